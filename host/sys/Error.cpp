@@ -17,8 +17,8 @@ struct Decoder
 
 struct DecoderRegistry
 {
-  std::mutex              lock;
-  std::map<int, Decoder>  byFirst;
+  std::mutex             lock;
+  std::map<int, Decoder> byFirst;
 };
 
 DecoderRegistry& registry()
@@ -83,10 +83,16 @@ Exception Severe::Convert(std::exception_ptr error, const char* file, int line)
   return Exception(kSevereErrorCode, file, line, "unknown exception", true);
 }
 
-int AcknowledgedCount() { return g_acknowledged.load(); }
+int AcknowledgedCount()
+{
+  return g_acknowledged.load();
+}
 } // namespace Vorn::Error
 
-void ERROR_set_acknowledge_sink(void (*sink)(int, const char*)) { g_acknowledgeSink = sink; }
+void ERROR_set_acknowledge_sink(void (*sink)(int, const char*))
+{
+  g_acknowledgeSink = sink;
+}
 
 namespace
 {
@@ -122,12 +128,13 @@ void ERROR_register_decoder_fn(int first, int count, ERROR_decoder_fn_t fn, void
 {
   if (count <= 0 || !fn)
     return;
-  DecoderRegistry&           r = registry();
+  DecoderRegistry&            r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   // Drop ranges that the new one overlaps.
   for (auto it = r.byFirst.begin(); it != r.byFirst.end();)
   {
-    const long long aFirst = it->first, aLast = it->first + static_cast<long long>(it->second.count);
+    const long long aFirst = it->first,
+                    aLast  = it->first + static_cast<long long>(it->second.count);
     const long long bFirst = first, bLast = first + static_cast<long long>(count);
     if (aFirst < bLast && bFirst < aLast)
       it = r.byFirst.erase(it);
@@ -139,7 +146,7 @@ void ERROR_register_decoder_fn(int first, int count, ERROR_decoder_fn_t fn, void
 
 void ERROR_unregister_decoder_fn(int first)
 {
-  DecoderRegistry&           r = registry();
+  DecoderRegistry&            r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   r.byFirst.erase(first);
 }
@@ -148,7 +155,7 @@ const char* ERROR_decode(int code)
 {
   Decoder found{0, nullptr, nullptr};
   {
-    DecoderRegistry&           r = registry();
+    DecoderRegistry&            r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto                        it = r.byFirst.upper_bound(code);
     if (it == r.byFirst.begin())

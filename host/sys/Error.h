@@ -38,7 +38,7 @@ public:
   // Records the place where a caught error was last seen on its way up.
   void Stamp(const char* file, int line);
   // Marks the error handled (see the header comment); it is not thrown again.
-  void Acknowledge() const;
+  void              Acknowledge() const;
   [[noreturn]] void Rethrow() const { throw *this; }
 
 private:

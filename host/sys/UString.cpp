@@ -8,7 +8,10 @@ namespace Vorn
 {
 namespace
 {
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldAscii(char c)
+{
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int compareBytes(const std::string& a, const std::string& b, bool ignoreCase)
 {
@@ -29,11 +32,11 @@ int compareBytes(const std::string& a, const std::string& b, bool ignoreCase)
 void appendConversion(std::string& out, const std::string& spec, va_list& args)
 {
   const char conv = spec.back();
-  char        buffer[512];
-  int         written = 0;
-  const bool  isLong     = spec.find('l') != std::string::npos;
-  const bool  isLongLong = spec.find("ll") != std::string::npos;
-  const bool  isSize     = spec.find('z') != std::string::npos;
+  char       buffer[512];
+  int        written    = 0;
+  const bool isLong     = spec.find('l') != std::string::npos;
+  const bool isLongLong = spec.find("ll") != std::string::npos;
+  const bool isSize     = spec.find('z') != std::string::npos;
   switch (conv)
   {
   case 'd':
@@ -198,7 +201,10 @@ UString UString::to_lower() const
   return UString(s);
 }
 
-int UString::collate(const UString& other) const { return compareBytes(m_text, other.m_text, false); }
+int UString::collate(const UString& other) const
+{
+  return compareBytes(m_text, other.m_text, false);
+}
 
 int UString::collate_i(const UString& other) const
 {

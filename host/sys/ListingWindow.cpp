@@ -1,0 +1,140 @@
+#include "sys/ListingWindow.h"
+
+#include "sys/UString.h"
+
+#include <cstdarg>
+#include <mutex>
+
+namespace
+{
+struct ListingState
+{
+  std::mutex  lock;
+  std::string text;
+  bool        open = true;
+  std::FILE*  echo = nullptr;
+};
+
+ListingState& state()
+{
+  static ListingState s;
+  return s;
+}
+
+void write(const std::string& text)
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.open)
+    return;
+  s.text += text;
+  if (s.echo)
+  {
+    std::fputs(text.c_str(), s.echo);
+    std::fflush(s.echo);
+  }
+}
+} // namespace
+
+void base_ListWin_AddLine(const char* text)
+{
+  write(std::string(text ? text : "") + "\n");
+}
+
+void base_ListWin_OutputLine(const char* text)
+{
+  write(std::string(text ? text : "") + "\n");
+}
+
+void base_ListWin_OutputPrintf(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const std::string text = Vorn::UString::FormatV(format, args).str();
+  va_end(args);
+  write(text);
+}
+
+void base_ListWin_OutputSep(int)
+{
+  write(std::string(80, '-') + "\n");
+}
+
+void base_ListWin_OutputString(const char* label, const char* text)
+{
+  write(std::string(label ? label : "") + ": " + (text ? text : "") + "\n");
+}
+
+void base_ListWin_OutputInteger(const char* label, int number)
+{
+  write(std::string(label ? label : "") + ": " + std::to_string(number) + "\n");
+}
+
+bool BASE_LISTWIN_is_listdev_closed()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return !s.open;
+}
+
+void BASE_LISTWIN_open_device()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.open = true;
+}
+
+void BASE_LISTWIN_close_device()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.open = false;
+}
+
+bool LISTUI_ask_uf_lwin_open()
+{
+  return !BASE_LISTWIN_is_listdev_closed();
+}
+
+namespace Vorn::System::ListingWindow
+{
+std::string Text()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.text;
+}
+
+std::vector<std::string> Lines()
+{
+  const std::string        text = Text();
+  std::vector<std::string> lines;
+  std::size_t              start = 0;
+  while (start < text.size())
+  {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+    {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void Clear()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.text.clear();
+}
+
+void SetEcho(std::FILE* stream)
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.echo = stream;
+}
+} // namespace Vorn::System::ListingWindow
