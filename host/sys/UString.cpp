@@ -1,5 +1,7 @@
 #include "sys/UString.h"
 
+#include "sys/Memory.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -159,6 +161,33 @@ std::string UString::to_locale_truncated(std::size_t maxBytes) const
   return m_text.substr(0, cut);
 }
 
+std::size_t UString::to_locale_truncated(char* buffer, std::size_t bufferSize,
+                                         std::size_t maxChars) const
+{
+  if (!buffer || bufferSize == 0)
+    return 0;
+  std::size_t cut   = 0;
+  std::size_t chars = 0;
+  while (cut < m_text.size() && chars < maxChars)
+  {
+    // Length of the UTF-8 sequence that starts here; a stray continuation byte counts as one.
+    const auto  lead = static_cast<unsigned char>(m_text[cut]);
+    std::size_t len  = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 1;
+    len              = std::min(len, m_text.size() - cut);
+    if (cut + len > bufferSize - 1)
+      break;
+    cut += len;
+    ++chars;
+  }
+  m_text.copy(buffer, cut);
+  buffer[cut] = '\0';
+  return cut;
+}
+
 bool UString::equal_i(const UString& other) const
 {
   return compareBytes(m_text, other.m_text, true) == 0;
@@ -209,5 +238,15 @@ int UString::collate(const UString& other) const
 int UString::collate_i(const UString& other) const
 {
   return compareBytes(m_text, other.m_text, true);
+}
+
+UString TemporaryNameUString(const char* text)
+{
+  return UString(text);
+}
+
+char* TemporaryNameString(const UString& text)
+{
+  return SM_string_copy(text.utf8());
 }
 } // namespace Vorn

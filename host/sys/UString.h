@@ -30,8 +30,14 @@ public:
 
   const char*        utf8() const { return m_text.c_str(); }
   const std::string& str() const { return m_text; }
+  // The text in the host's locale encoding (the same bytes on this platform).
+  std::string to_locale() const { return m_text; }
   // Locale text cut to at most maxBytes bytes without splitting a UTF-8 sequence.
   std::string to_locale_truncated(std::size_t maxBytes) const;
+  // Locale text of at most maxChars characters written zero-terminated into buffer of bufferSize
+  // bytes, cut further so that it fits, never inside a UTF-8 sequence. Nothing happens for a null
+  // buffer or a size of 0. Answers the number of bytes written before the terminating zero.
+  std::size_t to_locale_truncated(char* buffer, std::size_t bufferSize, std::size_t maxChars) const;
 
   bool        empty() const { return m_text.empty(); }
   std::size_t length() const { return m_text.size(); }
@@ -74,6 +80,14 @@ public:
 private:
   std::string m_text;
 };
+
+// The host's short-lived name conversions: text read from an 8-bit host buffer as a UString (null
+// gives the empty string), and a UString as a zero-terminated copy that the caller frees with
+// SM_free.
+UString TemporaryNameUString(const char* text);
+char*   TemporaryNameString(const UString& text);
 } // namespace Vorn
 
+using Vorn::TemporaryNameString;
+using Vorn::TemporaryNameUString;
 using Vorn::UString;
