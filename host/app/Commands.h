@@ -1,0 +1,41 @@
+#pragma once
+// The sub-commands of camhost. Each command is one function in a file of its own (cmd_<name>.cpp)
+// and one row of the table in Commands.cpp; camhost.cpp parses the common options, loads the
+// library, runs the command and unloads the library.
+//
+// A command writes what the host would show (its listing) to the session's output, and diagnostics
+// to the session's error stream. It answers the process exit code: 0 success, 1 the job failed,
+// 2 the command line or the library was unusable.
+
+#include "LoadedLibrary.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Vorn::App
+{
+struct Session
+{
+  LoadedLibrary& library;
+  std::FILE*     out;
+  std::FILE*     err;
+};
+
+using CommandFn = int (*)(Session& session, const std::vector<std::string>& args);
+
+struct Command
+{
+  const char* name;
+  const char* arguments; // for the usage text, e.g. "PART_FILE"
+  const char* summary;
+  CommandFn   run;
+};
+
+// All commands, in the order the usage text lists them. The first is run without a command name.
+const std::vector<Command>& Commands();
+const Command*              FindCommand(const std::string& name);
+
+// One command per file.
+int RunExample(Session& session, const std::vector<std::string>& args);
+} // namespace Vorn::App
