@@ -25,7 +25,9 @@ public:
   static UString FromLocale(std::string_view text) { return UString(text); }
 
   // printf-style formatting; "%U" takes a `const UString*` argument, everything else is printf's.
-  static UString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // Not checked by the compiler as printf (it would reject "%U"). The host's other printf-style
+  // calls (ERROR_raise, ERROR_lprintf, base_ListWin_OutputPrintf) are checked and take no "%U".
+  static UString Format(const char* format, ...);
   static UString FormatV(const char* format, va_list args);
 
   const char*        utf8() const { return m_text.c_str(); }

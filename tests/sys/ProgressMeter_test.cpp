@@ -1,0 +1,42 @@
+#include "sys/ProgressMeter.h"
+
+#include <gtest/gtest.h>
+
+using Vorn::Cam::ProgressMeter;
+
+TEST(ProgressMeter, InstanceExistsWhileTheJobRuns)
+{
+  EXPECT_EQ(ProgressMeter::GetInstance(), nullptr);
+  {
+    ProgressMeter meter(UString("Recognizing Features"));
+    EXPECT_EQ(ProgressMeter::GetInstance(), &meter);
+    EXPECT_EQ(ProgressMeter::GetInstance("other"), nullptr);
+  }
+  EXPECT_EQ(ProgressMeter::GetInstance(), nullptr);
+}
+
+TEST(ProgressMeter, NestedStepsAddUp)
+{
+  ProgressMeter meter(UString("Recognizing Features"));
+  meter.StartSubStepPercent(90); // recognition; mapping gets the rest
+  meter.StartSubStep(2);         // two bodies, 0.45 each
+  meter.StartSubStepPercent(80);
+  meter.SetCurrentStepPercent(50);
+  EXPECT_NEAR(meter.Fraction(), 0.45 * 0.8 * 0.5, 1e-12);
+  meter.EndCurrentStep();
+  EXPECT_NEAR(meter.Fraction(), 0.45 * 0.8, 1e-12);
+  meter.StartSubStepPercent(20);
+  meter.EndCurrentStep();
+  EXPECT_NEAR(meter.Fraction(), 0.45, 1e-12) << "ending a sub-step moves the parent past it";
+  meter.AdvanceCurrentStep(5);
+  EXPECT_NEAR(meter.Fraction(), 0.9, 1e-12) << "never past the end of the current step";
+  meter.EndCurrentStep();
+  meter.EndCurrentStep();
+  EXPECT_EQ(meter.Depth(), 0u);
+  EXPECT_NEAR(meter.Fraction(), 0.9, 1e-12);
+  meter.EndCurrentStep(); // the root step stays
+  EXPECT_EQ(meter.Depth(), 0u);
+  EXPECT_EQ(meter.Events(), (std::vector<std::string>{"start 90%", "start 2 steps", "start 80%",
+                                                      "percent 50", "end", "start 20%", "end",
+                                                      "advance 5", "end", "end", "end"}));
+}
