@@ -1,0 +1,134 @@
+// camhost as a process: exit codes and the one-line diagnostics a user sees.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+struct ProcessRun
+{
+  int         exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(int fd)
+{
+  std::string text;
+  char        buffer[4096];
+  ssize_t     n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Runs camhost with args (no shell involved) and collects its streams and exit code.
+ProcessRun runCamhost(const std::vector<std::string>& args)
+{
+  std::vector<std::string> words{CAMHOST_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  char                       outName[] = "/tmp/camhost_out_XXXXXX";
+  char                       errName[] = "/tmp/camhost_err_XXXXXX";
+  const int                  outFd     = mkstemp(outName);
+  const int                  errFd     = mkstemp(errName);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  ProcessRun run;
+  pid_t      pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+  {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  lseek(outFd, 0, SEEK_SET);
+  lseek(errFd, 0, SEEK_SET);
+  run.out = readAll(outFd);
+  run.err = readAll(errFd);
+  close(outFd);
+  close(errFd);
+  unlink(outName);
+  unlink(errName);
+  return run;
+}
+
+std::size_t lineCount(const std::string& text)
+{
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+} // namespace
+
+TEST(Camhost, ExampleLoadsReportsAndUnloads)
+{
+  const ProcessRun run = runCamhost({});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("loaded "), std::string::npos);
+  EXPECT_NE(run.out.find("libmachining_features.so"), std::string::npos);
+  EXPECT_NE(run.out.find("library: machining_features"), std::string::npos);
+  EXPECT_NE(run.out.find("unloaded "), std::string::npos);
+  EXPECT_EQ(runCamhost({"example"}).out, run.out) << "the example is the default command";
+}
+
+TEST(Camhost, UnusableLibraryGivesOneLineAndCode2)
+{
+  const std::string junk = ::testing::TempDir() + "camhost_not_a_library.so";
+  std::ofstream(junk) << "not a shared library\n";
+  struct Row
+  {
+    const char* what;
+    std::string path;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"missing", "/nonexistent/libmachining_features.so", "cannot load library"},
+      {"not a shared library", junk, "cannot load library"},
+      {"another library", HOST_SYS_PATH, "is not the machining-features library"},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const ProcessRun run = runCamhost({"--library", row.path});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("camhost: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(row.expected), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(row.path), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  std::remove(junk.c_str());
+}
+
+TEST(Camhost, CommandLineErrorsShowUsageAndCode2)
+{
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"no-such-command"}, {"--bogus"}, {"--library"}})
+  {
+    SCOPED_TRACE(args.front());
+    const ProcessRun run = runCamhost(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("usage: camhost"), std::string::npos) << run.err;
+  }
+  const ProcessRun help = runCamhost({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("example"), std::string::npos);
+}
