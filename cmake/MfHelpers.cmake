@@ -33,3 +33,23 @@ function(mf_add_test name)
   gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()
 include(GoogleTest)
+
+# mf_add_bench(NAME SOURCES ... LIBS ...)
+#   One Google Benchmark executable (bench preset; not run by CI). Include roots as for tests.
+function(mf_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main
+                                        mf_warnings)
+endfunction()
+
+# mf_add_fuzzer(NAME SOURCES ... LIBS ...)
+#   One libFuzzer executable (fuzz preset, clang only). The sources define LLVMFuzzerTestOneInput.
+function(mf_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} mf_warnings)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
