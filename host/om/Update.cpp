@@ -1,0 +1,331 @@
+#include "om/Update.h"
+
+#include "om/Callback.h"
+#include "om/ObjectStore.h"
+#include "om/Store.h"
+#include "om/Undo.h"
+#include "sys/Error.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+void* CallbackAdd(int reason, std::function<void(int, void*)> call);
+
+namespace Vorn::OM
+{
+namespace
+{
+struct UpdateLog
+{
+  std::vector<std::pair<tag_t, std::uint32_t>> changed; // merged per tag, in logging order
+  std::vector<tag_t>                           toUpdate;
+  std::vector<tag_t>                           toDelete;
+  std::unordered_set<tag_t>                    updated;  // in the current or last update
+  std::set<std::pair<tag_t, std::uint32_t>>    notified; // this update: cycles end
+  bool                                         inUpdate = false;
+};
+
+UpdateLog& log()
+{
+  static UpdateLog* l = new UpdateLog();
+  return *l;
+}
+
+template <class T> bool contains(const std::vector<T>& v, const T& x)
+{
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+// Cuts holder's reference to target as the action says.
+void applyAction(Object* holder, const AttributeId& attribute, tag_t target,
+                 OM_deleted_ref_action_t action)
+{
+  Store&                      store      = Store::Get();
+  Value                       v          = store.readValue(holder, attribute);
+  const AttributeDescription& row        = AttributeRow(attribute);
+  const bool                  keepsSlots = row.member && (row.member.ops->shape == Shape::Single ||
+                                         row.member.ops->shape == Shape::Fixed);
+  const bool                  nullInPlace =
+      action == OM_deleted_ref_null && TypeCodeOf(row.typeWord) != kTypeLinkSet;
+  Value next;
+  bool  changed = false;
+  for (const Scalar& s : v.items)
+  {
+    if (std::get<tag_t>(s) == target)
+    {
+      changed = true;
+      if (keepsSlots || nullInPlace)
+        next.items.emplace_back(NULL_TAG);
+    }
+    else
+      next.items.push_back(s);
+  }
+  if (changed)
+  {
+    OM__log(holder);
+    store.writeValue(holder, attribute, next);
+  }
+}
+
+void collectOwned(Object* object, std::vector<tag_t>& out)
+{
+  if (!object || contains(out, object->Tag()))
+    return;
+  out.push_back(object->Tag());
+  for (const AttributeId& id : AttributesOf(object->ClassId()))
+  {
+    const AttributeDescription& row = AttributeRow(id);
+    if (!(row.flags & kAttOwnedSubObject) || !IsReferenceRow(row))
+      continue;
+    for (const Scalar& s : Store::Get().readValue(object, id).items)
+      collectOwned(TAG_ask_pointer_of_tag(std::get<tag_t>(s)), out);
+  }
+}
+} // namespace
+
+void DeleteObjectsNow(const std::vector<tag_t>& tags)
+{
+  Store&             store = Store::Get();
+  std::vector<tag_t> doomed;
+  for (tag_t t : tags)
+    collectOwned(store.find(t), doomed);
+  if (doomed.empty())
+    return;
+  // Snapshots first, so that undo brings back each object as it was before any hook ran.
+  for (tag_t t : doomed)
+    JournalDeleted(store.snapshot(store.find(t)));
+  for (tag_t t : doomed)
+    if (auto* m = dynamic_cast<MethodicObject*>(store.find(t)))
+      m->destroy();
+  for (tag_t t : doomed)
+  {
+    Object* dead = store.find(t);
+    if (!dead)
+      continue;
+    std::vector<std::pair<tag_t, AttributeId>> referrers;
+    if (const auto* list = store.referrersOf(t))
+      referrers = *list;
+    for (const auto& [holderTag, attribute] : referrers)
+    {
+      Object* holder = store.find(holderTag);
+      if (!holder || contains(doomed, holderTag))
+        continue;
+      OM_deleted_ref_action_t action   = OM_deleted_ref_remove;
+      auto*                   methodic = dynamic_cast<MethodicObject*>(holder);
+      if (methodic)
+        methodic->on_reference_deleted(methodic, attribute, dynamic_cast<MethodicObject*>(dead),
+                                       &action);
+      holder = store.find(holderTag); // the hook may have deleted it at once
+      if (!holder)
+        continue;
+      applyAction(holder, attribute, t, action);
+      switch (action)
+      {
+      case OM_deleted_ref_delete_referrer:
+        UPDATE_log_object_to_delete(holder);
+        break;
+      case OM_deleted_ref_update_referrer:
+        UPDATE_log_object_to_update(holder);
+        break;
+      case OM_deleted_ref_remove:
+      case OM_deleted_ref_null:
+        break;
+      }
+    }
+  }
+  for (tag_t t : doomed)
+    if (Object* dead = store.find(t))
+    {
+      UpdateLogForget(t);
+      store.free(dead);
+    }
+}
+
+void UpdateLogForget(tag_t tag)
+{
+  UpdateLog& l = log();
+  l.changed.erase(std::remove_if(l.changed.begin(), l.changed.end(),
+                                 [&](const auto& c) { return c.first == tag; }),
+                  l.changed.end());
+  l.toUpdate.erase(std::remove(l.toUpdate.begin(), l.toUpdate.end(), tag), l.toUpdate.end());
+  l.toDelete.erase(std::remove(l.toDelete.begin(), l.toDelete.end(), tag), l.toDelete.end());
+}
+
+void UpdateLogReset()
+{
+  UpdateLog& l = log();
+  l.changed.clear();
+  l.toUpdate.clear();
+  l.toDelete.clear();
+  l.updated.clear();
+  l.notified.clear();
+  l.inUpdate = false;
+}
+
+namespace
+{
+void runUpdate()
+{
+  UpdateLog& l = log();
+  if (l.inUpdate)
+    return;
+  l.inUpdate = true;
+  l.updated.clear();
+  l.notified.clear();
+  Store& store = Store::Get();
+  try
+  {
+    while (!l.changed.empty() || !l.toUpdate.empty() || !l.toDelete.empty())
+    {
+      while (!l.changed.empty())
+      {
+        const auto [tag, flags] = l.changed.front();
+        l.changed.erase(l.changed.begin());
+        if (!l.notified.insert({tag, flags}).second)
+          continue;
+        auto* changedObject = dynamic_cast<MethodicObject*>(store.find(tag));
+        if (!changedObject)
+          continue;
+        std::vector<std::pair<tag_t, AttributeId>> referrers;
+        if (const auto* list = store.referrersOf(tag))
+          referrers = *list;
+        for (const auto& [holderTag, attribute] : referrers)
+        {
+          auto* holder = dynamic_cast<MethodicObject*>(store.find(holderTag));
+          if (!holder)
+            continue;
+          bool pass = false;
+          holder->notify_on_update(holder, attribute, changedObject, ChangedFlags(flags), &pass);
+          if (pass && store.find(holderTag))
+            UPDATE_log_object_changed(holder, flags);
+        }
+      }
+      if (!l.toUpdate.empty())
+      {
+        const tag_t tag = l.toUpdate.front();
+        l.toUpdate.erase(l.toUpdate.begin());
+        if (l.updated.insert(tag).second)
+          if (auto* m = dynamic_cast<MethodicObject*>(store.find(tag)))
+            m->update();
+        continue; // changes logged by the update are told before the next update runs
+      }
+      if (!l.toDelete.empty())
+      {
+        std::vector<tag_t> now;
+        now.swap(l.toDelete);
+        DeleteObjectsNow(now);
+      }
+    }
+  }
+  catch (...)
+  {
+    l.inUpdate = false;
+    throw;
+  }
+  l.inUpdate = false;
+  CALLBACK_call_list(CALLBACK_ask_reason_number(CALLBACK_reason_update_end), nullptr);
+}
+} // namespace
+} // namespace Vorn::OM
+
+using namespace Vorn::OM;
+
+void UPDATE_log_object_changed(Object* object, std::uint32_t flags)
+{
+  if (!object)
+    return;
+  auto& changed = log().changed;
+  for (auto& c : changed)
+    if (c.first == object->Tag())
+    {
+      c.second |= flags;
+      return;
+    }
+  changed.emplace_back(object->Tag(), flags);
+}
+
+void UPDATE_log_entity_changed(tag_t entity, std::uint32_t flags)
+{
+  UPDATE_log_object_changed(TAG_ask_pointer_of_tag(entity), flags);
+}
+
+void UPDATE_log_object_to_delete(Object* object)
+{
+  if (object && !contains(log().toDelete, object->Tag()))
+    log().toDelete.push_back(object->Tag());
+}
+
+void UPDATE_log_entity_to_delete(tag_t entity)
+{
+  UPDATE_log_object_to_delete(TAG_ask_pointer_of_tag(entity));
+}
+
+void UPDATE_log_object_to_update(Object* object)
+{
+  if (!object)
+    return;
+  UpdateLog& l = log();
+  if (l.inUpdate && l.updated.count(object->Tag()))
+    return; // once per update
+  if (!contains(l.toUpdate, object->Tag()))
+    l.toUpdate.push_back(object->Tag());
+}
+
+void UPDATE_log_entity_to_update(tag_t entity)
+{
+  UPDATE_log_object_to_update(TAG_ask_pointer_of_tag(entity));
+}
+
+void UPDATE_do_update()
+{
+  runUpdate();
+}
+void UPDATE_do_update_hidden()
+{
+  runUpdate();
+}
+
+bool UPDATE_is_object_logged_to_delete(const Object* object)
+{
+  return object && UPDATE_is_entity_logged_to_delete(object->Tag());
+}
+
+bool UPDATE_is_entity_logged_to_delete(tag_t entity)
+{
+  return entity != NULL_TAG && contains(log().toDelete, entity);
+}
+
+bool UPDATE_is_object_logged(const Object* object)
+{
+  return object && UPDATE_is_entity_logged(object->Tag());
+}
+
+bool UPDATE_is_entity_logged(tag_t entity)
+{
+  const UpdateLog& l = log();
+  return entity != NULL_TAG && (contains(l.toDelete, entity) || contains(l.toUpdate, entity) ||
+                                std::any_of(l.changed.begin(), l.changed.end(),
+                                            [&](const auto& c) { return c.first == entity; }));
+}
+
+bool UPDATE_is_in_update()
+{
+  return log().inUpdate;
+}
+
+bool UPDATE_is_entity_updated(tag_t entity)
+{
+  return log().updated.count(entity) != 0;
+}
+
+void* UPDATE_add_update_end_cb(UPDATE_end_cb_t callback, void* clientData)
+{
+  if (!callback)
+    return nullptr;
+  return CallbackAdd(CALLBACK_ask_reason_number(CALLBACK_reason_update_end),
+                     [callback, clientData](int, void*) { callback(clientData); });
+}
