@@ -8,6 +8,7 @@ function(mf_add_host_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE mf_warnings ${ARG_PRIVATE_DEPS})
+  install(TARGETS ${name} LIBRARY DESTINATION lib)
 endfunction()
 
 # mf_add_subsystem(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
