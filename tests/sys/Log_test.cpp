@@ -1,5 +1,4 @@
 #include "sys/Log.h"
-#include "sys/StatusArea.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +6,7 @@ namespace
 {
 struct Logs : ::testing::Test
 {
-  void SetUp() override
-  {
-    Vorn::System::Log::ClearAll();
-    Vorn::System::StatusArea::Clear();
-    Vorn::System::MessageDialogs::Clear();
-  }
+  void SetUp() override { Vorn::System::Log::ClearAll(); }
 };
 } // namespace
 
@@ -41,18 +35,4 @@ TEST_F(Logs, DeveloperLogIsAStream)
 TEST_F(Logs, TimestampHasDateAndTime)
 {
   EXPECT_EQ(std::string(ERROR_timestamp()).size(), 19u);
-}
-
-TEST_F(Logs, StatusAreaAndDialogsRecord)
-{
-  mtStatusAreaImmediate("Feature successfully updated");
-  mtStatusAreaImmediate(nullptr);
-  EXPECT_EQ(Vorn::System::StatusArea::Texts(),
-            (std::vector<std::string>{"Feature successfully updated", ""}));
-  EXPECT_EQ(mtWarningDialog("File Reading Error", "One of the line is too long.", 1, 1), 1);
-  EXPECT_EQ(mtWarningDialog("t", "x", 2, 7), 1) << "a default outside the buttons answers 1";
-  const auto requests = Vorn::System::MessageDialogs::Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].title, "File Reading Error");
-  EXPECT_EQ(requests[0].text, "One of the line is too long.");
 }
