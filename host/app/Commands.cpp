@@ -7,6 +7,8 @@ const std::vector<Command>& Commands()
   static const std::vector<Command> commands = {
       {"example", "", "load the library, report what it registered, unload it (the default)",
        &RunExample},
+      {"error", "CODE", "print the message of an error code, the library's range included",
+       &RunError},
   };
   return commands;
 }

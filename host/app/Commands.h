@@ -38,4 +38,5 @@ const Command*              FindCommand(const std::string& name);
 
 // One command per file.
 int RunExample(Session& session, const std::vector<std::string>& args);
+int RunError(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

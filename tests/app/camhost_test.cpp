@@ -132,3 +132,40 @@ TEST(Camhost, CommandLineErrorsShowUsageAndCode2)
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("example"), std::string::npos);
 }
+
+// The error look-up: the library's range decodes once camhost has let the library register its
+// table, exactly as the table holds it (blanks and line breaks kept); codes without text and
+// malformed codes are told apart by the exit code.
+TEST(Camhost, ErrorPrintsTheMessageOfACode)
+{
+  struct Row
+  {
+    std::vector<std::string> args;
+    int                      exitCode;
+    std::string              outStart;
+    std::string              errStart;
+  };
+  const std::vector<Row> rows = {
+      {{"error", "3935086"}, 0, "Tool Diameter must be less than Thread Major Diameter. \n", ""},
+      {{"error", "3935013"},
+       0,
+       "Invalid machining knowledge library version.\nUse TZO to migrate to the current version.\n",
+       ""},
+      {{"error", "+3935131"}, 0, "Failed to generate sweep volume for operation\n", ""},
+      {{"error", "3935008"}, 1, "", "camhost: no message for error 3935008\n"},
+      {{"error", "3939999"}, 1, "", "camhost: no message for error 3939999\n"},
+      {{"error", "3935012x"}, 2, "", "camhost: error takes one error code"},
+      {{"error", "99999999999"}, 2, "", "camhost: error takes one error code"},
+      {{"error", " 3935012"}, 2, "", "camhost: error takes one error code"},
+      {{"error"}, 2, "", "camhost: error takes one error code"},
+      {{"error", "3935012", "3935013"}, 2, "", "camhost: error takes one error code"},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.args.size() > 1 ? row.args[1] : "(no code)");
+    const ProcessRun run = runCamhost(row.args);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_EQ(run.out.rfind(row.outStart, 0), 0u) << run.out;
+    EXPECT_EQ(run.err.rfind(row.errStart, 0), 0u) << run.err;
+  }
+}
