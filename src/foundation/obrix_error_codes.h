@@ -48,6 +48,13 @@ namespace Vorn::Cam::ErrorCodes
 using LocalizeFn = const char* (*)(const char* context, const char* key, const char* defaultText,
                                    const char* note, Vorn::System::L10N::Callback callback);
 
+// Diagnostics that belong to a feature's cut volume: an in-process feature deletes its diagnostics
+// with one of these codes before it computes its cut volume again. Ascending.
+inline constexpr int kCutVolumeDiagnosticCodes[] = {
+    3935052, 3935068, 3935069, 3935070, 3935071, 3935072, 3935073, 3935074, 3935075,
+    3935076, 3935077, 3935078, 3935079, 3935080, 3935081, 3935082, 3935085, 3935086,
+    3935087, 3935098, 3935099, 3935100, 3935102, 3935109, 3935112, 3935113};
+
 // The filled table as the host's table look-up reads it: 121 rows in a fixed order, ended by the
 // row {0, null}. Building it asks localize for each localised row, in row order, with the context
 // "obrix_error_codes", the row's key, its English text as default and a note for translators; an

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -163,6 +164,17 @@ TEST_F(ObrixErrorCodes, EdgeCasesOfTheTable)
       EXPECT_EQ(text, nullptr);
     else
       EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST_F(ObrixErrorCodes, CutVolumeDiagnosticsAreCodesOfTheTable)
+{
+  const auto& codes = Vorn::Cam::ErrorCodes::kCutVolumeDiagnosticCodes;
+  EXPECT_EQ(std::set<int>(std::begin(codes), std::end(codes)).size(), 26u);
+  for (int code : codes)
+  {
+    SCOPED_TRACE(code);
+    EXPECT_NE(ERROR_decode(code), nullptr);
   }
 }
 
