@@ -87,4 +87,4 @@ const char* ERROR_decode_in_table(int code, const ERROR_table_entry_s* table);
 // Where acknowledged errors are reported; the logging service installs the system log here.
 void ERROR_set_acknowledge_sink(void (*sink)(int code, const char* message));
 
-#define ERROR_RAISE(code, ...) ::ERROR_raise(__FILE__, __LINE__, (code), ##__VA_ARGS__)
+#define ERROR_RAISE(code, ...) ::ERROR_raise(__FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)
