@@ -305,14 +305,21 @@ const ClassInfo* FindClassByName(const std::string& name)
 
 const ClassInfo* FindClassInSchema(const std::string& schema, std::uint32_t classNumber)
 {
-  for (const ClassInfo* c : RegisteredClasses())
+  // Legacy schema names belong to the schema: any class of it may list them.
+  const std::vector<const ClassInfo*> all             = RegisteredClasses();
+  auto                                schemaAnswersTo = [&](const std::string& current)
   {
-    if (c->classNumber != classNumber)
-      continue;
-    if (c->schema == schema || std::find(c->legacySchemas.begin(), c->legacySchemas.end(),
-                                         schema) != c->legacySchemas.end())
+    if (current == schema)
+      return true;
+    for (const ClassInfo* c : all)
+      if (c->schema == current && std::find(c->legacySchemas.begin(), c->legacySchemas.end(),
+                                            schema) != c->legacySchemas.end())
+        return true;
+    return false;
+  };
+  for (const ClassInfo* c : all)
+    if (c->classNumber == classNumber && schemaAnswersTo(c->schema))
       return c;
-  }
   return nullptr;
 }
 
