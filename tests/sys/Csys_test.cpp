@@ -56,18 +56,18 @@ TEST_P(CsysFrames, NonOrthogonalInputGivesTheOrthoNormalRightHandedFrame)
 
 INSTANTIATE_TEST_SUITE_P(
     Host, CsysFrames,
-    ::testing::Values(
-        FrameCase{"AlreadyOrthonormal", Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0),
-                  Vector3(0, 1, 0)},
-        FrameCase{"NotUnit", Vector3(5, 0, 0), Vector3(0, 0.25, 0), Vector3(1, 0, 0),
-                  Vector3(0, 1, 0)},
-        FrameCase{"YLeansOnX", Vector3(2, 0, 0), Vector3(1, 1, 0), Vector3(1, 0, 0),
-                  Vector3(0, 1, 0)},
-        FrameCase{"YLeansBackwards", Vector3(0, 0, 3), Vector3(-1, 0, -2), Vector3(0, 0, 1),
-                  Vector3(-1, 0, 0)},
-        FrameCase{"Oblique", Vector3(1, 1, 0), Vector3(0, 1, 1), Vector3(1, 1, 0) / std::sqrt(2.0),
-                  Vector3(-1, 1, 2) / std::sqrt(6.0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(FrameCase{"AlreadyOrthonormal", Vector3(1, 0, 0), Vector3(0, 1, 0),
+                                Vector3(1, 0, 0), Vector3(0, 1, 0)},
+                      FrameCase{"NotUnit", Vector3(5, 0, 0), Vector3(0, 0.25, 0), Vector3(1, 0, 0),
+                                Vector3(0, 1, 0)},
+                      FrameCase{"YLeansOnX", Vector3(2, 0, 0), Vector3(1, 1, 0), Vector3(1, 0, 0),
+                                Vector3(0, 1, 0)},
+                      FrameCase{"YLeansBackwards", Vector3(0, 0, 3), Vector3(-1, 0, -2),
+                                Vector3(0, 0, 1), Vector3(-1, 0, 0)},
+                      FrameCase{"Oblique", Vector3(1, 1, 0), Vector3(0, 1, 1),
+                                Vector3(1, 1, 0) / std::sqrt(2.0),
+                                Vector3(-1, 1, 2) / std::sqrt(6.0)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Csys, ParallelOrZeroInputLeavesTheFrameAlone)
 {

@@ -11,7 +11,10 @@ using Vorn::Math::Vector3;
 
 namespace
 {
-Vector3 row(const double* m, int i) { return Vector3(m + 3 * i); }
+Vector3 row(const double* m, int i)
+{
+  return Vector3(m + 3 * i);
+}
 
 void expectRightHandedOrthoNormal(const double* m)
 {
@@ -54,7 +57,7 @@ TEST(Mtx3, InitYZOrthogonalisesYAgainstZ)
 
 TEST(Mtx3, OrthoNormalAndEqualAtTheirEdges)
 {
-  const double tol = EQ_ask_systol();
+  const double tol  = EQ_ask_systol();
   double       m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   m[0]              = 1.0 + 0.5 * tol;
   EXPECT_TRUE(MTX3_is_ortho_normal(m));

@@ -17,7 +17,10 @@ TEST(Text, IsUtf8)
       {"three bytes", "\xE2\x82\xAC", true},
       {"four bytes", "\xF0\x9F\x94\xA9", true},
       {"highest code point", "\xF4\x8F\xBF\xBF", true},
-      {"locale byte", "Gr\xF6\xDFe", false},
+      {"locale byte",
+       "Gr\xF6\xDF"
+       "e",
+       false},
       {"lone continuation", "\x80", false},
       {"cut sequence", "\xE2\x82", false},
       {"overlong slash", "\xC0\xAF", false},

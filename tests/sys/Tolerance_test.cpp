@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Host, ToleranceEdges,
                                            Edge{"length", EQ_ask_length_tolerance()},
                                            Edge{"number", EQ_ask_number_tolerance()},
                                            Edge{"angle", EQ_ask_angle_tolerance()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Tolerance, NoValueYetMagnitude)
 {

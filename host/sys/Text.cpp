@@ -1,0 +1,51 @@
+#include "sys/Text.h"
+
+bool TEXT_is_utf8(const char* text)
+{
+  if (!text)
+    return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p)
+  {
+    const unsigned char lead = *p;
+    if (lead < 0x80)
+    {
+      ++p;
+      continue;
+    }
+    int           count    = 0;
+    unsigned long code     = 0;
+    unsigned long smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+      count    = 1;
+      code     = lead & 0x1F;
+      smallest = 0x80;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+      count    = 2;
+      code     = lead & 0x0F;
+      smallest = 0x800;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+      count    = 3;
+      code     = lead & 0x07;
+      smallest = 0x10000;
+    }
+    else
+      return false;
+    ++p;
+    for (int i = 0; i < count; ++i, ++p)
+    {
+      // The terminating zero is not a continuation byte, so a cut sequence ends here.
+      if ((*p & 0xC0) != 0x80)
+        return false;
+      code = (code << 6) | (*p & 0x3F);
+    }
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+  }
+  return true;
+}

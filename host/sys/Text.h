@@ -1,0 +1,8 @@
+#pragma once
+// TEXT_: questions about raw 8-bit text.
+
+// True when text is well-formed UTF-8: shortest-form sequences of at most four bytes, no
+// surrogate code points, nothing above U+10FFFF. Plain ASCII and the empty text are UTF-8; a
+// null pointer is not. Stored names written by older releases in a locale encoding fail this
+// test, which is how readers tell the two apart.
+bool TEXT_is_utf8(const char* text);
