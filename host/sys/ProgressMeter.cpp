@@ -22,7 +22,7 @@ std::string formatNumber(double value)
 } // namespace
 
 ProgressMeter::ProgressMeter(const UString& title, const char* name)
-    : m_title(title), m_name(name ? name : ""), m_frames{Frame{0.0, 1.0, 1, 0.0}}
+    : m_title(title), m_name(name ? name : ""), m_frames{Frame{0.0, 1.0, 1, 0, 0.0}}
 {
   liveMeters().push_back(this);
 }
@@ -42,43 +42,57 @@ ProgressMeter* ProgressMeter::GetInstance(const char* name)
   return nullptr;
 }
 
+double ProgressMeter::stepWidth(const Frame& frame)
+{
+  return frame.steps > 0 ? frame.width / static_cast<double>(frame.steps) : frame.width;
+}
+
 double ProgressMeter::unitWidth() const
 {
   const Frame& top = m_frames.back();
-  if (top.steps > 0)
-    return top.width / static_cast<double>(top.steps);
-  return std::max(0.0, top.begin + top.width - top.cursor);
+  const double end = top.steps > 0 ? top.begin + stepWidth(top) * static_cast<double>(top.done + 1)
+                                   : top.begin + top.width;
+  return std::max(0.0, std::min(end, top.begin + top.width) - top.cursor);
 }
 
 void ProgressMeter::StartSubStep(std::size_t steps)
 {
   const double begin = m_frames.back().cursor;
   // A sub-step of 0 steps still has to be ended; it behaves as one step.
-  m_frames.push_back(Frame{begin, unitWidth(), std::max<std::size_t>(steps, 1), begin});
+  m_frames.push_back(Frame{begin, unitWidth(), std::max<std::size_t>(steps, 1), 0, begin});
   m_events.push_back("start " + std::to_string(steps) + " steps");
 }
 
 void ProgressMeter::StartSubStepPercent(double percent)
 {
-  const double begin = m_frames.back().cursor;
+  const Frame& top   = m_frames.back();
   const double share = std::clamp(percent, 0.0, 100.0) / 100.0;
-  m_frames.push_back(Frame{begin, unitWidth() * share, 0, begin});
+  const double begin = top.cursor;
+  // A percent of the parent's unit, never beyond the end of that unit.
+  const double width = std::min(stepWidth(top) * share, unitWidth());
+  m_frames.push_back(Frame{begin, width, 0, 0, begin});
   m_events.push_back("start " + formatNumber(percent) + "%");
 }
 
 void ProgressMeter::AdvanceCurrentStep(std::size_t steps)
 {
-  Frame&       top = m_frames.back();
-  const double step =
-      top.steps > 0 ? top.width / static_cast<double>(top.steps) : top.width / 100.0;
-  top.cursor = std::min(top.begin + top.width, top.cursor + step * static_cast<double>(steps));
+  Frame& top = m_frames.back();
+  if (top.steps > 0)
+  {
+    top.done   = std::min(top.steps, top.done + steps);
+    top.cursor = std::max(top.cursor, top.begin + stepWidth(top) * static_cast<double>(top.done));
+  }
+  else
+    top.cursor = std::min(top.begin + top.width,
+                          top.cursor + top.width / 100.0 * static_cast<double>(steps));
   m_events.push_back("advance " + std::to_string(steps));
 }
 
 void ProgressMeter::SetCurrentStepPercent(double percent)
 {
   Frame& top = m_frames.back();
-  top.cursor = top.begin + top.width * std::clamp(percent, 0.0, 100.0) / 100.0;
+  top.cursor =
+      std::max(top.cursor, top.begin + top.width * std::clamp(percent, 0.0, 100.0) / 100.0);
   m_events.push_back("percent " + formatNumber(percent));
 }
 

@@ -3,12 +3,16 @@
 //
 // A meter is made by the job that reports progress and deleted when the job ends; while it lives,
 // GetInstance finds it, so code deep inside the job can advance it without being handed it. The
-// job's work is divided into nested steps: the meter starts as one step covering 0 .. 1; a sub-step
-// takes the current unit of its parent (one step of a stepped parent, or what remains of a percent
-// parent) and divides it into n steps (StartSubStep) or a given percentage of it
-// (StartSubStepPercent, which then advances by percent); EndCurrentStep closes the innermost
-// sub-step and moves its parent past it. Advancing never goes beyond the end of the current step.
-// The root step is never ended.
+// job's work is divided into nested steps. The meter starts as one step covering 0 .. 1.
+// - StartSubStep(n) divides the parent's current unit (the current one of its steps, or what
+//   remains of a percent step) into n steps; AdvanceCurrentStep(k) then counts k of them done.
+// - StartSubStepPercent(p) takes the next p percent of the parent's current unit, so sub-steps of
+//   80 and 20 percent opened one after the other fill one unit; SetCurrentStepPercent moves inside
+//   it.
+// - EndCurrentStep closes the innermost sub-step and moves its parent's position to the sub-step's
+//   end. It does not count a step of the parent done: a job that ends the sub-steps of one body
+//   and then advances the body step by one is at the end of that body, not one body further.
+// Nothing ever moves past the end of the current step or backwards; the root step is never ended.
 //
 // There is no window: the meter records every call as a line of text ("start 3 steps",
 // "start 90%", "advance 1", "percent 50", "end") for tests, and Fraction() gives the overall
@@ -52,10 +56,13 @@ private:
     double      begin  = 0.0;
     double      width  = 1.0;
     std::size_t steps  = 0; // 0: a percent step
+    std::size_t done   = 0; // steps counted done
     double      cursor = 0.0;
   };
 
-  double unitWidth() const;
+  // Width of the parent's current unit, which a new sub-step divides.
+  double        unitWidth() const;
+  static double stepWidth(const Frame& frame);
 
   UString                  m_title;
   std::string              m_name;
