@@ -8,7 +8,7 @@
 //   remains of a percent step) into n steps; AdvanceCurrentStep(k) then counts k of them done.
 // - StartSubStepPercent(p) takes the next p percent of the parent's current unit, so sub-steps of
 //   80 and 20 percent opened one after the other fill one unit; SetCurrentStepPercent moves inside
-//   it.
+//   it, and AdvanceCurrentStep(k) on it moves k percent.
 // - EndCurrentStep closes the innermost sub-step and moves its parent's position to the sub-step's
 //   end. It does not count a step of the parent done: a job that ends the sub-steps of one body
 //   and then advances the body step by one is at the end of that body, not one body further.
