@@ -28,6 +28,8 @@ DecoderRegistry& registry()
 }
 
 std::atomic<int> g_acknowledged{0};
+std::atomic<int> g_reported{0};
+void (*g_reportSink)(int, const char*, int, const char*) = nullptr;
 
 // Sink for acknowledged errors; the logging service replaces it at start-up so that the line lands
 // in the system log. Kept as a plain function pointer so that this file does not depend on logs.
@@ -58,6 +60,24 @@ void Exception::Acknowledge() const
     g_acknowledgeSink(m_code, m_message.c_str());
 }
 
+void Exception::Report() const
+{
+  ++g_reported;
+  if (g_reportSink)
+    g_reportSink(m_code, m_file.c_str(), m_line, m_message.c_str());
+}
+
+Exception Severe::Convert(const std::exception& error, const char* file, int line)
+{
+  if (const auto* host = dynamic_cast<const Exception*>(&error))
+  {
+    Exception copy = *host;
+    copy.Stamp(file, line);
+    return copy;
+  }
+  return Exception(kSevereErrorCode, file, line, error.what(), true);
+}
+
 Exception Severe::Convert(std::exception_ptr error, const char* file, int line)
 {
   if (!error)
@@ -83,6 +103,11 @@ Exception Severe::Convert(std::exception_ptr error, const char* file, int line)
   return Exception(kSevereErrorCode, file, line, "unknown exception", true);
 }
 
+int ReportedCount()
+{
+  return g_reported.load();
+}
+
 int AcknowledgedCount()
 {
   return g_acknowledged.load();
@@ -92,6 +117,11 @@ int AcknowledgedCount()
 void ERROR_set_acknowledge_sink(void (*sink)(int, const char*))
 {
   g_acknowledgeSink = sink;
+}
+
+void ERROR_set_report_sink(void (*sink)(int, const char*, int, const char*))
+{
+  g_reportSink = sink;
 }
 
 namespace

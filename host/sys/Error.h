@@ -11,7 +11,10 @@
 // already a host error. Internal errors (ERROR_internal) carry kInternalErrorCode.
 //
 // Acknowledging an error marks it handled: the system log gets one line with its code and text,
-// and the count of acknowledged errors (readable in tests) goes up.
+// and the count of acknowledged errors (readable in tests) goes up. Reporting an error hands it to
+// the host's error handling without marking it handled (the catcher may still raise a copy
+// again): the system log gets one line with its code, the place it was stamped with and its text,
+// and the count of reported errors goes up.
 
 #include "sys/UString.h"
 
@@ -39,6 +42,7 @@ public:
   void Stamp(const char* file, int line);
   // Marks the error handled (see the header comment); it is not thrown again.
   void              Acknowledge() const;
+  void              Report() const;
   [[noreturn]] void Rethrow() const { throw *this; }
 
 private:
@@ -55,10 +59,13 @@ struct Severe
   // Turns the exception in flight (or the one given) into a host error. A host error stays what it
   // is; a std::exception keeps its what() text; anything else becomes "unknown exception".
   static Exception Convert(std::exception_ptr error, const char* file, int line);
+  static Exception Convert(const std::exception& error, const char* file, int line);
 };
 
 // Number of errors acknowledged in this process; tests read it.
 int AcknowledgedCount();
+// Number of errors reported in this process; tests read it.
+int ReportedCount();
 } // namespace Vorn::Error
 
 using ERROR_decoder_fn_t = const char* (*)(int code, void* clientData);
@@ -86,5 +93,6 @@ const char* ERROR_decode_in_table(int code, const ERROR_table_entry_s* table);
 
 // Where acknowledged errors are reported; the logging service installs the system log here.
 void ERROR_set_acknowledge_sink(void (*sink)(int code, const char* message));
+void ERROR_set_report_sink(void (*sink)(int code, const char* file, int line, const char* message));
 
 #define ERROR_RAISE(code, ...) ::ERROR_raise(__FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)

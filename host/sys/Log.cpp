@@ -41,6 +41,12 @@ void acknowledgeToSystemLog(int code, const char* message)
   appendSystemLog("Error " + std::to_string(code) + ": " + (message ? message : "") + "\n");
 }
 
+void reportToSystemLog(int code, const char* file, int line, const char* message)
+{
+  appendSystemLog("Error " + std::to_string(code) + " at " + (file && *file ? file : "?") + ":" +
+                  std::to_string(line) + ": " + (message ? message : "") + "\n");
+}
+
 // The developer log keeps its text in a string buffer that tests read back.
 std::ostringstream& developerStream()
 {
@@ -52,6 +58,7 @@ std::ostringstream& developerStream()
 [[maybe_unused]] const bool g_sinkInstalled = []
 {
   ERROR_set_acknowledge_sink(&acknowledgeToSystemLog);
+  ERROR_set_report_sink(&reportToSystemLog);
   return true;
 }();
 } // namespace

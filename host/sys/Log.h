@@ -3,9 +3,10 @@
 // log.
 //
 // All three are recorders: they keep what they are told, in order, and tests read it back and clear
-// it. Nothing is written to a terminal unless an echo stream is set (camhost sets stderr for the
-// system log when asked to be verbose). Acknowledged host errors land in the system log as one line
-// "Error <code>: <text>" (this module installs itself as the error system's acknowledge sink).
+// it. Nothing is written to a terminal unless an echo stream is set (SetSystemLogEcho).
+// Acknowledged host errors land in the system log as one line
+// "Error <code>: <text>", reported ones as "Error <code> at <file>:<line>: <text>" (this module
+// installs itself as the error system's acknowledge and report sink).
 //
 // ERROR_lprintf appends its formatted text as it stands: callers supply their own line ends, as the
 // host's system log does. ERROR_note appends "NOTE: <text>" and a line end to the system log and

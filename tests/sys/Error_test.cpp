@@ -133,3 +133,15 @@ TEST_F(ErrorSystem, AcknowledgedErrorIsWrittenToTheSystemLog)
   EXPECT_EQ(Vorn::Error::AcknowledgedCount(), before + 1);
   EXPECT_EQ(Vorn::System::Log::SystemLogText(), "Error 7000: First message\n");
 }
+
+TEST_F(ErrorSystem, ReportedErrorKeepsItsPlaceAndIsNotAcknowledged)
+{
+  Vorn::System::Log::ClearSystemLog();
+  const int                acknowledged = Vorn::Error::AcknowledgedCount();
+  const int                reported     = Vorn::Error::ReportedCount();
+  const std::runtime_error foreign("no face");
+  Vorn::Error::Severe::Convert(foreign, "Cam_FaceAnalysis.cpp", 77).Report();
+  EXPECT_EQ(Vorn::Error::ReportedCount(), reported + 1);
+  EXPECT_EQ(Vorn::Error::AcknowledgedCount(), acknowledged);
+  EXPECT_EQ(Vorn::System::Log::SystemLogText(), "Error 1 at Cam_FaceAnalysis.cpp:77: no face\n");
+}
