@@ -324,7 +324,9 @@ int PtpOptim(RING_header_s* ring, int option, RING_node_s* start, RING_node_s* e
     own[i] = static_cast<int>(i);
   const bool ownAdmissible =
       (first == kNone || own.front() == first) && (last == kNone || own.back() == last);
-  if (ownAdmissible && option)
+  // Above the table limit every distance is a call; improvement would cost too many of them.
+  const bool improving = option && n <= kMatrixLimit;
+  if (ownAdmissible && improving)
     candidates.emplace_back(0.0, own);
 
   Path   best;
@@ -332,7 +334,7 @@ int PtpOptim(RING_header_s* ring, int option, RING_node_s* start, RING_node_s* e
   for (auto& candidate : candidates)
   {
     Path& path = candidate.second;
-    if (option)
+    if (improving)
       improve(path, fixed, d);
     const double length = pathLength(path, d);
     if (d.Failed())

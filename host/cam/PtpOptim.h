@@ -11,8 +11,9 @@
 // order are then improved by 2-opt (reversing a stretch of the path) and Or-opt (moving a run of
 // one to three nodes elsewhere, either way round) until neither shortens them, and the shortest
 // result is taken. With `option` 0 the shortest nearest-neighbour path is taken as it is. Distances
-// need not be symmetric; they are asked once per ordered pair of nodes (for up to 2000 nodes; above
-// that they are asked as needed) and must be finite and not negative.
+// need not be symmetric; they are asked once per ordered pair of nodes and must be finite and not
+// negative. Above 2000 nodes no table is kept: distances are asked as needed and only the
+// nearest-neighbour path is made.
 //
 // Guarantees: the ring holds the same node records afterwards, each once, with their data; only
 // the order changes. When the order found is not shorter than the ring's own order (and the own

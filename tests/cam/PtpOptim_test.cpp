@@ -231,3 +231,18 @@ TEST(PtpOptim, AsymmetricDistancesAreRespected)
     xs.push_back(s->x);
   EXPECT_EQ(xs, (std::vector<double>{5, 4, 3, 2, 1, 0}));
 }
+
+TEST(PtpOptim, LargeRingsKeepEveryNode)
+{
+  // Beyond the distance-table limit only the nearest-neighbour path is made, from distances asked
+  // as needed; it must still be a permutation and never longer than the input.
+  std::vector<Site> sites;
+  for (int i = 0; i < 2100; ++i)
+    sites.push_back({static_cast<double>((i * 7919) % 2100), 0.0});
+  RingOfSites  r(sites);
+  const double input = RingOfSites::Length(r.Order());
+  ASSERT_EQ(PtpOptim(r.ring, 1, r.nodes.front(), nullptr, siteDistance), 1);
+  const std::vector<const Site*> order = r.Order();
+  expectPermutation(order, sites);
+  EXPECT_LT(RingOfSites::Length(order), input);
+}
