@@ -629,11 +629,28 @@ std::size_t ObjectCount()
   return Store::Get().objects().size();
 }
 
+namespace
+{
+std::vector<void (*)()>& resetHooks()
+{
+  static auto* hooks = new std::vector<void (*)()>();
+  return *hooks;
+}
+} // namespace
+
+void AddSessionResetHook(void (*hook)())
+{
+  if (std::find(resetHooks().begin(), resetHooks().end(), hook) == resetHooks().end())
+    resetHooks().push_back(hook);
+}
+
 void ResetSessionForTesting()
 {
   UpdateLogReset();
   JournalReset();
   Store::Get().reset();
+  for (auto hook : resetHooks())
+    hook();
 }
 } // namespace Vorn::OM
 

@@ -6,6 +6,7 @@
 #include "om/Member.h"
 #include "om/Object.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -100,6 +101,9 @@ void JournalReset();
 // Update log hooks (Update.cpp).
 void UpdateLogForget(tag_t tag);
 void UpdateLogReset();
+
+// Run by ResetSessionForTesting after the store is emptied (the part context clears itself).
+void AddSessionResetHook(void (*hook)());
 
 // Is the element kind a reference held by tag (types 4, 9, 0x12)?
 bool IsReferenceRow(const AttributeDescription& row);

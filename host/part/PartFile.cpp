@@ -1,0 +1,1161 @@
+#include "part/PartFile.h"
+
+#include "om/ObjectStore.h"
+#include "om/Registry.h"
+#include "om/Store.h"
+#include "part/Part.h"
+#include "part/PartFileSection.h"
+#include "sys/Error.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <unordered_map>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+
+namespace Vorn::PartFile
+{
+namespace
+{
+constexpr const char* kFormat        = "Vorn part file";
+constexpr int         kFormatVersion = 1;
+
+// ----- Sections ------------------------------------------------------------------------------
+
+struct Section
+{
+  SaveSectionFn save;
+  LoadSectionFn load;
+};
+
+std::map<std::string, Section>& sections()
+{
+  static auto* s = new std::map<std::string, Section>();
+  return *s;
+}
+
+// ----- Errors --------------------------------------------------------------------------------
+
+[[noreturn]] void fail(int code, const std::string& path, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+void fail(int code, const std::string& path, const char* format, ...)
+{
+  char    text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ERROR_RAISE(code, "%s: %s", path.c_str(), text);
+}
+
+// ----- SQLite wrappers -----------------------------------------------------------------------
+
+struct Db
+{
+  sqlite3* db = nullptr;
+  ~Db()
+  {
+    if (db)
+      sqlite3_close_v2(db);
+  }
+};
+
+class Stmt
+{
+public:
+  Stmt(sqlite3* db, const char* sql, const std::string& path, int errorCode)
+      : m_path(path), m_code(errorCode)
+  {
+    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+      fail(m_code, m_path, "%s", sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(m_stmt); }
+  Stmt(const Stmt&)            = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  // True for a row, false at the end; raises on an error.
+  bool Step()
+  {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+      return true;
+    if (rc == SQLITE_DONE)
+      return false;
+    fail(m_code, m_path, "%s", sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+  }
+  void Reset()
+  {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+  }
+  sqlite3_stmt* get() { return m_stmt; }
+
+  int           Type(int col) { return sqlite3_column_type(m_stmt, col); }
+  sqlite3_int64 Int(int col) { return sqlite3_column_int64(m_stmt, col); }
+  double        Real(int col) { return sqlite3_column_double(m_stmt, col); }
+  std::string   Text(int col)
+  {
+    const unsigned char* t = sqlite3_column_text(m_stmt, col);
+    const int            n = sqlite3_column_bytes(m_stmt, col);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n))
+             : std::string();
+  }
+  std::string Blob(int col)
+  {
+    const void* b = sqlite3_column_blob(m_stmt, col);
+    const int   n = sqlite3_column_bytes(m_stmt, col);
+    return b ? std::string(static_cast<const char*>(b), static_cast<std::size_t>(n))
+             : std::string();
+  }
+
+private:
+  sqlite3_stmt* m_stmt = nullptr;
+  std::string   m_path;
+  int           m_code;
+};
+
+void exec(sqlite3* db, const char* sql, const std::string& path, int code)
+{
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+  {
+    std::string text = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    fail(code, path, "%s", text.c_str());
+  }
+}
+
+// ----- Value encoding ------------------------------------------------------------------------
+
+bool isScalarRow(std::uint32_t typeWord)
+{
+  return DimensionOf(typeWord) == kDimensionSingle && TypeCodeOf(typeWord) != kTypeLinkSet;
+}
+
+ElementKind kindOf(TypeCode code)
+{
+  switch (code)
+  {
+  case kTypeLogical:
+    return ElementKind::Logical;
+  case kTypeInteger:
+    return ElementKind::Integer;
+  case kTypeReference:
+  case kTypeTag:
+  case kTypeLinkSet:
+    return ElementKind::Tag;
+  case kTypeDouble:
+    return ElementKind::Double;
+  case kTypeText:
+    return ElementKind::Text;
+  case kTypePointer:
+    return ElementKind::Pointer;
+  case kTypeUString:
+    return ElementKind::UStr;
+  }
+  return ElementKind::Pointer;
+}
+
+void putU32(std::string& out, std::uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void putU64(std::string& out, std::uint64_t v)
+{
+  for (int i = 0; i < 8; ++i)
+    out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+class BlobReader
+{
+public:
+  explicit BlobReader(const std::string& bytes) : m_bytes(bytes) {}
+  bool U8(std::uint8_t& v)
+  {
+    if (m_pos + 1 > m_bytes.size())
+      return false;
+    v = static_cast<std::uint8_t>(m_bytes[m_pos++]);
+    return true;
+  }
+  bool U32(std::uint32_t& v)
+  {
+    if (m_pos + 4 > m_bytes.size())
+      return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(m_bytes[m_pos++])) << (8 * i);
+    return true;
+  }
+  bool U64(std::uint64_t& v)
+  {
+    if (m_pos + 8 > m_bytes.size())
+      return false;
+    v = 0;
+    for (int i = 0; i < 8; ++i)
+      v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(m_bytes[m_pos++])) << (8 * i);
+    return true;
+  }
+  bool Bytes(std::size_t n, std::string& out)
+  {
+    if (n > m_bytes.size() - m_pos)
+      return false;
+    out.assign(m_bytes, m_pos, n);
+    m_pos += n;
+    return true;
+  }
+  std::size_t Left() const { return m_bytes.size() - m_pos; }
+
+private:
+  const std::string& m_bytes;
+  std::size_t        m_pos = 0;
+};
+
+std::string encodeBlob(ElementKind kind, const Value& v,
+                       const std::unordered_map<tag_t, tag_t>& fileTags)
+{
+  std::string out;
+  putU32(out, static_cast<std::uint32_t>(v.items.size()));
+  for (const Scalar& s : v.items)
+  {
+    switch (kind)
+    {
+    case ElementKind::Logical:
+      out.push_back(std::get<bool>(s) ? 1 : 0);
+      break;
+    case ElementKind::Integer:
+      putU32(out, static_cast<std::uint32_t>(std::get<int>(s)));
+      break;
+    case ElementKind::Double:
+    {
+      std::uint64_t bits = 0;
+      const double  d    = std::get<double>(s);
+      std::memcpy(&bits, &d, sizeof bits);
+      putU64(out, bits);
+      break;
+    }
+    case ElementKind::Tag:
+    {
+      auto it = fileTags.find(std::get<tag_t>(s));
+      putU32(out, it == fileTags.end() ? 0u : it->second);
+      break;
+    }
+    case ElementKind::Text:
+    case ElementKind::UStr:
+    {
+      const std::string& t =
+          kind == ElementKind::Text ? std::get<std::string>(s) : std::get<UString>(s).str();
+      putU32(out, static_cast<std::uint32_t>(t.size()));
+      out += t;
+      break;
+    }
+    case ElementKind::Pointer:
+      break;
+    }
+  }
+  return out;
+}
+
+// ----- What a file holds, parsed and checked -------------------------------------------------
+
+struct ParsedObject
+{
+  tag_t                                      fileTag = NULL_TAG;
+  const ClassInfo*                           info    = nullptr;
+  tag_t                                      owner   = NULL_TAG;
+  std::string                                name;
+  int                                        state = 0;
+  std::vector<std::pair<AttributeId, Value>> values; // tags still file tags
+};
+
+struct Parsed
+{
+  std::string                                    path;
+  int                                            units       = 0;
+  tag_t                                          partFileTag = NULL_TAG;
+  std::vector<ParsedObject>                      objects;
+  std::unordered_map<tag_t, std::size_t>         index; // file tag -> objects[]
+  std::map<std::string, std::vector<SectionRow>> sectionRows;
+  std::map<int, int>                             storedVersion; // class id -> stored version
+  std::unordered_map<tag_t, tag_t>               sessionTag;    // file tag -> session tag
+};
+
+void openForReading(Db& db, const std::string& path)
+{
+  struct stat st
+  {
+  };
+  if (::stat(path.c_str(), &st) != 0)
+    fail(Part::kErrorOpen, path, "cannot be opened (%s)", std::strerror(errno));
+  if (!S_ISREG(st.st_mode))
+    fail(Part::kErrorOpen, path, "cannot be opened (not a regular file)");
+  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    fail(Part::kErrorOpen, path, "cannot be opened (%s)",
+         db.db ? sqlite3_errmsg(db.db) : "no memory");
+  // A part file is outside input: no triggers, views or functions of its own are trusted.
+  sqlite3_db_config(db.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db.db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+
+  std::set<std::string> tables;
+  {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db.db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
+                                &s, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+    {
+      const unsigned char* t = sqlite3_column_text(s, 0);
+      tables.insert(t ? reinterpret_cast<const char*>(t) : "");
+      rc = SQLITE_OK;
+    }
+    const int   code = sqlite3_errcode(db.db);
+    std::string text = sqlite3_errmsg(db.db);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE)
+    {
+      if (code == SQLITE_NOTADB)
+        fail(Part::kErrorNotPartFile, path, "not a part file (not a database)");
+      fail(Part::kErrorDamaged, path, "damaged (%s)", text.c_str());
+    }
+  }
+  if (!tables.count("meta"))
+    fail(Part::kErrorNotPartFile, path, "not a part file (no part file header)");
+  for (const char* t : {"classes", "objects", "attributes", "sections"})
+    if (!tables.count(t))
+      fail(Part::kErrorDamaged, path, "damaged (table %s is missing)", t);
+}
+
+std::map<std::string, std::string> readMeta(Db& db, const std::string& path)
+{
+  std::map<std::string, std::string> meta;
+  Stmt s(db.db, "SELECT key, value FROM meta", path, Part::kErrorDamaged);
+  while (s.Step())
+    meta[s.Text(0)] = s.Text(1);
+  if (meta["format"] != kFormat)
+    fail(Part::kErrorNotPartFile, path, "not a part file (format \"%s\")", meta["format"].c_str());
+  const std::string& version = meta["format_version"];
+  if (version.empty() || version.find_first_not_of("0123456789") != std::string::npos ||
+      version.size() > 6)
+    fail(Part::kErrorDamaged, path, "damaged (format version \"%s\")", version.c_str());
+  if (std::stoi(version) > kFormatVersion)
+    fail(Part::kErrorNewerSchema, path, "written in part file format %s, newer than format %d",
+         version.c_str(), kFormatVersion);
+  return meta;
+}
+
+bool parseTag(const std::string& text, tag_t& tag)
+{
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long long v = std::stoull(text);
+  if (v > std::numeric_limits<tag_t>::max())
+    return false;
+  tag = static_cast<tag_t>(v);
+  return true;
+}
+
+const ClassInfo* matchClass(const std::string& name, const std::string& schema,
+                            std::uint32_t number)
+{
+  if (const ClassInfo* c = FindClassInSchema(schema, number))
+    return c;
+  if (const ClassInfo* c = FindClassByName(name))
+    return c;
+  for (const ClassInfo* c : RegisteredClasses())
+    if (std::find(c->legacyNames.begin(), c->legacyNames.end(), name) != c->legacyNames.end())
+      return c;
+  return nullptr;
+}
+
+Value decodeValue(Stmt& s, int col, const AttributeDescription& row, const std::string& path,
+                  const ParsedObject& object)
+{
+  const TypeCode    code = TypeCodeOf(row.typeWord);
+  const ElementKind kind = kindOf(code);
+  const int         type = s.Type(col);
+  auto              bad  = [&](const char* what)
+  {
+    fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u: %s)", row.name,
+         object.fileTag, what);
+  };
+  Value v;
+  if (isScalarRow(row.typeWord))
+  {
+    switch (kind)
+    {
+    case ElementKind::Logical:
+    case ElementKind::Integer:
+    case ElementKind::Tag:
+    {
+      if (type != SQLITE_INTEGER)
+        bad("not an integer");
+      const sqlite3_int64 i = s.Int(col);
+      if (kind == ElementKind::Logical)
+      {
+        if (i != 0 && i != 1)
+          bad("logical other than 0 or 1");
+        v.items.emplace_back(i == 1);
+      }
+      else if (kind == ElementKind::Integer)
+      {
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+          bad("integer out of range");
+        v.items.emplace_back(static_cast<int>(i));
+      }
+      else
+      {
+        if (i < 0 || i > std::numeric_limits<tag_t>::max())
+          bad("tag out of range");
+        v.items.emplace_back(static_cast<tag_t>(i));
+      }
+      break;
+    }
+    case ElementKind::Double:
+      if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
+        bad("not a number");
+      v.items.emplace_back(s.Real(col));
+      break;
+    case ElementKind::Text:
+      if (type != SQLITE_TEXT)
+        bad("not a text");
+      v.items.emplace_back(s.Text(col));
+      break;
+    case ElementKind::UStr:
+      if (type != SQLITE_TEXT)
+        bad("not a text");
+      v.items.emplace_back(UString(s.Text(col)));
+      break;
+    case ElementKind::Pointer:
+      bad("pointer values are never stored");
+    }
+    return v;
+  }
+  if (type != SQLITE_BLOB && !(type == SQLITE_NULL))
+    bad("not an array");
+  const std::string bytes = s.Blob(col);
+  BlobReader        r(bytes);
+  std::uint32_t     count = 0;
+  if (!r.U32(count))
+    bad("truncated array");
+  const std::size_t minimum =
+      kind == ElementKind::Logical ? 1 : (kind == ElementKind::Double ? 8 : 4);
+  if (count > r.Left() / minimum)
+    bad("truncated array");
+  const std::uint32_t dim = DimensionOf(row.typeWord);
+  if (code != kTypeLinkSet && dim != kDimensionVariable && count != dim)
+    bad("wrong element count for a fixed array");
+  v.items.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i)
+  {
+    switch (kind)
+    {
+    case ElementKind::Logical:
+    {
+      std::uint8_t b = 0;
+      if (!r.U8(b) || b > 1)
+        bad("bad logical element");
+      v.items.emplace_back(b == 1);
+      break;
+    }
+    case ElementKind::Integer:
+    {
+      std::uint32_t u = 0;
+      if (!r.U32(u))
+        bad("truncated array");
+      v.items.emplace_back(static_cast<int>(u));
+      break;
+    }
+    case ElementKind::Tag:
+    {
+      std::uint32_t u = 0;
+      if (!r.U32(u))
+        bad("truncated array");
+      v.items.emplace_back(static_cast<tag_t>(u));
+      break;
+    }
+    case ElementKind::Double:
+    {
+      std::uint64_t bits = 0;
+      if (!r.U64(bits))
+        bad("truncated array");
+      double d = 0;
+      std::memcpy(&d, &bits, sizeof d);
+      v.items.emplace_back(d);
+      break;
+    }
+    case ElementKind::Text:
+    case ElementKind::UStr:
+    {
+      std::uint32_t n = 0;
+      std::string   t;
+      if (!r.U32(n) || !r.Bytes(n, t))
+        bad("truncated text element");
+      if (kind == ElementKind::Text)
+        v.items.emplace_back(std::move(t));
+      else
+        v.items.emplace_back(UString(t));
+      break;
+    }
+    case ElementKind::Pointer:
+      bad("pointer values are never stored");
+    }
+  }
+  if (r.Left() != 0)
+    bad("bytes after the last element");
+  if (code == kTypeLinkSet)
+  {
+    std::set<tag_t> seen;
+    for (const Scalar& e : v.items)
+      if (!seen.insert(std::get<tag_t>(e)).second || std::get<tag_t>(e) == NULL_TAG)
+        bad("reference set with a null or repeated link");
+  }
+  return v;
+}
+
+std::unique_ptr<Parsed> parse(const std::string& path)
+{
+  Registry::Get().Resolve();
+  auto    parsed = std::make_unique<Parsed>();
+  Parsed& p      = *parsed;
+  p.path         = path;
+  Db db;
+  openForReading(db, path);
+  auto meta = readMeta(db, path);
+  if (!parseTag(meta["part"], p.partFileTag) || p.partFileTag == NULL_TAG)
+    fail(Part::kErrorDamaged, path, "damaged (no part object named in the header)");
+  p.units = meta["units"] == "1" ? 1 : 0;
+
+  // Classes.
+  std::map<sqlite3_int64, const ClassInfo*> classes;
+  {
+    Stmt s(db.db, "SELECT id, name, schema, schema_version, class_number FROM classes", path,
+           Part::kErrorDamaged);
+    while (s.Step())
+    {
+      const sqlite3_int64 id      = s.Int(0);
+      const std::string   name    = s.Text(1);
+      const std::string   schema  = s.Text(2);
+      const sqlite3_int64 version = s.Int(3);
+      const sqlite3_int64 number  = s.Int(4);
+      if (number < 0 || number > std::numeric_limits<std::uint32_t>::max() || version < 0 ||
+          version > std::numeric_limits<int>::max())
+        fail(Part::kErrorDamaged, path, "damaged (class %s has a bad number or version)",
+             name.c_str());
+      const ClassInfo* info = matchClass(name, schema, static_cast<std::uint32_t>(number));
+      if (!info)
+        fail(Part::kErrorUnknownClass, path, "unknown class %s (schema %s, class number %lld)",
+             name.c_str(), schema.c_str(), static_cast<long long>(number));
+      if (version > info->schemaVersion)
+        fail(Part::kErrorNewerSchema, path,
+             "class %s is stored with schema version %lld, newer than version %d of this session",
+             info->name.c_str(), static_cast<long long>(version), info->schemaVersion);
+      if (!classes.emplace(id, info).second)
+        fail(Part::kErrorDamaged, path, "damaged (class id %lld is used twice)",
+             static_cast<long long>(id));
+      p.storedVersion[info->classId] = static_cast<int>(version);
+    }
+  }
+
+  // Objects.
+  {
+    Stmt s(db.db, "SELECT tag, class, owner, name, state FROM objects ORDER BY tag", path,
+           Part::kErrorDamaged);
+    while (s.Step())
+    {
+      ParsedObject        o;
+      const sqlite3_int64 tag   = s.Int(0);
+      const sqlite3_int64 owner = s.Int(2);
+      const sqlite3_int64 state = s.Int(4);
+      if (tag <= 0 || tag > std::numeric_limits<tag_t>::max() || owner < 0 ||
+          owner > std::numeric_limits<tag_t>::max() || state < 0 || state > PART_state_got_dumb)
+        fail(Part::kErrorDamaged, path, "damaged (object row with tag %lld)",
+             static_cast<long long>(tag));
+      auto cls = classes.find(s.Int(1));
+      if (cls == classes.end())
+        fail(Part::kErrorDamaged, path, "damaged (object %lld has no stored class)",
+             static_cast<long long>(tag));
+      if (cls->second->IsAbstract() || cls->second->IsTransient())
+        fail(Part::kErrorDamaged, path, "damaged (object %lld is of %s class %s)",
+             static_cast<long long>(tag), cls->second->IsAbstract() ? "abstract" : "transient",
+             cls->second->name.c_str());
+      o.fileTag = static_cast<tag_t>(tag);
+      o.info    = cls->second;
+      o.owner   = static_cast<tag_t>(owner);
+      o.name    = s.Text(3);
+      o.state   = static_cast<int>(state);
+      if (!p.index.emplace(o.fileTag, p.objects.size()).second)
+        fail(Part::kErrorDamaged, path, "damaged (tag %u is used twice)", o.fileTag);
+      p.objects.push_back(std::move(o));
+    }
+  }
+  auto partIt = p.index.find(p.partFileTag);
+  if (partIt == p.index.end() || p.objects[partIt->second].info->classId != PART_part::ThisClassId)
+    fail(Part::kErrorDamaged, path, "damaged (the part object %u is missing)", p.partFileTag);
+  for (const ParsedObject& o : p.objects)
+    if (o.owner != NULL_TAG && !p.index.count(o.owner))
+      fail(Part::kErrorDamaged, path, "damaged (owner %u of object %u is not in the file)", o.owner,
+           o.fileTag);
+
+  // Attribute values.
+  {
+    Stmt s(db.db, "SELECT object, class, number, type, value FROM attributes", path,
+           Part::kErrorDamaged);
+    std::set<std::tuple<tag_t, int, int>> seen;
+    while (s.Step())
+    {
+      const sqlite3_int64 tag = s.Int(0);
+      auto                obj = tag > 0 && tag <= std::numeric_limits<tag_t>::max()
+                                    ? p.index.find(static_cast<tag_t>(tag))
+                                    : p.index.end();
+      if (obj == p.index.end())
+        fail(Part::kErrorDamaged, path, "damaged (value of object %lld, which is not in the file)",
+             static_cast<long long>(tag));
+      ParsedObject& o   = p.objects[obj->second];
+      auto          cls = classes.find(s.Int(1));
+      if (cls == classes.end() || !IsSubClass(o.info->classId, cls->second->classId))
+        fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
+             o.fileTag);
+      const sqlite3_int64 number = s.Int(2);
+      const AttributeId   id =
+          number >= 0 && number <= std::numeric_limits<std::uint32_t>::max()
+                ? FindOwnAttribute(cls->second->classId, static_cast<std::uint32_t>(number))
+                : AttributeId();
+      if (!id.IsValid())
+        fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
+             static_cast<long long>(number), cls->second->name.c_str());
+      const AttributeDescription& row = AttributeRow(id);
+      if (row.flags & kAttTransient)
+        fail(Part::kErrorDamaged, path, "damaged (transient attribute %s of class %s is stored)",
+             row.name, cls->second->name.c_str());
+      if (s.Int(3) != static_cast<sqlite3_int64>(row.typeWord))
+        fail(Part::kErrorDamaged, path,
+             "damaged (attribute %s of class %s is stored as type 0x%llx, registered as 0x%x)",
+             row.name, cls->second->name.c_str(), static_cast<unsigned long long>(s.Int(3)),
+             row.typeWord);
+      if (!seen.insert({o.fileTag, id.ClassId(), id.Index()}).second)
+        fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u is stored twice)",
+             row.name, o.fileTag);
+      Value v = decodeValue(s, 4, row, path, o);
+      if (kindOf(TypeCodeOf(row.typeWord)) == ElementKind::Tag)
+        for (const Scalar& e : v.items)
+        {
+          const tag_t t = std::get<tag_t>(e);
+          if (t != NULL_TAG && !p.index.count(t))
+            fail(Part::kErrorDamaged, path,
+                 "damaged (attribute %s of object %u refers to %u, which is not in the file)",
+                 row.name, o.fileTag, t);
+        }
+      o.values.emplace_back(id, std::move(v));
+    }
+  }
+
+  // Sections.
+  {
+    Stmt s(db.db, "SELECT section, key, data FROM sections ORDER BY rowid", path,
+           Part::kErrorDamaged);
+    while (s.Step())
+      p.sectionRows[s.Text(0)].push_back(
+          SectionRow{s.Text(1), s.Type(2) == SQLITE_BLOB ? s.Blob(2) : s.Text(2)});
+  }
+  return parsed;
+}
+
+// ----- Creating the session's objects --------------------------------------------------------
+
+struct PendingLoad
+{
+  std::unique_ptr<Parsed> parsed;
+};
+
+std::map<tag_t, PendingLoad>& pending()
+{
+  static auto* m = new std::map<tag_t, PendingLoad>();
+  return *m;
+}
+
+void discard(const std::vector<tag_t>& made)
+{
+  Store& store = Store::Get();
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (Object* o = store.find(*it))
+    {
+      UpdateLogForget(*it);
+      store.free(o);
+    }
+}
+
+// Creates the objects (as stubs when partial); answers the part's session tag.
+tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
+{
+  Store& store = Store::Get();
+  for (const ParsedObject& o : p.objects)
+  {
+    Object* object = store.construct(o.info->classId, store.newTag(), 1, nullptr);
+    made.push_back(object->Tag());
+    p.sessionTag[o.fileTag] = object->Tag();
+  }
+  const tag_t part = p.sessionTag.at(p.partFileTag);
+  for (const ParsedObject& o : p.objects)
+  {
+    Object& object              = *store.find(p.sessionTag.at(o.fileTag));
+    ObjectAccess::Part(object)  = part;
+    ObjectAccess::Owner(object) = o.owner == NULL_TAG ? NULL_TAG : p.sessionTag.at(o.owner);
+    ObjectAccess::Name(object)  = UString(o.name);
+    ObjectAccess::State(object) = static_cast<std::uint8_t>(o.state);
+    ObjectAccess::Stub(object)  = stubs && o.fileTag != p.partFileTag;
+  }
+  auto* partObject             = static_cast<PART_part*>(store.find(part));
+  partObject->m_fileName       = p.path;
+  partObject->m_loadState      = stubs ? 1 : 2;
+  partObject->m_conversionDone = false;
+  if (p.objects.empty())
+    return part;
+  return part;
+}
+
+// Reads values, loads sections, runs post-load hooks and conversions.
+void completeObjects(Parsed& p, tag_t part)
+{
+  Store& store = Store::Get();
+  for (const ParsedObject& o : p.objects)
+  {
+    Object* object = store.find(p.sessionTag.at(o.fileTag));
+    for (const auto& [id, stored] : o.values)
+    {
+      Value v = stored;
+      if (kindOf(TypeCodeOf(AttributeRow(id).typeWord)) == ElementKind::Tag)
+        for (Scalar& e : v.items)
+        {
+          const tag_t t = std::get<tag_t>(e);
+          e             = t == NULL_TAG ? NULL_TAG : p.sessionTag.at(t);
+        }
+      store.writeValue(object, id, v);
+    }
+  }
+  for (auto& [name, section] : sections())
+  {
+    auto                                 it = p.sectionRows.find(name);
+    static const std::vector<SectionRow> kNone;
+    try
+    {
+      section.load(part, it == p.sectionRows.end() ? kNone : it->second);
+    }
+    catch (const Error::Exception& e)
+    {
+      fail(Part::kErrorSection, p.path, "section %s: %s", name.c_str(), e.message().c_str());
+    }
+  }
+  for (const ParsedObject& o : p.objects)
+    ObjectAccess::Stub(*store.find(p.sessionTag.at(o.fileTag))) = false;
+  for (const ParsedObject& o : p.objects)
+    if (auto* m = dynamic_cast<MethodicObject*>(store.find(p.sessionTag.at(o.fileTag))))
+      m->post_load();
+  for (const ParsedObject& o : p.objects)
+  {
+    const int stored = p.storedVersion.at(o.info->classId);
+    if (stored < o.info->schemaVersion)
+      if (auto* m = dynamic_cast<MethodicObject*>(store.find(p.sessionTag.at(o.fileTag))))
+        m->Convert(stored);
+  }
+  auto* partObject             = static_cast<PART_part*>(store.find(part));
+  partObject->m_loadState      = 2;
+  partObject->m_conversionDone = true;
+}
+
+void takeIntoContext(tag_t part)
+{
+  if (Part::Context::GetCoreWorkPartTag() == NULL_TAG)
+    Part::Context::SetWorkPart(part);
+  if (Part::Context::GetCoreRootPartTag() == NULL_TAG)
+    Part::Context::SetRootPart(part);
+}
+
+void completePending(tag_t part)
+{
+  auto it = pending().find(part);
+  if (it == pending().end())
+    return;
+  std::unique_ptr<Parsed> parsed = std::move(it->second.parsed);
+  pending().erase(it);
+  try
+  {
+    completeObjects(*parsed, part);
+  }
+  catch (...)
+  {
+    // The objects stay as they are; the part keeps its stubs and may be asked again.
+    for (const ParsedObject& o : parsed->objects)
+      if (Object* obj = Store::Get().find(parsed->sessionTag.at(o.fileTag)))
+        ObjectAccess::Stub(*obj) = o.fileTag != parsed->partFileTag;
+    pending()[part].parsed = std::move(parsed);
+    throw;
+  }
+}
+} // namespace
+
+void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load)
+{
+  sections()[name] = Section{std::move(save), std::move(load)};
+}
+
+void UnregisterSection(const std::string& name)
+{
+  sections().erase(name);
+}
+
+// ----- Save ----------------------------------------------------------------------------------
+
+void Save(tag_t part, const std::string& path)
+{
+  auto* partObject = dynamic_cast<PART_part*>(TAG_ask_pointer_of_tag(part));
+  if (!partObject)
+    ERROR_RAISE(Part::kErrorNotAPart, "tag %u is not a part", part);
+  const std::string target = path.empty() ? partObject->m_fileName : path;
+  if (target.empty())
+    ERROR_RAISE(Part::kErrorWrite, "part %u has no file name to save to", part);
+  completePending(part);
+
+  Store&                           store = Store::Get();
+  std::vector<Object*>             objects;
+  std::unordered_map<tag_t, tag_t> fileTags;
+  for (tag_t t : AllObjects())
+  {
+    Object* o = store.find(t);
+    if (ObjectAccess::Part(*o) != part || FindClass(o->ClassId())->IsTransient())
+      continue;
+    objects.push_back(o);
+    fileTags[t] = static_cast<tag_t>(objects.size());
+  }
+  // Classes of the objects and all their ancestors, ancestors first.
+  std::vector<const ClassInfo*> classes;
+  std::unordered_map<int, int>  classIndex;
+  std::function<void(int)>      addClass = [&](int classId)
+  {
+    if (classId == 0 || classIndex.count(classId))
+      return;
+    const ClassInfo* c = FindClass(classId);
+    addClass(c->parentId);
+    classes.push_back(c);
+    classIndex[classId] = static_cast<int>(classes.size());
+  };
+  for (Object* o : objects)
+    addClass(o->ClassId());
+
+  // Sections answer before anything is written, so a failing section leaves no file behind.
+  std::vector<std::pair<std::string, std::vector<SectionRow>>> sectionRows;
+  for (auto& [name, section] : sections())
+    if (section.save)
+      sectionRows.emplace_back(name, section.save(part));
+
+  const std::string temp = target + ".tmp";
+  ::unlink(temp.c_str());
+  try
+  {
+    Db db;
+    if (sqlite3_open_v2(temp.c_str(), &db.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+      fail(Part::kErrorWrite, target, "cannot save (%s)",
+           db.db ? sqlite3_errmsg(db.db) : "no memory");
+    // The file is new and renamed into place only when complete: no rollback journal is needed,
+    // but the data must be on disk before the rename.
+    exec(db.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = FULL;", target, Part::kErrorWrite);
+    exec(db.db, "BEGIN", target, Part::kErrorWrite);
+    exec(db.db,
+         "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
+         "CREATE TABLE classes(id INTEGER PRIMARY KEY, name TEXT NOT NULL, legacy_names TEXT,"
+         " schema TEXT NOT NULL, schema_version INTEGER NOT NULL, class_number INTEGER NOT NULL,"
+         " parent TEXT);"
+         "CREATE TABLE objects(tag INTEGER PRIMARY KEY, class INTEGER NOT NULL, owner INTEGER,"
+         " name TEXT, state INTEGER);"
+         "CREATE TABLE attributes(object INTEGER NOT NULL, class INTEGER NOT NULL,"
+         " number INTEGER NOT NULL, type INTEGER NOT NULL, value);"
+         "CREATE TABLE sections(section TEXT NOT NULL, key TEXT, data BLOB);",
+         target, Part::kErrorWrite);
+    {
+      Stmt s(db.db, "INSERT INTO meta VALUES(?, ?)", target, Part::kErrorWrite);
+      const std::pair<std::string, std::string> rows[] = {
+          {"format", kFormat},
+          {"format_version", std::to_string(kFormatVersion)},
+          {"part", std::to_string(fileTags.at(part))},
+          {"units", std::to_string(partObject->m_units)},
+      };
+      for (const auto& [k, v] : rows)
+      {
+        sqlite3_bind_text(s.get(), 1, k.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.get(), 2, v.c_str(), -1, SQLITE_TRANSIENT);
+        s.Step();
+        s.Reset();
+      }
+    }
+    {
+      Stmt s(db.db, "INSERT INTO classes VALUES(?, ?, ?, ?, ?, ?, ?)", target, Part::kErrorWrite);
+      for (const ClassInfo* c : classes)
+      {
+        std::string legacy;
+        for (const std::string& l : c->legacyNames)
+          legacy += (legacy.empty() ? "" : " ") + l;
+        sqlite3_bind_int(s.get(), 1, classIndex.at(c->classId));
+        sqlite3_bind_text(s.get(), 2, c->name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.get(), 3, legacy.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.get(), 4, c->schema.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s.get(), 5, c->schemaVersion);
+        sqlite3_bind_int64(s.get(), 6, c->classNumber);
+        sqlite3_bind_text(s.get(), 7, c->parentName.c_str(), -1, SQLITE_TRANSIENT);
+        s.Step();
+        s.Reset();
+      }
+    }
+    {
+      Stmt objs(db.db, "INSERT INTO objects VALUES(?, ?, ?, ?, ?)", target, Part::kErrorWrite);
+      Stmt atts(db.db, "INSERT INTO attributes VALUES(?, ?, ?, ?, ?)", target, Part::kErrorWrite);
+      for (Object* o : objects)
+      {
+        const tag_t fileTag = fileTags.at(o->Tag());
+        auto        owner   = fileTags.find(ObjectAccess::Owner(*o));
+        sqlite3_bind_int64(objs.get(), 1, fileTag);
+        sqlite3_bind_int(objs.get(), 2, classIndex.at(o->ClassId()));
+        sqlite3_bind_int64(objs.get(), 3, owner == fileTags.end() ? 0 : owner->second);
+        sqlite3_bind_text(objs.get(), 4, ObjectAccess::Name(*o).utf8(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(objs.get(), 5, ObjectAccess::State(*o));
+        objs.Step();
+        objs.Reset();
+        for (const AttributeId& id : AttributesOf(o->ClassId()))
+        {
+          const AttributeDescription& row = AttributeRow(id);
+          if ((row.flags & kAttTransient) || TypeCodeOf(row.typeWord) == kTypePointer)
+            continue;
+          if (!row.member && !OM_is_opt_att_present(o, id))
+            continue;
+          const Value       v    = store.readValue(o, id);
+          const ElementKind kind = kindOf(TypeCodeOf(row.typeWord));
+          sqlite3_bind_int64(atts.get(), 1, fileTag);
+          sqlite3_bind_int(atts.get(), 2, classIndex.at(id.ClassId()));
+          sqlite3_bind_int64(atts.get(), 3, row.number);
+          sqlite3_bind_int64(atts.get(), 4, row.typeWord);
+          if (isScalarRow(row.typeWord))
+          {
+            if (v.items.size() != 1)
+            {
+              atts.Reset();
+              continue;
+            }
+            const Scalar& e = v.items.front();
+            switch (kind)
+            {
+            case ElementKind::Logical:
+              sqlite3_bind_int(atts.get(), 5, std::get<bool>(e) ? 1 : 0);
+              break;
+            case ElementKind::Integer:
+              sqlite3_bind_int(atts.get(), 5, std::get<int>(e));
+              break;
+            case ElementKind::Double:
+              sqlite3_bind_double(atts.get(), 5, std::get<double>(e));
+              break;
+            case ElementKind::Tag:
+            {
+              auto it = fileTags.find(std::get<tag_t>(e));
+              sqlite3_bind_int64(atts.get(), 5, it == fileTags.end() ? 0 : it->second);
+              break;
+            }
+            case ElementKind::Text:
+              sqlite3_bind_text(atts.get(), 5, std::get<std::string>(e).c_str(),
+                                static_cast<int>(std::get<std::string>(e).size()),
+                                SQLITE_TRANSIENT);
+              break;
+            case ElementKind::UStr:
+              sqlite3_bind_text(atts.get(), 5, std::get<UString>(e).utf8(),
+                                static_cast<int>(std::get<UString>(e).length()), SQLITE_TRANSIENT);
+              break;
+            case ElementKind::Pointer:
+              break;
+            }
+          }
+          else
+          {
+            Value kept = v;
+            if (TypeCodeOf(row.typeWord) == kTypeLinkSet)
+              // Links to objects outside the part are dropped rather than stored as null.
+              kept.items.erase(std::remove_if(kept.items.begin(), kept.items.end(),
+                                              [&](const Scalar& e)
+                                              { return !fileTags.count(std::get<tag_t>(e)); }),
+                               kept.items.end());
+            const std::string blob = encodeBlob(kind, kept, fileTags);
+            sqlite3_bind_blob(atts.get(), 5, blob.data(), static_cast<int>(blob.size()),
+                              SQLITE_TRANSIENT);
+          }
+          atts.Step();
+          atts.Reset();
+        }
+      }
+    }
+    {
+      Stmt s(db.db, "INSERT INTO sections VALUES(?, ?, ?)", target, Part::kErrorWrite);
+      for (const auto& [name, rows] : sectionRows)
+        for (const SectionRow& r : rows)
+        {
+          sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(s.get(), 2, r.key.c_str(), static_cast<int>(r.key.size()),
+                            SQLITE_TRANSIENT);
+          sqlite3_bind_blob(s.get(), 3, r.data.data(), static_cast<int>(r.data.size()),
+                            SQLITE_TRANSIENT);
+          s.Step();
+          s.Reset();
+        }
+    }
+    exec(db.db, "COMMIT", target, Part::kErrorWrite);
+    if (sqlite3_close_v2(db.db) != SQLITE_OK)
+      fail(Part::kErrorWrite, target, "cannot save (%s)", sqlite3_errmsg(db.db));
+    db.db = nullptr;
+    if (std::rename(temp.c_str(), target.c_str()) != 0)
+      fail(Part::kErrorWrite, target, "cannot save (%s)", std::strerror(errno));
+  }
+  catch (...)
+  {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  partObject->m_fileName = target;
+}
+
+// ----- Load ----------------------------------------------------------------------------------
+
+tag_t Load(const std::string& path, const LoadOptions& options)
+{
+  Part::RegisterPartClasses();
+  std::unique_ptr<Parsed> parsed = parse(path);
+  Store&                  store  = Store::Get();
+  const tag_t             saved  = store.creationPart;
+  std::vector<tag_t>      made;
+  tag_t                   part = NULL_TAG;
+  try
+  {
+    part               = createObjects(*parsed, options.partial, made);
+    store.creationPart = saved;
+    if (options.partial)
+      pending()[part].parsed = std::move(parsed);
+    else
+      completeObjects(*parsed, part);
+  }
+  catch (...)
+  {
+    store.creationPart = saved;
+    pending().erase(part);
+    discard(made);
+    throw;
+  }
+  takeIntoContext(part);
+  return part;
+}
+
+Summary Inspect(const std::string& path)
+{
+  Db db;
+  openForReading(db, path);
+  auto    meta = readMeta(db, path);
+  Summary summary;
+  summary.units = meta["units"] == "1" ? 1 : 0;
+  Stmt s(db.db,
+         "SELECT c.name, c.schema, c.schema_version, c.class_number,"
+         " (SELECT COUNT(*) FROM objects o WHERE o.class = c.id) FROM classes c ORDER BY c.id",
+         path, Part::kErrorDamaged);
+  while (s.Step())
+  {
+    ClassSummary c;
+    c.name          = s.Text(0);
+    c.schema        = s.Text(1);
+    c.schemaVersion = static_cast<int>(s.Int(2));
+    c.classNumber   = static_cast<std::uint32_t>(s.Int(3));
+    c.objectCount   = static_cast<int>(s.Int(4));
+    summary.objectCount += c.objectCount;
+    summary.classes.push_back(std::move(c));
+  }
+  return summary;
+}
+
+tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName)
+{
+  char      scratch[] = "/tmp/vorn-part-XXXXXX";
+  const int fd        = ::mkstemp(scratch);
+  if (fd < 0)
+    ERROR_RAISE(Part::kErrorOpen, "%s: cannot make a scratch file (%s)", displayName.c_str(),
+                std::strerror(errno));
+  const bool written =
+      ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  try
+  {
+    if (!written)
+      ERROR_RAISE(Part::kErrorOpen, "%s: cannot write a scratch file", displayName.c_str());
+    const tag_t part = Load(scratch);
+    ::unlink(scratch);
+    return part;
+  }
+  catch (...)
+  {
+    ::unlink(scratch);
+    throw;
+  }
+}
+} // namespace Vorn::PartFile
+
+void PART_save(tag_t part)
+{
+  Vorn::PartFile::Save(part);
+}
+
+tag_t PART_load(const char* fileName)
+{
+  return Vorn::PartFile::Load(fileName ? fileName : "");
+}
+
+int PART_ensure_parts_fully_loaded(const std::vector<tag_t>& parts)
+{
+  int failed = 0;
+  for (tag_t part : parts)
+  {
+    try
+    {
+      Vorn::PartFile::completePending(part);
+    }
+    catch (const Vorn::Error::Exception& e)
+    {
+      e.Acknowledge();
+      ++failed;
+    }
+  }
+  return failed;
+}
+
+int PART_load_on_demand(tag_t object, int)
+{
+  const tag_t part = PART_ask_part_of_object(object);
+  if (part == NULL_TAG)
+    return Vorn::Part::kErrorNotAPart;
+  try
+  {
+    Vorn::PartFile::completePending(part);
+  }
+  catch (const Vorn::Error::Exception& e)
+  {
+    e.Acknowledge();
+    return e.code();
+  }
+  return 0;
+}
