@@ -1,0 +1,659 @@
+#include "kernel/vk.h"
+
+#include "kernel/OcctConvert.h"
+#include "kernel/qb.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Curve2d.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <ElCLib.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Lin.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace Vorn::Kernel;
+
+namespace
+{
+Registry& reg()
+{
+  return Registry::Get();
+}
+
+template <typename T> int fromQb(QB_ERROR_code_t code, int n, T* array, std::vector<T>& out)
+{
+  if (code == QB_ERROR_no_errors)
+    out.insert(out.end(), array, array + n);
+  QB_MEMORY_free(array);
+  return code;
+}
+
+// Edges of one wire of a face that the kernel shows, split into loops where seams were removed.
+std::vector<std::vector<tag_t>> loopsOfWire(tag_t body, const TopoDS_Wire& wire, bool& hadSeam)
+{
+  std::vector<tag_t> visible;
+  hadSeam = false;
+  for (TopExp_Explorer it(wire, TopAbs_EDGE); it.More(); it.Next())
+  {
+    if (BRep_Tool::Degenerated(TopoDS::Edge(it.Current())))
+      continue;
+    const tag_t tag = reg().TagOf(body, it.Current());
+    if (tag == QB_ENTITY_null)
+      hadSeam = true;
+    else if (std::find(visible.begin(), visible.end(), tag) == visible.end())
+      visible.push_back(tag);
+  }
+  if (!hadSeam)
+  {
+    std::vector<std::vector<tag_t>> single;
+    if (!visible.empty())
+      single.push_back(visible);
+    return single;
+  }
+  // Group what is left by shared vertices: each group is one loop round the periodic surface.
+  std::vector<std::vector<tag_t>> loops;
+  std::vector<bool>               used(visible.size(), false);
+  for (std::size_t i = 0; i < visible.size(); ++i)
+  {
+    if (used[i])
+      continue;
+    std::vector<tag_t> loop{visible[i]};
+    used[i] = true;
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(reg().Require(visible[i]).shape, TopAbs_VERTEX, vertices);
+    for (bool grown = true; grown;)
+    {
+      grown = false;
+      for (std::size_t j = 0; j < visible.size(); ++j)
+      {
+        if (used[j])
+          continue;
+        TopTools_IndexedMapOfShape vj;
+        TopExp::MapShapes(reg().Require(visible[j]).shape, TopAbs_VERTEX, vj);
+        bool touches = false;
+        for (int k = 1; k <= vj.Extent() && !touches; ++k)
+          touches = vertices.Contains(vj(k));
+        if (touches)
+        {
+          used[j] = true;
+          loop.push_back(visible[j]);
+          for (int k = 1; k <= vj.Extent(); ++k)
+            vertices.Add(vj(k));
+          grown = true;
+        }
+      }
+    }
+    loops.push_back(loop);
+  }
+  return loops;
+}
+
+struct FaceLoops
+{
+  std::vector<tag_t>              periphery;
+  std::vector<std::vector<tag_t>> other, holes;
+};
+
+FaceLoops faceLoops(tag_t face)
+{
+  const Entity&     f     = reg().Require(face, QB_CLASS_face);
+  const TopoDS_Face shape = TopoDS::Face(f.shape);
+  const TopoDS_Wire outer = BRepTools::OuterWire(shape);
+  FaceLoops         loops;
+  bool              anySeam = false;
+  std::vector<std::pair<TopoDS_Wire, std::vector<std::vector<tag_t>>>> wires;
+  for (TopExp_Explorer it(shape, TopAbs_WIRE); it.More(); it.Next())
+  {
+    bool seam = false;
+    wires.emplace_back(TopoDS::Wire(it.Current()),
+                       loopsOfWire(f.owner, TopoDS::Wire(it.Current()), seam));
+    anySeam = anySeam || seam;
+  }
+  for (auto& [wire, parts] : wires)
+  {
+    if (anySeam)
+      for (auto& p : parts)
+        loops.other.push_back(p);
+    else if (wire.IsSame(outer) && !parts.empty())
+      loops.periphery = parts.front();
+    else
+      for (auto& p : parts)
+        loops.holes.push_back(p);
+  }
+  return loops;
+}
+
+void appendLists(tag_t list, const std::vector<std::vector<tag_t>>& loops)
+{
+  for (const auto& loop : loops)
+  {
+    tag_t sub = QB_ENTITY_null;
+    if (const int code = QE_crlist(QB_CLASS_list, &sub); code != 0)
+      Fail(code, "list could not be made");
+    for (tag_t e : loop)
+      QE_adinli(sub, e);
+    QE_adinli(list, sub);
+  }
+}
+
+// Normal of a face (its own orientation) at a parameter of one of its edges.
+gp_Dir faceNormalAt(const TopoDS_Face& face, const TopoDS_Edge& edge, double t)
+{
+  BRepAdaptor_Curve2d pcurve(edge, face);
+  const gp_Pnt2d      uv = pcurve.Value(t);
+  BRepAdaptor_Surface surface(face);
+  gp_Pnt              p;
+  gp_Vec              du, dv;
+  surface.D1(uv.X(), uv.Y(), p, du, dv);
+  gp_Dir n(du.Crossed(dv));
+  return face.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
+}
+
+// Lexicographic comparison of points along three directions, ties within tol.
+struct Lex
+{
+  std::array<gp_Dir, 3> dirs;
+  double                tol;
+  bool                  Better(const gp_Pnt& a, const gp_Pnt& b) const // a beyond b
+  {
+    for (const gp_Dir& d : dirs)
+    {
+      const double da = gp_Vec(a.XYZ()).Dot(gp_Vec(d)), db = gp_Vec(b.XYZ()).Dot(gp_Vec(d));
+      if (da > db + tol)
+        return true;
+      if (da < db - tol)
+        return false;
+    }
+    return false;
+  }
+};
+
+void edgeCandidates(const TopoDS_Edge& edge, const Lex& lex, std::vector<gp_Pnt>& out)
+{
+  BRepAdaptor_Curve c(edge);
+  const double      first = c.FirstParameter(), last = c.LastParameter();
+  out.push_back(c.Value(first));
+  out.push_back(c.Value(last));
+  if (c.GetType() == GeomAbs_Line)
+    return;
+  if (c.GetType() == GeomAbs_Circle)
+  {
+    const gp_Circ circle = c.Circle();
+    for (const gp_Dir& d : lex.dirs)
+    {
+      const double a = circle.XAxis().Direction().Dot(d), b = circle.YAxis().Direction().Dot(d);
+      if (std::hypot(a, b) < 1e-14)
+        continue;
+      const double t = ElCLib::InPeriod(std::atan2(b, a), first, first + 2 * M_PI);
+      if (t <= last + 1e-12)
+        out.push_back(c.Value(t));
+    }
+    return;
+  }
+  // Other curves: dense sampling refined by golden section around the best sample of each key.
+  constexpr int kSamples = 128;
+  for (const gp_Dir& d : lex.dirs)
+  {
+    auto   key  = [&](double t) { return gp_Vec(c.Value(t).XYZ()).Dot(gp_Vec(d)); };
+    double best = first;
+    for (int i = 0; i <= kSamples; ++i)
+    {
+      const double t = first + (last - first) * i / kSamples;
+      if (key(t) > key(best))
+        best = t;
+    }
+    double lo = std::max(first, best - (last - first) / kSamples);
+    double hi = std::min(last, best + (last - first) / kSamples);
+    for (int i = 0; i < 80; ++i)
+    {
+      const double m1 = hi - (hi - lo) * 0.618033988749895, m2 = lo + (hi - lo) * 0.618033988749895;
+      (key(m1) < key(m2) ? lo : hi) = key(m1) < key(m2) ? m1 : m2;
+    }
+    out.push_back(c.Value(0.5 * (lo + hi)));
+  }
+}
+} // namespace
+
+namespace Vorn::Kernel
+{
+void FrameFromZ(const double z[3], double x[3], double y[3])
+{
+  const gp_Dir zd(z[0], z[1], z[2]);
+  const double ax = std::abs(zd.X()), ay = std::abs(zd.Y()), az = std::abs(zd.Z());
+  const gp_Vec e = ax <= ay && ax <= az ? gp_Vec(1, 0, 0)
+                   : ay <= az           ? gp_Vec(0, 1, 0)
+                                        : gp_Vec(0, 0, 1);
+  const gp_Dir xd(e - gp_Vec(zd) * e.Dot(gp_Vec(zd)));
+  const gp_Dir yd = zd.Crossed(xd);
+  for (int i = 0; i < 3; ++i)
+  {
+    x[i] = xd.Coord(i + 1);
+    y[i] = yd.Coord(i + 1);
+  }
+}
+
+bool ExtremePoint(const std::vector<tag_t>& entities, const double directions[9], double point[3])
+{
+  Lex                 lex{{gp_Dir(directions[0], directions[1], directions[2]),
+                           gp_Dir(directions[3], directions[4], directions[5]),
+                           gp_Dir(directions[6], directions[7], directions[8])},
+          1e-9};
+  std::vector<gp_Pnt> candidates;
+  for (tag_t entity : entities)
+  {
+    const Entity& e = reg().RequireTopol(entity);
+    if (e.cls == QB_CLASS_vertex)
+    {
+      candidates.push_back(BRep_Tool::Pnt(TopoDS::Vertex(e.shape)));
+      continue;
+    }
+    const tag_t                body = e.cls == QB_CLASS_body ? entity : e.owner;
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(e.shape, TopAbs_VERTEX, vertices);
+    for (int i = 1; i <= vertices.Extent(); ++i)
+      candidates.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(i))));
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(e.shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i)
+      if (!BRep_Tool::Degenerated(TopoDS::Edge(edges(i))) && reg().TagOf(body, edges(i)) != 0)
+        edgeCandidates(TopoDS::Edge(edges(i)), lex, candidates);
+  }
+  if (candidates.empty())
+    return false;
+  gp_Pnt best = candidates.front();
+  for (const gp_Pnt& p : candidates)
+    if (lex.Better(p, best))
+      best = p;
+  for (int i = 0; i < 3; ++i)
+    point[i] = best.Coord(i + 1);
+  return true;
+}
+} // namespace Vorn::Kernel
+
+void VK_BODY_picked::Add(tag_t face, double distance)
+{
+  m_faces.push_back(face);
+  m_distances.push_back(distance);
+}
+
+void VK_BODY_picked::Clear()
+{
+  m_faces.clear();
+  m_distances.clear();
+}
+
+int VK_body_ask_faces_sm(tag_t body, std::vector<tag_t>& faces)
+{
+  int        n     = 0;
+  QB_FACE_t* array = nullptr;
+  const int  code  = QB_BODY_ask_faces(body, &n, &array);
+  return fromQb(code, n, array, faces);
+}
+
+int VK_body_ask_edges_sm(tag_t body, std::vector<tag_t>& edges)
+{
+  int        n     = 0;
+  QB_EDGE_t* array = nullptr;
+  const int  code  = QB_BODY_ask_edges(body, &n, &array);
+  return fromQb(code, n, array, edges);
+}
+
+int VK_face_ask_edges_sm(tag_t face, std::vector<tag_t>& edges)
+{
+  int        n     = 0;
+  QB_EDGE_t* array = nullptr;
+  const int  code  = QB_FACE_ask_edges(face, &n, &array);
+  return fromQb(code, n, array, edges);
+}
+
+int VK_edge_ask_faces_sm(tag_t edge, std::vector<tag_t>& faces)
+{
+  int        n     = 0;
+  QB_FACE_t* array = nullptr;
+  const int  code  = QB_EDGE_ask_faces(edge, &n, &array);
+  return fromQb(code, n, array, faces);
+}
+
+int VK_face_ask_adjacent_faces(tag_t face, std::vector<tag_t>& faces)
+{
+  std::vector<tag_t> edges;
+  if (const int code = VK_face_ask_edges_sm(face, edges); code != 0)
+    return code;
+  for (tag_t edge : edges)
+  {
+    std::vector<tag_t> around;
+    VK_edge_ask_faces_sm(edge, around);
+    for (tag_t f : around)
+      if (f != face && std::find(faces.begin(), faces.end(), f) == faces.end())
+        faces.push_back(f);
+  }
+  return 0;
+}
+
+tag_t VK_face_ask_body_sm(tag_t face)
+{
+  const Entity* e = reg().Find(face);
+  return e != nullptr && e->cls == QB_CLASS_face ? e->owner : NULL_TAG;
+}
+
+tag_t VK_edge_ask_body_sm(tag_t edge)
+{
+  const Entity* e = reg().Find(edge);
+  return e != nullptr && e->cls == QB_CLASS_edge ? e->owner : NULL_TAG;
+}
+
+int VK_face_ask_type(tag_t face)
+{
+  QB_SURF_t     surf = QB_ENTITY_null;
+  int           cls  = VK_face_type_none;
+  const Entity* e    = reg().Find(face);
+  if (e == nullptr || e->cls != QB_CLASS_face || QB_FACE_ask_surf(face, &surf) != 0 ||
+      QB_ENTITY_ask_class(surf, &cls) != 0)
+    return VK_face_type_none;
+  return cls;
+}
+
+int VK_edge_ask_type(tag_t edge)
+{
+  QB_CURVE_t    curve = QB_ENTITY_null;
+  int           cls   = 0;
+  const Entity* e     = reg().Find(edge);
+  if (e == nullptr || e->cls != QB_CLASS_edge || QB_EDGE_ask_curve(edge, &curve) != 0 ||
+      QB_ENTITY_ask_class(curve, &cls) != 0)
+    return 0;
+  return cls;
+}
+
+int VK_face_ask_data(tag_t face, int* type, double point[3], double dir[3], double box[6],
+                     double* radius, double* rad_data, int* norm_dir)
+{
+  return Guard("VK_face_ask_data",
+               [&]
+               {
+                 const Entity&       f     = reg().Require(face, QB_CLASS_face);
+                 const TopoDS_Face   shape = TopoDS::Face(f.shape);
+                 BRepAdaptor_Surface s(shape, false);
+                 gp_Pnt              p;
+                 gp_Dir              d;
+                 double              r = 0.0, r2 = 0.0;
+                 const bool          reversed = shape.Orientation() == TopAbs_REVERSED;
+                 switch (s.GetType())
+                 {
+                 case GeomAbs_Plane:
+                   p = s.Plane().Location();
+                   d = s.Plane().Axis().Direction();
+                   if (reversed)
+                     d.Reverse();
+                   break;
+                 case GeomAbs_Cylinder:
+                   p = s.Cylinder().Location();
+                   d = s.Cylinder().Axis().Direction();
+                   r = s.Cylinder().Radius();
+                   break;
+                 case GeomAbs_Cone:
+                   p  = s.Cone().Location();
+                   d  = s.Cone().Axis().Direction();
+                   r  = s.Cone().RefRadius();
+                   r2 = s.Cone().SemiAngle();
+                   if (r2 < 0)
+                   {
+                     // Keep the axis pointing to the wide end, with the radius at the same
+                     // location.
+                     d.Reverse();
+                     r2 = -r2;
+                   }
+                   break;
+                 case GeomAbs_Sphere:
+                   p = s.Sphere().Location();
+                   d = s.Sphere().Position().Direction();
+                   r = s.Sphere().Radius();
+                   break;
+                 case GeomAbs_Torus:
+                   p  = s.Torus().Location();
+                   d  = s.Torus().Axis().Direction();
+                   r  = s.Torus().MajorRadius();
+                   r2 = s.Torus().MinorRadius();
+                   break;
+                 default:
+                 {
+                   const double u = 0.5 * (s.FirstUParameter() + s.LastUParameter());
+                   const double v = 0.5 * (s.FirstVParameter() + s.LastVParameter());
+                   gp_Vec       du, dv;
+                   s.D1(u, v, p, du, dv);
+                   d = gp_Dir(du.Crossed(dv));
+                   if (reversed)
+                     d.Reverse();
+                 }
+                 }
+                 if (type != nullptr)
+                   *type = VK_face_ask_type(face);
+                 for (int i = 0; i < 3; ++i)
+                 {
+                   if (point != nullptr)
+                     point[i] = p.Coord(i + 1);
+                   if (dir != nullptr)
+                     dir[i] = d.Coord(i + 1);
+                 }
+                 if (box != nullptr)
+                 {
+                   Bnd_Box b;
+                   BRepBndLib::AddOptimal(shape, b, false, false);
+                   b.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
+                 }
+                 if (radius != nullptr)
+                   *radius = r;
+                 if (rad_data != nullptr)
+                   *rad_data = r2;
+                 if (norm_dir != nullptr)
+                   *norm_dir = reversed ? -1 : 1;
+               });
+}
+
+int VK_face_ask_periph_edges(tag_t face, tag_t list)
+{
+  return Guard("VK_face_ask_periph_edges",
+               [&]
+               {
+                 reg().Require(list, QB_CLASS_list);
+                 for (tag_t e : faceLoops(face).periphery)
+                   QE_adinli(list, e);
+               });
+}
+
+int VK_face_ask_other_loops(tag_t face, tag_t list)
+{
+  return Guard("VK_face_ask_other_loops",
+               [&]
+               {
+                 reg().Require(list, QB_CLASS_list);
+                 appendLists(list, faceLoops(face).other);
+               });
+}
+
+int VK_face_ask_hole_loops(tag_t face, tag_t list)
+{
+  return Guard("VK_face_ask_hole_loops",
+               [&]
+               {
+                 reg().Require(list, QB_CLASS_list);
+                 appendLists(list, faceLoops(face).holes);
+               });
+}
+
+int VK_curve_ask_radius(tag_t curve, double* radius)
+{
+  return Guard("VK_curve_ask_radius",
+               [&]
+               {
+                 CheckOut(radius);
+                 tag_t c = curve;
+                 if (reg().Require(curve).cls == QB_CLASS_edge)
+                   if (const int code = QB_EDGE_ask_curve(curve, &c); code != 0)
+                     Fail(code, reg().LastError().message, curve);
+                 QB_CIRCLE_sf_t sf{};
+                 if (const int code = QB_CIRCLE_ask(c, &sf); code != 0)
+                   Fail(code, "not a circular curve", curve);
+                 *radius = sf.radius;
+               });
+}
+
+int vkcnvx(tag_t edge)
+{
+  int result = VK_convexity_unknown;
+  Guard("vkcnvx",
+        [&]
+        {
+          const Entity&      e = reg().Require(edge, QB_CLASS_edge);
+          std::vector<tag_t> faces;
+          VK_edge_ask_faces_sm(edge, faces);
+          if (faces.size() != 2)
+            return;
+          const TopoDS_Face f1 = TopoDS::Face(reg().Require(faces[0]).shape);
+          const TopoDS_Face f2 = TopoDS::Face(reg().Require(faces[1]).shape);
+          // The edge as it runs in the first face's loop.
+          TopoDS_Edge inF1;
+          for (TopExp_Explorer it(f1, TopAbs_EDGE); it.More(); it.Next())
+            if (it.Current().IsSame(e.shape))
+              inF1 = TopoDS::Edge(it.Current());
+          BRepAdaptor_Curve c(inF1);
+          const double      t = 0.5 * (c.FirstParameter() + c.LastParameter());
+          gp_Pnt            p;
+          gp_Vec            tangent;
+          c.D1(t, p, tangent);
+          if (inF1.Orientation() == TopAbs_REVERSED)
+            tangent.Reverse();
+          TopoDS_Edge inF2;
+          for (TopExp_Explorer it(f2, TopAbs_EDGE); it.More(); it.Next())
+            if (it.Current().IsSame(e.shape))
+              inF2 = TopoDS::Edge(it.Current());
+          const gp_Vec n1(faceNormalAt(f1, inF1, t));
+          const gp_Vec n2(faceNormalAt(f2, inF2, t));
+          const gp_Vec cross = n1.Crossed(n2);
+          if (cross.Magnitude() < 1e-7)
+            result = VK_convexity_smooth;
+          else
+            result = cross.Dot(tangent) > 0 ? VK_convexity_convex : VK_convexity_concave;
+        });
+  return result;
+}
+
+int VK_get_planar_face_normal(tag_t face, double normal[3])
+{
+  const Entity* e = reg().Find(face);
+  if (e == nullptr || e->cls != QB_CLASS_face || normal == nullptr ||
+      VK_face_ask_type(face) != QB_CLASS_plane)
+    return 0;
+  return VK_face_ask_data(face, nullptr, nullptr, normal, nullptr, nullptr, nullptr, nullptr) == 0
+             ? 1
+             : 0;
+}
+
+int VK_is_face_planar(tag_t face)
+{
+  return VK_face_ask_type(face) == QB_CLASS_plane ? 1 : 0;
+}
+
+int VK_ask_extreme_point(tag_t entity, const double directions[9], double point[3])
+{
+  return Guard(
+      "VK_ask_extreme_point",
+      [&]
+      {
+        CheckOut(directions);
+        CheckOut(point);
+        for (int i = 0; i < 3; ++i)
+          ToDir(QB_VECTOR_t{{directions[3 * i], directions[3 * i + 1], directions[3 * i + 2]}});
+        if (!ExtremePoint({entity}, directions, point))
+          Fail(QB_ERROR_modelling_failed, "entity has no boundary to measure", entity);
+      });
+}
+
+int VK_BODY_pick_topols(const std::vector<tag_t>& bodies, const double origin[3],
+                        const double direction[3], const VK_BODY_pick_options& options,
+                        VK_BODY_picked& picked)
+{
+  picked.Clear();
+  return Guard(
+      "VK_BODY_pick_topols",
+      [&]
+      {
+        CheckOut(origin);
+        CheckOut(direction);
+        const gp_Dir d = ToDir(QB_VECTOR_t{{direction[0], direction[1], direction[2]}}, "ray");
+        const gp_Lin ray(gp_Pnt(origin[0], origin[1], origin[2]), d);
+        std::vector<std::pair<double, tag_t>> hits;
+        for (tag_t body : bodies)
+        {
+          const Entity&                  b = reg().Require(body, QB_CLASS_body);
+          IntCurvesFace_ShapeIntersector intersector;
+          intersector.Load(b.shape, 1e-7);
+          intersector.Perform(ray, std::max(options.min_distance, -1e100),
+                              std::min(options.max_distance, 1e100));
+          for (int i = 1; i <= intersector.NbPnt(); ++i)
+            if (const tag_t face = reg().TagOf(body, intersector.Face(i)); face != QB_ENTITY_null)
+              hits.emplace_back(intersector.WParameter(i), face);
+        }
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [distance, face] : hits)
+          picked.Add(face, distance);
+      });
+}
+
+tag_t VK_ask_ptag_of_kt_eid(tag_t kernelEntity)
+{
+  return reg().Find(kernelEntity) != nullptr ? kernelEntity : NULL_TAG;
+}
+
+tag_t ES_solid_ask_body(tag_t entity)
+{
+  const Entity* e = reg().Find(entity);
+  if (e == nullptr)
+    return NULL_TAG;
+  if (e->cls == QB_CLASS_body)
+    return entity;
+  return e->cls == QB_CLASS_face || e->cls == QB_CLASS_edge ? e->owner : NULL_TAG;
+}
+
+tag_t ES_solid_ask_brevik_tag(tag_t entity)
+{
+  return VK_ask_ptag_of_kt_eid(entity);
+}
+
+bool ES_solid_ask_type_and_subtype(tag_t entity, int* type, int* subtype)
+{
+  const Entity* e = reg().Find(entity);
+  if (e == nullptr || type == nullptr || subtype == nullptr)
+    return false;
+  switch (e->cls)
+  {
+  case QB_CLASS_body:
+    *subtype = VK_solid_body_subtype;
+    break;
+  case QB_CLASS_face:
+    *subtype = VK_solid_face_subtype;
+    break;
+  case QB_CLASS_edge:
+    *subtype = VK_solid_edge_subtype;
+    break;
+  default:
+    return false;
+  }
+  *type = VK_solid_entity_type;
+  return true;
+}

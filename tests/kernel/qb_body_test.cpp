@@ -1,0 +1,142 @@
+// Bodies: primitives, profiles, transforms, booleans, measurement and checks.
+#include "KernelTestUtil.h"
+
+#include "kernel/qb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Vorn::Test;
+
+TEST(Body, PrimitivesMeasureAsTheirClosedForms)
+{
+  const tag_t block = Block(0.1, 0.08, 0.04, Basis(1, 2, 3));
+  EXPECT_NEAR(Amount(block), 0.1 * 0.08 * 0.04, 1e-15);
+  QB_BOX_t box{};
+  ASSERT_EQ(QB_TOPOL_find_box(block, &box), 0);
+  EXPECT_NEAR(box.coord[0], 1 - 0.05, 1e-12); // centred in x and y, standing on z
+  EXPECT_NEAR(box.coord[4], 2 + 0.04, 1e-12);
+  EXPECT_NEAR(box.coord[2], 3.0, 1e-12);
+  EXPECT_NEAR(box.coord[5], 3.04, 1e-12);
+
+  tag_t               cone  = 0;
+  const QB_AXIS2_sf_t basis = Basis();
+  ASSERT_EQ(QB_BODY_create_solid_cone(0.01, 0.02, M_PI / 6, &basis, &cone), 0);
+  const double r2 = 0.01 + 0.02 * std::tan(M_PI / 6);
+  EXPECT_NEAR(Amount(cone), M_PI * 0.02 / 3 * (1e-4 + 0.01 * r2 + r2 * r2), 1e-15);
+  int type = 0;
+  ASSERT_EQ(QB_BODY_ask_type(cone, &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_solid);
+
+  tag_t circle = 0, rect = 0;
+  ASSERT_EQ(QB_BODY_create_sheet_circle(0.01, &basis, &circle), 0);
+  ASSERT_EQ(QB_BODY_create_sheet_rectangle(0.03, 0.02, &basis, &rect), 0);
+  EXPECT_NEAR(Amount(circle), M_PI * 1e-4, 1e-15);
+  EXPECT_NEAR(Amount(rect), 6e-4, 1e-15);
+  ASSERT_EQ(QB_BODY_ask_type(rect, &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_sheet);
+}
+
+TEST(Body, ProfilesExtrudeAndSpin)
+{
+  // A closed wire of four lines makes a sheet; extruded it is a box.
+  const double  pts[4][2] = {{0, 0}, {0.03, 0}, {0.03, 0.02}, {0, 0.02}};
+  QB_CURVE_t    lines[4];
+  QB_INTERVAL_t bounds[4];
+  for (int i = 0; i < 4; ++i)
+  {
+    const double* a   = pts[i];
+    const double* b   = pts[(i + 1) % 4];
+    const double  len = std::hypot(b[0] - a[0], b[1] - a[1]);
+    QB_LINE_sf_t  sf{{{{a[0], a[1], 0}}, {{(b[0] - a[0]) / len, (b[1] - a[1]) / len, 0}}}};
+    ASSERT_EQ(QB_LINE_create(&sf, &lines[i]), 0);
+    bounds[i] = {{0.0, len}};
+  }
+  tag_t wire = 0, sheet = 0, solid = 0;
+  ASSERT_EQ(QB_CURVE_make_wire_body_2(4, lines, bounds, 1e-8, &wire), 0);
+  int type = 0;
+  ASSERT_EQ(QB_BODY_ask_type(wire, &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_wire);
+  EXPECT_NEAR(Amount(wire), 0.1, 1e-15);
+  ASSERT_EQ(QB_BODY_make_sheet_from_wire(wire, &sheet), 0);
+  const QB_VECTOR_t path{{0, 0, 0.05}};
+  ASSERT_EQ(QB_BODY_extrude(sheet, &path, nullptr, &solid), 0);
+  EXPECT_NEAR(Amount(solid), 0.03 * 0.02 * 0.05, 1e-15);
+  EXPECT_EQ(Faces(solid).size(), 6u);
+
+  // Spinning the rectangle x in [0.01, 0.03] about the y axis gives a tube.
+  tag_t               ring  = 0;
+  const QB_AXIS2_sf_t basis = {{{0.02, 0.01, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  ASSERT_EQ(QB_BODY_create_sheet_rectangle(0.02, 0.02, &basis, &ring), 0);
+  const QB_AXIS1_sf_t axis{{{0, 0, 0}}, {{0, 1, 0}}};
+  ASSERT_EQ(QB_BODY_spin(ring, &axis, 2 * M_PI), 0);
+  EXPECT_NEAR(Amount(ring), M_PI * (9e-4 - 1e-4) * 0.02, 1e-15);
+  EXPECT_EQ(QB_BODY_spin(ring, &axis, 0.0), QB_ERROR_bad_angle);
+}
+
+TEST(Body, TransformKeepsEveryTagAndMovesTheBody)
+{
+  const tag_t              body   = Block(0.02, 0.02, 0.02);
+  const std::vector<tag_t> faces  = Faces(body);
+  const std::vector<tag_t> edges  = Edges(body);
+  QB_TRANSF_t              transf = 0;
+  QB_TRANSF_sf_t           sf{{{0, -1, 0, 0.5}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  ASSERT_EQ(QB_TRANSF_create(&sf, &transf), 0);
+  QB_TRACK_r_t tracking{};
+  ASSERT_EQ(QB_BODY_transform_2(body, transf, 1e-8, &tracking), 0);
+  QB_TOPOL_track_r_f(&tracking);
+  EXPECT_EQ(Faces(body), faces);
+  EXPECT_EQ(Edges(body), edges);
+  QB_BOX_t box{};
+  ASSERT_EQ(QB_TOPOL_find_box(body, &box), 0);
+  EXPECT_NEAR(box.coord[0], 0.49, 1e-12);
+  EXPECT_NEAR(box.coord[3], 0.51, 1e-12);
+  EXPECT_NEAR(Amount(body), 8e-6, 1e-18);
+
+  QB_TRANSF_sf_t skew{{{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  EXPECT_EQ(QB_TRANSF_create(&skew, &transf), QB_ERROR_bad_transform);
+}
+
+TEST(Body, IntersectAndUniteWithManyTools)
+{
+  const tag_t a = Block(0.04, 0.04, 0.04);
+  const tag_t b = Block(0.04, 0.04, 0.04, Basis(0.02, 0, 0));
+  ASSERT_EQ(Boolean(a, {b}, QB_boolean_intersect), std::vector<tag_t>{a});
+  EXPECT_NEAR(Amount(a), 0.02 * 0.04 * 0.04, 1e-15);
+
+  const tag_t plate = Block(0.1, 0.1, 0.01);
+  const tag_t p1    = Cylinder(0.005, 0.01, Basis(-0.02, 0, 0.01));
+  const tag_t p2    = Cylinder(0.005, 0.01, Basis(0.02, 0, 0.01));
+  ASSERT_EQ(Boolean(plate, {p1, p2}, QB_boolean_unite), std::vector<tag_t>{plate});
+  EXPECT_NEAR(Amount(plate), 1e-4 + 2 * M_PI * 25e-6 * 0.01, 1e-15);
+
+  // Subtracting everything leaves no body; the target goes with it.
+  const tag_t small = Block(0.01, 0.01, 0.01);
+  const tag_t big   = Block(0.1, 0.1, 0.1, Basis(0, 0, -0.05));
+  EXPECT_TRUE(Boolean(small, {big}, QB_boolean_subtract).empty());
+  EXPECT_FALSE(Alive(small));
+}
+
+TEST(Body, AlignedBoxesAndChecks)
+{
+  const tag_t body = Block(0.1, 0.08, 0.04);
+  // The same block seen in a frame turned 90 degrees about z.
+  QB_TOPOL_find_nabox_o_t options;
+  options.frame = {{{0, 0, 0}}, {{0, 0, 1}}, {{0, 1, 0}}};
+  QB_NABOX_r_t box{};
+  ASSERT_EQ(QB_TOPOL_find_nabox(1, &body, &options, &box), 0);
+  EXPECT_NEAR(box.high[0] - box.low[0], 0.08, 1e-12);
+  EXPECT_NEAR(box.high[1] - box.low[1], 0.1, 1e-12);
+  EXPECT_NEAR(box.high[2] - box.low[2], 0.04, 1e-12);
+
+  int                    n      = -1;
+  QB_BODY_check_fault_t* faults = nullptr;
+  ASSERT_EQ(QB_BODY_check(body, 10, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QB_MEMORY_free(faults);
+
+  QB_MASS_PROPS_r_t props{};
+  const tag_t       faces[] = {Faces(body)[0], body};
+  EXPECT_EQ(QB_TOPOL_eval_mass_props(2, faces, 1.0, nullptr, &props), QB_ERROR_bad_argument);
+}
