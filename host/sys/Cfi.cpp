@@ -141,6 +141,15 @@ UString CFI_ask_os_leaf(const char* path)
   return UString(slash ? slash + 1 : path);
 }
 
+UString CFI_get_simple_name(const char* path)
+{
+  std::string       leaf = CFI_ask_os_leaf(path).str();
+  const std::size_t dot  = leaf.rfind('.');
+  if (dot != std::string::npos && dot > 0)
+    leaf.erase(dot);
+  return UString(leaf);
+}
+
 int CFI_delete_file(const char* path, int options)
 {
   if (!path || !*path || options != 0)

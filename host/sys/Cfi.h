@@ -62,6 +62,9 @@ int CFI_merge_filespec(const char* directory, const char* name, int fileType, US
 
 // The part of path after its last '/'; the whole path when it has none.
 UString CFI_ask_os_leaf(const char* path);
+// The leaf without its extension (from its last '.', unless that is the leaf's first character):
+// "/parts/bracket.prt" gives "bracket".
+UString CFI_get_simple_name(const char* path);
 
 // Removes one file (not a directory). options must be 0. CFI_ERR_NOT_FOUND when it is not there.
 int CFI_delete_file(const char* path, int options);

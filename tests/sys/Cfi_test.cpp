@@ -169,4 +169,8 @@ TEST_F(CfiTest, LeafName)
   EXPECT_EQ(CFI_ask_os_leaf("/kits/machining/knowledge.mkb").str(), "knowledge.mkb");
   EXPECT_EQ(CFI_ask_os_leaf("plain").str(), "plain");
   EXPECT_EQ(CFI_ask_os_leaf("/dir/").str(), "");
+  EXPECT_EQ(CFI_get_simple_name("/parts/bracket.prt").str(), "bracket");
+  EXPECT_EQ(CFI_get_simple_name("/parts/bracket_SIPW.v2.prt").str(), "bracket_SIPW.v2");
+  EXPECT_EQ(CFI_get_simple_name("/parts/.hidden").str(), ".hidden");
+  EXPECT_EQ(CFI_get_simple_name("noext").str(), "noext");
 }

@@ -33,3 +33,10 @@ TEST(Mach, ClassifyDouble)
   EXPECT_EQ(MACH_REAL_NAN, 4);
   EXPECT_EQ(MACH_REAL_NUMBER, 2);
 }
+
+TEST(Mach, UserAndNodeNames)
+{
+  EXPECT_FALSE(MACH_ask_username().empty());
+  EXPECT_FALSE(MACH_ask_nodename().empty());
+  EXPECT_EQ(MACH_ask_username(), MACH_ask_username());
+}
