@@ -709,6 +709,8 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   {
     Object* object = store.construct(o.info->classId, store.newTag(), 1, nullptr);
     made.push_back(object->Tag());
+    // Rows the file does not hold (added after it was written) start at their defaults.
+    store.setDefaults(object);
     p.sessionTag[o.fileTag] = object->Tag();
   }
   const tag_t part = p.sessionTag.at(p.partFileTag);

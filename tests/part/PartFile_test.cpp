@@ -1,0 +1,423 @@
+#include "part/PartFile.h"
+
+#include "om/ObjectStore.h"
+#include "om/OmTestFamily.h"
+#include "part/Part.h"
+#include "part/PartFileSection.h"
+#include "sys/Error.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+using OmTest::HookRecord;
+using OmTest::Item;
+using OmTest::Leaf;
+
+namespace
+{
+std::string readBytes(const std::string& path)
+{
+  std::ifstream     in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on a saved file, the way an older writer or a damaged disk would leave it.
+void doctor(const std::string& path, const std::string& sql)
+{
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+long long queryInt(const std::string& path, const std::string& sql)
+{
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return v;
+}
+
+class PartFileTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    OmTest::RegisterTestFamily();
+    ResetSessionForTesting();
+    Item::s_records.clear();
+    m_dir = std::filesystem::path(::testing::TempDir()) /
+            ("partfile-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+  }
+  void TearDown() override
+  {
+    PartFile::UnregisterSection("test.refuse");
+    ResetSessionForTesting();
+    std::filesystem::remove_all(m_dir);
+  }
+
+  std::string file(const char* name) const { return (m_dir / name).string(); }
+
+  static Item* make(int classId = Item::ThisClassId)
+  {
+    return static_cast<Item*>(ObjectFactory::CreateObject(classId, 1, nullptr));
+  }
+
+  // A part with the family filled in: scalars, arrays, references, links, texts, an optional value.
+  std::string saveFamily(const char* name = "family.prt")
+  {
+    const tag_t part = PART_create_part("Bracket", PART_inches);
+    Item*       a    = make();
+    auto*       b    = static_cast<Leaf*>(make(Leaf::ThisClassId));
+    Item*       c    = make();
+    a->m_count       = 42;
+    a->m_length      = 12.75;
+    a->m_flag        = true;
+    a->m_label       = "pocket";
+    a->m_title       = UString("Bohrung \xC3\xB8"
+                                     "10");
+    a->m_values      = {1.5, -2.25, 1e-9};
+    a->m_fixed       = {7, 8, 9};
+    a->m_cache       = a;
+    a->SetName("Hole 1");
+    SetReferencedObject(a, Item::m_otherAttId, b);
+    PointerVla::SetTwoWayPointerValue(a, Item::m_partsAttId, 0, c);
+    PointerVla::SetTwoWayPointerValue(a, Item::m_partsAttId, 1, b);
+    OM_add_link(b, Item::m_linksAttId, c->Tag());
+    OM_add_link(b, Item::m_linksAttId, a->Tag());
+    b->m_extra = -3;
+    OM_set_opt_att(c, Item::m_oldAttId, Value{{11}});
+    PartFile::Save(part, file(name));
+    return file(name);
+  }
+
+  // What a test can compare across sessions: everything but tags, references by position.
+  static std::string describe(tag_t part)
+  {
+    const std::vector<tag_t> tags = PART_cycle_objects(part, Item::ThisClassId);
+    auto                     pos  = [&](tag_t t)
+    {
+      auto it = std::find(tags.begin(), tags.end(), t);
+      return it == tags.end() ? std::string("-") : std::to_string(it - tags.begin());
+    };
+    std::ostringstream out;
+    out << "units " << PART_ask_units(part) << "\n";
+    for (tag_t t : tags)
+    {
+      auto* o = static_cast<Item*>(TAG_ask_pointer_of_tag(t));
+      out << o->ClassName() << " '" << o->GetName().str() << "' " << o->m_count << " "
+          << o->m_length << " " << o->m_flag << " " << o->m_label << " " << o->m_title.str()
+          << " [";
+      for (double v : o->m_values)
+        out << v << " ";
+      out << "] " << o->m_fixed[0] << o->m_fixed[1] << o->m_fixed[2] << " other " << pos(o->m_other)
+          << " parts ";
+      for (tag_t p : o->m_parts)
+        out << pos(p);
+      out << " links ";
+      for (tag_t l : o->m_links.links)
+        out << pos(l);
+      out << " referrers ";
+      for (const Referrer& r : OM_ask_referencing_objects(o))
+        out << pos(r.object->Tag()) << ":" << r.attribute.Name() << " ";
+      if (auto* leaf = dynamic_cast<Leaf*>(o))
+        out << " extra " << leaf->m_extra;
+      out << " cache " << (o->m_cache != nullptr) << " old "
+          << (OM_is_opt_att_present(o, Item::m_oldAttId)
+                  ? std::get<int>(OM_ask_opt_att(o, Item::m_oldAttId).items[0])
+                  : -1)
+          << "\n";
+    }
+    return out.str();
+  }
+
+  static std::vector<HookRecord> records(const std::string& hook)
+  {
+    std::vector<HookRecord> out;
+    for (const HookRecord& r : Item::s_records)
+      if (r.hook == hook)
+        out.push_back(r);
+    return out;
+  }
+
+  std::filesystem::path m_dir;
+};
+} // namespace
+
+TEST_F(PartFileTest, FamilyRoundTripsIntoAFreshSession)
+{
+  const std::string path   = saveFamily();
+  std::string       before = describe(CONTEXT_ask_work_part());
+  // The transient pointer is never stored.
+  before.replace(before.find("cache 1"), 7, "cache 0");
+
+  ResetSessionForTesting();
+  ASSERT_EQ(ObjectCount(), 0u);
+  Item::s_records.clear();
+  const tag_t part = PartFile::Load(path);
+  EXPECT_EQ(describe(part), before);
+  EXPECT_EQ(CONTEXT_ask_work_part(), part);
+  EXPECT_EQ(PART_ask_filename_of_part(part), path);
+  EXPECT_EQ(UserObjectName::Get(TAG_ask_pointer_of_tag(part)), UString("Bracket"));
+  EXPECT_EQ(records("post_load").size(), 3u);
+  EXPECT_TRUE(records("convert").empty()); // stored at the current version
+
+  // Save again and load a second copy: the same content, new tags.
+  PartFile::Save(part, file("again.prt"));
+  const tag_t copy = PartFile::Load(file("again.prt"));
+  EXPECT_NE(copy, part);
+  EXPECT_EQ(describe(copy), before);
+}
+
+TEST_F(PartFileTest, OlderSchemaVersionIsConvertedOnceAndSavedBackCurrent)
+{
+  const std::string path = saveFamily();
+  // An older writer: version 2 of the family, where m_old (111) was still stored for every item.
+  doctor(
+      path,
+      "UPDATE classes SET schema_version = 2 WHERE schema = 'Vorn::Test::Family';"
+      "DELETE FROM attributes WHERE number = 111;"
+      "INSERT INTO attributes SELECT tag, (SELECT id FROM classes WHERE name = 'Vorn::Test::Item'),"
+      " 111, 3, 100 FROM objects WHERE class IN (SELECT id FROM classes WHERE schema = "
+      "'Vorn::Test::Family');");
+  ResetSessionForTesting();
+  Item::s_records.clear();
+  const tag_t part = PartFile::Load(path);
+  const auto  conv = records("convert");
+  ASSERT_EQ(conv.size(), 3u);
+  for (const HookRecord& r : conv)
+    EXPECT_EQ(r.flags, 2u); // the stored version
+  // Conversion runs after post-load.
+  EXPECT_EQ(Item::s_records.back().hook, "convert");
+  const std::vector<tag_t> items = PART_cycle_objects(part, Item::ThisClassId);
+  EXPECT_EQ(static_cast<Item*>(TAG_ask_pointer_of_tag(items[0]))->m_count, 142);
+  for (tag_t t : items)
+    EXPECT_FALSE(OM_is_opt_att_present(TAG_ask_pointer_of_tag(t), Item::m_oldAttId));
+  EXPECT_TRUE(PART_is_all_conversion_done(part));
+
+  PartFile::Save(part);
+  EXPECT_EQ(
+      queryInt(path, "SELECT MIN(schema_version) FROM classes WHERE schema = 'Vorn::Test::Family'"),
+      3);
+  EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM attributes WHERE number = 111"), 0);
+  ResetSessionForTesting();
+  Item::s_records.clear();
+  PartFile::Load(path);
+  EXPECT_TRUE(records("convert").empty());
+}
+
+TEST_F(PartFileTest, LegacyClassAndSchemaNamesLoad)
+{
+  const std::string path = saveFamily();
+  doctor(path,
+         "UPDATE classes SET name = 'Item', schema = 'TestFamily' WHERE name = 'Vorn::Test::Item';"
+         "UPDATE classes SET schema = 'TestFamily' WHERE name = 'Vorn::Test::Leaf';");
+  ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  EXPECT_EQ(PART_cycle_objects(part, Item::ThisClassId).size(), 3u);
+  EXPECT_EQ(PART_cycle_objects(part, Leaf::ThisClassId).size(), 1u);
+}
+
+struct BadInput
+{
+  const char*                                  name;
+  int                                          code;
+  const char*                                  message; // part of the message after the file name
+  std::function<void(const std::string& path)> spoil;
+};
+
+class PartFileBadInputTest : public PartFileTest, public ::testing::WithParamInterface<BadInput>
+{
+};
+
+TEST_P(PartFileBadInputTest, FailsWithMessageAndLeavesTheSessionAsItWas)
+{
+  const BadInput&   c    = GetParam();
+  const std::string path = saveFamily();
+  c.spoil(path);
+  // The session holds the original objects; a failed load must not add, change or remove any.
+  const std::vector<tag_t> objects = AllObjects();
+  const tag_t              work    = CONTEXT_ask_work_part();
+  const std::string        content = describe(work);
+  try
+  {
+    PartFile::Load(path);
+    FAIL() << "loaded";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), c.code) << e.message();
+    EXPECT_EQ(e.message().rfind(path + ": ", 0), 0u) << e.message();
+    EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
+  }
+  EXPECT_EQ(AllObjects(), objects);
+  EXPECT_EQ(CONTEXT_ask_work_part(), work);
+  EXPECT_EQ(describe(work), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartFileBadInputTest,
+    ::testing::Values(
+        BadInput{"NotADatabase", Part::kErrorNotPartFile, "not a part file",
+                 [](const std::string& p) { writeBytes(p, std::string(4096, 'x')); }},
+        BadInput{"EmptyFile", Part::kErrorNotPartFile, "not a part file",
+                 [](const std::string& p) { writeBytes(p, ""); }},
+        BadInput{"OtherDatabase", Part::kErrorNotPartFile, "not a part file",
+                 [](const std::string& p) { doctor(p, "DROP TABLE meta; DROP TABLE objects;"); }},
+        BadInput{"Missing", Part::kErrorOpen, "cannot be opened",
+                 [](const std::string& p) { std::filesystem::remove(p); }},
+        BadInput{"Truncated", Part::kErrorDamaged, "damaged",
+                 [](const std::string& p)
+                 {
+                   const std::string bytes = readBytes(p);
+                   writeBytes(p, bytes.substr(0, bytes.size() / 2));
+                 }},
+        BadInput{"BadArray", Part::kErrorDamaged, "attribute m_values of object 2: truncated array",
+                 [](const std::string& p)
+                 { doctor(p, "UPDATE attributes SET value = x'05000000' WHERE number = 106;"); }},
+        BadInput{"WrongValueType", Part::kErrorDamaged, "m_count of object 2: not an integer",
+                 [](const std::string& p)
+                 { doctor(p, "UPDATE attributes SET value = 'many' WHERE number = 101;"); }},
+        BadInput{"DanglingReference", Part::kErrorDamaged, "refers to 77",
+                 [](const std::string& p)
+                 { doctor(p, "UPDATE attributes SET value = 77 WHERE number = 108;"); }},
+        BadInput{"UnknownClass", Part::kErrorUnknownClass,
+                 "unknown class Vorn::Test::Gone (schema Vorn::Test::Family, class number 900)",
+                 [](const std::string& p)
+                 {
+                   doctor(p, "UPDATE classes SET name = 'Vorn::Test::Gone', class_number = 900"
+                             " WHERE name = 'Vorn::Test::Leaf';");
+                 }},
+        BadInput{"UnknownAttribute", Part::kErrorUnknownAttribute,
+                 "unknown attribute number 199 of class Vorn::Test::Item",
+                 [](const std::string& p)
+                 { doctor(p, "UPDATE attributes SET number = 199 WHERE number = 101;"); }},
+        BadInput{"NewerSchema", Part::kErrorNewerSchema,
+                 "class Vorn::Test::Item is stored with schema version 4, newer than version 3",
+                 [](const std::string& p) {
+                   doctor(p,
+                          "UPDATE classes SET schema_version = 4 WHERE name = 'Vorn::Test::Item';");
+                 }},
+        BadInput{"SectionRefuses", Part::kErrorSection, "section test.refuse: no body",
+                 [](const std::string&)
+                 {
+                   PartFile::RegisterSection("test.refuse", nullptr,
+                                             [](tag_t, const std::vector<PartFile::SectionRow>&)
+                                             { ERROR_RAISE(Part::kErrorDamaged, "no body"); });
+                 }}),
+    [](const ::testing::TestParamInfo<BadInput>& row) { return std::string(row.param.name); });
+
+TEST_F(PartFileTest, SectionsTravelInTheSameFile)
+{
+  std::vector<PartFile::SectionRow> loaded;
+  tag_t                             loadedPart = NULL_TAG;
+  const std::string                 binary("BREP\0with\xFFnul", 13);
+  PartFile::RegisterSection(
+      "test.bodies",
+      [&](tag_t) {
+        return std::vector<PartFile::SectionRow>{{"1", binary}, {"2", "second"}};
+      },
+      [&](tag_t part, const std::vector<PartFile::SectionRow>& rows)
+      {
+        loadedPart = part;
+        loaded     = rows;
+        // Objects are there and read when the section loads; post-load has not run yet.
+        EXPECT_EQ(PART_cycle_objects(part, Item::ThisClassId).size(), 3u);
+        EXPECT_TRUE(records("post_load").empty());
+      });
+  const std::string path = saveFamily();
+  ResetSessionForTesting();
+  Item::s_records.clear();
+  const tag_t part = PartFile::Load(path);
+  PartFile::UnregisterSection("test.bodies");
+  EXPECT_EQ(loadedPart, part);
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].key, "1");
+  EXPECT_EQ(loaded[0].data, binary);
+  EXPECT_EQ(loaded[1].data, "second");
+}
+
+TEST_F(PartFileTest, FailedSaveLeavesThePreviousFile)
+{
+  const std::string path   = saveFamily();
+  const std::string before = readBytes(path);
+  const tag_t       part   = CONTEXT_ask_work_part();
+  static_cast<Item*>(TAG_ask_pointer_of_tag(PART_cycle_objects(part)[0]))->m_count = 1;
+  PartFile::RegisterSection(
+      "test.failing",
+      [](tag_t) -> std::vector<PartFile::SectionRow>
+      { ERROR_RAISE(Part::kErrorWrite, "disk full"); },
+      nullptr);
+  EXPECT_THROW(PartFile::Save(part), Error::Exception);
+  PartFile::UnregisterSection("test.failing");
+  EXPECT_EQ(readBytes(path), before);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  try
+  {
+    PartFile::Save(part, file("no/such/dir/x.prt"));
+    FAIL();
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), Part::kErrorWrite);
+    EXPECT_NE(e.message().find("x.prt: cannot save"), std::string::npos) << e.message();
+  }
+}
+
+TEST_F(PartFileTest, PartialLoadGivesStubsUntilLoadedOnDemand)
+{
+  const std::string path = saveFamily();
+  ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path, PartFile::LoadOptions{true});
+  auto*       p    = static_cast<PART_part*>(TAG_ask_pointer_of_tag(part));
+  EXPECT_FALSE(p->IsAllRMDataLoaded());
+  EXPECT_FALSE(PART_is_fully_loaded(path.c_str()));
+  const tag_t first = PART_cycle_objects(part, Item::ThisClassId).front();
+  EXPECT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(first)));
+  EXPECT_EQ(TAG_ask_tag_loaded(first), 0);
+  EXPECT_EQ(static_cast<Item*>(TAG_ask_pointer_of_tag(first))->m_count, 5); // not read yet
+
+  EXPECT_EQ(PART_load_on_demand(first, 0), 0);
+  EXPECT_TRUE(p->IsAllRMDataLoaded());
+  EXPECT_EQ(TAG_ask_tag_loaded(first), 1);
+  EXPECT_EQ(static_cast<Item*>(TAG_ask_pointer_of_tag(first))->m_count, 42);
+  EXPECT_EQ(PART_ensure_parts_fully_loaded({part}), 0);
+}
+
+TEST_F(PartFileTest, InspectSummarisesWithoutLoading)
+{
+  const std::string path = saveFamily();
+  ResetSessionForTesting();
+  const PartFile::Summary s = PartFile::Inspect(path);
+  EXPECT_EQ(s.units, PART_inches);
+  EXPECT_EQ(s.objectCount, 4);
+  auto item = std::find_if(s.classes.begin(), s.classes.end(),
+                           [](const auto& c) { return c.name == "Vorn::Test::Item"; });
+  ASSERT_NE(item, s.classes.end());
+  EXPECT_EQ(item->objectCount, 2);
+  EXPECT_EQ(item->schemaVersion, 3);
+  EXPECT_EQ(ObjectCount(), 0u);
+}

@@ -1,0 +1,92 @@
+#include "part/Part.h"
+
+#include "om/ObjectStore.h"
+#include "om/OmTestFamily.h"
+#include "om/Undo.h"
+#include "sys/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+using OmTest::Item;
+
+namespace
+{
+class PartTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    OmTest::RegisterTestFamily();
+    ResetSessionForTesting();
+  }
+  void TearDown() override { ResetSessionForTesting(); }
+};
+} // namespace
+
+TEST_F(PartTest, UnitsGiveKernelScaleFactors)
+{
+  struct Case
+  {
+    PART_units_t units;
+    double       partToKernel;
+  };
+  for (const Case& c : {Case{PART_millimetres, 0.001}, Case{PART_inches, 0.0254}})
+  {
+    SCOPED_TRACE(c.units);
+    const tag_t part = PART_create_part("block", c.units);
+    Part::Context::SetWorkPart(part);
+    Object* o = ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr);
+    EXPECT_EQ(PART_ask_units(part), c.units);
+    double kernelToPart = 0, partToKernel = 0;
+    PART_ask_ov_scale_factors(o->Tag(), &kernelToPart, &partToKernel);
+    EXPECT_DOUBLE_EQ(partToKernel, c.partToKernel);
+    EXPECT_NEAR(kernelToPart * partToKernel, 1.0, 1e-15);
+    // A 10 mm or 10 inch length in kernel metres.
+    EXPECT_NEAR(10.0 * partToKernel, c.units == PART_inches ? 0.254 : 0.01, 1e-15);
+  }
+  EXPECT_THROW(PART_ask_units(NULL_TAG), Error::Exception);
+}
+
+TEST_F(PartTest, ObjectsJoinTheWorkPartAndTheContextSaverRestoresIt)
+{
+  const tag_t first  = PART_create_part("first", PART_millimetres);
+  const tag_t second = PART_create_part("second", PART_inches);
+  EXPECT_EQ(CONTEXT_ask_work_part(), first); // the first part became work and root part
+  EXPECT_EQ(CONTEXT_ask_root_part(), first);
+  EXPECT_EQ(PART_ask_part_of_object(first), first);
+  {
+    Part::Context::CoreContextStateSaver saver;
+    Part::Context::SetWorkPart(second);
+    Object* inSecond = ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr);
+    EXPECT_EQ(Part::GetPartTagOfObject(inSecond), second);
+    EXPECT_EQ(Part::Context::GetCoreWorkPart()->Tag(), second);
+  }
+  EXPECT_EQ(CONTEXT_ask_work_part(), first);
+  Object* inFirst = ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr);
+  EXPECT_EQ(PART_ask_part_of_object(inFirst->Tag()), first);
+  EXPECT_EQ(PART_cycle_parts_in_world(), (std::vector<tag_t>{first, second}));
+  EXPECT_EQ(PART_cycle_objects(first, Item::ThisClassId), (std::vector<tag_t>{inFirst->Tag()}));
+  EXPECT_EQ(PART_cycle_objects(second).size(), 1u);
+
+  // init_object with a part as owner takes the object into that part.
+  auto* moved = static_cast<Item*>(ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
+  moved->init_object(second);
+  EXPECT_EQ(PART_ask_part_of_object(moved->Tag()), second);
+}
+
+TEST_F(PartTest, EntityStatesAreKeptAndUndone)
+{
+  PART_create_part("p", PART_millimetres);
+  Object* o = ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr);
+  EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_alive);
+  UNDO_mark_t mark = 0;
+  UNDO_set_mark(UNDO_invisible, "state", &mark);
+  PART_set_entity_state(o->Tag(), PART_state_out_of_date);
+  EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_out_of_date);
+  static_cast<RM_entity*>(o)->condemn();
+  EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_condemned);
+  UNDO_undo_to_mark(mark);
+  EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_alive);
+}
