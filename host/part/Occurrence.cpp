@@ -1,0 +1,208 @@
+#include "part/Occurrence.h"
+
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
+#include "om/Store.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+
+int         OCC_part_occurrence::ThisClassId   = 0;
+int         OCC_entity_occurrence::ThisClassId = 0;
+AttributeId OCC_part_occurrence::m_componentAttId, OCC_part_occurrence::m_transformAttId;
+AttributeId OCC_entity_occurrence::m_prototypeAttId, OCC_entity_occurrence::m_partOccurrenceAttId;
+
+namespace
+{
+void registerClasses()
+{
+  static const AttributeDescription kPartOccRows[] = {
+      {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_componentAttId, "m_component",
+       nullptr, "PART_part", 0x80000010u, Member<&OCC_part_occurrence::m_component>(),
+       kAttTransient, TypeWord(kTypeTag), kRefWordReference},
+      {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_transformAttId, "m_transform",
+       nullptr, nullptr, 0x80000011u, Member<&OCC_part_occurrence::m_transform>(), kAttTransient,
+       TypeWord(kTypeDouble, 12), 0},
+  };
+  static const AttributeDescription kEntityOccRows[] = {
+      {&OCC_entity_occurrence::ThisClassId, &OCC_entity_occurrence::m_prototypeAttId, "m_prototype",
+       nullptr, nullptr, 0x80000012u, Member<&OCC_entity_occurrence::m_prototype>(), kAttTransient,
+       TypeWord(kTypeTag), kRefWordReference},
+      {&OCC_entity_occurrence::ThisClassId, &OCC_entity_occurrence::m_partOccurrenceAttId,
+       "m_partOccurrence", nullptr, "OCC_part_occurrence", 0x80000013u,
+       Member<&OCC_entity_occurrence::m_partOccurrence>(), kAttTransient, TypeWord(kTypeTag),
+       kRefWordReference},
+  };
+  static const auto partOcc = std::make_unique<ClassRegistrant>(
+      "OCC_part_occurrence", 0, nullptr, &OCC_part_occurrence::ThisClassId, 0x80000001u,
+      kClassTransient, nullptr, 2, kPartOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
+      &CreateCallbackFor<OCC_part_occurrence>, &SizeCallbackFor<OCC_part_occurrence>, nullptr, 0);
+  static const auto entityOcc = std::make_unique<ClassRegistrant>(
+      "OCC_entity_occurrence", 0, nullptr, &OCC_entity_occurrence::ThisClassId, 0x80000002u,
+      kClassTransient, nullptr, 2, kEntityOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
+      &CreateCallbackFor<OCC_entity_occurrence>, &SizeCallbackFor<OCC_entity_occurrence>, nullptr,
+      0);
+}
+
+[[maybe_unused]] const bool kRegistered = (registerClasses(), true);
+
+template <class T> T* as(tag_t tag)
+{
+  return dynamic_cast<T*>(TAG_ask_pointer_of_tag(tag));
+}
+
+Object* createIn(tag_t part, int classId)
+{
+  Part::Context::CoreContextStateSaver saver;
+  Part::Context::SetWorkPart(part);
+  return ObjectFactory::CreateObject(classId, 1, nullptr);
+}
+
+OCC_transform_t fromArray(const std::array<double, 12>& a)
+{
+  OCC_transform_t t;
+  for (int r = 0; r < 3; ++r)
+  {
+    for (int c = 0; c < 3; ++c)
+      t.rotation[r][c] = a[static_cast<std::size_t>(3 * r + c)];
+    t.translation[r] = a[static_cast<std::size_t>(9 + r)];
+  }
+  return t;
+}
+
+void apply(const OCC_transform_t& t, const double in[3], double out[3], bool translate)
+{
+  double v[3];
+  for (int r = 0; r < 3; ++r)
+    v[r] = t.rotation[r][0] * in[0] + t.rotation[r][1] * in[1] + t.rotation[r][2] * in[2] +
+           (translate ? t.translation[r] : 0.0);
+  out[0] = v[0];
+  out[1] = v[1];
+  out[2] = v[2];
+}
+
+OCC_transform_t inverse(const OCC_transform_t& t)
+{
+  const auto&  m   = t.rotation;
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (std::fabs(det) < 1e-300)
+    ERROR_RAISE(kErrorValueOutOfRange, "occurrence transform cannot be inverted");
+  OCC_transform_t inv;
+  inv.rotation[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+  inv.rotation[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+  inv.rotation[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+  inv.rotation[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+  inv.rotation[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+  inv.rotation[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+  inv.rotation[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+  inv.rotation[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+  inv.rotation[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+  double minus[3]    = {-t.translation[0], -t.translation[1], -t.translation[2]};
+  apply(inv, minus, inv.translation, false);
+  return inv;
+}
+} // namespace
+
+tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform)
+{
+  if (!as<PART_part>(assembly) || !as<PART_part>(component))
+    ERROR_RAISE(Part::kErrorNotAPart, "an occurrence needs an assembly part and a component part");
+  auto* occ =
+      static_cast<OCC_part_occurrence*>(createIn(assembly, OCC_part_occurrence::ThisClassId));
+  SetReferencedObject(occ, OCC_part_occurrence::m_componentAttId, component);
+  std::array<double, 12> a{};
+  for (int r = 0; r < 3; ++r)
+  {
+    for (int c = 0; c < 3; ++c)
+      a[static_cast<std::size_t>(3 * r + c)] = transform.rotation[r][c];
+    a[static_cast<std::size_t>(9 + r)] = transform.translation[r];
+  }
+  SetAttributeValue(occ, OCC_part_occurrence::m_transformAttId,
+                    [&]
+                    {
+                      Value v;
+                      for (double d : a)
+                        v.items.emplace_back(d);
+                      return v;
+                    }());
+  return occ->Tag();
+}
+
+tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype)
+{
+  auto* partOcc = as<OCC_part_occurrence>(partOccurrence);
+  if (!partOcc || PART_ask_part_of_object(prototype) != partOcc->m_component)
+    return NULL_TAG;
+  Object* proto = TAG_ask_pointer_of_tag(prototype);
+  for (const Referrer& r : OM_ask_referencing_objects(proto))
+    if (auto* occ = dynamic_cast<OCC_entity_occurrence*>(r.object))
+      if (occ->m_partOccurrence == partOccurrence &&
+          r.attribute == OCC_entity_occurrence::m_prototypeAttId)
+        return occ->Tag();
+  auto* occ = static_cast<OCC_entity_occurrence*>(
+      createIn(PART_ask_part_of_object(partOccurrence), OCC_entity_occurrence::ThisClassId));
+  SetReferencedObject(occ, OCC_entity_occurrence::m_prototypeAttId, prototype);
+  SetReferencedObject(occ, OCC_entity_occurrence::m_partOccurrenceAttId, partOccurrence);
+  return occ->Tag();
+}
+
+bool OCC_is_occurrence(tag_t entity)
+{
+  return as<OCC_entity_occurrence>(entity) || as<OCC_part_occurrence>(entity);
+}
+
+tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
+{
+  if (auto* e = as<OCC_entity_occurrence>(occurrence))
+    return e->m_prototype;
+  if (auto* p = as<OCC_part_occurrence>(occurrence))
+    return p->m_component;
+  return NULL_TAG;
+}
+
+tag_t OCC_ask_part_occurrence(tag_t occurrence)
+{
+  if (auto* e = as<OCC_entity_occurrence>(occurrence))
+    return e->m_partOccurrence;
+  return as<OCC_part_occurrence>(occurrence) ? occurrence : NULL_TAG;
+}
+
+std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly)
+{
+  return PART_cycle_objects(assembly, OCC_part_occurrence::ThisClassId);
+}
+
+OCC_transform_t OCC_ask_transform_of_occurrence(tag_t occurrence)
+{
+  auto* p = as<OCC_part_occurrence>(TAG_ask_pointer_of_tag(OCC_ask_part_occurrence(occurrence))
+                                        ? OCC_ask_part_occurrence(occurrence)
+                                        : NULL_TAG);
+  return p ? fromArray(p->m_transform) : OCC_transform_t();
+}
+
+void OCC_transform_point(tag_t occurrence, const double in[3], double out[3])
+{
+  apply(OCC_ask_transform_of_occurrence(occurrence), in, out, true);
+}
+
+void OCC_untransform_point(tag_t occurrence, const double in[3], double out[3])
+{
+  apply(inverse(OCC_ask_transform_of_occurrence(occurrence)), in, out, true);
+}
+
+void OCC_transform_direction(tag_t occurrence, const double in[3], double out[3])
+{
+  apply(OCC_ask_transform_of_occurrence(occurrence), in, out, false);
+}
+
+void OCC_untransform_direction(tag_t occurrence, const double in[3], double out[3])
+{
+  apply(inverse(OCC_ask_transform_of_occurrence(occurrence)), in, out, false);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Occurrences: a component part placed in an assembly part, and its entities as seen through
+// that placement. One level of components: an assembly holds part occurrences of component
+// parts; an entity occurrence stands in the assembly for one prototype entity of a component.
+//
+// The transform of a part occurrence maps component coordinates to assembly coordinates: a 3x3
+// rotation (rows) and a translation, in assembly part units; component lengths are taken as
+// they are (a component in other units than the assembly is not scaled). Directions are rotated
+// only. Untransform applies the inverse.
+//
+// Occurrences are objects of the session (transient classes): part files do not store the
+// assembly structure, so an assembly is put together again after its parts are loaded.
+
+#include "om/Entity.h"
+#include "sys/Types.h"
+
+#include <array>
+#include <vector>
+
+struct OCC_transform_t
+{
+  double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  double translation[3] = {0, 0, 0};
+};
+
+class OCC_part_occurrence : public Vorn::CSO
+{
+public:
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_componentAttId, m_transformAttId;
+
+  tag_t                  m_component = NULL_TAG;
+  std::array<double, 12> m_transform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+};
+
+class OCC_entity_occurrence : public Vorn::CSO
+{
+public:
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_prototypeAttId, m_partOccurrenceAttId;
+
+  tag_t m_prototype      = NULL_TAG;
+  tag_t m_partOccurrence = NULL_TAG;
+};
+
+// A part occurrence of the component in the assembly; raises Part::kErrorNotAPart for non-parts.
+tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform);
+// The occurrence of the prototype (an entity of the part occurrence's component) in the
+// assembly, made on first request and the same tag afterwards.
+tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype);
+
+bool  OCC_is_occurrence(tag_t entity);            // entity or part occurrence
+tag_t OCC_ask_prototype_of_occ(tag_t occurrence); // entity: its prototype; part occ: component
+tag_t OCC_ask_part_occurrence(tag_t occurrence);  // of an entity occurrence; itself for a part occ
+std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly);
+// Identity for anything that is not an occurrence.
+OCC_transform_t OCC_ask_transform_of_occurrence(tag_t occurrence);
+
+void OCC_transform_point(tag_t occurrence, const double in[3], double out[3]);
+void OCC_untransform_point(tag_t occurrence, const double in[3], double out[3]);
+void OCC_transform_direction(tag_t occurrence, const double in[3], double out[3]);
+void OCC_untransform_direction(tag_t occurrence, const double in[3], double out[3]);

@@ -1,0 +1,79 @@
+#include "part/Occurrence.h"
+
+#include "om/ObjectStore.h"
+#include "om/OmTestFamily.h"
+#include "part/Part.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+
+namespace
+{
+class OccurrenceTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    OmTest::RegisterTestFamily();
+    ResetSessionForTesting();
+    m_assembly  = PART_create_part("assembly", PART_millimetres);
+    m_component = PART_create_part("bracket", PART_millimetres);
+    Part::Context::SetWorkPart(m_component);
+    m_prototype = ObjectFactory::CreateObject(OmTest::Item::ThisClassId, 1, nullptr)->Tag();
+    Part::Context::SetWorkPart(m_assembly);
+    // Quarter turn about Z, then 10 along X.
+    OCC_transform_t t;
+    t.rotation[0][0] = 0;
+    t.rotation[0][1] = -1;
+    t.rotation[1][0] = 1;
+    t.rotation[1][1] = 0;
+    t.translation[0] = 10;
+    m_partOcc        = OCC_create_part_occurrence(m_assembly, m_component, t);
+  }
+  void TearDown() override { ResetSessionForTesting(); }
+
+  tag_t m_assembly = NULL_TAG, m_component = NULL_TAG, m_prototype = NULL_TAG, m_partOcc = NULL_TAG;
+};
+} // namespace
+
+TEST_F(OccurrenceTest, EntityOccurrencesStandForTheirPrototypes)
+{
+  const tag_t occ = OCC_find_occurrence(m_partOcc, m_prototype);
+  ASSERT_NE(occ, NULL_TAG);
+  EXPECT_EQ(OCC_find_occurrence(m_partOcc, m_prototype), occ);
+  EXPECT_TRUE(OCC_is_occurrence(occ));
+  EXPECT_TRUE(OCC_is_occurrence(m_partOcc));
+  EXPECT_FALSE(OCC_is_occurrence(m_prototype));
+  EXPECT_EQ(OCC_ask_prototype_of_occ(occ), m_prototype);
+  EXPECT_EQ(OCC_ask_prototype_of_occ(m_partOcc), m_component);
+  EXPECT_EQ(OCC_ask_part_occurrence(occ), m_partOcc);
+  EXPECT_EQ(PART_ask_part_of_object(occ), m_assembly);
+  EXPECT_EQ(OCC_ask_part_occs_of_part(m_assembly), (std::vector<tag_t>{m_partOcc}));
+  // Only entities of the component have occurrences in this part occurrence.
+  EXPECT_EQ(OCC_find_occurrence(m_partOcc, m_assembly), NULL_TAG);
+}
+
+TEST_F(OccurrenceTest, PointsAndDirectionsGoThroughTheTransform)
+{
+  const tag_t  occ  = OCC_find_occurrence(m_partOcc, m_prototype);
+  const double p[3] = {1, 0, 5};
+  double       q[3], back[3];
+  OCC_transform_point(occ, p, q);
+  EXPECT_NEAR(q[0], 10, 1e-12);
+  EXPECT_NEAR(q[1], 1, 1e-12);
+  EXPECT_NEAR(q[2], 5, 1e-12);
+  OCC_untransform_point(occ, q, back);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(back[i], p[i], 1e-12);
+  const double d[3] = {0, 1, 0};
+  OCC_transform_direction(occ, d, q);
+  EXPECT_NEAR(q[0], -1, 1e-12); // rotated, not moved
+  EXPECT_NEAR(q[1], 0, 1e-12);
+  OCC_untransform_direction(occ, q, back);
+  EXPECT_NEAR(back[1], 1, 1e-12);
+  // Anything that is not an occurrence has the identity.
+  OCC_transform_point(m_prototype, p, q);
+  EXPECT_EQ(q[0], 1);
+}
