@@ -66,10 +66,6 @@ inline void RequirePositive(double value, const char* what)
   if (!(value > 0.0) || !std::isfinite(value))
     Fail(QB_ERROR_distance_le_0, std::string(what) + " must be above 0");
 }
-// Orthonormal frame whose Z is z (rows X and Y): X is the projection of the world axis least
-// aligned with z. Stands in for the host's MTX3_init_z until the math service provides it.
-void FrameFromZ(const double z[3], double x[3], double y[3]);
-
 // Extreme point of several entities along three directions (see VK_ask_extreme_point); false when
 // none has a boundary.
 bool ExtremePoint(const std::vector<tag_t>& entities, const double directions[9], double point[3]);

@@ -231,22 +231,6 @@ void edgeCandidates(const TopoDS_Edge& edge, const Lex& lex, std::vector<gp_Pnt>
 
 namespace Vorn::Kernel
 {
-void FrameFromZ(const double z[3], double x[3], double y[3])
-{
-  const gp_Dir zd(z[0], z[1], z[2]);
-  const double ax = std::abs(zd.X()), ay = std::abs(zd.Y()), az = std::abs(zd.Z());
-  const gp_Vec e = ax <= ay && ax <= az ? gp_Vec(1, 0, 0)
-                   : ay <= az           ? gp_Vec(0, 1, 0)
-                                        : gp_Vec(0, 0, 1);
-  const gp_Dir xd(e - gp_Vec(zd) * e.Dot(gp_Vec(zd)));
-  const gp_Dir yd = zd.Crossed(xd);
-  for (int i = 0; i < 3; ++i)
-  {
-    x[i] = xd.Coord(i + 1);
-    y[i] = yd.Coord(i + 1);
-  }
-}
-
 bool ExtremePoint(const std::vector<tag_t>& entities, const double directions[9], double point[3])
 {
   Lex                 lex{{gp_Dir(directions[0], directions[1], directions[2]),

@@ -1,0 +1,66 @@
+#pragma once
+// The host's entity interrogator: positions, directions and descriptors of the model entity a
+// feature is linked to (a kernel face, edge, vertex or body), in the units of the entity's part.
+//
+// Lengths come out in part units: kernel coordinates are divided by the part-to-kernel factor of
+// the part that owns the body (Vorn::Kernel::SetBodyPart); a body that belongs to no part is read
+// in kernel units. The reference coordinate system given to Create is accepted and not used: all
+// answers are in the part's absolute coordinates.
+//
+// What an interrogator answers, by entity:
+// - cylinder face: descriptor kind 1; position the point of the axis halfway along the face; axis
+//   the cylinder's axis; X the surface's reference direction; signed value the radius, negative for
+//   a hole (concave) and positive for a boss (convex); flag1 concave, flag2 full turn.
+// - cone face: kind 3; the same with the semi-angle (radians) as signed value.
+// - plane face: kind 2; position the face's centroid; axis its normal; signed value the normal's
+//   offset from the origin (normal . position).
+// - circular edge: kind 5; position the centre, axis the circle's normal, signed value the radius.
+// - vertex: kind 6, position only. Any other face or edge: kind 0 with position (centroid) only.
+// Modes 1, 3, 4, 5 and 7 all answer as above; Create answers null for an entity that is not an
+// alive kernel topology (such as a feature's own tag) and for any other mode. CreateWithSense
+// orients the axis: sense true keeps the surface's axis, false reverses it.
+
+#include "sys/Types.h"
+
+#include <memory>
+#include <vector>
+
+namespace Vorn::Cam
+{
+struct EntityDescriptor
+{
+  int  kind  = 0;
+  bool flag1 = false;
+  bool flag2 = false;
+};
+
+class IEntityInterrogator
+{
+public:
+  virtual ~IEntityInterrogator() = default;
+
+  virtual bool GetDescriptor(EntityDescriptor& descriptor) const = 0;
+  virtual bool GetPosition(double position[3]) const             = 0;
+  virtual bool GetAxisZ(double axis[3]) const                    = 0;
+  virtual bool GetAxisX(double axis[3]) const                    = 0;
+  virtual bool GetSignedValue(double& value) const               = 0;
+
+  // A concave cylinder face (a hole wall) or a convex one (a boss).
+  static bool IsHoleGeometry(tag_t face);
+  static bool IsBossGeometry(tag_t face);
+  // The point of the entities furthest along direction (part units of the first entity's part);
+  // ties are settled along the X, then the Y of the frame MTX3_init_z makes from the direction.
+  // False when there is no entity or the direction is zero.
+  static bool GetExtremePointOfEntities(const std::vector<tag_t>& entities,
+                                        const double direction[3], double point[3]);
+  // Kernel tag of a host solid entity (the same tag; 0 for anything else).
+  static tag_t GetQbTagFromZqTag(tag_t entity);
+};
+
+class IEntityInterrogatorFactory
+{
+public:
+  static std::unique_ptr<IEntityInterrogator> Create(tag_t entity, tag_t csys, int mode);
+  static std::unique_ptr<IEntityInterrogator> CreateWithSense(tag_t entity, bool sense, int mode);
+};
+} // namespace Vorn::Cam

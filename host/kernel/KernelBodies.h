@@ -1,0 +1,36 @@
+#pragma once
+// Kernel bodies of parts: which part owns a body, and bodies as text for part files.
+//
+// Ownership is set by the host layer that puts a body into a part (an import, a feature's cut
+// volume); the kernel only keeps the tag, copies it to the bodies a boolean or copy makes from an
+// owned body, and rolls it back with everything else. A body of no part has owner NULL_TAG.
+//
+// Text form: a header line, one line per attribute of the bodies' entities, and the body's shape as
+// Open CASCADE BREP text. Reading gives new tags (tags are never reused), with the faces, edges and
+// vertices in the same kernel order and the same attributes; attribute definitions are found by
+// name and made when missing. The part-file section "kernel_bodies" stores the bodies of a part one
+// row each, and is registered when the kernel library is loaded.
+
+#include "sys/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace Vorn::Kernel
+{
+inline constexpr const char* kBodiesSectionName = "kernel_bodies";
+
+// QB_ERROR codes on a dead or non-body tag.
+int                SetBodyPart(tag_t body, tag_t part);
+tag_t              AskBodyPart(tag_t body);
+std::vector<tag_t> AskPartBodies(tag_t part); // by tag
+
+// One body as text; "" for a tag that is not an alive body.
+std::string SaveBody(tag_t body);
+// A body from text. Returns 0 and the new body, or QB_ERROR_bad_text (with the last error) for
+// damaged text, leaving the kernel as it was.
+int LoadBody(const std::string& text, tag_t* body);
+
+// Registers the part-file section (done once at load; again is harmless).
+void RegisterBodiesSection();
+} // namespace Vorn::Kernel
