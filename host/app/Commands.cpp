@@ -9,6 +9,10 @@ const std::vector<Command>& Commands()
        &RunExample},
       {"error", "CODE", "print the message of an error code, the library's range included",
        &RunError},
+      {"new", "FILE.prt [mm|inch]", "create an empty part file (millimetre unless inch)", &RunNew},
+      {"info", "FILE.prt", "show a part file's units, classes with schema versions, object counts",
+       &RunInfo},
+      {"classes", "", "list every registered class with its attribute rows", &RunClasses},
   };
   return commands;
 }

@@ -39,4 +39,7 @@ const Command*              FindCommand(const std::string& name);
 // One command per file.
 int RunExample(Session& session, const std::vector<std::string>& args);
 int RunError(Session& session, const std::vector<std::string>& args);
+int RunNew(Session& session, const std::vector<std::string>& args);
+int RunInfo(Session& session, const std::vector<std::string>& args);
+int RunClasses(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App
