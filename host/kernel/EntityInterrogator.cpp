@@ -5,6 +5,7 @@
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "part/Part.h"
+#include "sys/Error.h"
 #include "sys/Mtx3.h"
 
 #include <cmath>
@@ -39,7 +40,16 @@ tag_t bodyOf(tag_t entity)
 double partToKernel(tag_t entity)
 {
   const tag_t part = Kernel::AskBodyPart(bodyOf(entity));
-  return part == NULL_TAG ? 1.0 : PART_ask_part_to_kernel_scale(part);
+  if (part == NULL_TAG)
+    return 1.0;
+  try
+  {
+    return PART_ask_part_to_kernel_scale(part);
+  }
+  catch (const Error::Exception&)
+  {
+    return 1.0; // the owning part has gone: answer in kernel units
+  }
 }
 
 // Extreme point along d with the ties of the frame of d, in kernel units.

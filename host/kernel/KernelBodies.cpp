@@ -231,6 +231,8 @@ tag_t loadBody(const std::string& text)
   return body;
 }
 
+std::string saveBody(const Entity& body);
+
 [[maybe_unused]] const bool kSectionRegistered = (RegisterBodiesSection(), true);
 } // namespace
 
@@ -261,9 +263,19 @@ std::vector<tag_t> AskPartBodies(tag_t part)
 
 std::string SaveBody(tag_t body)
 {
-  const Entity* b = reg().Find(body);
-  if (b == nullptr || b->cls != QB_CLASS_body)
+  const Entity* found = reg().Find(body);
+  if (found == nullptr || found->cls != QB_CLASS_body)
     return std::string();
+  std::string text;
+  Guard("SaveBody", [&] { text = saveBody(*found); });
+  return text;
+}
+
+namespace
+{
+std::string saveBody(const Entity& body)
+{
+  const Entity*      b = &body;
   std::ostringstream out;
   out.precision(17);
   out << kMagic << " 1\n";
@@ -286,6 +298,7 @@ std::string SaveBody(tag_t body)
   BRepTools::Write(b->shape, out);
   return out.str();
 }
+} // namespace
 
 int LoadBody(const std::string& text, tag_t* body)
 {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 using namespace Vorn::Kernel;
 
@@ -102,16 +104,27 @@ QB_ERROR_code_t QB_ATTDEF_create(const QB_ATTDEF_sf_t* attdef_sf, QB_ATTDEF_t* a
 
 QB_ERROR_code_t QB_ATTDEF_find(const char* name, QB_ATTDEF_t* attdef)
 {
+  // Definitions are looked up for every face a feature reads: remember where each name was found,
+  // and look again only when that entity has gone (rolled back or deleted).
+  static std::unordered_map<std::string, tag_t> cache;
   return Guard("QB_ATTDEF_find",
                [&]
                {
                  CheckOut(name);
                  CheckOut(attdef);
                  *attdef = QB_ENTITY_null;
+                 if (const auto it = cache.find(name); it != cache.end())
+                   if (const Entity* e = reg().Find(it->second);
+                       e != nullptr && e->cls == QB_CLASS_attdef && e->name == name)
+                   {
+                     *attdef = it->second;
+                     return;
+                   }
                  for (tag_t t : reg().Tags(QB_CLASS_attdef))
                    if (reg().Require(t).name == name)
                    {
-                     *attdef = t;
+                     cache[name] = t;
+                     *attdef     = t;
                      return;
                    }
                });
