@@ -1,0 +1,69 @@
+#include "foundation/Cam_FeatureRecognizerAccess.h"
+
+#include "sys/Error.h"
+
+#include <exception>
+
+namespace Vorn::Cam
+{
+namespace
+{
+FeatureRecognizerAccess::Provider g_provider = nullptr;
+
+// Codes under which the recogniser is simply not available in this session.
+bool meansNoRecognizer(int code)
+{
+  return code == 3935001 || code == 3935002 || code == 3935013;
+}
+} // namespace
+
+FeatureRecognizerAccess::Provider FeatureRecognizerAccess::SetProvider(Provider provider)
+{
+  Provider previous = g_provider;
+  g_provider        = provider;
+  return previous;
+}
+
+IFeatureRecognizer* GetFeatureRecognizer()
+{
+  if (!g_provider)
+    return nullptr;
+  try
+  {
+    return g_provider(true);
+  }
+  catch (Error::Exception& error)
+  {
+    if (!meansNoRecognizer(error.code()))
+      throw;
+    error.Stamp(__FILE__, __LINE__);
+    error.Report();
+    return nullptr;
+  }
+  catch (...)
+  {
+    throw Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+  }
+}
+
+UString GetFbmClassSimpleName(const UString& featureType)
+{
+  IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  return recognizer && recognizer->HasEngine() ? recognizer->GetFbmClassSimpleName(featureType)
+                                               : UString();
+}
+
+bool IsFbmFeatureTypeDerived(const UString& type, const UString& baseType)
+{
+  IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  return recognizer && recognizer->HasEngine() &&
+         recognizer->IsFbmFeatureTypeDerived(type, baseType);
+}
+
+void ExportFeatureSubGeometry(IFeature* feature, const std::vector<UString>& engineTypes)
+{
+  IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  if (recognizer && recognizer->HasEngine() && feature)
+    recognizer->ExportFeatureSubGeometry(feature, engineTypes);
+}
+} // namespace Vorn::Cam

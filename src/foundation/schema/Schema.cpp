@@ -1,0 +1,80 @@
+#include "foundation/schema/Schema.h"
+
+#include "om/Entity.h"
+#include "sys/Error.h"
+
+namespace Vorn::Cam::Schema
+{
+std::unique_ptr<OM::ClassRegistrant> BuildRegistrant(const ClassDescription& description,
+                                                     const char* schemaName, int schemaVersion)
+{
+  // Allocation may fail without throwing; the class then stays unregistered.
+  auto* registrant = new (std::nothrow) OM::ClassRegistrant(
+      description.name, 0, nullptr, description.classId, description.classNumber, description.flags,
+      nullptr, description.attributeCount, description.attributes, description.parentName,
+      schemaName, 0, nullptr, schemaVersion, description.create, description.size, nullptr,
+      description.layoutChecksum);
+  return std::unique_ptr<OM::ClassRegistrant>(registrant);
+}
+
+SchemaRegistration::SchemaRegistration(const char* schemaName, int schemaVersion,
+                                       std::initializer_list<ClassDescription> classes)
+{
+  m_registrants.reserve(classes.size());
+  for (const ClassDescription& description : classes)
+    if (auto registrant = BuildRegistrant(description, schemaName, schemaVersion))
+      m_registrants.push_back(std::move(registrant));
+}
+
+// Classes leave the host in the reverse order of their registration.
+SchemaRegistration::~SchemaRegistration()
+{
+  while (!m_registrants.empty())
+    m_registrants.pop_back();
+}
+
+void* GetInterfaceByName(OM::Object* object, const char* name)
+{
+  return object ? object->GetInterfaceByName(name) : nullptr;
+}
+
+void* GetInterfaceByTypeInfo(OM::Object* object, const std::type_info& type)
+{
+  return object ? object->GetInterfaceByTypeInfo(type) : nullptr;
+}
+
+void RaiseAbstractMethod(const OM::IBaseOMInterface* interface, const char* method,
+                         const char* sourceName, int line)
+{
+  const OM::Object* object    = interface ? interface->GetBaseOMObject() : nullptr;
+  const char*       className = object ? OM_ask_class_name(object->ClassId()) : "";
+  ERROR_raise(sourceName, line, kErrorAbstractMethod,
+              "Attempt to invoke abstract method %s on &%p of class %s", method,
+              static_cast<const void*>(interface), className);
+}
+
+int GetArrayCount(const OM::Object* object, const OM::AttributeId& attribute)
+{
+  return OM_vask_array_length(object, attribute, 0);
+}
+
+void SetReferenceElement(OM::Object* object, const OM::AttributeId& attribute, int index,
+                         const OM::Object* value)
+{
+  const int count = GetArrayCount(object, attribute);
+  if (index < 0 || index > count)
+    OM::ThrowIndexOutOfRange(index, 0, count);
+  if (index == count)
+    OM_vset_array_length(object, attribute, count + 1);
+  OM::PointerVla::SetTwoWayPointerValue(object, attribute, index, value);
+}
+
+OM::Object* GetReferenceElement(const OM::Object* object, const OM::AttributeId& attribute,
+                                int index)
+{
+  const int count = GetArrayCount(object, attribute);
+  if (index < 0 || index >= count)
+    OM::ThrowIndexOutOfRange(index, 0, count);
+  return OM::PointerVla::GetPointerValue(object, attribute, index);
+}
+} // namespace Vorn::Cam::Schema

@@ -1,0 +1,100 @@
+#pragma once
+// A feature recogniser for the object model's tests, configured per test: a small engine
+// feature-type tree ("STEP" <- "STEP1HOLE" <- "STEP3HOLE1" by default) with the class members of
+// each type, the bodies and threads of the work part, and the session's feature names behind the
+// feature-number counter. Install() registers it as the work part's recogniser until the object is
+// destroyed.
+//
+// The counter is the real one (Cam_FeatureNumbering); everything else answers from the
+// configuration and records the calls that change state.
+
+#include "foundation/Cam_FeatureRecognizerAccess.h"
+#include "foundation/Cam_IFeatureRecognizer.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vorn::CamTest
+{
+class FakeFeatureRecognizer : public Cam::IFeatureRecognizer
+{
+public:
+  struct Member
+  {
+    std::string name;
+    int         valueType = 1; // IValue::ValueType: 0 integer, 1 double, 2 string, 3 boolean ...
+    bool        isLength  = false;
+  };
+  struct Type
+  {
+    std::string         parent; // "" for a root
+    std::vector<Member> members;
+    bool                hasRoles = false;
+    std::string         alternativeDirection; // "" when none
+  };
+
+  FakeFeatureRecognizer();
+  ~FakeFeatureRecognizer() override;
+
+  // Registers this recogniser as the work part's one; the destructor removes it again.
+  void Install();
+  // Makes the provider raise this code instead of answering (0: answer normally).
+  static void RaiseOnAccess(int code);
+
+  // Configuration.
+  bool                                engine = true;
+  std::map<std::string, Type>         types;
+  std::vector<tag_t>                  bodies;
+  std::map<tag_t, Vorn::OM::Object*>  threads;
+  std::optional<std::vector<UString>> sessionFeatureNames; // nullopt: no CAM session
+  int                                 maxUsedFeatureID = -1;
+  // Makes one attribute in root for a member; null leaves it out.
+  std::function<Cam::IAttribute*(OM::TaggedObject* root, const Member& member)> makeAttribute;
+  std::map<Vorn::NCFEAT*, bool>                                                 refindAnswers;
+  // What changed state: "ignoreExisting 1", "favorite x y z", "reset", "export TYPE".
+  std::vector<std::string> calls;
+
+  void DefineType(const std::string& name, const std::string& parent,
+                  std::vector<Member> members = {});
+
+  bool    HasEngine() const override { return engine; }
+  bool    IsCustomizationObject(const Cam::ITypedObject* object) const override;
+  bool    IsCustomizationFeature(Cam::IFeature* feature) override;
+  bool    IsFbmFeatureTypeDerived(const UString& type, const UString& base) const override;
+  UString GetFbmClassSimpleName(const UString& type) const override;
+  bool    GetCustomizationAttributes(const UString& featureType, OM::TaggedObject* root,
+                                     std::vector<Cam::IAttribute*>& attributes) override;
+  bool IsCustomizationAttribute(const Cam::IFeature* feature, const UString& name) const override;
+  bool IsFeatureTypeWithRoles(const Cam::IFeature* feature) const override;
+  bool IsLengthAttribute(Cam::IFeature* feature, const UString& name) override;
+  bool HasAlternativeDirection(Cam::IFeature* feature, UString& name) override;
+  void ExportFeatureSubGeometry(Cam::IFeature*              feature,
+                                const std::vector<UString>& engineTypes) override;
+  void CollectBodies(std::vector<tag_t>& out) override;
+  std::set<OM::Object*> GetThreads(const std::vector<tag_t>& faces) override;
+  UString               GetFeatureType(FEATURE_RECORD* record, bool legacy) const override;
+  int                   GetMaxUsedFeatureID() override;
+  void                  SetMaxUsedFeatureID(int lastNumberUsed) override;
+  std::vector<Cam::IMachiningFeature*> RecognizeFeatures(const std::vector<UString>& featureTypes,
+                                                         const std::vector<tag_t>& faces) override;
+  void                                 IdentifyZqFeatures(int count, const tag_t* entities,
+                                                          const std::vector<UString>& featureTypes,
+                                                          const std::vector<tag_t>& furtherEntities, bool first, bool colour,
+                                                          bool third, std::vector<tag_t>& records) override;
+  bool                                 RefindFeature(Vorn::NCFEAT* record, int properties) override;
+  void                                 SetIgnoreExistingFeatures(bool ignore) override;
+  void SetFavoriteFeatureDirection(const Math::Vector3& direction) override;
+  void Reset() override;
+
+private:
+  // The engine's entry of a type name ("feature.STEP" and "STEP" are the same); null when none.
+  const Type* find(const UString& type) const;
+  std::string key(const UString& type) const;
+
+  Cam::FeatureRecognizerAccess::Provider m_previous  = nullptr;
+  bool                                   m_installed = false;
+};
+} // namespace Vorn::CamTest
