@@ -4,10 +4,14 @@
 #include "om/OmTestFamily.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace Vorn;
@@ -160,4 +164,49 @@ TEST_F(DiagnosticsTest, RemovedAndClearedDiagnosticsComeBackWithUndoToAMark)
   ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
   EXPECT_EQ(codes(TAG_ask_pointer_of_tag(featureTag)),
             (std::vector<int>{kNoFloor, kAlreadyMachined}));
+}
+
+TEST_F(DiagnosticsTest, DiagnosticsSurviveSaveAndReloadIntoAFreshSession)
+{
+  OM::ResetSessionForTesting();
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fbm-diagnostics";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "pocket.prt").string();
+
+  const tag_t part = PART_create_part("Pocket", PART_millimetres);
+  Item*       a    = make();
+  Item*       b    = make();
+  a->SetName("POCKET_1");
+  b->SetName("POCKET_2");
+  logger->LogDiagnostic(a, kSeverityError, kNoFloor, true);
+  logger->LogDiagnostic(a, kSeverityWarning, kAlreadyMachined, true);
+  logger->LogDiagnostic(b, kSeverityInformation, kBadTool, true);
+  Vorn::PartFile::Save(part, path);
+
+  OM::ResetSessionForTesting();
+  const tag_t        loaded = Vorn::PartFile::Load(path);
+  std::vector<Item*> items;
+  for (tag_t t : PART_cycle_objects(loaded, Item::ThisClassId))
+    items.push_back(static_cast<Item*>(TAG_ask_pointer_of_tag(t)));
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items[0]->GetName(), UString("POCKET_1"));
+
+  EXPECT_EQ(codes(items[0]), (std::vector<int>{kNoFloor, kAlreadyMachined}));
+  EXPECT_EQ(codes(items[1]), (std::vector<int>{kBadTool}));
+  const auto set = DiagnosticsObject::GetDiagnostics(items[0], false);
+  ASSERT_EQ(set->size(), 2u);
+  EXPECT_EQ((*set)[0]->GetSeverity(), kSeverityError);
+  EXPECT_EQ((*set)[1]->GetSeverity(), kSeverityWarning);
+  EXPECT_EQ((*set)[0]->GetElementClass(), "Vorn::Test::Item");
+  EXPECT_EQ(PART_ask_part_of_object((*set)[0]->Tag()), loaded);
+
+  // Removed by code after the reload, and back with undo.
+  UNDO_mark_t mark = 0;
+  ASSERT_EQ(UNDO_set_mark(UNDO_visible, "Clear", &mark), 0);
+  EXPECT_EQ(server->RemoveCode(items[0], kNoFloor), 1);
+  EXPECT_EQ(codes(items[0]), (std::vector<int>{kAlreadyMachined}));
+  ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
+  EXPECT_EQ(codes(TAG_ask_pointer_of_tag(items[0]->Tag())),
+            (std::vector<int>{kNoFloor, kAlreadyMachined}));
+  std::filesystem::remove_all(dir);
 }
