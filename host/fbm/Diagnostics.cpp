@@ -3,6 +3,7 @@
 #include "fbm/DiagnosticsObject.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
+#include "part/Part.h"
 #include "sys/Error.h"
 
 #include <algorithm>
@@ -59,7 +60,10 @@ public:
     RegisterDiagnosticsClasses();
     auto* diagnostic = static_cast<DiagnosticsObject*>(
         OM::ObjectFactory::CreateObject(DiagnosticsObject::ThisClassId, 0, nullptr));
-    diagnostic->init_object(object->Tag());
+    // The diagnostic joins its object's part, so it is saved with it; an object in no part (a
+    // part itself takes it in) leaves it in the work part.
+    if (PART_ask_part_of_object_p(object) != NULL_TAG || dynamic_cast<PART_part*>(object))
+      diagnostic->init_object(object->Tag());
     OM::SetReferencedObject(diagnostic, DiagnosticsObject::m_objectAttId, object);
     OM__log(diagnostic);
     diagnostic->m_code         = code;

@@ -3,6 +3,7 @@
 #include "om/ClassRegistrant.h"
 #include "om/Member.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "sys/Error.h"
 
 #include <algorithm>
@@ -111,5 +112,12 @@ void DiagnosticsObject::on_reference_deleted(OM::MethodicObject*      object,
   TaggedObject::on_reference_deleted(object, attribute, deleted, action);
   if (attribute == m_objectAttId)
     *action = OM_deleted_ref_delete_referrer;
+}
+
+void DiagnosticsObject::cascade_post_load()
+{
+  TaggedObject::cascade_post_load();
+  if (!GetObject())
+    UPDATE_log_object_to_delete(this);
 }
 } // namespace Vorn::Mfg::Core

@@ -49,6 +49,9 @@ public:
   // The object it is about is being deleted: the diagnostic goes with it.
   void on_reference_deleted(OM::MethodicObject* object, const OM::AttributeId& attribute,
                             OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+  // A diagnostic whose object was deleted while no update ran after it may have been saved
+  // alone; it is dropped when the part is loaded.
+  void cascade_post_load() override;
 
   DiagnosticsObject() = default;
 

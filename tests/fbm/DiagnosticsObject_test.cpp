@@ -4,9 +4,13 @@
 #include "om/ClassRegistrant.h"
 #include "om/OmTestFamily.h"
 #include "om/Update.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace Vorn;
 using namespace Vorn::Mfg::Core;
@@ -94,4 +98,33 @@ TEST_F(DiagnosticsObjectTest, DiagnosticsGoWithTheirObjectAndCanBeDeletedOneByOn
   UPDATE_do_update();
   EXPECT_EQ(OM::ObjectCount(), before - 2); // the feature and its last diagnostic
   EXPECT_NE(TAG_ask_pointer_of_tag(kept), nullptr);
+}
+
+TEST_F(DiagnosticsObjectTest, DiagnosticSavedWithoutItsObjectIsDroppedOnLoad)
+{
+  OM::ResetSessionForTesting();
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fbm-orphan";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "orphan.prt").string();
+  const tag_t       part = PART_create_part("Orphan", PART_millimetres);
+  auto* item = static_cast<Item*>(OM::ObjectFactory::CreateObject(Item::ThisClassId, 0, nullptr));
+  auto* kept = static_cast<Item*>(OM::ObjectFactory::CreateObject(Item::ThisClassId, 0, nullptr));
+  EXPECT_EQ(
+      PART_ask_part_of_object(
+          Diagnostics::GetLogger()->LogDiagnostic(item, kSeverityError, 3935052, true)->Tag()),
+      part);
+  Diagnostics::GetLogger()->LogDiagnostic(kept, kSeverityWarning, 3935068, true);
+  // Deleted at once: its diagnostic waits for the next update, and a save comes first.
+  OM_delete_object(item);
+  PartFile::Save(part, path);
+
+  OM::ResetSessionForTesting();
+  const tag_t loaded = PartFile::Load(path);
+  UPDATE_do_update();
+  const std::vector<tag_t> diagnostics = PART_cycle_objects(loaded, DiagnosticsObject::ThisClassId);
+  ASSERT_EQ(diagnostics.size(), 1u);
+  auto* survivor = static_cast<DiagnosticsObject*>(TAG_ask_pointer_of_tag(diagnostics[0]));
+  EXPECT_EQ(survivor->GetCode(), 3935068);
+  ASSERT_NE(survivor->GetObject(), nullptr);
+  std::filesystem::remove_all(dir);
 }
