@@ -50,7 +50,6 @@ protected:
   bool EvaluateReported(OM::Object* object);
   // Hands one diagnostic to the callback, when one is set.
   void Report(int severity, const OM::Object* object, const UString& text) const;
-  const FilterDiagnosticsFn& Diagnostics() const { return m_diagnostics; }
 
 private:
   std::string         m_name;
