@@ -23,6 +23,7 @@
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace Vorn;
 using namespace Vorn::OM;
@@ -305,7 +306,8 @@ void openForReading(Db& db, const std::string& path)
     fail(Part::kErrorOpen, path, "cannot be opened (%s)", std::strerror(errno));
   if (!S_ISREG(st.st_mode))
     fail(Part::kErrorOpen, path, "cannot be opened (not a regular file)");
-  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
     fail(Part::kErrorOpen, path, "cannot be opened (%s)",
          db.db ? sqlite3_errmsg(db.db) : "no memory");
   // A part file is outside input: no triggers, views or functions of its own are trusted.
@@ -575,6 +577,14 @@ std::unique_ptr<Parsed> parse(const std::string& path)
 
   // Objects.
   {
+    Stmt count(db.db, "SELECT COUNT(*) FROM objects", path, Part::kErrorDamaged);
+    if (count.Step() && count.Int(0) > 0 && count.Int(0) < (1 << 24))
+    {
+      p.objects.reserve(static_cast<std::size_t>(count.Int(0)));
+      p.index.reserve(static_cast<std::size_t>(count.Int(0)));
+    }
+  }
+  {
     Stmt s(db.db, "SELECT tag, class, owner, name, state FROM objects ORDER BY tag", path,
            Part::kErrorDamaged);
     while (s.Step())
@@ -617,7 +627,11 @@ std::unique_ptr<Parsed> parse(const std::string& path)
   {
     Stmt s(db.db, "SELECT object, class, number, type, value FROM attributes", path,
            Part::kErrorDamaged);
-    std::set<std::tuple<tag_t, int, int>> seen;
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(p.objects.size() * 8);
+    // Rows of a file repeat the same few (class, number) pairs: look each up once.
+    std::map<std::pair<sqlite3_int64, sqlite3_int64>, AttributeId> rowIds;
+    std::set<std::pair<int, int>>                                  subClassOk;
     while (s.Step())
     {
       const sqlite3_int64 tag = s.Int(0);
@@ -627,16 +641,30 @@ std::unique_ptr<Parsed> parse(const std::string& path)
       if (obj == p.index.end())
         fail(Part::kErrorDamaged, path, "damaged (value of object %lld, which is not in the file)",
              static_cast<long long>(tag));
-      ParsedObject& o   = p.objects[obj->second];
-      auto          cls = classes.find(s.Int(1));
-      if (cls == classes.end() || !IsSubClass(o.info->classId, cls->second->classId))
+      ParsedObject&       o         = p.objects[obj->second];
+      const sqlite3_int64 fileClass = s.Int(1);
+      auto                cls       = classes.find(fileClass);
+      if (cls == classes.end())
         fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
              o.fileTag);
+      if (!subClassOk.count({o.info->classId, cls->second->classId}))
+      {
+        if (!IsSubClass(o.info->classId, cls->second->classId))
+          fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
+               o.fileTag);
+        subClassOk.insert({o.info->classId, cls->second->classId});
+      }
       const sqlite3_int64 number = s.Int(2);
-      const AttributeId   id =
-          number >= 0 && number <= std::numeric_limits<std::uint32_t>::max()
+      auto                known  = rowIds.find({fileClass, number});
+      if (known == rowIds.end())
+      {
+        const AttributeId found =
+            number >= 0 && number <= std::numeric_limits<std::uint32_t>::max()
                 ? FindOwnAttribute(cls->second->classId, static_cast<std::uint32_t>(number))
                 : AttributeId();
+        known = rowIds.emplace(std::make_pair(fileClass, number), found).first;
+      }
+      const AttributeId id = known->second;
       if (!id.IsValid())
         fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
              static_cast<long long>(number), cls->second->name.c_str());
@@ -649,7 +677,10 @@ std::unique_ptr<Parsed> parse(const std::string& path)
              "damaged (attribute %s of class %s is stored as type 0x%llx, registered as 0x%x)",
              row.name, cls->second->name.c_str(), static_cast<unsigned long long>(s.Int(3)),
              row.typeWord);
-      if (!seen.insert({o.fileTag, id.ClassId(), id.Index()}).second)
+      const std::uint64_t key = (static_cast<std::uint64_t>(o.fileTag) << 32) |
+                                (static_cast<std::uint64_t>(id.ClassId() & 0xFFFF) << 16) |
+                                static_cast<std::uint64_t>(id.Index() & 0xFFFF);
+      if (!seen.insert(key).second)
         fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u is stored twice)",
              row.name, o.fileTag);
       Value v = decodeValue(s, 4, row, path, o);
@@ -732,16 +763,17 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   return part;
 }
 
-// Reads values, loads sections, runs post-load hooks and conversions.
-void completeObjects(Parsed& p, tag_t part)
+// Reads values, loads sections, runs post-load hooks and conversions. With consume the parsed
+// values are moved into the objects (nothing will read them again).
+void completeObjects(Parsed& p, tag_t part, bool consume)
 {
   Store& store = Store::Get();
-  for (const ParsedObject& o : p.objects)
+  for (ParsedObject& o : p.objects)
   {
     Object* object = store.find(p.sessionTag.at(o.fileTag));
-    for (const auto& [id, stored] : o.values)
+    for (auto& [id, stored] : o.values)
     {
-      Value v = stored;
+      Value v = consume ? std::move(stored) : stored;
       if (kindOf(TypeCodeOf(AttributeRow(id).typeWord)) == ElementKind::Tag)
         for (Scalar& e : v.items)
         {
@@ -798,7 +830,7 @@ void completePending(tag_t part)
   pending().erase(it);
   try
   {
-    completeObjects(*parsed, part);
+    completeObjects(*parsed, part, false);
   }
   catch (...)
   {
@@ -1053,7 +1085,7 @@ tag_t Load(const std::string& path, const LoadOptions& options)
     if (options.partial)
       pending()[part].parsed = std::move(parsed);
     else
-      completeObjects(*parsed, part);
+      completeObjects(*parsed, part, true);
   }
   catch (...)
   {
