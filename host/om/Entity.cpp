@@ -22,6 +22,11 @@ void RM_entity::SetUserObjectName(const Vorn::UString& name)
   UserObjectName::Set(this, name);
 }
 
+Vorn::UString RM_entity::GetSid() const
+{
+  return Vorn::UString::Format("%010u", static_cast<unsigned>(Tag()));
+}
+
 void RM_entity::condemn()
 {
   OM__log(this);

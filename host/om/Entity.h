@@ -27,7 +27,10 @@ public:
   void         condemn();
   virtual bool check_validity() const { return true; }
   virtual bool can_update() const { return true; }
-  tag_t        GetSid() const { return Tag(); }
+  // Journal identifier: the text under which journals and sorted lists know the entity. The base
+  // answers the identifier by handle, the fixed-width decimal of the tag ("0000001234"), so the
+  // identifiers of one session collate in creation order; classes with a stable name override.
+  virtual Vorn::UString GetSid() const;
 
   // Moves the stored data of an object of the same family into this one; the base has none.
   virtual void CopyFrom(RM_entity* source);
