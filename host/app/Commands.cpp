@@ -13,6 +13,8 @@ const std::vector<Command>& Commands()
       {"info", "FILE.prt", "show a part file's units, classes with schema versions, object counts",
        &RunInfo},
       {"classes", "", "list every registered class with its attribute rows", &RunClasses},
+      {"import", "FILE.step|FILE.brep PART.prt",
+       "read a file's bodies into a part (made if missing)", &RunImport},
   };
   return commands;
 }

@@ -42,4 +42,5 @@ int RunError(Session& session, const std::vector<std::string>& args);
 int RunNew(Session& session, const std::vector<std::string>& args);
 int RunInfo(Session& session, const std::vector<std::string>& args);
 int RunClasses(Session& session, const std::vector<std::string>& args);
+int RunImport(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App
