@@ -441,8 +441,27 @@ void Store::unindexObject(tag_t tag)
       }
     m_outgoing.erase(out);
   }
-  // References to the object go too; their holders keep the dead tag, which names nothing.
-  m_referrers.erase(tag);
+  // References to the object go too; their holders keep the dead tag, which names nothing, but
+  // the index forgets it, so that the tag is indexed afresh if undo brings the object back.
+  auto in = m_referrers.find(tag);
+  if (in != m_referrers.end())
+  {
+    for (const auto& [holder, attribute] : in->second)
+    {
+      auto h = m_outgoing.find(holder);
+      if (h == m_outgoing.end())
+        continue;
+      auto a = h->second.find({attribute.ClassId(), attribute.Index()});
+      if (a == h->second.end())
+        continue;
+      a->second.erase(std::remove(a->second.begin(), a->second.end(), tag), a->second.end());
+      if (a->second.empty())
+        h->second.erase(a);
+      if (h->second.empty())
+        m_outgoing.erase(h);
+    }
+    m_referrers.erase(in);
+  }
 }
 
 const std::vector<std::pair<tag_t, AttributeId>>* Store::referrersOf(tag_t target) const
