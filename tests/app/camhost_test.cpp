@@ -169,3 +169,37 @@ TEST(Camhost, ErrorPrintsTheMessageOfACode)
     EXPECT_EQ(run.err.rfind(row.errStart, 0), 0u) << run.err;
   }
 }
+
+// Part files from the command line: new writes one, info reads it back without loading it, a file
+// that is not a part file is reported with its name, and classes shows the registered rows.
+TEST(Camhost, NewInfoAndClassesOnPartFiles)
+{
+  const std::string part = ::testing::TempDir() + "camhost_new_part.prt";
+  std::remove(part.c_str());
+  ProcessRun run = runCamhost({"new", part, "inch"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("created " + part + " (inch)\n", 0), 0u) << run.out;
+
+  run = runCamhost({"info", part});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("units    inch\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("objects  1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("PART_part"), std::string::npos) << run.out;
+
+  const std::string junk = ::testing::TempDir() + "camhost_not_a_part.prt";
+  std::ofstream(junk) << "not a part\n";
+  run = runCamhost({"info", junk});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "camhost: " + junk + ": not a part file (not a database)\n");
+  EXPECT_EQ(runCamhost({"new"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"new", part, "feet"}).exitCode, 2);
+
+  run = runCamhost({"classes"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
+                         "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
+            std::string::npos)
+      << run.out;
+  std::remove(part.c_str());
+  std::remove(junk.c_str());
+}
