@@ -3,8 +3,10 @@
 #include "KernelTestUtil.h"
 #include "support/KernelFixtures.h"
 
+#include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "part/Occurrence.h"
 
 #include <gtest/gtest.h>
 
@@ -112,3 +114,24 @@ TEST_P(FixtureDistances, HoleAreasDepthsAndAnglesInPartUnits)
 
 INSTANTIATE_TEST_SUITE_P(Kernel, FixtureDistances, ::testing::Values(kMillimetre, kInch),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Fixtures, TwoOccurrencesOfOneComponentPlaceItsHoleTwice)
+{
+  for (bool inch : {false, true})
+  {
+    SCOPED_TRACE(inch ? "inch" : "mm");
+    const TwoOccurrences t = MakeTwoOccurrences(inch);
+    EXPECT_EQ(OCC_ask_part_occs_of_part(t.assembly).size(), 2u);
+    EXPECT_EQ(Vorn::Kernel::AskPartBodies(t.component), std::vector<tag_t>{t.body.body});
+    EXPECT_TRUE(Vorn::Kernel::AskPartBodies(t.assembly).empty());
+    // The hole's top centre (0, 0, 40) of the component, seen in each occurrence.
+    const double centre[3] = {0, 0, 40};
+    double       first[3], second[3];
+    OCC_transform_point(t.occurrences[0], centre, first);
+    OCC_transform_point(t.occurrences[1], centre, second);
+    EXPECT_NEAR(first[0], 0.0, 1e-12);
+    EXPECT_NEAR(second[0], 200.0, 1e-12);
+    EXPECT_NEAR(second[2], 40.0, 1e-12);
+    EXPECT_EQ(OCC_ask_prototype_of_occ(t.occurrences[1]), t.component);
+  }
+}

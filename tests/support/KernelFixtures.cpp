@@ -1,6 +1,9 @@
 #include "support/KernelFixtures.h"
 
+#include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -151,5 +154,19 @@ Fixture MakeRoundedPocket(double f, BlockSize b, double lx, double ly, double de
       tools.push_back(cylAt(f, sx * (lx / 2 - rc), sy * (ly / 2 - rc), z, rc, hz));
   combine(body, tools, QB_boolean_subtract);
   return {body, b.x * b.y * b.z - depth * (lx * ly - (4 - kPi) * rc * rc)};
+}
+TwoOccurrences MakeTwoOccurrences(bool inch, double offsetX)
+{
+  const PART_units_t units = inch ? PART_inches : PART_millimetres;
+  TwoOccurrences     t;
+  t.component = PART_create_part("component", units);
+  t.assembly  = PART_create_part("assembly", units);
+  t.body      = MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(t.component));
+  Check(Kernel::SetBodyPart(t.body.body, t.component), "body ownership");
+  OCC_transform_t moved;
+  moved.translation[0] = offsetX;
+  t.occurrences[0]     = OCC_create_part_occurrence(t.assembly, t.component, OCC_transform_t{});
+  t.occurrences[1]     = OCC_create_part_occurrence(t.assembly, t.component, moved);
+  return t;
 }
 } // namespace Vorn::Test

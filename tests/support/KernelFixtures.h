@@ -56,6 +56,18 @@ Fixture MakeFrustum(double factor, double r = 10.0, double h = 20.0, double semi
 Fixture MakeRoundedPocket(double factor, BlockSize block = {}, double lx = 60.0, double ly = 40.0,
                           double depth = 15.0, double rc = 5.0);
 
+// An assembly part holding two occurrences of one component part whose body is a block with a
+// through hole (MakeBlockWithThroughHole): the first placed as it is, the second moved by
+// (offsetX, 0, 0) assembly units. Both parts are in the given units.
+struct TwoOccurrences
+{
+  tag_t   assembly  = NULL_TAG;
+  tag_t   component = NULL_TAG;
+  Fixture body;
+  tag_t   occurrences[2] = {NULL_TAG, NULL_TAG};
+};
+TwoOccurrences MakeTwoOccurrences(bool inch, double offsetX = 200.0);
+
 // Throws std::runtime_error naming the call and the kernel's last error when code is not 0.
 void Check(int code, const std::string& what);
 } // namespace Vorn::Test
