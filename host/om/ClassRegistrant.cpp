@@ -133,8 +133,14 @@ int Registry::add(ClassInfo info, int* classIdGlobal)
   info.parentId = 0;
   std::set<std::uint32_t> numbers;
   for (const ClassInfo* other : classesOfSchema(info.schema))
+  {
+    // Part files know a class by schema and class number.
+    if (other->classNumber == info.classNumber)
+      ERROR_RAISE(kErrorBadRegistration, "class number %u of class %s is used by %s in schema %s",
+                  info.classNumber, info.name.c_str(), other->name.c_str(), info.schema.c_str());
     for (const AttributeDescription& row : other->attributes)
       numbers.insert(row.number);
+  }
   for (std::size_t i = 0; i < info.attributes.size(); ++i)
   {
     const AttributeDescription& row = info.attributes[i];

@@ -125,3 +125,26 @@ TEST(ClassRegistrant, UnregisteringInvalidatesIdsAndUnknownParentIsReported)
   EXPECT_EQ(FindClassByName("Vorn::Test::Orphan"), nullptr);
   EXPECT_NO_THROW(ResolveClasses());
 }
+
+TEST(ClassRegistrant, ClassNumbersAreUniqueWithinASchemaOnly)
+{
+  OmTest::RegisterTestFamily();
+  static int sameSchema = 0, otherSchema = 0;
+  try
+  {
+    ClassRegistrant r("Vorn::Test::Twin", 0, nullptr, &sameSchema, 100, 0, nullptr, 0, nullptr,
+                      "Vorn::CSO", OmTest::kFamilySchema, 0, nullptr, 1, &CreateCallbackFor<Probe>,
+                      &SizeCallbackFor<Probe>, nullptr, 0);
+    FAIL() << "second class 100 in the schema accepted";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_NE(e.message().find("used by Vorn::Test::Item"), std::string::npos) << e.message();
+  }
+  ClassRegistrant other("Vorn::Test::Elsewhere", 0, nullptr, &otherSchema, 100, 0, nullptr, 0,
+                        nullptr, "Vorn::CSO", "Vorn::Test::Elsewhere", 0, nullptr, 1,
+                        &CreateCallbackFor<Probe>, &SizeCallbackFor<Probe>, nullptr, 0);
+  EXPECT_GT(otherSchema, 0);
+  EXPECT_EQ(FindClassInSchema("Vorn::Test::Elsewhere", 100)->classId, otherSchema);
+  EXPECT_EQ(FindClassInSchema(OmTest::kFamilySchema, 100)->classId, OmTest::Item::ThisClassId);
+}
