@@ -1,0 +1,232 @@
+#include "cam/Kbe.h"
+
+#include "sys/Memory.h"
+
+#include <map>
+#include <utility>
+
+struct CAM_KBE_instance_s
+{
+  bool                                                       camParams = false;
+  std::vector<std::pair<std::string, Vorn::Cam::Kbe::Value>> values;
+
+  const Vorn::Cam::Kbe::Value* Find(const char* name) const
+  {
+    if (!name)
+      return nullptr;
+    for (const auto& [n, v] : values)
+      if (n == name)
+        return &v;
+    return nullptr;
+  }
+};
+
+namespace
+{
+struct Table
+{
+  std::map<tag_t, CAM_KBE_instance_s> instances;
+  std::vector<std::string>            labels;
+};
+
+Table& table()
+{
+  static Table t;
+  return t;
+}
+
+const CAM_KBE_instance_s* find(tag_t object)
+{
+  auto it = table().instances.find(object);
+  return it == table().instances.end() ? nullptr : &it->second;
+}
+
+const Vorn::Cam::Kbe::Value* findValue(tag_t object, const char* name, int classId)
+{
+  const CAM_KBE_instance_s*    i = find(object);
+  const Vorn::Cam::Kbe::Value* v = i ? i->Find(name) : nullptr;
+  return v && v->classId == classId ? v : nullptr;
+}
+} // namespace
+
+namespace Vorn::Cam::Kbe
+{
+Value Value::Bool(bool v)
+{
+  Value x;
+  x.classId = Vorn_IM_BooleanInstanceValueClassId;
+  x.logical = v;
+  return x;
+}
+
+Value Value::Int(int v)
+{
+  Value x;
+  x.classId = Vorn_IM_IntegerInstanceValueClassId;
+  x.integer = v;
+  return x;
+}
+
+Value Value::Number(double v)
+{
+  Value x;
+  x.classId = Vorn_IM_NumberInstanceValueClassId;
+  x.number  = v;
+  return x;
+}
+
+Value Value::String(const UString& v)
+{
+  Value x;
+  x.classId = Vorn_IM_StringInstanceValueClassId;
+  x.text    = v;
+  return x;
+}
+
+Value Value::StringList(std::vector<UString> v)
+{
+  Value x;
+  x.classId = Vorn_IM_StringListInstanceValueClassId;
+  x.list    = std::move(v);
+  return x;
+}
+
+UString Value::ToText() const
+{
+  switch (classId)
+  {
+  case Vorn_IM_BooleanInstanceValueClassId:
+    return UString(logical ? "true" : "false");
+  case Vorn_IM_IntegerInstanceValueClassId:
+    return UString::Format("%d", integer);
+  case Vorn_IM_NumberInstanceValueClassId:
+    return UString::Format("%.15g", number);
+  case Vorn_IM_StringListInstanceValueClassId:
+  {
+    std::string s = "{";
+    for (std::size_t i = 0; i < list.size(); ++i)
+      s += (i ? ", " : "") + list[i].str();
+    return UString(s + "}");
+  }
+  default:
+    return text;
+  }
+}
+
+void SetInstance(tag_t object, bool hasCamParams)
+{
+  table().instances[object].camParams = hasCamParams;
+}
+
+void SetAttribute(tag_t object, const char* name, const Value& value)
+{
+  if (!name)
+    return;
+  CAM_KBE_instance_s& i = table().instances[object];
+  for (auto& [n, v] : i.values)
+    if (n == name)
+    {
+      v = value;
+      return;
+    }
+  i.values.emplace_back(name, value);
+}
+
+void RemoveInstance(tag_t object)
+{
+  table().instances.erase(object);
+}
+
+void Clear()
+{
+  table().instances.clear();
+  table().labels.clear();
+}
+
+const std::vector<std::string>& AskedLabels()
+{
+  return table().labels;
+}
+} // namespace Vorn::Cam::Kbe
+
+const CAM_KBE_instance_s* CAM_KBE_ask_im_instance_of_obj(tag_t object, const char* label)
+{
+  table().labels.emplace_back(label ? label : "");
+  return object == NULL_TAG ? nullptr : find(object);
+}
+
+bool CAM_KBE_ask_cam_params_exists(tag_t object)
+{
+  const CAM_KBE_instance_s* i = find(object);
+  return i && i->camParams;
+}
+
+bool CAM_KBE_ask_attr_type(tag_t object, const char* name, int* valueClassId)
+{
+  const CAM_KBE_instance_s*    i = find(object);
+  const Vorn::Cam::Kbe::Value* v = i ? i->Find(name) : nullptr;
+  if (v && valueClassId)
+    *valueClassId = v->classId;
+  return v != nullptr;
+}
+
+bool CAM_KBE_has_attribute(tag_t object, const char* name)
+{
+  const CAM_KBE_instance_s* i = find(object);
+  return i && i->Find(name);
+}
+
+int CAM_KBE_ask_all_attributes(tag_t object, std::vector<Vorn::UString>& names,
+                               std::vector<Vorn::UString>& values)
+{
+  const CAM_KBE_instance_s* i = find(object);
+  if (!i)
+    return 0;
+  for (const auto& [n, v] : i->values)
+  {
+    names.emplace_back(n);
+    values.push_back(v.ToText());
+  }
+  return static_cast<int>(i->values.size());
+}
+
+bool CAM_KBE_ask_bool_attr_value(tag_t object, const char* name, bool* value)
+{
+  const auto* v = findValue(object, name, Vorn_IM_BooleanInstanceValueClassId);
+  if (v && value)
+    *value = v->logical;
+  return v != nullptr;
+}
+
+bool CAM_KBE_ask_int_attr_value(tag_t object, const char* name, int* value)
+{
+  const auto* v = findValue(object, name, Vorn_IM_IntegerInstanceValueClassId);
+  if (v && value)
+    *value = v->integer;
+  return v != nullptr;
+}
+
+bool CAM_KBE_ask_dbl_attr_value(tag_t object, const char* name, double* value)
+{
+  const auto* v = findValue(object, name, Vorn_IM_NumberInstanceValueClassId);
+  if (v && value)
+    *value = v->number;
+  return v != nullptr;
+}
+
+bool CAM_KBE_ask_string_attr_value(tag_t object, const char* name, char** value)
+{
+  const auto* v = findValue(object, name, Vorn_IM_StringInstanceValueClassId);
+  if (v && value)
+    *value = SM_string_copy(v->text.utf8());
+  return v != nullptr;
+}
+
+bool CAM_KBE_ask_string_list_attr_value(tag_t object, const char* name,
+                                        std::vector<Vorn::UString>& value)
+{
+  const auto* v = findValue(object, name, Vorn_IM_StringListInstanceValueClassId);
+  if (v)
+    value = v->list;
+  return v != nullptr;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Rule-language values of objects: what the host's knowledge engine knows of a part object
+// (a feature record, a CAM object) as named, typed values, read by the CAM_KBE_ calls.
+//
+// The knowledge engine itself is outside this host; its instances are a table per object that a
+// session (a test, an import of rule results) fills: object -> {name: (value class, value)}, with
+// the flag whether the object carries CAM parameters. Value classes are the instance model's ids
+// below. Names compare exactly. The table lives for the session and is not stored in parts.
+
+#include "sys/Types.h"
+#include "sys/UString.h"
+
+#include <string>
+#include <vector>
+
+inline constexpr int Vorn_IM_BooleanInstanceValueClassId    = 1;
+inline constexpr int Vorn_IM_IntegerInstanceValueClassId    = 2;
+inline constexpr int Vorn_IM_NumberInstanceValueClassId     = 3;
+inline constexpr int Vorn_IM_StringInstanceValueClassId     = 4;
+inline constexpr int Vorn_IM_StringListInstanceValueClassId = 5;
+
+namespace Vorn::Cam::Kbe
+{
+struct Value
+{
+  int                  classId = Vorn_IM_StringInstanceValueClassId;
+  bool                 logical = false;
+  int                  integer = 0;
+  double               number  = 0.0;
+  UString              text;
+  std::vector<UString> list;
+
+  static Value Bool(bool v);
+  static Value Int(int v);
+  static Value Number(double v);
+  static Value String(const UString& v);
+  static Value StringList(std::vector<UString> v);
+  // The value as the rule language prints it ("true", "12", "2.5", the text, "{a, b}").
+  UString ToText() const;
+};
+
+// Gives the object an instance (keeps its values when it has one).
+void SetInstance(tag_t object, bool hasCamParams);
+// Sets a value (the object gets an instance when it has none).
+void SetAttribute(tag_t object, const char* name, const Value& value);
+void RemoveInstance(tag_t object);
+void Clear();
+// The labels callers passed to CAM_KBE_ask_im_instance_of_obj, in call order.
+const std::vector<std::string>& AskedLabels();
+} // namespace Vorn::Cam::Kbe
+
+struct CAM_KBE_instance_s;
+
+// The object's instance or null; label names the caller (kept for diagnostics).
+const CAM_KBE_instance_s* CAM_KBE_ask_im_instance_of_obj(tag_t object, const char* label);
+bool                      CAM_KBE_ask_cam_params_exists(tag_t object);
+// True and the value class when the object has a value of that name.
+bool CAM_KBE_ask_attr_type(tag_t object, const char* name, int* valueClassId);
+bool CAM_KBE_has_attribute(tag_t object, const char* name);
+// Names and values (as text) of all values of the object, in the order first set; the count.
+int CAM_KBE_ask_all_attributes(tag_t object, std::vector<Vorn::UString>& names,
+                               std::vector<Vorn::UString>& values);
+
+// Typed readers: true and the value when the object has a value of that name and class; the
+// output is untouched otherwise. The string is a SM_alloc'd UTF-8 copy the caller frees (SM_free).
+bool CAM_KBE_ask_bool_attr_value(tag_t object, const char* name, bool* value);
+bool CAM_KBE_ask_int_attr_value(tag_t object, const char* name, int* value);
+bool CAM_KBE_ask_dbl_attr_value(tag_t object, const char* name, double* value);
+bool CAM_KBE_ask_string_attr_value(tag_t object, const char* name, char** value);
+bool CAM_KBE_ask_string_list_attr_value(tag_t object, const char* name,
+                                        std::vector<Vorn::UString>& value);

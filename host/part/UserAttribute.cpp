@@ -1,0 +1,386 @@
+#include "part/UserAttribute.h"
+
+#include "om/ClassRegistrant.h"
+#include "om/Entity.h"
+#include "om/ObjectStore.h"
+#include "om/Undo.h"
+#include "om/Update.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+#include "sys/Memory.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+
+namespace Vorn::Attr
+{
+// One user attribute of one owner. The owner is held as a reference when it is an object of the
+// object model (so the attribute is stored with the part and goes with its owner) and as the
+// plain tag number otherwise (a kernel entity).
+class UserAttribute : public RM_entity
+{
+public:
+  static constexpr const char* kClassName = "Vorn::Attr::UserAttribute";
+  static int                   ThisClassId;
+  static AttributeId           m_ownerAttId, m_entityAttId, m_titleAttId, m_typeAttId, m_intAttId,
+      m_realAttId, m_stringAttId;
+
+  tag_t   m_owner  = NULL_TAG;
+  int     m_entity = 0;
+  UString m_title;
+  int     m_type = kTypeInteger;
+  int     m_int  = 0;
+  double  m_real = 0.0;
+  UString m_string;
+
+  tag_t OwnerTag() const { return m_owner != NULL_TAG ? m_owner : static_cast<tag_t>(m_entity); }
+
+  // Stored attributes of a kernel entity come back without their owner (kernel tags are new
+  // after a read); they are dropped.
+  void cascade_post_load() override
+  {
+    RM_entity::cascade_post_load();
+    if (m_owner == NULL_TAG)
+      UPDATE_log_object_to_delete(this);
+  }
+
+  void on_reference_deleted(MethodicObject*, const AttributeId& attribute, MethodicObject*,
+                            OM_deleted_ref_action_t* action) override
+  {
+    if (attribute == m_ownerAttId)
+      *action = OM_deleted_ref_delete_referrer;
+  }
+};
+
+int         UserAttribute::ThisClassId = 0;
+AttributeId UserAttribute::m_ownerAttId, UserAttribute::m_entityAttId, UserAttribute::m_titleAttId,
+    UserAttribute::m_typeAttId, UserAttribute::m_intAttId, UserAttribute::m_realAttId,
+    UserAttribute::m_stringAttId;
+} // namespace Vorn::Attr
+
+using Vorn::Attr::UserAttribute;
+
+namespace
+{
+int gLockDepth = 0;
+
+void registerClass()
+{
+  using U                                   = UserAttribute;
+  static const AttributeDescription kRows[] = {
+      {&U::ThisClassId, &U::m_ownerAttId, "m_owner", nullptr, nullptr, 1, Member<&U::m_owner>(), 0,
+       TypeWord(kTypeTag), kRefWordReference},
+      {&U::ThisClassId, &U::m_entityAttId, "m_entity", nullptr, nullptr, 2, Member<&U::m_entity>(),
+       kAttTransient, TypeWord(kTypeInteger), 0},
+      {&U::ThisClassId, &U::m_titleAttId, "m_title", nullptr, nullptr, 3, Member<&U::m_title>(),
+       kAttUString, TypeWord(kTypeUString), 0},
+      {&U::ThisClassId, &U::m_typeAttId, "m_type", nullptr, nullptr, 4, Member<&U::m_type>(), 0,
+       TypeWord(kTypeInteger), 0},
+      {&U::ThisClassId, &U::m_intAttId, "m_int", nullptr, nullptr, 5, Member<&U::m_int>(), 0,
+       TypeWord(kTypeInteger), 0},
+      {&U::ThisClassId, &U::m_realAttId, "m_real", nullptr, nullptr, 6, Member<&U::m_real>(), 0,
+       TypeWord(kTypeDouble), 0},
+      {&U::ThisClassId, &U::m_stringAttId, "m_string", nullptr, nullptr, 7, Member<&U::m_string>(),
+       kAttUString, TypeWord(kTypeUString), 0},
+  };
+  static const auto registrant = std::make_unique<ClassRegistrant>(
+      U::kClassName, 0, nullptr, &U::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
+      "Vorn::Attr::UserAttribute", 0, nullptr, 1, &CreateCallbackFor<U>, &SizeCallbackFor<U>,
+      nullptr, 0);
+}
+
+[[maybe_unused]] const bool kRegistered = (registerClass(), true);
+
+bool isKernelTag(tag_t tag)
+{
+  // Kernel tags come from a range of their own (see kernel/vk.h); the object model never reaches
+  // it.
+  return tag >= 0x40000000u;
+}
+
+// Own attributes of the entity, in the order they were first written.
+std::vector<UserAttribute*> ownAttributes(tag_t entity)
+{
+  std::vector<UserAttribute*> out;
+  if (entity == NULL_TAG)
+    return out;
+  if (Object* owner = TAG_ask_pointer_of_tag(entity))
+  {
+    for (const Referrer& r : OM_ask_referencing_objects(owner))
+      if (auto* a = dynamic_cast<UserAttribute*>(r.object);
+          a && r.attribute == UserAttribute::m_ownerAttId)
+        out.push_back(a);
+    return out;
+  }
+  for (tag_t part : PART_cycle_parts_in_world())
+    for (tag_t t : PART_cycle_objects(part, UserAttribute::ThisClassId))
+      if (auto* a = dynamic_cast<UserAttribute*>(TAG_ask_pointer_of_tag(t));
+          a && a->m_owner == NULL_TAG && static_cast<tag_t>(a->m_entity) == entity)
+        out.push_back(a);
+  return out;
+}
+
+UserAttribute* findOwn(tag_t entity, const UString& title)
+{
+  for (UserAttribute* a : ownAttributes(entity))
+    if (a->m_title.str() == title.str())
+      return a;
+  return nullptr;
+}
+
+Attr::Attr snapshot(const UserAttribute& a, bool cache)
+{
+  return Attr::Attr(a.m_title, a.m_type, cache, a.m_int, a.m_real, a.m_string);
+}
+
+// Own attributes, then the prototype's (for an occurrence) that no own attribute hides.
+std::vector<Attr::Attr> visibleAttributes(tag_t entity)
+{
+  std::vector<Attr::Attr> out;
+  for (UserAttribute* a : ownAttributes(entity))
+    out.push_back(snapshot(*a, false));
+  if (entity != NULL_TAG && TAG_ask_pointer_of_tag(entity) && OCC_is_occurrence(entity))
+  {
+    const tag_t prototype = OCC_ask_prototype_of_occ(entity);
+    for (UserAttribute* a : ownAttributes(prototype))
+    {
+      bool hidden = false;
+      for (const Attr::Attr& own : out)
+        hidden = hidden || own.GetTitle().str() == a->m_title.str();
+      if (!hidden)
+        out.push_back(snapshot(*a, true));
+    }
+  }
+  return out;
+}
+
+const Attr::Attr* findVisible(const std::vector<Attr::Attr>& list, const UString& title, int type)
+{
+  for (const Attr::Attr& a : list)
+    if (a.GetTitle().str() == title.str() && (type == 0 || a.GetType() == type))
+      return &a;
+  return nullptr;
+}
+
+void reportChanged(tag_t entity)
+{
+  if (gLockDepth > 0)
+    return;
+  if (Object* owner = TAG_ask_pointer_of_tag(entity))
+    UPDATE_log_object_changed(owner, Attr::kUserAttributeChangedFlags);
+}
+
+UserAttribute* writable(tag_t entity, const UString& title, int type)
+{
+  if (title.empty())
+    ERROR_RAISE(Attr::kErrorEmptyTitle, "a user attribute needs a title");
+  Object* owner = TAG_ask_pointer_of_tag(entity);
+  if (entity == NULL_TAG || (!owner && !isKernelTag(entity)))
+    ERROR_RAISE(Attr::kErrorNoOwner, "tag %u names no entity for a user attribute", entity);
+  UserAttribute* a = findOwn(entity, title);
+  if (!a)
+  {
+    Part::Context::CoreContextStateSaver saver;
+    if (owner)
+      if (tag_t part = PART_ask_part_of_object(entity); part != NULL_TAG)
+        Part::Context::SetWorkPart(part);
+    a = static_cast<UserAttribute*>(
+        ObjectFactory::CreateObject(UserAttribute::ThisClassId, 1, nullptr));
+    if (owner)
+      SetReferencedObject(a, UserAttribute::m_ownerAttId, owner);
+    else
+      a->m_entity = static_cast<int>(entity);
+    a->m_title = title;
+  }
+  OM__log(a);
+  a->m_type = type;
+  return a;
+}
+} // namespace
+
+namespace Vorn::Attr
+{
+Iterator::Iterator(tag_t entity) : m_items(visibleAttributes(entity)) {}
+
+std::unique_ptr<Attr> Iterator::GetNext()
+{
+  while (m_next < m_items.size())
+  {
+    const Attr& a = m_items[m_next++];
+    if (m_onlyType == 0 || a.GetType() == m_onlyType)
+      return std::make_unique<Attr>(a);
+  }
+  return nullptr;
+}
+
+bool SetUserAttribute(tag_t entity, const UString& title, int value)
+{
+  writable(entity, title, kTypeInteger)->m_int = value;
+  reportChanged(entity);
+  return true;
+}
+
+bool SetUserAttribute(tag_t entity, const UString& title, double value)
+{
+  writable(entity, title, kTypeReal)->m_real = value;
+  reportChanged(entity);
+  return true;
+}
+
+bool SetUserAttribute(tag_t entity, const UString& title, const UString& value)
+{
+  writable(entity, title, kTypeString)->m_string = value;
+  reportChanged(entity);
+  return true;
+}
+
+bool SetUserAttribute(tag_t entity, const UString& title, const char* value)
+{
+  return SetUserAttribute(entity, title, UString::FromUtf8(value ? value : ""));
+}
+
+bool GetUserAttribute(tag_t entity, const UString& title, int* value)
+{
+  const auto  list = visibleAttributes(entity);
+  const Attr* a    = findVisible(list, title, kTypeInteger);
+  if (a && value)
+    *value = a->GetIntValue();
+  return a != nullptr;
+}
+
+bool GetUserAttribute(tag_t entity, const UString& title, double* value)
+{
+  const auto  list = visibleAttributes(entity);
+  const Attr* a    = findVisible(list, title, kTypeReal);
+  if (a && value)
+    *value = a->GetDoubleValue();
+  return a != nullptr;
+}
+
+bool GetUserAttribute(tag_t entity, const UString& title, UString* value)
+{
+  const auto  list = visibleAttributes(entity);
+  const Attr* a    = findVisible(list, title, kTypeString);
+  if (a && value)
+    *value = a->GetStringValue();
+  return a != nullptr;
+}
+
+bool HasUserAttribute(tag_t entity, const UString& title, int type)
+{
+  const auto list = visibleAttributes(entity);
+  return findVisible(list, title, type) != nullptr;
+}
+
+int GetUserAttributeCount(tag_t entity, int type)
+{
+  int n = 0;
+  for (const Attr& a : visibleAttributes(entity))
+    n += (type == 0 || a.GetType() == type) ? 1 : 0;
+  return n;
+}
+
+bool RemoveUserAttribute(tag_t entity, const UString& title, int type)
+{
+  UserAttribute* a = findOwn(entity, title);
+  if (!a || (type != 0 && a->m_type != type))
+    return false;
+  OM_delete_object(a);
+  reportChanged(entity);
+  return true;
+}
+
+int RemoveAllUserAttributes(tag_t entity)
+{
+  const auto own = ownAttributes(entity);
+  for (UserAttribute* a : own)
+    OM_delete_object(a);
+  if (!own.empty())
+    reportChanged(entity);
+  return static_cast<int>(own.size());
+}
+
+int UserName::Set(tag_t entity, const UString& name)
+{
+  auto* e = dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(entity));
+  if (!e)
+    return kErrorNotAnObject;
+  e->SetUserObjectName(name);
+  return 0;
+}
+
+UString UserName::Get(tag_t entity)
+{
+  auto* e = dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(entity));
+  return e ? e->GetUserObjectName() : UString();
+}
+
+ScopedChangePropagationLock::ScopedChangePropagationLock()
+{
+  ++gLockDepth;
+}
+
+ScopedChangePropagationLock::~ScopedChangePropagationLock()
+{
+  --gLockDepth;
+}
+
+bool ScopedChangePropagationLock::IsLocked()
+{
+  return gLockDepth > 0;
+}
+} // namespace Vorn::Attr
+
+int ES_read_att_by_title(tag_t entity, int type, const char* title, ES_attribute_value_t* value)
+{
+  if (!title || !value)
+    return 0;
+  int wanted = 0;
+  switch (type)
+  {
+  case ES_att_integer:
+    wanted = Attr::kTypeInteger;
+    break;
+  case ES_att_real:
+    wanted = Attr::kTypeReal;
+    break;
+  case ES_att_string:
+    wanted = Attr::kTypeString;
+    break;
+  case ES_att_any:
+    break;
+  default:
+    return 0;
+  }
+  const auto        list = visibleAttributes(entity);
+  const Attr::Attr* a    = findVisible(list, UString::FromUtf8(title), wanted);
+  if (!a)
+    return 0;
+  *value = ES_attribute_value_t{};
+  switch (a->GetType())
+  {
+  case Attr::kTypeInteger:
+    value->type    = ES_att_integer;
+    value->integer = a->GetIntValue();
+    break;
+  case Attr::kTypeReal:
+    value->type = ES_att_real;
+    value->real = a->GetDoubleValue();
+    break;
+  default:
+    value->type   = ES_att_string;
+    value->string = SM_string_copy(a->GetStringValue().utf8());
+    break;
+  }
+  return 1;
+}
+
+void TEXT_free(char* text)
+{
+  if (text)
+    SM_free(text);
+}
