@@ -80,6 +80,41 @@ void copyText(char* target, std::size_t size, const std::string& text)
 }
 } // namespace
 
+void BodyTopology::buildAdjacency() const
+{
+  if (m_built)
+    return;
+  for (const auto* list : {&faces, &edges, &vertices})
+    for (std::size_t i = 0; i < list->size(); ++i)
+      m_position[(*list)[i]] = static_cast<int>(i);
+  const Registry& registry = Registry::Get();
+  for (tag_t face : faces)
+    for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
+    {
+      TopTools_IndexedMapOfShape subs;
+      TopExp::MapShapes(registry.Require(face).shape, type, subs);
+      for (int i = 1; i <= subs.Extent(); ++i)
+        if (const tag_t* sub = index.Seek(subs(i)); sub != nullptr)
+          m_facesAround[*sub].push_back(face);
+    }
+  m_built = true;
+}
+
+int BodyTopology::PositionOf(tag_t entity) const
+{
+  buildAdjacency();
+  const auto it = m_position.find(entity);
+  return it == m_position.end() ? -1 : it->second;
+}
+
+const std::vector<tag_t>& BodyTopology::FacesAround(tag_t edgeOrVertex) const
+{
+  static const std::vector<tag_t> kNone;
+  buildAdjacency();
+  const auto it = m_facesAround.find(edgeOrVertex);
+  return it == m_facesAround.end() ? kNone : it->second;
+}
+
 void Fail(QB_ERROR_code_t code, std::string message, QB_ENTITY_t entity)
 {
   throw KernelError{code, std::move(message), entity};

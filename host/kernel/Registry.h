@@ -55,6 +55,18 @@ struct BodyTopology
   std::vector<tag_t> edges;
   std::vector<tag_t> vertices;
   ShapeIndex         index;
+
+  // Position of each entity in its kernel-order list, and the faces of each visible edge and
+  // vertex; made on first use. A topology never changes once made (an operation makes a new one),
+  // so these stay valid as long as the topology does.
+  int                       PositionOf(tag_t entity) const;
+  const std::vector<tag_t>& FacesAround(tag_t edgeOrVertex) const;
+
+private:
+  void                                                  buildAdjacency() const;
+  mutable std::unordered_map<tag_t, int>                m_position;
+  mutable std::unordered_map<tag_t, std::vector<tag_t>> m_facesAround;
+  mutable bool                                          m_built = false;
 };
 
 struct AttribField

@@ -38,29 +38,20 @@ std::vector<tag_t> subsIn(tag_t body, const TopoDS_Shape& shape, TopAbs_ShapeEnu
 {
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(shape, type, map);
-  const BodyTopology&       topo = reg().Topology(body);
-  const std::vector<tag_t>& list = type == TopAbs_FACE   ? topo.faces
-                                   : type == TopAbs_EDGE ? topo.edges
-                                                         : topo.vertices;
-  std::vector<tag_t>        result;
-  for (tag_t t : list)
-    if (map.Contains(reg().Require(t).shape))
-      result.push_back(t);
+  const BodyTopology& topo = reg().Topology(body);
+  std::vector<tag_t>  result;
+  for (int i = 1; i <= map.Extent(); ++i)
+    if (const tag_t* tag = topo.index.Seek(map(i)); tag != nullptr)
+      result.push_back(*tag);
+  std::sort(result.begin(), result.end(),
+            [&](tag_t a, tag_t b) { return topo.PositionOf(a) < topo.PositionOf(b); });
   return result;
 }
 
-// Faces of the body (kernel order) that hold the sub-shape.
-std::vector<tag_t> facesHolding(tag_t body, const TopoDS_Shape& sub)
+// Faces of the body (kernel order) that hold the edge or vertex.
+std::vector<tag_t> facesHolding(tag_t body, tag_t sub)
 {
-  std::vector<tag_t> result;
-  for (tag_t f : reg().Topology(body).faces)
-  {
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(reg().Require(f).shape, sub.ShapeType(), map);
-    if (map.Contains(sub))
-      result.push_back(f);
-  }
-  return result;
+  return reg().Topology(body).FacesAround(sub);
 }
 
 int surfaceClass(const TopoDS_Face& face)
@@ -190,7 +181,7 @@ QB_ERROR_code_t QB_EDGE_ask_faces(QB_EDGE_t edge, int* n_faces, QB_FACE_t** face
                [&]
                {
                  const Entity& e = reg().Require(edge, QB_CLASS_edge);
-                 HandOut(facesHolding(e.owner, e.shape), n_faces, faces);
+                 HandOut(facesHolding(e.owner, edge), n_faces, faces);
                });
 }
 
