@@ -641,3 +641,17 @@ bool ES_solid_ask_type_and_subtype(tag_t entity, int* type, int* subtype)
   *type = VK_solid_entity_type;
   return true;
 }
+
+int VK_ATT_set_ustring_field(tag_t attrib, int field, const Vorn::UString& value)
+{
+  return QB_ATTRIB_set_string(attrib, field, value.utf8());
+}
+
+int VK_ATT_get_ustring_field(tag_t attrib, int field, Vorn::UString& value)
+{
+  char*     text = nullptr;
+  const int code = QB_ATTRIB_ask_string(attrib, field, &text);
+  value          = code == 0 ? Vorn::UString::FromUtf8(text) : Vorn::UString();
+  QB_MEMORY_free(text);
+  return code;
+}

@@ -11,6 +11,7 @@
 // Lists follow the kernel order of qb.h.
 
 #include "sys/Types.h"
+#include "sys/UString.h"
 
 #include <limits>
 #include <vector>
@@ -67,8 +68,13 @@ int VK_get_planar_face_normal(tag_t face, double normal[3]);
 int VK_is_face_planar(tag_t face);
 
 // The point of the entity (vertex, edge, face or body) furthest along directions[0..2]; a tie along
-// the first direction (within the session precision) is settled by the second, then the third.
+// the first direction (within 1e-9 m) is settled by the second, then the third.
 int VK_ask_extreme_point(tag_t entity, const double directions[9], double point[3]);
+
+// Unicode-string fields of kernel attributes (string fields hold UTF-8). Answer a QB_ERROR code;
+// get leaves value empty on failure.
+int VK_ATT_set_ustring_field(tag_t attrib, int field, const Vorn::UString& value);
+int VK_ATT_get_ustring_field(tag_t attrib, int field, Vorn::UString& value);
 
 // Ray picking.
 struct VK_BODY_pick_options

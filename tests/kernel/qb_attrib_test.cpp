@@ -2,6 +2,7 @@
 #include "KernelTestUtil.h"
 
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,12 @@ TEST(Attributes, DefinitionsAreFoundByNameAndCheckTheirOwnersAndFields)
   ASSERT_EQ(QB_ATTRIB_ask_string(attrib, 2, &s), 0);
   EXPECT_STREQ(s, "wall");
   QB_MEMORY_free(s);
+  Vorn::UString text;
+  ASSERT_EQ(VK_ATT_set_ustring_field(attrib, 2, Vorn::UString::FromUtf8("Wand \xc3\xa4")), 0);
+  ASSERT_EQ(VK_ATT_get_ustring_field(attrib, 2, text), 0);
+  EXPECT_STREQ(text.utf8(), "Wand \xc3\xa4");
+  EXPECT_EQ(VK_ATT_get_ustring_field(attrib, 0, text), QB_ERROR_bad_field);
+  EXPECT_STREQ(text.utf8(), "");
   ASSERT_EQ(QB_ATTRIB_ask_nth_vector(attrib, 3, 0, &v), 0);
   EXPECT_EQ(v.coord[2], 1.0);
   QB_ATTRIB_t first = 0;
