@@ -4,10 +4,13 @@
 #include "om/Undo.h"
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
 #include "sys/Tolerance.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -423,4 +426,62 @@ TEST_F(AttributeTest, UndoRemovesAttributesMadeAfterTheMarkAndRestoresStatus)
   ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
   EXPECT_EQ(TAG_ask_pointer_of_tag(made), nullptr);
   EXPECT_FALSE(kept->GetStatus());
+}
+
+// Names, kind, every level, status and owner come back from a part file; "is new" does not.
+TEST_F(AttributeTest, SurvivesSaveAndReload)
+{
+  OM::ResetSessionForTesting();
+  const tag_t              part  = PART_create_part("Plate", PART_millimetres);
+  Item*                    owner = make();
+  std::vector<std::string> expected;
+  for (const KindCase& c : kKinds)
+  {
+    auto* a = AttributeOverrideUserDefinedFactory::CreateAttribute(
+        owner, TransformAttributeName(UString(c.name) + " value"), c.kind);
+    a->SetName(UString(c.name) + " value");
+    a->SetDisplayName(UString::FromUtf8(std::string(c.name) + " \xC3\xB8"));
+    c.write(a->GetValue(), 1);
+    c.write(a->GetDefaultValue(), 3);
+    if (c.kind == IValue::VT_DOUBLE)
+      c.write(a->GetOverrideValue(), 2);
+    a->SetStatus(c.kind == IValue::VT_BOOL);
+    expected.push_back(c.read(a->GetValue()) + "|" + c.read(a->GetDefaultValue()));
+  }
+  Attribute* plain = AttributeFactory::CreateAttribute(owner, "PLAIN", IValue::VT_INTEGER);
+  dynamic_cast<IValueInteger*>(plain->GetValue())->SetValue(-5);
+
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / "attributes.prt").string();
+  PartFile::Save(part, path);
+  OM::ResetSessionForTesting();
+  const tag_t loaded = PartFile::Load(path);
+  std::filesystem::remove(path);
+
+  const std::vector<tag_t> items = PART_cycle_objects(loaded, Item::ThisClassId);
+  ASSERT_EQ(items.size(), 1u);
+  const std::vector<tag_t> attributes = PART_cycle_objects(loaded, Attribute::ThisClassId);
+  ASSERT_EQ(attributes.size(), std::size(kKinds) + 1);
+  for (std::size_t i = 0; i < std::size(kKinds); ++i)
+  {
+    const KindCase& c = kKinds[i];
+    SCOPED_TRACE(c.name);
+    auto* a = OM::TagToTypedPointer<AttributeOverrideUserDefined>(attributes[i]);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetValueType(), c.kind);
+    EXPECT_EQ(a->GetName(), UString(c.name) + " value");
+    EXPECT_EQ(a->GetTransformedName(), UString(c.name) + "_value");
+    EXPECT_EQ(std::string(a->GetDisplayName().utf8()), std::string(c.name) + " \xC3\xB8");
+    EXPECT_EQ(OM_ask_subobject_owner(a), items[0]);
+    EXPECT_FALSE(a->IsNew());
+    EXPECT_EQ(a->GetStatus(), c.kind == IValue::VT_BOOL);
+    ASSERT_TRUE(a->GetValue()->IsSet());
+    ASSERT_TRUE(a->GetDefaultValue()->IsSet());
+    EXPECT_EQ(a->GetOverrideValue()->IsSet(), c.kind == IValue::VT_DOUBLE);
+    EXPECT_EQ(c.read(a->GetValue()) + "|" + c.read(a->GetDefaultValue()), expected[i]);
+  }
+  auto* p = OM::TagToTypedPointer<Attribute>(attributes.back());
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->IsOfClass(Attribute::ThisClassId));
+  EXPECT_EQ(dynamic_cast<IValueInteger*>(p->GetValue())->GetValue(), -5);
 }
