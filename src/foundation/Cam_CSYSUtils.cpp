@@ -1,11 +1,20 @@
 #include "foundation/Cam_CSYSUtils.h"
 
 #include "foundation/Cam_IFeature.h"
+#include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
 #include "sys/Mtx3.h"
 #include "sys/Tolerance.h"
 
 #include <cmath>
+
+namespace Vorn::Cam
+{
+bool GetAttributeValue(const IAttribute* attribute, double& value)
+{
+  return AttributeValue::ReadWithPrecedence<IValueDouble>(attribute, value);
+}
+} // namespace Vorn::Cam
 
 namespace Vorn::Cam::CSYSUtils
 {

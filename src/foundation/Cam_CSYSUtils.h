@@ -15,7 +15,13 @@
 
 namespace Vorn::Cam
 {
+class IAttribute;
 class IFeature;
+
+// The double value of a feature attribute: the first that is a set double of its override (when
+// the attribute is overridable), its own value and its default. False, with value unchanged, when
+// none is.
+bool GetAttributeValue(const IAttribute* attribute, double& value);
 
 namespace CSYSUtils
 {
