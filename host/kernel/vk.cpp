@@ -7,10 +7,12 @@
 #include <BRepAdaptor_Curve2d.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ElCLib.hxx>
+#include <ElSLib.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -21,6 +23,8 @@
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Lin.hxx>
+#include <gp_Pnt2d.hxx>
+#include <gp_Sphere.hxx>
 
 #include <algorithm>
 #include <array>
@@ -256,6 +260,22 @@ bool ExtremePoint(const std::vector<tag_t>& entities, const double directions[9]
     for (int i = 1; i <= edges.Extent(); ++i)
       if (!BRep_Tool::Degenerated(TopoDS::Edge(edges(i))) && reg().TagOf(body, edges(i)) != 0)
         edgeCandidates(TopoDS::Edge(edges(i)), lex, candidates);
+    // Planes, cylinders and cones take their extremes on their boundary; a sphere can take it
+    // inside the face, at the pole along the direction.
+    for (TopExp_Explorer it(e.shape, TopAbs_FACE); it.More(); it.Next())
+    {
+      const TopoDS_Face&  face = TopoDS::Face(it.Current());
+      BRepAdaptor_Surface surface(face);
+      if (surface.GetType() != GeomAbs_Sphere)
+        continue;
+      const gp_Sphere sphere = surface.Sphere();
+      const gp_Pnt    pole   = sphere.Location().XYZ() + lex.dirs[0].XYZ() * sphere.Radius();
+      double          u = 0, v = 0;
+      ElSLib::Parameters(sphere, pole, u, v);
+      BRepClass_FaceClassifier inside(face, gp_Pnt2d(u, v), 1e-9);
+      if (inside.State() == TopAbs_IN || inside.State() == TopAbs_ON)
+        candidates.push_back(pole);
+    }
   }
   if (candidates.empty())
     return false;

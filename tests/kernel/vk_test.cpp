@@ -181,6 +181,39 @@ TEST(HostKernel, ExtremePointsSettleTiesAlongTheFrame)
   EXPECT_EQ(VK_ask_extreme_point(cyl, zero, p), QB_ERROR_bad_vector);
 }
 
+TEST(HostKernel, ExtremePointOfASphereLiesInsideItsFace)
+{
+  // A ball: a half disc (arc and its diameter on the z axis) spun a full turn about z.
+  const double   r = 0.01;
+  QB_CIRCLE_sf_t arcSf{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, r};
+  QB_LINE_sf_t   lineSf{{{{0, 0, -r}}, {{0, 0, 1}}}};
+  QB_CURVE_t     curves[2];
+  ASSERT_EQ(QB_CIRCLE_create(&arcSf, &curves[0]), 0);
+  ASSERT_EQ(QB_LINE_create(&lineSf, &curves[1]), 0);
+  const QB_INTERVAL_t bounds[2] = {{{-M_PI / 2, M_PI / 2}}, {{0.0, 2 * r}}};
+  tag_t               wire = 0, ball = 0;
+  ASSERT_EQ(QB_CURVE_make_wire_body_2(2, curves, bounds, 1e-8, &wire), 0);
+  ASSERT_EQ(QB_BODY_make_sheet_from_wire(wire, &ball), 0);
+  const QB_AXIS1_sf_t axis{{{0, 0, 0}}, {{0, 0, 1}}};
+  ASSERT_EQ(QB_BODY_spin(ball, &axis, 2 * M_PI), 0);
+  EXPECT_NEAR(Amount(ball), 4.0 / 3.0 * M_PI * r * r * r, 1e-12 * r * r * r);
+  const double k       = 1.0 / std::sqrt(3.0);
+  double       dirs[9] = {k, k, k, 0, 0, 0, 0, 0, 0};
+  double       frame[9];
+  frame[0] = 1.0 / std::sqrt(2.0);
+  frame[1] = -frame[0];
+  frame[2] = 0.0;
+  for (int i = 0; i < 3; ++i)
+  {
+    dirs[3 + i] = frame[i];
+    dirs[6 + i] = i == 2 ? 1.0 : 0.0;
+  }
+  double p[3];
+  ASSERT_EQ(VK_ask_extreme_point(ball, dirs, p), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(p[i], r * k, 1e-12);
+}
+
 TEST(HostKernel, BossEdgesAndSolidEntities)
 {
   const Fixture boss    = MakeBossOnPlate(kMillimetre.partToKernel);
