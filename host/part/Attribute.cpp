@@ -5,6 +5,7 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/UserAttribute.h"
 #include "sys/Tolerance.h"
 
 #include <cmath>
@@ -20,6 +21,15 @@ OM::AttributeId Attribute::m_nameAttId, Attribute::m_transformedNameAttId,
     Attribute::m_displayNameAttId, Attribute::m_valueTypeAttId, Attribute::m_statusAttId,
     Attribute::m_isNewAttId, Attribute::m_isSetAttId, Attribute::m_integersAttId,
     Attribute::m_doublesAttId, Attribute::m_stringsAttId;
+
+namespace
+{
+void reportChanged(Attribute* attribute)
+{
+  if (!Attr::ScopedChangePropagationLock::IsLocked())
+    UPDATE_log_object_changed(attribute, kAttributeChangedFlags);
+}
+} // namespace
 
 // Reads and writes of one level's storage for the value objects. Every write logs the attribute
 // for undo before touching a member and reports the change afterwards.
@@ -37,14 +47,14 @@ public:
     for (int i = 0; i < 3; ++i)
       a.m_doubles[3 * level + i] = 0.0;
     a.m_strings[level].clear();
-    UPDATE_log_object_changed(&a, kAttributeChangedFlags);
+    reportChanged(&a);
   }
   template <class Fn> static void Write(Attribute& a, int level, Fn&& write)
   {
     OM__log(&a);
     write(a);
     a.m_isSet[level] = true;
-    UPDATE_log_object_changed(&a, kAttributeChangedFlags);
+    reportChanged(&a);
   }
 };
 
@@ -257,7 +267,7 @@ void Attribute::SetName(const UString& name)
 {
   OM__log(this);
   m_name = name;
-  UPDATE_log_object_changed(this, kAttributeChangedFlags);
+  reportChanged(this);
 }
 
 UString Attribute::GetDisplayName() const
@@ -269,7 +279,7 @@ void Attribute::SetDisplayName(const UString& name)
 {
   OM__log(this);
   m_displayName = name.utf8();
-  UPDATE_log_object_changed(this, kAttributeChangedFlags);
+  reportChanged(this);
 }
 
 bool Attribute::IsOverridden() const
@@ -282,7 +292,7 @@ void Attribute::SetStatus(bool on)
 {
   OM__log(this);
   m_status = on;
-  UPDATE_log_object_changed(this, kAttributeChangedFlags);
+  reportChanged(this);
 }
 
 bool Attribute::IsEqual(const IAttribute* other) const

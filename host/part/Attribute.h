@@ -23,7 +23,9 @@
 //
 // Every write (value, name, display name, status) logs the attribute for undo first and reports
 // it changed to the update log with kAttributeChangedFlags, so the owner hears of it through its
-// reference to the attribute. The attribute does not decide which of its values wins when read.
+// reference to the attribute (not while an Attr::ScopedChangePropagationLock of UserAttribute.h
+// lives: the one lock covers entity user attributes and these). The attribute does not decide which
+// of its values wins when read.
 //
 // Status: a flag the engine and the adapters set on an attribute whose value is only provisional
 // (taken from a neighbour or a rule default rather than measured); readers with a better source

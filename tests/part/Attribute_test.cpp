@@ -6,6 +6,7 @@
 #include "part/AttributeFactory.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/UserAttribute.h"
 #include "sys/Tolerance.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,28 @@ TEST_F(AttributeTest, WritesAreReportedChanged)
   UPDATE_do_update();
   a->GetValue()->Clear();
   EXPECT_TRUE(UPDATE_is_object_logged(a));
+}
+
+TEST_F(AttributeTest, PropagationLockKeepsWritesOutOfTheUpdateLog)
+{
+  Attribute* a = AttributeFactory::CreateAttribute(m_owner, "DEPTH", IValue::VT_DOUBLE);
+  UPDATE_do_update();
+  UNDO_mark_t mark = 0;
+  ASSERT_EQ(UNDO_set_mark(UNDO_visible, "Rename", &mark), 0);
+  {
+    Attr::ScopedChangePropagationLock outer;
+    {
+      Attr::ScopedChangePropagationLock inner;
+    }
+    EXPECT_TRUE(Attr::ScopedChangePropagationLock::IsLocked());
+    dynamic_cast<IValueDouble*>(a->GetValue())->SetValue(3.0);
+    a->SetName("Depth");
+  }
+  EXPECT_FALSE(Attr::ScopedChangePropagationLock::IsLocked());
+  EXPECT_FALSE(UPDATE_is_object_logged(a));
+  EXPECT_TRUE(OM::IsLoggedForUndo(a)); // undo still has it
+  ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
+  EXPECT_FALSE(a->GetValue()->IsSet());
 }
 
 TEST_F(AttributeTest, UndoRemovesAttributesMadeAfterTheMarkAndRestoresStatus)
