@@ -607,9 +607,10 @@ std::unique_ptr<Parsed> parse(const std::string& path)
              cls->second->name.c_str());
       o.fileTag = static_cast<tag_t>(tag);
       o.info    = cls->second;
-      o.owner   = static_cast<tag_t>(owner);
-      o.name    = s.Text(3);
-      o.state   = static_cast<int>(state);
+      o.values.reserve(AttributesOf(o.info->classId).size());
+      o.owner = static_cast<tag_t>(owner);
+      o.name  = s.Text(3);
+      o.state = static_cast<int>(state);
       if (!p.index.emplace(o.fileTag, p.objects.size()).second)
         fail(Part::kErrorDamaged, path, "damaged (tag %u is used twice)", o.fileTag);
       p.objects.push_back(std::move(o));
@@ -628,42 +629,55 @@ std::unique_ptr<Parsed> parse(const std::string& path)
     Stmt s(db.db, "SELECT object, class, number, type, value FROM attributes", path,
            Part::kErrorDamaged);
     std::unordered_set<std::uint64_t> seen;
-    seen.reserve(p.objects.size() * 8);
     // Rows of a file repeat the same few (class, number) pairs: look each up once.
-    std::map<std::pair<sqlite3_int64, sqlite3_int64>, AttributeId> rowIds;
-    std::set<std::pair<int, int>>                                  subClassOk;
+    std::unordered_map<std::uint64_t, AttributeId> rowIds;
+    std::unordered_set<std::uint64_t>              subClassOk;
+    sqlite3_int64                                  lastTag    = 0;
+    std::size_t                                    lastObject = 0;
     while (s.Step())
     {
       const sqlite3_int64 tag = s.Int(0);
-      auto                obj = tag > 0 && tag <= std::numeric_limits<tag_t>::max()
-                                    ? p.index.find(static_cast<tag_t>(tag))
-                                    : p.index.end();
-      if (obj == p.index.end())
-        fail(Part::kErrorDamaged, path, "damaged (value of object %lld, which is not in the file)",
-             static_cast<long long>(tag));
-      ParsedObject&       o         = p.objects[obj->second];
+      // Values of one object come together: look the object up once.
+      if (tag != lastTag || lastTag == 0)
+      {
+        auto obj = tag > 0 && tag <= std::numeric_limits<tag_t>::max()
+                       ? p.index.find(static_cast<tag_t>(tag))
+                       : p.index.end();
+        if (obj == p.index.end())
+          fail(Part::kErrorDamaged, path,
+               "damaged (value of object %lld, which is not in the file)",
+               static_cast<long long>(tag));
+        lastTag    = tag;
+        lastObject = obj->second;
+      }
+      ParsedObject&       o         = p.objects[lastObject];
       const sqlite3_int64 fileClass = s.Int(1);
       auto                cls       = classes.find(fileClass);
       if (cls == classes.end())
         fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
              o.fileTag);
-      if (!subClassOk.count({o.info->classId, cls->second->classId}))
+      const std::uint64_t pairKey = (static_cast<std::uint64_t>(o.info->classId) << 32) |
+                                    static_cast<std::uint32_t>(cls->second->classId);
+      if (!subClassOk.count(pairKey))
       {
         if (!IsSubClass(o.info->classId, cls->second->classId))
           fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
                o.fileTag);
-        subClassOk.insert({o.info->classId, cls->second->classId});
+        subClassOk.insert(pairKey);
       }
       const sqlite3_int64 number = s.Int(2);
-      auto                known  = rowIds.find({fileClass, number});
+      if (fileClass < 0 || fileClass > std::numeric_limits<std::uint32_t>::max() || number < 0 ||
+          number > std::numeric_limits<std::uint32_t>::max())
+        fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
+             static_cast<long long>(number), cls->second->name.c_str());
+      const std::uint64_t rowKey =
+          (static_cast<std::uint64_t>(fileClass) << 32) | static_cast<std::uint64_t>(number);
+      auto known = rowIds.find(rowKey);
       if (known == rowIds.end())
-      {
-        const AttributeId found =
-            number >= 0 && number <= std::numeric_limits<std::uint32_t>::max()
-                ? FindOwnAttribute(cls->second->classId, static_cast<std::uint32_t>(number))
-                : AttributeId();
-        known = rowIds.emplace(std::make_pair(fileClass, number), found).first;
-      }
+        known = rowIds
+                    .emplace(rowKey, FindOwnAttribute(cls->second->classId,
+                                                      static_cast<std::uint32_t>(number)))
+                    .first;
       const AttributeId id = known->second;
       if (!id.IsValid())
         fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
@@ -680,7 +694,21 @@ std::unique_ptr<Parsed> parse(const std::string& path)
       const std::uint64_t key = (static_cast<std::uint64_t>(o.fileTag) << 32) |
                                 (static_cast<std::uint64_t>(id.ClassId() & 0xFFFF) << 16) |
                                 static_cast<std::uint64_t>(id.Index() & 0xFFFF);
-      if (!seen.insert(key).second)
+      // An object has a handful of values: scan them; the hash set guards objects with many.
+      bool twice = false;
+      if (o.values.size() < 32)
+        twice = std::any_of(o.values.begin(), o.values.end(),
+                            [&](const auto& stored) { return stored.first == id; });
+      else
+      {
+        if (o.values.size() == 32)
+          for (const auto& stored : o.values)
+            seen.insert((static_cast<std::uint64_t>(o.fileTag) << 32) |
+                        (static_cast<std::uint64_t>(stored.first.ClassId() & 0xFFFF) << 16) |
+                        static_cast<std::uint64_t>(stored.first.Index() & 0xFFFF));
+        twice = !seen.insert(key).second;
+      }
+      if (twice)
         fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u is stored twice)",
              row.name, o.fileTag);
       Value v = decodeValue(s, 4, row, path, o);

@@ -301,6 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"WrongValueType", Part::kErrorDamaged, "m_count of object 2: not an integer",
                  [](const std::string& p)
                  { doctor(p, "UPDATE attributes SET value = 'many' WHERE number = 101;"); }},
+        BadInput{"ValueStoredTwice", Part::kErrorDamaged,
+                 "attribute m_count of object 2 is stored twice",
+                 [](const std::string& p) {
+                   doctor(p, "INSERT INTO attributes SELECT * FROM attributes WHERE number = 101;");
+                 }},
         BadInput{"DanglingReference", Part::kErrorDamaged, "refers to 77",
                  [](const std::string& p)
                  { doctor(p, "UPDATE attributes SET value = 77 WHERE number = 108;"); }},
