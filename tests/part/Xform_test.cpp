@@ -231,6 +231,18 @@ TEST_F(XformTest, CoordinateSystemFollowsItsTransform)
   EXPECT_FALSE(other->SetParms(parms));
 }
 
+// With update option 0 a system keeps its placement through updates until it is asked to update.
+TEST_F(XformTest, SystemWithOptionZeroWaitsForTheReplaceUpdate)
+{
+  const tag_t xform   = identity();
+  const tag_t csysTag = CSYSTEM_xform_create(NULL_TAG, 0, xform);
+  XFORM_set_point(xform, {5, 0, 0});
+  UPDATE_do_update();
+  expectNear(AskCsystem(csysTag)->GetOrigin(), {0, 0, 0});
+  SO_update_called_from_replace(csysTag, 0);
+  expectNear(AskCsystem(csysTag)->GetOrigin(), {5, 0, 0});
+}
+
 TEST_F(XformTest, DeletingTheSystemDeletesItsParametersAndMatrixNotTheTransform)
 {
   const tag_t xform   = identity();
