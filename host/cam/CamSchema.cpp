@@ -1,0 +1,333 @@
+#include "cam/CamSchema.h"
+
+#include "cam/CamModuleRoot.h"
+#include "cam/Cutter.h"
+#include "cam/Ncgrp.h"
+#include "cam/Opr.h"
+#include "cam/Param.h"
+#include "cam/ScCollector.h"
+#include "cam/Setup.h"
+#include "om/ClassRegistrant.h"
+#include "om/Member.h"
+
+#include <memory>
+#include <vector>
+
+namespace Vorn::CamHost
+{
+namespace
+{
+using OM::AttributeDescription;
+using OM::kDimensionVariable;
+using OM::Member;
+using OM::TypeWord;
+
+constexpr std::uint32_t kVla = 0x200; // variable-length storage
+
+std::vector<std::unique_ptr<OM::ClassRegistrant>>& registrants()
+{
+  static std::vector<std::unique_ptr<OM::ClassRegistrant>> r;
+  return r;
+}
+
+void reg(const char* name, int* classId, std::uint32_t number, std::uint32_t flags,
+         const std::vector<AttributeDescription>& rows, const char* parent,
+         OM::CreateCallback create, OM::SizeCallback size)
+{
+  // The registry keeps its own copy of the rows; their defaults are statics below.
+  static std::vector<std::vector<AttributeDescription>> keep;
+  keep.push_back(rows);
+  registrants().push_back(std::make_unique<OM::ClassRegistrant>(
+      name, 0, nullptr, classId, number, flags, nullptr, static_cast<int>(keep.back().size()),
+      keep.back().empty() ? nullptr : keep.back().data(), parent, kCamSchema, 0, nullptr,
+      kCamSchemaVersion, create, size, nullptr,
+      rows.empty() ? OM::kEmptyLayoutChecksum : 0x43414d00u + number));
+}
+
+// ---- parameter table helpers ----
+ParamDescriptor noDefault(int index, const char* name, int type)
+{
+  ParamDescriptor d;
+  d.index = index;
+  d.name  = name;
+  d.type  = type;
+  return d;
+}
+ParamDescriptor withInt(int index, const char* name, int type, int value)
+{
+  ParamDescriptor d   = noDefault(index, name, type);
+  d.hasDefault        = true;
+  d.defaultValue.ints = {value};
+  return d;
+}
+ParamDescriptor withText(int index, const char* name, const char* value)
+{
+  ParamDescriptor d      = noDefault(index, name, kParamText);
+  d.hasDefault           = true;
+  d.defaultValue.strings = {UString(value)};
+  return d;
+}
+ParamDescriptor kernelList(int index, const char* name)
+{
+  ParamDescriptor d = noDefault(index, name, kParamTag);
+  d.kernelEntities  = true;
+  return d;
+}
+
+void defineParameterTables()
+{
+  PARAM_define_class_params(PARAM::ThisClassId,
+                            {noDefault(105, "Template Type", kParamText),
+                             noDefault(106, "Template Subtype", kParamText),
+                             withInt(116, "Suppressed", kParamLogical, 0),
+                             withInt(120, "Geometry Linked", kParamLogical, 0)});
+  const std::vector<ParamDescriptor> geometry = {
+      kernelList(3000, "Part Geometry"),
+      kernelList(3001, "Blank Geometry"),
+      kernelList(3002, "Check Geometry"),
+      kernelList(3003, "Trim Geometry"),
+      kernelList(3004, "Floor Geometry"),
+      kernelList(3005, "Wall Geometry"),
+      kernelList(3006, "Cut Area Geometry"),
+      noDefault(5200, "Feature Geometry Data", kParamTag),
+      noDefault(7239, "Feature Set", kParamTag),
+      noDefault(7455, "Attribute Set", kParamTag)};
+  PARAM_define_class_params(NCGEOM::ThisClassId, geometry);
+  PARAM_define_class_params(
+      NCGEOM_orient::ThisClassId,
+      {noDefault(59, "MCS", kParamTag), withInt(280, "Tool Axis Type", kParamInteger, 0),
+       noDefault(1202, "Fixed Tool Axis", kParamTag),
+       withInt(7490, "Rotary Axes", kParamInteger, 0),
+       noDefault(7491, "Tilt Minimum", kParamDouble), noDefault(7492, "Tilt Maximum", kParamDouble),
+       noDefault(7493, "Rotation Minimum", kParamDouble),
+       noDefault(7494, "Rotation Maximum", kParamDouble)});
+
+  std::vector<ParamDescriptor>       operation = geometry;
+  const std::vector<ParamDescriptor> more      = {
+           noDefault(59, "MCS", kParamTag),
+           noDefault(121, "Start Event", kParamTag),
+           noDefault(122, "End Event", kParamTag),
+           noDefault(264, "Hole Depth Mode", kParamInteger),
+           withInt(351, "IPW Type", kParamInteger, 0),
+           noDefault(380, "Blank", kParamTag),
+           noDefault(1001, "Cut Depth", kParamDoubleUnit),
+           noDefault(1002, "Step Over", kParamDoubleUnit),
+           noDefault(1003, "Floor Stock", kParamDoubleUnit),
+           noDefault(1004, "Wall Stock", kParamDoubleUnit),
+           noDefault(1005, "Intol", kParamDouble),
+           noDefault(1013, "Outtol", kParamDouble),
+           noDefault(1014, "Final Floor Stock", kParamDouble),
+           noDefault(1130, "Cut Pattern", kParamInteger),
+           noDefault(1177, "Depth Offset", kParamDouble),
+           noDefault(1185, "Top Offset", kParamDouble),
+           noDefault(1187, "Bottom Offset", kParamDouble),
+           noDefault(1190, "Extend Distance", kParamDouble),
+           noDefault(1192, "Cut Region Offset", kParamDouble),
+           withInt(5212, "Use Model Geometry", kParamLogical, 0),
+           noDefault(5600, "Tool Query", kParamTag),
+           noDefault(7357, "Tip Length", kParamDouble),
+           noDefault(7477, "Depth Limit", kParamDouble),
+           withInt(7478, "Interference Mode", kParamInteger, 0),
+           withText(7479, "Tracking Point", "SYS_CL_TIP"),
+           noDefault(7485, "Feed Rate Per Feature", kParamFeed),
+           noDefault(7486, "Cut Levels", kParamDoubleList),
+           noDefault(7487, "Cut Level Mode", kParamInteger),
+           noDefault(7495, "Approach Distance", kParamDouble),
+           noDefault(8100, "Machining Area", kParamTextList),
+  };
+  operation.insert(operation.end(), more.begin(), more.end());
+  PARAM_define_class_params(OPR::ThisClassId, operation);
+
+  std::vector<ParamDescriptor>      tool;
+  const std::pair<int, const char*> dimensions[] = {
+      {1000, "Diameter"},        {1001, "Length"},         {1003, "Taper Angle"},
+      {1004, "Tip Angle"},       {1005, "Corner Radius"},  {1012, "Tip Diameter"},
+      {1016, "Point Angle"},     {1024, "Included Angle"}, {1027, "Boring Bar Angle"},
+      {1053, "Tip Length"},      {1176, "Drill Diameter"}, {1177, "Point Length"},
+      {7357, "Flute Tip Length"}};
+  for (const auto& [index, name] : dimensions)
+    tool.push_back(noDefault(index, name, kParamDouble));
+  PARAM_define_class_params(CUTTER::ThisClassId, tool);
+}
+
+void registerAll()
+{
+  static const int  kRegenerate = PARAM_gen_regenerate;
+  static const bool kVisible    = true;
+  reg("PARAM", &PARAM::ThisClassId, 1, OM::kClassAbstract,
+      {
+          {&PARAM::ThisClassId, &PARAM::m_parIndexAttId, "m_parIndex", nullptr, nullptr, 101,
+           Member<&PARAM::m_parIndex>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parTypeAttId, "m_parType", nullptr, nullptr, 102,
+           Member<&PARAM::m_parType>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parStatusAttId, "m_parStatus", nullptr, nullptr, 103,
+           Member<&PARAM::m_parStatus>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parCountsAttId, "m_parCounts", nullptr, nullptr, 104,
+           Member<&PARAM::m_parCounts>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parIntsAttId, "m_parInts", nullptr, nullptr, 105,
+           Member<&PARAM::m_parInts>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parDoublesAttId, "m_parDoubles", nullptr, nullptr, 106,
+           Member<&PARAM::m_parDoubles>(), kVla, TypeWord(OM::kTypeDouble, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parObjectsAttId, "m_parObjects", nullptr,
+           "Vorn::OM::Object", 107, Member<&PARAM::m_parObjects>(), kVla | 0x4000,
+           TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference},
+          {&PARAM::ThisClassId, &PARAM::m_parEntitiesAttId, "m_parEntities", nullptr, nullptr, 108,
+           Member<&PARAM::m_parEntities>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable),
+           0},
+          {&PARAM::ThisClassId, &PARAM::m_parStringsAttId, "m_parStrings", nullptr, nullptr, 109,
+           Member<&PARAM::m_parStrings>(), kVla | OM::kAttUString,
+           TypeWord(OM::kTypeUString, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parUnitAttId, "m_parUnit", nullptr, nullptr, 110,
+           Member<&PARAM::m_parUnit>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_parentsAttId, "m_parents", nullptr, "PARAM", 111,
+           Member<&PARAM::m_parents>(), kVla | 0x4000,
+           TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference},
+          {&PARAM::ThisClassId, &PARAM::m_updateStatusAttId, "m_updateStatus", &kRegenerate,
+           nullptr, 112, Member<&PARAM::m_updateStatus>(), 0, TypeWord(OM::kTypeInteger),
+           OM::kRefWordDefault},
+          {&PARAM::ThisClassId, &PARAM::m_updateListAttId, "m_updateList", nullptr, nullptr, 113,
+           Member<&PARAM::m_updateList>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&PARAM::ThisClassId, &PARAM::m_visibleAttId, "m_visible", &kVisible, nullptr, 114,
+           Member<&PARAM::m_visible>(), 0, TypeWord(OM::kTypeLogical), OM::kRefWordDefault},
+      },
+      "Vorn::CSO", nullptr, nullptr);
+  reg("NCGRP", &NCGRP::ThisClassId, 2, OM::kClassAbstract,
+      {{&NCGRP::ThisClassId, &NCGRP::m_membersAttId, "m_members", nullptr, "PARAM", 201,
+        Member<&NCGRP::m_members>(), kVla | 0x4000,
+        TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference}},
+      "PARAM", nullptr, nullptr);
+  reg("NCTASK", &NCTASK::ThisClassId, 3, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCTASK>,
+      &OM::SizeCallbackFor<NCTASK>);
+  reg("NCGRP_null", &NCGRP_null::ThisClassId, 4, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCGRP_null>,
+      &OM::SizeCallbackFor<NCGRP_null>);
+  reg("NCMTHD", &NCMTHD::ThisClassId, 5, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCMTHD>,
+      &OM::SizeCallbackFor<NCMTHD>);
+  reg("NCGEOM", &NCGEOM::ThisClassId, 6, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCGEOM>,
+      &OM::SizeCallbackFor<NCGEOM>);
+  reg("MILL_geom", &MILL_geom::ThisClassId, 7, 0, {}, "NCGEOM", &OM::CreateCallbackFor<MILL_geom>,
+      &OM::SizeCallbackFor<MILL_geom>);
+  reg("NCGEOM_orient", &NCGEOM_orient::ThisClassId, 8, 0, {}, "NCGEOM",
+      &OM::CreateCallbackFor<NCGEOM_orient>, &OM::SizeCallbackFor<NCGEOM_orient>);
+  reg("NCGEOM_featr", &NCGEOM_featr::ThisClassId, 9, 0, {}, "NCGEOM",
+      &OM::CreateCallbackFor<NCGEOM_featr>, &OM::SizeCallbackFor<NCGEOM_featr>);
+  reg("NCMCT", &NCMCT::ThisClassId, 10, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCMCT>,
+      &OM::SizeCallbackFor<NCMCT>);
+  reg("CUTTER", &CUTTER::ThisClassId, 11, 0,
+      {
+          {&CUTTER::ThisClassId, &CUTTER::m_typeAttId, "m_type", nullptr, nullptr, 401,
+           Member<&CUTTER::m_type>(), 0, TypeWord(OM::kTypeInteger), 0},
+          {&CUTTER::ThisClassId, &CUTTER::m_subtypeAttId, "m_subtype", nullptr, nullptr, 402,
+           Member<&CUTTER::m_subtype>(), 0, TypeWord(OM::kTypeInteger), 0},
+          {&CUTTER::ThisClassId, &CUTTER::m_trackNamesAttId, "m_trackNames", nullptr, nullptr, 403,
+           Member<&CUTTER::m_trackNames>(), kVla | OM::kAttUString,
+           TypeWord(OM::kTypeUString, kDimensionVariable), 0},
+          {&CUTTER::ThisClassId, &CUTTER::m_trackOffsetsAttId, "m_trackOffsets", nullptr, nullptr,
+           404, Member<&CUTTER::m_trackOffsets>(), kVla,
+           TypeWord(OM::kTypeDouble, kDimensionVariable), 0},
+      },
+      "NCGRP", &OM::CreateCallbackFor<CUTTER>, &OM::SizeCallbackFor<CUTTER>);
+  reg("OPR", &OPR::ThisClassId, 20, 0,
+      {
+          {&OPR::ThisClassId, &OPR::m_inProcessFeaturesAttId, "m_inProcessFeatures", nullptr,
+           "Vorn::OM::Object", 301, Member<&OPR::m_inProcessFeatures>(), kVla | 0x4000,
+           TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference},
+          {&OPR::ThisClassId, &OPR::m_machiningFeaturesAttId, "m_machiningFeatures", nullptr,
+           "Vorn::OM::Object", 302, Member<&OPR::m_machiningFeatures>(), kVla | 0x4000,
+           TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference},
+          {&OPR::ThisClassId, &OPR::m_toolAxisAttId, "m_toolAxis", nullptr, nullptr, 303,
+           Member<&OPR::m_toolAxis>(), 0, TypeWord(OM::kTypeDouble, 3), 0},
+          {&OPR::ThisClassId, &OPR::m_propagateUpdateAttId, "m_propagateUpdate", nullptr, nullptr,
+           304, Member<&OPR::m_propagateUpdate>(), 0, TypeWord(OM::kTypeInteger), 0},
+          {&OPR::ThisClassId, &OPR::m_suspectCodesAttId, "m_suspectCodes", nullptr, nullptr, 305,
+           Member<&OPR::m_suspectCodes>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+      },
+      "PARAM", &OM::CreateCallbackFor<OPR>, &OM::SizeCallbackFor<OPR>);
+  reg("Vorn::Cam::HoleDrilling", &Vorn::Cam::HoleDrilling::ThisClassId, 21, 0, {}, "OPR",
+      &OM::CreateCallbackFor<Vorn::Cam::HoleDrilling>,
+      &OM::SizeCallbackFor<Vorn::Cam::HoleDrilling>);
+  reg("Vorn::Cam::FeatureOperation", &Vorn::Cam::FeatureOperation::ThisClassId, 22, 0, {}, "OPR",
+      &OM::CreateCallbackFor<Vorn::Cam::FeatureOperation>,
+      &OM::SizeCallbackFor<Vorn::Cam::FeatureOperation>);
+  reg("Vorn::Cam::GenericFeatureOperation", &Vorn::Cam::GenericFeatureOperation::ThisClassId, 23, 0,
+      {}, "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::GenericFeatureOperation>,
+      &OM::SizeCallbackFor<Vorn::Cam::GenericFeatureOperation>);
+  reg("Vorn::Cam::RadialGrooveMilling", &Vorn::Cam::RadialGrooveMilling::ThisClassId, 24, 0, {},
+      "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::RadialGrooveMilling>,
+      &OM::SizeCallbackFor<Vorn::Cam::RadialGrooveMilling>);
+  reg("PMOP", &::PMOP::ThisClassId, 25, 0, {}, "OPR", &OM::CreateCallbackFor<PMOP>,
+      &OM::SizeCallbackFor<PMOP>);
+  reg("PMOP_fb", &::PMOP_fb::ThisClassId, 26, 0, {}, "PMOP", &OM::CreateCallbackFor<PMOP_fb>,
+      &OM::SizeCallbackFor<PMOP_fb>);
+  reg("PMOP_fc", &::PMOP_fc::ThisClassId, 27, 0, {}, "PMOP", &OM::CreateCallbackFor<PMOP_fc>,
+      &OM::SizeCallbackFor<PMOP_fc>);
+  reg("PMOP_cv", &::PMOP_cv::ThisClassId, 28, 0, {}, "PMOP", &OM::CreateCallbackFor<PMOP_cv>,
+      &OM::SizeCallbackFor<PMOP_cv>);
+  reg("PMOP_zl", &::PMOP_zl::ThisClassId, 29, 0, {}, "PMOP", &OM::CreateCallbackFor<PMOP_zl>,
+      &OM::SizeCallbackFor<PMOP_zl>);
+  reg("PMOP_pm", &::PMOP_pm::ThisClassId, 30, 0, {}, "PMOP", &OM::CreateCallbackFor<PMOP_pm>,
+      &OM::SizeCallbackFor<PMOP_pm>);
+  reg("HMOP", &::HMOP::ThisClassId, 31, 0, {}, "OPR", &OM::CreateCallbackFor<HMOP>,
+      &OM::SizeCallbackFor<HMOP>);
+  reg("GrooveMilling", &::GrooveMilling::ThisClassId, 32, 0, {}, "OPR",
+      &OM::CreateCallbackFor<GrooveMilling>, &OM::SizeCallbackFor<GrooveMilling>);
+  reg("UDMOP", &::UDMOP::ThisClassId, 33, 0, {}, "OPR", &OM::CreateCallbackFor<UDMOP>,
+      &OM::SizeCallbackFor<UDMOP>);
+  reg("UDLOP", &::UDLOP::ThisClassId, 34, 0, {}, "OPR", &OM::CreateCallbackFor<UDLOP>,
+      &OM::SizeCallbackFor<UDLOP>);
+  reg("UDWOP", &::UDWOP::ThisClassId, 35, 0, {}, "OPR", &OM::CreateCallbackFor<UDWOP>,
+      &OM::SizeCallbackFor<UDWOP>);
+  reg("WEOP", &::WEOP::ThisClassId, 36, 0, {}, "OPR", &OM::CreateCallbackFor<WEOP>,
+      &OM::SizeCallbackFor<WEOP>);
+  reg("TROPR", &::TROPR::ThisClassId, 37, 0, {}, "OPR", &OM::CreateCallbackFor<TROPR>,
+      &OM::SizeCallbackFor<TROPR>);
+  reg("SETUP", &SETUP::ThisClassId, 40, 0,
+      {
+          {&SETUP::ThisClassId, &SETUP::m_rootsAttId, "m_roots", nullptr, "NCGRP", 501,
+           Member<&SETUP::m_roots>(), OM::kAttOwnedSubObject | 0x4000,
+           TypeWord(OM::kTypeReference, 4), OM::kRefWordReference},
+          {&SETUP::ThisClassId, &SETUP::m_taskNullAttId, "m_taskNull", nullptr, "NCGRP", 502,
+           Member<&SETUP::m_taskNull>(), 0x4000, TypeWord(OM::kTypeReference),
+           OM::kRefWordReference},
+      },
+      "PARAM", &OM::CreateCallbackFor<SETUP>, &OM::SizeCallbackFor<SETUP>);
+  reg("CAM_module_root", &CAM_module_root::ThisClassId, 41, 0, {}, "Vorn::CSO",
+      &OM::CreateCallbackFor<CAM_module_root>, &OM::SizeCallbackFor<CAM_module_root>);
+  reg("Vorn::SC_collector", &SC_collector::ThisClassId, 42, 0,
+      {
+          {&SC_collector::ThisClassId, &SC_collector::m_ruleTypesAttId, "m_ruleTypes", nullptr,
+           nullptr, 601, Member<&SC_collector::m_ruleTypes>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&SC_collector::ThisClassId, &SC_collector::m_ruleCountsAttId, "m_ruleCounts", nullptr,
+           nullptr, 602, Member<&SC_collector::m_ruleCounts>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&SC_collector::ThisClassId, &SC_collector::m_ruleInputsAttId, "m_ruleInputs", nullptr,
+           nullptr, 603, Member<&SC_collector::m_ruleInputs>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&SC_collector::ThisClassId, &SC_collector::m_resultAttId, "m_result", nullptr, nullptr,
+           604, Member<&SC_collector::m_result>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+      },
+      "Vorn::CSO", &OM::CreateCallbackFor<SC_collector>, &OM::SizeCallbackFor<SC_collector>);
+}
+} // namespace
+
+void RegisterCamClasses()
+{
+  static const bool done = []
+  {
+    registerAll();
+    defineParameterTables();
+    return true;
+  }();
+  (void)done;
+}
+
+namespace
+{
+// The classes are there as soon as the CAM library is loaded, like every other host service's.
+const struct AtLoad
+{
+  AtLoad() { RegisterCamClasses(); }
+} kAtLoad;
+} // namespace
+} // namespace Vorn::CamHost

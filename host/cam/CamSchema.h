@@ -1,0 +1,10 @@
+#pragma once
+// Registration of the host's CAM classes (schema "Vorn::CamHost") with their attribute tables and
+// parameter tables. Runs when the CAM library is loaded; calling it again does nothing.
+
+namespace Vorn::CamHost
+{
+inline constexpr const char* kCamSchema        = "Vorn::CamHost";
+inline constexpr int         kCamSchemaVersion = 1;
+void                         RegisterCamClasses();
+} // namespace Vorn::CamHost

@@ -1,0 +1,59 @@
+#pragma once
+// CUTTER: a cutting tool. It lives in the machine view, under a tool group (NCMCT), and its
+// members are the operations that use it.
+//
+// Type and subtype say what kind of tool it is (type 1 mills: subtype 1 five-parameter mill, 5
+// chamfer mill; type 2 drills: 0 standard drill, 1 centre drill, 2 countersink, 4 spot drill,
+// 6 spot face, 8 core drill, 12 step drill, 13 tap, 14 counterbore, 15 boring bar, 16 chamfer
+// boring bar). Its dimensions are parameters (doubles, part units, angles in radians): 1000
+// diameter, 1001 length, 1003 and 1004 mill angles, 1005 corner radius, 1012 tip diameter of a
+// counterbore, 1016 point angle, 1024 countersink angle, 1027 boring-bar angle, 1053 and 1177 tip
+// lengths, 1176 drill diameter, 7357 flute-side or tip length. None is set until written: a tool
+// read for an unset dimension answers false, never a zero.
+//
+// Tracking points (MILL_TRACKPOINT) are named points along the tool axis with an offset from the
+// tool tip; operations name the one they drive (parameter 7479).
+
+#include "cam/Ncgrp.h"
+
+#include <vector>
+
+struct CUTTER_trackpoint_t
+{
+  Vorn::UString name;
+  double        offset = 0.0; // along the tool axis from the tip, part units
+};
+
+class CUTTER : public NCGRP
+{
+public:
+  static constexpr const char* kClassName = "CUTTER";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_typeAttId, m_subtypeAttId, m_trackNamesAttId, m_trackOffsetsAttId;
+
+  int  ask_view() const override { return SETUP_machine_view; }
+  int  ask_entity_type() const override { return 102; }
+  int  ask_entity_subtype() const override { return m_type * 100 + m_subtype; }
+  int  ask_type() const { return m_type; }
+  int  ask_subtype() const { return m_subtype; }
+  void set_type(int type, int subtype);
+
+  std::vector<CUTTER_trackpoint_t> ask_tracking_points() const;
+  // Adds or replaces the point of that name.
+  void set_tracking_point(const CUTTER_trackpoint_t& point);
+  bool ask_tracking_point(const Vorn::UString& name, double* offset) const;
+
+  // The tool's solid in kernel units (a new body owned by the caller): for drills (type 2) a
+  // cylinder of the diameter up to the shoulder with a cone of the point angle at the tip, the
+  // tip on the origin and the axis along +Z; for other tools a cylinder of diameter and length.
+  // Raises kErrorToolSolid when a dimension is missing or not positive, or the kernel fails.
+  tag_t CreateToolSolid() const;
+
+  int                          m_type    = 0;
+  int                          m_subtype = 0;
+  Vorn::OM::Vla<Vorn::UString> m_trackNames;
+  Vorn::OM::Vla<double>        m_trackOffsets;
+};
+
+int CUTTER_ask_type(const CUTTER* tool);
+int CUTTER_ask_subtype(const CUTTER* tool);

@@ -1,0 +1,264 @@
+#include "cam/Opr.h"
+
+#include "cam/Cutter.h"
+#include "om/ObjectStore.h"
+#include "om/Undo.h"
+#include "om/Update.h"
+
+#include <algorithm>
+#include <cmath>
+
+using Vorn::UString;
+
+int                   OPR::ThisClassId = 0;
+Vorn::OM::AttributeId OPR::m_inProcessFeaturesAttId, OPR::m_machiningFeaturesAttId,
+    OPR::m_toolAxisAttId, OPR::m_propagateUpdateAttId, OPR::m_suspectCodesAttId;
+
+int Vorn::Cam::HoleDrilling::ThisClassId            = 0;
+int Vorn::Cam::FeatureOperation::ThisClassId        = 0;
+int Vorn::Cam::GenericFeatureOperation::ThisClassId = 0;
+int Vorn::Cam::RadialGrooveMilling::ThisClassId     = 0;
+int PMOP::ThisClassId                               = 0;
+int PMOP_fb::ThisClassId                            = 0;
+int PMOP_fc::ThisClassId                            = 0;
+int PMOP_cv::ThisClassId                            = 0;
+int PMOP_zl::ThisClassId                            = 0;
+int PMOP_pm::ThisClassId                            = 0;
+int HMOP::ThisClassId                               = 0;
+int GrooveMilling::ThisClassId                      = 0;
+int UDMOP::ThisClassId                              = 0;
+int UDLOP::ThisClassId                              = 0;
+int UDWOP::ThisClassId                              = 0;
+int WEOP::ThisClassId                               = 0;
+int TROPR::ThisClassId                              = 0;
+
+namespace
+{
+constexpr int kMachiningAreaIndex = 8100;
+constexpr int kGeomLinkedIndex    = 120;
+constexpr int kPartGeometryIndex  = 3000;
+
+void writeTags(OPR* op, const Vorn::OM::AttributeId& attribute, const std::vector<tag_t>& tags)
+{
+  Vorn::OM::Value v;
+  for (tag_t t : tags)
+    v.items.emplace_back(t);
+  Vorn::OM::SetAttributeValue(op, attribute, v);
+}
+} // namespace
+
+int OPR::ask_parent_index_of_view(SETUP_view_t view) const
+{
+  switch (view)
+  {
+  case SETUP_program_view:
+    return 1;
+  case SETUP_method_view:
+    return 0;
+  case SETUP_geometry_view:
+    return 2;
+  case SETUP_machine_view:
+    return 3;
+  }
+  return -1;
+}
+
+PARAM* OPR::ask_view_parent(SETUP_view_t view) const
+{
+  return ask_nth_parent(ask_parent_index_of_view(view));
+}
+
+CUTTER* OPR::ask_cutter() const
+{
+  return dynamic_cast<CUTTER*>(ask_nth_parent(3));
+}
+
+bool OPR::set_cutter(CUTTER* tool, UString* reason)
+{
+  if (tool)
+    return tool->insert(nullptr, this, reason);
+  if (CUTTER* current = ask_cutter())
+    current->remove_from_member_list(this);
+  return true;
+}
+
+void OPR::ask_tool_axis(double axis[3]) const
+{
+  std::copy(m_toolAxis.begin(), m_toolAxis.end(), axis);
+}
+
+bool OPR::set_tool_axis(const double axis[3])
+{
+  const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (!(length > 1e-12))
+    return false;
+  Vorn::OM::OM__log(this);
+  for (int i = 0; i < 3; ++i)
+    m_toolAxis[static_cast<std::size_t>(i)] = axis[i] / length;
+  UPDATE_log_object_changed(this, Vorn::CamHost::kParamChangedFlag);
+  return true;
+}
+
+UString OPR::ask_machining_area() const
+{
+  std::vector<UString> area;
+  if (ask_string_vla(kMachiningAreaIndex, &area) && !area.empty())
+    return area.front();
+  return UString();
+}
+
+bool OPR::set_machining_area(const UString& area)
+{
+  return set_string_vla(kMachiningAreaIndex, 1, &area);
+}
+
+std::vector<Vorn::OM::Object*> OPR::GetInProcessFeatures() const
+{
+  std::vector<Vorn::OM::Object*> out;
+  for (tag_t t : m_inProcessFeatures)
+    if (Vorn::OM::Object* o = TAG_ask_pointer_of_tag(t))
+      out.push_back(o);
+  return out;
+}
+
+void OPR::AddInProcessFeature(const Vorn::OM::Object* feature)
+{
+  if (!feature || std::find(m_inProcessFeatures.begin(), m_inProcessFeatures.end(),
+                            feature->Tag()) != m_inProcessFeatures.end())
+    return;
+  Vorn::OM::TagVla::SetTwoWayTagValue(this, m_inProcessFeaturesAttId,
+                                      static_cast<int>(m_inProcessFeatures.size()), feature->Tag());
+}
+
+bool OPR::RemoveInProcessFeature(const Vorn::OM::Object* feature)
+{
+  if (!feature || std::find(m_inProcessFeatures.begin(), m_inProcessFeatures.end(),
+                            feature->Tag()) == m_inProcessFeatures.end())
+    return false;
+  OM_remove_reference(this, m_inProcessFeaturesAttId, feature);
+  return true;
+}
+
+std::vector<tag_t> OPR::GetMachiningFeatures() const
+{
+  std::vector<tag_t> out;
+  for (tag_t t : m_machiningFeatures)
+    if (t != NULL_TAG)
+      out.push_back(t);
+  return out;
+}
+
+bool OPR::AddMachiningFeature(tag_t feature)
+{
+  if (feature == NULL_TAG || std::find(m_machiningFeatures.begin(), m_machiningFeatures.end(),
+                                       feature) != m_machiningFeatures.end())
+    return false;
+  std::vector<tag_t> tags = m_machiningFeatures;
+  tags.push_back(feature);
+  writeTags(this, m_machiningFeaturesAttId, tags);
+  UPDATE_log_object_changed(this, Vorn::CamHost::kParamChangedFlag);
+  return true;
+}
+
+bool OPR::RemoveMachiningFeature(tag_t feature)
+{
+  std::vector<tag_t> tags = m_machiningFeatures;
+  auto               it   = std::remove(tags.begin(), tags.end(), feature);
+  if (feature == NULL_TAG || it == tags.end())
+    return false;
+  tags.erase(it, tags.end());
+  writeTags(this, m_machiningFeaturesAttId, tags);
+  UPDATE_log_object_changed(this, Vorn::CamHost::kParamChangedFlag);
+  return true;
+}
+
+bool OPR::IsGeomLinked() const
+{
+  return ask_logical_value(kGeomLinkedIndex);
+}
+
+bool OPR::IsSuspectDiagnosticCode(int code) const
+{
+  return std::find(m_suspectCodes.begin(), m_suspectCodes.end(), code) != m_suspectCodes.end();
+}
+
+void OPR::SetSuspectDiagnosticCodes(const std::vector<int>& codes)
+{
+  Vorn::OM::OM__log(this);
+  m_suspectCodes = codes;
+}
+
+void OPR::OnParamIndexChange(int index)
+{
+  // The list may change while observers react (an observer may delete itself); walk a copy.
+  bool reacted = false;
+  for (tag_t t : std::vector<tag_t>(m_inProcessFeatures))
+    if (auto* observer =
+            dynamic_cast<Vorn::CamHost::IOperationParamObserver*>(TAG_ask_pointer_of_tag(t)))
+      reacted = observer->OnParamIndexChange(index) || reacted;
+  if (reacted)
+    insert_to_update_list(PARAM_gen_regenerate, index);
+}
+
+std::vector<PARAM*> OPR::geometryParents() const
+{
+  std::vector<PARAM*> out;
+  if (PARAM* g = ask_nth_parent(2))
+    out.push_back(g);
+  return out;
+}
+
+void OPR_SetPropagateUpdate(OPR* operation, int level)
+{
+  if (!operation)
+    return;
+  if (operation->m_propagateUpdate != level)
+  {
+    Vorn::OM::OM__log(operation);
+    operation->m_propagateUpdate = level;
+  }
+  if (level >= 2)
+    operation->set_update_record(PARAM_gen_regenerate);
+}
+
+int OPR_ask_propagate_update(const OPR* operation)
+{
+  return operation ? operation->m_propagateUpdate : 0;
+}
+
+bool OPR_IsBlankIndex(int index)
+{
+  return index == 380 || index == 3001;
+}
+
+bool Opr_MachineCommonPart(const OPR* first, const OPR* second)
+{
+  if (!first || !second)
+    return false;
+  if (first == second)
+    return true;
+  std::vector<tag_t> a = first->GetGeometry(kPartGeometryIndex, -1, -1);
+  std::vector<tag_t> b = second->GetGeometry(kPartGeometryIndex, -1, -1);
+  if (a.empty() && b.empty())
+  {
+    const PARAM* g = first->ask_nth_parent(2);
+    return g != nullptr && g == second->ask_nth_parent(2);
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::vector<tag_t> common;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+  return !common.empty();
+}
+
+bool OPR_has_suspect_diagnostics(const OPR* operation)
+{
+  return operation && !operation->m_suspectCodes.empty();
+}
+
+void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features)
+{
+  features.clear();
+  if (operation)
+    features = operation->GetMachiningFeatures();
+}

@@ -1,0 +1,140 @@
+#pragma once
+// OPR: a machining operation and its classes.
+//
+// An operation lives in all four views of its setup and has one parent in each: parent 0 its
+// method group, 1 its program group, 2 its geometry group, 3 its tool (machine view). It keeps the
+// machining features it machines and, for each of them, the in-process feature (a library object
+// that stands for the feature as this operation machines it) in m_inProcessFeatures.
+//
+// When a parameter of the operation changes while parameter updates are on, the operation calls
+// OnParamIndexChange(index) on each of its in-process features that implements
+// IOperationParamObserver, in list order, and marks itself for propagated update when one of them
+// reacted. The operation does not interpret the parameters itself.
+//
+// Parameters the operation classes declare (besides the PARAM ones): 351 in-process workpiece type,
+// 380 blank, 3000 to 3006 geometry (inherited from the geometry parent when not set), 5200 feature
+// geometry data, 5212 use model geometry, 7239 feature set, 7478 interference mode, 7479 tracking
+// point, 8100 machining area (text list, the first entry is the area's name) and the relevant cut
+// parameters of the in-process features.
+
+#include "cam/Param.h"
+
+#include <array>
+#include <vector>
+
+class CUTTER;
+
+namespace Vorn::CamHost
+{
+// Implemented by library objects that follow an operation's parameters (in-process features).
+// Answers whether the object reacted to the change.
+class IOperationParamObserver
+{
+public:
+  virtual bool OnParamIndexChange(int index) = 0;
+
+protected:
+  IOperationParamObserver()          = default;
+  virtual ~IOperationParamObserver() = default;
+};
+} // namespace Vorn::CamHost
+
+class OPR : public PARAM
+{
+public:
+  static constexpr const char* kClassName = "OPR";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_inProcessFeaturesAttId, m_machiningFeaturesAttId, m_toolAxisAttId,
+      m_propagateUpdateAttId, m_suspectCodesAttId;
+
+  int ask_parent_index_of_view(SETUP_view_t view) const override;
+  // The parent in a view; null when none.
+  PARAM* ask_view_parent(SETUP_view_t view) const;
+
+  CUTTER* ask_cutter() const;
+  // Mounts the operation under the tool in the machine view (null takes it off its tool).
+  bool set_cutter(CUTTER* tool, Vorn::UString* reason = nullptr);
+
+  // Unit vector; (0, 0, 1) until set. A zero vector is refused (false).
+  void ask_tool_axis(double axis[3]) const;
+  bool set_tool_axis(const double axis[3]);
+
+  // Name of the machining area (parameter 8100, first entry); empty when none.
+  Vorn::UString ask_machining_area() const;
+  bool          set_machining_area(const Vorn::UString& area);
+
+  // In-process features in order (objects no longer alive are skipped).
+  std::vector<Vorn::OM::Object*> GetInProcessFeatures() const;
+  void                           AddInProcessFeature(const Vorn::OM::Object* feature);
+  bool                           RemoveInProcessFeature(const Vorn::OM::Object* feature);
+
+  std::vector<tag_t> GetMachiningFeatures() const;
+  bool               AddMachiningFeature(tag_t feature); // false when already there
+  bool               RemoveMachiningFeature(tag_t feature);
+
+  // The operation's geometry is linked to another operation's (logical parameter 120).
+  bool IsGeomLinked() const;
+
+  // Diagnostic codes that the operation's last path generation counts as suspect.
+  bool IsSuspectDiagnosticCode(int code) const;
+  void SetSuspectDiagnosticCodes(const std::vector<int>& codes);
+
+  void OnParamIndexChange(int index) override;
+
+  int ask_entity_type() const override { return 100; }
+  int ask_entity_subtype() const override { return 0; }
+
+  Vorn::OM::Vla<tag_t>  m_inProcessFeatures;
+  Vorn::OM::Vla<tag_t>  m_machiningFeatures;
+  std::array<double, 3> m_toolAxis{0.0, 0.0, 1.0};
+  int                   m_propagateUpdate = 0;
+  Vorn::OM::Vla<int>    m_suspectCodes;
+
+protected:
+  int                 parentSlotCount() const override { return SETUP_view_count; }
+  std::vector<PARAM*> geometryParents() const override;
+};
+
+// The operation classes. Each is a registered class with the behaviour of OPR; the class tests of
+// the library (hole drilling, planar milling and its kinds, feature operations) rely on them.
+#define CAM_DECLARE_OPERATION_CLASS(Cls, Parent, Subtype)                                          \
+  class Cls : public Parent                                                                        \
+  {                                                                                                \
+  public:                                                                                          \
+    static int ThisClassId;                                                                        \
+    int        ask_entity_subtype() const override { return Subtype; }                             \
+  };
+
+namespace Vorn::Cam
+{
+CAM_DECLARE_OPERATION_CLASS(HoleDrilling, ::OPR, 10)
+CAM_DECLARE_OPERATION_CLASS(FeatureOperation, ::OPR, 20)
+CAM_DECLARE_OPERATION_CLASS(GenericFeatureOperation, FeatureOperation, 21)
+CAM_DECLARE_OPERATION_CLASS(RadialGrooveMilling, FeatureOperation, 22)
+} // namespace Vorn::Cam
+CAM_DECLARE_OPERATION_CLASS(PMOP, OPR, 30)
+CAM_DECLARE_OPERATION_CLASS(PMOP_fb, PMOP, 31)
+CAM_DECLARE_OPERATION_CLASS(PMOP_fc, PMOP, 32)
+CAM_DECLARE_OPERATION_CLASS(PMOP_cv, PMOP, 33)
+CAM_DECLARE_OPERATION_CLASS(PMOP_zl, PMOP, 34)
+CAM_DECLARE_OPERATION_CLASS(PMOP_pm, PMOP, 35)
+CAM_DECLARE_OPERATION_CLASS(HMOP, OPR, 40)
+CAM_DECLARE_OPERATION_CLASS(GrooveMilling, OPR, 50)
+CAM_DECLARE_OPERATION_CLASS(UDMOP, OPR, 60)
+CAM_DECLARE_OPERATION_CLASS(UDLOP, OPR, 61)
+CAM_DECLARE_OPERATION_CLASS(UDWOP, OPR, 62)
+CAM_DECLARE_OPERATION_CLASS(WEOP, OPR, 70)
+CAM_DECLARE_OPERATION_CLASS(TROPR, OPR, 80)
+#undef CAM_DECLARE_OPERATION_CLASS
+
+// Propagated update of an operation: level 2 and above mark its path for regeneration.
+void OPR_SetPropagateUpdate(OPR* operation, int level);
+int  OPR_ask_propagate_update(const OPR* operation);
+// Whether the index is a blank (stock) parameter: 380 blank, 3001 blank geometry.
+bool OPR_IsBlankIndex(int index);
+// Whether two operations machine a part in common: their part geometry (3000, own or inherited)
+// shares an entity; without part geometry on both, whether they have the same geometry parent.
+bool Opr_MachineCommonPart(const OPR* first, const OPR* second);
+bool OPR_has_suspect_diagnostics(const OPR* operation);
+// The machining features of the operation, in order.
+void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features);

@@ -1,0 +1,309 @@
+#pragma once
+// PARAM: the host's CAM parameter object, base of operations, groups, tools and setups.
+//
+// A CAM object carries numbered parameters ("indices"): cut depth, tool diameter, the part
+// geometry of a workpiece, the machining area of an operation. Which indices a class has, with
+// their names, type codes, visibility and defaults, is a per-class table (ParamDescriptor rows,
+// registered with PARAM_define_class_params); a subclass sees its ancestors' rows and may add or
+// replace rows. An object stores only the parameters that were written on it; every other index of
+// its class reads the class default.
+//
+// Set status (ask_param_status), per index of the class:
+//   0  the class default is in effect (the object holds no value of its own);
+//   1  set on the object;
+//   2  unset: there is no usable value (an index without a default, or one switched off with
+//      set_param_status 2, which keeps the stored value for a later status 1).
+//  -1  the class has no such index (HasIndex false).
+// So an unset parameter is never read as zero: the typed readers answer false for status 2 and
+// for an index the class lacks, and leave the output alone.
+//
+// Storage. The parameters are persistent members (parallel arrays, one row per stored index), so
+// part files, undo and the generic attribute calls see them like any other attribute. Object
+// references (type 9) are held as object-model references: deleting the referenced object nulls
+// the element in place. Kernel entities (faces, bodies: the rows flagged kernelEntities, such as
+// the part geometry 3000) live in another tag space and are stored as plain numbers, never as
+// object references.
+//
+// Change. Every write logs the object for undo first, stores, reports the object changed to the
+// update log with kParamChangedFlag and calls the virtual OnParamIndexChange hook (operations pass
+// it on to their in-process features) while parameter updates are on (PARAM_ask_need_update).
+// Writing the value a parameter already holds changes and reports nothing. Refused writes (index
+// not in the class, wrong type code) answer false and change nothing.
+
+#include "om/Entity.h"
+#include "om/Member.h"
+#include "sys/UString.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Vorn::CamHost
+{
+// Type codes of parameters.
+enum ParamType : int
+{
+  kParamLogical       = 0,
+  kParamInteger       = 3,
+  kParamFeed          = 4, // value and unit
+  kParamDouble        = 6,
+  kParamTag           = 9, // object tags (a list; a single value is a list of one)
+  kParamText          = 10,
+  kParamTwoDoubles    = 11,
+  kParamThreeDoubles  = 12,
+  kParamDoubleList    = 13,
+  kParamIntegerList   = 14,
+  kParamNonCutting    = 15, // integers and doubles of a non-cutting move set
+  kParamDoubleUnit    = 16, // double with a unit (see ParamUnit)
+  kParamTwoDoublesU   = 17,
+  kParamThreeDoublesU = 18,
+  kParamDoubleListU   = 19,
+  kParamTextList      = 20,
+  kParamComposite     = 22, // any mix of the element kinds
+};
+
+// Units of the unit-carrying kinds.
+enum ParamUnit : int
+{
+  kUnitNone          = 0,
+  kUnitPartUnits     = 1, // millimetre or inch, as the part
+  kUnitPercentTool   = 2, // percent of the tool diameter
+  kUnitPerMinute     = 3, // feed per minute
+  kUnitPerRevolution = 4, // feed per revolution
+  kUnitPerTooth      = 5,
+};
+
+// One parameter value; which element lists are used depends on the type code.
+struct ParamValue
+{
+  std::vector<int>     ints;
+  std::vector<double>  doubles;
+  std::vector<tag_t>   objects;  // object-model objects
+  std::vector<tag_t>   entities; // kernel entities
+  std::vector<UString> strings;
+  int                  unit = kUnitNone;
+
+  friend bool operator==(const ParamValue& a, const ParamValue& b)
+  {
+    return a.ints == b.ints && a.doubles == b.doubles && a.objects == b.objects &&
+           a.entities == b.entities && a.strings == b.strings && a.unit == b.unit;
+  }
+};
+
+// One row of a class's parameter table.
+struct ParamDescriptor
+{
+  int         index = 0;
+  std::string name;
+  int         type       = kParamInteger;
+  bool        visible    = true;  // shown to the user (dialogs, knowledge rules)
+  bool        hasDefault = false; // false: the index is unset (status 2) until written
+  ParamValue  defaultValue;
+  bool        kernelEntities = false; // type 9 rows holding kernel entities, not objects
+};
+
+// The parameter change flag reported to the update log (a minor change: it does not pass through
+// referrers as a change of geometry would).
+inline constexpr std::uint32_t kParamChangedFlag = 0x00100000;
+// The update status reported to the update log when a path status changes.
+inline constexpr std::uint32_t kUpdateStatusChangedFlag = 0x00200000;
+
+// Error codes of the CAM objects (range 3620001 .. 3620099).
+inline constexpr int kErrorNoIndex       = 3620001; // the class has no such parameter index
+inline constexpr int kErrorParamType     = 3620002; // value does not fit the index's type code
+inline constexpr int kErrorRefused       = 3620003; // a group refused a member
+inline constexpr int kErrorNoSetup       = 3620004; // no setup in the part
+inline constexpr int kErrorBadView       = 3620005; // view number outside 0 .. 3
+inline constexpr int kErrorFixture       = 3620006; // a CAM fixture description is wrong
+inline constexpr int kErrorFtrModule     = 3935001; // "FTR module not found"
+inline constexpr int kErrorFtrModuleFail = 3935002; // "FTR module error"
+inline constexpr int kErrorToolSolid     = 3620007; // the tool solid could not be built
+} // namespace Vorn::CamHost
+
+// Generation status of a CAM object's output (its tool path, for a group the combined path).
+enum PARAM_gen_index_t : int
+{
+  PARAM_gen_generated    = 0,
+  PARAM_gen_accepted     = 1, // generated and accepted by the user
+  PARAM_gen_regenerate   = 2, // must be regenerated
+  PARAM_gen_parameters   = 3, // parameters changed (the update list names which)
+  PARAM_gen_complete     = 4,
+  PARAM_gen_not_required = 5,
+};
+
+// Views of a setup: the trees in which every operation has one parent.
+enum SETUP_view_t : int
+{
+  SETUP_program_view  = 0,
+  SETUP_method_view   = 1,
+  SETUP_geometry_view = 2,
+  SETUP_machine_view  = 3,
+};
+inline constexpr int SETUP_view_count = 4;
+
+class CUTTER;
+class NCGRP;
+
+class PARAM : public Vorn::CSO
+{
+public:
+  static constexpr const char* kClassName = "PARAM";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_parIndexAttId, m_parTypeAttId, m_parStatusAttId, m_parCountsAttId,
+      m_parIntsAttId, m_parDoublesAttId, m_parObjectsAttId, m_parEntitiesAttId, m_parStringsAttId,
+      m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId;
+
+  // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
+  void InitCreate(const Vorn::UString& name);
+
+  // ---- parameters by index ----
+  bool HasIndex(int index) const;       // the class has the index
+  bool IsIndexDefined(int index) const; // has it and it has a usable value (status 0 or 1)
+  int  ask_param_status(int index) const;
+  // Status 1 needs a stored value, status 0 drops the stored value; false when refused.
+  bool set_param_status(int index, int status);
+  // The indices of the class, ascending.
+  std::vector<int> ask_indices() const;
+  // The row that applies to the object's class; null when none.
+  const Vorn::CamHost::ParamDescriptor* ask_descriptor(int index) const;
+
+  // Generic access: false (output untouched) for status 2 or an index the class lacks.
+  bool ask_value(int index, Vorn::CamHost::ParamValue* value) const;
+  bool set_value(int index, const Vorn::CamHost::ParamValue& value);
+
+  bool   ask_logical_value(int index, bool* value) const;
+  bool   ask_logical_value(int index) const; // false when not defined
+  bool   set_logical_value(int index, bool value);
+  bool   ask_int_value(int index, int* value) const;
+  int    ask_int_value(int index) const; // 0 when not defined
+  bool   set_int_value(int index, int value);
+  bool   ask_double_value(int index, double* value) const;
+  double ask_double_value(int index) const; // 0.0 when not defined
+  bool   set_double_value(int index, double value);
+  bool   ask_string_value(int index, Vorn::UString* value) const;
+  bool   set_string_value(int index, const Vorn::UString& value);
+  bool   ask_eid_value(int index, tag_t* value) const; // first object or entity
+  bool   set_eid_value(int index, tag_t value);
+  bool   ask_3d_value(int index, double value[3]) const;
+  bool   set_3d_value(int index, const double value[3]);
+  bool   ask_2d_value(int index, double value[2]) const;
+  bool   set_2d_value(int index, const double value[2]);
+  bool   ask_feed_value(int index, double* value, int* unit) const;
+  bool   set_feed_value(int index, double value, int unit);
+  bool   ask_unit(int index, int* unit) const;
+  bool   set_unit(int index, int unit);
+  // Lists (and the length of any kind: elements of the index's own kind; 0 when not defined).
+  int  ask_vla_length(int index) const;
+  bool ask_tag_vla(int index, std::vector<tag_t>* tags) const;
+  bool set_tag_vla(int index, const std::vector<tag_t>& tags);
+  bool ask_int_vla(int index, std::vector<int>* values) const;
+  bool set_int_vla(int index, const std::vector<int>& values);
+  bool ask_double_vla(int index, std::vector<double>* values) const;
+  bool set_double_vla(int index, int count, const double* values);
+  bool ask_string_vla(int index, std::vector<Vorn::UString>* values) const;
+  bool set_string_vla(int index, int count, const Vorn::UString* values);
+
+  // The geometry under an index: its kernel entities (or objects) restricted to an entity type and
+  // subtype (-1: any). An operation or geometry group without its own value inherits the value of
+  // its geometry parents. Kernel entities are classified by the solid kernel.
+  std::vector<tag_t> GetGeometry(int index, int entityType, int entitySubtype) const;
+
+  // ---- parents and members ----
+  // Parent n: for operations 0 method, 1 program, 2 geometry, 3 tool (machine view); a group or
+  // tool has one parent (0). Null when there is none.
+  PARAM* ask_nth_parent(int n) const;
+  PARAM* ask_parent() const { return ask_nth_parent(0); }
+  int    ask_num_parents() const;
+  // The parent index that the object uses in a view; -1 when the object does not live in it.
+  virtual int ask_parent_index_of_view(SETUP_view_t view) const;
+  // The view a group or tool lives in; -1 for objects that live in every view (operations).
+  virtual int ask_view() const { return -1; }
+  // The nearest ancestor (any view, parent 0 first) of the class or a subclass; null when none.
+  PARAM* GetParentOfClass(int classId) const;
+  // Members of a group, in order; empty for objects that hold none.
+  virtual std::vector<PARAM*> ask_member_list() const;
+
+  // ---- visibility and update ----
+  bool is_visible() const { return m_visible; }
+  void set_visible(bool visible);
+  // The parameter index needs regeneration at a generation level; the object then reports
+  // PARAM_gen_parameters (or the lower level asked) as its update status.
+  void                             insert_to_update_list(PARAM_gen_index_t generation, int index);
+  std::vector<std::pair<int, int>> ask_update_list() const; // (generation, index) in order
+  void                             reset_update_list();
+  // Sets the update status; when it changes, logs for undo, reports kUpdateStatusChangedFlag and
+  // runs the "cam object update" callbacks with this object as call data.
+  virtual void              set_update_record(PARAM_gen_index_t status);
+  virtual PARAM_gen_index_t ask_update_status() const { return PARAM_gen_index_t(m_updateStatus); }
+
+  int ask_entity_type() const override { return 100; }
+
+  // Called after each change of a parameter while parameter updates are on.
+  virtual void OnParamIndexChange(int index);
+
+  // Members (public for the attribute table; write through the calls above).
+  Vorn::OM::Vla<int>           m_parIndex;
+  Vorn::OM::Vla<int>           m_parType;
+  Vorn::OM::Vla<int>           m_parStatus;
+  Vorn::OM::Vla<int>           m_parCounts; // 5 per row: ints, doubles, objects, entities, strings
+  Vorn::OM::Vla<int>           m_parInts;
+  Vorn::OM::Vla<double>        m_parDoubles;
+  Vorn::OM::Vla<tag_t>         m_parObjects;
+  Vorn::OM::Vla<int>           m_parEntities; // kernel tags as stored numbers
+  Vorn::OM::Vla<Vorn::UString> m_parStrings;
+  Vorn::OM::Vla<int>           m_parUnit;
+  Vorn::OM::Vla<tag_t>         m_parents;
+  int                          m_updateStatus = PARAM_gen_regenerate;
+  Vorn::OM::Vla<int>           m_updateList; // pairs (generation, index)
+  bool                         m_visible = true;
+
+  void on_reference_deleted(Vorn::OM::MethodicObject*    object,
+                            const Vorn::OM::AttributeId& attribute,
+                            Vorn::OM::MethodicObject*    deleted,
+                            OM_deleted_ref_action_t*     action) override;
+
+protected:
+  PARAM() = default;
+  // Number of parent slots of the class (4 for operations, 1 for groups and tools).
+  virtual int parentSlotCount() const { return 1; }
+  // Parents in geometry order for GetGeometry inheritance (geometry parent first).
+  virtual std::vector<PARAM*> geometryParents() const;
+
+  friend class NCGRP;
+  void setParentSlot(int n, tag_t parent);
+
+private:
+  struct Stored;
+  int                 findRow(int index) const;
+  bool                readStored(int row, Vorn::CamHost::ParamValue* value) const;
+  void                writeRows(const std::vector<Stored>& rows);
+  std::vector<Stored> readRows() const;
+  bool                store(int index, const Vorn::CamHost::ParamValue& value, int expectedKind);
+};
+
+// A new CAM object of a concrete class (PARAM or a subclass) in the work part, with its user
+// name; no parents yet. Raises the object model's class errors for other classes.
+PARAM* PARAM_create(int classId, const Vorn::UString& name);
+
+// Parameter tables. Rows are merged into the class's table (a row for an index the class already
+// declares replaces it). classId is the class's run-time id.
+void PARAM_define_class_params(int                                                classId,
+                               const std::vector<Vorn::CamHost::ParamDescriptor>& rows);
+// Name and type code of an index of the object's class; false when the class has no such index.
+bool PARAM_ask_att_by_index(const PARAM* param, int index, Vorn::UString* name, int* type);
+
+// Parameter updates (OnParamIndexChange, propagated updates) are on unless suspended. A suspended
+// session still logs changes for undo and reports them to the update log.
+bool PARAM_ask_need_update();
+void PARAM_set_need_update(bool needUpdate);
+
+// Copy contexts: while objects are copied (into another part or the same one), the copier records
+// which tag became which; PARAM_find_matching_tag answers the copy of a tag in the destination (a
+// part tag; NULL_TAG: any destination of the current context). A new context forgets the last.
+void PARAM_begin_copy_context();
+void PARAM_record_matching_tag(tag_t source, tag_t copy, tag_t destination);
+bool PARAM_find_matching_tag(tag_t source, tag_t destination, tag_t* matched);
+
+// Test support: drops the parameter tables' object-dependent state (copy context, need-update).
+void PARAM_reset_session_for_testing();

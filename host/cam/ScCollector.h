@@ -1,0 +1,56 @@
+#pragma once
+// Vorn::SC_collector: a selection collector, the stored answer to "which entities did the user
+// (or a rule) pick". It holds selection rules (a rule type with its input entities) and the
+// entities of its last evaluation, both stored with the part, so that geometry that was picked
+// once can be read again without evaluating the rules (CAMGEOM_GetKtEidsWithoutEvaluation).
+//
+// Rule types: 1 the given faces, 2 every face of the given bodies, 40 the given bodies. Evaluation
+// keeps rule order and input order, lists each entity once and leaves out entities that are no
+// longer alive. Kernel entities are stored as numbers (another tag space than objects).
+
+#include "om/Entity.h"
+#include "om/Member.h"
+
+#include <vector>
+
+inline constexpr int SC_rule_type_faces      = 1;
+inline constexpr int SC_rule_type_body_faces = 2;
+inline constexpr int SC_rule_type_bodies     = 40;
+
+struct SC_rule_t
+{
+  int                type = SC_rule_type_bodies;
+  std::vector<tag_t> inputs;
+};
+
+namespace Vorn
+{
+class SC_collector : public CSO
+{
+public:
+  static constexpr const char* kClassName = "Vorn::SC_collector";
+  static int                   ThisClassId;
+  static OM::AttributeId m_ruleTypesAttId, m_ruleCountsAttId, m_ruleInputsAttId, m_resultAttId;
+
+  void                   AddRule(const SC_rule_t& rule);
+  std::vector<SC_rule_t> AskRules() const;
+  // Evaluates the rules, keeps and answers the result.
+  std::vector<tag_t> Evaluate();
+  std::vector<tag_t> AskLastResult() const;
+
+  OM::Vla<int> m_ruleTypes;
+  OM::Vla<int> m_ruleCounts;
+  OM::Vla<int> m_ruleInputs;
+  OM::Vla<int> m_result;
+};
+
+struct SC_collectorFactory
+{
+  // A new collector in the part (NULL_TAG: the work part) with the rules, evaluated once.
+  static SC_collector* from_rules(tag_t part, const std::vector<SC_rule_t>& rules);
+};
+} // namespace Vorn
+
+// Appends the collector's entities of its last evaluation.
+void CAMGEOM_GetKtEidsWithoutEvaluation(const Vorn::SC_collector* collector,
+                                        std::vector<tag_t>&       entities);
