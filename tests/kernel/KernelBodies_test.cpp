@@ -169,3 +169,42 @@ TEST(KernelBodies, PartFileSaveAndReloadGivesTheSameBodies)
   const double f = PART_ask_part_to_kernel_scale(reloaded);
   EXPECT_NEAR(Amount(bodies[0]) / (f * f * f), hole.volume, 1e-9 * hole.volume);
 }
+
+TEST(KernelBodies, AReloadThatCannotRestoreTheAttributesFailsAndLeavesNoBody)
+{
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / "kernel-bodies-conflict";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "conflict.prt").string();
+  std::filesystem::remove(path);
+
+  // A face attribute of a definition with one integer field.
+  const int      owners[] = {QB_CLASS_face};
+  const int      ints[]   = {QB_FIELD_type_int_c};
+  QB_ATTDEF_sf_t sf{"Test/Conflict", QB_ATTDEF_class_01, 1, owners, 1, ints};
+  QB_ATTDEF_t    def = 0;
+  ASSERT_EQ(QB_ATTDEF_create(&sf, &def), 0);
+  const tag_t part = PART_create_part("conflict", PART_millimetres);
+  const tag_t body = Block(0.01, 0.01, 0.01);
+  QB_ATTRIB_t a    = 0;
+  ASSERT_EQ(QB_ATTRIB_create_empty(Faces(body)[0], def, &a), 0);
+  ASSERT_EQ(Kernel::SetBodyPart(body, part), 0);
+  PartFile::Save(part, path);
+
+  // The session now defines the name with a real field: the stored attribute cannot come back.
+  ASSERT_EQ(QB_ENTITY_delete(1, &body), 0);
+  ASSERT_EQ(QB_ENTITY_delete(1, &def), 0);
+  const int reals[] = {QB_FIELD_type_real_c};
+  sf.field_types    = reals;
+  ASSERT_EQ(QB_ATTDEF_create(&sf, &def), 0);
+  int          before = 0;
+  QB_ENTITY_t* all    = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &before, &all);
+  QB_MEMORY_free(all);
+
+  EXPECT_THROW(PartFile::Load(path), Error::Exception);
+  int after = 0;
+  QB_SESSION_ask_entities(QB_CLASS_body, &after, &all);
+  QB_MEMORY_free(all);
+  EXPECT_EQ(after, before);
+}
