@@ -15,15 +15,26 @@ int manufacturingClassId()
   return info ? info->classId : 0;
 }
 
+bool isKernelTag(tag_t tag)
+{
+  return tag >= 0x40000000u; // the kernel's own tag range (kernel/vk.h)
+}
+
+// CAM objects keep object references as tags and kernel entities as plain stored numbers.
 bool holdsTag(const Object* object, tag_t entity)
 {
+  const bool kernel = isKernelTag(entity);
   for (const AttributeId& att : AttributesOf(object->ClassId()))
   {
     const AttributeDescription& row = AttributeRow(att);
-    if (!row.member || row.member.ops->element != ElementKind::Tag)
+    if (!row.member)
+      continue;
+    const ElementKind kind = row.member.ops->element;
+    if (kind != ElementKind::Tag && !(kernel && kind == ElementKind::Integer))
       continue;
     for (const Scalar& s : GetAttributeValue(object, att).items)
-      if (std::get<tag_t>(s) == entity)
+      if (kind == ElementKind::Tag ? std::get<tag_t>(s) == entity
+                                   : static_cast<tag_t>(std::get<int>(s)) == entity)
         return true;
   }
   return false;
