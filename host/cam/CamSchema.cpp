@@ -1,5 +1,6 @@
 #include "cam/CamSchema.h"
 
+#include "cam/CamKernelRefs.h"
 #include "cam/CamModuleRoot.h"
 #include "cam/Cutter.h"
 #include "cam/Ncgrp.h"
@@ -317,6 +318,7 @@ void RegisterCamClasses()
   {
     registerAll();
     defineParameterTables();
+    RegisterKernelEntitySection();
     return true;
   }();
   (void)done;

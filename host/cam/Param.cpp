@@ -1,6 +1,7 @@
 #include "cam/Param.h"
 
 #include "cam/CamEntity.h"
+#include "cam/CamKernelRefs.h"
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
@@ -850,4 +851,10 @@ void PARAM::on_reference_deleted(Vorn::OM::MethodicObject*    object,
   // Parameter pools and parent slots keep their shape: the element becomes null in place.
   if (attribute == m_parObjectsAttId || attribute == m_parentsAttId)
     *action = OM_deleted_ref_null;
+}
+
+void PARAM::cascade_post_load()
+{
+  Vorn::CSO::cascade_post_load();
+  ResolveLoadedKernelEntities(this);
 }

@@ -258,6 +258,9 @@ public:
   Vorn::OM::Vla<int>           m_updateList; // pairs (generation, index)
   bool                         m_visible = true;
 
+  // Puts reloaded kernel entities back (see CamKernelRefs.h).
+  void cascade_post_load() override;
+
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,
                             Vorn::OM::MethodicObject*    deleted,

@@ -1,5 +1,7 @@
 #include "cam/ScCollector.h"
 
+#include "cam/CamKernelRefs.h"
+
 #include "kernel/QBPlus.h"
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
@@ -77,6 +79,12 @@ std::vector<tag_t> SC_collector::AskLastResult() const
   for (int t : m_result)
     out.push_back(static_cast<tag_t>(t));
   return out;
+}
+
+void SC_collector::cascade_post_load()
+{
+  CSO::cascade_post_load();
+  CamHost::ResolveLoadedKernelEntities(this);
 }
 
 SC_collector* SC_collectorFactory::from_rules(tag_t part, const std::vector<SC_rule_t>& rules)

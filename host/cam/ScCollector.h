@@ -38,6 +38,9 @@ public:
   std::vector<tag_t> Evaluate();
   std::vector<tag_t> AskLastResult() const;
 
+  // Puts reloaded kernel entities back (see CamKernelRefs.h).
+  void cascade_post_load() override;
+
   OM::Vla<int> m_ruleTypes;
   OM::Vla<int> m_ruleCounts;
   OM::Vla<int> m_ruleInputs;

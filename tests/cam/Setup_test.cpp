@@ -4,9 +4,13 @@
 #include "cam/CamTestSession.h"
 #include "cam/Cutter.h"
 #include "cam/Opr.h"
+#include "cam/ScCollector.h"
 #include "cam/Setup.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/vk.h"
 #include "part/PartFile.h"
 #include "support/CamFixture.h"
+#include "support/KernelFixtures.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +185,56 @@ TEST_F(SetupTest, SurvivesSaveAndReload)
   setup->GetProgramOrder(order);
   EXPECT_EQ(names(order), (std::vector<std::string>{"DRILLING", "FACE_MILLING", "SPOT_DRILLING"}));
   std::filesystem::remove(path);
+}
+
+TEST_F(SetupTest, KernelGeometryOfParametersAndCollectorsSurvivesReload)
+{
+  const Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  const Vorn::Test::Fixture loose = Vorn::Test::MakeBossOnPlate(0.001); // in no part
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(0.001);
+  ASSERT_EQ(Kernel::SetBodyPart(block.body, m_part), 0);
+  std::vector<tag_t> faces, edges;
+  ASSERT_EQ(VK_body_ask_faces_sm(block.body, faces), 0);
+  ASSERT_EQ(VK_body_ask_edges_sm(block.body, edges), 0);
+  ASSERT_GE(faces.size(), 4u);
+  ASSERT_TRUE(cam.Group("WORKPIECE")->set_tag_vla(3000, {block.body}));
+  ASSERT_TRUE(cam.Group("WORKPIECE")->set_tag_vla(3002, {faces[3], edges[1], loose.body}));
+  SC_collector* collector =
+      SC_collectorFactory::from_rules(m_part, {{SC_rule_type_faces, {faces[2]}}});
+  ASSERT_TRUE(cam.Operation("DRILLING")->set_eid_value(7239, collector->Tag()));
+
+  const std::filesystem::path path =
+      std::filesystem::path(MF_BINARY_DIR) / "cam_kernel_roundtrip.prt";
+  PartFile::Save(m_part, path.string());
+  OM::ResetSessionForTesting();
+  const tag_t loaded = PartFile::Load(path.string());
+  std::filesystem::remove(path);
+
+  const std::vector<tag_t> bodies = Kernel::AskPartBodies(loaded);
+  ASSERT_EQ(bodies.size(), 1u);
+  std::vector<tag_t> newFaces, newEdges;
+  ASSERT_EQ(VK_body_ask_faces_sm(bodies[0], newFaces), 0);
+  ASSERT_EQ(VK_body_ask_edges_sm(bodies[0], newEdges), 0);
+  SETUP* setup = SETUP_ask_setup_in_part(loaded);
+  ASSERT_NE(setup, nullptr);
+  PARAM* workpiece = setup->ask_root(SETUP_geometry_view)->ask_object_of_name("WORKPIECE");
+  OPR*   drilling =
+      dynamic_cast<OPR*>(setup->ask_root(SETUP_program_view)->ask_object_of_name("DRILLING"));
+  ASSERT_TRUE(workpiece && drilling);
+  EXPECT_EQ(drilling->GetGeometry(3000, 70, 0), std::vector<tag_t>{bodies[0]});
+  std::vector<tag_t> check;
+  ASSERT_TRUE(workpiece->ask_tag_vla(3002, &check));
+  // The body that belonged to no part is not stored: it comes back as none, not as a stale tag.
+  EXPECT_EQ(check, (std::vector<tag_t>{newFaces[3], newEdges[1], NULL_TAG}));
+
+  tag_t collectorTag = NULL_TAG;
+  ASSERT_TRUE(drilling->ask_eid_value(7239, &collectorTag));
+  auto* reloaded = OM::TagToTypedPointer<SC_collector>(collectorTag);
+  ASSERT_NE(reloaded, nullptr);
+  std::vector<tag_t> picked;
+  CAMGEOM_GetKtEidsWithoutEvaluation(reloaded, picked);
+  EXPECT_EQ(picked, std::vector<tag_t>{newFaces[2]});
+  ASSERT_EQ(reloaded->AskRules().size(), 1u);
+  EXPECT_EQ(reloaded->AskRules()[0].inputs, std::vector<tag_t>{newFaces[2]});
 }
