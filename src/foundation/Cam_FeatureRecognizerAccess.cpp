@@ -8,8 +8,6 @@ namespace Vorn::Cam
 {
 namespace
 {
-FeatureRecognizerAccess::Provider g_provider = nullptr;
-
 // Codes under which the recogniser is simply not available in this session.
 bool meansNoRecognizer(int code)
 {
@@ -17,20 +15,12 @@ bool meansNoRecognizer(int code)
 }
 } // namespace
 
-FeatureRecognizerAccess::Provider FeatureRecognizerAccess::SetProvider(Provider provider)
-{
-  Provider previous = g_provider;
-  g_provider        = provider;
-  return previous;
-}
-
 IFeatureRecognizer* GetFeatureRecognizer()
 {
-  if (!g_provider)
-    return nullptr;
   try
   {
-    return g_provider(true);
+    CAM_module_root* root = PART_establish_cam_module_root();
+    return root ? dynamic_cast<IFeatureRecognizer*>(root->GetFeatureRecognizer(true)) : nullptr;
   }
   catch (Error::Exception& error)
   {

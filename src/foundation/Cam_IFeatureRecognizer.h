@@ -2,17 +2,19 @@
 // Vorn::Cam::IFeatureRecognizer: everything the feature object model and the NC feature records
 // ask of the part's feature recogniser and, through it, of the knowledge engine's object model.
 //
-// The recogniser belongs to the recognition subsystem, which is built after the object model; it
-// implements this interface and registers a provider of the work part's recogniser (see
-// Cam_FeatureRecognizerAccess.h). Until a provider is registered there is no recogniser: every
-// feature-type query then answers false or the empty string, and callers take their documented
-// path for "no recogniser".
+// The recogniser belongs to the recognition subsystem, which is built after the object model. It
+// implements this interface, and the CAM module root of a part owns one, made on demand by the
+// factory that the recognition subsystem registers with the host
+// (CAM_module_root::SetRecognizerFactory). Until a factory is registered there is no recogniser:
+// every feature-type query then answers false or the empty string, and callers take their
+// documented path for "no recogniser" (see Cam_FeatureRecognizerAccess.h).
 //
 // Feature types are the engine's names ("STEP1HOLE"); a name without "." stands for the engine
 // class "feature.<name>". Attributes that GetCustomizationAttributes creates belong to the given
 // root object; the other answers hold pointers and tags of objects of the part, not owned by the
 // caller.
 
+#include "cam/CamModuleRoot.h"
 #include "sys/Types.h"
 #include "sys/UString.h"
 #include "sys/Vector3.h"
@@ -40,10 +42,10 @@ class IFeature;
 class IMachiningFeature;
 class ITypedObject;
 
-class IFeatureRecognizer
+class IFeatureRecognizer : public CAM_module_recognizer
 {
 public:
-  virtual ~IFeatureRecognizer() = default;
+  ~IFeatureRecognizer() override = default;
 
   // Whether a knowledge-engine driver is running behind the recogniser.
   virtual bool HasEngine() const = 0;

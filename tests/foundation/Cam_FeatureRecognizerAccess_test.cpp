@@ -2,7 +2,10 @@
 // registered recogniser, and the errors that mean "no recogniser in this session".
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 
+#include "cam/CamModuleRoot.h"
 #include "foundation/support/FakeFeatureRecognizer.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +15,44 @@ using namespace Vorn;
 using namespace Vorn::Cam;
 using CamTest::FakeFeatureRecognizer;
 
-TEST(FeatureRecognizerAccessTest, WithoutRecognizerEveryTypeQueryAnswersNothing)
+namespace
 {
+class FeatureRecognizerAccessTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    OM::ResetSessionForTesting();
+    FakeFeatureRecognizer::MakeWorkPart();
+  }
+  void TearDown() override
+  {
+    CAM_module_root::SetRecognizerFactory(nullptr);
+    OM::ResetSessionForTesting();
+  }
+};
+} // namespace
+
+TEST_F(FeatureRecognizerAccessTest, WithoutRecognizerEveryTypeQueryAnswersNothing)
+{
+  // No recogniser module: reported once per look-up, and no recogniser.
+  const int reported = Error::ReportedCount();
   ASSERT_EQ(GetFeatureRecognizer(), nullptr);
+  EXPECT_EQ(Error::ReportedCount(), reported + 1);
   EXPECT_EQ(GetFbmClassSimpleName("STEP1HOLE"), UString());
   EXPECT_FALSE(IsFbmFeatureTypeDerived("STEP1HOLE", "STEP1HOLE"));
   ExportFeatureSubGeometry(nullptr, {"STEP"}); // nothing to do, nothing raised
 }
 
-TEST(FeatureRecognizerAccessTest, TypeTreeQueriesGoThroughTheRegisteredRecognizer)
+TEST_F(FeatureRecognizerAccessTest, TypeTreeQueriesGoThroughTheWorkPartsRecognizer)
 {
   FakeFeatureRecognizer fake;
   fake.Install();
-  ASSERT_EQ(GetFeatureRecognizer(), &fake);
+  IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  ASSERT_EQ(FakeFeatureRecognizer::Behind(recognizer), &fake);
+  // The CAM module root of the work part keeps it.
+  EXPECT_EQ(PART_ask_cam_module_root()->GetFeatureRecognizer(false), recognizer);
+  EXPECT_EQ(GetFeatureRecognizer(), recognizer);
 
   struct Case
   {
@@ -59,7 +87,7 @@ TEST(FeatureRecognizerAccessTest, TypeTreeQueriesGoThroughTheRegisteredRecognize
   EXPECT_EQ(GetFbmClassSimpleName("STEP1HOLE"), UString());
 }
 
-TEST(FeatureRecognizerAccessTest, FeatureNumbersContinueAfterTheSessionsLargest)
+TEST_F(FeatureRecognizerAccessTest, FeatureNumbersContinueAfterTheSessionsLargest)
 {
   FakeFeatureRecognizer fake;
   fake.Install();
@@ -71,34 +99,18 @@ TEST(FeatureRecognizerAccessTest, FeatureNumbersContinueAfterTheSessionsLargest)
   EXPECT_EQ(recognizer->GetMaxUsedFeatureID(), 41);
 }
 
-TEST(FeatureRecognizerAccessTest, SessionErrorsMeanNoRecognizerOthersPassOn)
+TEST_F(FeatureRecognizerAccessTest, ModuleErrorsMeanNoRecognizerForeignExceptionsPassOn)
 {
-  FakeFeatureRecognizer fake;
-  fake.Install();
-  for (int code : {3935001, 3935002, 3935013})
-  {
-    SCOPED_TRACE(code);
-    FakeFeatureRecognizer::RaiseOnAccess(code);
-    const int reported = Error::ReportedCount();
-    EXPECT_EQ(GetFeatureRecognizer(), nullptr);
-    EXPECT_EQ(Error::ReportedCount(), reported + 1);
-  }
-  FakeFeatureRecognizer::RaiseOnAccess(3935050);
-  try
-  {
-    GetFeatureRecognizer();
-    ADD_FAILURE() << "not raised";
-  }
-  catch (const Error::Exception& e)
-  {
-    EXPECT_EQ(e.code(), 3935050);
-  }
-  FakeFeatureRecognizer::RaiseOnAccess(0);
-  EXPECT_EQ(GetFeatureRecognizer(), &fake);
+  // A recogniser module that fails to start.
+  CAM_module_root::SetRecognizerFactory([](CAM_module_root*) -> CAM_module_recognizer*
+                                        { ERROR_RAISE(3935050, "engine start failed"); });
+  const int reported = Error::ReportedCount();
+  EXPECT_EQ(GetFeatureRecognizer(), nullptr);
+  EXPECT_EQ(Error::ReportedCount(), reported + 1);
 
-  // A foreign exception reaches the caller as a host error.
-  auto previous = FeatureRecognizerAccess::SetProvider(
-      [](bool) -> IFeatureRecognizer* { throw std::runtime_error("engine start failed"); });
+  // Anything else thrown on the way reaches the caller as a host error.
+  CAM_module_root::SetRecognizerFactory([](CAM_module_root*) -> CAM_module_recognizer*
+                                        { throw std::runtime_error("out of licences"); });
   try
   {
     GetFeatureRecognizer();
@@ -107,7 +119,12 @@ TEST(FeatureRecognizerAccessTest, SessionErrorsMeanNoRecognizerOthersPassOn)
   catch (const Error::Exception& e)
   {
     EXPECT_EQ(e.code(), Error::kSevereErrorCode);
-    EXPECT_NE(e.message().find("engine start failed"), std::string::npos);
+    EXPECT_NE(e.message().find("out of licences"), std::string::npos);
   }
-  FeatureRecognizerAccess::SetProvider(previous);
+
+  // Without a work part there is no recogniser, and nothing to report.
+  Part::Context::SetWorkPart(NULL_TAG);
+  const int before = Error::ReportedCount();
+  EXPECT_EQ(GetFeatureRecognizer(), nullptr);
+  EXPECT_EQ(Error::ReportedCount(), before);
 }

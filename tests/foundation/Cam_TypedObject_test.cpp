@@ -68,6 +68,7 @@ protected:
     RegisterAttributeClasses();
     TypedTest::Register();
     OM::ResetSessionForTesting();
+    FakeFeatureRecognizer::MakeWorkPart();
     System::Log::ClearAll();
     System::Assert::ClearReports();
     m_level = MACH__checking_level;
@@ -313,7 +314,9 @@ TEST_F(TypedObjectTest, IsEqualTracesTheFirstReasonOnlyWithTheDebugFlag)
   EXPECT_EQ(System::Log::SystemLogText(), "");
   // The flag off: nothing either.
   System::Debug::SetFlag("Cam_FBM_Update", 0);
-  EXPECT_FALSE(a->IsEqual(Thing::Create("ZQBOSS")));
+  Thing* boss = Thing::Create("ZQBOSS");
+  System::Log::ClearSystemLog();
+  EXPECT_FALSE(a->IsEqual(boss));
   EXPECT_EQ(System::Log::SystemLogText(), "");
   RDEBUG__enabled = false;
 }

@@ -1,7 +1,9 @@
 #include "foundation/support/FakeFeatureRecognizer.h"
 
+#include "cam/CamSchema.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_ITypedObject.h"
+#include "part/Part.h"
 #include "recognition/Cam_FeatureNumbering.h"
 #include "sys/Error.h"
 
@@ -10,13 +12,93 @@ namespace Vorn::CamTest
 namespace
 {
 FakeFeatureRecognizer* g_installed = nullptr;
-int                    g_raiseCode = 0;
 
-Cam::IFeatureRecognizer* provide(bool)
+// What the CAM module root owns: every call goes to the installed fake.
+class Forwarder : public Cam::IFeatureRecognizer
 {
-  if (g_raiseCode != 0)
-    ERROR_RAISE(g_raiseCode, "recogniser not available");
-  return g_installed;
+public:
+  explicit Forwarder(FakeFeatureRecognizer* fake) : m_fake(fake) {}
+  FakeFeatureRecognizer* Fake() const { return m_fake; }
+
+  bool HasEngine() const override { return m_fake->HasEngine(); }
+  bool IsCustomizationObject(const Cam::ITypedObject* o) const override
+  {
+    return m_fake->IsCustomizationObject(o);
+  }
+  bool IsCustomizationFeature(Cam::IFeature* f) override
+  {
+    return m_fake->IsCustomizationFeature(f);
+  }
+  bool IsFbmFeatureTypeDerived(const UString& t, const UString& b) const override
+  {
+    return m_fake->IsFbmFeatureTypeDerived(t, b);
+  }
+  UString GetFbmClassSimpleName(const UString& t) const override
+  {
+    return m_fake->GetFbmClassSimpleName(t);
+  }
+  bool GetCustomizationAttributes(const UString& t, OM::TaggedObject* r,
+                                  std::vector<Cam::IAttribute*>& a) override
+  {
+    return m_fake->GetCustomizationAttributes(t, r, a);
+  }
+  bool IsCustomizationAttribute(const Cam::IFeature* f, const UString& n) const override
+  {
+    return m_fake->IsCustomizationAttribute(f, n);
+  }
+  bool IsFeatureTypeWithRoles(const Cam::IFeature* f) const override
+  {
+    return m_fake->IsFeatureTypeWithRoles(f);
+  }
+  bool IsLengthAttribute(Cam::IFeature* f, const UString& n) override
+  {
+    return m_fake->IsLengthAttribute(f, n);
+  }
+  bool HasAlternativeDirection(Cam::IFeature* f, UString& n) override
+  {
+    return m_fake->HasAlternativeDirection(f, n);
+  }
+  void ExportFeatureSubGeometry(Cam::IFeature* f, const std::vector<UString>& t) override
+  {
+    m_fake->ExportFeatureSubGeometry(f, t);
+  }
+  void                  CollectBodies(std::vector<tag_t>& b) override { m_fake->CollectBodies(b); }
+  std::set<OM::Object*> GetThreads(const std::vector<tag_t>& f) override
+  {
+    return m_fake->GetThreads(f);
+  }
+  UString GetFeatureType(FEATURE_RECORD* r, bool l) const override
+  {
+    return m_fake->GetFeatureType(r, l);
+  }
+  int  GetMaxUsedFeatureID() override { return m_fake->GetMaxUsedFeatureID(); }
+  void SetMaxUsedFeatureID(int n) override { m_fake->SetMaxUsedFeatureID(n); }
+  std::vector<Cam::IMachiningFeature*> RecognizeFeatures(const std::vector<UString>& t,
+                                                         const std::vector<tag_t>&   f) override
+  {
+    return m_fake->RecognizeFeatures(t, f);
+  }
+  void IdentifyZqFeatures(int count, const tag_t* e, const std::vector<UString>& t,
+                          const std::vector<tag_t>& f, bool a, bool b, bool c,
+                          std::vector<tag_t>& r) override
+  {
+    m_fake->IdentifyZqFeatures(count, e, t, f, a, b, c, r);
+  }
+  bool RefindFeature(Vorn::NCFEAT* r, int p) override { return m_fake->RefindFeature(r, p); }
+  void SetIgnoreExistingFeatures(bool i) override { m_fake->SetIgnoreExistingFeatures(i); }
+  void SetFavoriteFeatureDirection(const Math::Vector3& d) override
+  {
+    m_fake->SetFavoriteFeatureDirection(d);
+  }
+  void Reset() override { m_fake->Reset(); }
+
+private:
+  FakeFeatureRecognizer* m_fake;
+};
+
+CAM_module_recognizer* makeForwarder(CAM_module_root*)
+{
+  return g_installed ? new Forwarder(g_installed) : nullptr;
 }
 } // namespace
 
@@ -29,25 +111,35 @@ FakeFeatureRecognizer::FakeFeatureRecognizer()
 
 FakeFeatureRecognizer::~FakeFeatureRecognizer()
 {
-  if (m_installed)
-  {
-    Cam::FeatureRecognizerAccess::SetProvider(m_previous);
-    g_installed = nullptr;
-    g_raiseCode = 0;
-  }
+  if (!m_installed)
+    return;
+  CAM_module_root::SetRecognizerFactory(nullptr);
+  for (tag_t part : PART_cycle_parts_in_world())
+    if (CAM_module_root* root = PART_ask_cam_module_root(part))
+      root->ResetFeatureRecognizer();
+  g_installed = nullptr;
 }
 
 void FakeFeatureRecognizer::Install()
 {
   g_installed = this;
-  if (!m_installed)
-    m_previous = Cam::FeatureRecognizerAccess::SetProvider(&provide);
   m_installed = true;
+  CAM_module_root::SetRecognizerFactory(&makeForwarder);
 }
 
-void FakeFeatureRecognizer::RaiseOnAccess(int code)
+FakeFeatureRecognizer* FakeFeatureRecognizer::Behind(const Cam::IFeatureRecognizer* recognizer)
 {
-  g_raiseCode = code;
+  const auto* forwarder = dynamic_cast<const Forwarder*>(recognizer);
+  return forwarder ? forwarder->Fake() : nullptr;
+}
+
+tag_t FakeFeatureRecognizer::MakeWorkPart()
+{
+  Part::RegisterPartClasses();
+  CamHost::RegisterCamClasses();
+  const tag_t part = PART_create_part("recognition", PART_millimetres);
+  Part::Context::SetWorkPart(part);
+  return part;
 }
 
 void FakeFeatureRecognizer::DefineType(const std::string& name, const std::string& parent,

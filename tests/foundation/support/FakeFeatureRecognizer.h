@@ -2,8 +2,12 @@
 // A feature recogniser for the object model's tests, configured per test: a small engine
 // feature-type tree ("STEP" <- "STEP1HOLE" <- "STEP3HOLE1" by default) with the class members of
 // each type, the bodies and threads of the work part, and the session's feature names behind the
-// feature-number counter. Install() registers it as the work part's recogniser until the object is
-// destroyed.
+// feature-number counter.
+//
+// Install() registers with the host the recogniser factory of the library's CAM module roots: the
+// root of the work part then owns a small recogniser that answers every call from this fake, so
+// the object model reaches it the way it reaches the real one. The destructor unregisters the
+// factory and drops the work part's recogniser again. MakeWorkPart() gives a test a work part.
 //
 // The counter is the real one (Cam_FeatureNumbering); everything else answers from the
 // configuration and records the calls that change state.
@@ -39,10 +43,11 @@ public:
   FakeFeatureRecognizer();
   ~FakeFeatureRecognizer() override;
 
-  // Registers this recogniser as the work part's one; the destructor removes it again.
   void Install();
-  // Makes the provider raise this code instead of answering (0: answer normally).
-  static void RaiseOnAccess(int code);
+  // The fake that answers for a recogniser the object model got; null for any other.
+  static FakeFeatureRecognizer* Behind(const Cam::IFeatureRecognizer* recognizer);
+  // Registers the part and CAM classes, creates a part and makes it the work part.
+  static tag_t MakeWorkPart();
 
   // Configuration.
   bool                                engine = true;
@@ -94,7 +99,6 @@ private:
   const Type* find(const UString& type) const;
   std::string key(const UString& type) const;
 
-  Cam::FeatureRecognizerAccess::Provider m_previous  = nullptr;
-  bool                                   m_installed = false;
+  bool m_installed = false;
 };
 } // namespace Vorn::CamTest
