@@ -5,6 +5,7 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/EntityKeys.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "sys/Error.h"
@@ -44,9 +45,16 @@ public:
   void cascade_post_load() override
   {
     RM_entity::cascade_post_load();
-    if (m_owner == NULL_TAG)
+    if (m_owner != NULL_TAG)
+      return;
+    m_entity = static_cast<int>(
+        Part::FindForeignEntity(PART_ask_part_of_object_p(this), m_pendingEntityName));
+    m_pendingEntityName.clear();
+    if (m_entity == 0)
       UPDATE_log_object_to_delete(this);
   }
+
+  std::string m_pendingEntityName; // after a load, until post_load finds the entity
 
   void on_reference_deleted(MethodicObject*, const AttributeId& attribute, MethodicObject*,
                             OM_deleted_ref_action_t* action) override
@@ -91,6 +99,15 @@ void registerClass()
       U::kClassName, 0, nullptr, &U::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
       "Vorn::Attr::UserAttribute", 0, nullptr, 1, &CreateCallbackFor<U>, &SizeCallbackFor<U>,
       nullptr, 0);
+  Part::KeepForeignReferences(
+      "user_attribute_entities", &UserAttribute::ThisClassId,
+      [](const Object* o)
+      {
+        const auto* a = static_cast<const UserAttribute*>(o);
+        return a->m_owner == NULL_TAG ? static_cast<tag_t>(a->m_entity) : NULL_TAG;
+      },
+      [](Object* o, const std::string& name)
+      { static_cast<UserAttribute*>(o)->m_pendingEntityName = name; });
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
@@ -185,9 +202,13 @@ UserAttribute* writable(tag_t entity, const UString& title, int type)
   if (!a)
   {
     Part::Context::CoreContextStateSaver saver;
+    tag_t                                part = NULL_TAG;
     if (owner)
-      if (tag_t part = PART_ask_part_of_object(entity); part != NULL_TAG)
-        Part::Context::SetWorkPart(part);
+      part = PART_ask_part_of_object(entity);
+    else
+      Part::AskForeignEntityName(entity, &part);
+    if (part != NULL_TAG)
+      Part::Context::SetWorkPart(part);
     a = static_cast<UserAttribute*>(
         ObjectFactory::CreateObject(UserAttribute::ThisClassId, 1, nullptr));
     if (owner)

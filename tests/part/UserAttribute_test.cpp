@@ -1,10 +1,12 @@
 #include "part/UserAttribute.h"
 
+#include "kernel/KernelBodies.h"
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/EntityKeys.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -217,5 +220,79 @@ TEST_F(UserAttributeTest, PartFilesKeepAttributesOfObjects)
                       ? 1
                       : 0;
   EXPECT_EQ(attributes, 2);
+  std::remove(path.c_str());
+}
+
+namespace
+{
+// Stand-in for the kernel's naming of its entities: a face by its body's place among the part's
+// bodies and its own place in the body's kernel order, both of which reading a part keeps.
+Part::ForeignEntityNaming faceNaming()
+{
+  Part::ForeignEntityNaming n;
+  n.name = [](tag_t entity, tag_t* part) -> std::string
+  {
+    const tag_t body  = VK_face_ask_body_sm(entity);
+    const tag_t owner = body ? Kernel::AskBodyPart(body) : NULL_TAG;
+    if (owner == NULL_TAG)
+      return "";
+    const auto         bodies = Kernel::AskPartBodies(owner);
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(body, faces);
+    const auto b = std::find(bodies.begin(), bodies.end(), body) - bodies.begin();
+    const auto f = std::find(faces.begin(), faces.end(), entity) - faces.begin();
+    if (part)
+      *part = owner;
+    return std::to_string(b) + "/" + std::to_string(f);
+  };
+  n.find = [](tag_t part, const std::string& name) -> tag_t
+  {
+    const auto   slash  = name.find('/');
+    const auto   bodies = Kernel::AskPartBodies(part);
+    const size_t b      = std::stoul(name.substr(0, slash));
+    const size_t f      = std::stoul(name.substr(slash + 1));
+    if (b >= bodies.size())
+      return NULL_TAG;
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(bodies[b], faces);
+    return f < faces.size() ? faces[f] : NULL_TAG;
+  };
+  return n;
+}
+} // namespace
+
+// The hole-size attributes of a face come back on the same face of the body read from the file.
+TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
+{
+  const tag_t body = VK_face_ask_body_sm(m_face);
+  ASSERT_EQ(Kernel::SetBodyPart(body, m_part), 0);
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  const auto place = std::find(faces.begin(), faces.end(), m_face) - faces.begin();
+
+  Part::RegisterForeignEntityNaming(faceNaming());
+  Attr::SetUserAttribute(m_face, "QJ_HOLE_3", "H");
+  Attr::SetUserAttribute(m_face, "QJ_HOLE_3_DIA", 10.0);
+  const std::string path = std::string(MF_BINARY_DIR) + "/user_attribute_faces.prt";
+  PartFile::Save(m_part, path);
+  ResetSessionForTesting();
+
+  const tag_t part   = PartFile::Load(path);
+  const auto  bodies = Kernel::AskPartBodies(part);
+  ASSERT_EQ(bodies.size(), 1u);
+  std::vector<tag_t> loaded;
+  VK_body_ask_faces_sm(bodies[0], loaded);
+  const tag_t face = loaded.at(static_cast<std::size_t>(place));
+  ASSERT_NE(face, m_face) << "the body read back has new tags";
+  double d = 0.0;
+  EXPECT_TRUE(Attr::GetUserAttribute(face, "QJ_HOLE_3_DIA", &d));
+  EXPECT_DOUBLE_EQ(d, 10.0);
+  EXPECT_EQ(titles(face, 0), (std::vector<std::string>{"QJ_HOLE_3", "QJ_HOLE_3_DIA"}));
+  int elsewhere = 0;
+  for (tag_t other : loaded)
+    elsewhere += other != face ? Attr::GetUserAttributeCount(other, 0) : 0;
+  EXPECT_EQ(elsewhere, 0);
+
+  Part::RegisterForeignEntityNaming({});
   std::remove(path.c_str());
 }
