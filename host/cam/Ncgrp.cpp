@@ -308,3 +308,9 @@ bool NCGRP::remove_from_member_list(PARAM* object)
   UPDATE_log_object_changed(this, kParamChangedFlag);
   return true;
 }
+
+void NCGRP::dropCopiedLinks()
+{
+  PARAM::dropCopiedLinks();
+  Vorn::OM::SetAttributeValue(this, m_membersAttId, Vorn::OM::Value{});
+}

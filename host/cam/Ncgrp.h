@@ -79,6 +79,7 @@ public:
 
 protected:
   NCGRP() = default;
+  void dropCopiedLinks() override;
 
 private:
   bool place(PARAM* anchor, PARAM* object, bool after, Vorn::UString* reason);

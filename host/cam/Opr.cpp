@@ -262,3 +262,9 @@ void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features
   if (operation)
     features = operation->GetMachiningFeatures();
 }
+
+void OPR::dropCopiedLinks()
+{
+  PARAM::dropCopiedLinks();
+  Vorn::OM::SetAttributeValue(this, m_inProcessFeaturesAttId, Vorn::OM::Value{});
+}

@@ -91,6 +91,7 @@ public:
   Vorn::OM::Vla<int>    m_suspectCodes;
 
 protected:
+  void                dropCopiedLinks() override;
   int                 parentSlotCount() const override { return SETUP_view_count; }
   std::vector<PARAM*> geometryParents() const override;
 };

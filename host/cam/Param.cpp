@@ -2,10 +2,12 @@
 
 #include "cam/CamEntity.h"
 #include "cam/CamKernelRefs.h"
+#include "cam/CamNames.h"
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/Part.h"
 #include "sys/Error.h"
 
 #include <algorithm>
@@ -204,6 +206,26 @@ void PARAM::InitCreate(const UString& name)
   m_parents.assign(static_cast<std::size_t>(parentSlotCount()), NULL_TAG);
   if (!name.empty())
     SetName(name);
+}
+
+PARAM* PARAM::create_dup_and_name(const char* name) const
+{
+  auto* copy = dynamic_cast<PARAM*>(create_dup());
+  if (!copy)
+    ERROR_RAISE(Vorn::OM::kErrorUnknownClass, "%s cannot be copied", GetName().utf8());
+  copy->dropCopiedLinks();
+  char chosen[CAM_default_name_buffer];
+  CAM_ask_default_name(ClassId(), name && *name ? name : GetName().utf8(), chosen);
+  copy->SetName(UString(chosen));
+  PARAM_record_matching_tag(Tag(), copy->Tag(), PART_ask_part_of_object(copy->Tag()));
+  return copy;
+}
+
+void PARAM::dropCopiedLinks()
+{
+  Vorn::OM::Value none;
+  none.items.assign(static_cast<std::size_t>(parentSlotCount()), Vorn::OM::Scalar(NULL_TAG));
+  Vorn::OM::SetAttributeValue(this, m_parentsAttId, none);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -157,6 +157,12 @@ public:
   // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
   void InitCreate(const Vorn::UString& name);
 
+  // A copy of the object in the same part with the given name (the object's name with a free
+  // suffix for none): its parameters, visibility and update state, but no parents, no members and
+  // no in-process features; placing it is the caller's business. The copy context records the
+  // pair (PARAM_find_matching_tag).
+  PARAM* create_dup_and_name(const char* name) const;
+
   // ---- parameters by index ----
   bool HasIndex(int index) const;       // the class has the index
   bool IsIndexDefined(int index) const; // has it and it has a usable value (status 0 or 1)
@@ -272,6 +278,9 @@ protected:
   virtual int parentSlotCount() const { return 1; }
   // Parents in geometry order for GetGeometry inheritance (geometry parent first).
   virtual std::vector<PARAM*> geometryParents() const;
+
+  // Drops the links a copy must not share with its source (members, in-process features).
+  virtual void dropCopiedLinks();
 
   friend class NCGRP;
   void setParentSlot(int n, tag_t parent);
