@@ -1,0 +1,339 @@
+#include "modl/History.h"
+
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureParms.h"
+#include "modl/FeatureRecord.h"
+#include "modl/SketchParms.h"
+#include "modl/SweepParms.h"
+#include "modl/ToolBodies.h"
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
+#include "om/Undo.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+#include "sys/Log.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace Vorn;
+
+namespace
+{
+// The kernel's rollback mark taken just before a record was built, and the highest kernel tag
+// then (every entity made later has a higher tag).
+struct Step
+{
+  tag_t mark      = NULL_TAG;
+  tag_t watermark = NULL_TAG;
+};
+// Session state of each part's history: the steps of the records built in this session.
+std::map<tag_t, std::map<tag_t, Step>>& steps()
+{
+  static std::map<tag_t, std::map<tag_t, Step>> s;
+  return s;
+}
+
+Step takeStep()
+{
+  Step step;
+  QB_MARK_create(&step.mark);
+  QB_POINT_sf_t origin{};
+  QB_POINT_create(&origin, &step.watermark);
+  QB_ENTITY_delete(1, &step.watermark);
+  return step;
+}
+
+tag_t bodyOfKernelEntity(tag_t entity)
+{
+  int cls = 0;
+  if (QB_ENTITY_ask_class(entity, &cls) != 0)
+    return NULL_TAG;
+  tag_t body = NULL_TAG;
+  switch (cls)
+  {
+  case QB_CLASS_body:
+    return entity;
+  case QB_CLASS_face:
+    QB_FACE_ask_body(entity, &body);
+    return body;
+  case QB_CLASS_edge:
+    QB_EDGE_ask_body(entity, &body);
+    return body;
+  case QB_CLASS_attrib:
+  {
+    tag_t owner = NULL_TAG;
+    QB_ATTRIB_ask_owner(entity, &owner);
+    return owner != NULL_TAG && owner != entity ? bodyOfKernelEntity(owner) : NULL_TAG;
+  }
+  default:
+    return NULL_TAG;
+  }
+}
+
+// Going back to a mark undoes everything made after it. That is only the part's own history when
+// no body, face, edge or attribute of anything else has been made since.
+bool onlyOwnChangesSince(tag_t part, tag_t watermark)
+{
+  int    n        = 0;
+  tag_t* entities = nullptr;
+  if (QB_SESSION_ask_entities(0, &n, &entities) != 0)
+    return false;
+  bool safe = true;
+  for (int i = 0; i < n && safe; ++i)
+    if (entities[i] > watermark)
+      if (const tag_t body = bodyOfKernelEntity(entities[i]); body != NULL_TAG)
+        safe = Kernel::AskBodyPart(body) == part && Modl::AskBodyTimestamp(body) != 0;
+  QB_MEMORY_free(entities);
+  return safe;
+}
+
+bool isOutOfDate(const FEATURE_RECORD* r)
+{
+  const FEATURE_PARMS* p = r->Parms();
+  return !r->m_built || r->m_builtSuppressed != SUP_is_feature_suppressed(r->Tag()) ||
+         (p && p->Values() != r->m_builtValues);
+}
+
+std::string nameOf(tag_t frec)
+{
+  return FREC_ask_displayed_legacy_name(frec).str();
+}
+
+// Builds one record on the kernel as it stands. Answers 0, or a code with message.
+int buildRecord(tag_t part, FEATURE_RECORD* r, std::string& message)
+{
+  const FEATURE_PARMS* parms = r->Parms();
+  if (!parms)
+  {
+    message = "the record has no parameters";
+    return Modl::kErrorBuildFailed;
+  }
+  if (SUP_is_feature_suppressed(r->Tag()) || parms->MakesNoGeometry())
+    return 0;
+  MODL_build_context_t context;
+  context.part         = part;
+  context.record       = r->Tag();
+  context.partToKernel = PART_ask_part_to_kernel_scale(part);
+  if (!parms->MakesBody())
+  {
+    tag_t root = NULL_TAG;
+    FREC_ask_root_and_meta_of_frec(r->Tag(), &root, nullptr);
+    context.targetBody = FREC_ask_body_of_frec(r->Tag());
+    if (context.targetBody == NULL_TAG)
+    {
+      // Nothing to work on because the body's maker is suppressed: the record rests with it.
+      if (root != r->Tag() && SUP_is_feature_suppressed(root))
+        return 0;
+      message = root == r->Tag() ? "the record has no parent to work on"
+                                 : "the body of " + nameOf(root) + " does not exist";
+      return Modl::kErrorNoTarget;
+    }
+  }
+  if (parms->IsKindOf(SWEEP_based_parms::ThisClassId))
+  {
+    context.profile     = r->m_profile;
+    context.profileBody = r->m_profile != NULL_TAG ? FREC_ask_body_of_frec(r->m_profile) : NULL_TAG;
+    if (context.profileBody == NULL_TAG)
+    {
+      message = "the sweep's sketch has no profile";
+      return Modl::kErrorNoTarget;
+    }
+  }
+  const int code = parms->Build(context);
+  if (code != 0)
+  {
+    message = context.message.empty() ? Modl::KernelMessage(code) : context.message;
+    return code;
+  }
+  if (parms->MakesBody())
+  {
+    Kernel::SetBodyPart(context.resultBody, part);
+    Modl::SetBodyTimestamp(context.resultBody, r->m_timestamp);
+  }
+  Modl::LabelNewEntities(context.resultBody, r->Tag());
+  return 0;
+}
+} // namespace
+
+tag_t MODL_create_feature(tag_t part, int parmsClassId, const std::vector<double>& values,
+                          tag_t parent, tag_t profile)
+{
+  PART_ask_units(part); // raises for a tag that is not a part
+  const OM::ClassInfo* info = OM::FindClass(parmsClassId);
+  if (!info || !OM::IsSubClass(parmsClassId, FEATURE_PARMS::ThisClassId) || info->IsAbstract())
+    ERROR_RAISE(Modl::kErrorBadParameter, "class %d is no kind of feature parameters",
+                parmsClassId);
+  for (const tag_t t : {parent, profile})
+    if (t != NULL_TAG && PART_ask_part_of_object(FREC_ask_frec_checked(t)->Tag()) != part)
+      ERROR_RAISE(Modl::kErrorWrongPart, "record %s belongs to another part", nameOf(t).c_str());
+  if (profile != NULL_TAG && !dynamic_cast<SKETCH_PARMS*>(FREC_ask_parms_of_frec(profile)))
+    ERROR_RAISE(Modl::kErrorBadParameter, "the profile %s is not a sketch",
+                nameOf(profile).c_str());
+
+  Part::Context::CoreContextStateSaver saver;
+  Part::Context::SetWorkPart(part);
+  FEATURE_PARMS* parms = Modl::CreateParms(parmsClassId, values);
+  std::string    error;
+  if (static_cast<int>(values.size()) != parms->ParameterCount())
+    error = std::string(parms->KindName()) + " takes " + std::to_string(parms->ParameterCount()) +
+            " parameters, not " + std::to_string(values.size());
+  else if (parms->MakesBody() == (parent != NULL_TAG) && !parms->MakesNoGeometry())
+    error = std::string(parms->KindName()) +
+            (parent != NULL_TAG ? " makes a body of its own and takes no parent"
+                                : " needs a parent record whose body it works on");
+  else if (parms->IsKindOf(SWEEP_based_parms::ThisClassId) == (profile == NULL_TAG))
+    error = profile == NULL_TAG ? "a sweep needs a sketch" : "only sweeps take a sketch";
+  if (!error.empty())
+  {
+    OM_delete_object(parms);
+    ERROR_RAISE(Modl::kErrorBadParameter, "%s", error.c_str());
+  }
+  int timestamp = 0;
+  for (tag_t t : PART_cycle_objects(part, FEATURE_RECORD::ThisClassId))
+    timestamp = std::max(timestamp, FREC_ask_frec(t)->m_timestamp);
+  auto* r = static_cast<FEATURE_RECORD*>(
+      OM::ObjectFactory::CreateObject(FEATURE_RECORD::ThisClassId, 1, nullptr));
+  r->init_object(part);
+  parms->init_object(r->Tag());
+  r->m_timestamp = timestamp + 1;
+  OM::SetReferencedObject(r, FEATURE_RECORD::m_parmsAttId, parms);
+  OM::SetReferencedObject(r, FEATURE_RECORD::m_parentAttId, parent);
+  OM::SetReferencedObject(r, FEATURE_RECORD::m_profileAttId, profile);
+  return r->Tag();
+}
+
+int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, bool rebuildAll)
+{
+  PART_ask_units(part);
+  const std::vector<tag_t> records = FREC_ask_frecs_of_part(part);
+  std::size_t              first   = 0;
+  if (!rebuildAll)
+  {
+    while (first < records.size() && !isOutOfDate(FREC_ask_frec(records[first])))
+      ++first;
+    if (first == records.size())
+      return 0;
+  }
+  auto& partSteps = steps()[part];
+  bool  rolled    = false;
+  if (first > 0 || !rebuildAll)
+  {
+    const auto it = partSteps.find(records[first]);
+    rolled        = it != partSteps.end() && onlyOwnChangesSince(part, it->second.watermark) &&
+             QB_MARK_goto(it->second.mark) == 0;
+    if (rolled)
+      // Going to the mark discarded the marks taken after it.
+      for (std::size_t i = first + 1; i < records.size(); ++i)
+        partSteps.erase(records[i]);
+  }
+  if (!rolled)
+  {
+    // Replay from the start: the marks of the part's history are dropped (their changes kept) and
+    // the bodies it made are deleted.
+    for (auto& [record, step] : partSteps)
+      QB_MARK_delete(step.mark);
+    partSteps.clear();
+    Modl::DeleteBodies(MODL_ask_history_bodies(part));
+    first = 0;
+  }
+
+  int failed = 0;
+  for (std::size_t i = first; i < records.size(); ++i)
+  {
+    FEATURE_RECORD* r = FREC_ask_frec(records[i]);
+    if (!(i == first && rolled))
+      partSteps[records[i]] = takeStep();
+    std::string message;
+    const int   code = buildRecord(part, r, message);
+    OM__log(r);
+    if (code != 0)
+    {
+      // Whatever the record made before it failed goes; the body stands as before the record.
+      QB_MARK_goto(partSteps[records[i]].mark);
+      r->m_status  = FEAT_status_failed;
+      r->m_message = UString::FromUtf8(message);
+      ++failed;
+      ERROR_lprintf("Feature %s failed to update: %s\n", nameOf(r->Tag()).c_str(), message.c_str());
+      if (failures)
+        failures->push_back({r->Tag(), nameOf(r->Tag()), message});
+    }
+    else
+    {
+      r->m_status  = FEAT_status_ok;
+      r->m_message = UString();
+    }
+    r->m_built           = true;
+    r->m_builtSuppressed = SUP_is_feature_suppressed(r->Tag());
+    r->m_builtValues     = r->Parms() ? r->Parms()->Values() : std::vector<double>();
+  }
+  return failed;
+}
+
+tag_t FREC_ask_body_of_frec(tag_t frec)
+{
+  if (!FREC_ask_frec(frec))
+    return NULL_TAG;
+  tag_t root = NULL_TAG;
+  FREC_ask_root_and_meta_of_frec(frec, &root, nullptr);
+  const FEATURE_PARMS* parms = FREC_ask_parms_of_frec(root);
+  if (!parms || parms->MakesNoGeometry() || !parms->MakesBody())
+    return NULL_TAG;
+  const int timestamp = FREC_ask_frec(root)->m_timestamp;
+  for (tag_t body : Kernel::AskPartBodies(PART_ask_part_of_object(root)))
+    if (Modl::AskBodyTimestamp(body) == timestamp)
+      return body;
+  return NULL_TAG;
+}
+
+int FREC_ask_body_eid(tag_t frec, tag_t* body)
+{
+  if (!FREC_ask_frec(frec))
+    return Modl::kErrorNotARecord;
+  *body = FREC_ask_body_of_frec(frec);
+  return 0;
+}
+
+std::vector<tag_t> MODL_ask_history_bodies(tag_t part)
+{
+  std::vector<tag_t> bodies;
+  for (tag_t body : Kernel::AskPartBodies(part))
+    if (const int ts = Modl::AskBodyTimestamp(body);
+        ts != 0 && FREC_ask_frec_of_timestamp(part, ts) != NULL_TAG)
+      bodies.push_back(body);
+  return bodies;
+}
+
+tag_t MODL_ask_feature_of_rm_entity(tag_t entity)
+{
+  if (FREC_ask_frec(entity))
+    return entity;
+  int cls = 0;
+  if (QB_ENTITY_ask_class(entity, &cls) != 0)
+    return NULL_TAG;
+  if (cls == QB_CLASS_face)
+  {
+    FREF_face_label_s_t label;
+    return FREF_ask_face_label_of_face(entity, &label) ? label.frec : NULL_TAG;
+  }
+  if (cls == QB_CLASS_edge)
+  {
+    EREF_edge_label_s_t label;
+    return EREF_ask_edge_label_of_edge(entity, &label) ? label.frec : NULL_TAG;
+  }
+  if (cls == QB_CLASS_body)
+    if (const int ts = Modl::AskBodyTimestamp(entity); ts != 0)
+      return FREC_ask_frec_of_timestamp(Kernel::AskBodyPart(entity), ts);
+  return NULL_TAG;
+}
+
+tag_t ES_find_sketch_of_member(tag_t member)
+{
+  const tag_t frec = MODL_ask_feature_of_rm_entity(member);
+  return frec != NULL_TAG && frec != member &&
+                 dynamic_cast<SKETCH_PARMS*>(FREC_ask_parms_of_frec(frec))
+             ? frec
+             : NULL_TAG;
+}

@@ -1,0 +1,135 @@
+#include "modl/SketchParms.h"
+
+#include "kernel/qb.h"
+#include "modl/ToolBodies.h"
+#include "om/ClassRegistrant.h"
+
+#include <cmath>
+#include <string>
+
+int SKETCH_PARMS::ThisClassId = 0;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+[[maybe_unused]] const bool kRegistered =
+    (Vorn::Modl::RegisterParmsClass(
+         SKETCH_PARMS::kClassName, FEATURE_PARMS::kClassName, &SKETCH_PARMS::ThisClassId, 50, false,
+         &Vorn::OM::CreateCallbackFor<SKETCH_PARMS>, &Vorn::OM::SizeCallbackFor<SKETCH_PARMS>),
+     true);
+} // namespace
+
+const char* SKETCH_PARMS::ParameterName(int index) const
+{
+  static const char* const kNames[] = {"ORIGIN_X", "ORIGIN_Y", "ORIGIN_Z", "X_DIR_X", "X_DIR_Y",
+                                       "X_DIR_Z",  "NORMAL_X", "NORMAL_Y", "NORMAL_Z"};
+  static const char* const kItems[] = {"SEGMENT_TYPE", "SEGMENT_A", "SEGMENT_B",
+                                       "SEGMENT_C",    "SEGMENT_D", "SEGMENT_E"};
+  if (index < 0 || index >= ParameterCount())
+    return "";
+  return index < kFrameCount ? kNames[index] : kItems[(index - kFrameCount) % kSegmentSize];
+}
+
+int SKETCH_PARMS::SegmentCount() const
+{
+  return (ParameterCount() - kFrameCount) / kSegmentSize;
+}
+
+void SKETCH_PARMS::AskNormal(double normal[3]) const
+{
+  for (int i = 0; i < 3; ++i)
+    normal[i] = Value(kNormalX + i);
+  Vorn::Modl::Normalise(normal);
+}
+
+int SKETCH_PARMS::Build(MODL_build_context_t& context) const
+{
+  if (ParameterCount() < kFrameCount + kSegmentSize ||
+      (ParameterCount() - kFrameCount) % kSegmentSize != 0)
+  {
+    context.message = "the sketch has no complete segments";
+    return Vorn::Modl::kErrorBadParameter;
+  }
+  const double f = context.partToKernel;
+  double       o[3], x[3], n[3], y[3];
+  for (int i = 0; i < 3; ++i)
+  {
+    o[i] = Value(kOriginX + i);
+    x[i] = Value(kXDirX + i);
+  }
+  Vorn::Modl::Normalise(x);
+  AskNormal(n);
+  y[0]    = n[1] * x[2] - n[2] * x[1];
+  y[1]    = n[2] * x[0] - n[0] * x[2];
+  y[2]    = n[0] * x[1] - n[1] * x[0];
+  auto at = [&](double u, double v, QB_VECTOR_t& p)
+  {
+    for (int i = 0; i < 3; ++i)
+      p.coord[i] = (o[i] + u * x[i] + v * y[i]) * f;
+  };
+  std::vector<tag_t>         curves;
+  std::vector<QB_INTERVAL_t> bounds;
+  for (int s = 0; s < SegmentCount(); ++s)
+  {
+    const int base  = kFrameCount + s * kSegmentSize;
+    const int type  = static_cast<int>(Value(base));
+    tag_t     curve = NULL_TAG;
+    int       code  = 0;
+    if (type == kLine)
+    {
+      QB_LINE_sf_t line{};
+      QB_VECTOR_t  end{};
+      at(Value(base + 1), Value(base + 2), line.basis_set.location);
+      at(Value(base + 3), Value(base + 4), end);
+      double length = 0.0;
+      for (int i = 0; i < 3; ++i)
+      {
+        line.basis_set.axis.coord[i] = end.coord[i] - line.basis_set.location.coord[i];
+        length += line.basis_set.axis.coord[i] * line.basis_set.axis.coord[i];
+      }
+      length = std::sqrt(length);
+      if (length <= 0.0)
+      {
+        context.message = "sketch segment " + std::to_string(s + 1) + " has no length";
+        return Vorn::Modl::kErrorBadParameter;
+      }
+      Vorn::Modl::Normalise(line.basis_set.axis.coord);
+      code = QB_LINE_create(&line, &curve);
+      bounds.push_back({{0.0, length}});
+    }
+    else if (type == kArc)
+    {
+      QB_CIRCLE_sf_t circle{};
+      at(Value(base + 1), Value(base + 2), circle.basis_set.location);
+      for (int i = 0; i < 3; ++i)
+      {
+        circle.basis_set.axis.coord[i]          = n[i];
+        circle.basis_set.ref_direction.coord[i] = x[i];
+      }
+      circle.radius = Value(base + 3) * f;
+      double a1     = Value(base + 4) * kPi / 180.0;
+      double a2     = Value(base + 5) * kPi / 180.0;
+      while (a2 <= a1)
+        a2 += 2.0 * kPi;
+      code = QB_CIRCLE_create(&circle, &curve);
+      bounds.push_back({{a1, a2}});
+    }
+    else
+    {
+      context.message = "sketch segment " + std::to_string(s + 1) + " is neither line nor arc";
+      return Vorn::Modl::kErrorBadParameter;
+    }
+    if (code != 0)
+    {
+      context.message = Vorn::Modl::KernelMessage(code);
+      return code;
+    }
+    curves.push_back(curve);
+  }
+  const int code = QB_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(),
+                                             bounds.data(), 1e-8, &context.resultBody);
+  if (code != 0)
+    context.message = "the sketch's segments do not join: " + Vorn::Modl::KernelMessage(code);
+  return code;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Parameters of a sketch record: a closed profile of lines and arcs in a plane.
+//
+// The plane is given by its origin, x direction and normal (the sketch's y is normal cross x).
+// The members follow the frame as segments of six values each: a line {0, x1, y1, x2, y2, 0} or an
+// arc {1, cx, cy, radius, start, end} running counter-clockwise about the normal from start to end
+// (degrees), all in sketch coordinates. The segments must join end to end. The sketch builds a
+// wire body whose edges are its members, labelled by segment number; sweeps make their profiles
+// from it.
+
+#include "modl/FeatureParms.h"
+
+class SKETCH_PARMS : public FEATURE_PARMS
+{
+public:
+  static constexpr const char* kClassName = "SKETCH_PARMS";
+  static int                   ThisClassId;
+  enum : int
+  {
+    kOriginX,
+    kOriginY,
+    kOriginZ,
+    kXDirX,
+    kXDirY,
+    kXDirZ,
+    kNormalX,
+    kNormalY,
+    kNormalZ,
+    kFrameCount
+  };
+  static constexpr int kSegmentSize = 6;
+  static constexpr int kLine        = 0;
+  static constexpr int kArc         = 1;
+
+  int         ParameterCount() const override { return static_cast<int>(m_values.size()); }
+  const char* ParameterName(int index) const override;
+  const char* KindName() const override { return "SKETCH"; }
+  bool        MakesBody() const override { return true; }
+  int         SegmentCount() const;
+  // Unit normal of the sketch plane.
+  void AskNormal(double normal[3]) const;
+  int  Build(MODL_build_context_t& context) const override;
+};
