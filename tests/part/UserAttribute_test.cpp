@@ -14,6 +14,7 @@
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -293,6 +294,38 @@ TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
     elsewhere += other != face ? Attr::GetUserAttributeCount(other, 0) : 0;
   EXPECT_EQ(elsewhere, 0);
 
+  Part::RegisterForeignEntityNaming({});
+  std::remove(path.c_str());
+}
+
+// A damaged entity reference in the file fails the load with a clear error and leaves nothing.
+TEST_F(UserAttributeTest, DamagedEntityReferenceFailsTheLoad)
+{
+  ASSERT_EQ(Kernel::SetBodyPart(VK_face_ask_body_sm(m_face), m_part), 0);
+  Part::RegisterForeignEntityNaming(faceNaming());
+  Attr::SetUserAttribute(m_face, "QJ_HOLE_3_DIA", 10.0);
+  const std::string path = std::string(MF_BINARY_DIR) + "/user_attribute_damaged.prt";
+  PartFile::Save(m_part, path);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE sections SET key = '7' WHERE section = 'user_attribute_entities'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+  ResetSessionForTesting();
+
+  try
+  {
+    PartFile::Load(path);
+    ADD_FAILURE() << "the load did not fail";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), Part::kErrorSection);
+  }
+  EXPECT_TRUE(PART_cycle_parts_in_world().empty());
   Part::RegisterForeignEntityNaming({});
   std::remove(path.c_str());
 }
