@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -306,8 +307,24 @@ void openForReading(Db& db, const std::string& path)
     fail(Part::kErrorOpen, path, "cannot be opened (%s)", std::strerror(errno));
   if (!S_ISREG(st.st_mode))
     fail(Part::kErrorOpen, path, "cannot be opened (not a regular file)");
-  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK)
+  // Read as an immutable file: no locks, and no journal or WAL side files are made or read beside
+  // a file that may come from anywhere.
+  std::string uri = "file:";
+  for (const unsigned char ch : path)
+  {
+    if (std::isalnum(ch) || std::strchr("/._-~", ch))
+      uri += static_cast<char>(ch);
+    else
+    {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+      uri += escaped;
+    }
+  }
+  uri += "?immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db.db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                      nullptr) != SQLITE_OK)
     fail(Part::kErrorOpen, path, "cannot be opened (%s)",
          db.db ? sqlite3_errmsg(db.db) : "no memory");
   // A part file is outside input: no triggers, views or functions of its own are trusted.
@@ -931,7 +948,8 @@ void Save(tag_t part, const std::string& path)
   try
   {
     Db db;
-    if (sqlite3_open_v2(temp.c_str(), &db.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(temp.c_str(), &db.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
       fail(Part::kErrorWrite, target, "cannot save (%s)",
            db.db ? sqlite3_errmsg(db.db) : "no memory");

@@ -185,9 +185,10 @@ TEST_F(PartFileTest, FamilyRoundTripsIntoAFreshSession)
   EXPECT_EQ(records("post_load").size(), 3u);
   EXPECT_TRUE(records("convert").empty()); // stored at the current version
 
-  // Save again and load a second copy: the same content, new tags.
-  PartFile::Save(part, file("again.prt"));
-  const tag_t copy = PartFile::Load(file("again.prt"));
+  // Save again and load a second copy: the same content, new tags; the file name may hold any
+  // character a file system allows.
+  PartFile::Save(part, file("again #2 %41?.prt"));
+  const tag_t copy = PartFile::Load(file("again #2 %41?.prt"));
   EXPECT_NE(copy, part);
   EXPECT_EQ(describe(copy), before);
 }
