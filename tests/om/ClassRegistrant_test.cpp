@@ -67,9 +67,9 @@ TEST(ClassRegistrant, AttributeIdsNameTheirRows)
   EXPECT_EQ(OmTest::Leaf::m_extraAttId.ClassId(), OmTest::Leaf::ThisClassId);
   // Inherited rows come first, then the class's own.
   const auto& all = AttributesOf(OmTest::Leaf::ThisClassId);
-  ASSERT_EQ(all.size(), 13u);
+  ASSERT_EQ(all.size(), 14u);
   EXPECT_EQ(all.front(), OmTest::Item::m_countAttId);
-  EXPECT_EQ(all.back(), OmTest::Leaf::m_extraAttId);
+  EXPECT_EQ(all.back(), OmTest::Leaf::m_subsAttId);
   EXPECT_EQ(FindAttribute(OmTest::Leaf::ThisClassId, "m_other"), OmTest::Item::m_otherAttId);
   EXPECT_FALSE(FindAttribute(OmTest::Item::ThisClassId, "m_extra").IsValid());
   EXPECT_EQ(FindOwnAttribute(OmTest::Item::ThisClassId, 110), OmTest::Item::m_partsAttId);

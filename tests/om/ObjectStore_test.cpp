@@ -192,3 +192,24 @@ TEST_F(ObjectStoreTest, DuplicateCopiesStoredDataAndName)
   EXPECT_EQ(copy->GetName(), UString("Hole 1"));
   EXPECT_EQ(copy->GetInterfaceByName("Vorn::Cam::IFeature"), nullptr);
 }
+
+TEST_F(ObjectStoreTest, SubObjectsAnswerForTheirOwnerAndDieWithIt)
+{
+  Item* target = make();
+  auto* leaf   = static_cast<Leaf*>(make(Leaf::ThisClassId));
+  auto* sub =
+      static_cast<OmTest::Sub*>(ObjectFactory::CreateObject(OmTest::Sub::ThisClassId, 1, nullptr));
+  sub->init_object(leaf->Tag());
+  PointerVla::SetTwoWayPointerValue(leaf, Leaf::m_subsAttId, 0, sub);
+  SetReferencedObject(sub, OmTest::Sub::m_targetAttId, target);
+  EXPECT_EQ(OM_ask_subobject_owner(sub), leaf->Tag());
+  // The reference is the sub-object's, the top object that refers is its owner.
+  EXPECT_EQ(OM_ask_referencing_objects(target).front().object, sub);
+  EXPECT_EQ(OM_ask_referencing_top_objects(target, 0), (std::vector<Object*>{leaf}));
+  EXPECT_TRUE(OM_ask_referencing_top_objects(target, OmTest::Sub::ThisClassId).empty());
+
+  const tag_t subTag = sub->Tag();
+  OM_delete_object(leaf);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(subTag), nullptr);
+  EXPECT_TRUE(OM_ask_referencing_objects(target).empty());
+}

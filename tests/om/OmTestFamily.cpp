@@ -8,10 +8,12 @@ namespace Vorn::OmTest
 {
 int             Item::ThisClassId = 0;
 int             Leaf::ThisClassId = 0;
+int             Sub::ThisClassId  = 0;
+OM::AttributeId Sub::m_targetAttId;
 OM::AttributeId Item::m_countAttId, Item::m_lengthAttId, Item::m_flagAttId, Item::m_labelAttId,
     Item::m_titleAttId, Item::m_valuesAttId, Item::m_fixedAttId, Item::m_otherAttId,
     Item::m_linksAttId, Item::m_partsAttId, Item::m_cacheAttId, Item::m_oldAttId;
-OM::AttributeId Leaf::m_extraAttId;
+OM::AttributeId Leaf::m_extraAttId, Leaf::m_subsAttId;
 
 std::vector<HookRecord> Item::s_records;
 OM_deleted_ref_action_t Item::s_action     = OM_deleted_ref_remove;
@@ -92,6 +94,13 @@ int RegisterTestFamily()
   static const AttributeDescription kLeafRows[]    = {
          {&Leaf::ThisClassId, &Leaf::m_extraAttId, "m_extra", nullptr, nullptr, 201,
           Member<&Leaf::m_extra>(), 0x0, TypeWord(kTypeInteger), 0},
+         {&Leaf::ThisClassId, &Leaf::m_subsAttId, "m_subs", nullptr, "Vorn::Test::Sub", 202,
+          Member<&Leaf::m_subs>(), kAttOwnedSubObject | kAttVariableStorage,
+          TypeWord(kTypeReference, kDimensionVariable), kRefWordReference},
+  };
+  static const AttributeDescription kSubRows[] = {
+      {&Sub::ThisClassId, &Sub::m_targetAttId, "m_target", nullptr, nullptr, 301,
+       Member<&Sub::m_target>(), 0x0, TypeWord(kTypeTag), kRefWordReference},
   };
   static const AttributeDescription kItemRows[] = {
       {&Item::ThisClassId, &Item::m_countAttId, "m_count", &kDefaultCount, nullptr, 101,
@@ -122,7 +131,7 @@ int RegisterTestFamily()
   };
   // Child first: the parent is found by name when it is first needed.
   static const auto leaf = std::make_unique<ClassRegistrant>(
-      "Vorn::Test::Leaf", 0, nullptr, &Leaf::ThisClassId, 200, 0x0, nullptr, 1, kLeafRows,
+      "Vorn::Test::Leaf", 0, nullptr, &Leaf::ThisClassId, 200, 0x0, nullptr, 2, kLeafRows,
       "Vorn::Test::Item", kFamilySchema, 0, nullptr, kFamilyVersion, &CreateCallbackFor<Leaf>,
       &SizeCallbackFor<Leaf>, nullptr, 0x1234u);
   static const char* const kLegacy[]       = {"Item"};
@@ -132,6 +141,10 @@ int RegisterTestFamily()
       static_cast<int>(std::size(kItemRows)), kItemRows, "Vorn::CSO", kFamilySchema, 1,
       kLegacySchema, kFamilyVersion, &Item::CreateItemCallback, &SizeCallbackFor<Item>, nullptr,
       0x5678u);
+  static const auto sub = std::make_unique<ClassRegistrant>(
+      "Vorn::Test::Sub", 0, nullptr, &Sub::ThisClassId, 300, kClassSubObject, nullptr, 1, kSubRows,
+      "Vorn::OM::TaggedObject", kFamilySchema, 0, nullptr, kFamilyVersion, &CreateCallbackFor<Sub>,
+      &SizeCallbackFor<Sub>, nullptr, 0x9ABCu);
   return kFamilyVersion;
 }
 } // namespace Vorn::OmTest

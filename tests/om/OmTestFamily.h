@@ -65,8 +65,18 @@ class Leaf : public Item
 {
 public:
   static int             ThisClassId;
-  static OM::AttributeId m_extraAttId;
+  static OM::AttributeId m_extraAttId, m_subsAttId;
   int                    m_extra = 7;
+  OM::Vla<tag_t>         m_subs; // owned sub-objects: deleted with the leaf
+};
+
+// A sub-object (stored inside its owner) that refers to something on the owner's behalf.
+class Sub : public OM::TaggedObject
+{
+public:
+  static int             ThisClassId;
+  static OM::AttributeId m_targetAttId;
+  tag_t                  m_target = NULL_TAG;
 };
 
 // Registers the family (idempotent); answers the schema version registered.
