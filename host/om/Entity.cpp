@@ -4,6 +4,7 @@
 #include "om/Store.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "sys/Error.h"
 
 using namespace Vorn::OM;
 
@@ -86,6 +87,38 @@ void CSO::delete_object()
 
 bool CSO::is_loaded() const
 {
-  return !OM_is_stub(this);
+  return !OM_is_stub(this) && !m_dataUnloaded;
+}
+
+bool CSO::load()
+{
+  // The part layer completes a partially loaded part when asked for one of its objects.
+  if (OM_is_stub(this))
+  {
+    const LoadOnDemandFn loadOnDemand = LoadOnDemandHook();
+    if (!loadOnDemand || loadOnDemand(Tag(), 0) != 0 || OM_is_stub(this))
+      return false;
+  }
+  m_dataUnloaded = false;
+  return true;
+}
+
+void CSO::unload_data()
+{
+  m_dataUnloaded = true;
+}
+
+void CSO::copy(CSO* target) const
+{
+  if (!target || target->ClassId() != ClassId())
+    ERROR_RAISE(kErrorAttributeType, "copy of a %s needs a target of the same class", ClassName());
+  Store& store = Store::Get();
+  OM__log(target);
+  for (const AttributeId& id : AttributesOf(ClassId()))
+  {
+    const AttributeDescription& row = AttributeRow(id);
+    if (row.member && !(row.flags & kAttTransient))
+      store.writeValue(target, id, store.readValue(this, id));
+  }
 }
 } // namespace Vorn

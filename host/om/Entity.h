@@ -59,9 +59,23 @@ public:
 
   // Logs the object for deletion (the update deletes it).
   void delete_object();
+
+  // The object's data are loaded when its part has loaded them (it is no stub) and the object was
+  // not unloaded since. load() makes the part load them on demand (false when that failed) and
+  // clears the unloaded mark; unload_data() marks the data unloaded (the values stay in memory:
+  // unloading is bookkeeping here, nothing is lost).
   bool is_loaded() const;
+  bool load();
+  void unload_data();
+
+  // Copies this object's stored attribute values (transient rows left out) into target, which
+  // must be of the same class; raises the object model's kErrorAttributeType otherwise.
+  void copy(CSO* target) const;
 
 protected:
   CSO() = default;
+
+private:
+  bool m_dataUnloaded = false;
 };
 } // namespace Vorn

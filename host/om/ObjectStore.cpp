@@ -657,6 +657,20 @@ std::vector<void (*)()>& resetHooks()
 }
 } // namespace
 
+namespace
+{
+LoadOnDemandFn g_loadOnDemand = nullptr;
+} // namespace
+
+void SetLoadOnDemandHook(LoadOnDemandFn hook)
+{
+  g_loadOnDemand = hook;
+}
+LoadOnDemandFn LoadOnDemandHook()
+{
+  return g_loadOnDemand;
+}
+
 void AddSessionResetHook(void (*hook)())
 {
   if (std::find(resetHooks().begin(), resetHooks().end(), hook) == resetHooks().end())

@@ -105,6 +105,11 @@ void UpdateLogReset();
 // Run by ResetSessionForTesting after the store is emptied (the part context clears itself).
 void AddSessionResetHook(void (*hook)());
 
+// How a stub gets its data: the part layer installs PART_load_on_demand here.
+using LoadOnDemandFn = int (*)(tag_t object, int options);
+void           SetLoadOnDemandHook(LoadOnDemandFn hook);
+LoadOnDemandFn LoadOnDemandHook();
+
 // Is the element kind a reference held by tag (types 4, 9, 0x12)?
 bool IsReferenceRow(const AttributeDescription& row);
 // Runs the deletion of the objects with their owned sub-objects (Update.cpp).

@@ -889,6 +889,8 @@ void completePending(tag_t part)
 }
 } // namespace
 
+[[maybe_unused]] const bool kHooked = (SetLoadOnDemandHook(&PART_load_on_demand), true);
+
 void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load)
 {
   sections()[name] = Section{std::move(save), std::move(load)};

@@ -191,6 +191,17 @@ TEST_F(ObjectStoreTest, DuplicateCopiesStoredDataAndName)
   EXPECT_EQ(copy->m_cache, nullptr); // transient data stay with the original
   EXPECT_EQ(copy->GetName(), UString("Hole 1"));
   EXPECT_EQ(copy->GetInterfaceByName("Vorn::Cam::IFeature"), nullptr);
+
+  // copy writes the stored values into an object of the same class only.
+  Item* other = make();
+  a->copy(other);
+  EXPECT_EQ(other->m_count, 9);
+  EXPECT_EQ(other->m_cache, nullptr);
+  EXPECT_THROW(a->copy(static_cast<Item*>(make(Leaf::ThisClassId))), Error::Exception);
+  a->unload_data();
+  EXPECT_FALSE(a->is_loaded());
+  EXPECT_TRUE(a->load());
+  EXPECT_TRUE(a->is_loaded());
 }
 
 TEST_F(ObjectStoreTest, SubObjectsAnswerForTheirOwnerAndDieWithIt)

@@ -406,6 +406,10 @@ TEST_F(PartFileTest, PartialLoadGivesStubsUntilLoadedOnDemand)
   EXPECT_EQ(TAG_ask_tag_loaded(first), 0);
   EXPECT_EQ(static_cast<Item*>(TAG_ask_pointer_of_tag(first))->m_count, 5); // not read yet
 
+  auto* stub = static_cast<Item*>(TAG_ask_pointer_of_tag(first));
+  EXPECT_FALSE(stub->is_loaded());
+  EXPECT_TRUE(stub->load()); // the part loads on demand
+  EXPECT_TRUE(stub->is_loaded());
   EXPECT_EQ(PART_load_on_demand(first, 0), 0);
   EXPECT_TRUE(p->IsAllRMDataLoaded());
   EXPECT_EQ(TAG_ask_tag_loaded(first), 1);
