@@ -241,6 +241,8 @@ void registerAll()
            304, Member<&OPR::m_propagateUpdate>(), 0, TypeWord(OM::kTypeInteger), 0},
           {&OPR::ThisClassId, &OPR::m_suspectCodesAttId, "m_suspectCodes", nullptr, nullptr, 305,
            Member<&OPR::m_suspectCodes>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&OPR::ThisClassId, &OPR::m_secondaryFeatureUserAttId, "m_secondaryFeatureUser", nullptr,
+           nullptr, 306, Member<&OPR::m_secondaryFeatureUser>(), 0, TypeWord(OM::kTypeLogical), 0},
       },
       "PARAM", &OM::CreateCallbackFor<OPR>, &OM::SizeCallbackFor<OPR>);
   reg("Vorn::Cam::HoleDrilling", &Vorn::Cam::HoleDrilling::ThisClassId, 21, 0, {}, "OPR",

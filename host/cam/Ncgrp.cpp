@@ -314,3 +314,11 @@ void NCGRP::dropCopiedLinks()
   PARAM::dropCopiedLinks();
   Vorn::OM::SetAttributeValue(this, m_membersAttId, Vorn::OM::Value{});
 }
+
+bool PARAM::set_nth_parent(int n, NCGRP* parent)
+{
+  if (!parent || parent->ask_view() < 0 ||
+      ask_parent_index_of_view(static_cast<SETUP_view_t>(parent->ask_view())) != n)
+    return false;
+  return parent->insert(nullptr, this);
+}

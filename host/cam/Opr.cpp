@@ -1,9 +1,11 @@
 #include "cam/Opr.h"
 
 #include "cam/Cutter.h"
+#include "cam/Setup.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/Part.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +14,8 @@ using Vorn::UString;
 
 int                   OPR::ThisClassId = 0;
 Vorn::OM::AttributeId OPR::m_inProcessFeaturesAttId, OPR::m_machiningFeaturesAttId,
-    OPR::m_toolAxisAttId, OPR::m_propagateUpdateAttId, OPR::m_suspectCodesAttId;
+    OPR::m_toolAxisAttId, OPR::m_propagateUpdateAttId, OPR::m_suspectCodesAttId,
+    OPR::m_secondaryFeatureUserAttId;
 
 int Vorn::Cam::HoleDrilling::ThisClassId            = 0;
 int Vorn::Cam::FeatureOperation::ThisClassId        = 0;
@@ -267,4 +270,62 @@ void OPR::dropCopiedLinks()
 {
   PARAM::dropCopiedLinks();
   Vorn::OM::SetAttributeValue(this, m_inProcessFeaturesAttId, Vorn::OM::Value{});
+}
+
+std::vector<OPR*> OPR::sharingSet() const
+{
+  std::vector<OPR*> candidates;
+  const tag_t       part = PART_ask_part_of_object(Tag());
+  if (SETUP* setup = SETUP_ask_setup_in_part(part))
+    setup->GetAllOperations(candidates);
+  if (std::find(candidates.begin(), candidates.end(), this) == candidates.end())
+  {
+    candidates.clear();
+    for (tag_t t : PART_cycle_objects(part, OPR::ThisClassId))
+      if (auto* op = Vorn::OM::TagToTypedPointer<OPR>(t))
+        candidates.push_back(op);
+  }
+  const std::vector<tag_t> mine = GetMachiningFeatures();
+  std::vector<OPR*>        out;
+  for (OPR* op : candidates)
+  {
+    if (op == this)
+    {
+      out.push_back(op);
+      continue;
+    }
+    const std::vector<tag_t> theirs = op->GetMachiningFeatures();
+    if (std::any_of(mine.begin(), mine.end(),
+                    [&](tag_t f)
+                    { return std::find(theirs.begin(), theirs.end(), f) != theirs.end(); }))
+      out.push_back(op);
+  }
+  return out;
+}
+
+int OPR::AskSharingOperationCount() const
+{
+  return static_cast<int>(sharingSet().size());
+}
+
+OPR* OPR::AskSharingOperation(int oneBasedIndex) const
+{
+  const std::vector<OPR*> set = sharingSet();
+  return oneBasedIndex >= 1 && oneBasedIndex <= static_cast<int>(set.size())
+             ? set[static_cast<std::size_t>(oneBasedIndex - 1)]
+             : nullptr;
+}
+
+bool OPR::IsExcludedFromFeatureOwnership() const
+{
+  return ask_logical_value(116);
+}
+
+void OPR::SetSecondaryFeatureUser(bool secondary)
+{
+  if (secondary == m_secondaryFeatureUser)
+    return;
+  Vorn::OM::OM__log(this);
+  m_secondaryFeatureUser = secondary;
+  UPDATE_log_object_changed(this, Vorn::CamHost::kParamChangedFlag);
 }

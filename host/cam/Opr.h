@@ -45,7 +45,7 @@ public:
   static constexpr const char* kClassName = "OPR";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_inProcessFeaturesAttId, m_machiningFeaturesAttId, m_toolAxisAttId,
-      m_propagateUpdateAttId, m_suspectCodesAttId;
+      m_propagateUpdateAttId, m_suspectCodesAttId, m_secondaryFeatureUserAttId;
 
   int ask_parent_index_of_view(SETUP_view_t view) const override;
   // The parent in a view; null when none.
@@ -79,6 +79,17 @@ public:
   bool IsSuspectDiagnosticCode(int code) const;
   void SetSuspectDiagnosticCodes(const std::vector<int>& codes);
 
+  // Feature sharing. The sharing set is every operation of the setup (setup order; operations of
+  // the part in host order when it has no setup) that machines at least one of this operation's
+  // machining features, this operation included; access is 1-based. An operation is excluded
+  // from owning features while it is suppressed (logical 116). The secondary flag marks an
+  // operation that leaves the features to the others of its set.
+  int  AskSharingOperationCount() const;
+  OPR* AskSharingOperation(int oneBasedIndex) const; // null outside 1 .. count
+  bool IsExcludedFromFeatureOwnership() const;
+  bool IsSecondaryFeatureUser() const { return m_secondaryFeatureUser; }
+  void SetSecondaryFeatureUser(bool secondary);
+
   void OnParamIndexChange(int index) override;
 
   int ask_entity_type() const override { return 100; }
@@ -89,11 +100,15 @@ public:
   std::array<double, 3> m_toolAxis{0.0, 0.0, 1.0};
   int                   m_propagateUpdate = 0;
   Vorn::OM::Vla<int>    m_suspectCodes;
+  bool                  m_secondaryFeatureUser = false;
 
 protected:
   void                dropCopiedLinks() override;
   int                 parentSlotCount() const override { return SETUP_view_count; }
   std::vector<PARAM*> geometryParents() const override;
+
+private:
+  std::vector<OPR*> sharingSet() const;
 };
 
 // The operation classes. Each is a registered class with the behaviour of OPR; the class tests of

@@ -221,6 +221,9 @@ public:
   PARAM* ask_nth_parent(int n) const;
   PARAM* ask_parent() const { return ask_nth_parent(0); }
   int    ask_num_parents() const;
+  // Makes the group parent n of the object (it is placed at the end of the group's members);
+  // false with nothing changed when slot n is not the group's view or the group refuses.
+  bool set_nth_parent(int n, NCGRP* parent);
   // The parent index that the object uses in a view; -1 when the object does not live in it.
   virtual int ask_parent_index_of_view(SETUP_view_t view) const;
   // The view a group or tool lives in; -1 for objects that live in every view (operations).

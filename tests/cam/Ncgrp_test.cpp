@@ -118,6 +118,21 @@ TEST_F(NcgrpTest, RefusedInsertGivesItsTextAndChangesNothing)
   EXPECT_EQ(p1->ask_parent(), cam.setup->ask_root(SETUP_program_view));
 }
 
+TEST_F(NcgrpTest, SetNthParentPlacesAtTheEnd)
+{
+  OPR* spot = cam.Operation("SPOT_DRILLING");
+  ASSERT_TRUE(spot->set_nth_parent(1, cam.Group("PROGRAM_2")));
+  EXPECT_EQ(names(cam.Group("PROGRAM_2")->ask_member_list()),
+            (std::vector<std::string>{"FACE_MILLING", "SPOT_DRILLING"}));
+  // Slot 0 of an operation is its method: a program group does not fit there.
+  EXPECT_FALSE(spot->set_nth_parent(0, cam.Group("PROGRAM_1")));
+  EXPECT_FALSE(spot->set_nth_parent(1, nullptr));
+  EXPECT_EQ(spot->ask_nth_parent(0), cam.Group("DRILL_METHOD"));
+  auto* sub = PARAM_create(NCTASK::ThisClassId, UString("SUB"));
+  ASSERT_TRUE(sub->set_nth_parent(0, cam.Group("PROGRAM_1")));
+  EXPECT_EQ(sub->ask_parent(), cam.Group("PROGRAM_1"));
+}
+
 TEST_F(NcgrpTest, AcceptanceRowsOfTheLibraryComeFirst)
 {
   NCGRP_add_acceptance_rows({{"NCTASK", "PMOP_fc", "Face milling is kept out of programs here."}});

@@ -141,3 +141,29 @@ TEST_F(OprTest, PropagatedUpdateBlankIndicesAndSuspectDiagnostics)
   EXPECT_FALSE(drill->IsSuspectDiagnosticCode(1));
   EXPECT_FALSE(OPR_has_suspect_diagnostics(nullptr));
 }
+
+TEST_F(OprTest, SharingSetFollowsSetupOrder)
+{
+  PARAM* hole  = PARAM_create(NCTASK::ThisClassId, UString("HOLE"));
+  PARAM* other = PARAM_create(NCTASK::ThisClassId, UString("OTHER"));
+  OPR*   spot  = cam.Operation("SPOT_DRILLING");
+  OPR*   drill = cam.Operation("DRILLING");
+  OPR*   mill  = cam.Operation("FACE_MILLING");
+  ASSERT_TRUE(drill->AddMachiningFeature(hole->Tag()));
+  ASSERT_TRUE(spot->AddMachiningFeature(hole->Tag()));
+  ASSERT_TRUE(mill->AddMachiningFeature(other->Tag()));
+
+  ASSERT_EQ(drill->AskSharingOperationCount(), 2);
+  EXPECT_EQ(drill->AskSharingOperation(1), spot); // setup order, not the order of adding
+  EXPECT_EQ(drill->AskSharingOperation(2), drill);
+  EXPECT_EQ(drill->AskSharingOperation(0), nullptr);
+  EXPECT_EQ(drill->AskSharingOperation(3), nullptr);
+  EXPECT_EQ(mill->AskSharingOperationCount(), 1);
+
+  EXPECT_FALSE(spot->IsExcludedFromFeatureOwnership());
+  ASSERT_TRUE(spot->set_logical_value(116, true));
+  EXPECT_TRUE(spot->IsExcludedFromFeatureOwnership());
+  EXPECT_FALSE(spot->IsSecondaryFeatureUser());
+  spot->SetSecondaryFeatureUser(true);
+  EXPECT_TRUE(spot->IsSecondaryFeatureUser());
+}
