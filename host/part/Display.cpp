@@ -230,12 +230,13 @@ void Recorder::Clear()
   regenerated.clear();
   previewBlankCalls.clear();
   previewBodies.clear();
-  contextStarts    = 0;
-  openLabel        = 0;
-  nextLabel        = 1;
-  workLayer        = 1;
-  workViewSequence = 1;
-  ftrGeometryColor = 36;
+  contextStarts         = 0;
+  openLabel             = 0;
+  nextLabel             = 1;
+  workLayer             = 1;
+  workViewSequence      = 1;
+  ftrGeometryColor      = 36;
+  holeBossGeometryColor = 108;
 }
 
 void HighlightContext::Start() const
@@ -390,6 +391,16 @@ void CCD_set_ftr_geometry_color(int colour)
   Recorder::Get().ftrGeometryColor = colour;
 }
 
+int CCD_ask_hole_boss_geo_col()
+{
+  return Recorder::Get().holeBossGeometryColor;
+}
+
+void CCD_set_hole_boss_geo_col(int colour)
+{
+  Recorder::Get().holeBossGeometryColor = colour;
+}
+
 int DSS_TEMP_new_label()
 {
   Recorder& r = Recorder::Get();
@@ -447,6 +458,17 @@ void DSS_TEMP_display_entity(tag_t entity, int colour, int mode)
   item.entity    = entity;
   item.colour    = colour;
   item.mode      = mode;
+}
+
+void DSS_TEMP_display_text(const DSS_view_spec_t*, const double position[3], const char* text,
+                           double characterSize, int colour)
+{
+  TempItem& item = addItem(Vorn::Display::TempKind::Text);
+  for (int i = 0; i < 3; ++i)
+    item.origin[i] = position ? position[i] : 0.0;
+  item.text   = text ? text : "";
+  item.size   = characterSize;
+  item.colour = colour;
 }
 
 void base_Display_DrawLabConeHead(const conehead_param_t* param)

@@ -69,6 +69,7 @@ enum class TempKind
   Entity,           // CAMGEOM_display_entity
   CoordinateSystem, // DSS_TEMP_display_coordinate_system
   ConeHead,         // base_Display_DrawLabConeHead
+  Text,             // DSS_TEMP_display_text
 };
 
 struct TempItem
@@ -79,7 +80,8 @@ struct TempItem
   int         mode   = 0;
   double      origin[3]{};
   double      direction[3]{}; // cone head axis, or the coordinate system's Z
-  std::string text;           // labels ("X Y Z" or the cone head's)
+  double      size = 0.0;     // character size of a text
+  std::string text;           // labels ("X Y Z", the cone head's) or the text shown
 };
 
 struct TempLabel
@@ -123,11 +125,12 @@ public:
   // Clears the session display and the customer defaults (not the stored display state).
   void Clear();
 
-  int openLabel        = 0;
-  int nextLabel        = 1;
-  int workLayer        = 1;
-  int workViewSequence = 1;
-  int ftrGeometryColor = 36;
+  int openLabel             = 0;
+  int nextLabel             = 1;
+  int workLayer             = 1;
+  int workViewSequence      = 1;
+  int ftrGeometryColor      = 36;
+  int holeBossGeometryColor = 108;
 
 private:
   Recorder();
@@ -181,9 +184,11 @@ void  ASSO_blank_or_unblank_preview_bodies(bool blank, const std::vector<tag_t>&
 
 void DSS_REGEN_regen_object(tag_t entity);
 
-// Customer default colour of feature geometry.
+// Customer default colours of feature geometry and of hole and boss geometry.
 int  CCD_ask_ftr_geometry_color();
 void CCD_set_ftr_geometry_color(int colour);
+int  CCD_ask_hole_boss_geo_col();
+void CCD_set_hole_boss_geo_col(int colour);
 
 int  DSS_TEMP_new_label();
 void DSS_TEMP_end_label();
@@ -192,6 +197,8 @@ void DSS_TEMP_display_coordinate_system(const DSS_view_spec_t* view, int context
                                         const double origin[3], const double matrix[9],
                                         double scale, const char* const labels[3]);
 void DSS_TEMP_display_entity(tag_t entity, int colour, int mode);
+void DSS_TEMP_display_text(const DSS_view_spec_t* view, const double position[3], const char* text,
+                           double characterSize, int colour);
 void base_Display_DrawLabConeHead(const conehead_param_t* param);
 
 // mode 2 highlights, 3 removes highlighting.

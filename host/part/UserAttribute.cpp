@@ -356,27 +356,38 @@ bool ScopedChangePropagationLock::IsLocked()
 }
 } // namespace Vorn::Attr
 
-int ES_read_att_by_title(tag_t entity, int type, const char* title, ES_attribute_value_t* value)
+namespace
 {
-  if (!title || !value)
-    return 0;
-  int wanted = 0;
+// The iterator's type of a legacy type code: 0 for any, -1 for a code that names no type.
+int fromLegacyType(int type)
+{
   switch (type)
   {
   case ES_att_integer:
-    wanted = Attr::kTypeInteger;
-    break;
+    return Attr::kTypeInteger;
   case ES_att_real:
-    wanted = Attr::kTypeReal;
-    break;
+    return Attr::kTypeReal;
   case ES_att_string:
-    wanted = Attr::kTypeString;
-    break;
+    return Attr::kTypeString;
   case ES_att_any:
-    break;
-  default:
     return 0;
+  default:
+    return -1;
   }
+}
+} // namespace
+
+int ES_find_attribute_count(tag_t entity, int type)
+{
+  const int wanted = fromLegacyType(type);
+  return wanted < 0 ? 0 : Attr::GetUserAttributeCount(entity, wanted);
+}
+
+int ES_read_att_by_title(tag_t entity, int type, const char* title, ES_attribute_value_t* value)
+{
+  const int wanted = fromLegacyType(type);
+  if (!title || !value || wanted < 0)
+    return 0;
   const auto        list = visibleAttributes(entity);
   const Attr::Attr* a    = findVisible(list, UString::FromUtf8(title), wanted);
   if (!a)

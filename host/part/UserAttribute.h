@@ -151,5 +151,7 @@ struct ES_attribute_value_t
 };
 
 // 1 when found (value filled in), 0 when the entity has no attribute of that title and type.
-int  ES_read_att_by_title(tag_t entity, int type, const char* title, ES_attribute_value_t* value);
+int ES_read_att_by_title(tag_t entity, int type, const char* title, ES_attribute_value_t* value);
+// Own and cached attributes of the legacy type (6: any); 0 for a null or dead tag.
+int  ES_find_attribute_count(tag_t entity, int type);
 void TEXT_free(char* text);

@@ -109,6 +109,8 @@ TEST_F(DisplayTest, TemporaryLabelsCollectItemsAndDeleteInOrder)
   DSS_TEMP_display_coordinate_system(&all, 4, origin, matrix, 1.0, axes);
   conehead_param_t cone{-3, 0.6, 1.0, 0.05, 0, 1, 0, {0, 0, 5}, {0, 0, 1}, 0, "Z"};
   base_Display_DrawLabConeHead(&cone);
+  const double at[3] = {4, 5, 6};
+  DSS_TEMP_display_text(&all, at, "3", 0.125, CCD_ask_hole_boss_geo_col());
   DSS_TEMP_end_label();
   DSS_TEMP_display_entity(m_body, 0, 3); // no label open: label 0
 
@@ -118,13 +120,17 @@ TEST_F(DisplayTest, TemporaryLabelsCollectItemsAndDeleteInOrder)
   EXPECT_EQ(r.FindLabel(first)->items[0].entity, m_item);
   EXPECT_EQ(r.FindLabel(first)->items[0].mode, 2);
   const auto& items = r.FindLabel(second)->items;
-  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].kind, Display::TempKind::CoordinateSystem);
   EXPECT_EQ(items[0].text, "X Y Z");
   EXPECT_DOUBLE_EQ(items[0].origin[2], 3.0);
   EXPECT_EQ(items[1].kind, Display::TempKind::ConeHead);
   EXPECT_EQ(items[1].text, "Z");
   EXPECT_DOUBLE_EQ(items[1].direction[2], 1.0);
+  EXPECT_EQ(items[2].kind, Display::TempKind::Text);
+  EXPECT_EQ(items[2].text, "3");
+  EXPECT_DOUBLE_EQ(items[2].size, 0.125);
+  EXPECT_EQ(items[2].colour, 108);
   EXPECT_EQ(r.FindLabel(0)->items.size(), 1u);
 
   EXPECT_EQ(DSS_TEMP_delete_by_label(second, &all, 1), 0);

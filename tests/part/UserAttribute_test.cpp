@@ -104,6 +104,9 @@ TEST_F(UserAttributeTest, WrittenAttributesReadBackByTypeAndTitle)
     ASSERT_EQ(ES_read_att_by_title(owner, ES_att_real, "QJ_HOLE_7_DEPTH", &v), 1);
     EXPECT_DOUBLE_EQ(v.real, 40.0);
     EXPECT_EQ(ES_read_att_by_title(owner, ES_att_integer, "QJ_HOLE_7_DEPTH", &v), 0);
+    EXPECT_EQ(ES_find_attribute_count(owner, ES_att_real), 2);
+    EXPECT_EQ(ES_find_attribute_count(owner, ES_att_any), 4);
+    EXPECT_EQ(ES_find_attribute_count(owner, 3), 0) << "not a legacy type code";
 
     EXPECT_FALSE(Attr::RemoveUserAttribute(owner, "COUNT", Attr::kTypeInteger));
     EXPECT_TRUE(Attr::RemoveUserAttribute(owner, "COUNT", Attr::kTypeString));
