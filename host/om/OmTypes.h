@@ -55,7 +55,7 @@ constexpr std::uint32_t DimensionOf(std::uint32_t typeWord)
 // and shown but have no effect in this object model.
 inline constexpr std::uint32_t kAttTransient       = 0x1;        // never stored in a part file
 inline constexpr std::uint32_t kAttVariableStorage = 0x200;      // value lives outside the object
-inline constexpr std::uint32_t kAttOwnedSubObject  = 0x400;      // referenced objects are owned
+inline constexpr std::uint32_t kAttOwnedSubObject  = 0x10000;    // referenced objects are owned
 inline constexpr std::uint32_t kAttNoMember        = 0x8000;     // optional/obsolete, no member
 inline constexpr std::uint32_t kAttUString         = 0x10000000; // value is a UString
 
