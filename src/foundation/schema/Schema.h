@@ -11,7 +11,8 @@
 // The operations that the host calls on every class come from one template instead of being
 // written per class. A class derives from Schema::Generated<Self, Parent, Interfaces...>, which
 // gives it
-//   - CopyFrom(source): the parent's CopyFrom first, then the class's ImplementCopyFrom;
+//   - CopyFrom(source), for entities (RM_entity and below): the parent's CopyFrom first, then the
+//     class's ImplementCopyFrom;
 //   - GetInterfaceByName / GetInterfaceByTypeInfo: the interfaces the class adds, in the order
 //     given, then the parent's answer (ending in the host's CSO, which knows none);
 //   - GetBaseOMObject of every interface it adds: the object itself;
@@ -29,6 +30,7 @@
 // run; nothing else of the library runs then.
 
 #include "om/ClassRegistrant.h"
+#include "om/Entity.h"
 #include "om/Member.h"
 #include "om/Object.h"
 #include "om/ObjectStore.h"
@@ -43,8 +45,6 @@
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
-
-class RM_entity;
 
 namespace Vorn::Cam::Schema
 {
@@ -305,19 +305,35 @@ protected:
   ~InterfaceParts() = default;
 };
 
-// The generated operations of class Self, derived from Parent and adding Interfaces (each with a
-// static kInterfaceName, "Vorn::Cam::IFeature").
-template <class Self, class Parent, class... Interfaces>
-class Generated : public Parent, public InterfaceParts<Self, Interfaces...>
+// CopyFrom exists for entities only (classes below RM_entity); other classes get nothing here.
+template <class Self, class Parent, bool = std::is_base_of_v<RM_entity, Parent>>
+class EntityParts : public Parent
+{
+protected:
+  EntityParts()           = default;
+  ~EntityParts() override = default;
+};
+template <class Self, class Parent> class EntityParts<Self, Parent, true> : public Parent
 {
 public:
-  using SchemaParent = Parent;
-
   void CopyFrom(RM_entity* source) override
   {
     Parent::CopyFrom(source);
-    Access::CopyFrom<Self>(self(), source);
+    Access::CopyFrom<Self>(static_cast<Self*>(this), source);
   }
+
+protected:
+  EntityParts()           = default;
+  ~EntityParts() override = default;
+};
+
+// The generated operations of class Self, derived from Parent and adding Interfaces (each with a
+// static kInterfaceName, "Vorn::Cam::IFeature").
+template <class Self, class Parent, class... Interfaces>
+class Generated : public EntityParts<Self, Parent>, public InterfaceParts<Self, Interfaces...>
+{
+public:
+  using SchemaParent = Parent;
 
   void* GetInterfaceByName(const char* name) override
   {
