@@ -3,6 +3,7 @@
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
+#include "om/Update.h"
 #include "part/Part.h"
 #include "part/UserAttribute.h"
 #include "sys/Error.h"
@@ -176,6 +177,7 @@ void EXP_edit_value(EXP_expression* expression, double value)
         u);
   OM__log(expression);
   expression->m_value = v;
+  UPDATE_log_object_changed(expression, kExpressionChangedFlags);
 }
 
 PARM_CONSTRAINT_eval_fn_t PARM_CONSTRAINT_ask_eval_fn(const PARM_CONSTRAINT* constraint)

@@ -14,6 +14,10 @@
 // which by default answers the stored value; callers scale the result by the part's
 // kernel-to-part factor.
 //
+// Editing a value logs the expression for undo and reports it changed to the update log with
+// kExpressionChangedFlags (a major change: what the expression drives must be rebuilt), so the
+// objects that refer to it hear of it.
+//
 // Errors raise the codes of Attr (UserAttribute.h): kErrorBadExpName, kErrorDuplicateExp,
 // kErrorNotAnExp, kErrorBadUnit; nothing is created or changed then.
 
@@ -21,11 +25,14 @@
 #include "part/Unit.h"
 #include "sys/UString.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Vorn
 {
+inline constexpr std::uint32_t kExpressionChangedFlags = 0x1;
+
 class EXP_expression : public RM_entity
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
+#include "om/Update.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/UserAttribute.h"
@@ -64,6 +65,8 @@ TEST_F(ExpressionTest, InchExpressionReadByMillimetreCallerConvertsByTheUnit)
   // Editing takes the value in part units as well.
   EXP_edit_value(EXP_ask_exp_of_tag(offset), 1.0);
   EXPECT_DOUBLE_EQ(EXP_ask_exp_of_tag(offset)->m_value, 25.4);
+  EXPECT_TRUE(UPDATE_is_entity_logged(offset)) << "what the expression drives must hear of it";
+  UPDATE_do_update();
 }
 
 TEST_F(ExpressionTest, TableOfAPartFindsByNameAndRefusesBadNames)
