@@ -5,6 +5,7 @@
 #include "cam/CamTestSession.h"
 #include "cam/Cutter.h"
 #include "cam/Opr.h"
+#include "cam/SmartCopyUtils.h"
 #include "kernel/vk.h"
 #include "support/CamFixture.h"
 #include "support/KernelFixtures.h"
@@ -97,6 +98,9 @@ TEST_F(OprTest, GeometryIsInheritedAndFilteredByType)
   EXPECT_EQ(drill->GetGeometry(3000, 70, 0), std::vector<tag_t>{block.body});
   EXPECT_EQ(drill->GetGeometry(3000, 70, 2).size(), 1u);
   EXPECT_TRUE(drill->GetGeometry(3002, -1, -1).empty());
+  EXPECT_EQ(Cam::SmartCopyUtils::GetGeometry(workpiece, 3000, 70, 0),
+            std::vector<tag_t>{block.body});
+  EXPECT_TRUE(Cam::SmartCopyUtils::GetGeometry(nullptr, 3000, 70, 0).empty());
   // An own value hides the inherited one.
   ASSERT_TRUE(drill->set_tag_vla(3000, {}));
   EXPECT_TRUE(drill->GetGeometry(3000, -1, -1).empty());
