@@ -108,14 +108,17 @@ void Registry::registerHostClasses()
       {VersionedObject::kClassName, TaggedObject::kClassName},
       {"RM_entity", VersionedObject::kClassName},
       {"Vorn::CSO", "RM_entity"},
+      // Numbers are stored in part files: new host classes go at the end.
+      {SubObject::kClassName, StorableObject::kClassName},
   };
   std::uint32_t number = 1;
   for (const HostClass& c : kHost)
   {
     ClassInfo info;
-    info.name           = c.name;
-    info.classNumber    = number++;
-    info.flags          = kClassAbstract;
+    info.name        = c.name;
+    info.classNumber = number++;
+    info.flags =
+        kClassAbstract | (std::string(c.name) == SubObject::kClassName ? kClassSubObject : 0);
     info.parentName     = c.parent;
     info.schema         = "Vorn::OM";
     info.schemaVersion  = 1;

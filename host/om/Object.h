@@ -5,6 +5,7 @@
 //   MethodicObject    the hooks the host calls: notification of changes and deletions of referenced
 //                     objects, update, post-load, destruction, conversion of older layouts
 //   StorableObject    an object that part files store (transient classes say so by their flags)
+//   SubObject         an object stored inside its owner
 //   TaggedObject      an object created with an owner (init_object)
 //   VersionedObject   an object whose stored layout has a schema version
 //
@@ -106,6 +107,20 @@ public:
 
 protected:
   StorableObject() = default;
+};
+
+// An object stored inside its owner (its class has kClassSubObject); the owner is set by
+// init_object or by the owned attribute that holds it, and referrers of the sub-object answer
+// the owner as their top object.
+class SubObject : public StorableObject
+{
+public:
+  static constexpr const char* kClassName = "Vorn::OM::SubObject";
+
+  void init_object(tag_t owner);
+
+protected:
+  SubObject() = default;
 };
 
 class TaggedObject : public StorableObject

@@ -220,6 +220,14 @@ void TaggedObject::init_object(tag_t owner)
   }
 }
 
+void SubObject::init_object(tag_t owner)
+{
+  OM__log(this);
+  ObjectAccess::Owner(*this) = owner;
+  if (Object* o = TAG_ask_pointer_of_tag(owner))
+    ObjectAccess::Part(*this) = ObjectAccess::Part(*o) != NULL_TAG ? ObjectAccess::Part(*o) : owner;
+}
+
 UString UserObjectName::Get(const Object* object)
 {
   return object ? ObjectAccess::Name(const_cast<Object&>(*object)) : UString();

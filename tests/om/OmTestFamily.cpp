@@ -143,7 +143,7 @@ int RegisterTestFamily()
       0x5678u);
   static const auto sub = std::make_unique<ClassRegistrant>(
       "Vorn::Test::Sub", 0, nullptr, &Sub::ThisClassId, 300, kClassSubObject, nullptr, 1, kSubRows,
-      "Vorn::OM::TaggedObject", kFamilySchema, 0, nullptr, kFamilyVersion, &CreateCallbackFor<Sub>,
+      "Vorn::OM::SubObject", kFamilySchema, 0, nullptr, kFamilyVersion, &CreateCallbackFor<Sub>,
       &SizeCallbackFor<Sub>, nullptr, 0x9ABCu);
   return kFamilyVersion;
 }

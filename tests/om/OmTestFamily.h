@@ -71,7 +71,7 @@ public:
 };
 
 // A sub-object (stored inside its owner) that refers to something on the owner's behalf.
-class Sub : public OM::TaggedObject
+class Sub : public OM::SubObject
 {
 public:
   static int             ThisClassId;
