@@ -28,15 +28,15 @@ void registerReferences()
   using F                                    = FACE_REFERENCE;
   using E                                    = EDGE_REFERENCE;
   static const AttributeDescription kFRows[] = {
-      {&F::ThisClassId, &F::m_recordAttId, "m_record", nullptr, FEATURE_RECORD::kClassName, 1,
+      {&F::ThisClassId, &F::m_recordAttId, "m_record", nullptr, FEATURE_RECORD::kClassName, 201,
        Member<&F::m_record>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
-      {&F::ThisClassId, &F::m_labelAttId, "m_label", nullptr, nullptr, 2, Member<&F::m_label>(),
+      {&F::ThisClassId, &F::m_labelAttId, "m_label", nullptr, nullptr, 202, Member<&F::m_label>(),
        0x0, TypeWord(kTypeInteger), 0},
   };
   static const AttributeDescription kERows[] = {
-      {&E::ThisClassId, &E::m_recordAttId, "m_record", nullptr, FEATURE_RECORD::kClassName, 11,
+      {&E::ThisClassId, &E::m_recordAttId, "m_record", nullptr, FEATURE_RECORD::kClassName, 211,
        Member<&E::m_record>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
-      {&E::ThisClassId, &E::m_labelAttId, "m_label", nullptr, nullptr, 12, Member<&E::m_label>(),
+      {&E::ThisClassId, &E::m_labelAttId, "m_label", nullptr, nullptr, 212, Member<&E::m_label>(),
        0x0, TypeWord(kTypeInteger), 0},
   };
   static const auto face = std::make_unique<ClassRegistrant>(

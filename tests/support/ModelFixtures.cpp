@@ -1,0 +1,162 @@
+#include "support/ModelFixtures.h"
+
+#include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/BossParms.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
+#include "modl/SketchParms.h"
+#include "modl/SlotParms.h"
+#include "modl/SweepParms.h"
+#include "part/Part.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace Vorn::Test
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+tag_t block(tag_t part, double x, double y, double z)
+{
+  return MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, x, y, z});
+}
+
+// A hole along -z from (x, y, top): through, or blind with depth and tip angle.
+std::vector<double> hole(double x, double y, double top, double d, double depth, double tip,
+                         bool through)
+{
+  return {x, y, top, 0, 0, -1, d, depth, tip, through ? 1.0 : 0.0};
+}
+
+// A closed rectangle u0..u1 x v0..v1 as sketch segments on the frame.
+std::vector<double> rectangleSketch(const std::vector<double>& frame, double u0, double v0,
+                                    double u1, double v1)
+{
+  std::vector<double> s         = frame;
+  const double        pts[5][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}, {u0, v0}};
+  for (int i = 0; i < 4; ++i)
+    s.insert(s.end(), {0, pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], 0});
+  return s;
+}
+} // namespace
+
+double BodyVolumeMm3(tag_t body)
+{
+  QB_TOPOL_eval_mass_props_o_t options;
+  QB_MASS_PROPS_r_t            props{};
+  if (QB_TOPOL_eval_mass_props(1, &body, 0.99, &options, &props) != 0)
+    throw std::runtime_error("mass properties failed");
+  return props.amount * 1e9;
+}
+
+int BodyFaceCount(tag_t body)
+{
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  return static_cast<int>(faces.size());
+}
+
+void UpdateOrThrow(tag_t part)
+{
+  std::vector<MODL_update_failure_t> failures;
+  if (MODL_update_part(part, &failures) == 0)
+    return;
+  std::string text = "model update failed:";
+  for (const auto& f : failures)
+    text += " " + f.name + ": " + f.message + ";";
+  throw std::runtime_error(text);
+}
+
+ModelFixture MakePlateWithHoles(const char* partName)
+{
+  ModelFixture m;
+  m.part                    = PART_create_part(partName, PART_millimetres);
+  m.base                    = block(m.part, 100, 80, 20);
+  std::vector<double> cbore = hole(0, 0, 20, 10, 0, 0, true);
+  cbore.insert(cbore.end(), {18, 6});
+  std::vector<double> csunk = hole(30, 0, 20, 10, 0, 0, true);
+  csunk.insert(csunk.end(), {20, 90});
+  m.features = {MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                    hole(-30, 0, 20, 10, 0, 0, true), m.base),
+                MODL_create_feature(m.part, CBORE_HOLE_PARMS::ThisClassId, cbore, m.base),
+                MODL_create_feature(m.part, CSUNK_HOLE_PARMS::ThisClassId, csunk, m.base)};
+  UpdateOrThrow(m.part);
+  const double bore = kPi * 25 * 20;
+  // Countersink 5 deep: a frustum from radius 5 to 10 less the bore's share of it.
+  const double sink = kPi * 5 / 3 * (25 + 50 + 100) - kPi * 25 * 5;
+  m.volume          = 100 * 80 * 20 - bore - (bore + kPi * (81 - 25) * 6) - (bore + sink);
+  m.faces           = 6 + 1 + 3 + 2;
+  return m;
+}
+
+ModelFixture MakeBlindDrilledPart(const char* partName, double depth)
+{
+  ModelFixture m;
+  m.part     = PART_create_part(partName, PART_millimetres);
+  m.base     = block(m.part, 100, 80, 40);
+  m.features = {MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                    hole(0, 0, 40, 10, depth, 118, false), m.base)};
+  UpdateOrThrow(m.part);
+  const double tip = 5 / std::tan(59 * kPi / 180);
+  m.volume         = 100 * 80 * 40 - kPi * 25 * depth - kPi * 25 * tip / 3;
+  m.faces          = 6 + 2;
+  return m;
+}
+
+ModelFixture MakeSlottedBlock(const char* partName)
+{
+  ModelFixture m;
+  m.part     = PART_create_part(partName, PART_millimetres);
+  m.base     = block(m.part, 100, 80, 40);
+  m.features = {MODL_create_feature(m.part, SLOT_PARMS::ThisClassId,
+                                    {0, 0, 40, 0, 0, -1, 0, 1, 0, 100, 12, 10}, m.base)};
+  UpdateOrThrow(m.part);
+  m.volume = 100 * 80 * 40 - 80 * 12 * 10;
+  m.faces  = 7 + 3; // the top face falls in two
+  return m;
+}
+
+ModelFixture MakePlateWithBoss(const char* partName)
+{
+  ModelFixture m;
+  m.part     = PART_create_part(partName, PART_millimetres);
+  m.base     = block(m.part, 100, 80, 10);
+  m.features = {
+      MODL_create_feature(m.part, BOSS_PARMS::ThisClassId, {0, 0, 10, 0, 0, 1, 20, 15}, m.base)};
+  UpdateOrThrow(m.part);
+  m.volume = 100 * 80 * 10 + kPi * 100 * 15;
+  m.faces  = 6 + 2;
+  return m;
+}
+
+ModelFixture MakeGroovedBar(const char* partName)
+{
+  ModelFixture m;
+  m.part = PART_create_part(partName, PART_millimetres);
+  // Sketches in the xz plane: sketch u along x, v along z.
+  const std::vector<double> frame = {0, 0, 0, 1, 0, 0, 0, -1, 0};
+  const std::vector<double> axis  = {0, 0, 0, 0, 0, 1, 360};
+  const tag_t               barSketch =
+      MODL_create_feature(m.part, SKETCH_PARMS::ThisClassId, rectangleSketch(frame, 0, 0, 20, 60));
+  std::vector<double> create = {SWEEP_based_parms::kCreate};
+  create.insert(create.end(), axis.begin(), axis.end());
+  m.base =
+      MODL_create_feature(m.part, SWEEP_revolved_parms::ThisClassId, create, NULL_TAG, barSketch);
+  const tag_t         grooveSketch = MODL_create_feature(m.part, SKETCH_PARMS::ThisClassId,
+                                                         rectangleSketch(frame, 15, 20, 25, 30));
+  std::vector<double> cut          = {SWEEP_based_parms::kSubtract};
+  cut.insert(cut.end(), axis.begin(), axis.end());
+  const tag_t groove =
+      MODL_create_feature(m.part, SWEEP_revolved_parms::ThisClassId, cut, m.base, grooveSketch);
+  m.features = {barSketch, grooveSketch, groove};
+  UpdateOrThrow(m.part);
+  m.volume = kPi * 400 * 60 - kPi * (400 - 225) * 10;
+  m.faces  = 2 + 2 + 3; // ends, the split mantle, the groove's floor and sides
+  return m;
+}
+} // namespace Vorn::Test

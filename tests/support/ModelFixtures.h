@@ -1,0 +1,42 @@
+#pragma once
+// Modelled parts for tests: millimetre parts whose bodies are built by their modelling history
+// (records of the host's modelling history), with the closed-form volume and face count of the
+// result. Every builder makes a new part, adds its records, updates it and raises
+// std::runtime_error when a record fails.
+
+#include "sys/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace Vorn::Test
+{
+struct ModelFixture
+{
+  tag_t              part = NULL_TAG;
+  tag_t              base = NULL_TAG; // the record that makes the body
+  std::vector<tag_t> features;        // the records on it, in history order
+  double             volume = 0.0;    // mm^3
+  int                faces  = 0;
+};
+
+// Plate 100 x 80 x 20 with three through holes of diameter 10 along -z: simple at x = -30,
+// counterbored (18, depth 6) at x = 0, countersunk (20, 90 degrees) at x = 30.
+ModelFixture MakePlateWithHoles(const char* partName = "plate_holes");
+// Block 100 x 80 x 40 with a blind hole of diameter 10, depth 25, 118 degree drill point, from
+// the top at the centre.
+ModelFixture MakeBlindDrilledPart(const char* partName = "blind_hole", double depth = 25.0);
+// Block 100 x 80 x 40 with a slot 12 wide, 10 deep across the top along y.
+ModelFixture MakeSlottedBlock(const char* partName = "slot");
+// Plate 100 x 80 x 10 with a boss of diameter 20 and height 15 on its top.
+ModelFixture MakePlateWithBoss(const char* partName = "boss");
+// Round bar of radius 20 and length 60 (revolved sketch) with a groove from radius 15 between
+// z = 20 and z = 30 (revolved sketch, subtracted). features: bar sketch, groove sketch, groove.
+ModelFixture MakeGroovedBar(const char* partName = "groove");
+
+// Volume of a kernel body in mm^3 (millimetre parts).
+double BodyVolumeMm3(tag_t body);
+int    BodyFaceCount(tag_t body);
+// Throws std::runtime_error with the failures when the update fails.
+void UpdateOrThrow(tag_t part);
+} // namespace Vorn::Test
