@@ -15,6 +15,8 @@ const std::vector<Command>& Commands()
       {"classes", "", "list every registered class with its attribute rows", &RunClasses},
       {"import", "FILE.step|FILE.brep PART.prt",
        "read a file's bodies into a part (made if missing)", &RunImport},
+      {"history", "PART.prt", "list a part's feature records: kinds, parameters, face counts",
+       &RunHistory},
   };
   return commands;
 }

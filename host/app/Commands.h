@@ -43,4 +43,5 @@ int RunNew(Session& session, const std::vector<std::string>& args);
 int RunInfo(Session& session, const std::vector<std::string>& args);
 int RunClasses(Session& session, const std::vector<std::string>& args);
 int RunImport(Session& session, const std::vector<std::string>& args);
+int RunHistory(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App
