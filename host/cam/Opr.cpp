@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 using Vorn::UString;
 
@@ -194,11 +195,21 @@ void OPR::SetSuspectDiagnosticCodes(const std::vector<int>& codes)
 void OPR::OnParamIndexChange(int index)
 {
   // The list may change while observers react (an observer may delete itself); walk a copy.
+  using Vorn::CamHost::IOperationParamObserver;
   bool reacted = false;
   for (tag_t t : std::vector<tag_t>(m_inProcessFeatures))
-    if (auto* observer =
-            dynamic_cast<Vorn::CamHost::IOperationParamObserver*>(TAG_ask_pointer_of_tag(t)))
+  {
+    Vorn::OM::Object* object = TAG_ask_pointer_of_tag(t);
+    if (!object)
+      continue;
+    // Derived from the observer, or presenting it through the interface look-up.
+    auto* observer = dynamic_cast<IOperationParamObserver*>(object);
+    if (!observer)
+      observer = static_cast<IOperationParamObserver*>(
+          object->GetInterfaceByTypeInfo(typeid(IOperationParamObserver)));
+    if (observer)
       reacted = observer->OnParamIndexChange(index) || reacted;
+  }
   if (reacted)
     insert_to_update_list(PARAM_gen_regenerate, index);
 }

@@ -33,12 +33,39 @@ public:
 };
 int Observer::ThisClassId = 0;
 
+// A stand-in that presents the observer through the interface look-up instead of deriving from it.
+class Presenter : public CSO
+{
+public:
+  static int ThisClassId;
+  struct Part : IOperationParamObserver
+  {
+    std::vector<int> seen;
+    bool             OnParamIndexChange(int index) override
+    {
+      seen.push_back(index);
+      return false;
+    }
+  } observer;
+  void* GetInterfaceByTypeInfo(const std::type_info& type) override
+  {
+    return type == typeid(IOperationParamObserver)
+               ? static_cast<IOperationParamObserver*>(&observer)
+               : CSO::GetInterfaceByTypeInfo(type);
+  }
+};
+int Presenter::ThisClassId = 0;
+
 void registerObserver()
 {
   static const auto reg = std::make_unique<OM::ClassRegistrant>(
       "Vorn::Test::CamObserver", 0, nullptr, &Observer::ThisClassId, 1, 0x0, nullptr, 0, nullptr,
       "Vorn::CSO", "Vorn::Test::Cam", 0, nullptr, 1, &OM::CreateCallbackFor<Observer>,
       &OM::SizeCallbackFor<Observer>, nullptr, OM::kEmptyLayoutChecksum);
+  static const auto presenter = std::make_unique<OM::ClassRegistrant>(
+      "Vorn::Test::CamPresenter", 0, nullptr, &Presenter::ThisClassId, 3, 0x0, nullptr, 0, nullptr,
+      "Vorn::CSO", "Vorn::Test::Cam", 0, nullptr, 1, &OM::CreateCallbackFor<Presenter>,
+      &OM::SizeCallbackFor<Presenter>, nullptr, OM::kEmptyLayoutChecksum);
 }
 
 class ParamTest : public Vorn::Test::CamSession
@@ -237,6 +264,16 @@ TEST_F(ParamTest, OperationCallsItsObserversOnAChange)
   ASSERT_TRUE(op->set_double_value(1001, 4.0));
   PARAM_set_need_update(true);
   EXPECT_EQ(first->seen.size(), 1u);
+
+  // An object that presents the observer through the interface look-up is called too.
+  auto* presenter =
+      static_cast<Presenter*>(OM::ObjectFactory::CreateObject(Presenter::ThisClassId, 0, nullptr));
+  op->AddInProcessFeature(presenter);
+  ASSERT_TRUE(op->set_double_value(1001, 5.0));
+  EXPECT_EQ(presenter->observer.seen, std::vector<int>{1001});
+  op->RemoveInProcessFeature(presenter);
+  first->seen.clear();
+  first->seen.push_back(1001);
 
   // A deleted observer leaves the list.
   OM_delete_object(second);
