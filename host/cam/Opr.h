@@ -9,7 +9,7 @@
 // When a parameter of the operation changes while parameter updates are on, the operation calls
 // OnParamIndexChange(index) on each of its in-process features that implements
 // IOperationParamObserver (derives from it, or answers it to GetInterfaceByTypeInfo), in list
-// order, and marks itself for propagated update when one of them reacted. The operation does not
+// order, and puts the index on its update list when one of them reacted. The operation does not
 // interpret the parameters itself.
 //
 // Parameters the operation classes declare (besides the PARAM ones): 351 in-process workpiece type,
