@@ -32,6 +32,7 @@ void RM_entity::condemn()
 {
   OM__log(this);
   ObjectAccess::State(*this) = 2;
+  UPDATE_log_object_to_delete(this);
 }
 
 void RM_entity::CopyFrom(RM_entity*) {}

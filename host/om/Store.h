@@ -101,6 +101,7 @@ void JournalReset();
 // Update log hooks (Update.cpp).
 void UpdateLogForget(tag_t tag);
 void UpdateLogReset();
+void UpdateLogDropPending();
 
 // Run by ResetSessionForTesting after the store is emptied (the part context clears itself).
 void AddSessionResetHook(void (*hook)());

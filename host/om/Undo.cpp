@@ -157,6 +157,8 @@ int UNDO_undo_to_mark(UNDO_mark_t mark)
     if (Object* o = store.find(tag))
       store.reindexObject(o);
   j.replaying = false;
+  // What the update log still holds refers to the work just undone.
+  UpdateLogDropPending();
   j.steps.resize(static_cast<std::size_t>(first) + 1);
   j.steps.back().entries.clear();
   j.steps.back().logged.clear();

@@ -10,7 +10,8 @@
 // references are exactly as they were at the mark. The mark itself stays; delete it to keep the
 // work (its step then joins the step before it).
 //
-// While no mark is set, nothing is journalled: there is nothing to undo to.
+// Undoing also empties the update log of changes, updates and deletions not yet run: they belong
+// to the work undone. While no mark is set, nothing is journalled: there is nothing to undo to.
 //
 // The calls answer 0 on success and kErrorBadMark for a mark that does not exist.
 

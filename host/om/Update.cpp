@@ -19,6 +19,11 @@ namespace Vorn::OM
 {
 namespace
 {
+constexpr std::uint8_t kStateAlive     = 0;
+constexpr std::uint8_t kStateAsleep    = 1;
+constexpr std::uint8_t kStateOutOfDate = 3;
+constexpr std::uint8_t kStateGotDumb   = 4;
+
 struct UpdateLog
 {
   std::vector<std::pair<tag_t, std::uint32_t>> changed; // merged per tag, in logging order
@@ -155,6 +160,14 @@ void UpdateLogForget(tag_t tag)
   l.toDelete.erase(std::remove(l.toDelete.begin(), l.toDelete.end(), tag), l.toDelete.end());
 }
 
+void UpdateLogDropPending()
+{
+  UpdateLog& l = log();
+  l.changed.clear();
+  l.toUpdate.clear();
+  l.toDelete.clear();
+}
+
 void UpdateLogReset()
 {
   UpdateLog& l = log();
@@ -210,7 +223,15 @@ void runUpdate()
         l.toUpdate.erase(l.toUpdate.begin());
         if (l.updated.insert(tag).second)
           if (auto* m = dynamic_cast<MethodicObject*>(store.find(tag)))
-            m->update();
+          {
+            // Entity states (Part.h): asleep and "got dumb" entities are not updated; an out of
+            // date one is alive again once its update succeeds.
+            std::uint8_t& state = ObjectAccess::State(*m);
+            if (state == kStateAsleep || state == kStateGotDumb)
+              continue;
+            if (m->update() == UpdateResult::Ok && store.find(tag) && state == kStateOutOfDate)
+              state = kStateAlive;
+          }
         continue; // changes logged by the update are told before the next update runs
       }
       if (!l.toDelete.empty())

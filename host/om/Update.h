@@ -7,7 +7,9 @@
 //      *pass is itself logged changed with the same flags (each object is reported at most once
 //      per set of flags in one update, so reference cycles end);
 //   2. every object logged to be updated runs update() once per UPDATE_do_update, however often it
-//      was logged, also when it was logged by another update of the same run;
+//      was logged, also when it was logged by another update of the same run; entities that are
+//      asleep or have "got dumb" are not updated, and an out-of-date one whose update succeeds is
+//      alive again (entity states, part/Part.h);
 //   3. every object logged for deletion is deleted with its owned sub-objects: destroy() runs on
 //      it, then each referrer's on_reference_deleted, and the referrer's reference is cut as the
 //      action code asks (OmTypes.h); the object is then gone (undo can bring it back).

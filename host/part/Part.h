@@ -12,8 +12,9 @@
 // both when none is set. Part::Context::CoreContextStateSaver keeps both for a scope.
 //
 // Entity states (RM_entity): alive (0), asleep (1, kept but not shown nor updated), condemned
-// (2, deleted by the next update), out of date (3, needs update), got dumb (4, lost its
-// parametric definition; kept as plain data).
+// (2, RM_entity::condemn: logged for deletion, deleted by the next update), out of date (3,
+// needs update; alive again once update() succeeds), got dumb (4, lost its parametric
+// definition; kept as plain data and not updated).
 
 #include "om/Entity.h"
 #include "om/OmTypes.h"

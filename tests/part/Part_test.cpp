@@ -3,6 +3,7 @@
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
 #include "om/Undo.h"
+#include "om/Update.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,29 @@ TEST_F(PartTest, EntityStatesAreKeptAndUndone)
   EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_out_of_date);
   static_cast<RM_entity*>(o)->condemn();
   EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_condemned);
+  EXPECT_TRUE(UPDATE_is_object_logged_to_delete(o));
   UNDO_undo_to_mark(mark);
   EXPECT_EQ(PART_ask_entity_state(o->Tag()), PART_state_alive);
+  EXPECT_FALSE(UPDATE_is_object_logged_to_delete(o)); // the undone condemnation is gone too
+  const tag_t tag = o->Tag();
+  static_cast<RM_entity*>(o)->condemn();
+  UPDATE_do_update();
+  EXPECT_EQ(TAG_ask_pointer_of_tag(tag), nullptr);
+}
+
+TEST_F(PartTest, UpdateSkipsSleepingEntitiesAndRevivesOutOfDateOnes)
+{
+  PART_create_part("p", PART_millimetres);
+  auto* asleep    = static_cast<Item*>(ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
+  auto* outOfDate = static_cast<Item*>(ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
+  PART_set_entity_state(asleep->Tag(), PART_state_asleep);
+  PART_set_entity_state(outOfDate->Tag(), PART_state_out_of_date);
+  Item::s_records.clear();
+  UPDATE_log_object_to_update(asleep);
+  UPDATE_log_object_to_update(outOfDate);
+  UPDATE_do_update();
+  ASSERT_EQ(Item::s_records.size(), 1u);
+  EXPECT_EQ(Item::s_records[0].holder, outOfDate->Tag());
+  EXPECT_EQ(PART_ask_entity_state(outOfDate->Tag()), PART_state_alive);
+  EXPECT_EQ(PART_ask_entity_state(asleep->Tag()), PART_state_asleep);
 }
