@@ -5,6 +5,7 @@
 #include "foundation/Cam_GeometrySet.h"
 
 #include "cam/ScCollector.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_GeometryRule.h"
 #include "foundation/support/FakeFeatureRecognizer.h"
 #include "om/ObjectStore.h"
@@ -13,10 +14,12 @@
 #include "part/AttributeFactory.h"
 #include "part/Display.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "sys/Assert.h"
 #include "sys/Debug.h"
 #include "sys/Log.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace Vorn;
@@ -281,4 +284,36 @@ TEST_F(GeometrySetTest, HighlightAndMoveOfStoredData)
   EXPECT_EQ(set->GetEntityCount(), 0);
   EXPECT_EQ(target->GetGeometryRule(), set->GetGeometryRule());
   EXPECT_EQ(target->GetObjectType(), UString("FACES"));
+}
+
+TEST_F(GeometrySetTest, SurvivesSaveAndReloadWithTypeAttributesLinksAndRule)
+{
+  const tag_t  a = entity(), b = entity();
+  GeometrySet* set = GeometrySetFactory::Create(nullptr, "FACES", collectorOf({a, b}));
+  set->SetName("SET_1");
+  AttributeOverride* depth =
+      AttributeOverrideFactory::CreateAttribute(set, "DEPTH", IValue::VT_DOUBLE);
+  dynamic_cast<IValueDouble*>(depth->GetOverrideValue())->SetValue(4.5);
+  set->AddAttribute(depth);
+  set->update();
+  ASSERT_EQ(set->GetEntityCount(), 2);
+  const std::string path = ::testing::TempDir() + "geometry_set_reload.prt";
+  PartFile::Save(m_part, path);
+
+  OM::ResetSessionForTesting();
+  const tag_t        part = PartFile::Load(path);
+  std::vector<tag_t> sets = PART_cycle_objects(part, GeometrySet::ThisClassId);
+  ASSERT_EQ(sets.size(), 1u);
+  auto* loaded = OM::TagToTypedPointer<GeometrySet>(sets[0]);
+  EXPECT_EQ(loaded->GetObjectType(), UString("FACES"));
+  EXPECT_EQ(loaded->GetObjectName(), UString("SET_1"));
+  double value = 0;
+  ASSERT_TRUE(GetAttributeValue(loaded->GetAttribute(UString("depth")), value));
+  EXPECT_DOUBLE_EQ(value, 4.5);
+  ASSERT_EQ(loaded->GetEntityCount(), 2);
+  for (tag_t t : loaded->GetEntitiesRange())
+    EXPECT_NE(OM::TagToTypedPointer<OmTest::Item>(t), nullptr);
+  ASSERT_NE(loaded->GetGeometryRule(), nullptr);
+  EXPECT_NE(loaded->GetGeometryRule()->GetCollector(), nullptr);
+  std::remove(path.c_str());
 }
