@@ -1,0 +1,66 @@
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+
+namespace Vorn::Cam::VolumeCalculatorEntries
+{
+namespace
+{
+Entries& entries()
+{
+  static Entries registered;
+  return registered;
+}
+
+template <class F, class... A> Calculator call(const F& entry, A&&... args)
+{
+  return entry ? entry(std::forward<A>(args)...) : Calculator();
+}
+} // namespace
+
+void Register(const Entries& given)
+{
+  entries() = given;
+}
+
+void Reset()
+{
+  entries() = Entries();
+}
+
+const Entries& Get()
+{
+  return entries();
+}
+
+Calculator CreateAdjustToIPWCalculator(IInProcessFeature* feature)
+{
+  return call(entries().adjustToIPW, feature);
+}
+Calculator CreateCutterAtDepthCalculator(IFeature* feature, bool first, bool second)
+{
+  return call(entries().cutterAtDepth, feature, first, second);
+}
+Calculator CreateParametricFeatureCalculator(IFeature* feature, bool first, bool second)
+{
+  return call(entries().parametricFeature, feature, first, second);
+}
+Calculator CreateParametricFeatureBaseCalculator(IFeature* feature, const UString& type)
+{
+  return call(entries().parametricFeatureBase, feature, type);
+}
+Calculator CreateMachiningFeatureInferCalculator(IFeature* feature, const PARAM* parameters)
+{
+  return call(entries().machiningFeatureInfer, feature, parameters);
+}
+Calculator CreateAlreadyMachinedCalculator(IFeature* feature, bool flag)
+{
+  return call(entries().alreadyMachined, feature, flag);
+}
+Calculator CreateMachinedTooMuchCalculator(IFeature* feature)
+{
+  return call(entries().machinedTooMuch, feature);
+}
+Calculator CreateNotYetMachinedCalculator(IFeature* feature)
+{
+  return call(entries().notYetMachined, feature);
+}
+} // namespace Vorn::Cam::VolumeCalculatorEntries

@@ -1,0 +1,135 @@
+// Sub-features as the engine exchangers and splitting features make them: identity frame, depth,
+// duplicates in the work part, the parent found through the reverse references, and the display
+// volume drawn with the type's calculator (a double that builds real kernel cylinders).
+#include "foundation/Cam_SubFeature.h"
+
+#include "FeatureTestSupport.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "om/Update.h"
+#include "part/Display.h"
+#include "volumes/Cam_BodyVolume.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace Vorn;
+using namespace Vorn::Cam;
+
+namespace
+{
+class SubFeatureTest : public FeatureTest::FeatureTestBase
+{
+protected:
+  void SetUp() override
+  {
+    FeatureTestBase::SetUp();
+    VolumeCalculatorEntries::Entries entries;
+    entries.parametricFeatureBase = [this](IFeature* feature, const UString& type)
+    {
+      asked.push_back(type);
+      if (type != UString("STEP"))
+        return VolumeCalculatorEntries::Calculator();
+      auto calculator = std::make_unique<FeatureTest::CylinderCalculator>(5.0, 20.0);
+      calculator->SetFeature(feature);
+      return VolumeCalculatorEntries::Calculator(std::move(calculator));
+    };
+    VolumeCalculatorEntries::Register(entries);
+  }
+  void TearDown() override
+  {
+    VolumeCalculatorEntries::Reset();
+    FeatureTestBase::TearDown();
+  }
+  std::vector<UString> asked;
+};
+} // namespace
+
+TEST_F(SubFeatureTest, ANewSubFeatureHasTheIdentityFrameNoBodiesAndDepthZero)
+{
+  SubFeature* s = SubFeatureFactory::CreateFeature(part(), "STEP");
+  EXPECT_EQ(s->GetType(), UString("STEP"));
+  EXPECT_EQ(s->ask_entity_subtype(), 210);
+  Math::Point3  p;
+  Math::Vector3 z;
+  ASSERT_TRUE(s->GetPosition(p) && s->GetAxisZ(z));
+  EXPECT_TRUE(p.Equals(Math::Point3(0, 0, 0), 1e-12));
+  EXPECT_TRUE(z.Equals(Math::Vector3(0, 0, 1), 1e-12));
+  EXPECT_EQ(s->GetNumberSolidBodies(), 0);
+  EXPECT_DOUBLE_EQ(s->GetFeatureDepth(), 0.0);
+  s->AddAttributeDoubleValue("Depth", false, 12.5);
+  EXPECT_DOUBLE_EQ(s->GetFeatureDepth(), 12.5);
+  EXPECT_TRUE(s->HasAlternativeDirection());
+  SubFeature* plain = SubFeatureFactory::CreateFeature(part());
+  EXPECT_NE(plain->GetCoordinateSystem(), nullptr);
+}
+
+TEST_F(SubFeatureTest, ADuplicateIsMadeInTheWorkPart)
+{
+  const tag_t other = PART_create_part("other", PART_millimetres);
+  SubFeature* s =
+      SubFeatureFactory::CreateFeature(OM::TagToTypedPointer<OM::TaggedObject>(other), "STEP");
+  CSO* dup = s->create_dup("x");
+  ASSERT_NE(dup, nullptr);
+  auto* copy = dynamic_cast<SubFeature*>(dup);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetType(), UString("STEP"));
+  EXPECT_EQ(PART_ask_part_of_object(copy->Tag()), m_part);
+  EXPECT_EQ(PART_ask_part_of_object(s->Tag()), other);
+}
+
+TEST_F(SubFeatureTest, TheParentIsFoundThroughTheReverseReferences)
+{
+  SubFeature* s = SubFeatureFactory::CreateFeature(part(), "STEP");
+  EXPECT_EQ(s->GetParentFeature(), nullptr);
+  EXPECT_TRUE(reported("vecObjects.size() == 1"));
+  Feature*               parent = FeatureFactory::CreateFeature(part());
+  std::vector<IFeature*> subs{s};
+  parent->SetSubFeatures(subs);
+  EXPECT_EQ(s->GetParentFeature(), static_cast<IFeature*>(parent));
+}
+
+TEST_F(SubFeatureTest, CutVolumeBodiesKeepTheBlankStateAndMeasureInPartUnits)
+{
+  Display::Recorder& recorder = Display::Recorder::Get();
+  SubFeature*        s        = SubFeatureFactory::CreateFeature(part(), "STEP");
+  s->SetName("SEG_1");
+  ASSERT_TRUE(s->CreateCutVolume());
+  ASSERT_EQ(asked, std::vector<UString>{UString("STEP")});
+  ASSERT_EQ(s->GetNumberSolidBodies(), 1);
+  const tag_t first = s->GetSolidBody(0);
+  EXPECT_TRUE(ES_is_blanked(first)); // a feature without bodies shows new ones blanked
+  EXPECT_EQ(ES_ask_entity_layer(first), 257);
+  EXPECT_EQ(ES_ask_translucency(first), 90);
+  const double expected = std::numbers::pi * 5.0 * 5.0 * 20.0; // mm^3
+  EXPECT_NEAR(s->GetVolumetricSize(), expected, expected * 1e-6);
+  EXPECT_NEAR(GetBodyVolume(first), expected, expected * 1e-6);
+  EXPECT_EQ(Feature::IsCutVolumeOfFeature(first), static_cast<IFeature*>(s));
+
+  // Shown bodies stay shown when the volume is made again; the old body goes.
+  FeatureUtils::BlankZqBodies({first}, false);
+  recorder.previewBlankCalls.clear();
+  ASSERT_TRUE(s->CreateCutVolume());
+  ASSERT_EQ(s->GetNumberSolidBodies(), 1);
+  const tag_t second = s->GetSolidBody(0);
+  EXPECT_NE(second, first);
+  ASSERT_FALSE(recorder.previewBlankCalls.empty());
+  EXPECT_FALSE(recorder.previewBlankCalls.back().blank);
+  EXPECT_EQ(recorder.previewBlankCalls.back().bodies, std::vector<tag_t>{second});
+  EXPECT_NEAR(s->GetVolumetricSize(), expected, expected * 1e-6);
+
+  // Highlighting shows the bodies, removing it blanks them.
+  s->highlight(Display::HighlightContext(false));
+  EXPECT_TRUE(recorder.previewBlankCalls.back().blank);
+  s->highlight(Display::HighlightContext(true));
+  EXPECT_FALSE(recorder.previewBlankCalls.back().blank);
+
+  // An unknown type gives no calculator and leaves the feature without bodies.
+  SubFeature*       other = SubFeatureFactory::CreateFeature(part(), "OTHER");
+  const std::size_t calls = recorder.previewBlankCalls.size();
+  EXPECT_TRUE(other->CreateCutVolume());
+  EXPECT_EQ(other->GetNumberSolidBodies(), 0);
+  EXPECT_DOUBLE_EQ(other->GetVolumetricSize(), 0.0);
+  other->highlight(Display::HighlightContext(true)); // no bodies: nothing happens
+  EXPECT_EQ(recorder.previewBlankCalls.size(), calls);
+}
