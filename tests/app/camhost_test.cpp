@@ -1,4 +1,11 @@
 // camhost as a process: exit codes and the one-line diagnostics a user sees.
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
+#include "part/Expression.h"
+#include "part/PartFile.h"
+#include "support/ModelFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -196,10 +204,38 @@ TEST(Camhost, NewInfoAndClassesOnPartFiles)
 
   run = runCamhost({"classes"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
-                         "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
+                   "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
+      std::string::npos)
       << run.out;
   std::remove(part.c_str());
   std::remove(junk.c_str());
+}
+
+TEST(Camhost, HistoryListsRecordsWithKindsParametersStatusAndFaces)
+{
+  const std::string path = ::testing::TempDir() + "camhost_history.prt";
+  std::filesystem::remove(path);
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakePlateWithHoles("camhost_history");
+  FREC_ask_parms_of_frec(m.features[0])
+      ->SetExpression(HOLE_PARMS::kDiameter, EXP_create_exp(m.part, "PILOT_D", 10.0, "mm"));
+  FREC_ask_parms_of_frec(m.features[1])->SetValue(HOLE_PARMS::kThrough, 0.0); // blind, depth 0
+  ASSERT_EQ(MODL_update_part(m.part), 1);
+  Vorn::PartFile::Save(m.part, path);
+
+  const ProcessRun run = runCamhost({"history", path});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find(": 4 feature records"), std::string::npos) << run.out;
+  for (const char* line :
+       {"BLOCK(1)", "BLOCK_feature_parms", "SIMPLE_HOLE(2)", "DIAMETER=10(PILOT_D)",
+        "CBORE_HOLE(3)", "failed", "failed: the depth of a blind hole", "CSUNK_HOLE(4)",
+        "CSUNK_DIAMETER=20", "faces 6", "faces 2"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+
+  const ProcessRun missing = runCamhost({"history", path + ".missing"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err.rfind("camhost: ", 0), 0u) << missing.err;
+  EXPECT_EQ(runCamhost({"history"}).exitCode, 2);
 }
