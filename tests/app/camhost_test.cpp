@@ -204,10 +204,9 @@ TEST(Camhost, NewInfoAndClassesOnPartFiles)
 
   run = runCamhost({"classes"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(
-      run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
-                   "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
-      std::string::npos)
+  EXPECT_NE(run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
+                         "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
+            std::string::npos)
       << run.out;
   std::remove(part.c_str());
   std::remove(junk.c_str());
