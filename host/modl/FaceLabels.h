@@ -31,10 +31,12 @@ struct EREF_edge_label_s_t
   int   label = 0;
 };
 
+namespace Vorn
+{
 class FACE_REFERENCE : public RM_entity
 {
 public:
-  static constexpr const char* kClassName = "FACE_REFERENCE";
+  static constexpr const char* kClassName = "Vorn::FACE_REFERENCE";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_recordAttId, m_labelAttId;
 
@@ -45,13 +47,17 @@ public:
 class EDGE_REFERENCE : public RM_entity
 {
 public:
-  static constexpr const char* kClassName = "EDGE_REFERENCE";
+  static constexpr const char* kClassName = "Vorn::EDGE_REFERENCE";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_recordAttId, m_labelAttId;
 
   tag_t m_record = NULL_TAG;
   int   m_label  = 0;
 };
+} // namespace Vorn
+
+using Vorn::EDGE_REFERENCE;
+using Vorn::FACE_REFERENCE;
 
 // Labels of kernel entities: false (label left empty) for an entity without one.
 bool FREF_ask_face_label_of_face(tag_t face, FREF_face_label_s_t* label);

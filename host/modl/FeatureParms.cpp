@@ -78,9 +78,9 @@ void FEATURE_PARMS::SetExpression(int index, tag_t expression)
       ERROR_RAISE(Modl::kErrorWrongPart, "expression %s belongs to another part",
                   EXP_ask_name(e).str().c_str());
   }
-  else
-    m_values[index] = Value(index);
   OM__log(this);
+  if (expression == NULL_TAG)
+    m_values[index] = Value(index);
   while (static_cast<int>(m_expressions.size()) <= index)
     TagVla::SetTwoWayTagValue(this, m_expressionsAttId, static_cast<int>(m_expressions.size()),
                               NULL_TAG);

@@ -43,10 +43,12 @@ struct MODL_build_context_t
   std::string message;                 // out, on failure
 };
 
+namespace Vorn
+{
 class FEATURE_PARMS : public Vorn::OM::VersionedObject
 {
 public:
-  static constexpr const char* kClassName = "FEATURE_PARMS";
+  static constexpr const char* kClassName = "Vorn::FEATURE_PARMS";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_valuesAttId, m_expressionsAttId;
 
@@ -81,6 +83,9 @@ protected:
   FEATURE_PARMS() = default;
   void CheckIndex(int index) const;
 };
+} // namespace Vorn
+
+using Vorn::FEATURE_PARMS;
 
 namespace Vorn::Modl
 {

@@ -23,10 +23,12 @@ inline constexpr int FEAT_status_failed      = 1; // the last update could not b
 inline constexpr int FEAT_status_suppressed  = 2;
 inline constexpr int FEAT_status_out_of_date = 3; // changed since it was built
 
+namespace Vorn
+{
 class FEATURE_RECORD : public RM_entity
 {
 public:
-  static constexpr const char* kClassName = "FEATURE_RECORD";
+  static constexpr const char* kClassName = "Vorn::FEATURE_RECORD";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_parmsAttId, m_timestampAttId, m_suppressedAttId, m_parentAttId,
       m_ownerAttId, m_profileAttId, m_statusAttId, m_messageAttId, m_faceRefsAttId, m_edgeRefsAttId;
@@ -50,6 +52,9 @@ public:
   FEATURE_PARMS* Parms() const;
   void           cascade_post_load() override;
 };
+} // namespace Vorn
+
+using Vorn::FEATURE_RECORD;
 
 // The record of a tag (null for anything else).
 FEATURE_RECORD* FREC_ask_frec(tag_t frec);

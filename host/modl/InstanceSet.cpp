@@ -1,0 +1,222 @@
+#include "modl/InstanceSet.h"
+
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+
+#include <memory>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+
+int         ISET_parms::ThisClassId          = 0;
+int         ISET_linear_parms::ThisClassId   = 0;
+int         ISET_circular_parms::ThisClassId = 0;
+int         ISET_instance_parms::ThisClassId = 0;
+AttributeId ISET_parms::m_masterAttId, ISET_instance_parms::m_isetAttId;
+
+namespace
+{
+void registerSets()
+{
+  using S                                    = ISET_parms;
+  static const AttributeDescription kSRows[] = {
+      {&S::ThisClassId, &S::m_masterAttId, "m_master", nullptr, FEATURE_RECORD::kClassName, 3011,
+       Member<&S::m_master>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+  };
+  static const auto set = std::make_unique<ClassRegistrant>(
+      S::kClassName, 0, nullptr, &S::ThisClassId, 301, kClassAbstract, nullptr, 1, kSRows,
+      FEATURE_PARMS::kClassName, "Vorn::Modl", 0, nullptr, 1, nullptr, nullptr, nullptr, 0);
+  Modl::RegisterParmsClass(
+      ISET_linear_parms::kClassName, S::kClassName, &ISET_linear_parms::ThisClassId, 302, false,
+      &CreateCallbackFor<ISET_linear_parms>, &SizeCallbackFor<ISET_linear_parms>);
+  Modl::RegisterParmsClass(
+      ISET_circular_parms::kClassName, S::kClassName, &ISET_circular_parms::ThisClassId, 303, false,
+      &CreateCallbackFor<ISET_circular_parms>, &SizeCallbackFor<ISET_circular_parms>);
+  using I                                    = ISET_instance_parms;
+  static const AttributeDescription kIRows[] = {
+      {&I::ThisClassId, &I::m_isetAttId, "m_iset", nullptr, FEATURE_RECORD::kClassName, 3012,
+       Member<&I::m_iset>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+  };
+  static const auto instance = std::make_unique<ClassRegistrant>(
+      I::kClassName, 0, nullptr, &I::ThisClassId, 304, 0, nullptr, 1, kIRows,
+      INSTANCE_FEATURE_parms::kClassName, "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<I>,
+      &SizeCallbackFor<I>, nullptr, 0);
+}
+
+[[maybe_unused]] const bool kRegistered = (registerSets(), true);
+
+const ISET_parms* isetParms(tag_t frec)
+{
+  return dynamic_cast<const ISET_parms*>(FREC_ask_parms_of_frec(frec));
+}
+
+const ISET_instance_parms* instanceParms(tag_t frec)
+{
+  return dynamic_cast<const ISET_instance_parms*>(FREC_ask_parms_of_frec(frec));
+}
+} // namespace
+
+const char* ISET_linear_parms::ParameterName(int index) const
+{
+  static const char* const kNames[] = {"COUNT", "DX", "DY", "DZ"};
+  return index >= 0 && index < 4 ? kNames[index] : "";
+}
+
+Modl::Motion ISET_linear_parms::StepMotion() const
+{
+  const double offset[3] = {Value(1), Value(2), Value(3)};
+  return Modl::Translation(offset);
+}
+
+const char* ISET_circular_parms::ParameterName(int index) const
+{
+  static const char* const kNames[] = {"COUNT", "X", "Y", "Z", "DIR_X", "DIR_Y", "DIR_Z", "ANGLE"};
+  return index >= 0 && index < 8 ? kNames[index] : "";
+}
+
+Modl::Motion ISET_circular_parms::StepMotion() const
+{
+  const double point[3] = {Value(1), Value(2), Value(3)};
+  const double dir[3]   = {Value(4), Value(5), Value(6)};
+  return Modl::Rotation(point, dir, Value(7));
+}
+
+const char* ISET_instance_parms::ParameterName(int index) const
+{
+  return index == 0 ? "INDEX" : "";
+}
+
+Modl::Motion ISET_instance_parms::MotionFromMaster() const
+{
+  Modl::Motion m = Modl::IdentityMotion();
+  if (const ISET_parms* set = isetParms(m_iset))
+  {
+    const Modl::Motion step = set->StepMotion();
+    for (int i = 0; i < static_cast<int>(Value(0)); ++i)
+      m = Modl::Compose(step, m);
+  }
+  return m;
+}
+
+int ISET_instance_parms::Build(MODL_build_context_t& context) const
+{
+  const ISET_parms* set = isetParms(m_iset);
+  if (!set)
+  {
+    context.message = "the instance has no instance set";
+    return Modl::kErrorNoTarget;
+  }
+  // Beyond the set's count now: this copy is not made.
+  if (static_cast<int>(Value(0)) >= set->Count())
+  {
+    context.resultBody = context.targetBody;
+    return 0;
+  }
+  return INSTANCE_FEATURE_parms::Build(context);
+}
+
+tag_t ISET_create_iset(tag_t part, int isetClassId, const std::vector<double>& values, tag_t master,
+                       std::vector<tag_t>* instances)
+{
+  if (!IsSubClass(isetClassId, ISET_parms::ThisClassId))
+    ERROR_RAISE(Modl::kErrorBadParameter, "class %d is no kind of instance set", isetClassId);
+  if (values.empty() || values[0] < 2.0)
+    ERROR_RAISE(Modl::kErrorBadParameter, "an instance set needs a count of at least 2");
+  FREC_ask_frec_checked(master);
+  if (!Modl::IsPlaceable(FREC_ask_parms_of_frec(FEAT_ask_initial_master(master))))
+    ERROR_RAISE(Modl::kErrorBadParameter, "%s cannot be instanced",
+                FREC_ask_displayed_legacy_name(master).str().c_str());
+  if (PART_ask_part_of_object(master) != part)
+    ERROR_RAISE(Modl::kErrorWrongPart, "the master belongs to another part");
+  const tag_t iset = MODL_create_feature(part, isetClassId, values);
+  SetReferencedObject(FREC_ask_parms_of_frec(iset), ISET_parms::m_masterAttId, master);
+  const int count = static_cast<int>(values[0]);
+  for (int i = 1; i < count; ++i)
+  {
+    const tag_t instance =
+        MODL_create_feature(part, ISET_instance_parms::ThisClassId, {double(i)}, master);
+    FEATURE_PARMS* p = FREC_ask_parms_of_frec(instance);
+    SetReferencedObject(p, INSTANCE_FEATURE_parms::m_masterAttId, master);
+    SetReferencedObject(p, ISET_instance_parms::m_isetAttId, iset);
+    if (instances)
+      instances->push_back(instance);
+  }
+  return iset;
+}
+
+bool ISET_is_an_iset_frec(tag_t frec)
+{
+  return isetParms(frec) != nullptr;
+}
+
+bool ISET_is_a_transform_iset_frec(tag_t frec)
+{
+  return isetParms(frec) != nullptr;
+}
+
+bool ISET_is_an_instance_frec(tag_t frec)
+{
+  return instanceParms(frec) != nullptr;
+}
+
+tag_t ISET_ask_iset_of_instance(tag_t instance)
+{
+  const ISET_instance_parms* p = instanceParms(instance);
+  return p ? p->m_iset : NULL_TAG;
+}
+
+tag_t ISET_ask_master_of_iset(tag_t iset)
+{
+  const ISET_parms* p = isetParms(iset);
+  return p ? p->m_master : NULL_TAG;
+}
+
+std::vector<tag_t> ISET_ask_instance_frecs_of_iset(tag_t iset)
+{
+  std::vector<tag_t> result;
+  if (!isetParms(iset))
+    return result;
+  for (tag_t r : FREC_ask_frecs_of_part(PART_ask_part_of_object(iset)))
+    if (ISET_ask_iset_of_instance(r) == iset)
+      result.push_back(r);
+  return result;
+}
+
+std::vector<tag_t> ISET_ask_isets_of_master(tag_t master)
+{
+  std::vector<tag_t> result;
+  if (!FREC_ask_frec(master))
+    return result;
+  for (tag_t r : FREC_ask_frecs_of_part(PART_ask_part_of_object(master)))
+    if (ISET_ask_master_of_iset(r) == master)
+      result.push_back(r);
+  return result;
+}
+
+tag_t ISET_ask_initial_master_of_ins(tag_t instance)
+{
+  tag_t t = instance;
+  for (int guard = 0; guard < 1000 && ISET_is_an_instance_frec(t); ++guard)
+    t = ISET_ask_master_of_iset(ISET_ask_iset_of_instance(t));
+  return t;
+}
+
+namespace ModlFeature
+{
+tag_t GetPatternOwner(tag_t frec)
+{
+  if (const tag_t iset = ISET_ask_iset_of_instance(frec); iset != NULL_TAG)
+    return iset;
+  const std::vector<tag_t> sets = ISET_ask_isets_of_master(frec);
+  return sets.empty() ? NULL_TAG : sets.front();
+}
+
+tag_t GetMasterOfPatternDerivedFeature(tag_t frec)
+{
+  return ISET_ask_master_of_iset(ISET_ask_iset_of_instance(frec));
+}
+} // namespace ModlFeature
