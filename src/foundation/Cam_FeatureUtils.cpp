@@ -3,6 +3,7 @@
 #include "cam/CamModuleRoot.h"
 #include "cam/GeometryUtils.h"
 #include "cam/Ncgrp.h"
+#include "cam/Opr.h"
 #include "cam/Param.h"
 #include "cam/PtpOptim.h"
 #include "cam/Setup.h"
@@ -414,6 +415,224 @@ bool CalculateHeight(IFeature* feature, double& height)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Features that reference entities
+
+namespace
+{
+// The NC feature record class, once registered by the record subsystem; 0 before.
+const OM::ClassInfo* recordClass()
+{
+  return OM::FindClassByName("Vorn::NCFEAT");
+}
+
+// The record's stored status (0 up to date, 2 changed and out of date, 4 not valid).
+int recordStatus(const OM::Object* record)
+{
+  for (const OM::ClassInfo* c = OM::FindClass(record->ClassId()); c;
+       c                      = c->parentId ? OM::FindClass(c->parentId) : nullptr)
+    for (const OM::AttributeDescription& row : c->attributes)
+      if (row.name && std::string(row.name) == "feature_status" && row.attributeId)
+      {
+                             const OM::Value v = OM::GetAttributeValue(record, *row.attributeId);
+                             if (!v.items.empty())
+          if (const int* status = std::get_if<int>(&v.items.front()))
+            return *status;
+        return 0;
+      }
+  return 0;
+}
+
+std::vector<OM::Object*> allRecords()
+{
+  std::vector<OM::Object*> out;
+  const OM::ClassInfo*     records = recordClass();
+  if (!records)
+    return out;
+  for (tag_t t : OM::AllObjects())
+    if (OM::Object* object = TAG_ask_pointer_of_tag(t))
+      if (OM::IsSubClass(object->ClassId(), records->classId))
+        out.push_back(object);
+  return out;
+}
+
+// Records that hold the object in their links or their roles. Kernel entities are no objects of
+// the object model, so the records are asked rather than the reverse references.
+void appendReferencingRecords(tag_t object, std::vector<IMachiningFeature*>& out)
+{
+  if (object == NULL_TAG)
+    return;
+  for (OM::Object* record : allRecords())
+  {
+    auto* feature = dynamic_cast<Feature*>(record);
+    if (!feature || recordStatus(record) == 4)
+      continue;
+    bool refers = feature->HasEntity(object);
+    if (!refers)
+    {
+      std::vector<FeatureRole*> roles;
+      feature->GetRoles(roles);
+      for (FeatureRole* role : roles)
+        refers = refers || role->HasEntity(object);
+    }
+    if (refers)
+      if (auto* machining = interfaceOf<IMachiningFeature>(record))
+        out.push_back(machining);
+  }
+}
+} // namespace
+
+void GetFeaturesWithTag(tag_t entity, std::vector<IMachiningFeature*>& out)
+{
+  int type = 0, subtype = 0;
+  if (!ES_solid_ask_type_and_subtype(entity, &type, &subtype))
+  {
+    appendReferencingRecords(entity, out);
+    return;
+  }
+  if (subtype == VK_solid_face_subtype)
+    appendReferencingRecords(entity, out);
+  else if (subtype == VK_solid_edge_subtype)
+  {
+    appendReferencingRecords(entity, out);
+    std::vector<tag_t> faces;
+    VK_edge_ask_faces_sm(entity, faces);
+    for (tag_t face : faces)
+      GetFeaturesWithTag(face, out);
+  }
+}
+
+void GetFeaturesWithTags(const std::vector<tag_t>& entities, std::vector<IMachiningFeature*>& out)
+{
+  for (tag_t entity : entities)
+    GetFeaturesWithTag(entity, out);
+}
+
+void GetFeaturesWithAllTags(const std::vector<tag_t>&        entities,
+                            std::vector<IMachiningFeature*>& out)
+{
+  std::vector<IMachiningFeature*> candidates;
+  GetFeaturesWithTags(entities, candidates);
+  for (IMachiningFeature* feature : candidates)
+  {
+    auto* geometry = crossCast<IGeometry>(feature);
+    if (geometry && std::all_of(entities.begin(), entities.end(),
+                                [&](tag_t e) { return geometry->Contains(e); }))
+      out.push_back(feature);
+  }
+}
+
+IMachiningFeature* GetMachiningFeature(tag_t entity)
+{
+  if (entity == NULL_TAG)
+    return nullptr;
+  if (auto* feature = interfaceOf<IMachiningFeature>(TAG_ask_pointer_of_tag(entity)))
+    return feature;
+  std::vector<IMachiningFeature*> found;
+  GetFeaturesWithTag(entity, found);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::vector<IMachiningFeature*> GetMachiningFeatures(MILL_geom* workpiece)
+{
+  std::vector<IMachiningFeature*> out;
+  if (!workpiece)
+    return out;
+  std::vector<IMachiningFeature*> all;
+  CollectFeatures(all, PART_ask_part_of_object(workpiece->Tag()));
+  for (IMachiningFeature* feature : all)
+  {
+    const std::vector<MILL_geom*> workpieces = GetWorkpieces(feature);
+    if (std::find(workpieces.begin(), workpieces.end(), workpiece) != workpieces.end())
+      out.push_back(feature);
+  }
+  return out;
+}
+
+std::vector<IMachiningFeature*> GetOutdatedFeatures(PART_part* part)
+{
+  std::vector<IMachiningFeature*> out;
+  const OM::ClassInfo*            records = recordClass();
+  if (!part || !records)
+    return out;
+  std::vector<IMachiningFeature*> all;
+  CollectFeatures(all, part->Tag());
+  for (IMachiningFeature* feature : all)
+  {
+    OM::Object* object = feature->GetBaseOMObject();
+    if (OM::IsSubClass(object->ClassId(), records->classId) && recordStatus(object) == 2)
+      out.push_back(feature);
+  }
+  return out;
+}
+
+bool ContainsOutdatedFeatures(PART_part* part)
+{
+  return !GetOutdatedFeatures(part).empty();
+}
+
+void CollectFeaturesFromTopFace(const std::vector<tag_t>&        faces,
+                                std::vector<IMachiningFeature*>& out)
+{
+  std::vector<IMachiningFeature*> all;
+  CollectFeatures(all);
+  for (tag_t face : faces)
+  {
+    Memory::SharedPtr<Geometry::IFace> geometryFace = Geometry::Factory::GetFace(face, 0, 2);
+    if (!geometryFace)
+      continue;
+    std::vector<tag_t> faceEdges;
+    geometryFace->GetEdges(faceEdges);
+    for (IMachiningFeature* feature : all)
+    {
+      auto* geometry = crossCast<IGeometry>(feature);
+      if (!geometry)
+        continue;
+      std::vector<tag_t> edges;
+      geometry->GetEdges(edges);
+      if (std::any_of(edges.begin(), edges.end(),
+                      [&](tag_t e) {
+                        return std::find(faceEdges.begin(), faceEdges.end(), e) != faceEdges.end();
+                      }))
+        out.push_back(feature);
+    }
+  }
+}
+
+bool IsPrimaryFeatureOwner(OPR* operation)
+{
+  DBC_REQUIRE(operation != nullptr);
+  if (!operation || operation->IsExcludedFromFeatureOwnership())
+    return false;
+  if (!operation->GetInProcessFeatures().empty())
+    return true;
+  if (!operation->IsKindOf(FeatureOperation::ThisClassId) &&
+      !operation->IsKindOf(GrooveMilling::ThisClassId))
+    return false;
+  const int n = operation->AskSharingOperationCount();
+  if (n < 2)
+    return true;
+  std::vector<OPR*> others;
+  for (int i = 1; i <= n; ++i)
+    if (OPR* other = operation->AskSharingOperation(i); other && other != operation)
+    {
+      if (!other->GetInProcessFeatures().empty() || other->IsExcludedFromFeatureOwnership())
+        return false;
+      others.push_back(other);
+    }
+  if (!operation->IsSecondaryFeatureUser())
+  {
+    // The first of the set that does not leave the features to the others owns them.
+    for (int i = 1; i <= n; ++i)
+      if (OPR* member = operation->AskSharingOperation(i);
+          member && !member->IsSecondaryFeatureUser())
+        return member == operation;
+    return true;
+  }
+  return std::all_of(others.begin(), others.end(),
+                     [](const OPR* other) { return other->IsSecondaryFeatureUser(); });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Loading
 
 bool IsLoaded(tag_t object)
@@ -691,6 +910,28 @@ bool OptimizeSequence(const std::vector<IFeature*>& features, bool option, bool 
 }
 
 // ---------------------------------------------------------------------------------------------
+// Operations
+
+bool SetRoleByEntity(OPR* operation, IMachiningFeature* feature, tag_t entity)
+{
+  auto* asFeature = crossCast<IFeature>(feature);
+  if (!operation || !asFeature || entity == NULL_TAG)
+    return false;
+  if (!operation->ask_machining_area().empty())
+    return false;
+  std::vector<FeatureRole*> roles;
+  asFeature->GetRoles(roles);
+  for (FeatureRole* role : roles)
+  {
+    std::vector<tag_t> entities;
+    role->GetEntities(entities);
+    if (!entities.empty() && entities.front() == entity)
+      return operation->set_machining_area(role->GetName());
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Switches and callbacks
 
 bool GetSuppressUpdateFeature()
@@ -711,8 +952,8 @@ bool reportDependentObjects(tag_t entity, std::vector<tag_t>& objects, std::vect
   if (entity == NULL_TAG || (!dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(entity)) &&
                              !ES_solid_ask_type_and_subtype(entity, &type, &subtype)))
     return false;
-  if (auto* feature = interfaceOf<IFeature>(TAG_ask_pointer_of_tag(entity)))
-    if (interfaceOf<IMachiningFeature>(TAG_ask_pointer_of_tag(entity)))
+  if (IMachiningFeature* machining = GetMachiningFeature(entity))
+    if (auto* feature = crossCast<IFeature>(machining))
     {
       objects.push_back(feature->GetTag());
       names.push_back(feature->GetFeatureName());

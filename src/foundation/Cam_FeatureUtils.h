@@ -78,6 +78,27 @@ bool IsDirectionAccessible(const std::vector<tag_t>& bodies, const Math::Point3&
 // Distance from the feature's position to the extreme point of its faces against its Z axis.
 bool CalculateHeight(IFeature* feature, double& height);
 
+// The machining features that reference the entity (the NC feature records whose links or roles
+// hold it, records not valid left out); for an edge, then those of each of its faces, duplicates
+// kept. Empty while no record class is registered.
+void GetFeaturesWithTag(tag_t entity, std::vector<IMachiningFeature*>& out);
+void GetFeaturesWithTags(const std::vector<tag_t>& entities, std::vector<IMachiningFeature*>& out);
+// Of those, the ones whose geometry contains every entity.
+void GetFeaturesWithAllTags(const std::vector<tag_t>&        entities,
+                            std::vector<IMachiningFeature*>& out);
+// The machining feature the tag is, else the first that references it; null for 0.
+IMachiningFeature* GetMachiningFeature(tag_t entity);
+// The features of the workpiece's part that lie on the workpiece's geometry.
+std::vector<IMachiningFeature*> GetMachiningFeatures(MILL_geom* workpiece);
+// The part's records with status 2 (changed and out of date), in collection order.
+std::vector<IMachiningFeature*> GetOutdatedFeatures(PART_part* part);
+bool                            ContainsOutdatedFeatures(PART_part* part);
+// The work part's features that share an edge with one of the faces, once per face.
+void CollectFeaturesFromTopFace(const std::vector<tag_t>&        faces,
+                                std::vector<IMachiningFeature*>& out);
+// Whether this operation, among those sharing its machining features, owns them.
+bool IsPrimaryFeatureOwner(OPR* operation);
+
 bool IsLoaded(tag_t object);
 // Whether the part that owns the object (its prototype's, for an occurrence) is or can be made
 // fully loaded. Tag 0 counts as loaded.
@@ -110,6 +131,10 @@ void SetDefaultFeatureNames(const std::vector<tag_t>& features);
 // input order and false is answered.
 bool OptimizeSequence(const std::vector<IFeature*>& features, bool option, bool keepFirst,
                       std::vector<IFeature*>& out);
+
+// Sets the operation's machining area to the feature's role whose first entity is the entity; false
+// when the operation has an area already or no role starts with the entity.
+bool SetRoleByEntity(OPR* operation, IMachiningFeature* feature, tag_t entity);
 
 bool GetSuppressUpdateFeature();
 void SetSuppressUpdateFeature(bool suppress);

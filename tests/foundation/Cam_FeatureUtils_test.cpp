@@ -385,3 +385,65 @@ TEST_F(FeatureUtilsTest, SuppressUpdateSwitchAndCoordinateSystemCopy)
   EXPECT_TRUE(FeatureUtils::IsLoaded(a->Tag()));
   EXPECT_TRUE(FeatureUtils::EnsureIsFullyLoaded(a->Tag()));
 }
+
+TEST_F(FeatureUtilsTest, FeaturesSharingAnEdgeWithATopFace)
+{
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(0.001);
+  std::vector<tag_t>        faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  tag_t hole = NULL_TAG, top = NULL_TAG, side = NULL_TAG;
+  for (tag_t face : faces)
+  {
+    double normal[3] = {0, 0, 0};
+    if (VK_face_ask_type(face) == 4002)
+      hole = face;
+    else if (VK_get_planar_face_normal(face, normal) && normal[2] > 0.5)
+      top = face;
+    else if (std::fabs(normal[2]) < 0.5)
+      side = face;
+  }
+  ASSERT_NE(hole, NULL_TAG);
+  ASSERT_NE(top, NULL_TAG);
+  ASSERT_NE(side, NULL_TAG);
+  Machining* feature = machining("HOLE_1");
+  ASSERT_TRUE(feature->InsertEntity(hole));
+  machining("OTHER");
+  std::vector<IMachiningFeature*> out;
+  FeatureUtils::CollectFeaturesFromTopFace({top, side, top}, out);
+  EXPECT_EQ(out, (std::vector<IMachiningFeature*>{feature, feature}));
+}
+
+TEST_F(FeatureUtilsTest, MachiningAreaFromTheRoleThatStartsWithTheEntity)
+{
+  Vorn::Test::CamSetupSpec spec;
+  spec.operations            = {{"OP1", "Vorn::Cam::FeatureOperation", "", "", "", "", {}},
+                                {"OP2", "Vorn::Cam::FeatureOperation", "", "", "", "", {}}};
+  Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec, m_part);
+  OPR*                   op1 = cam.Operation("OP1");
+  OPR*                   op2 = cam.Operation("OP2");
+  Machining*             f   = machining("HOLE_1");
+  Machining*             a   = machining("A");
+  Machining*             b   = machining("B");
+  f->AddRole("FACES_TOP", {b->Tag(), a->Tag()});
+  f->AddRole("FACES_CYLINDER_1", {a->Tag(), b->Tag()});
+  EXPECT_FALSE(FeatureUtils::SetRoleByEntity(op1, f, NULL_TAG));
+  EXPECT_FALSE(FeatureUtils::SetRoleByEntity(op1, f, f->Tag()));
+  EXPECT_TRUE(FeatureUtils::SetRoleByEntity(op1, f, a->Tag()));
+  EXPECT_EQ(op1->ask_machining_area(), UString("FACES_CYLINDER_1"));
+  EXPECT_FALSE(FeatureUtils::SetRoleByEntity(op1, f, b->Tag())); // already has an area
+  EXPECT_EQ(op1->ask_machining_area(), UString("FACES_CYLINDER_1"));
+
+  // Ownership among the operations that machine the same feature.
+  EXPECT_TRUE(FeatureUtils::IsPrimaryFeatureOwner(op1)); // alone in its set
+  op1->AddMachiningFeature(f->Tag());
+  op2->AddMachiningFeature(f->Tag());
+  EXPECT_TRUE(FeatureUtils::IsPrimaryFeatureOwner(op1));
+  EXPECT_FALSE(FeatureUtils::IsPrimaryFeatureOwner(op2));
+  op1->SetSecondaryFeatureUser(true);
+  EXPECT_FALSE(FeatureUtils::IsPrimaryFeatureOwner(op1));
+  EXPECT_TRUE(FeatureUtils::IsPrimaryFeatureOwner(op2));
+  op2->SetSecondaryFeatureUser(true);
+  EXPECT_TRUE(FeatureUtils::IsPrimaryFeatureOwner(op1));
+  op1->set_logical_value(116, true); // suppressed: excluded
+  EXPECT_FALSE(FeatureUtils::IsPrimaryFeatureOwner(op1));
+}
