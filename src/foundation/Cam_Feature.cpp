@@ -1,5 +1,7 @@
 #include "foundation/Cam_Feature.h"
 
+#include "engine/Cam_FilterFactory.h"
+#include "engine/Cam_IFilterAttribute.h"
 #include "engine/DBC.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -898,17 +900,20 @@ void Feature::SyncCoordinateAttributes()
 void Feature::UpdateCSys()
 {
   // The coordinate system gives way to overridden coordinate attributes.
+  Memory::SharedPtr<Mfg::Core::IFilter> filter =
+      Fbm::FilterFactory::MakeFilter(Fbm::FilterFactory::FILTER_FEATURE_ATTRIBUTE, "", true);
+  Memory::SharedPtr<IFilterAttribute> attributeFilter =
+      Memory::DynamicCast<IFilterAttribute>(filter);
+  if (!attributeFilter)
+    return;
   std::vector<UString> names;
   GetCSysAttrNames(names);
-  for (const UString& name : names)
-  {
-    IAttribute* attribute = GetAttributeByName(name);
-    if (attribute && attribute->IsOverridden())
-    {
-      SetCsystem(0);
-      return;
-    }
-  }
+  attributeFilter->SetOverriddenOnly();
+  attributeFilter->SetAttributeNames(names);
+  std::vector<IAttribute*> overridden;
+  GetFilteredAttributes(overridden, filter);
+  if (!overridden.empty())
+    SetCsystem(0);
 }
 
 bool Feature::GetAlternativePositionDirection(Math::Point3& p, Math::Vector3& d)
