@@ -21,7 +21,7 @@ const char* BLOCK_feature_parms::ParameterName(int index) const
   return index >= 0 && index < kCount ? kNames[index] : "";
 }
 
-int BLOCK_feature_parms::Build(MODL_build_context_t& context) const
+int BLOCK_feature_parms::Build(MODL_build_context_t& context)
 {
   for (int i = kLength; i <= kHeight; ++i)
     if (Value(i) <= 0.0)

@@ -24,5 +24,5 @@ public:
   const char* ParameterName(int index) const override;
   const char* KindName() const override { return "BLOCK"; }
   bool        MakesBody() const override { return true; }
-  int         Build(MODL_build_context_t& context) const override;
+  int         Build(MODL_build_context_t& context) override;
 };

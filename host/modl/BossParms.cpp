@@ -22,7 +22,7 @@ const char* BOSS_PARMS::ParameterName(int index) const
   return index >= 0 && index < kCount ? kNames[index] : "";
 }
 
-int BOSS_PARMS::Build(MODL_build_context_t& context) const
+int BOSS_PARMS::Build(MODL_build_context_t& context)
 {
   if (Value(kDiameter) <= 0.0 || Value(kHeight) <= 0.0)
   {

@@ -23,7 +23,8 @@ public:
   };
 
   int         ParameterCount() const override { return kCount; }
+  bool        MakesBody() const override { return false; }
   const char* ParameterName(int index) const override;
   const char* KindName() const override { return "BOSS"; }
-  int         Build(MODL_build_context_t& context) const override;
+  int         Build(MODL_build_context_t& context) override;
 };

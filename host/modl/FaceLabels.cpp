@@ -118,6 +118,23 @@ tag_t ensureReference(FEATURE_RECORD* record, std::vector<tag_t>& refs, const At
   return ref->Tag();
 }
 
+// A labelled entity's body belongs to the record's part: a body of no part (one a record's
+// parameters have just made) joins it, a body of another part is refused.
+void joinRecordPart(tag_t entity, const FEATURE_RECORD* record)
+{
+  const tag_t body = ES_solid_ask_body(entity);
+  if (body == NULL_TAG)
+    ERROR_RAISE(Modl::kErrorBadParameter, "tag %u is no face or edge of a body",
+                static_cast<unsigned>(entity));
+  const tag_t part  = PART_ask_part_of_object(record->Tag());
+  const tag_t owner = Kernel::AskBodyPart(body);
+  if (owner == NULL_TAG)
+    Kernel::SetBodyPart(body, part);
+  else if (owner != part)
+    ERROR_RAISE(Modl::kErrorWrongPart, "the body of entity %u belongs to another part",
+                static_cast<unsigned>(entity));
+}
+
 template <class Label> bool labelOf(tag_t entity, const char* defName, int ownerClass, Label* label)
 {
   int timestamp = 0, number = 0;
@@ -179,6 +196,7 @@ bool EREF_ask_edge_label_of_edge(tag_t edge, EREF_edge_label_s_t* label)
 void FREF_set_face_label_of_face(tag_t face, const FREF_face_label_s_t& label)
 {
   FEATURE_RECORD* record = FREC_ask_frec_checked(label.frec);
+  joinRecordPart(face, record);
   setLabel(face, kFaceAttdef, QB_CLASS_face, record->m_timestamp, label.label);
   ensureReference<FACE_REFERENCE>(record, record->m_faceRefs, FEATURE_RECORD::m_faceRefsAttId,
                                   label.label);
@@ -187,6 +205,7 @@ void FREF_set_face_label_of_face(tag_t face, const FREF_face_label_s_t& label)
 void EREF_set_edge_label_of_edge(tag_t edge, const EREF_edge_label_s_t& label)
 {
   FEATURE_RECORD* record = FREC_ask_frec_checked(label.frec);
+  joinRecordPart(edge, record);
   setLabel(edge, kEdgeAttdef, QB_CLASS_edge, record->m_timestamp, label.label);
   ensureReference<EDGE_REFERENCE>(record, record->m_edgeRefs, FEATURE_RECORD::m_edgeRefsAttId,
                                   label.label);

@@ -62,7 +62,8 @@ using Vorn::FACE_REFERENCE;
 // Labels of kernel entities: false (label left empty) for an entity without one.
 bool FREF_ask_face_label_of_face(tag_t face, FREF_face_label_s_t* label);
 bool EREF_ask_edge_label_of_edge(tag_t edge, EREF_edge_label_s_t* label);
-// Gives the face (edge) the label, replacing any it had, and makes the label's reference.
+// Gives the face (edge) the label, replacing any it had, and makes the label's reference. A body
+// of no part joins the record's part; a face of another part's body raises Modl::kErrorWrongPart.
 void FREF_set_face_label_of_face(tag_t face, const FREF_face_label_s_t& label);
 void EREF_set_edge_label_of_edge(tag_t edge, const EREF_edge_label_s_t& label);
 

@@ -1,5 +1,7 @@
 #include "modl/FeatureParms.h"
 
+#include "modl/FeatureRecord.h"
+
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
@@ -101,7 +103,47 @@ std::vector<double> FEATURE_PARMS::Values() const
   return values;
 }
 
-int FEATURE_PARMS::Build(MODL_build_context_t&) const
+int FEATURE_PARMS::Build(MODL_build_context_t& context)
+{
+  FEATURE_RECORD* record = FREC_ask_frec_checked(context.record);
+  FREC_set_tool_bodies(context.record, 0, nullptr);
+  tag_t     body = NULL_TAG;
+  const int mode = record->m_built || !record->m_faceRefs.empty() ? 0 : 1;
+  int       code = CreateBody(record, mode, &body);
+  if (code == 0)
+  {
+    context.resultBodies = record->m_toolBodies;
+    if (context.resultBodies.empty() && body != NULL_TAG)
+      context.resultBodies.push_back(body);
+    code = ApplyFeature(record);
+  }
+  if (code == 0 && context.resultBodies.empty())
+  {
+    context.message = std::string(KindName()) + " made no body";
+    code            = Modl::kErrorBuildFailed;
+  }
+  if (code != 0 && context.message.empty())
+    context.message =
+        std::string(KindName()) + " could not make its body (code " + std::to_string(code) + ")";
+  FREC_set_tool_bodies(context.record, 0, nullptr);
+  if (code == 0)
+    context.resultBody = context.resultBodies.front();
+  return code;
+}
+
+int FEATURE_PARMS::CreateBody(FEATURE_RECORD*, int, tag_t* body)
+{
+  if (body)
+    *body = NULL_TAG;
+  return Modl::kErrorBuildFailed;
+}
+
+int FEATURE_PARMS::ApplyFeature(FEATURE_RECORD*)
+{
+  return 0;
+}
+
+int FEATURE_PARMS::PostUpdate(FEATURE_RECORD*)
 {
   return 0;
 }

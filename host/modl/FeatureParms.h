@@ -33,18 +33,21 @@ inline constexpr int kErrorNoTarget     = 3620005; // the record has no body to 
 // record that makes a body of its own); the build answers the body that carries its result.
 struct MODL_build_context_t
 {
-  tag_t       part         = NULL_TAG;
-  tag_t       record       = NULL_TAG;
-  double      partToKernel = 0.001;
-  tag_t       targetBody   = NULL_TAG;
-  tag_t       profile      = NULL_TAG; // a sweep's sketch record
-  tag_t       profileBody  = NULL_TAG; // and the sketch's wire body
-  tag_t       resultBody   = NULL_TAG; // out
-  std::string message;                 // out, on failure
+  tag_t              part         = NULL_TAG;
+  tag_t              record       = NULL_TAG;
+  double             partToKernel = 0.001;
+  tag_t              targetBody   = NULL_TAG;
+  tag_t              profile      = NULL_TAG; // a sweep's sketch record
+  tag_t              profileBody  = NULL_TAG; // and the sketch's wire body
+  tag_t              resultBody   = NULL_TAG; // out
+  std::vector<tag_t> resultBodies;            // out, when a record makes several bodies
+  std::string        message;                 // out, on failure
 };
 
 namespace Vorn
 {
+class FEATURE_RECORD;
+
 class FEATURE_PARMS : public Vorn::OM::VersionedObject
 {
 public:
@@ -60,8 +63,9 @@ public:
   virtual const char* ParameterName(int index) const;
   // Type word of the record's kind in its legacy name ("SIMPLE_HOLE").
   virtual const char* KindName() const { return "FEATURE"; }
-  // True when the record makes a body of its own rather than working on its parent's.
-  virtual bool MakesBody() const { return false; }
+  // True when the record makes bodies of its own rather than working on its parent's (the base
+  // answer: parameter classes of other schemas make their bodies in CreateBody).
+  virtual bool MakesBody() const { return true; }
   // True when the record makes no geometry at all (datum coordinate systems, meta records).
   virtual bool MakesNoGeometry() const { return false; }
 
@@ -77,7 +81,21 @@ public:
   // All values as Value() answers them, in parameter order.
   std::vector<double> Values() const;
 
-  virtual int Build(MODL_build_context_t& context) const;
+  // Makes the record's geometry. The history's own kinds override it; the base asks CreateBody
+  // for the record's bodies (the out body, or the tool bodies it set with FREC_set_tool_bodies),
+  // then ApplyFeature, and answers them in context.resultBodies.
+  virtual int Build(MODL_build_context_t& context);
+
+  // Host operations for parameter classes of other schemas (the base answers shown).
+  // CreateBody: mode 1 the first build of the record, 0 a rebuild; answers 0 with the body, or an
+  // error code. The base makes nothing and answers kErrorBuildFailed.
+  virtual int CreateBody(FEATURE_RECORD* record, int mode, tag_t* body);
+  // After CreateBody: applies the tool bodies; the base keeps them as the record's bodies.
+  virtual int ApplyFeature(FEATURE_RECORD* record);
+  // After an update that built the record; the base does nothing.
+  virtual int  PostUpdate(FEATURE_RECORD* record);
+  virtual bool IsWithoutBody() const { return MakesNoGeometry(); }
+  virtual bool IsMultiBodied() const { return false; }
 
 protected:
   FEATURE_PARMS() = default;

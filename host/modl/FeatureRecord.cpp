@@ -263,6 +263,19 @@ std::vector<tag_t> SWEEP_ask_parent_features(tag_t frec)
   return {r->m_profile};
 }
 
+void FREC_set_tool_bodies(tag_t frec, int nBodies, const tag_t* bodies)
+{
+  FEATURE_RECORD* r = FREC_ask_frec_checked(frec);
+  if (nBodies < 0 || (nBodies > 0 && !bodies))
+    ERROR_RAISE(Modl::kErrorBadParameter, "bad tool body list of %d bodies", nBodies);
+  r->m_toolBodies.assign(bodies, bodies + nBodies);
+}
+
+std::vector<tag_t> FREC_ask_tool_bodies(tag_t frec)
+{
+  return FREC_ask_frec_checked(frec)->m_toolBodies;
+}
+
 int FEAT_ask_object_status(tag_t frec)
 {
   const FEATURE_RECORD* r = FREC_ask_frec_checked(frec);

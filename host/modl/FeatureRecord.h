@@ -48,6 +48,7 @@ public:
   bool                m_built = false;
   std::vector<double> m_builtValues;
   bool                m_builtSuppressed = false;
+  std::vector<tag_t>  m_toolBodies; // bodies handed over while the record builds
 
   FEATURE_PARMS* Parms() const;
   void           cascade_post_load() override;
@@ -98,6 +99,11 @@ bool DATUM_CSYS_is_csys_frec(tag_t frec);
 bool SWEEP_is_a_sweep_frec(tag_t frec);
 // The sketch a sweep sweeps (one record), empty for other records.
 std::vector<tag_t> SWEEP_ask_parent_features(tag_t frec);
+
+// The bodies a record's parameters hand over while it builds (CreateBody); the history takes them
+// as the record's bodies. Raises kErrorNotARecord.
+void               FREC_set_tool_bodies(tag_t frec, int nBodies, const tag_t* bodies);
+std::vector<tag_t> FREC_ask_tool_bodies(tag_t frec);
 
 int FEAT_ask_object_status(tag_t frec);
 // The failure message of the last update ("" when it built).

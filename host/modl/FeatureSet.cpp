@@ -35,7 +35,7 @@ void registerInstance()
 {
   using I                                   = DM_instance_parms;
   static const AttributeDescription kRows[] = {
-      {&I::ThisClassId, &I::m_patternAttId, "m_pattern", nullptr, "FEATURE_RECORD", 3021,
+      {&I::ThisClassId, &I::m_patternAttId, "m_pattern", nullptr, FEATURE_RECORD::kClassName, 3021,
        Member<&I::m_pattern>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(

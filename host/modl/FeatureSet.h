@@ -15,39 +15,53 @@
 #include <map>
 #include <vector>
 
+namespace Vorn
+{
 class FSET_parms : public FEATURE_PARMS
 {
 public:
-  static constexpr const char* kClassName = "FSET_parms";
+  static constexpr const char* kClassName = "Vorn::FSET_parms";
   static int                   ThisClassId;
   const char*                  KindName() const override { return "FEATURE_SET"; }
   bool                         MakesNoGeometry() const override { return true; }
 };
+} // namespace Vorn
+using Vorn::FSET_parms;
 
+namespace Vorn
+{
 class UDFS_parms : public FSET_parms
 {
 public:
-  static constexpr const char* kClassName = "UDFS_parms";
+  static constexpr const char* kClassName = "Vorn::UDFS_parms";
   static int                   ThisClassId;
   const char*                  KindName() const override { return "UDF_SET"; }
 };
+} // namespace Vorn
+using Vorn::UDFS_parms;
 
 // Parameters: X, Y, Z (a point of the mirror plane), NORMAL_X, NORMAL_Y, NORMAL_Z.
+namespace Vorn
+{
 class DM_mirror_pattern : public FSET_parms
 {
 public:
-  static constexpr const char* kClassName = "DM_mirror_pattern";
+  static constexpr const char* kClassName = "Vorn::DM_mirror_pattern";
   static int                   ThisClassId;
   int                          ParameterCount() const override { return 6; }
   const char*                  ParameterName(int index) const override;
   const char*                  KindName() const override { return "MIRROR_PATTERN"; }
 };
+} // namespace Vorn
+using Vorn::DM_mirror_pattern;
 
 // A mirrored copy made by a mirror pattern. No parameters of its own.
+namespace Vorn
+{
 class DM_instance_parms : public INSTANCE_FEATURE_parms
 {
 public:
-  static constexpr const char* kClassName = "DM_instance_parms";
+  static constexpr const char* kClassName = "Vorn::DM_instance_parms";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_patternAttId;
 
@@ -56,6 +70,8 @@ public:
   const char*        KindName() const override { return "MIRROR_INSTANCE"; }
   Vorn::Modl::Motion MotionFromMaster() const override;
 };
+} // namespace Vorn
+using Vorn::DM_instance_parms;
 
 // Makes a set of members (class FSET_parms or UDFS_parms). Raises Modl::kErrorBadParameter for
 // another class or a member that is not a record of the part.

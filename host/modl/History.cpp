@@ -105,7 +105,7 @@ std::string nameOf(tag_t frec)
 // Builds one record on the kernel as it stands. Answers 0, or a code with message.
 int buildRecord(tag_t part, FEATURE_RECORD* r, std::string& message)
 {
-  const FEATURE_PARMS* parms = r->Parms();
+  FEATURE_PARMS* parms = r->Parms();
   if (!parms)
   {
     message = "the record has no parameters";
@@ -148,12 +148,17 @@ int buildRecord(tag_t part, FEATURE_RECORD* r, std::string& message)
     message = context.message.empty() ? Modl::KernelMessage(code) : context.message;
     return code;
   }
-  if (parms->MakesBody())
+  if (context.resultBodies.empty())
+    context.resultBodies.push_back(context.resultBody);
+  for (tag_t body : context.resultBodies)
   {
-    Kernel::SetBodyPart(context.resultBody, part);
-    Modl::SetBodyTimestamp(context.resultBody, r->m_timestamp);
+    if (parms->MakesBody())
+    {
+      Kernel::SetBodyPart(body, part);
+      Modl::SetBodyTimestamp(body, r->m_timestamp);
+    }
+    Modl::LabelNewEntities(body, r->Tag());
   }
-  Modl::LabelNewEntities(context.resultBody, r->Tag());
   return 0;
 }
 } // namespace
@@ -269,23 +274,33 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
     r->m_builtSuppressed = SUP_is_feature_suppressed(r->Tag());
     r->m_builtValues     = r->Parms() ? r->Parms()->Values() : std::vector<double>();
   }
+  for (std::size_t i = first; i < records.size(); ++i)
+    if (FEATURE_RECORD* r = FREC_ask_frec(records[i]); r->m_status == FEAT_status_ok && r->Parms())
+      r->Parms()->PostUpdate(r);
   return failed;
 }
 
 tag_t FREC_ask_body_of_frec(tag_t frec)
 {
+  const std::vector<tag_t> bodies = FREC_ask_body_eids(frec);
+  return bodies.empty() ? NULL_TAG : bodies.front();
+}
+
+std::vector<tag_t> FREC_ask_body_eids(tag_t frec)
+{
+  std::vector<tag_t> bodies;
   if (!FREC_ask_frec(frec))
-    return NULL_TAG;
+    return bodies;
   tag_t root = NULL_TAG;
   FREC_ask_root_and_meta_of_frec(frec, &root, nullptr);
   const FEATURE_PARMS* parms = FREC_ask_parms_of_frec(root);
   if (!parms || parms->MakesNoGeometry() || !parms->MakesBody())
-    return NULL_TAG;
+    return bodies;
   const int timestamp = FREC_ask_frec(root)->m_timestamp;
   for (tag_t body : Kernel::AskPartBodies(PART_ask_part_of_object(root)))
     if (Modl::AskBodyTimestamp(body) == timestamp)
-      return body;
-  return NULL_TAG;
+      bodies.push_back(body);
+  return bodies;
 }
 
 int FREC_ask_body_eid(tag_t frec, tag_t* body)

@@ -49,6 +49,8 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures = 
 // wire body; NULL_TAG for records without geometry or whose body does not exist now).
 int   FREC_ask_body_eid(tag_t frec, tag_t* body);
 tag_t FREC_ask_body_of_frec(tag_t frec);
+// Every body of the record's root, by tag (records whose parameters make several bodies).
+std::vector<tag_t> FREC_ask_body_eids(tag_t frec);
 // Every body of the part made by its history.
 std::vector<tag_t> MODL_ask_history_bodies(tag_t part);
 

@@ -101,7 +101,7 @@ int HOLE_PARMS::EntryTools(MODL_build_context_t&, std::vector<tag_t>&) const
   return 0;
 }
 
-int HOLE_PARMS::Build(MODL_build_context_t& context) const
+int HOLE_PARMS::Build(MODL_build_context_t& context)
 {
   const double d = Value(kDiameter);
   double       dir[3];

@@ -31,11 +31,12 @@ public:
   };
 
   int         ParameterCount() const override { return kCommonCount; }
+  bool        MakesBody() const override { return false; }
   const char* ParameterName(int index) const override;
   // The unit direction into the material.
   void GetHoleDirection(double direction[3]) const;
   bool IsThrough() const { return Value(kThrough) != 0.0; }
-  int  Build(MODL_build_context_t& context) const override;
+  int  Build(MODL_build_context_t& context) override;
 
 protected:
   // Tools of the entry form (counterbore, countersink) added to the hole's own; none here.

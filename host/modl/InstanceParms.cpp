@@ -166,7 +166,7 @@ bool IsPlaceable(const FEATURE_PARMS* parms)
 }
 } // namespace Vorn::Modl
 
-int INSTANCE_FEATURE_parms::Build(MODL_build_context_t& context) const
+int INSTANCE_FEATURE_parms::Build(MODL_build_context_t& context)
 {
   Modl::Motion motion;
   const tag_t  initial = initialMaster(context.record, &motion);

@@ -38,21 +38,26 @@ void   ApplyToDirection(const Motion& m, double dir[3]);
 bool IsPlaceable(const FEATURE_PARMS* parms);
 } // namespace Vorn::Modl
 
+namespace Vorn
+{
 class INSTANCE_FEATURE_parms : public FEATURE_PARMS
 {
 public:
-  static constexpr const char* kClassName = "INSTANCE_FEATURE_parms";
+  static constexpr const char* kClassName = "Vorn::INSTANCE_FEATURE_parms";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_masterAttId;
 
   tag_t m_master = NULL_TAG; // the record this one makes again
 
   const char* KindName() const override { return "INSTANCE"; }
+  bool        MakesBody() const override { return false; }
   // The motion from the master's placement to this instance's (part units).
   virtual Vorn::Modl::Motion MotionFromMaster() const = 0;
   // Builds the initial master's geometry, moved by the composite motion, on the target body.
-  int Build(MODL_build_context_t& context) const override;
+  int Build(MODL_build_context_t& context) override;
 };
+} // namespace Vorn
+using Vorn::INSTANCE_FEATURE_parms;
 
 // The record an instance makes again (one level), NULL_TAG for a record that is no instance.
 tag_t FEAT_ask_master_of_instance(tag_t frec);

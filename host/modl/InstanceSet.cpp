@@ -102,7 +102,7 @@ Modl::Motion ISET_instance_parms::MotionFromMaster() const
   return m;
 }
 
-int ISET_instance_parms::Build(MODL_build_context_t& context) const
+int ISET_instance_parms::Build(MODL_build_context_t& context)
 {
   const ISET_parms* set = isetParms(m_iset);
   if (!set)

@@ -12,10 +12,12 @@
 
 #include <vector>
 
+namespace Vorn
+{
 class ISET_parms : public FEATURE_PARMS
 {
 public:
-  static constexpr const char* kClassName = "ISET_parms";
+  static constexpr const char* kClassName = "Vorn::ISET_parms";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_masterAttId;
 
@@ -26,37 +28,49 @@ public:
   // The motion of one step.
   virtual Vorn::Modl::Motion StepMotion() const = 0;
 };
+} // namespace Vorn
+using Vorn::ISET_parms;
 
 // Parameters: COUNT, DX, DY, DZ (the offset of one step, part units).
+namespace Vorn
+{
 class ISET_linear_parms : public ISET_parms
 {
 public:
-  static constexpr const char* kClassName = "ISET_linear_parms";
+  static constexpr const char* kClassName = "Vorn::ISET_linear_parms";
   static int                   ThisClassId;
   int                          ParameterCount() const override { return 4; }
   const char*                  ParameterName(int index) const override;
   const char*                  KindName() const override { return "LINEAR_ISET"; }
   Vorn::Modl::Motion           StepMotion() const override;
 };
+} // namespace Vorn
+using Vorn::ISET_linear_parms;
 
 // Parameters: COUNT, X, Y, Z (a point of the axis), DIR_X, DIR_Y, DIR_Z, ANGLE (one step,
 // degrees, counter-clockwise about the direction).
+namespace Vorn
+{
 class ISET_circular_parms : public ISET_parms
 {
 public:
-  static constexpr const char* kClassName = "ISET_circular_parms";
+  static constexpr const char* kClassName = "Vorn::ISET_circular_parms";
   static int                   ThisClassId;
   int                          ParameterCount() const override { return 8; }
   const char*                  ParameterName(int index) const override;
   const char*                  KindName() const override { return "CIRCULAR_ISET"; }
   Vorn::Modl::Motion           StepMotion() const override;
 };
+} // namespace Vorn
+using Vorn::ISET_circular_parms;
 
 // An instance of a set. Parameter: INDEX (1 .. count - 1).
+namespace Vorn
+{
 class ISET_instance_parms : public INSTANCE_FEATURE_parms
 {
 public:
-  static constexpr const char* kClassName = "ISET_instance_parms";
+  static constexpr const char* kClassName = "Vorn::ISET_instance_parms";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_isetAttId;
 
@@ -66,8 +80,10 @@ public:
   const char*        ParameterName(int index) const override;
   const char*        KindName() const override { return "INSTANCE"; }
   Vorn::Modl::Motion MotionFromMaster() const override;
-  int                Build(MODL_build_context_t& context) const override;
+  int                Build(MODL_build_context_t& context) override;
 };
+} // namespace Vorn
+using Vorn::ISET_instance_parms;
 
 // Makes a set of the class (ISET_linear_parms or ISET_circular_parms) on master and its count - 1
 // instances, all out of date until the next update. Raises Modl::kErrorBadParameter for a count

@@ -43,7 +43,7 @@ void SKETCH_PARMS::AskNormal(double normal[3]) const
   Vorn::Modl::Normalise(normal);
 }
 
-int SKETCH_PARMS::Build(MODL_build_context_t& context) const
+int SKETCH_PARMS::Build(MODL_build_context_t& context)
 {
   if (ParameterCount() < kFrameCount + kSegmentSize ||
       (ParameterCount() - kFrameCount) % kSegmentSize != 0)

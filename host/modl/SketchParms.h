@@ -39,5 +39,5 @@ public:
   int         SegmentCount() const;
   // Unit normal of the sketch plane.
   void AskNormal(double normal[3]) const;
-  int  Build(MODL_build_context_t& context) const override;
+  int  Build(MODL_build_context_t& context) override;
 };

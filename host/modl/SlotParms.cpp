@@ -32,7 +32,7 @@ const char* SLOT_PARMS::ParameterName(int index) const
   return index >= 0 && index < kCount ? kNames[index] : "";
 }
 
-int SLOT_PARMS::Build(MODL_build_context_t& context) const
+int SLOT_PARMS::Build(MODL_build_context_t& context)
 {
   for (int i = kLength; i <= kDepth; ++i)
     if (Value(i) <= 0.0)

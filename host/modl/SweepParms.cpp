@@ -41,7 +41,7 @@ int fail(MODL_build_context_t& context, int code, const std::string& message)
 }
 } // namespace
 
-int SWEEP_based_parms::Build(MODL_build_context_t& context) const
+int SWEEP_based_parms::Build(MODL_build_context_t& context)
 {
   const double op = Value(kBoolean);
   if (op != kCreate && op != kUnite && op != kSubtract)

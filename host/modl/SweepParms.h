@@ -19,7 +19,7 @@ public:
   static constexpr int         kSubtract = 2;
 
   bool MakesBody() const override { return Value(kBoolean) == kCreate; }
-  int  Build(MODL_build_context_t& context) const override;
+  int  Build(MODL_build_context_t& context) override;
 
 protected:
   // Turns the planar sheet of the profile into the swept solid (the tool).

@@ -1,0 +1,106 @@
+#pragma once
+// Copied bodies: a copy of another record's body (COPY_BODY_feature_parms), its mirror image
+// (MODL_mirror_body_parms) and the extracted body of a collector of bodies
+// (EXTRBDY_feature_parms), each a body of its own with the copy record as its maker.
+//
+// The copy is made on every build from the source body as it is then, so it follows the source
+// when the source's records change and the part updates. Its faces and edges carry the copy
+// record's own labels; each also remembers the label it was copied from (a kernel attribute saved
+// with the body), which gives the copy's face and edge maps to its source, whatever tags the
+// source's faces have now. Sources are named by the records that made their bodies, so they are
+// found again after a rebuild or a reload; they must be bodies of the copy's part.
+//
+// A mirror needs a reflection of the body; the kernel takes only rigid motions, so a mirrored body
+// fails its build with the kernel's message until the kernel can reflect.
+
+#include "modl/FeatureParms.h"
+#include "modl/FeatureRecord.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace Vorn
+{
+class COPY_BODY_feature_parms : public FEATURE_PARMS
+{
+public:
+  static constexpr const char* kClassName = "Vorn::COPY_BODY_feature_parms";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_sourcesAttId;
+
+  std::vector<tag_t> m_sources; // records whose bodies are copied (their makers)
+
+  const char* KindName() const override { return "COPY_BODY"; }
+  bool        MakesBody() const override { return true; }
+  // Copies the source bodies (one body: the out body; several: the record's tool bodies).
+  int CreateBody(FEATURE_RECORD* record, int mode, tag_t* body) override;
+
+  // Takes the bodies' makers as the sources (the body of another part raises
+  // Modl::kErrorWrongPart, a body of no record kErrorBadParameter).
+  void SetSourceBodies(const std::vector<tag_t>& bodies);
+
+protected:
+  // Moves a fresh copy into place; the base leaves it where it is. 0 or a kernel code.
+  virtual int PlaceCopy(tag_t copy, std::string& message) const;
+};
+
+// Parameters: X, Y, Z (a point of the mirror plane), NORMAL_X, NORMAL_Y, NORMAL_Z.
+class MODL_mirror_body_parms : public COPY_BODY_feature_parms
+{
+public:
+  static constexpr const char* kClassName = "Vorn::MODL_mirror_body_parms";
+  static int                   ThisClassId;
+  int                          ParameterCount() const override { return 6; }
+  const char*                  ParameterName(int index) const override;
+  const char*                  KindName() const override { return "MIRROR_BODY"; }
+  // The reflection, row-major 4 x 4, part units.
+  void AskMirrorMatrix(double matrix[16]) const;
+
+protected:
+  int PlaceCopy(tag_t copy, std::string& message) const override;
+};
+
+class EXTRBDY_feature_parms : public COPY_BODY_feature_parms
+{
+public:
+  static constexpr const char* kClassName = "Vorn::EXTRBDY_feature_parms";
+  static int                   ThisClassId;
+  const char*                  KindName() const override { return "EXTRACT_BODY"; }
+  // Takes the body as the extract's source.
+  int initialize_extract_body(tag_t body);
+};
+} // namespace Vorn
+using Vorn::COPY_BODY_feature_parms;
+using Vorn::EXTRBDY_feature_parms;
+using Vorn::MODL_mirror_body_parms;
+
+// A copy of the body made by source (any record of that body), out of date until the next update.
+tag_t COPY_BODY_create_frec(tag_t part, tag_t source);
+// A mirror image of the source's body in the plane through point with normal.
+tag_t MODL_create_mirror_body(tag_t part, tag_t source, const double point[3],
+                              const double normal[3]);
+// An extracted body of the collected bodies (kernel bodies of the part's history); answers 0 and
+// the record, or an error code (Modl::kErrorBadParameter for an empty collector or a body that no
+// record of the part made).
+int EXTRBDY_create_frec(tag_t part, const std::vector<tag_t>& bodies, tag_t* frec);
+
+bool COPY_BODY_is_copy_frec(tag_t frec);
+bool EXTRBDY_is_extracted_frec(tag_t frec);
+bool MIRROR_is_mirror_frec(tag_t frec);
+// A mirror record's matrix (a mirrored body, or a design instance of a mirror pattern); 0 or
+// Modl::kErrorNotARecord.
+int MIRROR_ask_mirror_matrix(tag_t frec, double matrix[16]);
+// The copy record that made a body, or the body of a face or edge; NULL_TAG when no copy did.
+tag_t COPY_BODY_ask_frec_of_object(tag_t object);
+// The body the copy copies (its first source's body now), NULL_TAG when it has none.
+tag_t COPY_BODY_ask_defining_body(tag_t frec);
+// Pairs (source entity, copied entity) of the copy's faces (edges) as they are now; a source face
+// that no longer exists pairs with NULL_TAG. 0 or Modl::kErrorNotARecord.
+int COPY_BODY_ask_face_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map);
+int COPY_BODY_ask_edge_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map);
+
+// The map from the faces and edges of record a to those of record b: a design or pattern instance
+// and its master (either way round) by label, a copy and its source through the copy's maps.
+// 0, or Modl::kErrorBadParameter when the records are not related that way.
+int FREC_ask_map_between_frecs(tag_t a, tag_t b, std::map<tag_t, tag_t>* map);
