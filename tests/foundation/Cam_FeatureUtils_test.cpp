@@ -243,23 +243,27 @@ TEST_F(FeatureUtilsTest, PreviewBodiesGetAPartitionOfTheirOwnAndParkOnLayer257)
   // Two bodies share the session's partition: the preview body is a copy moved out of it.
   const tag_t    first  = cylinder(5, 10);
   const tag_t    other  = cylinder(2, 10);
-  QB_PARTITION_t before = 0;
+  QB_PARTITION_t before = 0, beside = 0;
   ASSERT_EQ(QB_ENTITY_ask_partition(first, &before), 0);
+  ASSERT_EQ(QB_ENTITY_ask_partition(other, &beside), 0);
+  ASSERT_EQ(before, beside);
   const tag_t preview = FeatureUtils::CreateZqBody(first, 42, 60, false);
   ASSERT_NE(preview, NULL_TAG);
+  EXPECT_NE(preview, first);
   QB_PARTITION_t own = 0;
   ASSERT_EQ(QB_ENTITY_ask_partition(preview, &own), 0);
+  EXPECT_NE(own, before);
   int        count  = 0;
   QB_BODY_t* bodies = nullptr;
   ASSERT_EQ(QB_PARTITION_ask_bodies(own, &count, &bodies), 0);
   EXPECT_EQ(count, 1);
   QB_MEMORY_free(bodies);
-  if (preview != first)
-  {
-    logical alive = true;
-    QB_ENTITY_is(first, &alive);
-    EXPECT_FALSE(alive);
-  }
+  logical alive = true;
+  QB_ENTITY_is(first, &alive);
+  EXPECT_FALSE(alive); // the original is gone
+  // A body alone in its partition is taken as it is.
+  const tag_t alone = FeatureUtils::CreateZqBody(preview, 42, 60, false);
+  EXPECT_EQ(alone, preview);
   logical otherAlive = false;
   QB_ENTITY_is(other, &otherAlive);
   EXPECT_TRUE(otherAlive);

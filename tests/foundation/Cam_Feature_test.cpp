@@ -5,6 +5,8 @@
 #include "foundation/Cam_Feature.h"
 
 #include "FeatureTestSupport.h"
+#include "engine/Cam_FilterFactory.h"
+#include "engine/Cam_IFilterAttribute.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -228,6 +230,23 @@ TEST_F(FeatureModelTest, OverriddenAttributesLeaveOutUserDefinedOnesWhenAsked)
   f->RemoveOverriddenAttributes(false);
   EXPECT_TRUE(f->GetOverriddenAttributes(false).empty());
   EXPECT_DOUBLE_EQ(doubleValue(f->GetAttributeByName("USER_DEPTH")), 6.0);
+}
+
+TEST_F(FeatureModelTest, FilteredAttributesKeepWhatTheFilterPasses)
+{
+  Feature* f = make();
+  f->AddAttributeDoubleValue("DEPTH", false, 5.0);
+  f->AddAttributeDoubleValue("X_POSITION", false, 1.0);
+  std::vector<IAttribute*> out{nullptr};
+  f->GetFilteredAttributes(out, Memory::SharedPtr<Mfg::Core::IFilter>());
+  EXPECT_EQ(out.size(), 2u); // no filter: all of them, the list replaced
+  Memory::SharedPtr<Mfg::Core::IFilter> filter =
+      Fbm::FilterFactory::MakeFilter(Fbm::FilterFactory::FILTER_FEATURE_ATTRIBUTE, "", true);
+  ASSERT_TRUE(filter);
+  Memory::DynamicCast<IFilterAttribute>(filter)->SetAttributeNames({UString("X_POSITION")});
+  f->GetFilteredAttributes(out, filter);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]->GetName(), UString("X_POSITION"));
 }
 
 // ---- copy, clone, move -----------------------------------------------------------------------
