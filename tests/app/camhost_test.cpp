@@ -93,6 +93,11 @@ TEST(Camhost, ExampleLoadsReportsAndUnloads)
   EXPECT_NE(run.out.find("loaded "), std::string::npos);
   EXPECT_NE(run.out.find("libmachining_features.so"), std::string::npos);
   EXPECT_NE(run.out.find("library: machining_features"), std::string::npos);
+  // The library's own classes are registered while it loads, with their schema and version.
+  EXPECT_NE(
+      run.out.find("schema: Vorn::Cam::TypedObject version 1\n  class: Vorn::Cam::TypedObject"),
+      std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("unloaded "), std::string::npos);
   EXPECT_EQ(runCamhost({"example"}).out, run.out) << "the example is the default command";
 }
@@ -204,9 +209,10 @@ TEST(Camhost, NewInfoAndClassesOnPartFiles)
 
   run = runCamhost({"classes"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
-                         "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("PART_part parent=Vorn::CSO schema=Vorn::PART version=1 number=1 flags=0x0\n"
+                   "  m_units number=2 type=0x3 dimension=single flags=0x0\n"),
+      std::string::npos)
       << run.out;
   std::remove(part.c_str());
   std::remove(junk.c_str());

@@ -1,5 +1,7 @@
 #include "foundation/schema/Schema.h"
 
+#include <algorithm>
+
 #include "om/Entity.h"
 #include "sys/Error.h"
 
@@ -17,20 +19,48 @@ std::unique_ptr<OM::ClassRegistrant> BuildRegistrant(const ClassDescription& des
   return std::unique_ptr<OM::ClassRegistrant>(registrant);
 }
 
+namespace
+{
+// Built on first use, so the order of the library's static initialisers cannot matter.
+std::vector<const SchemaRegistration*>& liveRegistrations()
+{
+  static std::vector<const SchemaRegistration*> registrations;
+  return registrations;
+}
+} // namespace
+
 SchemaRegistration::SchemaRegistration(const char* schemaName, int schemaVersion,
                                        std::initializer_list<ClassDescription> classes)
+    : m_schemaName(schemaName), m_schemaVersion(schemaVersion)
 {
   m_registrants.reserve(classes.size());
   for (const ClassDescription& description : classes)
     if (auto registrant = BuildRegistrant(description, schemaName, schemaVersion))
       m_registrants.push_back(std::move(registrant));
+  liveRegistrations().push_back(this);
 }
 
 // Classes leave the host in the reverse order of their registration.
 SchemaRegistration::~SchemaRegistration()
 {
+  auto& live = liveRegistrations();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   while (!m_registrants.empty())
     m_registrants.pop_back();
+}
+
+std::vector<int> SchemaRegistration::ClassIds() const
+{
+  std::vector<int> ids;
+  ids.reserve(m_registrants.size());
+  for (const auto& registrant : m_registrants)
+    ids.push_back(registrant->ClassId());
+  return ids;
+}
+
+std::vector<const SchemaRegistration*> SchemaRegistration::All()
+{
+  return liveRegistrations();
 }
 
 void* GetInterfaceByName(OM::Object* object, const char* name)

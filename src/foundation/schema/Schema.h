@@ -198,9 +198,18 @@ public:
   SchemaRegistration& operator=(const SchemaRegistration&) = delete;
 
   // Classes whose registrant could be allocated, in table order.
-  int RegisteredCount() const { return static_cast<int>(m_registrants.size()); }
+  int         RegisteredCount() const { return static_cast<int>(m_registrants.size()); }
+  const char* SchemaName() const { return m_schemaName; }
+  int         SchemaVersion() const { return m_schemaVersion; }
+  // Class ids of the registered classes, in table order.
+  std::vector<int> ClassIds() const;
+
+  // Every schema registration of the library that is alive, in registration order (load order).
+  static std::vector<const SchemaRegistration*> All();
 
 private:
+  const char*                                       m_schemaName;
+  int                                               m_schemaVersion;
   std::vector<std::unique_ptr<OM::ClassRegistrant>> m_registrants;
 };
 
