@@ -26,8 +26,9 @@ namespace
 // then (every entity made later has a higher tag).
 struct Step
 {
-  tag_t mark      = NULL_TAG;
-  tag_t watermark = NULL_TAG;
+  tag_t              mark      = NULL_TAG;
+  tag_t              watermark = NULL_TAG;
+  std::vector<tag_t> otherBodies; // alive bodies of anything else then, by tag
 };
 // Session state of each part's history: the steps of the records built in this session.
 std::map<tag_t, std::map<tag_t, Step>>& steps()
@@ -36,9 +37,29 @@ std::map<tag_t, std::map<tag_t, Step>>& steps()
   return s;
 }
 
-Step takeStep()
+bool isOwnBody(tag_t part, tag_t body)
+{
+  return Kernel::AskBodyPart(body) == part && Modl::AskBodyTimestamp(body) != 0;
+}
+
+std::vector<tag_t> otherBodies(tag_t part)
+{
+  int                n      = 0;
+  tag_t*             bodies = nullptr;
+  std::vector<tag_t> others;
+  if (QB_SESSION_ask_entities(QB_CLASS_body, &n, &bodies) != 0)
+    return others;
+  for (int i = 0; i < n; ++i)
+    if (!isOwnBody(part, bodies[i]))
+      others.push_back(bodies[i]);
+  QB_MEMORY_free(bodies);
+  return others;
+}
+
+Step takeStep(tag_t part)
 {
   Step step;
+  step.otherBodies = otherBodies(part);
   QB_MARK_create(&step.mark);
   QB_POINT_sf_t origin{};
   QB_POINT_create(&origin, &step.watermark);
@@ -73,19 +94,22 @@ tag_t bodyOfKernelEntity(tag_t entity)
   }
 }
 
-// Going back to a mark undoes everything made after it. That is only the part's own history when
-// no body, face, edge or attribute of anything else has been made since.
-bool onlyOwnChangesSince(tag_t part, tag_t watermark)
+// Going back to a mark undoes everything done after it. That is only the part's own history when
+// no other body has been made or deleted since, and no face, edge or attribute of one made.
+bool onlyOwnChangesSince(tag_t part, const Step& step)
 {
-  int    n        = 0;
-  tag_t* entities = nullptr;
+  if (otherBodies(part) != step.otherBodies)
+    return false;
+  const tag_t watermark = step.watermark;
+  int         n         = 0;
+  tag_t*      entities  = nullptr;
   if (QB_SESSION_ask_entities(0, &n, &entities) != 0)
     return false;
   bool safe = true;
   for (int i = 0; i < n && safe; ++i)
     if (entities[i] > watermark)
       if (const tag_t body = bodyOfKernelEntity(entities[i]); body != NULL_TAG)
-        safe = Kernel::AskBodyPart(body) == part && Modl::AskBodyTimestamp(body) != 0;
+        safe = isOwnBody(part, body);
   QB_MEMORY_free(entities);
   return safe;
 }
@@ -227,7 +251,7 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
   if (first > 0 || !rebuildAll)
   {
     const auto it = partSteps.find(records[first]);
-    rolled        = it != partSteps.end() && onlyOwnChangesSince(part, it->second.watermark) &&
+    rolled        = it != partSteps.end() && onlyOwnChangesSince(part, it->second) &&
              QB_MARK_goto(it->second.mark) == 0;
     if (rolled)
       // Going to the mark discarded the marks taken after it.
@@ -250,7 +274,7 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
   {
     FEATURE_RECORD* r = FREC_ask_frec(records[i]);
     if (!(i == first && rolled))
-      partSteps[records[i]] = takeStep();
+      partSteps[records[i]] = takeStep(part);
     std::string message;
     const int   code = buildRecord(part, r, message);
     OM__log(r);

@@ -3,6 +3,7 @@
 #include "modl/History.h"
 
 #include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
@@ -271,4 +272,29 @@ TEST(History, ChangesToAnotherPartSinceTheMarkForceAFullReplayThatLeavesThemAlon
   EXPECT_NEAR(BodyVolumeMm3(other), second.volume, 1e-6 * second.volume);
   EXPECT_NEAR(first.volume - BodyVolumeMm3(bodyOf(first)), kPi * 11 * 20, 1e-6 * first.volume);
   EXPECT_EQ(Kernel::AskPartBodies(first.part).size(), 1u);
+}
+
+TEST(History, BodiesOfOthersDeletedSinceTheMarkStayDeleted)
+{
+  const ModelFixture first = MakePlateWithHoles("keeps_deleted");
+  const tag_t        loose = []
+  {
+    tag_t               body  = NULL_TAG;
+    const QB_AXIS2_sf_t basis = {{{1, 1, 1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QB_BODY_create_solid_block(0.01, 0.01, 0.01, &basis, &body);
+    return body;
+  }();
+  // The loose body was made after the plate's marks: the next update must not roll it away.
+  FREC_ask_parms_of_frec(first.features[2])->SetValue(HOLE_PARMS::kDiameter, 12.0);
+  ASSERT_EQ(MODL_update_part(first.part), 0);
+  logical alive = false;
+  ASSERT_EQ(QB_ENTITY_is(loose, &alive), 0);
+  EXPECT_TRUE(alive);
+  // Deleted after the last update's marks: going back to them must not bring it back.
+  ASSERT_EQ(QB_ENTITY_delete(1, &loose), 0);
+  FREC_ask_parms_of_frec(first.features[2])->SetValue(HOLE_PARMS::kDiameter, 10.0);
+  ASSERT_EQ(MODL_update_part(first.part), 0);
+  ASSERT_EQ(QB_ENTITY_is(loose, &alive), 0);
+  EXPECT_FALSE(alive);
+  EXPECT_NEAR(BodyVolumeMm3(bodyOf(first)), first.volume, 1e-6 * first.volume);
 }
