@@ -33,6 +33,8 @@ public:
 
   const char* KindName() const override { return "COPY_BODY"; }
   bool        MakesBody() const override { return true; }
+  // The base build around CreateBody, with its failure message.
+  int Build(MODL_build_context_t& context) override;
   // Copies the source bodies (one body: the out body; several: the record's tool bodies).
   int CreateBody(FEATURE_RECORD* record, int mode, tag_t* body) override;
 
@@ -41,6 +43,7 @@ public:
   void SetSourceBodies(const std::vector<tag_t>& bodies);
 
 protected:
+  std::string m_buildMessage; // session only: why the last CreateBody failed
   // Moves a fresh copy into place; the base leaves it where it is. 0 or a kernel code.
   virtual int PlaceCopy(tag_t copy, std::string& message) const;
 };

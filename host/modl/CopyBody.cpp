@@ -1,0 +1,458 @@
+#include "modl/CopyBody.h"
+
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureSet.h"
+#include "modl/History.h"
+#include "modl/InstanceParms.h"
+#include "modl/ToolBodies.h"
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
+#include "om/Undo.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace Vorn;
+using namespace Vorn::OM;
+
+int         COPY_BODY_feature_parms::ThisClassId = 0;
+int         MODL_mirror_body_parms::ThisClassId  = 0;
+int         EXTRBDY_feature_parms::ThisClassId   = 0;
+AttributeId COPY_BODY_feature_parms::m_sourcesAttId;
+
+namespace
+{
+void registerCopies()
+{
+  using C                                   = COPY_BODY_feature_parms;
+  static const AttributeDescription kRows[] = {
+      {&C::ThisClassId, &C::m_sourcesAttId, "m_sources", nullptr, FEATURE_RECORD::kClassName, 3031,
+       Member<&C::m_sources>(), 0x200, TypeWord(kTypeReference, kDimensionVariable),
+       kRefWordReference},
+  };
+  static const auto copy = std::make_unique<ClassRegistrant>(
+      C::kClassName, 0, nullptr, &C::ThisClassId, 320, 0, nullptr, 1, kRows,
+      FEATURE_PARMS::kClassName, "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<C>,
+      &SizeCallbackFor<C>, nullptr, 0);
+  Modl::RegisterParmsClass(
+      MODL_mirror_body_parms::kClassName, C::kClassName, &MODL_mirror_body_parms::ThisClassId, 321,
+      false, &CreateCallbackFor<MODL_mirror_body_parms>, &SizeCallbackFor<MODL_mirror_body_parms>);
+  Modl::RegisterParmsClass(
+      EXTRBDY_feature_parms::kClassName, C::kClassName, &EXTRBDY_feature_parms::ThisClassId, 322,
+      false, &CreateCallbackFor<EXTRBDY_feature_parms>, &SizeCallbackFor<EXTRBDY_feature_parms>);
+}
+
+[[maybe_unused]] const bool kRegistered = (registerCopies(), true);
+
+// The label a copied face or edge was copied from: {time stamp of its record, number}.
+constexpr const char* kFaceSourceAttdef = "VORN_MODL_COPY_SOURCE_FACE";
+constexpr const char* kEdgeSourceAttdef = "VORN_MODL_COPY_SOURCE_EDGE";
+
+tag_t sourceAttdef(const char* name, int ownerClass)
+{
+  tag_t def = NULL_TAG;
+  QB_ATTDEF_find(name, &def);
+  if (def != NULL_TAG)
+    return def;
+  const int      owners[] = {ownerClass};
+  const int      fields[] = {QB_FIELD_type_int_c};
+  QB_ATTDEF_sf_t sf{name, QB_ATTDEF_class_01, 1, owners, 1, fields};
+  QB_ATTDEF_create(&sf, &def);
+  return def;
+}
+
+void setSource(tag_t entity, tag_t def, tag_t frec, int label)
+{
+  int n = 0;
+  QB_ENTITY_delete_attribs(entity, def, &n);
+  const FEATURE_RECORD* r = FREC_ask_frec(frec);
+  if (!r)
+    return;
+  tag_t attrib = NULL_TAG;
+  if (QB_ATTRIB_create_empty(entity, def, &attrib) != 0)
+    return;
+  const int values[] = {r->m_timestamp, label};
+  QB_ATTRIB_set_ints(attrib, 0, 2, values);
+}
+
+bool askSource(tag_t entity, tag_t def, int& timestamp, int& label)
+{
+  tag_t attrib = NULL_TAG;
+  return QB_ENTITY_ask_first_attrib(entity, def, &attrib) == 0 && attrib != NULL_TAG &&
+         QB_ATTRIB_ask_nth_int(attrib, 0, 0, &timestamp) == 0 &&
+         QB_ATTRIB_ask_nth_int(attrib, 0, 1, &label) == 0;
+}
+
+const COPY_BODY_feature_parms* copyParms(tag_t frec)
+{
+  return dynamic_cast<const COPY_BODY_feature_parms*>(FREC_ask_parms_of_frec(frec));
+}
+
+// The bodies the record made (a record with several bodies made them all).
+std::vector<tag_t> bodiesOf(tag_t frec)
+{
+  std::vector<tag_t>    result;
+  const FEATURE_RECORD* r = FREC_ask_frec(frec);
+  if (!r)
+    return result;
+  for (tag_t body : MODL_ask_history_bodies(PART_ask_part_of_object(frec)))
+    if (Modl::AskBodyTimestamp(body) == r->m_timestamp)
+      result.push_back(body);
+  return result;
+}
+
+template <bool kFaces> int copyMap(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map)
+{
+  if (!COPY_BODY_is_copy_frec(frec))
+    return Modl::kErrorNotARecord;
+  map->clear();
+  const tag_t part = PART_ask_part_of_object(frec);
+  const tag_t def  = kFaces ? sourceAttdef(kFaceSourceAttdef, QB_CLASS_face)
+                            : sourceAttdef(kEdgeSourceAttdef, QB_CLASS_edge);
+  for (tag_t body : bodiesOf(frec))
+  {
+    std::vector<tag_t> entities;
+    if (kFaces)
+      VK_body_ask_faces_sm(body, entities);
+    else
+      VK_body_ask_edges_sm(body, entities);
+    for (tag_t e : entities)
+    {
+      int ts = 0, label = 0;
+      if (!askSource(e, def, ts, label))
+        continue;
+      const tag_t source = FREC_ask_frec_of_timestamp(part, ts);
+      tag_t       now    = NULL_TAG;
+      if (kFaces)
+        now = FREF_ask_kt_eid_of_fref(FREF_find_fref_of_face_label({source, label}));
+      else
+        now = EREF_ask_kt_eid_of_eref(EREF_find_eref_of_edge_label({source, label}));
+      map->emplace_back(now, e);
+    }
+  }
+  return 0;
+}
+
+// Faces and edges of a record by label number.
+std::map<int, tag_t> facesByLabel(tag_t frec)
+{
+  std::map<int, tag_t> result;
+  for (const FREF_face_label_s_t& l : FREC_ask_top_faces(frec))
+    if (const tag_t f = vklook(l); f != NULL_TAG)
+      result.emplace(l.label, f);
+  return result;
+}
+
+std::map<int, tag_t> edgesByLabel(tag_t frec)
+{
+  std::map<int, tag_t>  result;
+  const FEATURE_RECORD* r = FREC_ask_frec(frec);
+  for (std::size_t i = 0; r && i < r->m_edgeRefs.size(); ++i)
+    if (const tag_t e = EREF_ask_kt_eid_of_eref(r->m_edgeRefs[i]); e != NULL_TAG)
+      result.emplace(static_cast<int>(i) + 1, e);
+  return result;
+}
+
+bool isInstanceOf(tag_t instance, tag_t master)
+{
+  for (tag_t t = FEAT_ask_master_of_instance(instance); t != NULL_TAG;
+       t       = FEAT_ask_master_of_instance(t))
+    if (t == master)
+      return true;
+  return false;
+}
+} // namespace
+
+int COPY_BODY_feature_parms::PlaceCopy(tag_t, std::string&) const
+{
+  return 0;
+}
+
+int COPY_BODY_feature_parms::Build(MODL_build_context_t& context)
+{
+  m_buildMessage.clear();
+  const int code = FEATURE_PARMS::Build(context);
+  if (code != 0 && !m_buildMessage.empty())
+    context.message = m_buildMessage;
+  return code;
+}
+
+int COPY_BODY_feature_parms::CreateBody(FEATURE_RECORD* record, int, tag_t* body)
+{
+  *body = NULL_TAG;
+  if (m_sources.empty())
+  {
+    m_buildMessage = "the record has no body to copy";
+    return Modl::kErrorNoTarget;
+  }
+  const tag_t        faceDef = sourceAttdef(kFaceSourceAttdef, QB_CLASS_face);
+  const tag_t        edgeDef = sourceAttdef(kEdgeSourceAttdef, QB_CLASS_edge);
+  std::vector<tag_t> copies;
+  for (tag_t source : m_sources)
+  {
+    const tag_t original = FREC_ask_body_of_frec(source);
+    if (original == NULL_TAG)
+    {
+      Modl::DeleteBodies(copies);
+      m_buildMessage =
+          "the body of " + FREC_ask_displayed_legacy_name(source).str() + " does not exist";
+      return Modl::kErrorNoTarget;
+    }
+    QB_ENTITY_copy_o_t options;
+    tag_t              copy = NULL_TAG;
+    if (const int code = QB_ENTITY_copy_2(original, &options, &copy, nullptr); code != 0)
+    {
+      Modl::DeleteBodies(copies);
+      m_buildMessage = "copying the body of " + FREC_ask_displayed_legacy_name(source).str() +
+                       " failed: " + Modl::KernelMessage(code);
+      return code;
+    }
+    copies.push_back(copy);
+    // The copied entities still carry their source's labels: keep them as the copy's map and
+    // clear them, so the copy labels its entities as its own.
+    std::vector<tag_t> faces, edges;
+    VK_body_ask_faces_sm(copy, faces);
+    VK_body_ask_edges_sm(copy, edges);
+    for (tag_t f : faces)
+      if (FREF_face_label_s_t l; FREF_ask_face_label_of_face(f, &l))
+        setSource(f, faceDef, l.frec, l.label);
+    for (tag_t e : edges)
+      if (EREF_edge_label_s_t l; EREF_ask_edge_label_of_edge(e, &l))
+        setSource(e, edgeDef, l.frec, l.label);
+    Modl::StripLabels(copy);
+    if (const int code = PlaceCopy(copy, m_buildMessage); code != 0)
+    {
+      Modl::DeleteBodies(copies);
+      return code;
+    }
+  }
+  if (copies.size() == 1)
+    *body = copies.front();
+  else
+    FREC_set_tool_bodies(record->Tag(), static_cast<int>(copies.size()), copies.data());
+  return 0;
+}
+
+void COPY_BODY_feature_parms::SetSourceBodies(const std::vector<tag_t>& bodies)
+{
+  const tag_t        part = PART_ask_part_of_object_p(this);
+  std::vector<tag_t> makers;
+  for (tag_t body : bodies)
+  {
+    const tag_t maker = MODL_ask_feature_of_rm_entity(body);
+    if (Kernel::AskBodyPart(body) != part && maker != NULL_TAG)
+      ERROR_RAISE(Modl::kErrorWrongPart, "body %u belongs to another part",
+                  static_cast<unsigned>(body));
+    if (maker == NULL_TAG || FREC_ask_body_of_frec(maker) != body)
+      ERROR_RAISE(Modl::kErrorBadParameter, "body %u was made by no record of the part",
+                  static_cast<unsigned>(body));
+    makers.push_back(maker);
+  }
+  OM__log(this);
+  for (std::size_t i = 0; i < makers.size(); ++i)
+    TagVla::SetTwoWayTagValue(this, m_sourcesAttId, static_cast<int>(i), makers[i]);
+}
+
+const char* MODL_mirror_body_parms::ParameterName(int index) const
+{
+  static const char* const kNames[] = {"X", "Y", "Z", "NORMAL_X", "NORMAL_Y", "NORMAL_Z"};
+  return index >= 0 && index < 6 ? kNames[index] : "";
+}
+
+void MODL_mirror_body_parms::AskMirrorMatrix(double matrix[16]) const
+{
+  const double point[3]  = {Value(0), Value(1), Value(2)};
+  const double normal[3] = {Value(3), Value(4), Value(5)};
+  const auto   m         = Modl::Reflection(point, normal);
+  std::copy(m.begin(), m.end(), matrix);
+}
+
+int MODL_mirror_body_parms::PlaceCopy(tag_t copy, std::string& message) const
+{
+  double m[16];
+  AskMirrorMatrix(m);
+  const double   scale = PART_ask_part_to_kernel_scale(PART_ask_part_of_object_p(this));
+  QB_TRANSF_sf_t sf{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      sf.matrix[i][j] = m[i * 4 + j] * (j == 3 && i < 3 ? scale : 1.0);
+  tag_t     transf = NULL_TAG;
+  const int code   = QB_TRANSF_create(&sf, &transf);
+  if (code == 0)
+    if (const int moved = QB_BODY_transform_2(copy, transf, 1e-8, nullptr); moved != 0)
+      return message = "mirroring the body failed: " + Modl::KernelMessage(moved), moved;
+  if (code != 0)
+    message = "the body cannot be mirrored: " + Modl::KernelMessage(code);
+  return code;
+}
+
+int EXTRBDY_feature_parms::initialize_extract_body(tag_t body)
+{
+  try
+  {
+    SetSourceBodies({body});
+  }
+  catch (const Error::Exception& e)
+  {
+    return e.code();
+  }
+  return 0;
+}
+
+tag_t COPY_BODY_create_frec(tag_t part, tag_t source)
+{
+  tag_t root = NULL_TAG;
+  FREC_ask_root_and_meta_of_frec(source, &root, nullptr);
+  if (PART_ask_part_of_object(root) != part)
+    ERROR_RAISE(Modl::kErrorWrongPart, "%s belongs to another part",
+                FREC_ask_displayed_legacy_name(source).str().c_str());
+  const tag_t frec = MODL_create_feature(part, COPY_BODY_feature_parms::ThisClassId, {});
+  TagVla::SetTwoWayTagValue(FREC_ask_parms_of_frec(frec), COPY_BODY_feature_parms::m_sourcesAttId,
+                            0, root);
+  return frec;
+}
+
+tag_t MODL_create_mirror_body(tag_t part, tag_t source, const double point[3],
+                              const double normal[3])
+{
+  if (normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2] < 1e-20)
+    ERROR_RAISE(Modl::kErrorBadParameter, "the mirror plane needs a normal");
+  tag_t root = NULL_TAG;
+  FREC_ask_root_and_meta_of_frec(source, &root, nullptr);
+  if (PART_ask_part_of_object(root) != part)
+    ERROR_RAISE(Modl::kErrorWrongPart, "%s belongs to another part",
+                FREC_ask_displayed_legacy_name(source).str().c_str());
+  const tag_t frec =
+      MODL_create_feature(part, MODL_mirror_body_parms::ThisClassId,
+                          {point[0], point[1], point[2], normal[0], normal[1], normal[2]});
+  TagVla::SetTwoWayTagValue(FREC_ask_parms_of_frec(frec), COPY_BODY_feature_parms::m_sourcesAttId,
+                            0, root);
+  return frec;
+}
+
+int EXTRBDY_create_frec(tag_t part, const std::vector<tag_t>& bodies, tag_t* frec)
+{
+  *frec = NULL_TAG;
+  if (bodies.empty())
+    return Modl::kErrorBadParameter;
+  for (tag_t body : bodies)
+  {
+    const tag_t maker = MODL_ask_feature_of_rm_entity(body);
+    if (maker == NULL_TAG || PART_ask_part_of_object(maker) != part ||
+        FREC_ask_body_of_frec(maker) != body)
+      return Modl::kErrorBadParameter;
+  }
+  const tag_t record = MODL_create_feature(part, EXTRBDY_feature_parms::ThisClassId, {});
+  static_cast<COPY_BODY_feature_parms*>(FREC_ask_parms_of_frec(record))->SetSourceBodies(bodies);
+  *frec = record;
+  return 0;
+}
+
+bool COPY_BODY_is_copy_frec(tag_t frec)
+{
+  return copyParms(frec) != nullptr;
+}
+
+bool EXTRBDY_is_extracted_frec(tag_t frec)
+{
+  const FEATURE_PARMS* p = FREC_ask_parms_of_frec(frec);
+  return p && p->IsKindOf(EXTRBDY_feature_parms::ThisClassId);
+}
+
+bool MIRROR_is_mirror_frec(tag_t frec)
+{
+  const FEATURE_PARMS* p = FREC_ask_parms_of_frec(frec);
+  return p && (p->IsKindOf(MODL_mirror_body_parms::ThisClassId) || DM_is_a_instance_frec(frec));
+}
+
+int MIRROR_ask_mirror_matrix(tag_t frec, double matrix[16])
+{
+  if (const auto* p = dynamic_cast<const MODL_mirror_body_parms*>(FREC_ask_parms_of_frec(frec)))
+  {
+    p->AskMirrorMatrix(matrix);
+    return 0;
+  }
+  if (DM_is_a_instance_frec(frec))
+  {
+    const auto* p = dynamic_cast<const INSTANCE_FEATURE_parms*>(FREC_ask_parms_of_frec(frec));
+    const auto  m = p->MotionFromMaster();
+    std::copy(m.begin(), m.end(), matrix);
+    return 0;
+  }
+  return Modl::kErrorNotARecord;
+}
+
+tag_t COPY_BODY_ask_frec_of_object(tag_t object)
+{
+  int cls = 0;
+  if (QB_ENTITY_ask_class(object, &cls) != 0)
+    return NULL_TAG;
+  tag_t body = object;
+  if (cls == QB_CLASS_face || cls == QB_CLASS_edge)
+    body = ES_solid_ask_body(object);
+  else if (cls != QB_CLASS_body)
+    return NULL_TAG;
+  const int ts = Modl::AskBodyTimestamp(body);
+  if (ts == 0)
+    return NULL_TAG;
+  const tag_t frec = FREC_ask_frec_of_timestamp(Kernel::AskBodyPart(body), ts);
+  return COPY_BODY_is_copy_frec(frec) ? frec : NULL_TAG;
+}
+
+tag_t COPY_BODY_ask_defining_body(tag_t frec)
+{
+  const COPY_BODY_feature_parms* p = copyParms(frec);
+  return p && !p->m_sources.empty() ? FREC_ask_body_of_frec(p->m_sources.front()) : NULL_TAG;
+}
+
+int COPY_BODY_ask_face_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map)
+{
+  return copyMap<true>(frec, map);
+}
+
+int COPY_BODY_ask_edge_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map)
+{
+  return copyMap<false>(frec, map);
+}
+
+int FREC_ask_map_between_frecs(tag_t a, tag_t b, std::map<tag_t, tag_t>* map)
+{
+  FREC_ask_frec_checked(a);
+  FREC_ask_frec_checked(b);
+  map->clear();
+  if (isInstanceOf(a, b) || isInstanceOf(b, a))
+  {
+    for (const auto& byLabel : {std::make_pair(facesByLabel(a), facesByLabel(b)),
+                                std::make_pair(edgesByLabel(a), edgesByLabel(b))})
+      for (const auto& [label, entity] : byLabel.first)
+        if (const auto it = byLabel.second.find(label); it != byLabel.second.end())
+          (*map)[entity] = it->second;
+    return 0;
+  }
+  const bool aCopiesB =
+      COPY_BODY_is_copy_frec(a) &&
+      std::count(copyParms(a)->m_sources.begin(), copyParms(a)->m_sources.end(), b) > 0;
+  const bool bCopiesA =
+      COPY_BODY_is_copy_frec(b) &&
+      std::count(copyParms(b)->m_sources.begin(), copyParms(b)->m_sources.end(), a) > 0;
+  if (!aCopiesB && !bCopiesA)
+    return Modl::kErrorBadParameter;
+  std::vector<std::pair<tag_t, tag_t>> faces, edges;
+  copyMap<true>(aCopiesB ? a : b, &faces);
+  copyMap<false>(aCopiesB ? a : b, &edges);
+  for (const auto* list : {&faces, &edges})
+    for (const auto& [source, copy] : *list)
+      if (source != NULL_TAG)
+      {
+        if (aCopiesB)
+          (*map)[copy] = source;
+        else
+          (*map)[source] = copy;
+      }
+  return 0;
+}
