@@ -451,3 +451,38 @@ TEST_F(FeatureUtilsTest, MachiningAreaFromTheRoleThatStartsWithTheEntity)
   op1->set_logical_value(116, true); // suppressed: excluded
   EXPECT_FALSE(FeatureUtils::IsPrimaryFeatureOwner(op1));
 }
+
+TEST_F(FeatureUtilsTest, WorkpiecesOfAFeatureAndItsHeight)
+{
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(0.001); // 40 high
+  std::vector<tag_t>        faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  tag_t hole = NULL_TAG;
+  for (tag_t face : faces)
+    if (VK_face_ask_type(face) == 4002)
+      hole = face;
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups                = {{"WORKPIECE", "MILL_geom", "", {}}, {"EMPTY", "MILL_geom", "", {}}};
+  Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec, m_part);
+  ASSERT_TRUE(cam.Find("WORKPIECE")->set_tag_vla(3000, {block.body}));
+  Machining* feature = machining("HOLE_1");
+  Machining* loose   = machining("LOOSE");
+  ASSERT_TRUE(feature->InsertEntity(hole));
+  frame(feature, Math::Point3(0, 0, 40), Math::Vector3(1, 0, 0), Math::Vector3(0, 1, 0));
+
+  const std::vector<MILL_geom*> workpieces = FeatureUtils::GetWorkpieces(feature);
+  ASSERT_EQ(workpieces.size(), 1u);
+  EXPECT_EQ(workpieces[0], static_cast<MILL_geom*>(cam.Find("WORKPIECE")));
+  EXPECT_TRUE(FeatureUtils::GetWorkpieces(loose).empty());
+  EXPECT_EQ(FeatureUtils::GetMachiningFeatures(workpieces[0]),
+            std::vector<IMachiningFeature*>{feature});
+  EXPECT_TRUE(FeatureUtils::GetMachiningFeatures(nullptr).empty());
+
+  double height = 0.0;
+  ASSERT_TRUE(FeatureUtils::CalculateHeight(feature, height));
+  EXPECT_NEAR(height, 40.0, 1e-6);
+  EXPECT_FALSE(FeatureUtils::CalculateHeight(nullptr, height));
+  // Preview bodies of plain features are no in-process geometry.
+  EXPECT_FALSE(FeatureUtils::IsInprocessGeometry(hole));
+  EXPECT_FALSE(FeatureUtils::IsInprocessGeometry(feature->Tag()));
+}
