@@ -5,6 +5,7 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/HoleParms.h"
@@ -297,4 +298,19 @@ TEST(History, BodiesOfOthersDeletedSinceTheMarkStayDeleted)
   ASSERT_EQ(QB_ENTITY_is(loose, &alive), 0);
   EXPECT_FALSE(alive);
   EXPECT_NEAR(BodyVolumeMm3(bodyOf(first)), first.volume, 1e-6 * first.volume);
+}
+
+TEST(History, InchPartsScaleEveryLengthToTheKernel)
+{
+  const tag_t part = PART_create_part("inch_plate", PART_inches);
+  const tag_t block =
+      MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 4, 3, 1});
+  const tag_t hole = MODL_create_feature(part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                         {0, 0, 1, 0, 0, -1, 0.5, 0.6, 118, 0}, block);
+  UpdateOrThrow(part);
+  const double inch3  = 0.0254 * 0.0254 * 0.0254;
+  const double tip    = 0.25 / std::tan(59 * kPi / 180);
+  const double volume = 4 * 3 * 1 - kPi * 0.0625 * 0.6 - kPi * 0.0625 * tip / 3;
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(hole)) * 1e-9 / inch3, volume, 1e-6 * volume);
+  EXPECT_EQ(BodyFaceCount(FREC_ask_body_of_frec(hole)), 8);
 }
