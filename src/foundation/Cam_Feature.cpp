@@ -471,9 +471,7 @@ CSO* Feature::create_dup(const char* name)
 
 bool Feature::IsEqual(const IFeature* other)
 {
-  const auto* typed = other ? dynamic_cast<const ITypedObject*>(static_cast<const TypedObject*>(
-                                  dynamic_cast<const TypedObject*>(other->GetBaseOMObject())))
-                            : nullptr;
+  const auto* typed = other ? dynamic_cast<const ITypedObject*>(other->GetBaseOMObject()) : nullptr;
   return typed ? IsEqual(typed) : false;
 }
 
@@ -725,7 +723,7 @@ CSYSTEM* Feature::GetCoordinateSystem() const
 
 void Feature::SetCsystem(unsigned csys)
 {
-  Schema::SetMember(this, m_coordinateSystem, static_cast<tag_t>(csys));
+  OM::SetReferencedObject(this, m_coordinateSystemAttId, static_cast<tag_t>(csys));
 }
 
 tag_t Feature::xformTag() const
