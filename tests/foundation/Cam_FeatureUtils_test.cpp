@@ -174,6 +174,17 @@ TEST_F(FeatureUtilsTest, SameSimilarAndIdenticalAttributes)
   EXPECT_FALSE(FeatureUtils::IsSame(a, b));
   EXPECT_FALSE(FeatureUtils::HasIdenticalAttributes(a, nullptr, {}));
 
+  // With geometry on both sides, the same entities make the same feature whatever the values.
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(0.001);
+  std::vector<tag_t>        faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  ASSERT_GE(faces.size(), 2u);
+  a->InsertEntity(faces[0]);
+  b->InsertEntity(faces[0]);
+  EXPECT_TRUE(FeatureUtils::IsSame(a, b));
+  b->InsertEntity(faces[1]);
+  EXPECT_FALSE(FeatureUtils::IsSame(a, b));
+
   // A hole and a boss compare only the attributes both carry.
   Machining* boss = machining("BOSS", "ZQBOSS");
   boss->AddAttributeDoubleValue("Diameter_1", false, 10.0);
