@@ -13,39 +13,10 @@ namespace
 {
 bool memberFits(const AttributeDescription& row)
 {
-  const MemberOps*    ops    = row.member.ops;
-  const TypeCode      code   = TypeCodeOf(row.typeWord);
-  const std::uint32_t dim    = DimensionOf(row.typeWord);
-  ElementKind         wanted = ElementKind::Integer;
-  switch (code)
-  {
-  case kTypeLogical:
-    wanted = ElementKind::Logical;
-    break;
-  case kTypeInteger:
-    wanted = ElementKind::Integer;
-    break;
-  case kTypeReference:
-  case kTypeTag:
-  case kTypeLinkSet:
-    wanted = ElementKind::Tag;
-    break;
-  case kTypeDouble:
-    wanted = ElementKind::Double;
-    break;
-  case kTypeText:
-    wanted = ElementKind::Text;
-    break;
-  case kTypePointer:
-    wanted = ElementKind::Pointer;
-    break;
-  case kTypeUString:
-    wanted = ElementKind::UStr;
-    break;
-  default:
-    return false;
-  }
-  if (ops->element != wanted)
+  const MemberOps*    ops  = row.member.ops;
+  const TypeCode      code = TypeCodeOf(row.typeWord);
+  const std::uint32_t dim  = DimensionOf(row.typeWord);
+  if (ops->element != ElementKindOf(code))
     return false;
   if (code == kTypeLinkSet)
     return ops->shape == Shape::Links;

@@ -47,6 +47,32 @@ enum class ElementKind : std::uint8_t
   Pointer,
 };
 
+// The element kind that rows of a type code hold. Registration refuses a row whose type code is
+// none of these, so every registered row maps to a kind.
+constexpr ElementKind ElementKindOf(TypeCode code)
+{
+  switch (code)
+  {
+  case kTypeLogical:
+    return ElementKind::Logical;
+  case kTypeInteger:
+    return ElementKind::Integer;
+  case kTypeReference:
+  case kTypeTag:
+  case kTypeLinkSet:
+    return ElementKind::Tag;
+  case kTypeDouble:
+    return ElementKind::Double;
+  case kTypeText:
+    return ElementKind::Text;
+  case kTypePointer:
+    return ElementKind::Pointer;
+  case kTypeUString:
+    return ElementKind::UStr;
+  }
+  return ElementKind::Integer;
+}
+
 enum class Shape : std::uint8_t
 {
   Single,

@@ -56,30 +56,6 @@ bool scalarIs(const Scalar& s, ElementKind kind)
   return false;
 }
 
-ElementKind kindOfType(TypeCode code)
-{
-  switch (code)
-  {
-  case kTypeLogical:
-    return ElementKind::Logical;
-  case kTypeInteger:
-    return ElementKind::Integer;
-  case kTypeReference:
-  case kTypeTag:
-  case kTypeLinkSet:
-    return ElementKind::Tag;
-  case kTypeDouble:
-    return ElementKind::Double;
-  case kTypeText:
-    return ElementKind::Text;
-  case kTypePointer:
-    return ElementKind::Pointer;
-  case kTypeUString:
-    return ElementKind::UStr;
-  }
-  return ElementKind::Integer;
-}
-
 Scalar defaultScalar(ElementKind kind, const void* value)
 {
   switch (kind)
@@ -319,7 +295,7 @@ void Store::writeValue(Object* object, const AttributeId& attribute, const Value
 {
   const AttributeDescription& row = AttributeRow(attribute);
   const ElementKind           kind =
-      row.member ? row.member.ops->element : kindOfType(TypeCodeOf(row.typeWord));
+      row.member ? row.member.ops->element : ElementKindOf(TypeCodeOf(row.typeWord));
   for (const Scalar& s : value.items)
     if (!scalarIs(s, kind))
       ERROR_RAISE(kErrorAttributeType, "value for attribute %s of class %s is not %s", row.name,
@@ -748,7 +724,7 @@ void OM_vset_array_length(Object* object, const AttributeId& attribute, int leng
   OM__log(object);
   Value             v = Store::Get().readValue(object, attribute);
   const ElementKind kind =
-      row.member ? row.member.ops->element : kindOfType(TypeCodeOf(row.typeWord));
+      row.member ? row.member.ops->element : ElementKindOf(TypeCodeOf(row.typeWord));
   v.items.resize(static_cast<std::size_t>(length), defaultScalar(kind, nullptr));
   Store::Get().writeValue(object, attribute, v);
 }

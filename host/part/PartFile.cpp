@@ -149,30 +149,6 @@ bool isScalarRow(std::uint32_t typeWord)
   return DimensionOf(typeWord) == kDimensionSingle && TypeCodeOf(typeWord) != kTypeLinkSet;
 }
 
-ElementKind kindOf(TypeCode code)
-{
-  switch (code)
-  {
-  case kTypeLogical:
-    return ElementKind::Logical;
-  case kTypeInteger:
-    return ElementKind::Integer;
-  case kTypeReference:
-  case kTypeTag:
-  case kTypeLinkSet:
-    return ElementKind::Tag;
-  case kTypeDouble:
-    return ElementKind::Double;
-  case kTypeText:
-    return ElementKind::Text;
-  case kTypePointer:
-    return ElementKind::Pointer;
-  case kTypeUString:
-    return ElementKind::UStr;
-  }
-  return ElementKind::Pointer;
-}
-
 void putU32(std::string& out, std::uint32_t v)
 {
   for (int i = 0; i < 4; ++i)
@@ -407,7 +383,7 @@ Value decodeValue(Stmt& s, int col, const AttributeDescription& row, const std::
                   const ParsedObject& object)
 {
   const TypeCode    code = TypeCodeOf(row.typeWord);
-  const ElementKind kind = kindOf(code);
+  const ElementKind kind = ElementKindOf(code);
   const int         type = s.Type(col);
   auto              bad  = [&](const char* what)
   {
@@ -729,7 +705,7 @@ std::unique_ptr<Parsed> parse(const std::string& path)
         fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u is stored twice)",
              row.name, o.fileTag);
       Value v = decodeValue(s, 4, row, path, o);
-      if (kindOf(TypeCodeOf(row.typeWord)) == ElementKind::Tag)
+      if (ElementKindOf(TypeCodeOf(row.typeWord)) == ElementKind::Tag)
         for (const Scalar& e : v.items)
         {
           const tag_t t = std::get<tag_t>(e);
@@ -819,7 +795,7 @@ void completeObjects(Parsed& p, tag_t part, bool consume)
     for (auto& [id, stored] : o.values)
     {
       Value v = consume ? std::move(stored) : stored;
-      if (kindOf(TypeCodeOf(AttributeRow(id).typeWord)) == ElementKind::Tag)
+      if (ElementKindOf(TypeCodeOf(AttributeRow(id).typeWord)) == ElementKind::Tag)
         for (Scalar& e : v.items)
         {
           const tag_t t = std::get<tag_t>(e);
@@ -1026,7 +1002,7 @@ void Save(tag_t part, const std::string& path)
           if (!row.member && !OM_is_opt_att_present(o, id))
             continue;
           const Value       v    = store.readValue(o, id);
-          const ElementKind kind = kindOf(TypeCodeOf(row.typeWord));
+          const ElementKind kind = ElementKindOf(TypeCodeOf(row.typeWord));
           sqlite3_bind_int64(atts.get(), 1, fileTag);
           sqlite3_bind_int(atts.get(), 2, classIndex.at(id.ClassId()));
           sqlite3_bind_int64(atts.get(), 3, row.number);
