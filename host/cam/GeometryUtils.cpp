@@ -2,6 +2,7 @@
 
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
+#include "part/EntityKeys.h"
 
 #include <variant>
 
@@ -15,15 +16,10 @@ int manufacturingClassId()
   return info ? info->classId : 0;
 }
 
-bool isKernelTag(tag_t tag)
-{
-  return tag >= 0x40000000u; // the kernel's own tag range (kernel/vk.h)
-}
-
 // CAM objects keep object references as tags and kernel entities as plain stored numbers.
 bool holdsTag(const Object* object, tag_t entity)
 {
-  const bool kernel = isKernelTag(entity);
+  const bool kernel = Vorn::Part::IsForeignTag(entity);
   for (const AttributeId& att : AttributesOf(object->ClassId()))
   {
     const AttributeDescription& row = AttributeRow(att);

@@ -38,11 +38,7 @@ public:
     RM_entity::cascade_post_load();
     if (m_owner != NULL_TAG)
       return;
-    m_entity = static_cast<int>(
-        Part::FindForeignEntity(PART_ask_part_of_object_p(this), m_pendingEntityName));
-    m_pendingEntityName.clear();
-    if (m_entity == 0)
-      UPDATE_log_object_to_delete(this);
+    m_entity = static_cast<int>(Part::ResolveForeignReference(this, m_pendingEntityName));
   }
 
   std::string m_pendingEntityName; // after a load, until post_load finds the entity
@@ -68,6 +64,13 @@ using Vorn::Display::TempLabel;
 
 namespace
 {
+// The kernel entity an object of the class belongs to; NULL_TAG when it belongs to an object.
+tag_t foreignEntityOf(const Object* o)
+{
+  const auto* d = dynamic_cast<const EntityDisplay*>(o);
+  return d && d->m_owner == NULL_TAG ? static_cast<tag_t>(d->m_entity) : NULL_TAG;
+}
+
 void registerClass()
 {
   using D                                   = EntityDisplay;
@@ -92,41 +95,20 @@ void registerClass()
       D::kClassName, 0, nullptr, &D::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
       "Vorn::Display::EntityDisplay", 0, nullptr, 1, &CreateCallbackFor<D>, &SizeCallbackFor<D>,
       nullptr, 0);
-  Part::KeepForeignReferences(
-      "entity_display_entities", &EntityDisplay::ThisClassId,
-      [](const Object* o)
-      {
-        const auto* a = static_cast<const EntityDisplay*>(o);
-        return a->m_owner == NULL_TAG ? static_cast<tag_t>(a->m_entity) : NULL_TAG;
-      },
-      [](Object* o, const std::string& name)
-      { static_cast<EntityDisplay*>(o)->m_pendingEntityName = name; });
+  Part::KeepForeignReferences("entity_display_entities", &EntityDisplay::ThisClassId,
+                              &foreignEntityOf,
+                              [](Object* o, const std::string& name)
+                              { static_cast<EntityDisplay*>(o)->m_pendingEntityName = name; });
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
 
-bool isKernelTag(tag_t tag)
-{
-  return tag >= 0x40000000u; // the kernel's own tag range (kernel/vk.h)
-}
-
 EntityDisplay* findState(tag_t entity)
 {
-  if (entity == NULL_TAG)
-    return nullptr;
-  if (Object* owner = TAG_ask_pointer_of_tag(entity))
-  {
-    for (const Referrer& r : OM_ask_referencing_objects(owner))
-      if (auto* d = dynamic_cast<EntityDisplay*>(r.object);
-          d && r.attribute == EntityDisplay::m_ownerAttId)
-        return d;
-    return nullptr;
-  }
-  for (tag_t part : PART_cycle_parts_in_world())
-    for (tag_t t : PART_cycle_objects(part, EntityDisplay::ThisClassId))
-      if (auto* d = dynamic_cast<EntityDisplay*>(TAG_ask_pointer_of_tag(t));
-          d && d->m_owner == NULL_TAG && static_cast<tag_t>(d->m_entity) == entity)
-        return d;
+  for (Object* o : Part::ObjectsOfEntity(entity, EntityDisplay::ThisClassId,
+                                         EntityDisplay::m_ownerAttId, &foreignEntityOf))
+    if (auto* d = dynamic_cast<EntityDisplay*>(o))
+      return d;
   return nullptr;
 }
 
@@ -134,21 +116,12 @@ EntityDisplay* findState(tag_t entity)
 EntityDisplay* writableState(tag_t entity)
 {
   Object* owner = TAG_ask_pointer_of_tag(entity);
-  if (entity == NULL_TAG || (!owner && !isKernelTag(entity)))
+  if (entity == NULL_TAG || (!owner && !Part::IsForeignTag(entity)))
     return nullptr;
   EntityDisplay* d = findState(entity);
   if (!d)
   {
-    Part::Context::CoreContextStateSaver saver;
-    tag_t                                part = NULL_TAG;
-    if (owner)
-      part = PART_ask_part_of_object(entity);
-    else
-      Part::AskForeignEntityName(entity, &part);
-    if (part != NULL_TAG)
-      Part::Context::SetWorkPart(part);
-    d = static_cast<EntityDisplay*>(
-        ObjectFactory::CreateObject(EntityDisplay::ThisClassId, 1, nullptr));
+    d = static_cast<EntityDisplay*>(Part::CreateInPartOfEntity(entity, EntityDisplay::ThisClassId));
     if (owner)
       SetReferencedObject(d, EntityDisplay::m_ownerAttId, owner);
     else

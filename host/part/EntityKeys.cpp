@@ -1,6 +1,7 @@
 #include "part/EntityKeys.h"
 
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "part/Part.h"
 #include "part/PartFileSection.h"
 #include "sys/Error.h"
@@ -73,5 +74,48 @@ void KeepForeignReferences(const std::string& section, const int* classIdGlobal,
     }
   };
   PartFile::RegisterSection(section, save, load);
+}
+
+std::vector<OM::Object*>
+ObjectsOfEntity(tag_t entity, int classId, const OM::AttributeId& reference,
+                const std::function<tag_t(const OM::Object*)>& foreignEntityOf)
+{
+  std::vector<OM::Object*> out;
+  if (entity == NULL_TAG)
+    return out;
+  if (OM::Object* owner = TAG_ask_pointer_of_tag(entity))
+  {
+    for (const OM::Referrer& r : OM_ask_referencing_objects(owner))
+      if (r.attribute == reference)
+        out.push_back(r.object);
+    return out;
+  }
+  for (tag_t part : PART_cycle_parts_in_world())
+    for (tag_t t : PART_cycle_objects(part, classId))
+      if (OM::Object* o = TAG_ask_pointer_of_tag(t); o && foreignEntityOf(o) == entity)
+        out.push_back(o);
+  return out;
+}
+
+OM::Object* CreateInPartOfEntity(tag_t entity, int classId)
+{
+  Context::CoreContextStateSaver saver;
+  tag_t                          part = NULL_TAG;
+  if (TAG_ask_pointer_of_tag(entity))
+    part = PART_ask_part_of_object(entity);
+  else
+    AskForeignEntityName(entity, &part);
+  if (part != NULL_TAG)
+    Context::SetWorkPart(part);
+  return OM::ObjectFactory::CreateObject(classId, 1, nullptr);
+}
+
+tag_t ResolveForeignReference(OM::Object* referrer, std::string& name)
+{
+  const tag_t entity = FindForeignEntity(PART_ask_part_of_object_p(referrer), name);
+  name.clear();
+  if (entity == NULL_TAG)
+    UPDATE_log_object_to_delete(referrer);
+  return entity;
 }
 } // namespace Vorn::Part

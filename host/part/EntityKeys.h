@@ -18,11 +18,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Vorn::OM
 {
 class Object;
-}
+class AttributeId;
+} // namespace Vorn::OM
 
 namespace Vorn::Part
 {
@@ -42,4 +44,27 @@ tag_t       FindForeignEntity(tag_t part, const std::string& name);
 void KeepForeignReferences(const std::string& section, const int* classIdGlobal,
                            std::function<tag_t(const OM::Object*)> foreignEntityOf,
                            std::function<void(OM::Object*, const std::string& name)> setName);
+
+// Kernel entities are tagged from a range of their own (kernel/vk.h) that the object model never
+// reaches, so a tag there that names no object may still name a kernel entity.
+inline constexpr tag_t kFirstForeignTag = 0x40000000u;
+constexpr bool         IsForeignTag(tag_t tag)
+{
+  return tag >= kFirstForeignTag;
+}
+
+// The objects of a class that belong to an entity, in creation order: for an object of the object
+// model those that refer to it through the reference attribute, for a foreign entity those of any
+// part whose foreignEntityOf answers it.
+std::vector<OM::Object*>
+ObjectsOfEntity(tag_t entity, int classId, const OM::AttributeId& reference,
+                const std::function<tag_t(const OM::Object*)>& foreignEntityOf);
+
+// A new object of the class in the entity's part (the work part when the entity has none); the
+// work part is left as it was.
+OM::Object* CreateInPartOfEntity(tag_t entity, int classId);
+
+// For an object that refers to a foreign entity by name after a load: the entity the name finds
+// in the object's part, or NULL_TAG after logging the object for deletion. The name is cleared.
+tag_t ResolveForeignReference(OM::Object* referrer, std::string& name);
 } // namespace Vorn::Part

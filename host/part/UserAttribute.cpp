@@ -47,11 +47,7 @@ public:
     RM_entity::cascade_post_load();
     if (m_owner != NULL_TAG)
       return;
-    m_entity = static_cast<int>(
-        Part::FindForeignEntity(PART_ask_part_of_object_p(this), m_pendingEntityName));
-    m_pendingEntityName.clear();
-    if (m_entity == 0)
-      UPDATE_log_object_to_delete(this);
+    m_entity = static_cast<int>(Part::ResolveForeignReference(this, m_pendingEntityName));
   }
 
   std::string m_pendingEntityName; // after a load, until post_load finds the entity
@@ -76,6 +72,13 @@ namespace
 {
 int gLockDepth = 0;
 
+// The kernel entity an object of the class belongs to; NULL_TAG when it belongs to an object.
+tag_t foreignEntityOf(const Object* o)
+{
+  const auto* a = dynamic_cast<const UserAttribute*>(o);
+  return a && a->m_owner == NULL_TAG ? static_cast<tag_t>(a->m_entity) : NULL_TAG;
+}
+
 void registerClass()
 {
   using U                                   = UserAttribute;
@@ -99,45 +102,22 @@ void registerClass()
       U::kClassName, 0, nullptr, &U::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
       "Vorn::Attr::UserAttribute", 0, nullptr, 1, &CreateCallbackFor<U>, &SizeCallbackFor<U>,
       nullptr, 0);
-  Part::KeepForeignReferences(
-      "user_attribute_entities", &UserAttribute::ThisClassId,
-      [](const Object* o)
-      {
-        const auto* a = static_cast<const UserAttribute*>(o);
-        return a->m_owner == NULL_TAG ? static_cast<tag_t>(a->m_entity) : NULL_TAG;
-      },
-      [](Object* o, const std::string& name)
-      { static_cast<UserAttribute*>(o)->m_pendingEntityName = name; });
+  Part::KeepForeignReferences("user_attribute_entities", &UserAttribute::ThisClassId,
+                              &foreignEntityOf,
+                              [](Object* o, const std::string& name)
+                              { static_cast<UserAttribute*>(o)->m_pendingEntityName = name; });
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
-
-bool isKernelTag(tag_t tag)
-{
-  // Kernel tags come from a range of their own (see kernel/vk.h); the object model never reaches
-  // it.
-  return tag >= 0x40000000u;
-}
 
 // Own attributes of the entity, in the order they were first written.
 std::vector<UserAttribute*> ownAttributes(tag_t entity)
 {
   std::vector<UserAttribute*> out;
-  if (entity == NULL_TAG)
-    return out;
-  if (Object* owner = TAG_ask_pointer_of_tag(entity))
-  {
-    for (const Referrer& r : OM_ask_referencing_objects(owner))
-      if (auto* a = dynamic_cast<UserAttribute*>(r.object);
-          a && r.attribute == UserAttribute::m_ownerAttId)
-        out.push_back(a);
-    return out;
-  }
-  for (tag_t part : PART_cycle_parts_in_world())
-    for (tag_t t : PART_cycle_objects(part, UserAttribute::ThisClassId))
-      if (auto* a = dynamic_cast<UserAttribute*>(TAG_ask_pointer_of_tag(t));
-          a && a->m_owner == NULL_TAG && static_cast<tag_t>(a->m_entity) == entity)
-        out.push_back(a);
+  for (Object* o : Part::ObjectsOfEntity(entity, UserAttribute::ThisClassId,
+                                         UserAttribute::m_ownerAttId, &foreignEntityOf))
+    if (auto* a = dynamic_cast<UserAttribute*>(o))
+      out.push_back(a);
   return out;
 }
 
@@ -196,21 +176,12 @@ UserAttribute* writable(tag_t entity, const UString& title, int type)
   if (title.empty())
     ERROR_RAISE(Attr::kErrorEmptyTitle, "a user attribute needs a title");
   Object* owner = TAG_ask_pointer_of_tag(entity);
-  if (entity == NULL_TAG || (!owner && !isKernelTag(entity)))
+  if (entity == NULL_TAG || (!owner && !Part::IsForeignTag(entity)))
     ERROR_RAISE(Attr::kErrorNoOwner, "tag %u names no entity for a user attribute", entity);
   UserAttribute* a = findOwn(entity, title);
   if (!a)
   {
-    Part::Context::CoreContextStateSaver saver;
-    tag_t                                part = NULL_TAG;
-    if (owner)
-      part = PART_ask_part_of_object(entity);
-    else
-      Part::AskForeignEntityName(entity, &part);
-    if (part != NULL_TAG)
-      Part::Context::SetWorkPart(part);
-    a = static_cast<UserAttribute*>(
-        ObjectFactory::CreateObject(UserAttribute::ThisClassId, 1, nullptr));
+    a = static_cast<UserAttribute*>(Part::CreateInPartOfEntity(entity, UserAttribute::ThisClassId));
     if (owner)
       SetReferencedObject(a, UserAttribute::m_ownerAttId, owner);
     else
