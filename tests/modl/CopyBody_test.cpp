@@ -1,0 +1,142 @@
+// Copied, extracted and mirrored bodies built on the kernel: the face and edge maps to the source,
+// copies that follow their source through an update, maps between records, and copies saved and
+// reloaded.
+#include "modl/CopyBody.h"
+
+#include "HistoryTestUtils.h"
+#include "kernel/vk.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
+#include "support/HistoryFixtures2.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Vorn;
+using namespace Vorn::Test;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+std::array<double, 6> boxOf(tag_t entity)
+{
+  QB_BOX_t box{};
+  EXPECT_EQ(QB_TOPOL_find_box(entity, &box), 0);
+  std::array<double, 6> b;
+  for (int i = 0; i < 6; ++i)
+    b[i] = box.coord[i];
+  return b;
+}
+
+// Every face and edge of the copy maps to a distinct live source entity with the same box.
+void expectCompleteMaps(tag_t copyFrec, tag_t sourceBody)
+{
+  const tag_t        copyBody = FREC_ask_body_of_frec(copyFrec);
+  std::vector<tag_t> faces, edges, sourceFaces, sourceEdges;
+  VK_body_ask_faces_sm(copyBody, faces);
+  VK_body_ask_edges_sm(copyBody, edges);
+  VK_body_ask_faces_sm(sourceBody, sourceFaces);
+  VK_body_ask_edges_sm(sourceBody, sourceEdges);
+  for (const bool byFace : {true, false})
+  {
+    SCOPED_TRACE(byFace ? "faces" : "edges");
+    std::vector<std::pair<tag_t, tag_t>> map;
+    ASSERT_EQ(byFace ? COPY_BODY_ask_face_map(copyFrec, &map)
+                     : COPY_BODY_ask_edge_map(copyFrec, &map),
+              0);
+    const std::vector<tag_t>& mine   = byFace ? faces : edges;
+    const std::vector<tag_t>& theirs = byFace ? sourceFaces : sourceEdges;
+    ASSERT_EQ(map.size(), mine.size());
+    std::set<tag_t> sources;
+    for (const auto& [source, copy] : map)
+    {
+      EXPECT_NE(std::find(theirs.begin(), theirs.end(), source), theirs.end());
+      EXPECT_NE(std::find(mine.begin(), mine.end(), copy), mine.end());
+      EXPECT_EQ(MODL_ask_feature_of_rm_entity(copy), copyFrec);
+      const auto a = boxOf(source), b = boxOf(copy);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-9);
+      sources.insert(source);
+    }
+    EXPECT_EQ(sources.size(), theirs.size());
+  }
+}
+} // namespace
+
+TEST(CopyBody, CopyMapsEachFaceAndEdgeToItsSourceAndFollowsItThroughAnUpdate)
+{
+  const ModelFixture m    = MakeCopiedBody("copy");
+  const tag_t        hole = m.features[0], copy = m.features[1];
+  const tag_t        body = FREC_ask_body_of_frec(copy);
+  ASSERT_NE(body, NULL_TAG);
+  EXPECT_NE(body, FREC_ask_body_of_frec(m.base));
+  EXPECT_TRUE(COPY_BODY_is_copy_frec(copy));
+  EXPECT_FALSE(COPY_BODY_is_copy_frec(hole));
+  EXPECT_EQ(COPY_BODY_ask_frec_of_object(body), copy);
+  EXPECT_EQ(COPY_BODY_ask_frec_of_object(FREC_ask_body_of_frec(m.base)), NULL_TAG);
+  EXPECT_EQ(COPY_BODY_ask_defining_body(copy), FREC_ask_body_of_frec(m.base));
+  EXPECT_NEAR(BodyVolumeMm3(body), m.volume, 1e-6 * m.volume);
+  EXPECT_EQ(BodyFaceCount(body), m.faces);
+  expectCompleteMaps(copy, FREC_ask_body_of_frec(m.base));
+
+  std::map<tag_t, tag_t> between;
+  ASSERT_EQ(FREC_ask_map_between_frecs(copy, m.base, &between), 0);
+  std::vector<tag_t> edges;
+  VK_body_ask_edges_sm(body, edges);
+  EXPECT_EQ(between.size(), 7u + edges.size());
+  for (const auto& [mine, source] : between)
+    EXPECT_EQ(ES_solid_ask_body(source), FREC_ask_body_of_frec(m.base));
+  EXPECT_NE(FREC_ask_map_between_frecs(hole, m.base, &between), 0);
+
+  FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDiameter, 12);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(m.volume - BodyVolumeMm3(FREC_ask_body_of_frec(copy)), kPi * 11 * 30,
+              1e-6 * m.volume);
+  expectCompleteMaps(copy, FREC_ask_body_of_frec(m.base));
+}
+
+TEST(CopyBody, ExtractOfABodyIsACopyRecord)
+{
+  const ModelFixture m       = MakeExtractAndSubtract("extract_only");
+  const tag_t        extract = m.features[0];
+  EXPECT_TRUE(EXTRBDY_is_extracted_frec(extract));
+  EXPECT_TRUE(COPY_BODY_is_copy_frec(extract));
+  EXPECT_EQ(COPY_BODY_ask_defining_body(extract), FREC_ask_body_of_frec(m.base));
+  tag_t frec = 1;
+  EXPECT_EQ(EXTRBDY_create_frec(m.part, {}, &frec), Modl::kErrorBadParameter);
+  EXPECT_EQ(frec, NULL_TAG);
+}
+
+TEST(CopyBody, AMirroredBodyTheKernelCannotReflectFailsWithAMessageAndTheRestStands)
+{
+  const ModelFixture m        = MakeCopiedBody("mirror_body");
+  const double       point[3] = {100, 0, 0}, normal[3] = {1, 0, 0};
+  const tag_t        mirror = MODL_create_mirror_body(m.part, m.base, point, normal);
+  std::vector<MODL_update_failure_t> failures;
+  EXPECT_EQ(MODL_update_part(m.part, &failures), 1);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].frec, mirror);
+  EXPECT_NE(failures[0].message.find("mirror"), std::string::npos) << failures[0].message;
+  EXPECT_EQ(FEAT_ask_object_status(mirror), FEAT_status_failed);
+  EXPECT_TRUE(MIRROR_is_mirror_frec(mirror));
+  double matrix[16];
+  ASSERT_EQ(MIRROR_ask_mirror_matrix(mirror, matrix), 0);
+  EXPECT_NEAR(matrix[0], -1, 1e-12);
+  EXPECT_NEAR(matrix[3], 200, 1e-12);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(m.features[1])), m.volume, 1e-6 * m.volume);
+}
+
+TEST(CopyBody, CopiesAndTheirMapsSurviveSaveReloadAndUpdate)
+{
+  const ModelFixture m    = MakeCopiedBody("copy_saved");
+  const tag_t        part = SaveAndReload(m.part, "copy_saved");
+  const tag_t        copy = SameRecordIn(part, m.features[1]);
+  const tag_t        base = SameRecordIn(part, m.base);
+  expectCompleteMaps(copy, FREC_ask_body_of_frec(base));
+  FREC_ask_parms_of_frec(SameRecordIn(part, m.features[0]))->SetValue(HOLE_PARMS::kDiameter, 8);
+  ASSERT_EQ(MODL_update_part(part), 0);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(copy)) - m.volume, kPi * 9 * 30, 1e-6 * m.volume);
+  expectCompleteMaps(copy, FREC_ask_body_of_frec(base));
+}
