@@ -8,6 +8,7 @@
 #include "cam/Setup.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
+#include "support/CamFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,5 +33,18 @@ protected:
   }
 
   tag_t m_part = NULL_TAG;
+};
+
+// A session whose work part holds the three-operation setup of the CAM fixtures.
+class ThreeOperationSession : public CamSession
+{
+protected:
+  void SetUp() override
+  {
+    CamSession::SetUp();
+    cam = BuildCamContext(ThreeOperationSetup(), m_part);
+  }
+
+  CamContext cam;
 };
 } // namespace Vorn::Test

@@ -29,15 +29,8 @@ std::vector<std::string> programOrder(const SETUP* setup)
   return names(std::vector<PARAM*>(ops.begin(), ops.end()));
 }
 
-class NcgrpTest : public Vorn::Test::CamSession
+class NcgrpTest : public Vorn::Test::ThreeOperationSession
 {
-protected:
-  Vorn::Test::CamContext cam;
-  void                   SetUp() override
-  {
-    CamSession::SetUp();
-    cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
-  }
 };
 } // namespace
 

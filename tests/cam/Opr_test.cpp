@@ -16,15 +16,8 @@ using namespace Vorn;
 
 namespace
 {
-class OprTest : public Vorn::Test::CamSession
+class OprTest : public Vorn::Test::ThreeOperationSession
 {
-protected:
-  Vorn::Test::CamContext cam;
-  void                   SetUp() override
-  {
-    CamSession::SetUp();
-    cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
-  }
 };
 } // namespace
 
