@@ -1,6 +1,7 @@
 #include "om/ObjectStore.h"
 
 #include "om/OmTestFamily.h"
+#include "om/OmTestSession.h"
 #include "om/Undo.h"
 #include "sys/Error.h"
 
@@ -11,24 +12,13 @@ using namespace Vorn;
 using namespace Vorn::OM;
 using OmTest::Item;
 using OmTest::Leaf;
+using OmTest::MakeItem;
 
 namespace
 {
-class ObjectStoreTest : public ::testing::Test
+class ObjectStoreTest : public OmTest::FamilySession
 {
 protected:
-  void SetUp() override
-  {
-    OmTest::RegisterTestFamily();
-    ResetSessionForTesting();
-  }
-  void TearDown() override { ResetSessionForTesting(); }
-
-  static Item* make(int classId = Item::ThisClassId)
-  {
-    return static_cast<Item*>(ObjectFactory::CreateObject(classId, 1, nullptr));
-  }
-
   static void expectIndexError(const std::function<void()>& call)
   {
     try
@@ -46,8 +36,8 @@ protected:
 
 TEST_F(ObjectStoreTest, CreatesByClassIdWithDefaultsAndFreshTags)
 {
-  Item* a = make();
-  Leaf* b = static_cast<Leaf*>(make(Leaf::ThisClassId));
+  Item* a = MakeItem();
+  Leaf* b = static_cast<Leaf*>(MakeItem(Leaf::ThisClassId));
   EXPECT_EQ(a->m_count, 5);
   EXPECT_DOUBLE_EQ(a->m_length, 2.5);
   EXPECT_EQ(b->m_extra, 7);
@@ -67,7 +57,7 @@ TEST_F(ObjectStoreTest, CreatesByClassIdWithDefaultsAndFreshTags)
   OM_delete_object(a);
   EXPECT_EQ(TAG_ask_pointer_of_tag(gone), nullptr);
   EXPECT_EQ(TAG_ask_tag_loaded(gone), 0);
-  EXPECT_GT(make()->Tag(), b->Tag());
+  EXPECT_GT(MakeItem()->Tag(), b->Tag());
 
   try
   {
@@ -82,8 +72,8 @@ TEST_F(ObjectStoreTest, CreatesByClassIdWithDefaultsAndFreshTags)
 
 TEST_F(ObjectStoreTest, VariableArraysGrowShrinkAndCheckIndexes)
 {
-  Item* a = make();
-  Item* b = make();
+  Item* a = MakeItem();
+  Item* b = MakeItem();
   EXPECT_EQ(OM_vask_array_length(a, Item::m_partsAttId), 0);
   // Element setter contract: index == count appends; count + 1 raises and changes nothing.
   PointerVla::SetTwoWayPointerValue(a, Item::m_partsAttId, 0, b);
@@ -104,9 +94,9 @@ TEST_F(ObjectStoreTest, VariableArraysGrowShrinkAndCheckIndexes)
 
 TEST_F(ObjectStoreTest, LinksKeepListOrderAndAreUnique)
 {
-  Item* a = make();
-  Item* b = make();
-  Item* c = make();
+  Item* a = MakeItem();
+  Item* b = MakeItem();
+  Item* c = MakeItem();
   EXPECT_TRUE(OM_add_link(a, Item::m_linksAttId, c->Tag()));
   EXPECT_TRUE(OM_add_link(a, Item::m_linksAttId, b->Tag()));
   EXPECT_FALSE(OM_add_link(a, Item::m_linksAttId, c->Tag()));
@@ -124,9 +114,9 @@ TEST_F(ObjectStoreTest, LinksKeepListOrderAndAreUnique)
 
 TEST_F(ObjectStoreTest, ReverseReferencesFollowEveryKindOfReference)
 {
-  Item* target = make();
-  Item* one    = make();
-  Leaf* two    = static_cast<Leaf*>(make(Leaf::ThisClassId));
+  Item* target = MakeItem();
+  Item* one    = MakeItem();
+  Leaf* two    = static_cast<Leaf*>(MakeItem(Leaf::ThisClassId));
   SetReferencedObject(one, Item::m_otherAttId, target);
   OM_add_link(two, Item::m_linksAttId, target->Tag());
   TagVla::SetTwoWayTagValue(two, Item::m_partsAttId, 0, target->Tag());
@@ -154,7 +144,7 @@ TEST_F(ObjectStoreTest, ReverseReferencesFollowEveryKindOfReference)
 
 TEST_F(ObjectStoreTest, GenericValuesAndOptionalAttributes)
 {
-  Item* a = make();
+  Item* a = MakeItem();
   SetAttributeValue(a, Item::m_titleAttId, Value{{UString("Tasche")}});
   SetAttributeValue(a, Item::m_fixedAttId, Value{{1, 2, 3}});
   EXPECT_EQ(a->m_title, UString("Tasche"));
@@ -179,7 +169,7 @@ TEST_F(ObjectStoreTest, GenericValuesAndOptionalAttributes)
 
 TEST_F(ObjectStoreTest, DuplicateCopiesStoredDataAndName)
 {
-  Item* a     = make();
+  Item* a     = MakeItem();
   a->m_count  = 9;
   a->m_values = {1.5};
   a->m_cache  = a;
@@ -193,11 +183,11 @@ TEST_F(ObjectStoreTest, DuplicateCopiesStoredDataAndName)
   EXPECT_EQ(copy->GetInterfaceByName("Vorn::Cam::IFeature"), nullptr);
 
   // copy writes the stored values into an object of the same class only.
-  Item* other = make();
+  Item* other = MakeItem();
   a->copy(other);
   EXPECT_EQ(other->m_count, 9);
   EXPECT_EQ(other->m_cache, nullptr);
-  EXPECT_THROW(a->copy(static_cast<Item*>(make(Leaf::ThisClassId))), Error::Exception);
+  EXPECT_THROW(a->copy(static_cast<Item*>(MakeItem(Leaf::ThisClassId))), Error::Exception);
   a->unload_data();
   EXPECT_FALSE(a->is_loaded());
   EXPECT_TRUE(a->load());
@@ -206,8 +196,8 @@ TEST_F(ObjectStoreTest, DuplicateCopiesStoredDataAndName)
 
 TEST_F(ObjectStoreTest, SubObjectsAnswerForTheirOwnerAndDieWithIt)
 {
-  Item* target = make();
-  auto* leaf   = static_cast<Leaf*>(make(Leaf::ThisClassId));
+  Item* target = MakeItem();
+  auto* leaf   = static_cast<Leaf*>(MakeItem(Leaf::ThisClassId));
   auto* sub =
       static_cast<OmTest::Sub*>(ObjectFactory::CreateObject(OmTest::Sub::ThisClassId, 1, nullptr));
   sub->init_object(leaf->Tag());

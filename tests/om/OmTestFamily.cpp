@@ -86,6 +86,19 @@ OM::Object* Item::CreateItemCallback(void* memory, int, void*)
   return memory ? new (memory) Item() : nullptr;
 }
 
+void ResetHooks()
+{
+  Item::s_records.clear();
+  Item::s_action     = OM_deleted_ref_remove;
+  Item::s_pass       = false;
+  Item::s_updateLogs = NULL_TAG;
+}
+
+Item* MakeItem(int classId)
+{
+  return static_cast<Item*>(OM::ObjectFactory::CreateObject(classId, 1, nullptr));
+}
+
 int RegisterTestFamily()
 {
   using namespace OM;

@@ -80,7 +80,11 @@ public:
 };
 
 // Registers the family (idempotent); answers the schema version registered.
-int                          RegisterTestFamily();
+int RegisterTestFamily();
+// Forgets what the hooks recorded and puts their answers back to the defaults.
+void ResetHooks();
+// A new object of the family, an Item unless a subclass is named.
+Item*                        MakeItem(int classId = Item::ThisClassId);
 inline constexpr const char* kFamilySchema  = "Vorn::Test::Family";
 inline constexpr int         kFamilyVersion = 3;
 } // namespace Vorn::OmTest

@@ -1,6 +1,7 @@
 #include "om/Undo.h"
 
 #include "om/OmTestFamily.h"
+#include "om/OmTestSession.h"
 #include "om/Update.h"
 #include "sys/Error.h"
 
@@ -9,33 +10,20 @@
 using namespace Vorn;
 using namespace Vorn::OM;
 using OmTest::Item;
+using OmTest::MakeItem;
 
 namespace
 {
-class UndoTest : public ::testing::Test
+class UndoTest : public OmTest::FamilySession
 {
-protected:
-  void SetUp() override
-  {
-    OmTest::RegisterTestFamily();
-    ResetSessionForTesting();
-    Item::s_records.clear();
-    Item::s_action = OM_deleted_ref_remove;
-  }
-  void TearDown() override { ResetSessionForTesting(); }
-
-  static Item* make()
-  {
-    return static_cast<Item*>(ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
-  }
 };
 } // namespace
 
 TEST_F(UndoTest, UndoToMarkRestoresValuesCreationsAndDeletions)
 {
-  Item* holder = make();
-  Item* target = make();
-  Item* other  = make();
+  Item* holder = MakeItem();
+  Item* target = MakeItem();
+  Item* other  = MakeItem();
   SetReferencedObject(holder, Item::m_otherAttId, target);
   OM_add_link(other, Item::m_linksAttId, target->Tag());
   holder->m_values = {1.0, 2.0};
@@ -50,7 +38,7 @@ TEST_F(UndoTest, UndoToMarkRestoresValuesCreationsAndDeletions)
   holder->m_count  = 99;
   holder->m_values = {3.0};
   holder->SetName("Renamed");
-  Item* created = make();
+  Item* created = MakeItem();
   SetReferencedObject(created, Item::m_otherAttId, holder);
   const tag_t createdTag = created->Tag();
   UPDATE_log_object_to_delete(target);
@@ -80,7 +68,7 @@ TEST_F(UndoTest, UndoToMarkRestoresValuesCreationsAndDeletions)
 
 TEST_F(UndoTest, DeletingAMarkKeepsTheWorkAndNestedMarksUndoInOrder)
 {
-  Item*       a     = make();
+  Item*       a     = MakeItem();
   UNDO_mark_t outer = 0, inner = 0;
   UNDO_set_mark(UNDO_visible, "Outer", &outer);
   OM__log(a);
@@ -88,7 +76,7 @@ TEST_F(UndoTest, DeletingAMarkKeepsTheWorkAndNestedMarksUndoInOrder)
   UNDO_set_mark(UNDO_invisible, "Inner", &inner);
   OM__log(a);
   a->m_count       = 2;
-  Item*       b    = make();
+  Item*       b    = MakeItem();
   const tag_t bTag = b->Tag();
   ASSERT_EQ(UNDO_delete_mark(inner), 0);
   EXPECT_EQ(a->m_count, 2);

@@ -2,6 +2,7 @@
 
 #include "om/Callback.h"
 #include "om/OmTestFamily.h"
+#include "om/OmTestSession.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +11,13 @@ using namespace Vorn;
 using namespace Vorn::OM;
 using OmTest::HookRecord;
 using OmTest::Item;
+using OmTest::MakeItem;
 
 namespace
 {
-class UpdateTest : public ::testing::Test
+class UpdateTest : public OmTest::FamilySession
 {
 protected:
-  void SetUp() override
-  {
-    OmTest::RegisterTestFamily();
-    ResetSessionForTesting();
-    Item::s_records.clear();
-    Item::s_action     = OM_deleted_ref_remove;
-    Item::s_pass       = false;
-    Item::s_updateLogs = NULL_TAG;
-  }
-  void TearDown() override { SetUp(); }
-
-  static Item* make()
-  {
-    return static_cast<Item*>(ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
-  }
-
   static std::vector<HookRecord> records(const std::string& hook)
   {
     std::vector<HookRecord> out;
@@ -45,9 +31,9 @@ protected:
 
 TEST_F(UpdateTest, ChangeNotifiesReferrersWithFlagsAndPassesOn)
 {
-  Item* body    = make();
-  Item* feature = make();
-  Item* group   = make();
+  Item* body    = MakeItem();
+  Item* feature = MakeItem();
+  Item* group   = MakeItem();
   SetReferencedObject(feature, Item::m_otherAttId, body);
   OM_add_link(group, Item::m_linksAttId, feature->Tag());
 
@@ -77,8 +63,8 @@ TEST_F(UpdateTest, ChangeNotifiesReferrersWithFlagsAndPassesOn)
 
 TEST_F(UpdateTest, ReferenceCyclesEndWhenChangesArePassedOn)
 {
-  Item* a = make();
-  Item* b = make();
+  Item* a = MakeItem();
+  Item* b = MakeItem();
   SetReferencedObject(a, Item::m_otherAttId, b);
   SetReferencedObject(b, Item::m_otherAttId, a);
   Item::s_pass = true;
@@ -104,9 +90,9 @@ class DeleteActionTest : public UpdateTest, public ::testing::WithParamInterface
 TEST_P(DeleteActionTest, DeletionRunsHooksAndAppliesTheAction)
 {
   const ActionCase& c      = GetParam();
-  Item*             holder = make();
-  Item*             keep   = make();
-  Item*             doomed = make();
+  Item*             holder = MakeItem();
+  Item*             keep   = MakeItem();
+  Item*             doomed = MakeItem();
   SetReferencedObject(holder, Item::m_otherAttId, doomed);
   PointerVla::SetTwoWayPointerValue(holder, Item::m_partsAttId, 0, keep);
   PointerVla::SetTwoWayPointerValue(holder, Item::m_partsAttId, 1, doomed);
@@ -155,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateTest, UpdateQueuedDuringUpdateRunsOnce)
 {
-  Item* a            = make();
-  Item* b            = make();
+  Item* a            = MakeItem();
+  Item* b            = MakeItem();
   Item::s_updateLogs = b->Tag(); // a's update() logs b, b's update() logs b again
   UPDATE_log_object_to_update(a);
   UPDATE_log_object_to_update(a);

@@ -18,6 +18,7 @@
 using namespace Vorn;
 using namespace Vorn::Cam;
 using OmTest::Item;
+using OmTest::MakeItem;
 
 namespace
 {
@@ -29,14 +30,9 @@ protected:
     OmTest::RegisterTestFamily();
     RegisterAttributeClasses();
     OM::ResetSessionForTesting();
-    m_owner = make();
+    m_owner = MakeItem();
   }
   void TearDown() override { OM::ResetSessionForTesting(); }
-
-  static Item* make()
-  {
-    return static_cast<Item*>(OM::ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
-  }
 
   Item* m_owner = nullptr;
 };
@@ -363,7 +359,7 @@ TEST_F(AttributeTest, CopyOwnedByAnotherObject)
   source->SetName("Top Chamfer");
   source->SetDisplayName("Top chamfer");
   dynamic_cast<IValueVector3*>(source->GetOverrideValue())->SetValue(Math::Vector3(0, 0, -1));
-  Item* other = make();
+  Item* other = MakeItem();
 
   Attribute* copy = source->CreateCopy(other);
   ASSERT_NE(copy, nullptr);
@@ -456,7 +452,7 @@ TEST_F(AttributeTest, SurvivesSaveAndReload)
 {
   OM::ResetSessionForTesting();
   const tag_t              part  = PART_create_part("Plate", PART_millimetres);
-  Item*                    owner = make();
+  Item*                    owner = MakeItem();
   std::vector<std::string> expected;
   for (const KindCase& c : kKinds)
   {

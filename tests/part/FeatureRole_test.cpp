@@ -14,6 +14,7 @@
 using namespace Vorn;
 using namespace Vorn::Cam;
 using OmTest::Item;
+using OmTest::MakeItem;
 
 namespace
 {
@@ -26,16 +27,12 @@ protected:
     RegisterFeatureRoleClass();
     OM::ResetSessionForTesting();
     m_part = PART_create_part("Block", PART_millimetres);
-    m_root = make();
+    m_root = MakeItem();
     for (Item*& e : m_faces)
-      e = make();
+      e = MakeItem();
   }
   void TearDown() override { OM::ResetSessionForTesting(); }
 
-  static Item* make()
-  {
-    return static_cast<Item*>(OM::ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
-  }
   std::vector<tag_t> faces(std::initializer_list<int> indices) const
   {
     std::vector<tag_t> out;

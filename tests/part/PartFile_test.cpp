@@ -2,6 +2,7 @@
 
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
+#include "om/OmTestSession.h"
 #include "part/Part.h"
 #include "part/PartFileSection.h"
 #include "sys/Error.h"
@@ -18,6 +19,7 @@ using namespace Vorn::OM;
 using OmTest::HookRecord;
 using OmTest::Item;
 using OmTest::Leaf;
+using OmTest::MakeItem;
 
 namespace
 {
@@ -58,14 +60,12 @@ long long queryInt(const std::string& path, const std::string& sql)
   return v;
 }
 
-class PartFileTest : public ::testing::Test
+class PartFileTest : public OmTest::FamilySession
 {
 protected:
   void SetUp() override
   {
-    OmTest::RegisterTestFamily();
-    ResetSessionForTesting();
-    Item::s_records.clear();
+    FamilySession::SetUp();
     m_dir = std::filesystem::path(::testing::TempDir()) /
             ("partfile-" +
              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -75,24 +75,19 @@ protected:
   void TearDown() override
   {
     PartFile::UnregisterSection("test.refuse");
-    ResetSessionForTesting();
+    FamilySession::TearDown();
     std::filesystem::remove_all(m_dir);
   }
 
   std::string file(const char* name) const { return (m_dir / name).string(); }
 
-  static Item* make(int classId = Item::ThisClassId)
-  {
-    return static_cast<Item*>(ObjectFactory::CreateObject(classId, 1, nullptr));
-  }
-
   // A part with the family filled in: scalars, arrays, references, links, texts, an optional value.
   std::string saveFamily(const char* name = "family.prt")
   {
     const tag_t part = PART_create_part("Bracket", PART_inches);
-    Item*       a    = make();
-    auto*       b    = static_cast<Leaf*>(make(Leaf::ThisClassId));
-    Item*       c    = make();
+    Item*       a    = MakeItem();
+    auto*       b    = static_cast<Leaf*>(MakeItem(Leaf::ThisClassId));
+    Item*       c    = MakeItem();
     a->m_count       = 42;
     a->m_length      = 12.75;
     a->m_flag        = true;

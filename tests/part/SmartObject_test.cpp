@@ -21,6 +21,7 @@ using namespace Vorn;
 using Math::Point3;
 using Math::Vector3;
 using OmTest::Item;
+using OmTest::MakeItem;
 
 namespace
 {
@@ -37,10 +38,6 @@ protected:
   }
   void TearDown() override { OM::ResetSessionForTesting(); }
 
-  static Item* make()
-  {
-    return static_cast<Item*>(OM::ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
-  }
   static tag_t csysAt(const Point3& origin)
   {
     const tag_t x = XFORM_create_doubles(NULL_TAG, 0, origin, {1, 0, 0}, {0, 1, 0}, 1.0);
@@ -69,19 +66,19 @@ TEST_F(SmartObjectTest, KindsAndInternalFlag)
   const tag_t dirr  = DIRR_create_doubles(NULL_TAG, 0, {}, {0, 0, 1});
   for (tag_t t : {csys, xform, dirr})
     EXPECT_TRUE(SO_is_so(t));
-  EXPECT_FALSE(SO_is_so(make()->Tag()));
+  EXPECT_FALSE(SO_is_so(MakeItem()->Tag()));
   EXPECT_FALSE(SO_is_so(NULL_TAG));
   EXPECT_FALSE(SO_is_so(ES_ask_matrix_tag_of_entity(csys)));
 
   EXPECT_FALSE(SO_IsSoInternal(xform));
   AskSmartObject(xform)->SetInternal(true);
   EXPECT_TRUE(SO_IsSoInternal(xform));
-  EXPECT_FALSE(SO_IsSoInternal(make()->Tag()));
+  EXPECT_FALSE(SO_IsSoInternal(MakeItem()->Tag()));
 }
 
 TEST_F(SmartObjectTest, ParentsDirectAndThroughSmartParents)
 {
-  Item*       face  = make();
+  Item*       face  = MakeItem();
   const tag_t csys  = csysAt({});
   const tag_t xform = dynamic_cast<CSYSTEM_xform_parms*>(AskCsystem(csys)->GetParms())->GetXform();
   const tag_t dirr  = DIRR_create_doubles(NULL_TAG, 0, {}, {0, 0, 1});
@@ -115,14 +112,14 @@ TEST_F(SmartObjectTest, UpdateCalledFromReplaceChecksItsArguments)
   const tag_t csys = csysAt({});
   EXPECT_EQ(codeOf(csys, 2), 0);
   EXPECT_EQ(codeOf(csys, 5), PartObjects::kErrorBadUpdateOption);
-  EXPECT_EQ(codeOf(make()->Tag(), 2), PartObjects::kErrorNotASmartObject);
+  EXPECT_EQ(codeOf(MakeItem()->Tag(), 2), PartObjects::kErrorNotASmartObject);
 }
 
 // A direction defined by a face and a coordinate system is copied onto the counterpart face; the
 // coordinate system, itself smart, is copied with its transform.
 TEST_F(SmartObjectTest, CopyMapsPlainParentsAndCopiesSmartOnes)
 {
-  Item*       face = make();
+  Item*       face = MakeItem();
   const tag_t csys = csysAt({3, 4, 5});
   const tag_t dirr = DIRR_create_doubles(NULL_TAG, 2, {1, 1, 1}, {0, 1, 0});
   AskSmartObject(dirr)->SetParents({face->Tag(), csys});
@@ -131,7 +128,7 @@ TEST_F(SmartObjectTest, CopyMapsPlainParentsAndCopiesSmartOnes)
   {
     Part::Context::CoreContextStateSaver saver;
     Part::Context::SetWorkPart(target);
-    counter = make();
+    counter = MakeItem();
   }
   std::map<tag_t, tag_t> map = {{face->Tag(), counter->Tag()}};
 
@@ -157,7 +154,7 @@ TEST_F(SmartObjectTest, CopyMapsPlainParentsAndCopiesSmartOnes)
 // A parent without counterpart fails the whole copy, and nothing made on the way stays.
 TEST_F(SmartObjectTest, CopyWithAnUnmappedParentLeavesNothing)
 {
-  Item*       face = make();
+  Item*       face = MakeItem();
   const tag_t csys = csysAt({});
   const tag_t dirr = DIRR_create_doubles(NULL_TAG, 0, {}, {1, 0, 0});
   AskSmartObject(dirr)->SetParents({csys, face->Tag()}); // the smart parent is copied first
@@ -172,7 +169,7 @@ TEST_F(SmartObjectTest, CopyContextMapsPointsAndVectors)
 {
   // A quarter turn about Z, then a shift of (10, 0, -5).
   const double      quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
-  Item*             group      = make();
+  Item*             group      = MakeItem();
   Cam::CopyContext* context    = Cam::CopyContextFactory::Create(group, quarter, {10, 0, -5});
   EXPECT_EQ(context->GetDestination(), group);
   const Point3 p = context->TransformPoint({1, 2, 3});

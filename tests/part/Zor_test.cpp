@@ -9,6 +9,7 @@
 
 using namespace Vorn;
 using OmTest::Item;
+using OmTest::MakeItem;
 
 namespace
 {
@@ -26,10 +27,6 @@ protected:
     ZOR::ClearRecordedCalls();
     OM::ResetSessionForTesting();
   }
-  static Item* make()
-  {
-    return static_cast<Item*>(OM::ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr));
-  }
 };
 } // namespace
 
@@ -39,7 +36,7 @@ TEST_F(ZorTest, HandleIdentifiersCollateInCreationOrder)
 {
   std::vector<Item*> items;
   for (int i = 0; i < 12; ++i)
-    items.push_back(make());
+    items.push_back(MakeItem());
   std::vector<UString> sids;
   for (Item* item : items)
   {
