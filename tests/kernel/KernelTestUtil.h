@@ -8,34 +8,30 @@
 
 namespace Vorn::Test
 {
+// The entities a kernel list call hands out, with the kernel's array released.
+template <class Call> std::vector<tag_t> Listed(Call call)
+{
+  int    n     = 0;
+  tag_t* items = nullptr;
+  EXPECT_EQ(call(&n, &items), 0);
+  std::vector<tag_t> out(items, items + n);
+  QB_MEMORY_free(items);
+  return out;
+}
+
 inline std::vector<tag_t> Faces(tag_t body)
 {
-  int        n = 0;
-  QB_FACE_t* f = nullptr;
-  EXPECT_EQ(QB_BODY_ask_faces(body, &n, &f), 0);
-  std::vector<tag_t> out(f, f + n);
-  QB_MEMORY_free(f);
-  return out;
+  return Listed([body](int* n, QB_FACE_t** f) { return QB_BODY_ask_faces(body, n, f); });
 }
 
 inline std::vector<tag_t> Edges(tag_t body)
 {
-  int        n = 0;
-  QB_EDGE_t* e = nullptr;
-  EXPECT_EQ(QB_BODY_ask_edges(body, &n, &e), 0);
-  std::vector<tag_t> out(e, e + n);
-  QB_MEMORY_free(e);
-  return out;
+  return Listed([body](int* n, QB_EDGE_t** e) { return QB_BODY_ask_edges(body, n, e); });
 }
 
 inline std::vector<tag_t> FaceEdges(tag_t face)
 {
-  int        n = 0;
-  QB_EDGE_t* e = nullptr;
-  EXPECT_EQ(QB_FACE_ask_edges(face, &n, &e), 0);
-  std::vector<tag_t> out(e, e + n);
-  QB_MEMORY_free(e);
-  return out;
+  return Listed([face](int* n, QB_EDGE_t** e) { return QB_FACE_ask_edges(face, n, e); });
 }
 
 inline double Amount(tag_t topol)
