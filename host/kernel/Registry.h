@@ -14,6 +14,7 @@
 // edges and vertices their tags from the operation's history (see qb.h for the rules).
 
 #include "kernel/qb.h"
+#include "part/EntityKeys.h"
 
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
@@ -34,7 +35,8 @@
 
 namespace Vorn::Kernel
 {
-inline constexpr tag_t kFirstTag = 0x40000000u;
+// The range the host keeps free of object-model tags for the kernel's entities.
+inline constexpr tag_t kFirstTag = Part::kFirstForeignTag;
 
 // A failure inside the kernel, turned into the call's code and the last error at the entry point.
 struct KernelError
