@@ -175,6 +175,13 @@ int INSTANCE_FEATURE_parms::Build(MODL_build_context_t& context)
     context.message = "the instance has no master";
     return Modl::kErrorNoTarget;
   }
+  // An instance rests with a suppressed master: there is nothing to make again.
+  for (tag_t t = m_master; t != NULL_TAG; t = FEAT_ask_master_of_instance(t))
+    if (SUP_is_feature_suppressed(t))
+    {
+      context.resultBody = context.targetBody;
+      return 0;
+    }
   const FEATURE_PARMS* master = FREC_ask_parms_of_frec(initial);
   if (!Modl::IsPlaceable(master))
   {

@@ -11,6 +11,8 @@
 #include "part/Part.h"
 #include "sys/Error.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -153,25 +155,43 @@ int THD_ask_thread_arcs(tag_t frec, std::vector<THD_arc_t>* arcs)
     origin[i] = cyl.basis_set.location.coord[i] / scale;
     axis[i]   = cyl.basis_set.axis.coord[i];
   }
-  // The face's extent along its axis, from its vertices (a closed wall has its seam's).
-  int    nVertices = 0;
-  tag_t* vertices  = nullptr;
-  QB_FACE_ask_vertices(face, &nVertices, &vertices);
-  double low = std::numeric_limits<double>::max(), high = -low;
-  for (int k = 0; k < nVertices; ++k)
+  // The face's extent along its axis, from its edges: the centres of its circles and the ends of
+  // its other edges.
+  std::vector<std::array<double, 3>> points;
+  int                                nEdges = 0;
+  tag_t*                             edges  = nullptr;
+  QB_FACE_ask_edges(face, &nEdges, &edges);
+  for (int k = 0; k < nEdges; ++k)
   {
-    const tag_t   v     = vertices[k];
-    tag_t         point = NULL_TAG;
-    QB_POINT_sf_t sf{};
-    if (QB_VERTEX_ask_point(v, &point) != 0 || QB_POINT_ask(point, &sf) != 0)
+    tag_t          curve = NULL_TAG;
+    int            cls   = 0;
+    QB_CIRCLE_sf_t circle{};
+    if (QB_EDGE_ask_curve(edges[k], &curve) == 0 && curve != NULL_TAG &&
+        QB_ENTITY_ask_class(curve, &cls) == 0 && cls == QB_CLASS_circle &&
+        QB_CIRCLE_ask(curve, &circle) == 0)
+      points.push_back({circle.basis_set.location.coord[0], circle.basis_set.location.coord[1],
+                        circle.basis_set.location.coord[2]});
+    QB_VERTEX_t ends[2] = {NULL_TAG, NULL_TAG};
+    if (QB_EDGE_ask_vertices(edges[k], ends) != 0)
       continue;
+    for (const tag_t v : ends)
+    {
+      tag_t         point = NULL_TAG;
+      QB_POINT_sf_t sf{};
+      if (v != NULL_TAG && QB_VERTEX_ask_point(v, &point) == 0 && QB_POINT_ask(point, &sf) == 0)
+        points.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
+    }
+  }
+  QB_MEMORY_free(edges);
+  double low = std::numeric_limits<double>::max(), high = -low;
+  for (const auto& pt : points)
+  {
     double t = 0.0;
     for (int i = 0; i < 3; ++i)
-      t += (sf.position.coord[i] / scale - origin[i]) * axis[i];
+      t += (pt[i] / scale - origin[i]) * axis[i];
     low  = std::min(low, t);
     high = std::max(high, t);
   }
-  QB_MEMORY_free(vertices);
   if (low > high)
     return 0;
   // The thread starts where its hole enters: the end nearer the hole's point.
