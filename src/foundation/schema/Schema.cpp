@@ -10,12 +10,21 @@ namespace Vorn::Cam::Schema
 std::unique_ptr<OM::ClassRegistrant> BuildRegistrant(const ClassDescription& description,
                                                      const char* schemaName, int schemaVersion)
 {
-  // Allocation may fail without throwing; the class then stays unregistered.
+  return BuildRegistrant(description, schemaName, schemaVersion, {});
+}
+
+std::unique_ptr<OM::ClassRegistrant> BuildRegistrant(const ClassDescription& description,
+                                                     const char* schemaName, int schemaVersion,
+                                                     const std::vector<const char*>& legacySchemas)
+{
+  // Allocation may fail without throwing; the class then stays unregistered. The host copies the
+  // names, so the description may be a temporary.
   auto* registrant = new (std::nothrow) OM::ClassRegistrant(
-      description.name, 0, nullptr, description.classId, description.classNumber, description.flags,
-      nullptr, description.attributeCount, description.attributes, description.parentName,
-      schemaName, 0, nullptr, schemaVersion, description.create, description.size, nullptr,
-      description.layoutChecksum);
+      description.name, description.legacyName ? 1 : 0, &description.legacyName,
+      description.classId, description.classNumber, description.flags, nullptr,
+      description.attributeCount, description.attributes, description.parentName, schemaName,
+      static_cast<int>(legacySchemas.size()), legacySchemas.data(), schemaVersion,
+      description.create, description.size, nullptr, description.layoutChecksum);
   return std::unique_ptr<OM::ClassRegistrant>(registrant);
 }
 
@@ -31,11 +40,20 @@ std::vector<const SchemaRegistration*>& liveRegistrations()
 
 SchemaRegistration::SchemaRegistration(const char* schemaName, int schemaVersion,
                                        std::initializer_list<ClassDescription> classes)
-    : m_schemaName(schemaName), m_schemaVersion(schemaVersion)
+    : SchemaRegistration(schemaName, schemaVersion, {}, classes)
+{
+}
+
+SchemaRegistration::SchemaRegistration(const char* schemaName, int schemaVersion,
+                                       std::initializer_list<const char*>      legacySchemaNames,
+                                       std::initializer_list<ClassDescription> classes)
+    : m_schemaName(schemaName), m_schemaVersion(schemaVersion),
+      m_legacySchemaNames(legacySchemaNames)
 {
   m_registrants.reserve(classes.size());
   for (const ClassDescription& description : classes)
-    if (auto registrant = BuildRegistrant(description, schemaName, schemaVersion))
+    if (auto registrant =
+            BuildRegistrant(description, schemaName, schemaVersion, m_legacySchemaNames))
       m_registrants.push_back(std::move(registrant));
   liveRegistrations().push_back(this);
 }

@@ -55,7 +55,8 @@ inline constexpr int kErrorAbstractMethod = 580203;
 inline constexpr int kFactoryMemoryType = 1;
 
 // One row of a schema's class table: the values of the host registration record that are not
-// fixed for the library (no legacy names, no custom properties, no allocation callback).
+// fixed for the library (no custom properties, no allocation callback). A class renamed since older
+// files were written carries the one name those files used (legacyName).
 struct ClassDescription
 {
   const char*                     name;        // "Vorn::Cam::TypedObject"
@@ -68,6 +69,7 @@ struct ClassDescription
   OM::CreateCallback              create;     // null for an abstract class
   OM::SizeCallback                size;       // null for an abstract class
   std::uint32_t                   layoutChecksum;
+  const char*                     legacyName = nullptr; // unqualified name of older files, or none
 };
 
 // Access of the generated code to a class's protected constructor and hooks (MF_SCHEMA_CLASS).
@@ -185,6 +187,9 @@ ClassDescription Describe(std::uint32_t classNumber, std::uint32_t flags, const 
 // of the registration itself are the host's (OM::kErrorBadRegistration).
 std::unique_ptr<OM::ClassRegistrant> BuildRegistrant(const ClassDescription& description,
                                                      const char* schemaName, int schemaVersion);
+std::unique_ptr<OM::ClassRegistrant> BuildRegistrant(const ClassDescription& description,
+                                                     const char* schemaName, int schemaVersion,
+                                                     const std::vector<const char*>& legacySchemas);
 
 // The registration of one schema: builds the registrants of its classes in table order and keeps
 // them until it is destroyed (library unload), which removes the classes from the host.
@@ -192,6 +197,10 @@ class SchemaRegistration
 {
 public:
   SchemaRegistration(const char* schemaName, int schemaVersion,
+                     std::initializer_list<ClassDescription> classes);
+  // A schema that older files stored under other names too (legacySchemaNames, static texts).
+  SchemaRegistration(const char* schemaName, int schemaVersion,
+                     std::initializer_list<const char*>      legacySchemaNames,
                      std::initializer_list<ClassDescription> classes);
   ~SchemaRegistration();
   SchemaRegistration(const SchemaRegistration&)            = delete;
@@ -210,6 +219,7 @@ public:
 private:
   const char*                                       m_schemaName;
   int                                               m_schemaVersion;
+  std::vector<const char*>                          m_legacySchemaNames;
   std::vector<std::unique_ptr<OM::ClassRegistrant>> m_registrants;
 };
 
