@@ -6,6 +6,7 @@
 #include "om/Undo.h"
 #include "om/Update.h"
 #include "part/EntityKeys.h"
+#include "part/EntityRecord.h"
 #include "part/Part.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ using namespace Vorn::OM;
 namespace Vorn::Display
 {
 // Stored display state of one entity (see Display.h for the owner rules).
-class EntityDisplay : public RM_entity
+class EntityDisplay : public Part::EntityRecord<EntityDisplay>
 {
 public:
   static constexpr const char* kClassName = "Vorn::Display::EntityDisplay";
@@ -25,30 +26,11 @@ public:
   static AttributeId m_ownerAttId, m_entityAttId, m_colourAttId, m_translucencyAttId, m_layerAttId,
       m_blankedAttId, m_hiddenViewsAttId;
 
-  tag_t    m_owner        = NULL_TAG;
-  int      m_entity       = 0;
   int      m_colour       = 0;
   int      m_translucency = 0;
   int      m_layer        = 1;
   bool     m_blanked      = false;
   Vla<int> m_hiddenViews;
-
-  void cascade_post_load() override
-  {
-    RM_entity::cascade_post_load();
-    if (m_owner != NULL_TAG)
-      return;
-    m_entity = static_cast<int>(Part::ResolveForeignReference(this, m_pendingEntityName));
-  }
-
-  std::string m_pendingEntityName; // after a load, until post_load finds the entity
-
-  void on_reference_deleted(MethodicObject*, const AttributeId& attribute, MethodicObject*,
-                            OM_deleted_ref_action_t* action) override
-  {
-    if (attribute == m_ownerAttId)
-      *action = OM_deleted_ref_delete_referrer;
-  }
 };
 
 int         EntityDisplay::ThisClassId = 0;
@@ -64,13 +46,6 @@ using Vorn::Display::TempLabel;
 
 namespace
 {
-// The kernel entity an object of the class belongs to; NULL_TAG when it belongs to an object.
-tag_t foreignEntityOf(const Object* o)
-{
-  const auto* d = dynamic_cast<const EntityDisplay*>(o);
-  return d && d->m_owner == NULL_TAG ? static_cast<tag_t>(d->m_entity) : NULL_TAG;
-}
-
 void registerClass()
 {
   using D                                   = EntityDisplay;
@@ -95,21 +70,15 @@ void registerClass()
       D::kClassName, 0, nullptr, &D::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
       "Vorn::Display::EntityDisplay", 0, nullptr, 1, &CreateCallbackFor<D>, &SizeCallbackFor<D>,
       nullptr, 0);
-  Part::KeepForeignReferences("entity_display_entities", &EntityDisplay::ThisClassId,
-                              &foreignEntityOf,
-                              [](Object* o, const std::string& name)
-                              { static_cast<EntityDisplay*>(o)->m_pendingEntityName = name; });
+  EntityDisplay::KeepForeignEntities("entity_display_entities");
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
 
 EntityDisplay* findState(tag_t entity)
 {
-  for (Object* o : Part::ObjectsOfEntity(entity, EntityDisplay::ThisClassId,
-                                         EntityDisplay::m_ownerAttId, &foreignEntityOf))
-    if (auto* d = dynamic_cast<EntityDisplay*>(o))
-      return d;
-  return nullptr;
+  const std::vector<EntityDisplay*> states = EntityDisplay::OfEntity(entity);
+  return states.empty() ? nullptr : states.front();
 }
 
 // The entity's state, made on first change and logged for undo; null for a tag naming nothing.
@@ -121,11 +90,7 @@ EntityDisplay* writableState(tag_t entity)
   EntityDisplay* d = findState(entity);
   if (!d)
   {
-    d = static_cast<EntityDisplay*>(Part::CreateInPartOfEntity(entity, EntityDisplay::ThisClassId));
-    if (owner)
-      SetReferencedObject(d, EntityDisplay::m_ownerAttId, owner);
-    else
-      d->m_entity = static_cast<int>(entity);
+    d          = EntityDisplay::Create(entity);
     d->m_layer = Recorder::Get().workLayer;
   }
   OM__log(d);

@@ -6,6 +6,7 @@
 #include "om/Undo.h"
 #include "om/Update.h"
 #include "part/EntityKeys.h"
+#include "part/EntityRecord.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "sys/Error.h"
@@ -22,7 +23,7 @@ namespace Vorn::Attr
 // One user attribute of one owner. The owner is held as a reference when it is an object of the
 // object model (so the attribute is stored with the part and goes with its owner) and as the
 // plain tag number otherwise (a kernel entity).
-class UserAttribute : public RM_entity
+class UserAttribute : public Part::EntityRecord<UserAttribute>
 {
 public:
   static constexpr const char* kClassName = "Vorn::Attr::UserAttribute";
@@ -30,8 +31,6 @@ public:
   static AttributeId           m_ownerAttId, m_entityAttId, m_titleAttId, m_typeAttId, m_intAttId,
       m_realAttId, m_stringAttId;
 
-  tag_t   m_owner  = NULL_TAG;
-  int     m_entity = 0;
   UString m_title;
   int     m_type = kTypeInteger;
   int     m_int  = 0;
@@ -39,25 +38,6 @@ public:
   UString m_string;
 
   tag_t OwnerTag() const { return m_owner != NULL_TAG ? m_owner : static_cast<tag_t>(m_entity); }
-
-  // Stored attributes of a kernel entity come back without their owner (kernel tags are new
-  // after a read); they are dropped.
-  void cascade_post_load() override
-  {
-    RM_entity::cascade_post_load();
-    if (m_owner != NULL_TAG)
-      return;
-    m_entity = static_cast<int>(Part::ResolveForeignReference(this, m_pendingEntityName));
-  }
-
-  std::string m_pendingEntityName; // after a load, until post_load finds the entity
-
-  void on_reference_deleted(MethodicObject*, const AttributeId& attribute, MethodicObject*,
-                            OM_deleted_ref_action_t* action) override
-  {
-    if (attribute == m_ownerAttId)
-      *action = OM_deleted_ref_delete_referrer;
-  }
 };
 
 int         UserAttribute::ThisClassId = 0;
@@ -71,13 +51,6 @@ using Vorn::Attr::UserAttribute;
 namespace
 {
 int gLockDepth = 0;
-
-// The kernel entity an object of the class belongs to; NULL_TAG when it belongs to an object.
-tag_t foreignEntityOf(const Object* o)
-{
-  const auto* a = dynamic_cast<const UserAttribute*>(o);
-  return a && a->m_owner == NULL_TAG ? static_cast<tag_t>(a->m_entity) : NULL_TAG;
-}
 
 void registerClass()
 {
@@ -102,10 +75,7 @@ void registerClass()
       U::kClassName, 0, nullptr, &U::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
       "Vorn::Attr::UserAttribute", 0, nullptr, 1, &CreateCallbackFor<U>, &SizeCallbackFor<U>,
       nullptr, 0);
-  Part::KeepForeignReferences("user_attribute_entities", &UserAttribute::ThisClassId,
-                              &foreignEntityOf,
-                              [](Object* o, const std::string& name)
-                              { static_cast<UserAttribute*>(o)->m_pendingEntityName = name; });
+  UserAttribute::KeepForeignEntities("user_attribute_entities");
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
@@ -113,12 +83,7 @@ void registerClass()
 // Own attributes of the entity, in the order they were first written.
 std::vector<UserAttribute*> ownAttributes(tag_t entity)
 {
-  std::vector<UserAttribute*> out;
-  for (Object* o : Part::ObjectsOfEntity(entity, UserAttribute::ThisClassId,
-                                         UserAttribute::m_ownerAttId, &foreignEntityOf))
-    if (auto* a = dynamic_cast<UserAttribute*>(o))
-      out.push_back(a);
-  return out;
+  return UserAttribute::OfEntity(entity);
 }
 
 UserAttribute* findOwn(tag_t entity, const UString& title)
@@ -181,11 +146,7 @@ UserAttribute* writable(tag_t entity, const UString& title, int type)
   UserAttribute* a = findOwn(entity, title);
   if (!a)
   {
-    a = static_cast<UserAttribute*>(Part::CreateInPartOfEntity(entity, UserAttribute::ThisClassId));
-    if (owner)
-      SetReferencedObject(a, UserAttribute::m_ownerAttId, owner);
-    else
-      a->m_entity = static_cast<int>(entity);
+    a          = UserAttribute::Create(entity);
     a->m_title = title;
   }
   OM__log(a);
