@@ -7,6 +7,7 @@
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
 #include "modl/InstanceParms.h"
+#include "modl/PromMethodParms.h"
 #include "modl/ToolBodies.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
@@ -37,7 +38,7 @@ void registerCopies()
   };
   static const auto copy = std::make_unique<ClassRegistrant>(
       C::kClassName, 0, nullptr, &C::ThisClassId, 320, 0, nullptr, 1, kRows,
-      FEATURE_PARMS::kClassName, "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<C>,
+      PROM_method_parms::kClassName, "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<C>,
       &SizeCallbackFor<C>, nullptr, 0);
   Modl::RegisterParmsClass(
       MODL_mirror_body_parms::kClassName, C::kClassName, &MODL_mirror_body_parms::ThisClassId, 321,

@@ -15,6 +15,7 @@
 
 #include "modl/FeatureParms.h"
 #include "modl/FeatureRecord.h"
+#include "modl/PromMethodParms.h"
 
 #include <map>
 #include <utility>
@@ -22,7 +23,7 @@
 
 namespace Vorn
 {
-class COPY_BODY_feature_parms : public FEATURE_PARMS
+class COPY_BODY_feature_parms : public PROM_method_parms
 {
 public:
   static constexpr const char* kClassName = "Vorn::COPY_BODY_feature_parms";

@@ -4,6 +4,7 @@
 #include "modl/History.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
+#include "om/Undo.h"
 #include "part/Part.h"
 #include "sys/Error.h"
 
@@ -13,7 +14,9 @@
 using namespace Vorn;
 using namespace Vorn::OM;
 
+int         PROM_method_parms::ThisClassId = 0;
 int         FSET_parms::ThisClassId        = 0;
+AttributeId FSET_parms::m_hiddenAttId;
 int         UDFS_parms::ThisClassId        = 0;
 int         DM_mirror_pattern::ThisClassId = 0;
 int         DM_instance_parms::ThisClassId = 0;
@@ -27,8 +30,23 @@ template <class T> void reg(const char* parent, std::uint32_t number)
                            &CreateCallbackFor<T>, &SizeCallbackFor<T>);
 }
 
+void registerBases()
+{
+  Modl::RegisterParmsClass(PROM_method_parms::kClassName, FEATURE_PARMS::kClassName,
+                           &PROM_method_parms::ThisClassId, 309, true, nullptr, nullptr);
+  using F                                   = FSET_parms;
+  static const AttributeDescription kRows[] = {
+      {&F::ThisClassId, &F::m_hiddenAttId, "m_hidden", nullptr, nullptr, 3022,
+       Member<&F::m_hidden>(), 0x0, TypeWord(kTypeLogical), 0},
+  };
+  static const auto registrant = std::make_unique<ClassRegistrant>(
+      F::kClassName, 0, nullptr, &F::ThisClassId, 310, 0, nullptr, 1, kRows,
+      PROM_method_parms::kClassName, "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<F>,
+      &SizeCallbackFor<F>, nullptr, 0);
+}
+
 [[maybe_unused]] const bool kRegistered =
-    (reg<FSET_parms>(FEATURE_PARMS::kClassName, 310), reg<UDFS_parms>(FSET_parms::kClassName, 311),
+    (registerBases(), reg<UDFS_parms>(FSET_parms::kClassName, 311),
      reg<DM_mirror_pattern>(FSET_parms::kClassName, 312), true);
 
 void registerInstance()
@@ -120,9 +138,67 @@ void FSET_replace_members(tag_t set, const std::vector<tag_t>& members)
     FREC_set_owner(m, set);
 }
 
+tag_t FSET_create_fset(tag_t part, const tag_t* members, int count, int flag, const UString& name)
+{
+  const tag_t set = FSET_create_fset(part, std::vector<tag_t>(members, members + count));
+  if (flag == 1)
+    FSET_set_hidden_flag(set, 1);
+  if (!name.empty())
+    FREC_set_custom_name(set, name);
+  return set;
+}
+
+void FSET_append_members(tag_t set, const std::vector<tag_t>& members, bool, bool, bool)
+{
+  FSET_append_members(set, members);
+}
+
+void FSET_set_hidden_flag(tag_t set, int hidden)
+{
+  if (!FSET_frec_is_a_group(set))
+    ERROR_RAISE(Modl::kErrorNotARecord, "tag %u is not a feature set", static_cast<unsigned>(set));
+  auto* p = static_cast<FSET_parms*>(FREC_ask_parms_of_frec(set));
+  OM__log(p);
+  p->m_hidden = hidden != 0;
+}
+
+bool FSET_ask_hidden_flag(tag_t set)
+{
+  const auto* p = dynamic_cast<const FSET_parms*>(FREC_ask_parms_of_frec(set));
+  return p && p->m_hidden;
+}
+
 bool FSET_frec_is_a_group(tag_t frec)
 {
   return parmsAre<FSET_parms>(frec);
+}
+
+bool FSET_FrecIsFeatureGroup(tag_t frec)
+{
+  return FSET_frec_is_a_group(frec);
+}
+
+std::vector<tag_t> FSET_GetMembersOfFeatureSet(tag_t set)
+{
+  return FSET_ask_group_members(set);
+}
+
+tag_t FSET_AskFirstFeatureOfGroup(tag_t set)
+{
+  const std::vector<tag_t> members = FSET_ask_group_members(set);
+  return members.empty() ? NULL_TAG : members.front();
+}
+
+std::vector<tag_t> FSET_get_frecs_of_fsets(const std::vector<tag_t>& sets)
+{
+  std::vector<tag_t> result;
+  for (tag_t s : sets)
+    for (tag_t m : FSET_ask_group_members(s))
+      if (std::find(result.begin(), result.end(), m) == result.end())
+        result.push_back(m);
+  std::sort(result.begin(), result.end(),
+            [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
+  return result;
 }
 
 bool FSET_frec_is_a_member(tag_t frec)

@@ -11,19 +11,24 @@
 // body, and is a member of the pattern. The pattern's record map takes each instance to its master.
 
 #include "modl/InstanceParms.h"
+#include "modl/PromMethodParms.h"
+#include "sys/UString.h"
 
 #include <map>
 #include <vector>
 
 namespace Vorn
 {
-class FSET_parms : public FEATURE_PARMS
+class FSET_parms : public PROM_method_parms
 {
 public:
   static constexpr const char* kClassName = "Vorn::FSET_parms";
   static int                   ThisClassId;
-  const char*                  KindName() const override { return "FEATURE_SET"; }
-  bool                         MakesNoGeometry() const override { return true; }
+  static Vorn::OM::AttributeId m_hiddenAttId;
+
+  bool        m_hidden = false; // hidden from the user's view of the history
+  const char* KindName() const override { return "FEATURE_SET"; }
+  bool        MakesNoGeometry() const override { return true; }
 };
 } // namespace Vorn
 using Vorn::FSET_parms;
@@ -81,10 +86,25 @@ void  FSET_append_members(tag_t set, const std::vector<tag_t>& members);
 // The set then groups exactly these records; the others it grouped are released.
 void FSET_replace_members(tag_t set, const std::vector<tag_t>& members);
 
+// The forms other subsystems call: members as an array, flag 1 makes a hidden group, a non-empty
+// name becomes the set's name. The three options of FSET_append_members are accepted as given:
+// the members are appended whatever they say.
+tag_t FSET_create_fset(tag_t part, const tag_t* members, int count, int flag,
+                       const Vorn::UString& name);
+void  FSET_append_members(tag_t set, const std::vector<tag_t>& members, bool, bool, bool);
+void  FSET_set_hidden_flag(tag_t set, int hidden);
+bool  FSET_ask_hidden_flag(tag_t set);
+
 bool FSET_frec_is_a_group(tag_t frec);
+bool FSET_FrecIsFeatureGroup(tag_t frec);
 bool FSET_frec_is_a_member(tag_t frec);
 // Members in history order.
 std::vector<tag_t> FSET_ask_group_members(tag_t set);
+std::vector<tag_t> FSET_GetMembersOfFeatureSet(tag_t set);
+// The first member in history order, NULL_TAG for an empty set.
+tag_t FSET_AskFirstFeatureOfGroup(tag_t set);
+// The members of all the sets, each once, in history order.
+std::vector<tag_t> FSET_get_frecs_of_fsets(const std::vector<tag_t>& sets);
 tag_t              FSET_frec_ask_group_of_member(tag_t frec); // NULL_TAG: in no set
 // The motion the set applies to its members: a mirror pattern's reflection, else the identity.
 // Answers 0 or Modl::kErrorNotARecord.

@@ -144,3 +144,29 @@ TEST(FeatureSet, SetsAndMirrorsSurviveSaveReloadAndUpdate)
   EXPECT_NEAR(walls[0].radius, 5, 1e-9);
   EXPECT_NEAR(walls[0].x, -20, 1e-6);
 }
+
+TEST(FeatureSet, HiddenNamedGroupsOfOtherSubsystemsKeepTheirFlagAndOrderThroughSaveAndReload)
+{
+  const ModelFixture m = MakeFeatureSetPart("groups");
+  const tag_t        a = m.features[0], b = m.features[1];
+  const tag_t        order = FSET_create_fset(m.part, &b, 1, 1, UString::FromUtf8("OP_1"));
+  const tag_t        empty = FSET_create_fset(m.part, nullptr, 0, 0, UString());
+  FSET_append_members(empty, {a}, true, true, true);
+  EXPECT_TRUE(FSET_FrecIsFeatureGroup(order));
+  EXPECT_TRUE(FSET_ask_hidden_flag(order));
+  EXPECT_FALSE(FSET_ask_hidden_flag(empty));
+  EXPECT_EQ(FREC_ask_frec_from_name(m.part, "OP_1"), order);
+  EXPECT_EQ(FSET_AskFirstFeatureOfGroup(order), b);
+  EXPECT_EQ(FSET_GetMembersOfFeatureSet(empty), std::vector<tag_t>{a});
+  EXPECT_EQ(FSET_get_frecs_of_fsets({order, empty}), (std::vector<tag_t>{a, b}));
+  // Grouping a record again moves it: the first set lost both.
+  EXPECT_TRUE(FSET_ask_group_members(m.features[2]).empty());
+
+  const tag_t part = SaveAndReload(m.part, "groups");
+  const tag_t op   = FREC_ask_frec_from_name(part, "OP_1");
+  EXPECT_TRUE(FSET_ask_hidden_flag(op));
+  EXPECT_EQ(FSET_AskFirstFeatureOfGroup(op), SameRecordIn(part, b));
+  FSET_set_hidden_flag(op, 0);
+  EXPECT_FALSE(FSET_ask_hidden_flag(op));
+  ASSERT_EQ(MODL_update_part(part), 0);
+}
