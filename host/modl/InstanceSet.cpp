@@ -7,6 +7,7 @@
 #include "part/Part.h"
 #include "sys/Error.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace Vorn;
@@ -146,6 +147,32 @@ tag_t ISET_create_iset(tag_t part, int isetClassId, const std::vector<double>& v
       instances->push_back(instance);
   }
   return iset;
+}
+
+std::vector<tag_t> ISET_edit_count(tag_t iset, int count)
+{
+  auto* set = dynamic_cast<ISET_parms*>(FREC_ask_parms_of_frec(iset));
+  if (!set)
+    ERROR_RAISE(Modl::kErrorNotARecord, "tag %u is not an instance set",
+                static_cast<unsigned>(iset));
+  if (count < 2)
+    ERROR_RAISE(Modl::kErrorBadParameter, "an instance set needs a count of at least 2");
+  const tag_t part  = PART_ask_part_of_object(iset);
+  int         known = 1;
+  for (tag_t in : ISET_ask_instance_frecs_of_iset(iset))
+    known = std::max(known, static_cast<int>(FREC_ask_parms_of_frec(in)->Value(0)) + 1);
+  set->SetValue(0, count);
+  std::vector<tag_t> made;
+  for (int i = known; i < count; ++i)
+  {
+    const tag_t instance =
+        MODL_create_feature(part, ISET_instance_parms::ThisClassId, {double(i)}, set->m_master);
+    FEATURE_PARMS* p = FREC_ask_parms_of_frec(instance);
+    SetReferencedObject(p, INSTANCE_FEATURE_parms::m_masterAttId, set->m_master);
+    SetReferencedObject(p, ISET_instance_parms::m_isetAttId, iset);
+    made.push_back(instance);
+  }
+  return made;
 }
 
 bool ISET_is_an_iset_frec(tag_t frec)

@@ -5,8 +5,8 @@
 // The set record builds nothing; it holds the master, the count (the master counts as the first
 // copy) and the step. Instance n (1 .. count - 1) moves the master by n steps and is a record of
 // its own after the set in history order, working on the master's body; its faces carry its own
-// labels. The instances are made with the set; a count larger than at creation adds none (the
-// extra copies are not built), a smaller one leaves the instances beyond it empty.
+// labels. The instances are made with the set; ISET_edit_count makes the ones a larger count
+// needs, and the instances beyond a smaller count build nothing (they come back when it grows).
 
 #include "modl/InstanceParms.h"
 
@@ -90,6 +90,10 @@ using Vorn::ISET_instance_parms;
 // below 2 or a master that cannot be instanced. instances gets the instance records.
 tag_t ISET_create_iset(tag_t part, int isetClassId, const std::vector<double>& values, tag_t master,
                        std::vector<tag_t>* instances = nullptr);
+
+// Sets the set's count (2 or more, else Modl::kErrorBadParameter) and answers the instances it
+// made for it (at the end of the history), out of date until the next update.
+std::vector<tag_t> ISET_edit_count(tag_t iset, int count);
 
 bool ISET_is_an_iset_frec(tag_t frec);
 // A set that moves its master by a motion (linear and circular sets).

@@ -174,3 +174,24 @@ TEST(InstanceSet, PatternsSurviveSaveReloadAndUpdate)
     EXPECT_NEAR(walls[0].radius, 4, 1e-9);
   }
 }
+
+TEST(InstanceSet, EditingTheCountMakesOrRestsInstances)
+{
+  const ModelFixture m   = MakeCircularHolePattern("recount");
+  const tag_t        set = m.features[1];
+  FREC_ask_parms_of_frec(set)->SetValue(7, 60);
+  const std::vector<tag_t> made = ISET_edit_count(set, 6);
+  EXPECT_EQ(made.size(), 2u);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  const double plate = 100 * 80 * 20;
+  EXPECT_NEAR(plate - BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), 6 * kPi * 25 * 20, 1e-3);
+  EXPECT_EQ(ISET_ask_instance_frecs_of_iset(set).size(), 5u);
+  EXPECT_TRUE(ISET_edit_count(set, 3).empty());
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(plate - BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), 3 * kPi * 25 * 20, 1e-3);
+  EXPECT_TRUE(CylindersOf(made[0]).empty());
+  EXPECT_TRUE(ISET_edit_count(set, 5).empty());
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(plate - BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), 5 * kPi * 25 * 20, 1e-3);
+  EXPECT_THROW(ISET_edit_count(set, 1), Error::Exception);
+}
