@@ -107,6 +107,14 @@ TEST(InstanceSet, APatternOfAMirroredHoleRebuildsTheInitialMasterWithTheComposit
       ISET_create_iset(m.part, ISET_linear_parms::ThisClassId, {2, 0, 10, 0}, mirrored[0], &row);
   ASSERT_EQ(MODL_update_part(m.part), 0);
   ASSERT_EQ(row.size(), 1u);
+  tag_t designMaster = NULL_TAG;
+  ASSERT_EQ(DM_ask_master_of_instance(mirrored[0], &designMaster), 0);
+  EXPECT_EQ(designMaster, master);
+  EXPECT_EQ(FEAT_ask_initial_master(mirrored[0]), master);
+  const auto reflected = moved(mirrored[0], {-40, -25, 20});
+  EXPECT_NEAR(reflected[0], -40, 1e-9);
+  EXPECT_NEAR(reflected[1], 25, 1e-9);
+  EXPECT_NEAR(reflected[2], 20, 1e-9);
   EXPECT_EQ(ISET_ask_initial_master_of_ins(row[0]), mirrored[0]);
   EXPECT_EQ(FEAT_ask_initial_master(row[0]), master);
   EXPECT_EQ(ModlFeature::GetPatternOwner(mirrored[0]), set);
