@@ -5,13 +5,12 @@
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/Part.h"
-#include "part/PartFile.h"
+#include "part/PartRoundTrip.h"
 #include "part/UserAttribute.h"
 #include "sys/Tolerance.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -470,12 +469,7 @@ TEST_F(AttributeTest, SurvivesSaveAndReload)
   Attribute* plain = AttributeFactory::CreateAttribute(owner, "PLAIN", IValue::VT_INTEGER);
   dynamic_cast<IValueInteger*>(plain->GetValue())->SetValue(-5);
 
-  const std::string path =
-      (std::filesystem::path(::testing::TempDir()) / "attributes.prt").string();
-  PartFile::Save(part, path);
-  OM::ResetSessionForTesting();
-  const tag_t loaded = PartFile::Load(path);
-  std::filesystem::remove(path);
+  const tag_t loaded = Vorn::Test::ReloadInFreshSession(part, "attributes.prt");
 
   const std::vector<tag_t> items = PART_cycle_objects(loaded, Item::ThisClassId);
   ASSERT_EQ(items.size(), 1u);

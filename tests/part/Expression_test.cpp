@@ -4,7 +4,7 @@
 #include "om/Undo.h"
 #include "om/Update.h"
 #include "part/Part.h"
-#include "part/PartFile.h"
+#include "part/PartRoundTrip.h"
 #include "part/UserAttribute.h"
 #include "sys/Error.h"
 
@@ -128,10 +128,7 @@ TEST_F(ExpressionTest, ExpressionsSurviveUndoAndPartFiles)
   EXPECT_EQ(EXP_generic_ask_exp_of_var(m_inch, "WIDTH", 0), NULL_TAG);
 
   EXP_create_string_exp(m_inch, "Form", UString("UNC"));
-  const std::string path = std::string(MF_BINARY_DIR) + "/expression_test.prt";
-  PartFile::Save(m_inch, path);
-  OM::ResetSessionForTesting();
-  const tag_t part = PartFile::Load(path);
+  const tag_t part = Vorn::Test::ReloadInFreshSession(m_inch, "expression_test.prt");
   const tag_t back = EXP_generic_ask_exp_of_var(part, "DEPTH", 0);
   ASSERT_NE(back, NULL_TAG);
   EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp(EXP_ask_exp_of_tag(back)), 2.0);
@@ -140,5 +137,4 @@ TEST_F(ExpressionTest, ExpressionsSurviveUndoAndPartFiles)
       ExpDq::AskValueOfStringExp(EXP_ask_exp_of_tag(EXP_generic_ask_exp_of_var(part, "Form", 0)))
           .str(),
       "UNC");
-  std::remove(path.c_str());
 }

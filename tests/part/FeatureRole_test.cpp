@@ -5,11 +5,9 @@
 #include "om/Undo.h"
 #include "om/Update.h"
 #include "part/Part.h"
-#include "part/PartFile.h"
+#include "part/PartRoundTrip.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace Vorn;
 using namespace Vorn::Cam;
@@ -127,11 +125,7 @@ TEST_F(FeatureRoleTest, UndoToMarkRestoresNameAndEntities)
 TEST_F(FeatureRoleTest, SurvivesSaveAndReload)
 {
   FeatureRoleFactory::CreateRole(m_root, "FACES_CYLINDER_1", faces({3, 1}));
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / "roles.prt").string();
-  PartFile::Save(m_part, path);
-  OM::ResetSessionForTesting();
-  const tag_t part = PartFile::Load(path);
-  std::filesystem::remove(path);
+  const tag_t part = Vorn::Test::ReloadInFreshSession(m_part, "roles.prt");
 
   // Items in creation order: root, then the four faces.
   const std::vector<tag_t> items = PART_cycle_objects(part, Item::ThisClassId);

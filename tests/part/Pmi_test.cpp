@@ -3,7 +3,7 @@
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
 #include "part/Part.h"
-#include "part/PartFile.h"
+#include "part/PartRoundTrip.h"
 #include "part/UserAttribute.h"
 #include "sys/Error.h"
 
@@ -79,11 +79,7 @@ TEST_F(PmiTest, AnnotationsTravelInThePartFile)
   const tag_t gdt = PMI_create_smart_model(m_part, true);
   PMI_add_subfeature(gdt, PMI_create_smart_model(m_part, false));
   PMI_create_display_instance(PMI_create_pmi_object(gdt), 42);
-  const std::string path = std::string(MF_BINARY_DIR) + "/pmi_test.prt";
-  PartFile::Save(m_part, path);
-  OM::ResetSessionForTesting();
-
-  const tag_t part   = PartFile::Load(path);
+  const tag_t part   = Vorn::Test::ReloadInFreshSession(m_part, "pmi_test.prt");
   const auto  models = PART_cycle_objects(part, SMRT_MODEL::ThisClassId);
   ASSERT_EQ(models.size(), 2u);
   EXPECT_TRUE(PMICHK_GDT_is_feature(models[0]));
@@ -91,5 +87,4 @@ TEST_F(PmiTest, AnnotationsTravelInThePartFile)
   const auto shown = OM::TagToTypedPointer<SMRT_MODEL>(models[0])->AskDisplayInstances();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(PMI_ask_type(shown[0]), 42);
-  std::remove(path.c_str());
 }

@@ -10,6 +10,7 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/PartRoundTrip.h"
 #include "support/KernelFixtures.h"
 #include "sys/Error.h"
 
@@ -202,14 +203,10 @@ TEST_F(UserAttributeTest, UndoTakesBackWritesAndRemovals)
 // (the entity has a new tag) instead of coming back without owner.
 TEST_F(UserAttributeTest, PartFilesKeepAttributesOfObjects)
 {
-  const std::string path = std::string(MF_BINARY_DIR) + "/user_attribute_test.prt";
   Attr::SetUserAttribute(m_item, "UFI", "H-17");
   Attr::SetUserAttribute(m_item, "DEPTH", 12.5);
   Attr::SetUserAttribute(m_face, "QJ_HOLE_1_DIA", 5.0);
-  PartFile::Save(m_part, path);
-  ResetSessionForTesting();
-
-  const tag_t part  = PartFile::Load(path);
+  const tag_t part  = Vorn::Test::ReloadInFreshSession(m_part, "user_attribute_test.prt");
   const auto  items = PART_cycle_objects(part, OmTest::Item::ThisClassId);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(titles(items[0], 0), (std::vector<std::string>{"UFI", "DEPTH"}));
@@ -224,7 +221,6 @@ TEST_F(UserAttributeTest, PartFilesKeepAttributesOfObjects)
                       ? 1
                       : 0;
   EXPECT_EQ(attributes, 2);
-  std::remove(path.c_str());
 }
 
 namespace
@@ -277,11 +273,7 @@ TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
   Part::RegisterForeignEntityNaming(faceNaming());
   Attr::SetUserAttribute(m_face, "QJ_HOLE_3", "H");
   Attr::SetUserAttribute(m_face, "QJ_HOLE_3_DIA", 10.0);
-  const std::string path = std::string(MF_BINARY_DIR) + "/user_attribute_faces.prt";
-  PartFile::Save(m_part, path);
-  ResetSessionForTesting();
-
-  const tag_t part   = PartFile::Load(path);
+  const tag_t part   = Vorn::Test::ReloadInFreshSession(m_part, "user_attribute_faces.prt");
   const auto  bodies = Kernel::AskPartBodies(part);
   ASSERT_EQ(bodies.size(), 1u);
   std::vector<tag_t> loaded;
@@ -298,7 +290,6 @@ TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
   EXPECT_EQ(elsewhere, 0);
 
   Part::RegisterForeignEntityNaming({});
-  std::remove(path.c_str());
 }
 
 // A damaged entity reference in the file fails the load with a clear error and leaves nothing.

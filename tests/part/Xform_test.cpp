@@ -9,14 +9,13 @@
 #include "part/Dirr.h"
 #include "part/ObjectErrors.h"
 #include "part/Part.h"
-#include "part/PartFile.h"
+#include "part/PartRoundTrip.h"
 #include "sys/Error.h"
 #include "sys/Tolerance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -286,11 +285,7 @@ TEST_F(XformTest, SurviveSaveAndReload)
                                            Vector3(1, 0, 0), 1.0);
   CSYSTEM_xform_create(NULL_TAG, 2, xform);
   DIRR_create_doubles(NULL_TAG, 0, Point3(1, 0, 0), Vector3(0, 0, -2));
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / "csys.prt").string();
-  PartFile::Save(m_part, path);
-  OM::ResetSessionForTesting();
-  const tag_t part = PartFile::Load(path);
-  std::filesystem::remove(path);
+  const tag_t part = Vorn::Test::ReloadInFreshSession(m_part, "csys.prt");
 
   const std::vector<tag_t> systems = PART_cycle_objects(part, CSYSTEM::ThisClassId);
   ASSERT_EQ(systems.size(), 1u);
