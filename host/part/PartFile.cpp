@@ -5,6 +5,7 @@
 #include "om/Store.h"
 #include "part/Part.h"
 #include "part/PartFileSection.h"
+#include "sys/Cfi.h"
 #include "sys/Error.h"
 
 #include <sqlite3.h>
@@ -1149,8 +1150,15 @@ Summary Inspect(const std::string& path)
 
 tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName)
 {
-  char      scratch[] = "/tmp/vorn-part-XXXXXX";
-  const int fd        = ::mkstemp(scratch);
+  // The scratch file goes where the host keeps temporary files ($TMPDIR or /tmp), made exclusively
+  // and readable by the user only.
+  UString directory;
+  if (CFI_ask_temporary_directory(directory) != 0)
+    ERROR_RAISE(Part::kErrorOpen, "%s: cannot make a scratch file (no temporary directory)",
+                displayName.c_str());
+  std::string scratchPath = directory.str() + "/vorn-part-XXXXXX";
+  char*       scratch     = scratchPath.data();
+  const int   fd          = ::mkstemp(scratch);
   if (fd < 0)
     ERROR_RAISE(Part::kErrorOpen, "%s: cannot make a scratch file (%s)", displayName.c_str(),
                 std::strerror(errno));

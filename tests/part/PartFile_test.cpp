@@ -188,6 +188,31 @@ TEST_F(PartFileTest, FamilyRoundTripsIntoAFreshSession)
   EXPECT_EQ(describe(copy), before);
 }
 
+// Reading a part handed over as bytes goes through a scratch file in the host's temporary
+// directory, which is gone afterwards whether the bytes were a part or not.
+TEST_F(PartFileTest, LoadFromBytesUsesTheTemporaryDirectoryAndLeavesNothingThere)
+{
+  const std::string bytes  = readBytes(saveFamily());
+  std::string       before = describe(CONTEXT_ask_work_part());
+  before.replace(before.find("cache 1"), 7, "cache 0"); // the transient pointer is never stored
+
+  const std::filesystem::path scratch = m_dir / "scratch";
+  std::filesystem::create_directories(scratch);
+  const char*       old      = std::getenv("TMPDIR");
+  const std::string oldValue = old ? old : "";
+  ::setenv("TMPDIR", scratch.c_str(), 1);
+  ResetSessionForTesting();
+  const tag_t part = PartFile::LoadFromBytes(bytes, "handed over");
+  EXPECT_EQ(describe(part), before);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
+  EXPECT_THROW(PartFile::LoadFromBytes("not a part", "handed over"), Error::Exception);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
+  if (old)
+    ::setenv("TMPDIR", oldValue.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+}
+
 TEST_F(PartFileTest, OlderSchemaVersionIsConvertedOnceAndSavedBackCurrent)
 {
   const std::string path = saveFamily();
