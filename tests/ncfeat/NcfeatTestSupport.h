@@ -1,0 +1,60 @@
+#pragma once
+// Shared set-up of the NC feature record tests: a fresh session with a millimetre work part and
+// the record schemas registered, smart objects to put in maps and lists, and a way to doctor a
+// saved part file into the form older versions wrote.
+
+#include "foundation/support/FakeFeatureRecognizer.h"
+#include "ncfeat/schema/NCFEAT_Schema.h"
+#include "om/ObjectStore.h"
+#include "om/OmTestFamily.h"
+#include "om/Update.h"
+#include "sys/Assert.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+
+namespace Vorn::NcfeatTest
+{
+class Session : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterNCFEATSchema();
+    RegisterNCFEAT_LISTSchema();
+    OmTest::RegisterTestFamily();
+    OM::ResetSessionForTesting();
+    m_part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    System::Assert::ClearReports();
+    m_level = MACH__checking_level;
+  }
+  void TearDown() override
+  {
+    MACH__checking_level = m_level;
+    OM::ResetSessionForTesting();
+  }
+
+  // A smart object of the work part: any tagged object will do for maps and lists.
+  static tag_t smartObject()
+  {
+    return OM::ObjectFactory::CreateObject(OmTest::Item::ThisClassId, 1, nullptr)->Tag();
+  }
+  static bool alive(tag_t tag) { return TAG_ask_pointer_of_tag(tag) != nullptr; }
+
+  // Runs SQL on a saved part file (to make it look as older versions wrote it).
+  static void doctor(const std::string& path, const std::string& sql)
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  tag_t m_part  = NULL_TAG;
+  int   m_level = 0;
+};
+} // namespace Vorn::NcfeatTest
