@@ -74,6 +74,18 @@ std::vector<TopoDS_Shape> splitPieces(const TopoDS_Shape& result)
   return pieces;
 }
 
+// A sweep of a one-face profile gives a compound of one solid: the body is the solid itself.
+// Anything else (several solids, a sheet, a wire) stays as the sweep made it.
+TopoDS_Shape loneSolidOrShape(const TopoDS_Shape& shape)
+{
+  TopExp_Explorer solids(shape, TopAbs_SOLID);
+  if (!solids.More())
+    return shape;
+  const TopoDS_Shape first = solids.Current();
+  solids.Next();
+  return solids.More() ? shape : first;
+}
+
 HistoryFn historyOf(BRepBuilderAPI_MakeShape& op)
 {
   return [&op](const TopoDS_Shape& input)
@@ -246,16 +258,7 @@ QB_ERROR_code_t QB_BODY_extrude(QB_BODY_t profile, const QB_VECTOR_t* path,
                  BRepPrimAPI_MakePrism prism(moved, gp_Vec(dir) * (end - start));
                  if (!prism.IsDone())
                    Fail(QB_ERROR_modelling_failed, "extrusion failed", profile);
-                 TopoDS_Shape shape = prism.Shape();
-                 // A one-face profile gives a compound of one solid: keep the solid itself.
-                 if (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More())
-                 {
-                   const TopoDS_Shape first = solids.Current();
-                   solids.Next();
-                   if (!solids.More())
-                     shape = first;
-                 }
-                 *body = newBody(shape);
+                 *body = newBody(loneSolidOrShape(prism.Shape()));
                });
 }
 
@@ -272,14 +275,7 @@ QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double a
                  BRepPrimAPI_MakeRevol revol(b.shape, ax, std::min(angle, 2 * M_PI), true);
                  if (!revol.IsDone())
                    Fail(QB_ERROR_modelling_failed, "revolution failed", body);
-                 TopoDS_Shape shape = revol.Shape();
-                 if (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More())
-                 {
-                   const TopoDS_Shape first = solids.Current();
-                   solids.Next();
-                   if (!solids.More())
-                     shape = first;
-                 }
+                 const TopoDS_Shape shape = loneSolidOrShape(revol.Shape());
                  std::vector<tag_t> bodies{body};
                  reg().Rebind({body}, bodies, {shape}, HistoryFn(), nullptr);
                });
