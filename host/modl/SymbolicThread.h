@@ -2,12 +2,14 @@
 // Symbolic threads: a thread recorded on a cylindrical face (a tapped hole's wall, a bolt's
 // shank) by its form, sizes and callout, without modelled thread geometry.
 //
-// The thread record builds nothing; it holds a face reference of its cylindrical face (so it finds
-// the face again after the face's record is rebuilt) and works on that face's record. Its thread
-// arcs are the two circles of the major diameter where the thread starts and ends on the face's
-// axis: from the entry of the hole that carries it (the end of the face its hole enters at; for
-// other faces the end with the lower axis coordinate) over the thread's length, clipped to the
-// face. Sizes are in the part's units.
+// The thread record holds a face reference of its cylindrical face (so it finds the face again
+// after the face's record is rebuilt) and works on that face's record. It builds its thread arcs:
+// the two circles of the major diameter where the thread starts and ends on the face's axis, from
+// the entry of the hole that carries it (the end of the face its hole enters at; for other faces
+// the end with the lower axis coordinate) over the thread's length, clipped to the face. Each arc
+// is the edge of a wire body of the part made by the thread, labelled 1 (start) and 2 (end), so it
+// is saved with the part and follows the face on every update. A thread whose face no longer
+// exists fails its build. Sizes are in the part's units.
 
 #include "modl/FeatureParms.h"
 #include "sys/UString.h"
@@ -42,7 +44,8 @@ public:
   int         ParameterCount() const override { return kCount; }
   const char* ParameterName(int index) const override;
   const char* KindName() const override { return "SYMBOLIC_THREAD"; }
-  bool        MakesNoGeometry() const override { return true; }
+  bool        MakesBody() const override { return false; }
+  int         Build(MODL_build_context_t& context) override;
 };
 } // namespace Vorn
 using Vorn::SYMB_THD_parms;
@@ -64,9 +67,10 @@ struct THD_arc_t
   double centre[3];
   double axis[3]; // along the thread, from its start
   double radius;
+  tag_t  edge = NULL_TAG; // the arc's kernel edge now (NULL_TAG until the thread is built)
 };
 
-// The symbolic thread geometry of a thread record: its arcs as curves of the thread.
+// The symbolic thread geometry of a thread record: its arcs, whose edges are the thread's curves.
 struct SYMB_THD_geom
 {
   tag_t                  thread = NULL_TAG;

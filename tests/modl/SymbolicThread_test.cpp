@@ -32,7 +32,18 @@ void expectArcs(tag_t thread, double radius)
     EXPECT_NEAR(arcs[i].centre[2], z[i], 1e-9);
     EXPECT_NEAR(arcs[i].axis[2], -1, 1e-12);
     EXPECT_NEAR(arcs[i].radius, radius, 1e-12);
+    // The arc is a live edge of a wire the thread made.
+    ASSERT_NE(arcs[i].edge, NULL_TAG);
+    EXPECT_EQ(MODL_ask_feature_of_rm_entity(arcs[i].edge), thread);
+    const tag_t wire = ES_solid_ask_body(arcs[i].edge);
+    EXPECT_EQ(MODL_ask_feature_of_rm_entity(wire), thread);
+    QB_BOX_t box{};
+    ASSERT_EQ(QB_TOPOL_find_box(arcs[i].edge, &box), 0);
+    EXPECT_NEAR(box.coord[3] - box.coord[0], 2 * radius / 1000, 1e-9);
+    EXPECT_NEAR(box.coord[2], z[i] / 1000, 1e-9);
   }
+  // Two wires, and nothing else besides the plate.
+  EXPECT_EQ(MODL_ask_history_bodies(PART_ask_part_of_object(thread)).size(), 3u);
 }
 } // namespace
 
@@ -74,6 +85,24 @@ TEST(SymbolicThread, ThreadAnswersItsParametersFaceAndArcs)
 
   SUP_set_suppress_frec(thread, true);
   EXPECT_TRUE(THD_ask_threads_on_face(face).empty());
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  ASSERT_EQ(THD_ask_thread_arcs(thread, &geom.arcs), 0);
+  EXPECT_EQ(geom.arcs.at(0).edge, NULL_TAG);
+  EXPECT_EQ(MODL_ask_history_bodies(m.part).size(), 1u);
+}
+
+TEST(SymbolicThread, AThreadWhoseFaceIsGoneFailsAndComesBackWithIt)
+{
+  const ModelFixture m = MakeThreadedHole("thread_gone");
+  SUP_set_suppress_frec(m.features[0], true);
+  std::vector<MODL_update_failure_t> failures;
+  EXPECT_EQ(MODL_update_part(m.part, &failures), 1);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].frec, m.features[1]);
+  EXPECT_NE(failures[0].message.find("face"), std::string::npos);
+  SUP_set_suppress_frec(m.features[0], false);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  expectArcs(m.features[1], 5);
 }
 
 TEST(SymbolicThread, ThreadFollowsItsHoleThroughUpdateSaveAndReload)
