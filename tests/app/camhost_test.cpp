@@ -244,3 +244,22 @@ TEST(Camhost, HistoryListsRecordsWithKindsParametersStatusAndFaces)
   EXPECT_EQ(missing.err.rfind("camhost: ", 0), 0u) << missing.err;
   EXPECT_EQ(runCamhost({"history"}).exitCode, 2);
 }
+
+// The NC feature record schemas register at load, the feature list's before the records'.
+TEST(Camhost, ClassesListsTheNcFeatureRecordSchemas)
+{
+  const ProcessRun run = runCamhost({"classes"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::size_t list = run.out.find(
+      "Vorn::NCFEAT_LIST parent=Vorn::CSO schema=Vorn::NCFEAT_LIST version=1 number=1000 "
+      "flags=0x0\n  feature_list number=1001 type=0x9 dimension=variable flags=0x40604200\n");
+  const std::size_t map = run.out.find(
+      "Vorn::NCFMAP parent=Vorn::OM::TaggedObject schema=Vorn::NCFEAT version=21 number=4000 "
+      "flags=0x0\n  param number=4001 type=0x4 dimension=single flags=0x404000\n");
+  ASSERT_NE(list, std::string::npos) << run.out;
+  ASSERT_NE(map, std::string::npos) << run.out;
+  EXPECT_LT(list, map);
+  EXPECT_NE(run.out.find("Vorn::NCFEAT_overridden_attr parent=Vorn::OM::TaggedObject "
+                         "schema=Vorn::NCFEAT version=21 number=6500 flags=0x1\n"),
+            std::string::npos);
+}
