@@ -428,11 +428,21 @@ int FREC_ask_map_between_frecs(tag_t a, tag_t b, std::map<tag_t, tag_t>* map)
   map->clear();
   if (isInstanceOf(a, b) || isInstanceOf(b, a))
   {
-    for (const auto& byLabel : {std::make_pair(facesByLabel(a), facesByLabel(b)),
-                                std::make_pair(edgesByLabel(a), edgesByLabel(b))})
-      for (const auto& [label, entity] : byLabel.first)
-        if (const auto it = byLabel.second.find(label); it != byLabel.second.end())
-          (*map)[entity] = it->second;
+    // Same label, same place in the feature: reference to reference and entity to entity.
+    for (const auto& [label, face] : facesByLabel(a))
+      if (const tag_t other = vklook({b, label}); other != NULL_TAG)
+      {
+        (*map)[FREF_find_fref_of_face_label({a, label})] = FREF_find_fref_of_face_label({b, label});
+        (*map)[face]                                     = other;
+      }
+    const std::map<int, tag_t> theirs = edgesByLabel(b);
+    for (const auto& [label, edge] : edgesByLabel(a))
+      if (const auto it = theirs.find(label); it != theirs.end())
+      {
+        (*map)[EREF_find_eref_of_edge_label({a, label})] = EREF_find_eref_of_edge_label({b, label});
+        (*map)[edge]                                     = it->second;
+      }
+    (*map)[a] = b;
     return 0;
   }
   const bool aCopiesB =
@@ -446,14 +456,25 @@ int FREC_ask_map_between_frecs(tag_t a, tag_t b, std::map<tag_t, tag_t>* map)
   std::vector<std::pair<tag_t, tag_t>> faces, edges;
   copyMap<true>(aCopiesB ? a : b, &faces);
   copyMap<false>(aCopiesB ? a : b, &edges);
-  for (const auto* list : {&faces, &edges})
-    for (const auto& [source, copy] : *list)
-      if (source != NULL_TAG)
-      {
-        if (aCopiesB)
-          (*map)[copy] = source;
-        else
-          (*map)[source] = copy;
-      }
+  const auto add = [&](tag_t source, tag_t copy)
+  {
+    if (aCopiesB)
+      (*map)[copy] = source;
+    else
+      (*map)[source] = copy;
+  };
+  for (const auto& [source, copy] : faces)
+    if (source != NULL_TAG)
+    {
+      add(FREF_ask_fref_of_face(source), FREF_ask_fref_of_face(copy));
+      add(source, copy);
+    }
+  for (const auto& [source, copy] : edges)
+    if (source != NULL_TAG)
+    {
+      add(EREF_ask_eref_of_edge(source), EREF_ask_eref_of_edge(copy));
+      add(source, copy);
+    }
+  (*map)[a] = b;
   return 0;
 }

@@ -104,7 +104,8 @@ tag_t COPY_BODY_ask_defining_body(tag_t frec);
 int COPY_BODY_ask_face_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map);
 int COPY_BODY_ask_edge_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map);
 
-// The map from the faces and edges of record a to those of record b: a design or pattern instance
-// and its master (either way round) by label, a copy and its source through the copy's maps.
-// 0, or Modl::kErrorBadParameter when the records are not related that way.
+// The map from record a to record b: a to b, and each face and edge reference of a and the entity
+// behind it to b's counterpart. A design or pattern instance and its master (either way round)
+// correspond by label; a copy and its source through the copy's maps. 0, or
+// Modl::kErrorBadParameter when the records are not related that way.
 int FREC_ask_map_between_frecs(tag_t a, tag_t b, std::map<tag_t, tag_t>* map);

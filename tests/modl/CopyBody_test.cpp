@@ -20,6 +20,13 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
+std::vector<tag_t> faces(tag_t body)
+{
+  std::vector<tag_t> f;
+  VK_body_ask_faces_sm(body, f);
+  return f;
+}
+
 std::array<double, 6> boxOf(tag_t entity)
 {
   QB_BOX_t box{};
@@ -85,9 +92,15 @@ TEST(CopyBody, CopyMapsEachFaceAndEdgeToItsSourceAndFollowsItThroughAnUpdate)
   ASSERT_EQ(FREC_ask_map_between_frecs(copy, m.base, &between), 0);
   std::vector<tag_t> edges;
   VK_body_ask_edges_sm(body, edges);
-  EXPECT_EQ(between.size(), 7u + edges.size());
-  for (const auto& [mine, source] : between)
-    EXPECT_EQ(ES_solid_ask_body(source), FREC_ask_body_of_frec(m.base));
+  // Record, and per face and edge its reference and its entity.
+  EXPECT_EQ(between.size(), 1 + 2 * (7u + edges.size()));
+  EXPECT_EQ(between[copy], m.base);
+  for (tag_t f : faces(body))
+  {
+    ASSERT_TRUE(between.count(f));
+    EXPECT_EQ(ES_solid_ask_body(between[f]), FREC_ask_body_of_frec(m.base));
+    EXPECT_EQ(between[FREF_ask_fref_of_face(f)], FREF_ask_fref_of_face(between[f]));
+  }
   EXPECT_NE(FREC_ask_map_between_frecs(hole, m.base, &between), 0);
 
   FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDiameter, 12);

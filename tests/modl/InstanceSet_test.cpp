@@ -4,6 +4,7 @@
 #include "modl/InstanceSet.h"
 
 #include "HistoryTestUtils.h"
+#include "modl/CopyBody.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
@@ -67,7 +68,20 @@ TEST(InstanceSet, CircularPatternInstancesAnswerTheirMasterAndMotionAndStandWher
     EXPECT_NEAR(walls[0].x, x, 1e-6);
     EXPECT_NEAR(walls[0].y, y, 1e-6);
     EXPECT_NEAR(walls[0].radius, 5, 1e-9);
+    // The instance's wall corresponds to the master's, by reference and by face.
+    std::map<tag_t, tag_t> map;
+    ASSERT_EQ(FREC_ask_map_between_frecs(in, master, &map), 0);
+    std::vector<tag_t> mine, theirs;
+    FEAT_ask_kt_faces_of_frec(m.part, in, mine);
+    FEAT_ask_kt_faces_of_frec(m.part, master, theirs);
+    ASSERT_EQ(mine.size(), 1u);
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(map[in], master);
+    EXPECT_EQ(map[mine[0]], theirs[0]);
+    EXPECT_EQ(map[FREF_ask_fref_of_face(mine[0])], FREF_ask_fref_of_face(theirs[0]));
   }
+  std::map<tag_t, tag_t> unrelated;
+  EXPECT_EQ(FREC_ask_map_between_frecs(m.base, master, &unrelated), Modl::kErrorBadParameter);
   const auto identity = moved(master, {1, 2, 3});
   EXPECT_NEAR(identity[0], 1, 1e-12);
   EXPECT_NEAR(identity[2], 3, 1e-12);
