@@ -62,11 +62,24 @@ namespace ModlFeature
 {
 const char* HolePackageParms::ParameterName(int index) const
 {
-  static const char* const kNames[] = {
-      "FORM_KIND",           "DEPTH_LIMIT",         "SEW_TOLERANCE",      "START_CHAMFER_OFFSET",
-      "START_CHAMFER_ANGLE", "START_CHAMFER_OFF",   "END_CHAMFER_OFFSET", "END_CHAMFER_ANGLE",
-      "END_CHAMFER_OFF",     "NECK_CHAMFER_OFFSET", "NECK_CHAMFER_ANGLE", "NECK_CHAMFER_OFF",
-      "RELIEF_DEPTH",        "RELIEF_ANGLE",        "RELIEF_DIAMETER",    "RELIEF_OFF"};
+  static const char* const kNames[] = {"FORM_KIND",
+                                       "DEPTH_LIMIT",
+                                       "SEW_TOLERANCE",
+                                       "START_CHAMFER_OFFSET",
+                                       "START_CHAMFER_ANGLE",
+                                       "START_CHAMFER_OFF",
+                                       "END_CHAMFER_OFFSET",
+                                       "END_CHAMFER_ANGLE",
+                                       "END_CHAMFER_OFF",
+                                       "NECK_CHAMFER_OFFSET",
+                                       "NECK_CHAMFER_ANGLE",
+                                       "NECK_CHAMFER_OFF",
+                                       "RELIEF_DEPTH",
+                                       "RELIEF_ANGLE",
+                                       "RELIEF_DIAMETER",
+                                       "RELIEF_OFF",
+                                       "DIAMETER",
+                                       "DEPTH"};
   return index >= 0 && index < kCount ? kNames[index] : "";
 }
 
@@ -114,11 +127,12 @@ tag_t CreateHolePackage(tag_t part, tag_t target, const HolePackageDefinition& d
   for (const auto& l : locations)
     if (l.size() != 3)
       ERROR_RAISE(Modl::kErrorBadParameter, "a hole location takes three coordinates");
+  std::vector<double> packageValues(HolePackageParms::kCount, 0.0);
+  packageValues[HolePackageParms::kFormKind]     = definition.formKind;
+  packageValues[HolePackageParms::kDepthLimit]   = definition.depthLimit;
+  packageValues[HolePackageParms::kSewTolerance] = definition.sewTolerance;
   const tag_t package =
-      MODL_create_feature(part, HolePackageParms::ThisClassId,
-                          {double(definition.formKind), double(definition.depthLimit),
-                           definition.sewTolerance, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                          target);
+      MODL_create_feature(part, HolePackageParms::ThisClassId, packageValues, target);
   auto* p = static_cast<HolePackageParms*>(FREC_ask_parms_of_frec(package));
   // Expression names start with the package's time stamp: "p_7_size".
   const std::string prefix = "p_" + std::to_string(FREC_ask_frec(package)->m_timestamp) + "_";
@@ -160,14 +174,21 @@ tag_t CreateHolePackage(tag_t part, tag_t target, const HolePackageDefinition& d
     bind(HolePackageParms::kReliefAngle, definition.relief[1], "relief_angle", "deg");
     bind(HolePackageParms::kReliefDiameter, definition.relief[2], "relief_diameter", length);
   }
+  std::vector<double> values = holeTemplate;
+  values.resize(std::max<std::size_t>(values.size(), HOLE_PARMS::kCommonCount));
+  if (definition.depthLimit == 3)
+    values[HOLE_PARMS::kThrough] = 1.0;
+  bind(HolePackageParms::kDiameter, values[HOLE_PARMS::kDiameter], "diameter", length);
+  bind(HolePackageParms::kDepth, values[HOLE_PARMS::kDepth], "depth", length);
   int index = 0;
   for (const auto& l : locations)
   {
-    std::vector<double> values = holeTemplate;
-    values.resize(std::max<std::size_t>(values.size(), 3));
     for (int i = 0; i < 3; ++i)
       values[i] = l[i];
-    const tag_t hole = MODL_create_feature(part, holeClassId, values, package);
+    const tag_t    hole = MODL_create_feature(part, holeClassId, values, package);
+    FEATURE_PARMS* hp   = FREC_ask_parms_of_frec(hole);
+    hp->SetExpression(HOLE_PARMS::kDiameter, p->GetDiameterExpression());
+    hp->SetExpression(HOLE_PARMS::kDepth, p->GetDepthExpression());
     FREC_set_owner(hole, package);
     TagVla::SetTwoWayTagValue(p, HolePackageParms::m_holesAttId, index++, hole);
     if (holes)

@@ -4,7 +4,9 @@
 //
 // The package record builds nothing itself; it works on its target body's record and is the
 // parent and owner of its holes (suppressing the package suppresses them), which follow it in
-// history order and are ordinary hole records: each hole's location is its hole point. The
+// history order and are ordinary hole records: each hole's location is its hole point, and the
+// holes' diameter and depth are bound to two expressions of the part that the package's own
+// DIAMETER and DEPTH share, so editing one of them changes every hole on the next update. The
 // package keeps the form: its kind (0 general, 1 screw clearance, 2 threaded, others as given),
 // the depth limit (0 value, 1 until selected, 2 until next, 3 through body), the form data
 // (standard, screw type, size and fit as string expressions of the part), the start, end and neck
@@ -71,6 +73,8 @@ public:
     kReliefAngle,
     kReliefDiameter,
     kReliefOff,
+    kDiameter, // of every hole, bound to the expression the holes share
+    kDepth,
     kCount
   };
 
@@ -90,6 +94,9 @@ public:
   HolePackageChamfer  GetEndChamfer() const { return chamfer(kEndChamferOffset); }
   HolePackageChamfer  GetNeckChamfer() const { return chamfer(kNeckChamferOffset); }
   HolePackageRelief   GetRelief() const;
+  // The expressions every hole's diameter and depth are bound to.
+  tag_t                        GetDiameterExpression() const { return AskExpression(kDiameter); }
+  tag_t                        GetDepthExpression() const { return AskExpression(kDepth); }
   std::vector<HolePackageHole> GetHoles() const;
 
 private:
@@ -113,7 +120,8 @@ struct HolePackageDefinition
 namespace HolePackageUtils
 {
 // Makes a package on target's body with one hole per location: holes of the hole class with the
-// template's values (part units, the class's parameter order), placed at each location. Answers
+// template's values (part units, the class's parameter order), placed at each location; a depth
+// limit of 3 (through body) makes them through holes. Answers
 // the package record; holes gets the hole records. Raises Modl::kErrorBadParameter for no
 // locations or a class that is no hole.
 tag_t CreateHolePackage(tag_t part, tag_t target, const HolePackageDefinition& definition,

@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Vorn;
 using namespace Vorn::Test;
 using namespace ModlFeature;
 
 namespace
 {
+constexpr double kPi = 3.14159265358979323846;
+
 const HolePackageParms* package(tag_t frec)
 {
   return dynamic_cast<const HolePackageParms*>(FREC_ask_parms_of_frec(frec));
@@ -125,16 +129,38 @@ TEST(HolePackage, InstanceObjectsOfAPatternedPackageHoleAndSuppressionThroughThe
   EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), 100 * 80 * 20, 1e-3);
 }
 
+TEST(HolePackage, EditingThePackageDiameterChangesEveryHole)
+{
+  const ModelFixture m = MakeHolePackage("package_diameter");
+  const tag_t        d = package(m.features[0])->GetDiameterExpression();
+  ASSERT_NE(d, NULL_TAG);
+  EXPECT_EQ(FREC_ask_parms_of_frec(m.features[0])->Value(HolePackageParms::kDiameter), 6.8);
+  EXPECT_EQ(value(package(m.features[0])->GetDepthExpression()), 15);
+  EXP_edit_value(EXP_ask_exp_of_tag(d), 8.0);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  for (std::size_t i = 1; i < m.features.size(); ++i)
+  {
+    const std::vector<Cylinder> walls = CylindersOf(m.features[i]);
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_NEAR(walls[0].radius, 4, 1e-9);
+  }
+}
+
 TEST(HolePackage, PackageSurvivesSaveReloadAndUpdate)
 {
   const ModelFixture m    = MakeHolePackage("package_saved");
   const tag_t        part = SaveAndReload(m.part, "package_saved");
   const tag_t        pkg  = SameRecordIn(part, m.features[0]);
+  const tag_t        base = SameRecordIn(part, m.base);
   expectHoles(pkg);
   EXPECT_EQ(text(package(pkg)->GetFormData().size), "M8x1.25");
   EXPECT_EQ(value(package(pkg)->GetStartChamfer().offset), 0.5);
   ASSERT_EQ(MODL_update_part(part, nullptr, true), 0);
   expectHoles(pkg);
-  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(SameRecordIn(part, m.base))), m.volume,
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(base)), m.volume, 1e-6 * m.volume);
+  // The holes are still bound to the package's depth: 5 shallower each.
+  EXP_edit_value(EXP_ask_exp_of_tag(package(pkg)->GetDepthExpression()), 10.0);
+  ASSERT_EQ(MODL_update_part(part), 0);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(base)) - m.volume, 3 * kPi * 3.4 * 3.4 * 5,
               1e-6 * m.volume);
 }
