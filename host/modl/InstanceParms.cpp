@@ -182,6 +182,13 @@ int INSTANCE_FEATURE_parms::Build(MODL_build_context_t& context)
       context.resultBody = context.targetBody;
       return 0;
     }
+  // Nor can it make again what its master could not make.
+  for (tag_t t = m_master; t != NULL_TAG; t = FEAT_ask_master_of_instance(t))
+    if (FEAT_ask_object_status(t) == FEAT_status_failed)
+    {
+      context.message = "its master " + FREC_ask_displayed_legacy_name(t).str() + " failed";
+      return Modl::kErrorBuildFailed;
+    }
   const FEATURE_PARMS* master = FREC_ask_parms_of_frec(initial);
   if (!Modl::IsPlaceable(master))
   {

@@ -8,7 +8,8 @@
 // instance then rebuilds the initial master, the first record of that chain that is no instance,
 // with the composite motion of the whole chain. Only records placed by a point and a direction
 // (holes and bosses) can be instanced; any other master fails the instance's build with a message.
-// An instance of a suppressed master (at any level) makes nothing.
+// An instance of a suppressed master (at any level) makes nothing; one of a master that failed its
+// build fails too.
 //
 // Motions are 4 x 4 matrices on column vectors, row-major (m[row * 4 + col]), translations in the
 // part's units; a mirror has determinant -1.

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 using namespace Vorn;
 using namespace Vorn::Test;

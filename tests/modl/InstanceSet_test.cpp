@@ -143,6 +143,26 @@ TEST(InstanceSet, APatternOfAMirroredHoleRebuildsTheInitialMasterWithTheComposit
               1e-6 * m.volume);
 }
 
+TEST(InstanceSet, InstancesOfAFailedMasterFailAndComeBackWithIt)
+{
+  const ModelFixture m      = MakeLinearHolePattern("failed_master");
+  FEATURE_PARMS*     master = FREC_ask_parms_of_frec(m.features[0]);
+  // A blind hole 25 deep in a 20 thick plate breaks out: the master fails, and so do its copies.
+  master->SetValue(HOLE_PARMS::kThrough, 0);
+  master->SetValue(HOLE_PARMS::kDepth, 25);
+  std::vector<MODL_update_failure_t> failures;
+  EXPECT_EQ(MODL_update_part(m.part, &failures), 3);
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[1].frec, m.features[2]);
+  EXPECT_NE(failures[1].message.find("master"), std::string::npos) << failures[1].message;
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), 100 * 80 * 20, 1e-3);
+  master->SetValue(HOLE_PARMS::kThrough, 1);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), m.volume, 1e-6 * m.volume);
+  for (std::size_t i = 2; i < m.features.size(); ++i)
+    EXPECT_EQ(FEAT_ask_object_status(m.features[i]), FEAT_status_ok);
+}
+
 TEST(InstanceSet, SetsThatCannotBeMadeAreRefused)
 {
   const ModelFixture m      = MakeCircularHolePattern("refused");
