@@ -13,6 +13,7 @@
 #include "part/Part.h"
 #include "part/PartFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -29,7 +30,8 @@ struct RowSpec
   std::uint32_t number;
   std::uint32_t typeWord;
   std::uint32_t flags;
-  const char*   referencedClass;
+  const char*   referencedClass = nullptr;
+  bool          hasDefault      = false; // default 0
 };
 
 struct ClassSpec
@@ -44,13 +46,65 @@ struct ClassSpec
 
 constexpr std::uint32_t kText    = TypeWord(kTypeText);
 constexpr std::uint32_t kInt     = TypeWord(kTypeInteger);
+constexpr std::uint32_t kLogical = TypeWord(kTypeLogical);
+constexpr std::uint32_t kTag     = TypeWord(kTypeTag);
 constexpr std::uint32_t kTagVla  = TypeWord(kTypeTag, kDimensionVariable);
 constexpr std::uint32_t kRefVla  = TypeWord(kTypeReference, kDimensionVariable);
+constexpr std::uint32_t kLinks   = TypeWord(kTypeLinkSet);
+constexpr std::uint32_t kUStr    = TypeWord(kTypeUString);
+constexpr std::uint32_t kEmpty   = kEmptyLayoutChecksum;
 constexpr const char*   kTaggedP = "Vorn::OM::TaggedObject";
 constexpr const char*   kOverP   = "Vorn::NCFEAT_overridden_attr";
 
-// The classes of the schema "Vorn::NCFEAT" that do not derive from the feature classes.
+// Every class of the schema "Vorn::NCFEAT", by ascending class number (the load order).
 const std::vector<ClassSpec> kNcfeatClasses = {
+    {"Vorn::NCFEAT",
+     1000,
+     "Vorn::Cam::FeatureUserDefined",
+     kClassAbstract,
+     0x79682686,
+     {{"m_depth", 1010, TypeWord(kTypeDouble), 0x0},
+      {"feature_frec_tag", 1002, kTagVla, 0x40604200},
+      {"maps", 1003, kRefVla, 0xC04200, "Vorn::NCFMAP"},
+      {"m_PMI", 1008, kLinks, 0x40604000, "Vorn::SMRT_MODEL"},
+      {"m_Threads", 1009, kLinks, 0x40604000, "Vorn::FEATURE_RECORD"},
+      {"m_UdaFeatures", 1011, kTagVla, 0x40604200},
+      {"m_ipwFeatureObjects", 1012, kLinks, 0x804000, "Vorn::OM::TaggedObject"},
+      {"m_machinedTooMuchBodies", 0x80000001u, kRefVla, 0xC04201, "Vorn::Solid::Body"},
+      {"m_notYetMachinedBodies", 0x80000002u, kRefVla, 0xC04201, "Vorn::Solid::Body"},
+      {"feature_body_tag", 1001, kTag, 0x40404000},
+      {"feature_status", 1006, kInt, 0x0},
+      {"feature_prev_status", 1013, kInt, 0x0, nullptr, true},
+      {"m_parentPartComponent", 0x80000000u, kTag, 0x404001},
+      {"m_eTempDisplayLabel", 0x80000003u, kInt, 0x1, nullptr, true},
+      {"overridden_attrs", 1004, kRefVla, 0x460C200, "Vorn::NCFEAT_overridden_attr"},
+      {"user_defined_name", 1005, kText, 0x4008200},
+      {"m_featureType", 1007, kUStr, 0x14008200}}},
+    {"Vorn::NCFEAT_ftr",
+     2000,
+     "Vorn::NCFEAT",
+     kClassAbstract,
+     0xA28F46B9,
+     {{"defining_body_tag", 2002, kTag, 0x40404000}, {"color", 2001, kInt, 0x4008000}}},
+    {"Vorn::NCFEAT_attr", 3000, "Vorn::NCFEAT", kClassAbstract, kEmpty, {}},
+    {"Vorn::NCFEAT_standard", 3100, "Vorn::NCFEAT_ftr", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_user_defined", 3200, "Vorn::NCFEAT_ftr", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_point", 3300, "Vorn::NCFEAT_tagged", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_arc", 3400, "Vorn::NCFEAT_tagged", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_edge", 3500, "Vorn::NCFEAT_tagged", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_face", 3600, "Vorn::NCFEAT_tagged", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_mfgftr",
+     3700,
+     "Vorn::NCFEAT_attr",
+     0x0,
+     0x622BE9A4,
+     {{"m_searchMethod", 3701, kInt, 0x8000}}},
+    {"Vorn::NCFEAT_advanced_hole",
+     3800,
+     "Vorn::NCFEAT_standard",
+     0x0,
+     0x90E70B28,
+     {{"m_instanceFeatureTag", 3801, kTag, 0x40604000}}},
     {"Vorn::NCFMAP",
      4000,
      kTaggedP,
@@ -64,50 +118,73 @@ const std::vector<ClassSpec> kNcfeatClasses = {
      kTaggedP,
      0x0,
      0xCB8F274E,
-     {{"smart_tags", 5001, kTagVla, 0xE04200, nullptr}, {"index", 5002, kInt, 0x0, nullptr}}},
+     {{"smart_tags", 5001, kTagVla, 0xE04200}, {"index", 5002, kInt, 0x0}}},
     {"Vorn::NCFINT_data",
      6000,
      kTaggedP,
      0x0,
      0x5FBA6F5E,
-     {{"status", 6001, kInt, 0x0, nullptr}, {"index1", 6002, kInt, 0x0, nullptr}}},
+     {{"status", 6001, kInt, 0x0}, {"index1", 6002, kInt, 0x0}}},
     {"Vorn::NCFEAT_overridden_attr",
      6500,
      kTaggedP,
      kClassAbstract,
      0x1FCFDEC9,
-     {{"attr_name", 6501, kText, 0x200, nullptr},
-      {"display_name", 0x80000004u, kText, 0x201, nullptr}}},
-    {"Vorn::NCFEAT_integer_attr",
-     6600,
-     kOverP,
-     0x0,
-     0xD802AE01,
-     {{"attr_value", 6601, kInt, 0x0, nullptr}}},
+     {{"attr_name", 6501, kText, 0x200}, {"display_name", 0x80000004u, kText, 0x201}}},
+    {"Vorn::NCFEAT_integer_attr", 6600, kOverP, 0x0, 0xD802AE01, {{"attr_value", 6601, kInt, 0x0}}},
     {"Vorn::NCFEAT_double_attr",
      6700,
      kOverP,
      0x0,
      0xCEB3AC8B,
-     {{"attr_value", 6701, TypeWord(kTypeDouble), 0x0, nullptr}}},
+     {{"attr_value", 6701, TypeWord(kTypeDouble), 0x0}}},
     {"Vorn::NCFEAT_string_attr",
      6800,
      kOverP,
      0x0,
      0x1FCFDEC9,
-     {{"attr_value", 6801, kText, 0x200, nullptr}}},
+     {{"attr_value", 6801, kText, 0x200}}},
     {"Vorn::NCFEAT_logical_attr",
      6900,
      kOverP,
      0x0,
      0x8843D650,
-     {{"attr_value", 6901, TypeWord(kTypeLogical), 0x0, nullptr}}},
+     {{"attr_value", 6901, kLogical, 0x0}}},
+    {"Vorn::NCFEAT_ferrowin", 7000, "Vorn::NCFEAT_mfgftr", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_tagged",
+     7100,
+     "Vorn::NCFEAT_attr",
+     kClassAbstract,
+     0x8843D650,
+     {{"m_taggingDir", 0x80000005u, kText, 0x201},
+      {"m_fileTagged", 7101, kLogical, 0x0},
+      {"m_geometryChanged", 0x80000006u, kLogical, 0x1}}},
+    {"Vorn::NCFEAT_arc_wedm", 7200, "Vorn::NCFEAT_arc", 0x0, kEmpty, {}},
+    {"Vorn::NCFEAT_realized",
+     8000,
+     "Vorn::NCFEAT",
+     0x0,
+     0x90E70B28,
+     {{"m_occTag", 8001, kTag, 0x2604000}}},
+    {"Vorn::NCFEAT_mapped",
+     8100,
+     "Vorn::NCFEAT_mfgftr",
+     0x0,
+     0x1E0D3B44,
+     {{"m_sourceName", 8101, kUStr, 0x10000200}, {"m_isThrough", 8102, kLogical, 0x4008000}}},
 };
 
-const ClassSpec kListClass = {
-    "Vorn::NCFEAT_LIST", 1000,
-    "Vorn::CSO",         0x0,
-    0x63DECA55,          {{"feature_list", 1001, kTagVla, 0x40604200, nullptr}}};
+const ClassSpec kListClass = {"Vorn::NCFEAT_LIST", 1000,
+                              "Vorn::CSO",         0x0,
+                              0x63DECA55,          {{"feature_list", 1001, kTagVla, 0x40604200}}};
+
+// The record base and its kinds derive from the feature classes and register with them; until
+// then only the maps and the overridden attributes of the schema are registered.
+bool isRecordFamily(const ClassSpec& spec)
+{
+  const std::string parent = spec.parent;
+  return parent != kTaggedP && parent != kOverP;
+}
 
 void expectClass(const ClassSpec& spec, const char* schema, int version,
                  const std::vector<std::string>& legacySchemas)
@@ -141,15 +218,18 @@ void expectClass(const ClassSpec& spec, const char* schema, int version,
     EXPECT_EQ(d.number, row.number);
     EXPECT_EQ(d.typeWord, row.typeWord);
     EXPECT_EQ(d.flags, row.flags);
+    const std::uint32_t defaultWord = row.hasDefault ? kRefWordDefault : 0u;
     if (row.referencedClass)
     {
       ASSERT_NE(d.referencedClass, nullptr);
       EXPECT_STREQ(d.referencedClass, row.referencedClass);
-      EXPECT_EQ(d.referenceWord, kRefWordReference);
+      EXPECT_EQ(d.referenceWord, kRefWordReference | defaultWord);
     }
     else
-      EXPECT_EQ(d.referenceWord, 0u);
-    EXPECT_EQ(d.defaultValue, nullptr);
+      EXPECT_EQ(d.referenceWord, defaultWord);
+    EXPECT_EQ(d.defaultValue != nullptr, row.hasDefault);
+    // Optional rows have no member; all others do.
+    EXPECT_EQ(static_cast<bool>(d.member), (row.flags & kAttNoMember) == 0);
   }
 }
 
@@ -160,8 +240,25 @@ class NcfeatSchemaTest : public NcfeatTest::Session
 
 TEST_F(NcfeatSchemaTest, ClassesAndAttributeRowsAreRegisteredAsTabled)
 {
+  // Every registered class of the schema is checked against its row.
+  int registered = 0;
   for (const ClassSpec& spec : kNcfeatClasses)
+  {
+    if (isRecordFamily(spec) && !FindClassByName(spec.name))
+      continue;
     expectClass(spec, "Vorn::NCFEAT", kNCFEATSchemaVersion, {"NCFEAT", "Vorn::NCFEAT"});
+    ++registered;
+  }
+  // Inside the schema the classes register by ascending class number, so transient attribute
+  // numbers count in that order.
+  std::vector<std::uint32_t> numbers;
+  for (const ClassInfo* info : RegisteredClasses())
+    if (info->schema == "Vorn::NCFEAT")
+      numbers.push_back(info->classNumber);
+  EXPECT_EQ(static_cast<int>(numbers.size()), registered)
+      << "a registered class of the schema is missing from the table";
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_GE(registered, 8);
   expectClass(kListClass, "Vorn::NCFEAT_LIST", kNCFEAT_LISTSchemaVersion,
               {"NCFEAT_LIST", "Vorn::NCFEAT_LIST"});
   EXPECT_EQ(RegisterNCFEATSchema().SchemaVersion(), 21);
@@ -174,6 +271,8 @@ TEST_F(NcfeatSchemaTest, ConcreteClassesAreCreatableByNameAndAbstractOnesAreNot)
   {
     SCOPED_TRACE(spec.name);
     const ClassInfo* info = FindClassByName(spec.name);
+    if (isRecordFamily(spec) && !info)
+      continue;
     ASSERT_NE(info, nullptr);
     if (spec.flags & kClassAbstract)
       EXPECT_ANY_THROW(ObjectFactory::CreateObject(info->classId, 1, nullptr));
