@@ -7,6 +7,7 @@
 #include "cam/Opr.h"
 #include "ncfeat/NCFINT_data.h"
 #include "ncfeat/NCFMAP_data.h"
+#include "om/Undo.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "sys/Error.h"
@@ -142,6 +143,25 @@ TEST_F(NcfmapTest, DeletingTheOperationDeletesItsMap)
   m_operation->delete_object();
   UPDATE_do_update();
   EXPECT_FALSE(alive(map));
+}
+
+// Undo to a mark brings back the replaced smart objects and the list as it was.
+TEST_F(NcfmapTest, UndoRestoresReplacedTagsAndTheirObjects)
+{
+  const tag_t a = smartObject(), b = smartObject();
+  m_map->append_map_tag(3, a);
+  UNDO_mark_t mark = 0;
+  ASSERT_EQ(UNDO_set_mark(UNDO_visible, "replace", &mark), 0);
+  m_map->set_map_tags(3, &b, 1);
+  m_map->set_int_data(NCFMAP::kOperationStatusKey, 2);
+  UPDATE_do_update();
+  ASSERT_FALSE(alive(a));
+  ASSERT_EQ(tagsOf(3), std::vector<tag_t>{b});
+
+  ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
+  EXPECT_TRUE(alive(a));
+  EXPECT_EQ(tagsOf(3), std::vector<tag_t>{a});
+  EXPECT_EQ(m_map->ask_int_data(NCFMAP::kOperationStatusKey), -1);
 }
 
 TEST_F(NcfmapTest, ListsAndIntegersSurviveSaveAndReload)
