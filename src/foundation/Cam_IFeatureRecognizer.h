@@ -22,7 +22,10 @@
 #include <set>
 #include <vector>
 
-class FEATURE_RECORD;
+namespace Vorn
+{
+class FEATURE_RECORD; // host modelling record (modl/FeatureRecord.h)
+}
 
 namespace Vorn::OM
 {
