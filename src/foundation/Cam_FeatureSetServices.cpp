@@ -1,0 +1,48 @@
+#include "foundation/Cam_FeatureSetServices.h"
+
+namespace Vorn::Cam
+{
+namespace
+{
+FeatureSetServices::Entries& entries()
+{
+  static FeatureSetServices::Entries registered;
+  return registered;
+}
+} // namespace
+
+namespace FeatureSetServices
+{
+void Register(const Entries& given)
+{
+  entries() = given;
+}
+
+void Reset()
+{
+  entries() = Entries{};
+}
+
+const Entries& Get()
+{
+  return entries();
+}
+} // namespace FeatureSetServices
+
+FeatureList* FeatureListFactory::Create(OM::TaggedObject* owner)
+{
+  return entries().createFeatureList ? entries().createFeatureList(owner) : nullptr;
+}
+
+void FeatureGeometry::GetOperations(const OM::Object* group, std::vector<tag_t>& operations)
+{
+  if (group && entries().groupOperations)
+    entries().groupOperations(group, operations);
+}
+
+void FeatureGeometry::GetFeatures(const OM::Object* group, std::vector<IFeature*>& features)
+{
+  if (group && entries().groupFeatures)
+    entries().groupFeatures(group, features);
+}
+} // namespace Vorn::Cam

@@ -1,0 +1,69 @@
+#include "foundation/Cam_IPWServices.h"
+
+#include "engine/DBC.h"
+
+namespace Vorn::Cam
+{
+namespace
+{
+IPWServices::Entries& entries()
+{
+  static IPWServices::Entries registered;
+  return registered;
+}
+} // namespace
+
+namespace IPWServices
+{
+void Register(const Entries& given)
+{
+  entries() = given;
+}
+
+void Reset()
+{
+  entries() = Entries{};
+}
+
+const Entries& Get()
+{
+  return entries();
+}
+} // namespace IPWServices
+
+void IPW::GetOperations(SETUP* pSetup, std::vector<OM::Object*>& operations)
+{
+  operations.clear();
+  DBC_REQUIRE(pSetup != nullptr);
+  if (pSetup && entries().operations)
+    entries().operations(pSetup, operations);
+}
+
+void IPW::CreateOrUpdateToolPathVolume(OPR* pOperation, IFeature* feature)
+{
+  DBC_REQUIRE(pOperation);
+  if (pOperation && entries().toolPathVolume)
+    entries().toolPathVolume(pOperation, feature);
+}
+
+FEATURE_RECORD* InProcessFeatureParms::Create(const IFeature* feature, PARAM* operation)
+{
+  return entries().createCutRecord ? entries().createCutRecord(feature, operation) : nullptr;
+}
+
+void MachiningFeature::GetFaces(const OM::Object* parms, std::vector<tag_t>& faces)
+{
+  if (parms && entries().faces)
+    entries().faces(parms, faces);
+}
+
+tag_t MachiningFeature::GetIPW(const OM::Object* parms)
+{
+  return parms && entries().ipw ? entries().ipw(parms) : NULL_TAG;
+}
+
+bool MachiningFeature::GetIsBlanked(const OM::Object* parms)
+{
+  return parms && entries().isBlanked && entries().isBlanked(parms);
+}
+} // namespace Vorn::Cam

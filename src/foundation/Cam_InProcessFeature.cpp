@@ -1,0 +1,964 @@
+#include "foundation/Cam_InProcessFeature.h"
+
+#include "cam/Setup.h"
+#include "engine/DBC.h"
+#include "fbm/Diagnostics.h"
+#include "fbm/DiagnosticsObject.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureSetServices.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_IPWServices.h"
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "foundation/obrix_error_codes.h"
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
+#include "om/Undo.h"
+#include "om/Update.h"
+#include "part/FeatureRole.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+#include "sys/Mach.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace Vorn::Cam
+{
+int             InProcessFeature::ThisClassId       = 0;
+int             InProcessFeaturePocket::ThisClassId = 0;
+OM::AttributeId InProcessFeature::m_featureAttId, InProcessFeature::m_contextAttId,
+    InProcessFeature::m_geometryStatusAttId, InProcessFeature::m_operationStatusAttId,
+    InProcessFeature::m_senseStatusAttId;
+
+namespace
+{
+// Operation parameters read here.
+constexpr int kParamIpwType          = 351;
+constexpr int kParamFeatureGeometry  = 5200;
+constexpr int kParamUseModelGeometry = 5212;
+constexpr int kParamInterference     = 7478;
+constexpr int kParamMachiningArea    = 8100;
+
+// Change flag of a flipped direction.
+constexpr std::uint32_t kChangedDirection = 0x2;
+// Change bits of a referenced object that concern the cut volume.
+constexpr std::uint32_t kRelevantChange = 0x40003;
+
+// An IPW type of 1 is the 3D-grid in-process workpiece.
+int ipwType(const OPR* operation)
+{
+  return operation && operation->IsIndexDefined(kParamIpwType)
+             ? operation->ask_int_value(kParamIpwType)
+             : 0;
+}
+
+// The tagged NC feature records interfere with everything: their geometry is whatever the user
+// tagged, not what the recogniser found.
+bool isTaggedRecord(const OM::Object* object)
+{
+  const OM::ClassInfo* tagged = OM::FindClassByName("Vorn::NCFEAT_tagged");
+  return object && tagged && OM::IsSubClass(object->ClassId(), tagged->classId);
+}
+
+bool isTaggedRecord(const IMachiningFeature* feature)
+{
+  return feature && isTaggedRecord(feature->GetBaseOMObject());
+}
+
+// The status of an NC feature record (4: not valid); 0 for anything else.
+int recordStatus(const OM::Object* object)
+{
+  const OM::ClassInfo* records = OM::FindClassByName("Vorn::NCFEAT");
+  if (!object || !records || !OM::IsSubClass(object->ClassId(), records->classId))
+    return 0;
+  for (const OM::ClassInfo* c = OM::FindClass(object->ClassId()); c;
+       c                      = c->parentId ? OM::FindClass(c->parentId) : nullptr)
+    for (const OM::AttributeDescription& row : c->attributes)
+      if (row.name && std::string(row.name) == "feature_status" && row.attributeId)
+      {
+                             const OM::Value v = OM::GetAttributeValue(object, *row.attributeId);
+                             if (!v.items.empty())
+          if (const int* status = std::get_if<int>(&v.items.front()))
+            return *status;
+        return 0;
+      }
+  return 0;
+}
+
+std::vector<IInProcessFeature*> inProcessFeaturesOf(const OPR* operation)
+{
+  std::vector<IInProcessFeature*> out;
+  if (!operation)
+    return out;
+  for (OM::Object* object : operation->GetInProcessFeatures())
+    if (auto* feature = Schema::GetInterface<IInProcessFeature>(object))
+      out.push_back(feature);
+  return out;
+}
+
+InProcessFeature* asInProcessFeature(IInProcessFeature* feature)
+{
+  return feature ? dynamic_cast<InProcessFeature*>(feature->GetBaseOMObject()) : nullptr;
+}
+
+std::vector<OPR*> programOrder(SETUP* setup)
+{
+  std::vector<OM::Object*> objects;
+  std::vector<OPR*>        out;
+  if (!setup)
+    return out;
+  IPW::GetOperations(setup, objects);
+  for (OM::Object* object : objects)
+    if (auto* operation = dynamic_cast<OPR*>(object))
+      out.push_back(operation);
+  return out;
+}
+
+// An operation takes part in the order when it has in-process features and belongs to a program.
+bool takesPartInOrder(const OPR* operation, const SETUP* setup)
+{
+  return operation && !operation->GetInProcessFeatures().empty() &&
+         operation->ask_nth_parent(SETUP_program_view) !=
+             static_cast<const ::PARAM*>(setup->ask_task_null());
+}
+
+std::vector<tag_t> sortedEdges(const IMachiningFeature* feature)
+{
+  std::vector<tag_t> edges;
+  if (!feature)
+    return edges;
+  if (auto* geometry =
+          Schema::GetInterface<IGeometry>(const_cast<OM::Object*>(feature->GetBaseOMObject())))
+    geometry->GetEdges(edges);
+  std::sort(edges.begin(), edges.end());
+  return edges;
+}
+
+bool interferes(const IMachiningFeature* m, const std::vector<tag_t>& edges,
+                const IInProcessFeature* candidate)
+{
+  if (!m || !candidate)
+    return false;
+  const IMachiningFeature* n = candidate->GetFeature();
+  if (isTaggedRecord(m) || isTaggedRecord(n) || n == m)
+    return true;
+  const std::vector<tag_t> theirs = sortedEdges(n);
+  auto                     a = edges.begin(), b = theirs.begin();
+  while (a != edges.end() && b != theirs.end())
+  {
+    if (*a == *b)
+      return true;
+    if (*a < *b)
+      ++a;
+    else
+      ++b;
+  }
+  return false;
+}
+
+IFeature* featureOf(const IMachiningFeature* machining)
+{
+  return machining
+             ? Schema::GetInterface<IFeature>(const_cast<OM::Object*>(machining->GetBaseOMObject()))
+             : nullptr;
+}
+
+double dot(const Math::Vector3& a, const Math::Vector3& b)
+{
+  return a.X() * b.X() + a.Y() * b.Y() + a.Z() * b.Z();
+}
+
+// Whether the in-process feature's references may be checked against its part: not while the
+// part is still being converted, nor for an object on its way out.
+bool referencesCheckable(const OM::Object* self)
+{
+  const tag_t part = PART_ask_part_of_object(self->Tag());
+  return part != NULL_TAG && PART_is_all_conversion_done(part) &&
+         !UPDATE_is_object_logged_to_delete(self);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+void InProcessFeature::InitCreate(const IMachiningFeature* pMachiningFeature, const OPR* pOperation)
+{
+  DBC_REQUIRE(pMachiningFeature != NULL);
+  DBC_REQUIRE(pOperation != NULL);
+  // Every query of the order, the setup and the tool needs the operation: refuse before anything
+  // is made or changed.
+  if (!pOperation)
+    ERROR_RAISE(ERROR_OBRIX_no_ipf_cant_find_operation,
+                "An in-process feature needs the operation that machines it");
+  auto* operation = const_cast<OPR*>(pOperation);
+  InitCreateFeature(operation);
+  if (pMachiningFeature)
+  {
+    OM::Object* machining = const_cast<OM::Object*>(pMachiningFeature->GetBaseOMObject());
+    DBC_REQUIRE(Part::GetPartTagOfObject(pOperation) == Part::GetPartTagOfObject(this));
+    DBC_REQUIRE(Part::GetPartTagOfObject(machining) == Part::GetPartTagOfObject(this));
+    OM::SetReferencedObject(this, m_featureAttId, dynamic_cast<Feature*>(machining));
+    OM::SetReferencedObject(this, m_contextAttId, operation);
+    SetUserObjectName(operation->GetUserObjectName());
+
+    IFeature* feature = featureOf(pMachiningFeature);
+    if (feature)
+      CopyCsys(feature->GetCoordinateSystem());
+
+    std::vector<tag_t> entities;
+    IGeometry*         geometry = Schema::GetInterface<IGeometry>(machining);
+    if (geometry && !operation->ask_logical_value(kParamUseModelGeometry))
+    {
+      geometry->GetGeometryByRole(operation->ask_machining_area(), entities);
+      std::vector<FeatureRole*> roles;
+      if (feature)
+        feature->GetRoles(roles);
+      if (entities.empty() && !roles.empty())
+      {
+        const std::vector<UString> favourites = FeatureUtils::GetFavoriteRoles({feature});
+        if (!favourites.empty())
+        {
+          geometry->GetGeometryByRole(favourites[0], entities);
+          operation->set_string_vla(kParamMachiningArea, 1, &favourites[0]);
+        }
+      }
+    }
+    if (entities.empty() && geometry)
+      geometry->GetGeometry(entities);
+    for (tag_t entity : entities)
+      InsertEntity(entity);
+  }
+  setGeometryStatusGuarded(FTR_GEOMETRY_NOT_GENERATED);
+  Schema::SetMember(this, m_operationStatus, 0);
+  Schema::SetMember(this, m_senseStatus, static_cast<int>(GetDefaultSense()));
+}
+
+void InProcessFeature::InitCreate(const IMachiningFeature* feature, const OPR* operation,
+                                  const UString& strType)
+{
+  DBC_REQUIRE(!strType.empty(), "Cannot create feature without feature type");
+  InitCreate(feature, operation);
+  SetType(strType);
+}
+
+namespace
+{
+// Runs an initialiser on a new object; an object whose initialiser raised is deleted again, so a
+// refused creation leaves nothing in the part.
+template <class Init> InProcessFeature* created(InProcessFeature* object, Init&& init)
+{
+  try
+  {
+    init(object);
+  }
+  catch (...)
+  {
+    OM_delete_object(object);
+    throw;
+  }
+  return object;
+}
+} // namespace
+
+InProcessFeature* InProcessFeatureFactory::Create(const IMachiningFeature* feature,
+                                                  const OPR*               operation)
+{
+  if (!operation)
+    ERROR_RAISE(ERROR_OBRIX_no_ipf_cant_find_operation,
+                "An in-process feature needs the operation that machines it");
+  return created(Schema::NewObject<InProcessFeature>(),
+                 [&](InProcessFeature* f) { f->InitCreate(feature, operation); });
+}
+
+InProcessFeature* InProcessFeatureFactory::Create(const IMachiningFeature* feature,
+                                                  const OPR* operation, const UString& type)
+{
+  if (!operation)
+    ERROR_RAISE(ERROR_OBRIX_no_ipf_cant_find_operation,
+                "An in-process feature needs the operation that machines it");
+  return created(Schema::NewObject<InProcessFeature>(),
+                 [&](InProcessFeature* f) { f->InitCreate(feature, operation, type); });
+}
+
+IFeatureSetMutator* InProcessFeatureSetFactory::Create(OM::TaggedObject* owner)
+{
+  if (!owner)
+    owner = OM::TagToTypedPointer<OM::TaggedObject>(Part::Context::GetCoreWorkPartTag());
+  FeatureList* list    = FeatureListFactory::Create(owner);
+  const auto&  entries = FeatureSetServices::Get();
+  OM::Object*  object =
+      list && entries.featureListObject ? entries.featureListObject(list) : nullptr;
+  return static_cast<IFeatureSetMutator*>(
+      Schema::GetInterfaceByName(object, "Vorn::Cam::IFeatureSetMutator"));
+}
+
+IInProcessFeature* InProcessFeatureSetFactory::CreateFeature(IMachiningFeature* feature,
+                                                             OPR*               operation)
+{
+  if (!operation)
+    return nullptr;
+  return InProcessFeatureFactory::Create(feature, operation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+void InProcessFeature::ImplementCopyFrom(RM_entity* pEntity)
+{
+  auto* pSource = dynamic_cast<InProcessFeature*>(pEntity);
+  DBC_REQUIRE(pSource != NULL);
+  DBC_REQUIRE(this->GetOperationImpl() == NULL);
+  DBC_REQUIRE(this->GetFeatureImpl() == NULL);
+  DBC_REQUIRE(this->GetGeometryStatusImpl() == 0);
+  DBC_REQUIRE(this->GetOperationStatusImpl() == 0);
+  if (!pSource)
+    return;
+  // The references move: an operation machines a feature through one in-process feature only.
+  const tag_t operation = pSource->m_context;
+  const tag_t feature   = pSource->m_feature;
+  OM::SetReferencedObject(pSource, m_contextAttId, NULL_TAG);
+  OM::SetReferencedObject(pSource, m_featureAttId, NULL_TAG);
+  OM::SetReferencedObject(this, m_contextAttId, operation);
+  OM::SetReferencedObject(this, m_featureAttId, feature);
+  Schema::SetMember(this, m_geometryStatus, pSource->m_geometryStatus);
+  Schema::SetMember(this, m_operationStatus, pSource->m_operationStatus);
+}
+
+IFeature* InProcessFeature::Clone(OM::TaggedObject*) const
+{
+  InProcessFeature* copy = nullptr;
+  try
+  {
+    copy = InProcessFeatureFactory::Create(GetFeature(), GetOperation());
+  }
+  catch (const Error::Exception&)
+  {
+    return nullptr;
+  }
+  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
+  return copy;
+}
+
+CSO* InProcessFeature::create_dup(const char* name)
+{
+  InProcessFeature* copy = nullptr;
+  try
+  {
+    copy = InProcessFeatureFactory::Create(GetFeature(), GetOperation());
+  }
+  catch (const Error::Exception&)
+  {
+    return nullptr;
+  }
+  if (name && *name)
+    copy->SetName(UString(name));
+  return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// References and statuses
+
+Feature* InProcessFeature::GetFeatureImpl() const
+{
+  return OM::TagToTypedPointer<Feature>(m_feature);
+}
+
+OPR* InProcessFeature::GetOperationImpl() const
+{
+  return OM::TagToTypedPointer<OPR>(m_context);
+}
+
+IMachiningFeature* InProcessFeature::GetFeature() const
+{
+  Feature* feature = GetFeatureImpl();
+  if (MACH__checking_level >= 1 && referencesCheckable(this))
+  {
+    DBC_ENSURE(feature != nullptr);
+    DBC_ENSURE(!feature || Part::GetPartTagOfObject(feature) == Part::GetPartTagOfObject(this));
+  }
+  return Schema::GetInterface<IMachiningFeature>(feature);
+}
+
+OPR* InProcessFeature::GetOperation() const
+{
+  OPR* operation = GetOperationImpl();
+  if (MACH__checking_level >= 1 && referencesCheckable(this))
+  {
+    DBC_ENSURE(operation != nullptr);
+    DBC_ENSURE(!operation || Part::GetPartTagOfObject(operation) == Part::GetPartTagOfObject(this));
+  }
+  return operation;
+}
+
+void InProcessFeature::setGeometryStatusGuarded(int status)
+{
+  OPR* operation = GetOperationImpl();
+  DBC_REQUIRE(!operation || !operation->IsGeomLinked());
+  if (status == m_geometryStatus)
+    return;
+  // A locked feature keeps its cut volume whatever changes around it.
+  if (IsLocked())
+    return;
+  Schema::SetMember(this, m_geometryStatus, status);
+  if (PARAM_ask_need_update())
+  {
+    if (operation)
+      OPR_SetPropagateUpdate(operation, 2);
+    UPDATE_log_object_changed(this, kStatusChangedFlag);
+  }
+}
+
+void InProcessFeature::SetGeometryStatus(FtrGeometryStatus status)
+{
+  setGeometryStatusGuarded(status);
+  if (status != FTR_GEOMETRY_NOT_GENERATED)
+    return;
+  Mfg::Core::Diagnostics::ClearObject(this, Mfg::Core::Diagnostics::GetServer(), false);
+  invalidateLocal();
+  invalidate3DGrid();
+  DoDrawDirVectors(false);
+}
+
+void InProcessFeature::SetOperationStatus(FtrOperationStatus status)
+{
+  Schema::SetMember(this, m_operationStatus, status);
+  UPDATE_log_object_changed(this, kStatusChangedFlag);
+}
+
+void InProcessFeature::SetSenseStatus(SenseStatus sense)
+{
+  Schema::SetMember(this, m_senseStatus, static_cast<int>(sense));
+}
+
+void InProcessFeature::invalidateLocal()
+{
+  std::vector<IInProcessFeature*> successors;
+  GetInterferingSuccessors(successors);
+  for (IInProcessFeature* successor : successors)
+    if (InProcessFeature* other = asInProcessFeature(successor); other && other != this)
+      other->setGeometryStatusGuarded(FTR_GEOMETRY_NOT_GENERATED);
+}
+
+void InProcessFeature::invalidate3DGrid()
+{
+  OPR* pThisOperation = GetOperationImpl();
+  if (!pThisOperation)
+    return;
+  const std::vector<OPR*> operations = programOrder(GetSetup());
+  // No in-process workpiece service answers: there is no workpiece to keep in step.
+  if (operations.empty())
+    return;
+  auto own = std::find(operations.begin(), operations.end(), pThisOperation);
+  DBC_REQUIRE(own != operations.end(), "pThisOperation != NULL");
+  for (auto it = own; it != operations.end(); ++it)
+  {
+    OPR* operation = *it;
+    if (ipwType(operation) != 1)
+      continue;
+    if (operation != pThisOperation && !Opr_MachineCommonPart(pThisOperation, operation))
+      continue;
+    if (!FeatureUtils::IsPrimaryFeatureOwner(operation))
+      continue;
+    for (IInProcessFeature* user : inProcessFeaturesOf(operation))
+      if (InProcessFeature* other = asInProcessFeature(user); other && other != this)
+        other->setGeometryStatusGuarded(FTR_GEOMETRY_NOT_GENERATED);
+  }
+}
+
+void InProcessFeature::Lock(bool locked)
+{
+  Feature::Lock(locked);
+  if (locked && m_geometryStatus != FTR_GEOMETRY_GENERATED)
+  {
+    Schema::SetMember(this, m_geometryStatus, static_cast<int>(FTR_GEOMETRY_GENERATED));
+    UPDATE_log_object_to_update(this);
+  }
+}
+
+bool InProcessFeature::IsCutVolumeUpToDate() const
+{
+  // Status 3 depends on a 3D-grid workpiece body, which no service reports yet: it counts as up
+  // to date.
+  return m_geometryStatus != FTR_GEOMETRY_NOT_GENERATED;
+}
+
+bool InProcessFeature::IsValidForToolpath() const
+{
+  if (m_geometryStatus != FTR_GEOMETRY_FAILED)
+    return true;
+  return recordStatus(GetFeatureImpl()) != 4;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stock, setup, tool axis, diagnostics
+
+double InProcessFeature::GetFloorStock() const
+{
+  double value = 0.0;
+  return GetAttributeValue(GetAttributeByName("Floor Stock"), value) ? value : 0.0;
+}
+
+double InProcessFeature::GetWallStock() const
+{
+  double value = 0.0;
+  return GetAttributeValue(GetAttributeByName("Wall Stock"), value) ? value : 0.0;
+}
+
+void InProcessFeature::setStockAttribute(const char* name, double value)
+{
+  IAttribute* attribute = GetAttributeByName(name);
+  if (!attribute)
+    return;
+  const bool bSuccess = SetDoubleAttributeValue(attribute, value);
+  DBC_ASSERT(bSuccess);
+}
+
+void InProcessFeature::SetFloorStock(double stock)
+{
+  setStockAttribute("Floor Stock", stock);
+}
+
+void InProcessFeature::SetWallStock(double stock)
+{
+  setStockAttribute("Wall Stock", stock);
+}
+
+SETUP* InProcessFeature::GetSetup() const
+{
+  SETUP* pSetup = SETUP_ask_setup_in_part(PART_ask_part_of_object(Tag()));
+  DBC_ENSURE(pSetup != NULL);
+  return pSetup;
+}
+
+void InProcessFeature::GetToolAxis(Math::Vector3& axis) const
+{
+  double value[3] = {0.0, 0.0, 0.0};
+  if (OPR* operation = GetOperation())
+    operation->ask_tool_axis(value);
+  axis = Math::Vector3(value[0], value[1], value[2]);
+}
+
+bool InProcessFeature::HasDiagnostics() const
+{
+  const auto diagnostics = Mfg::Core::DiagnosticsObject::GetDiagnostics(this, false);
+  return diagnostics && !diagnostics->empty();
+}
+
+bool InProcessFeature::IsSuspect() const
+{
+  OPR* operation = GetOperationImpl();
+  if (!operation)
+    return false;
+  const auto diagnostics = Mfg::Core::DiagnosticsObject::GetDiagnostics(this, false);
+  if (!diagnostics)
+    return false;
+  return std::any_of(diagnostics->begin(), diagnostics->end(),
+                     [&](const Mfg::Core::DiagnosticsObject* d)
+                     { return d && operation->IsSuspectDiagnosticCode(d->GetCode()); });
+}
+
+void InProcessFeature::GetCutVolumeFaces(std::vector<tag_t>& faces) const
+{
+  faces.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feature overrides
+
+bool InProcessFeature::IsSuppressed() const
+{
+  if (IFeature* feature = featureOf(GetFeature()))
+    return feature->IsSuppressed();
+  return Feature::IsSuppressed();
+}
+
+bool InProcessFeature::CanUpdate() const
+{
+  const tag_t root = CONTEXT_ask_root_part();
+  return root != NULL_TAG && root == CONTEXT_ask_work_part() &&
+         root == PART_ask_part_of_object(Tag());
+}
+
+bool InProcessFeature::SetCoordinateSystem(Math::Point3& origin, Math::Vector3& x, Math::Vector3& y)
+{
+  const bool result = Feature::SetCoordinateSystem(origin, x, y);
+  if (OPR* operation = GetOperationImpl())
+    operation->insert_to_update_list(PARAM_gen_regenerate, kParamFeatureGeometry);
+  std::vector<tag_t> points;
+  GetPoints(points);
+  if (!points.empty())
+    update();
+  return result;
+}
+
+void InProcessFeature::SyncCoordinateAttributes()
+{
+  EraseCoordinateAttributes();
+  Feature::SyncCoordinateAttributes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reactions to changes
+
+bool InProcessFeature::IsRelevantParamIndex(int index) const
+{
+  static constexpr int kRelevant[] = {351,  1001, 1002, 1003, 1004, 1005, 1013, 1014,
+                                      1130, 1177, 1185, 1187, 1190, 1192, 7357, 7477,
+                                      7478, 7485, 7486, 7487, 7495, 8100};
+  return std::find(std::begin(kRelevant), std::end(kRelevant), index) != std::end(kRelevant);
+}
+
+void InProcessFeature::Reset()
+{
+  OPR*      operation = GetOperationImpl();
+  IFeature* feature   = featureOf(GetFeature());
+  if (feature && operation)
+  {
+    const UString area = operation->ask_machining_area();
+    if (FeatureRole* role = area.empty() ? nullptr : feature->GetRole(area))
+    {
+      std::vector<tag_t> entities;
+      role->GetEntities(entities);
+      bool first = true;
+      for (tag_t entity : entities)
+      {
+        if (first)
+          RemoveAllLinks();
+        first = false;
+        InsertLink(OM::TagToTypedPointer<OM::TaggedObject>(entity));
+      }
+    }
+  }
+  SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
+}
+
+bool InProcessFeature::OnParamIndexChange(int index)
+{
+  if (FeatureUtils::GetSuppressUpdateFeature())
+    return false;
+  OPR* operation = GetOperationImpl();
+  if (IsRelevantParamIndex(index))
+    Reset();
+  else if (OPR_IsBlankIndex(index) && ipwType(operation) == 1)
+    SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
+  else
+    return false;
+  if (operation)
+    OPR_SetPropagateUpdate(operation, 2);
+  UPDATE_log_object_changed(this, kStatusChangedFlag);
+  UPDATE_do_update_hidden();
+  return true;
+}
+
+bool InProcessFeature::OnChanged(const IAttribute*)
+{
+  if (OPR* operation = GetOperationImpl())
+    OPR_SetPropagateUpdate(operation, 2);
+  invalidateLocal();
+  invalidate3DGrid();
+  return true;
+}
+
+void InProcessFeature::implement_notify_on_update(OM::MethodicObject*,
+                                                  const OM::AttributeId&  attribute,
+                                                  OM::MethodicObject*     other,
+                                                  const OM::ChangedFlags& flags, bool* pass)
+{
+  // The attribute layer reports a changed value with its own flag; for the feature's attributes
+  // that is as relevant as a change of geometry.
+  const std::uint32_t relevant =
+      kRelevantChange | (attribute == m_attributesAttId ? kAttributeChangedFlags : 0u);
+  if ((flags.Bits() & relevant) == 0)
+    return;
+  // The operation reports its own status changes with this flag; they say nothing of the feature.
+  if (attribute == m_contextAttId && (flags.Bits() & kStatusChangedFlag) != 0)
+    return;
+  if (attribute == m_contextAttId || attribute == m_featureAttId || attribute == m_attributesAttId)
+    if (pass)
+      *pass = true;
+  if (attribute == m_featureAttId)
+  {
+    if ((flags.Bits() & kStatusChangedFlag) != 0 || isTaggedRecord(other))
+      SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
+  }
+  else if (attribute == m_attributesAttId)
+  {
+    // The lock state protects the cut volume; changing it does not make successors stale.
+    const auto* changed = dynamic_cast<const IAttribute*>(other);
+    if (!changed || changed->GetName().collate_i(UString("Locked")) != 0)
+    {
+      invalidateLocal();
+      invalidate3DGrid();
+    }
+  }
+}
+
+void InProcessFeature::implement_on_reference_deleted(OM::MethodicObject*,
+                                                      const OM::AttributeId&   attribute,
+                                                      OM::MethodicObject*      deleted,
+                                                      OM_deleted_ref_action_t* action)
+{
+  if (attribute == m_featureAttId)
+  {
+    if (action)
+      *action = OM_deleted_ref_null;
+    if (OPR* operation = GetOperationImpl())
+    {
+      // The operation no longer machines the deleted feature.
+      if (auto* object = dynamic_cast<OM::Object*>(deleted))
+        operation->RemoveMachiningFeature(object->Tag());
+    }
+  }
+  else if (attribute == m_contextAttId)
+  {
+    if (action)
+      *action = OM_deleted_ref_null;
+  }
+  else if (attribute == m_solidBodiesAttId)
+  {
+    if (!UPDATE_is_object_logged_to_delete(this) &&
+        m_geometryStatus != FTR_GEOMETRY_NOT_GENERATED &&
+        m_geometryStatus != FTR_GEOMETRY_ALREADY_MACHINED)
+      updateCutVolume();
+  }
+}
+
+OM::UpdateResult InProcessFeature::update()
+{
+  if (!GetOperationImpl())
+    return OM::UpdateResult::Failed;
+  if (m_geometryStatus != FTR_GEOMETRY_NOT_GENERATED)
+    updateCutVolume();
+  return OM::UpdateResult::Ok;
+}
+
+void InProcessFeature::updateCutVolume()
+{
+  // The parametric calculators of the cut-volume subsystem; none registered: nothing to compute.
+  VolumeCalculatorEntries::Calculator calculator =
+      VolumeCalculatorEntries::CreateParametricFeatureCalculator(this, false, false);
+  if (calculator)
+    CalculateVolume(calculator.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order and interference
+
+void InProcessFeature::GetAllPredecessors(std::vector<IInProcessFeature*>& out) const
+{
+  out.clear();
+  OPR* pContextOperation = GetOperationImpl();
+  DBC_REQUIRE(pContextOperation != NULL);
+  SETUP* setup = pContextOperation ? GetSetup() : nullptr;
+  if (!setup || pContextOperation->ask_nth_parent(SETUP_program_view) ==
+                    static_cast<const ::PARAM*>(setup->ask_task_null()))
+    return;
+  const std::vector<OPR*> operations = programOrder(setup);
+  auto                    own = std::find(operations.begin(), operations.end(), pContextOperation);
+  if (own != operations.end())
+    for (auto it = operations.begin(); it != own; ++it)
+      if (takesPartInOrder(*it, setup))
+        for (IInProcessFeature* feature : inProcessFeaturesOf(*it))
+          out.push_back(feature);
+  const std::vector<IInProcessFeature*> mine = inProcessFeaturesOf(pContextOperation);
+  auto self = std::find(mine.begin(), mine.end(), static_cast<const IInProcessFeature*>(this));
+  if (self != mine.end())
+    out.insert(out.end(), mine.begin(), self);
+}
+
+void InProcessFeature::GetAllSuccessors(std::vector<IInProcessFeature*>& out) const
+{
+  out.clear();
+  OPR* pContextOperation = GetOperationImpl();
+  DBC_REQUIRE(pContextOperation != NULL);
+  SETUP* setup = pContextOperation ? GetSetup() : nullptr;
+  if (!setup || pContextOperation->ask_nth_parent(SETUP_program_view) ==
+                    static_cast<const ::PARAM*>(setup->ask_task_null()))
+    return;
+  const std::vector<IInProcessFeature*> mine = inProcessFeaturesOf(pContextOperation);
+  auto self = std::find(mine.begin(), mine.end(), static_cast<const IInProcessFeature*>(this));
+  if (self != mine.end())
+    out.insert(out.end(), std::next(self), mine.end());
+  const std::vector<OPR*> operations = programOrder(setup);
+  auto                    own = std::find(operations.begin(), operations.end(), pContextOperation);
+  if (own != operations.end())
+    for (auto it = std::next(own); it != operations.end(); ++it)
+      if (takesPartInOrder(*it, setup))
+        for (IInProcessFeature* feature : inProcessFeaturesOf(*it))
+          out.push_back(feature);
+}
+
+namespace
+{
+void keepSameFeature(std::vector<IInProcessFeature*>& out, const IMachiningFeature* m)
+{
+  std::erase_if(out, [m](IInProcessFeature* f) { return f->GetFeature() != m; });
+}
+} // namespace
+
+void InProcessFeature::GetPredecessors(std::vector<IInProcessFeature*>& out) const
+{
+  GetAllPredecessors(out);
+  const IMachiningFeature* pMachiningFeature = GetFeature();
+  DBC_REQUIRE(pMachiningFeature != NULL);
+  keepSameFeature(out, pMachiningFeature);
+}
+
+void InProcessFeature::GetSuccessors(std::vector<IInProcessFeature*>& out) const
+{
+  GetAllSuccessors(out);
+  const IMachiningFeature* pMachiningFeature = GetFeature();
+  DBC_REQUIRE(pMachiningFeature != NULL);
+  keepSameFeature(out, pMachiningFeature);
+}
+
+namespace
+{
+bool interferenceByGeometry(const OPR* operation)
+{
+  const int mode = operation ? operation->ask_int_value(kParamInterference) : 0;
+  return mode == 2 || mode == 3;
+}
+
+void keepInterfering(std::vector<IInProcessFeature*>& out, const IMachiningFeature* m)
+{
+  const std::vector<tag_t> edges = sortedEdges(m);
+  std::erase_if(out, [&](IInProcessFeature* k) { return !interferes(m, edges, k); });
+}
+} // namespace
+
+void InProcessFeature::GetInterferingPredecessors(std::vector<IInProcessFeature*>& out) const
+{
+  if (!interferenceByGeometry(GetOperationImpl()))
+    return GetPredecessors(out);
+  GetAllPredecessors(out);
+  keepInterfering(out, GetFeature());
+}
+
+void InProcessFeature::GetInterferingSuccessors(std::vector<IInProcessFeature*>& out) const
+{
+  if (!interferenceByGeometry(GetOperationImpl()))
+    return GetSuccessors(out);
+  GetAllSuccessors(out);
+  keepInterfering(out, GetFeature());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sense
+
+bool InProcessFeature::axes(Math::Vector3& own, Math::Vector3& machining) const
+{
+  own                 = Math::Vector3(0.0, 0.0, 0.0);
+  machining           = Math::Vector3(0.0, 0.0, 0.0);
+  IFeature*  feature  = featureOf(GetFeatureImpl() ? GetFeature() : nullptr);
+  const bool ownAxis  = GetAxisZ(own);
+  const bool featAxis = feature && feature->GetAxisZ(machining);
+  return ownAxis && featAxis;
+}
+
+IInProcessFeature::SenseStatus InProcessFeature::GetSenseFromAlignment() const
+{
+  Math::Vector3 axisZIPF, axisZMF;
+  axes(axisZIPF, axisZMF);
+  DBC_ASSERT(std::abs(axisZIPF.Length() - 1.0) <= MFGFTR_TOLERANCE_ANGLE,
+             "EQ_is_eq(axisZIPF.Length(), 1.0, MFGFTR_TOLERANCE_ANGLE)");
+  DBC_ASSERT(std::abs(axisZMF.Length() - 1.0) <= MFGFTR_TOLERANCE_ANGLE,
+             "EQ_is_eq(axisZMF.Length(), 1.0, MFGFTR_TOLERANCE_ANGLE)");
+  const double d = dot(axisZIPF, axisZMF);
+  if (std::abs(d - 1.0) <= MFGFTR_TOLERANCE_ANGLE)
+    return SENSE_ALIGNED;
+  if (std::abs(d + 1.0) <= MFGFTR_TOLERANCE_ANGLE)
+    return SENSE_REVERSED;
+  return SENSE_UNDEFINED;
+}
+
+bool InProcessFeature::IsDefaultAccessDirectionAligned(const UString&) const
+{
+  // The access direction of a role comes from the feature adapters; without one every role is
+  // reached along the feature's own Z axis.
+  return true;
+}
+
+IInProcessFeature::SenseStatus InProcessFeature::GetDefaultSense() const
+{
+  OPR* operation = GetOperationImpl();
+  DBC_ASSERT(operation != nullptr, "Always condition false: this->GetOperation() != nullptr");
+  if (!operation || operation->ask_logical_value(kParamUseModelGeometry))
+    return SENSE_ALIGNED;
+  const UString area = operation->ask_machining_area();
+  if (area.empty())
+    return SENSE_ALIGNED;
+  return IsDefaultAccessDirectionAligned(area) ? SENSE_ALIGNED : SENSE_REVERSED;
+}
+
+IInProcessFeature::SenseStatus InProcessFeature::InferSense()
+{
+  SenseStatus sense = SENSE_UNDEFINED;
+  if (CanFlipDirection())
+    sense = GetSenseFromAlignment();
+  if (sense == SENSE_UNDEFINED)
+    sense = GetDefaultSense();
+  DBC_ENSURE(sense != IInProcessFeature::SENSE_UNDEFINED);
+  return sense;
+}
+
+bool InProcessFeature::IsReversed() const
+{
+  Math::Vector3 own, machining;
+  if (!axes(own, machining))
+    return false;
+  return dot(own, machining) < -MFGFTR_TOLERANCE_ANGLE;
+}
+
+void InProcessFeature::FlipDirection(bool keepReference)
+{
+  if (!CanFlipDirection())
+    return;
+  DBC_REQUIRE(this->GetSenseStatus() != Cam::IInProcessFeature::SENSE_UNDEFINED);
+  DBC_REQUIRE(this->GetSenseStatus() == this->GetSenseFromAlignment());
+  SetSenseStatus(GetSenseStatus() == SENSE_REVERSED ? SENSE_ALIGNED : SENSE_REVERSED);
+  FlipDirectionImpl(keepReference);
+  DBC_ENSURE(this->GetSenseStatus() == this->GetSenseFromAlignment());
+}
+
+void InProcessFeature::FlipDirectionImpl(bool keepReference)
+{
+  if (!CanFlipDirection())
+    return;
+  Feature::FlipDirection(keepReference);
+  std::vector<IFeature*> subs;
+  GetSubFeatures(subs);
+  for (std::size_t i = 0; i < subs.size(); ++i)
+  {
+    subs[i]->FlipDirection(keepReference);
+    SetSubFeature(static_cast<int>(i), dynamic_cast<Feature*>(subs[i]->GetBaseOMObject()));
+  }
+  UPDATE_log_object_changed(this, kChangedDirection);
+  if (OPR* operation = GetOperationImpl())
+    operation->set_update_record(PARAM_gen_regenerate);
+}
+
+void InProcessFeature::AlignDirectionToSense()
+{
+  DBC_REQUIRE(this->GetGeometryStatus() != FTR_GEOMETRY_NOT_GENERATED);
+  DBC_REQUIRE(this->GetSenseStatus() != Cam::InProcessFeature::SENSE_UNDEFINED);
+  DBC_REQUIRE(this->GetSenseFromAlignment() != Cam::InProcessFeature::SENSE_UNDEFINED);
+  if (GetSenseStatus() == GetSenseFromAlignment())
+    return;
+  if (CanFlipDirection())
+  {
+    FlipDirectionImpl(true);
+    RedrawDirVectors(true);
+    if (GetSenseStatus() == GetSenseFromAlignment())
+      return;
+    SetSenseStatus(GetSenseFromAlignment());
+    DBC_ASSERT(false, "Tried to flip direction according to CanFlipDirection, but could not flip "
+                      "after all");
+    return;
+  }
+  SetSenseStatus(GetSenseFromAlignment());
+  DBC_ASSERT(false, "Tried to flip direction, SenseStatus did not match the alignment");
+}
+} // namespace Vorn::Cam
