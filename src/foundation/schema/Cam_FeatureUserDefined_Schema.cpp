@@ -1,0 +1,18 @@
+// Schema "Vorn::Cam::FeatureUserDefined" (version 1): the abstract base of the recorded features.
+#include "foundation/Cam_FeatureUserDefined.h"
+
+namespace Vorn::Cam
+{
+const Schema::SchemaRegistration& RegisterFeatureUserDefinedSchema()
+{
+  static const Schema::SchemaRegistration registration(
+      FeatureUserDefined::kSchemaName, FeatureUserDefined::kSchemaVersion,
+      {Schema::Describe<FeatureUserDefined>(100, OM::kClassAbstract, Feature::kClassName)});
+  return registration;
+}
+
+namespace
+{
+[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterFeatureUserDefinedSchema();
+}
+} // namespace Vorn::Cam
