@@ -40,14 +40,15 @@ using QB_ERROR_code_t = int;
 inline constexpr QB_ENTITY_t QB_ENTITY_null = 0;
 
 // Error codes.
-inline constexpr QB_ERROR_code_t QB_ERROR_no_errors        = 0;
-inline constexpr QB_ERROR_code_t QB_ERROR_bad_tag          = 1;  // dead or unknown tag
-inline constexpr QB_ERROR_code_t QB_ERROR_wrong_class      = 2;  // alive, but of the wrong class
-inline constexpr QB_ERROR_code_t QB_ERROR_bad_argument     = 3;  // null pointer, bad count or index
-inline constexpr QB_ERROR_code_t QB_ERROR_bad_vector       = 4;  // zero or non-perpendicular axis
-inline constexpr QB_ERROR_code_t QB_ERROR_distance_le_0    = 15; // a length, radius or size <= 0
-inline constexpr QB_ERROR_code_t QB_ERROR_bad_angle        = 16; // angle outside its range
-inline constexpr QB_ERROR_code_t QB_ERROR_bad_transform    = 17; // singular or non-rigid matrix
+inline constexpr QB_ERROR_code_t QB_ERROR_no_errors     = 0;
+inline constexpr QB_ERROR_code_t QB_ERROR_bad_tag       = 1;  // dead or unknown tag
+inline constexpr QB_ERROR_code_t QB_ERROR_wrong_class   = 2;  // alive, but of the wrong class
+inline constexpr QB_ERROR_code_t QB_ERROR_bad_argument  = 3;  // null pointer, bad count or index
+inline constexpr QB_ERROR_code_t QB_ERROR_bad_vector    = 4;  // zero or non-perpendicular axis
+inline constexpr QB_ERROR_code_t QB_ERROR_distance_le_0 = 15; // a length, radius or size <= 0
+inline constexpr QB_ERROR_code_t QB_ERROR_bad_angle     = 16; // angle outside its range
+inline constexpr QB_ERROR_code_t QB_ERROR_bad_transform =
+    17; // singular, sheared or non-uniform matrix
 inline constexpr QB_ERROR_code_t QB_ERROR_modelling_failed = 20; // the modeller could not build it
 inline constexpr QB_ERROR_code_t QB_ERROR_boolean_failed   = 21;
 inline constexpr QB_ERROR_code_t QB_ERROR_bad_mark         = 22; // unknown or discarded mark
@@ -173,7 +174,8 @@ struct QB_POINT_sf_t
   QB_VECTOR_t position;
 };
 
-// A rigid motion (or uniform scale) as a 4x4 matrix acting on column vectors: p' = M * p.
+// A rigid motion or a reflection, either with a uniform scale, as a 4x4 matrix acting on column
+// vectors: p' = M * p.
 struct QB_TRANSF_sf_t
 {
   double matrix[4][4];
@@ -357,7 +359,8 @@ QB_ERROR_code_t QB_BODY_extrude(QB_BODY_t profile, const QB_VECTOR_t* path,
 // becomes the swept body and keeps its tag.
 QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double angle);
 
-// Changes the body in place; its entities keep their tags.
+// Changes the body in place; its entities keep their tags and attributes. A reflection gives the
+// mirror image with its faces turned so that they still point out of the material.
 QB_ERROR_code_t QB_BODY_transform_2(QB_BODY_t body, QB_TRANSF_t transf, double tolerance,
                                     QB_TRACK_r_t* tracking);
 // Combines the target with all tools in one operation. The target keeps its tag (on the first

@@ -449,7 +449,9 @@ QB_ERROR_code_t QB_TRANSF_create(const QB_TRANSF_sf_t* transf_sf, QB_TRANSF_t* t
         if (std::abs(m[3][0]) > 1e-12 || std::abs(m[3][1]) > 1e-12 || std::abs(m[3][2]) > 1e-12 ||
             std::abs(m[3][3] - 1.0) > 1e-12)
           Fail(QB_ERROR_bad_transform, "projective transforms are not supported");
-        // Only rigid motions with a uniform, positive scale keep a solid a solid.
+        // Rigid motions and reflections with a uniform positive scale keep a solid a solid; a
+        // reflection (negative determinant) turns the body inside out, which the transform of a
+        // body puts right by reversing its faces.
         double rows[3][3];
         for (int r = 0; r < 3; ++r)
           for (int c = 0; c < 3; ++c)
@@ -457,25 +459,23 @@ QB_ERROR_code_t QB_TRANSF_create(const QB_TRANSF_sf_t* transf_sf, QB_TRANSF_t* t
         auto dot = [&](int a, int b)
         { return rows[a][0] * rows[b][0] + rows[a][1] * rows[b][1] + rows[a][2] * rows[b][2]; };
         const double scale2 = dot(0, 0);
-        const double det    = rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) -
-                           rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0]) +
-                           rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]);
-        const double tol = 1e-9 * std::max(1.0, scale2);
+        const double tol    = 1e-9 * std::max(1.0, scale2);
         if (!(scale2 > 1e-24) || std::abs(dot(1, 1) - scale2) > tol ||
             std::abs(dot(2, 2) - scale2) > tol || std::abs(dot(0, 1)) > tol ||
-            std::abs(dot(0, 2)) > tol || std::abs(dot(1, 2)) > tol || !(det > 0))
+            std::abs(dot(0, 2)) > tol || std::abs(dot(1, 2)) > tol)
           Fail(QB_ERROR_bad_transform,
-               "matrix is not a rigid motion with a uniform positive scale");
+               "matrix is not a rigid motion or reflection with a uniform positive scale");
         gp_Trsf t;
         try
         {
+          // A negative determinant comes out as a rotation with a negative scale factor.
           t.SetValues(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
                       m[2][0], m[2][1], m[2][2], m[2][3]);
         }
         catch (const Standard_Failure&)
         {
           Fail(QB_ERROR_bad_transform,
-               "matrix is singular or not a rigid motion with uniform scale");
+               "matrix is singular or not a rigid motion or reflection with uniform scale");
         }
         Entity e;
         e.cls    = QB_CLASS_transf;

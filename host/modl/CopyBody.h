@@ -10,8 +10,8 @@
 // source's faces have now. Sources are named by the records that made their bodies, so they are
 // found again after a rebuild or a reload; they must be bodies of the copy's part.
 //
-// A mirror needs a reflection of the body; the kernel takes only rigid motions, so a mirrored body
-// fails its build with the kernel's message until the kernel can reflect.
+// A mirror is the copy reflected in its plane by the kernel: same volume, faces turned to point out
+// of the material, and the same face and edge maps as a plain copy (each image to its original).
 
 #include "modl/FeatureParms.h"
 #include "modl/FeatureRecord.h"

@@ -98,6 +98,80 @@ TEST(Body, TransformKeepsEveryTagAndMovesTheBody)
   EXPECT_EQ(QB_TRANSF_create(&skew, &transf), QB_ERROR_bad_transform);
 }
 
+TEST(Body, ReflectionMirrorsTheBodyAndKeepsTagsAndAttributes)
+{
+  // A block x in [0.01, 0.05] with a blind hole at x = 0.02, mirrored in the plane x = 0.005:
+  // x' = 0.01 - x, so the block lies in [-0.04, 0] and the hole at x = -0.01.
+  const tag_t body = Block(0.04, 0.02, 0.02, Basis(0.03, 0, 0));
+  const tag_t tool = Cylinder(0.004, 0.02, Basis(0.02, 0, 0.01));
+  ASSERT_EQ(Boolean(body, {tool}, QB_boolean_subtract), std::vector<tag_t>{body});
+  const double volume = 0.04 * 0.02 * 0.02 - M_PI * 0.004 * 0.004 * 0.01;
+  ASSERT_NEAR(Amount(body), volume, 1e-15);
+  const std::vector<tag_t> walls = FacesOfClass(body, QB_CLASS_cyl);
+  ASSERT_EQ(walls.size(), 1u);
+
+  QB_ATTDEF_t    def      = 0;
+  const int      owners[] = {QB_CLASS_face};
+  const int      fields[] = {QB_FIELD_type_int_c};
+  QB_ATTDEF_sf_t defSf{"Test/MirroredFaceMark", QB_ATTDEF_class_01, 1, owners, 1, fields};
+  ASSERT_EQ(QB_ATTDEF_create(&defSf, &def), 0);
+  QB_ATTRIB_t attrib = 0;
+  const int   mark   = 42;
+  ASSERT_EQ(QB_ATTRIB_create_empty(walls[0], def, &attrib), 0);
+  ASSERT_EQ(QB_ATTRIB_set_ints(attrib, 0, 1, &mark), 0);
+
+  const std::vector<tag_t> faces  = Faces(body);
+  const std::vector<tag_t> edges  = Edges(body);
+  QB_TRANSF_t              mirror = 0;
+  QB_TRANSF_sf_t           sf{{{-1, 0, 0, 0.01}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  ASSERT_EQ(QB_TRANSF_create(&sf, &mirror), 0);
+  QB_TRANSF_sf_t back{};
+  ASSERT_EQ(QB_TRANSF_ask(mirror, &back), 0);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(back.matrix[r][c], sf.matrix[r][c], 1e-12);
+  QB_TRACK_r_t tracking{};
+  ASSERT_EQ(QB_BODY_transform_2(body, mirror, 1e-8, &tracking), 0);
+  QB_TOPOL_track_r_f(&tracking);
+
+  EXPECT_EQ(Faces(body), faces);
+  EXPECT_EQ(Edges(body), edges);
+  EXPECT_NEAR(Amount(body), volume, 1e-15); // positive: the faces still point outwards
+  int                    n      = -1;
+  QB_BODY_check_fault_t* faults = nullptr;
+  ASSERT_EQ(QB_BODY_check(body, 10, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QB_MEMORY_free(faults);
+  QB_BOX_t box{};
+  ASSERT_EQ(QB_TOPOL_find_box(body, &box), 0);
+  EXPECT_NEAR(box.coord[0], -0.04, 1e-12);
+  EXPECT_NEAR(box.coord[3], 0.0, 1e-12);
+
+  QB_MASS_PROPS_r_t props{};
+  ASSERT_EQ(QB_TOPOL_eval_mass_props(1, &walls[0], 1.0, nullptr, &props), 0);
+  EXPECT_NEAR(props.c_of_g.coord[0], -0.01, 1e-9);
+  EXPECT_NEAR(props.c_of_g.coord[2], 0.015, 1e-9);
+  EXPECT_NEAR(props.amount, 2 * M_PI * 0.004 * 0.01, 1e-12);
+  int          count   = 0;
+  QB_ATTRIB_t* attribs = nullptr;
+  ASSERT_EQ(QB_ENTITY_ask_attribs(walls[0], def, &count, &attribs), 0);
+  ASSERT_EQ(count, 1);
+  int value = 0;
+  EXPECT_EQ(QB_ATTRIB_ask_nth_int(attribs[0], 0, 0, &value), 0);
+  EXPECT_EQ(value, mark);
+  QB_MEMORY_free(attribs);
+
+  // Mirrored twice it is back where it was.
+  ASSERT_EQ(QB_BODY_transform_2(body, mirror, 1e-8, nullptr), 0);
+  ASSERT_EQ(QB_TOPOL_find_box(body, &box), 0);
+  EXPECT_NEAR(box.coord[0], 0.01, 1e-12);
+  EXPECT_NEAR(Amount(body), volume, 1e-15);
+
+  // A shear or a non-uniform scale is still refused.
+  QB_TRANSF_sf_t stretch{{{-1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  EXPECT_EQ(QB_TRANSF_create(&stretch, &mirror), QB_ERROR_bad_transform);
+}
+
 TEST(Body, IntersectAndUniteWithManyTools)
 {
   const tag_t a = Block(0.04, 0.04, 0.04);

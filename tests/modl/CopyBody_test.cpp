@@ -8,6 +8,7 @@
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "support/HistoryFixtures2.h"
+#include "sys/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -122,23 +123,134 @@ TEST(CopyBody, ExtractOfABodyIsACopyRecord)
   EXPECT_EQ(frec, NULL_TAG);
 }
 
-TEST(CopyBody, AMirroredBodyTheKernelCannotReflectFailsWithAMessageAndTheRestStands)
+namespace
 {
-  const ModelFixture m        = MakeCopiedBody("mirror_body");
-  const double       point[3] = {100, 0, 0}, normal[3] = {1, 0, 0};
-  const tag_t        mirror = MODL_create_mirror_body(m.part, m.base, point, normal);
-  std::vector<MODL_update_failure_t> failures;
-  EXPECT_EQ(MODL_update_part(m.part, &failures), 1);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].frec, mirror);
-  EXPECT_NE(failures[0].message.find("mirror"), std::string::npos) << failures[0].message;
-  EXPECT_EQ(FEAT_ask_object_status(mirror), FEAT_status_failed);
+// The mirror in the plane x = 100 of a body: each face and edge of the mirror maps to a distinct
+// source entity whose box, reflected (x -> 200 - x), is the box of its image.
+void expectMirrorMaps(tag_t mirror, tag_t sourceBody)
+{
+  const tag_t body = FREC_ask_body_of_frec(mirror);
+  for (const bool byFace : {true, false})
+  {
+    SCOPED_TRACE(byFace ? "faces" : "edges");
+    std::vector<tag_t> mine, theirs;
+    if (byFace)
+    {
+      VK_body_ask_faces_sm(body, mine);
+      VK_body_ask_faces_sm(sourceBody, theirs);
+    }
+    else
+    {
+      VK_body_ask_edges_sm(body, mine);
+      VK_body_ask_edges_sm(sourceBody, theirs);
+    }
+    std::vector<std::pair<tag_t, tag_t>> map;
+    ASSERT_EQ(byFace ? COPY_BODY_ask_face_map(mirror, &map) : COPY_BODY_ask_edge_map(mirror, &map),
+              0);
+    ASSERT_EQ(map.size(), mine.size());
+    std::set<tag_t> sources;
+    for (const auto& [source, image] : map)
+    {
+      EXPECT_NE(std::find(theirs.begin(), theirs.end(), source), theirs.end());
+      EXPECT_EQ(MODL_ask_feature_of_rm_entity(image), mirror);
+      const auto a = boxOf(source), b = boxOf(image);
+      EXPECT_NEAR(b[0], 0.2 - a[3], 1e-9);
+      EXPECT_NEAR(b[3], 0.2 - a[0], 1e-9);
+      for (const int i : {1, 2, 4, 5})
+        EXPECT_NEAR(a[i], b[i], 1e-9);
+      sources.insert(source);
+    }
+    EXPECT_EQ(sources.size(), theirs.size());
+  }
+}
+
+// The hole wall of the mirrored body: on the other side of the block's centre.
+void expectMirroredWall(tag_t mirror, double diameter)
+{
+  std::vector<Cylinder> walls;
+  for (tag_t f : faces(FREC_ask_body_of_frec(mirror)))
+    if (const Cylinder c = CylinderOf(f); c.radius > 0)
+      walls.push_back(c);
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_NEAR(walls[0].x, 185, 1e-6);
+  EXPECT_NEAR(walls[0].y, 5, 1e-6);
+  EXPECT_NEAR(walls[0].radius, diameter / 2, 1e-6);
+}
+
+} // namespace
+
+TEST(CopyBody, AMirroredBodyIsTheReflectionOfItsSourceWithMapsAndFollowsIt)
+{
+  const ModelFixture m    = MakeMirroredBody("mirror_body");
+  const tag_t        hole = m.features[0], mirror = m.features[1];
+  const tag_t        body   = FREC_ask_body_of_frec(mirror);
+  const tag_t        source = FREC_ask_body_of_frec(m.base);
+  ASSERT_NE(body, NULL_TAG);
+  EXPECT_EQ(FEAT_ask_object_status(mirror), FEAT_status_ok);
   EXPECT_TRUE(MIRROR_is_mirror_frec(mirror));
+  EXPECT_TRUE(COPY_BODY_is_copy_frec(mirror));
+  EXPECT_EQ(COPY_BODY_ask_frec_of_object(body), mirror);
+  EXPECT_EQ(COPY_BODY_ask_defining_body(mirror), source);
   double matrix[16];
   ASSERT_EQ(MIRROR_ask_mirror_matrix(mirror, matrix), 0);
   EXPECT_NEAR(matrix[0], -1, 1e-12);
   EXPECT_NEAR(matrix[3], 200, 1e-12);
-  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(m.features[1])), m.volume, 1e-6 * m.volume);
+
+  // Same volume (positive: the faces still point out of the material), a valid body, the block
+  // at x in [170, 230].
+  EXPECT_NEAR(BodyVolumeMm3(body), m.volume, 1e-6 * m.volume);
+  EXPECT_EQ(BodyFaceCount(body), m.faces);
+  int n = -1;
+  ASSERT_EQ(QB_BODY_check(body, 10, &n, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  const auto box = boxOf(body);
+  EXPECT_NEAR(box[0], 0.17, 1e-9);
+  EXPECT_NEAR(box[3], 0.23, 1e-9);
+  expectMirroredWall(mirror, 10);
+  expectMirrorMaps(mirror, source);
+
+  std::map<tag_t, tag_t> between;
+  ASSERT_EQ(FREC_ask_map_between_frecs(mirror, m.base, &between), 0);
+  EXPECT_EQ(between[mirror], m.base);
+  for (tag_t f : faces(body))
+    EXPECT_EQ(ES_solid_ask_body(between.at(f)), source);
+
+  FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDiameter, 12);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(m.volume - BodyVolumeMm3(FREC_ask_body_of_frec(mirror)), kPi * 11 * 30,
+              1e-6 * m.volume);
+  expectMirroredWall(mirror, 12);
+  expectMirrorMaps(mirror, FREC_ask_body_of_frec(m.base));
+
+  // Moving the plane moves the image on the next update.
+  FREC_ask_parms_of_frec(mirror)->SetValue(0, 50);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  const auto moved = boxOf(FREC_ask_body_of_frec(mirror));
+  EXPECT_NEAR(moved[0], 0.07, 1e-9);
+  EXPECT_NEAR(moved[3], 0.13, 1e-9);
+}
+
+TEST(CopyBody, AMirrorWithoutAPlaneNormalIsRefused)
+{
+  const ModelFixture m        = MakeCopiedBody("mirror_no_normal");
+  const double       point[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+  EXPECT_THROW(MODL_create_mirror_body(m.part, m.base, point, normal), Error::Exception);
+}
+
+TEST(CopyBody, AMirroredBodySurvivesSaveReloadAndUpdate)
+{
+  const ModelFixture m      = MakeMirroredBody("mirror_saved");
+  const tag_t        part   = SaveAndReload(m.part, "mirror_saved");
+  const tag_t        mirror = SameRecordIn(part, m.features[1]);
+  ASSERT_TRUE(MIRROR_is_mirror_frec(mirror));
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(mirror)), m.volume, 1e-6 * m.volume);
+  expectMirrorMaps(mirror, FREC_ask_body_of_frec(SameRecordIn(part, m.base)));
+  FREC_ask_parms_of_frec(SameRecordIn(part, m.features[0]))->SetValue(HOLE_PARMS::kDiameter, 8);
+  ASSERT_EQ(MODL_update_part(part), 0);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(mirror)) - m.volume, kPi * 9 * 30,
+              1e-6 * m.volume);
+  expectMirroredWall(mirror, 8);
+  expectMirrorMaps(mirror, FREC_ask_body_of_frec(SameRecordIn(part, m.base)));
 }
 
 TEST(CopyBody, CopiesAndTheirMapsSurviveSaveReloadAndUpdate)

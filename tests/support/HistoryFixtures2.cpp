@@ -141,6 +141,20 @@ ModelFixture MakeCopiedBody(const char* partName)
   return m;
 }
 
+ModelFixture MakeMirroredBody(const char* partName)
+{
+  ModelFixture m;
+  m.part                = PART_create_part(partName, PART_millimetres);
+  m.base                = block(m.part, 60, 40, 30);
+  const tag_t  h        = simpleHole(m.part, m.base, 15, 5, 30, 10);
+  const double point[3] = {100, 0, 0}, normal[3] = {1, 0, 0};
+  m.features = {h, MODL_create_mirror_body(m.part, h, point, normal)};
+  UpdateOrThrow(m.part);
+  m.volume = 60 * 40 * 30 - kPi * 25 * 30;
+  m.faces  = 7;
+  return m;
+}
+
 ModelFixture MakeExtractAndSubtract(const char* partName)
 {
   ModelFixture m;

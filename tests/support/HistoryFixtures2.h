@@ -27,6 +27,10 @@ ModelFixture MakeUserDefinedFeatureSet(const char* partName = "udf_set");
 // Block 60 x 40 x 30 with a through hole of diameter 10 along z at the centre, and a copy of its
 // body. base: the block; features: hole, copy. volume: of each body.
 ModelFixture MakeCopiedBody(const char* partName = "copied_body");
+// Block 60 x 40 x 30 with a through hole of diameter 10 along z at (15, 5), and the mirror image
+// of its body in the plane x = 100 (block centred on x = 200, hole at (185, 5)). base: the block;
+// features: hole, mirror. volume: of each body.
+ModelFixture MakeMirroredBody(const char* partName = "mirrored_body");
 // Stock 100 x 80 x 20, its extracted body, and a tool block 20 x 20 x 40 standing at z = 10 on the
 // centre, subtracted from the extract. base: the stock; features: extract, tool, subtract.
 // volume: of the extract after the subtraction.
