@@ -10,6 +10,7 @@
 #include "sys/Error.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace Vorn;
@@ -19,7 +20,7 @@ int         FEATURE_RECORD::ThisClassId = 0;
 AttributeId FEATURE_RECORD::m_parmsAttId, FEATURE_RECORD::m_timestampAttId,
     FEATURE_RECORD::m_suppressedAttId, FEATURE_RECORD::m_parentAttId, FEATURE_RECORD::m_ownerAttId,
     FEATURE_RECORD::m_profileAttId, FEATURE_RECORD::m_statusAttId, FEATURE_RECORD::m_messageAttId,
-    FEATURE_RECORD::m_faceRefsAttId, FEATURE_RECORD::m_edgeRefsAttId;
+    FEATURE_RECORD::m_faceRefsAttId, FEATURE_RECORD::m_edgeRefsAttId, FEATURE_RECORD::sew_tolAttId;
 
 namespace
 {
@@ -49,6 +50,8 @@ void registerRecord()
       {&R::ThisClassId, &R::m_edgeRefsAttId, "m_edgeRefs", nullptr, nullptr, 110,
        Member<&R::m_edgeRefs>(), 0x200 | kAttOwnedSubObject,
        TypeWord(kTypeReference, kDimensionVariable), kRefWordReference},
+      {&R::ThisClassId, &R::sew_tolAttId, "sew_tol", nullptr, nullptr, 111, Member<&R::sew_tol>(),
+       0x0, TypeWord(kTypeDouble), 0},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(
       R::kClassName, 0, nullptr, &R::ThisClassId, 100, 0, nullptr,
@@ -274,6 +277,21 @@ void FREC_set_tool_bodies(tag_t frec, int nBodies, const tag_t* bodies)
 std::vector<tag_t> FREC_ask_tool_bodies(tag_t frec)
 {
   return FREC_ask_frec_checked(frec)->m_toolBodies;
+}
+
+double FREC_ask_sew_tol(tag_t frec)
+{
+  const Value v = GetAttributeValue(FREC_ask_frec_checked(frec), FEATURE_RECORD::sew_tolAttId);
+  return v.items.empty() ? 0.0 : std::get<double>(v.items.front());
+}
+
+void FREC_set_sew_tol(tag_t frec, double tolerance)
+{
+  FEATURE_RECORD* r = FREC_ask_frec_checked(frec);
+  if (!std::isfinite(tolerance) || tolerance < 0.0)
+    ERROR_RAISE(Modl::kErrorBadParameter, "sewing tolerance %g must be a finite value of 0 or more",
+                tolerance);
+  SetAttributeValue(r, FEATURE_RECORD::sew_tolAttId, Value{{tolerance}});
 }
 
 int FEAT_ask_object_status(tag_t frec)

@@ -31,7 +31,8 @@ public:
   static constexpr const char* kClassName = "Vorn::FEATURE_RECORD";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_parmsAttId, m_timestampAttId, m_suppressedAttId, m_parentAttId,
-      m_ownerAttId, m_profileAttId, m_statusAttId, m_messageAttId, m_faceRefsAttId, m_edgeRefsAttId;
+      m_ownerAttId, m_profileAttId, m_statusAttId, m_messageAttId, m_faceRefsAttId, m_edgeRefsAttId,
+      sew_tolAttId;
 
   tag_t              m_parms      = NULL_TAG;
   int                m_timestamp  = 0;
@@ -43,6 +44,9 @@ public:
   Vorn::UString      m_message;  // why the last update failed
   std::vector<tag_t> m_faceRefs; // face references by label - 1
   std::vector<tag_t> m_edgeRefs; // edge references by label - 1
+  // Sewing tolerance of the faces the record makes (a hole package's holes), part units; 0 when
+  // the record was given none. Kept in the part file; readers take it through the object model.
+  double sew_tol = 0.0;
 
   // Session only: what the record was last built from.
   bool                m_built = false;
@@ -104,6 +108,11 @@ std::vector<tag_t> SWEEP_ask_parent_features(tag_t frec);
 // as the record's bodies. Raises kErrorNotARecord.
 void               FREC_set_tool_bodies(tag_t frec, int nBodies, const tag_t* bodies);
 std::vector<tag_t> FREC_ask_tool_bodies(tag_t frec);
+
+// The record's sewing tolerance (part units, 0: none given); FREC_set_sew_tol raises
+// kErrorNotARecord, and kErrorBadParameter for a negative or non-finite tolerance.
+double FREC_ask_sew_tol(tag_t frec);
+void   FREC_set_sew_tol(tag_t frec, double tolerance);
 
 int FEAT_ask_object_status(tag_t frec);
 // The failure message of the last update ("" when it built).

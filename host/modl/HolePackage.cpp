@@ -64,7 +64,6 @@ const char* HolePackageParms::ParameterName(int index) const
 {
   static const char* const kNames[] = {"FORM_KIND",
                                        "DEPTH_LIMIT",
-                                       "SEW_TOLERANCE",
                                        "START_CHAMFER_OFFSET",
                                        "START_CHAMFER_ANGLE",
                                        "START_CHAMFER_OFF",
@@ -81,6 +80,12 @@ const char* HolePackageParms::ParameterName(int index) const
                                        "DIAMETER",
                                        "DEPTH"};
   return index >= 0 && index < kCount ? kNames[index] : "";
+}
+
+double HolePackageParms::GetSewTolerance() const
+{
+  const tag_t record = OM_ask_subobject_owner(this);
+  return record != NULL_TAG ? FREC_ask_sew_tol(record) : 0.0;
 }
 
 HolePackageFormData HolePackageParms::GetFormData() const
@@ -127,12 +132,15 @@ tag_t CreateHolePackage(tag_t part, tag_t target, const HolePackageDefinition& d
   for (const auto& l : locations)
     if (l.size() != 3)
       ERROR_RAISE(Modl::kErrorBadParameter, "a hole location takes three coordinates");
+  if (!std::isfinite(definition.sewTolerance) || definition.sewTolerance < 0.0)
+    ERROR_RAISE(Modl::kErrorBadParameter, "sewing tolerance %g must be a finite value of 0 or more",
+                definition.sewTolerance);
   std::vector<double> packageValues(HolePackageParms::kCount, 0.0);
-  packageValues[HolePackageParms::kFormKind]     = definition.formKind;
-  packageValues[HolePackageParms::kDepthLimit]   = definition.depthLimit;
-  packageValues[HolePackageParms::kSewTolerance] = definition.sewTolerance;
+  packageValues[HolePackageParms::kFormKind]   = definition.formKind;
+  packageValues[HolePackageParms::kDepthLimit] = definition.depthLimit;
   const tag_t package =
       MODL_create_feature(part, HolePackageParms::ThisClassId, packageValues, target);
+  FREC_set_sew_tol(package, definition.sewTolerance);
   auto* p = static_cast<HolePackageParms*>(FREC_ask_parms_of_frec(package));
   // Expression names start with the package's time stamp: "p_7_size".
   const std::string prefix = "p_" + std::to_string(FREC_ask_frec(package)->m_timestamp) + "_";

@@ -11,9 +11,10 @@
 // the depth limit (0 value, 1 until selected, 2 until next, 3 through body), the form data
 // (standard, screw type, size and fit as string expressions of the part), the start, end and neck
 // chamfers and the relief (their sizes bound to number expressions of the part, present when
-// given, with a switched-off flag), and the sewing tolerance of its holes (part units). The form
-// data and chamfers describe the holes for their readers; the holes' geometry is their own
-// records' (a chamfer is not cut).
+// given, with a switched-off flag). The sewing tolerance of its holes (part units) is the package
+// record's own attribute, so it is read the same way as any record's. The form data and chamfers
+// describe the holes for their readers; the holes' geometry is their own records' (a chamfer is
+// not cut).
 
 #include "modl/FeatureParms.h"
 #include "sys/UString.h"
@@ -59,7 +60,6 @@ public:
   {
     kFormKind,
     kDepthLimit,
-    kSewTolerance,
     kStartChamferOffset,
     kStartChamferAngle,
     kStartChamferOff,
@@ -86,9 +86,10 @@ public:
   const char* KindName() const override { return "HOLE_PACKAGE"; }
   bool        MakesNoGeometry() const override { return true; }
 
-  int                 GetFormKind() const { return static_cast<int>(Value(kFormKind)); }
-  int                 GetDepthLimit() const { return static_cast<int>(Value(kDepthLimit)); }
-  double              GetSewTolerance() const { return Value(kSewTolerance); }
+  int GetFormKind() const { return static_cast<int>(Value(kFormKind)); }
+  int GetDepthLimit() const { return static_cast<int>(Value(kDepthLimit)); }
+  // The package record's sewing tolerance (FEATURE_RECORD::sew_tolAttId), part units.
+  double              GetSewTolerance() const;
   HolePackageFormData GetFormData() const;
   HolePackageChamfer  GetStartChamfer() const { return chamfer(kStartChamferOffset); }
   HolePackageChamfer  GetEndChamfer() const { return chamfer(kEndChamferOffset); }

@@ -4,14 +4,19 @@
 #include "modl/HolePackage.h"
 
 #include "HistoryTestUtils.h"
+#include "modl/BlockParms.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "modl/InstanceSet.h"
+#include "om/ObjectStore.h"
 #include "part/Expression.h"
 #include "support/HistoryFixtures2.h"
+#include "sys/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <variant>
 
 using namespace Vorn;
 using namespace Vorn::Test;
@@ -76,6 +81,12 @@ TEST(HolePackage, ThreeHolesGiveTheirFacesLocationsAndTheFormData)
   EXPECT_EQ(p->GetFormKind(), 2);
   EXPECT_EQ(p->GetDepthLimit(), 0);
   EXPECT_EQ(p->GetSewTolerance(), 0.01);
+  // Readers of the record take the tolerance through the object model.
+  const Vorn::OM::Value tol =
+      Vorn::OM::GetAttributeValue(FREC_ask_frec(pkg), FEATURE_RECORD::sew_tolAttId);
+  ASSERT_EQ(tol.items.size(), 1u);
+  EXPECT_EQ(std::get<double>(tol.items[0]), 0.01);
+  EXPECT_EQ(FREC_ask_sew_tol(m.features[1]), 0.0); // a hole of its own gives none
   const HolePackageFormData form = p->GetFormData();
   EXPECT_EQ(text(form.standard), "ISO");
   EXPECT_EQ(text(form.screwType), "Metric Coarse");
@@ -154,12 +165,40 @@ TEST(HolePackage, PackageSurvivesSaveReloadAndUpdate)
   expectHoles(pkg);
   EXPECT_EQ(text(package(pkg)->GetFormData().size), "M8x1.25");
   EXPECT_EQ(value(package(pkg)->GetStartChamfer().offset), 0.5);
+  EXPECT_EQ(package(pkg)->GetSewTolerance(), 0.01);
   ASSERT_EQ(MODL_update_part(part, nullptr, true), 0);
   expectHoles(pkg);
+  EXPECT_EQ(package(pkg)->GetSewTolerance(), 0.01);
   EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(base)), m.volume, 1e-6 * m.volume);
   // The holes are still bound to the package's depth: 5 shallower each.
   EXP_edit_value(EXP_ask_exp_of_tag(package(pkg)->GetDepthExpression()), 10.0);
   ASSERT_EQ(MODL_update_part(part), 0);
   EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(base)) - m.volume, 3 * kPi * 3.4 * 3.4 * 5,
               1e-6 * m.volume);
+}
+
+TEST(HolePackage, ABadSewingToleranceIsRefusedAndMakesNothing)
+{
+  const tag_t part = PART_create_part("package_bad_tolerance", PART_millimetres);
+  const tag_t base =
+      MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
+  for (const double bad : {-0.01, std::nan("")})
+  {
+    SCOPED_TRACE(bad);
+    HolePackageDefinition d;
+    d.sewTolerance = bad;
+    try
+    {
+      HolePackageUtils::CreateHolePackage(part, base, d, SIMPLE_HOLE_PARMS::ThisClassId,
+                                          {0, 0, 20, 0, 0, -1, 6.8, 15, 118, 0}, {{0, 0, 20}});
+      ADD_FAILURE() << "a bad sewing tolerance was taken";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), Modl::kErrorBadParameter);
+    }
+    EXPECT_EQ(FREC_ask_frecs_of_part(part).size(), 1u);
+  }
+  EXPECT_THROW(FREC_set_sew_tol(base, -1.0), Error::Exception);
+  EXPECT_EQ(FREC_ask_sew_tol(base), 0.0);
 }
