@@ -627,7 +627,12 @@ void InProcessFeature::Reset()
         if (first)
           RemoveAllLinks();
         first = false;
-        InsertLink(OM::TagToTypedPointer<OM::TaggedObject>(entity));
+        // Faces and edges are kernel entities, not objects of the object model: they are linked
+        // by their tags, so that a reset never leaves the feature without its geometry.
+        if (auto* object = OM::TagToTypedPointer<OM::TaggedObject>(entity))
+          InsertLink(object);
+        else if (entity != NULL_TAG)
+          InsertEntity(entity);
       }
     }
   }

@@ -187,7 +187,7 @@ protected:
   BlockFaces faces()
   {
     const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(0.001);
-    std::vector<tag_t>  all;
+    std::vector<tag_t>        all;
     VK_body_ask_faces_sm(block.body, all);
     BlockFaces out;
     for (tag_t face : all)
@@ -256,10 +256,10 @@ TEST_F(InProcessFeatureTest, ClassesInterfaceAndUnimplementedOperations)
   EXPECT_EQ(registration.SchemaVersion(), 5);
   EXPECT_EQ(registration.RegisteredCount(), 2);
 
-  Vorn::Test::CamContext  c = cam();
-  BlockFaces        b = faces();
-  InProcessFeature* f = bind(machining("HOLE", b.hole), c.Operation("P"));
-  auto*             viaName =
+  Vorn::Test::CamContext c = cam();
+  BlockFaces             b = faces();
+  InProcessFeature*      f = bind(machining("HOLE", b.hole), c.Operation("P"));
+  auto*                  viaName =
       static_cast<IInProcessFeature*>(f->GetInterfaceByName(IInProcessFeature::kInterfaceName));
   EXPECT_EQ(viaName, static_cast<IInProcessFeature*>(f));
   EXPECT_EQ(Schema::GetInterface<IInProcessFeature>(f), viaName);
@@ -279,10 +279,10 @@ TEST_F(InProcessFeatureTest, ClassesInterfaceAndUnimplementedOperations)
 TEST_F(InProcessFeatureTest, BindsToTheOperationsMachiningArea)
 {
   Vorn::Test::CamContext c    = cam();
-  BlockFaces       b    = faces();
-  Machining*       hole = machining("HOLE", b.hole, b.top);
-  Math::Point3     o(5, 6, 7);
-  Math::Vector3    x(0, 1, 0), y(0, 0, 1);
+  BlockFaces             b    = faces();
+  Machining*             hole = machining("HOLE", b.hole, b.top);
+  Math::Point3           o(5, 6, 7);
+  Math::Vector3          x(0, 1, 0), y(0, 0, 1);
   ASSERT_TRUE(hole->SetCoordinateSystem(o, x, y));
   OPR* p = c.Operation("P");
 
@@ -311,6 +311,11 @@ TEST_F(InProcessFeatureTest, BindsToTheOperationsMachiningArea)
   ASSERT_TRUE(r->set_machining_area("FACES_NONE"));
   EXPECT_EQ(geometry(bind(hole, r)), std::vector<tag_t>{b.hole});
   EXPECT_EQ(r->ask_machining_area(), UString("FACES_CYLINDER_1"));
+
+  // A new machining area resets the feature onto that role's faces.
+  ASSERT_TRUE(p->set_machining_area("FACES_TOP"));
+  EXPECT_EQ(geometry(f), std::vector<tag_t>{b.top});
+  EXPECT_EQ(f->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
 
   // Stock reads 0 and ignores writes until the attributes exist.
   EXPECT_EQ(f->GetFloorStock(), 0.0);
@@ -351,11 +356,11 @@ TEST_F(InProcessFeatureTest, CreationWithoutAnOperationIsRefusedAndLeavesNothing
 
 TEST_F(InProcessFeatureTest, GuardedStatusLockAndInvalidation)
 {
-  Vorn::Test::CamContext  c    = cam();
-  BlockFaces        b    = faces();
-  Machining*        hole = machining("HOLE", b.hole);
-  InProcessFeature* pf   = bind(hole, c.Operation("P"));
-  InProcessFeature* qf   = bind(hole, c.Operation("Q"));
+  Vorn::Test::CamContext c    = cam();
+  BlockFaces             b    = faces();
+  Machining*             hole = machining("HOLE", b.hole);
+  InProcessFeature*      pf   = bind(hole, c.Operation("P"));
+  InProcessFeature*      qf   = bind(hole, c.Operation("Q"));
   UPDATE_do_update();
 
   pf->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
@@ -400,12 +405,12 @@ TEST_F(InProcessFeatureTest, GuardedStatusLockAndInvalidation)
 
 TEST_F(InProcessFeatureTest, ChangesThroughTheUpdateLogAndTheOperation)
 {
-  Vorn::Test::CamContext  c    = cam();
-  BlockFaces        b    = faces();
-  Machining*        hole = machining("HOLE", b.hole);
-  OPR*              p    = c.Operation("P");
-  InProcessFeature* pf   = bind(hole, p);
-  InProcessFeature* qf   = bind(hole, c.Operation("Q"));
+  Vorn::Test::CamContext c    = cam();
+  BlockFaces             b    = faces();
+  Machining*             hole = machining("HOLE", b.hole);
+  OPR*                   p    = c.Operation("P");
+  InProcessFeature*      pf   = bind(hole, p);
+  InProcessFeature*      qf   = bind(hole, c.Operation("Q"));
   pf->AddAttributeDoubleValue("Floor Stock", false, 0.5);
   UPDATE_do_update();
   auto generated = [&]
@@ -485,6 +490,24 @@ TEST_F(InProcessFeatureTest, ChangesThroughTheUpdateLogAndTheOperation)
   }
   EXPECT_TRUE(pf->OnParamIndexChange(1001));
   EXPECT_FALSE(pf->OnParamIndexChange(1000));
+  // Reset took the area's faces from the machining feature again.
+  EXPECT_EQ(geometry(pf), std::vector<tag_t>{b.hole});
+}
+
+TEST_F(InProcessFeatureTest, DeletedMachiningFeatureLeavesTheOperation)
+{
+  Vorn::Test::CamContext c    = cam();
+  BlockFaces             b    = faces();
+  Machining*             hole = machining("HOLE", b.hole);
+  OPR*                   p    = c.Operation("P");
+  ASSERT_TRUE(p->AddMachiningFeature(hole->Tag()));
+  InProcessFeature* f = bind(hole, p);
+  UPDATE_do_update();
+  UPDATE_log_object_to_delete(hole);
+  UPDATE_do_update();
+  EXPECT_EQ(f->GetFeatureImpl(), nullptr);
+  EXPECT_TRUE(p->GetMachiningFeatures().empty());
+  EXPECT_EQ(f->GetOperationImpl(), p);
 }
 
 TEST_F(InProcessFeatureTest, OrderAndInterferenceAmongThreeOperations)
@@ -493,19 +516,19 @@ TEST_F(InProcessFeatureTest, OrderAndInterferenceAmongThreeOperations)
   {
     SCOPED_TRACE(mode);
     OM::ResetSessionForTesting();
-    m_part                 = CamTest::FakeFeatureRecognizer::MakeWorkPart();
-    const BlockFaces  b    = faces();
-    Machining*        hole = machining("HOLE", b.hole);
-    Machining*        top  = machining("TOP", b.top);   // shares the upper circle with the hole
-    Machining*        side = machining("SIDE", b.side); // shares no edge with the hole
-    Vorn::Test::CamContext  c    = cam(mode);
-    InProcessFeature* pH   = bind(hole, c.Operation("P"));
-    InProcessFeature* pT   = bind(top, c.Operation("P"));
-    InProcessFeature* qH   = bind(hole, c.Operation("Q"));
-    InProcessFeature* rH   = bind(hole, c.Operation("R"));
-    InProcessFeature* rS   = bind(side, c.Operation("R"));
-    InProcessFeature* nH   = bind(hole, c.Operation("N"));
-    List              out;
+    m_part                      = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    const BlockFaces       b    = faces();
+    Machining*             hole = machining("HOLE", b.hole);
+    Machining*             top  = machining("TOP", b.top); // shares the upper circle with the hole
+    Machining*             side = machining("SIDE", b.side); // shares no edge with the hole
+    Vorn::Test::CamContext c    = cam(mode);
+    InProcessFeature*      pH   = bind(hole, c.Operation("P"));
+    InProcessFeature*      pT   = bind(top, c.Operation("P"));
+    InProcessFeature*      qH   = bind(hole, c.Operation("Q"));
+    InProcessFeature*      rH   = bind(hole, c.Operation("R"));
+    InProcessFeature*      rS   = bind(side, c.Operation("R"));
+    InProcessFeature*      nH   = bind(hole, c.Operation("N"));
+    List                   out;
     qH->GetAllPredecessors(out);
     EXPECT_EQ(out, (List{pH, pT}));
     qH->GetAllSuccessors(out);
@@ -540,10 +563,10 @@ TEST_F(InProcessFeatureTest, OrderAndInterferenceAmongThreeOperations)
 TEST_F(InProcessFeatureTest, SenseFromTheAxes)
 {
   Vorn::Test::CamContext c    = cam();
-  BlockFaces       b    = faces();
-  Machining*       hole = machining("HOLE", b.hole);
-  OPR*             p    = c.Operation("P");
-  Flipping*        f    = Flipping::Create(hole, p);
+  BlockFaces             b    = faces();
+  Machining*             hole = machining("HOLE", b.hole);
+  OPR*                   p    = c.Operation("P");
+  Flipping*              f    = Flipping::Create(hole, p);
   p->AddInProcessFeature(f);
   // The machining feature points along +z; the in-process feature is tilted from -z by a degrees
   // about x.
@@ -608,11 +631,11 @@ TEST_F(InProcessFeatureTest, SenseFromTheAxes)
 
 TEST_F(InProcessFeatureTest, CopyMovesTheReferencesAndTheFileKeepsThem)
 {
-  Vorn::Test::CamContext  c    = cam();
-  BlockFaces        b    = faces();
-  Machining*        hole = machining("HOLE", b.hole);
-  OPR*              p    = c.Operation("P");
-  InProcessFeature* src  = bind(hole, p);
+  Vorn::Test::CamContext c    = cam();
+  BlockFaces             b    = faces();
+  Machining*             hole = machining("HOLE", b.hole);
+  OPR*                   p    = c.Operation("P");
+  InProcessFeature*      src  = bind(hole, p);
   src->SetGeometryStatus(FTR_GEOMETRY_ALREADY_MACHINED);
   src->SetOperationStatus(7);
   src->SetSenseStatus(IInProcessFeature::SENSE_REVERSED);
