@@ -12,6 +12,7 @@
 #include "foundation/Cam_IPWServices.h"
 #include "foundation/obrix_error_codes.h"
 #include "kernel/vk.h"
+#include "om/Undo.h"
 #include "om/Update.h"
 #include "part/PartFile.h"
 #include "support/CamFixture.h"
@@ -393,6 +394,18 @@ TEST_F(InProcessFeatureTest, GuardedStatusLockAndInvalidation)
   EXPECT_FALSE(pf->HasDiagnostics());
   EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
   EXPECT_FALSE(qf->IsCutVolumeUpToDate());
+
+  // Status writes are journalled: undo to a mark puts back all three.
+  UNDO_mark_t mark = 0;
+  ASSERT_EQ(UNDO_set_mark(UNDO_visible, "statuses", &mark), 0);
+  qf->SetGeometryStatus(FTR_GEOMETRY_ALREADY_MACHINED);
+  qf->SetOperationStatus(4);
+  qf->SetSenseStatus(IInProcessFeature::SENSE_REVERSED);
+  ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
+  EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
+  EXPECT_EQ(qf->GetOperationStatus(), 0);
+  EXPECT_EQ(qf->GetSenseStatus(), IInProcessFeature::SENSE_ALIGNED);
+  UNDO_delete_mark(mark);
 
   // 3D-grid users: R machines another feature but keeps a 3D-grid workpiece of the same part.
   Machining*        side = machining("SIDE", b.side);
