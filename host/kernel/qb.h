@@ -201,6 +201,11 @@ struct QB_TRACK_r_t
   QB_TRACK_record_t* track_records;
 };
 
+struct QB_FACE_make_sheet_bodies_o_t
+{
+  int o_t_version = 1;
+};
+
 struct QB_ENTITY_copy_o_t
 {
   int o_t_version = 1;
@@ -363,6 +368,15 @@ QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double a
 // mirror image with its faces turned so that they still point out of the material.
 QB_ERROR_code_t QB_BODY_transform_2(QB_BODY_t body, QB_TRANSF_t transf, double tolerance,
                                     QB_TRACK_r_t* tracking);
+// New bodies of copies of faces (of one or several bodies, each face once); the faces' bodies are
+// not changed. The faces of one body that share edges make one body: a solid when they close (every
+// edge bounds two of them), a sheet otherwise; bodies are listed by the first of their faces given.
+// Each copied face, edge and vertex keeps the attributes of the one it copies; tracking (may be
+// null) gets one copy record per copied entity, original to product.
+QB_ERROR_code_t QB_FACE_make_sheet_bodies(int n_faces, const QB_FACE_t* faces,
+                                          const QB_FACE_make_sheet_bodies_o_t* options,
+                                          int* n_bodies, QB_BODY_t** bodies,
+                                          QB_TRACK_r_t* tracking);
 // Combines the target with all tools in one operation. The target keeps its tag (on the first
 // result body when the result falls apart); the tools are consumed. A result without volume leaves
 // no body: the target is deleted and n_bodies is 0.

@@ -5,20 +5,30 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax3.hxx>
@@ -27,6 +37,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
 #include <set>
 
 using namespace Vorn::Kernel;
@@ -380,5 +392,196 @@ QB_ERROR_code_t QB_BODY_ask_type(QB_BODY_t body, int* body_type)
                {
                  CheckOut(body_type);
                  *body_type = bodyType(reg().Require(body, QB_CLASS_body).shape);
+               });
+}
+
+namespace
+{
+// Faces of one source body that share edges, copied: the new body's shape and, per face, edge and
+// vertex of the source that it copies, the copy (in the order the products are listed).
+struct SheetPiece
+{
+  TopoDS_Shape                                shape;
+  std::vector<std::pair<tag_t, TopoDS_Shape>> products; // source entity, its copy
+};
+
+std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t i)
+{
+  while (parent[i] != i)
+    i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// The pieces the faces of one body make: one per connected set, a solid when the set closes.
+std::vector<SheetPiece> sheetPiecesOf(tag_t body, const std::vector<tag_t>& faces)
+{
+  const Entity& b = reg().Require(body, QB_CLASS_body);
+  // Each face as the body's shells orient it, so that the copies face the same way.
+  TopTools_IndexedMapOfShape oriented;
+  for (TopExp_Explorer it(b.shape, TopAbs_FACE); it.More(); it.Next())
+    oriented.Add(it.Current());
+  BRepBuilderAPI_Copy       copier(b.shape, true, false);
+  std::vector<TopoDS_Shape> copies;
+  TopoDS_Compound           all;
+  BRep_Builder              builder;
+  builder.MakeCompound(all);
+  for (tag_t face : faces)
+  {
+    const TopoDS_Shape& original = oriented.FindKey(oriented.FindIndex(reg().Require(face).shape));
+    TopoDS_Shape        copy     = copier.Modified(original).First();
+    copy.Orientation(original.Orientation());
+    copies.push_back(copy);
+    builder.Add(all, copy);
+  }
+  // Faces sharing an edge belong together; a set is closed when every edge but a degenerate one
+  // bounds its faces twice (a seam edge twice in its one face).
+  TopTools_IndexedMapOfShape faceIndex;
+  for (const TopoDS_Shape& c : copies)
+    faceIndex.Add(c);
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+  TopExp::MapShapesAndAncestors(all, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+  std::vector<std::size_t> parent(copies.size());
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  for (int e = 1; e <= edgeFaces.Extent(); ++e)
+  {
+    const TopTools_ListOfShape& around = edgeFaces(e);
+    const std::size_t           first =
+        findRoot(parent, static_cast<std::size_t>(faceIndex.FindIndex(around.First()) - 1));
+    for (const TopoDS_Shape& f : around)
+      parent[findRoot(parent, static_cast<std::size_t>(faceIndex.FindIndex(f) - 1))] = first;
+  }
+  std::map<std::size_t, std::vector<std::size_t>> sets; // by root, listed by first face given
+  std::vector<std::size_t>                        order;
+  for (std::size_t i = 0; i < copies.size(); ++i)
+  {
+    const std::size_t root = findRoot(parent, i);
+    if (!sets.count(root))
+      order.push_back(root);
+    sets[root].push_back(i);
+  }
+  std::vector<SheetPiece> pieces;
+  for (std::size_t root : order)
+  {
+    SheetPiece   piece;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    std::set<std::size_t> mine(sets[root].begin(), sets[root].end());
+    for (std::size_t i : sets[root])
+    {
+      builder.Add(shell, copies[i]);
+      piece.products.emplace_back(faces[i], copies[i]);
+    }
+    bool closed = true;
+    for (int e = 1; e <= edgeFaces.Extent() && closed; ++e)
+    {
+      const TopTools_ListOfShape& around = edgeFaces(e);
+      if (!mine.count(static_cast<std::size_t>(faceIndex.FindIndex(around.First()) - 1)))
+        continue;
+      closed = BRep_Tool::Degenerated(TopoDS::Edge(edgeFaces.FindKey(e))) || around.Extent() == 2;
+    }
+    if (closed)
+    {
+      shell.Closed(true);
+      TopoDS_Solid solid;
+      builder.MakeSolid(solid);
+      builder.Add(solid, shell);
+      if (!BRepLib::OrientClosedSolid(solid))
+        Fail(QB_ERROR_modelling_failed, "the closed faces do not bound a solid",
+             faces[sets[root][0]]);
+      piece.shape = solid;
+    }
+    else
+      piece.shape = shell;
+    // Edges and vertices of the set's source faces, each once, in the order met.
+    std::set<tag_t> listed;
+    for (const TopAbs_ShapeEnum kind : {TopAbs_EDGE, TopAbs_VERTEX})
+      for (std::size_t i : sets[root])
+        for (TopExp_Explorer it(reg().Require(faces[i]).shape, kind); it.More(); it.Next())
+        {
+          const tag_t source = reg().TagOf(body, it.Current());
+          if (source != QB_ENTITY_null && listed.insert(source).second)
+            piece.products.emplace_back(source, copier.Modified(it.Current()).First());
+        }
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+} // namespace
+
+QB_ERROR_code_t QB_FACE_make_sheet_bodies(int n_faces, const QB_FACE_t*              faces,
+                                          const QB_FACE_make_sheet_bodies_o_t*, int* n_bodies,
+                                          QB_BODY_t** bodies, QB_TRACK_r_t* tracking)
+{
+  if (n_bodies != nullptr)
+    *n_bodies = 0;
+  if (bodies != nullptr)
+    *bodies = nullptr;
+  if (tracking != nullptr)
+    *tracking = QB_TRACK_r_t{};
+  return Guard("QB_FACE_make_sheet_bodies",
+               [&]
+               {
+                 CheckOut(n_bodies);
+                 CheckOut(bodies);
+                 if (n_faces < 1 || faces == nullptr)
+                   Fail(QB_ERROR_bad_argument, "no faces");
+                 std::vector<tag_t>                  owners; // source bodies, first met first
+                 std::map<tag_t, std::vector<tag_t>> byBody;
+                 std::set<tag_t>                     seen;
+                 for (int i = 0; i < n_faces; ++i)
+                 {
+                   const Entity& f = reg().Require(faces[i], QB_CLASS_face);
+                   if (!seen.insert(faces[i]).second)
+                     Fail(QB_ERROR_bad_argument, "a face is given twice", faces[i]);
+                   if (!byBody.count(f.owner))
+                     owners.push_back(f.owner);
+                   byBody[f.owner].push_back(faces[i]);
+                 }
+                 // All shapes first: a failure leaves the model as it was.
+                 std::vector<std::pair<tag_t, std::vector<SheetPiece>>> made;
+                 for (tag_t owner : owners)
+                   made.emplace_back(owner, sheetPiecesOf(owner, byBody[owner]));
+                 std::vector<tag_t>             result;
+                 std::vector<QB_TRACK_record_t> records;
+                 for (const auto& [owner, pieces] : made)
+                   for (const SheetPiece& piece : pieces)
+                   {
+                     const Entity& source    = reg().Require(owner, QB_CLASS_body);
+                     const tag_t   body      = reg().NewBody(piece.shape, source.partition);
+                     reg().Modify(body).part = reg().Require(owner).part;
+                     // The new body lists its entities in the order of the faces given.
+                     auto topo   = std::make_shared<BodyTopology>();
+                     topo->index = reg().Topology(body).index;
+                     for (const auto& [from, copy] : piece.products)
+                     {
+                       const tag_t product = reg().TagOf(body, copy);
+                       if (product == QB_ENTITY_null)
+                         continue;
+                       reg().CopyAttribs(from, product);
+                       const int cls = reg().Require(product).cls;
+                       (cls == QB_CLASS_face   ? topo->faces
+                        : cls == QB_CLASS_edge ? topo->edges
+                                               : topo->vertices)
+                           .push_back(product);
+                       QB_TRACK_record_t r{};
+                       r.track                = QB_TOPOL_track_copy;
+                       r.n_original_entities  = 1;
+                       r.original_entities    = AllocArray<QB_ENTITY_t>(1);
+                       r.original_entities[0] = from;
+                       r.n_product_entities   = 1;
+                       r.product_entities     = AllocArray<QB_ENTITY_t>(1);
+                       r.product_entities[0]  = product;
+                       records.push_back(r);
+                     }
+                     reg().Modify(body).topology = topo;
+                     result.push_back(body);
+                   }
+                 HandOut(result, n_bodies, bodies);
+                 QB_TRACK_r_t temp{};
+                 HandOut(records, &temp.n_track_records, &temp.track_records);
+                 if (tracking != nullptr)
+                   *tracking = temp;
+                 else
+                   QB_ENTITY_track_r_f(&temp);
                });
 }

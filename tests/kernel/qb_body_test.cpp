@@ -172,6 +172,122 @@ TEST(Body, ReflectionMirrorsTheBodyAndKeepsTagsAndAttributes)
   EXPECT_EQ(QB_TRANSF_create(&stretch, &mirror), QB_ERROR_bad_transform);
 }
 
+TEST(Body, FacesMakeSheetBodiesOrASolidWhenTheyClose)
+{
+  const tag_t              block = Block(0.04, 0.02, 0.01);
+  const std::vector<tag_t> faces = Faces(block);
+  ASSERT_EQ(faces.size(), 6u);
+  QB_ATTDEF_t    def      = 0;
+  const int      owners[] = {QB_CLASS_face};
+  const int      fields[] = {QB_FIELD_type_int_c};
+  QB_ATTDEF_sf_t defSf{"Test/SheetFaceMark", QB_ATTDEF_class_01, 1, owners, 1, fields};
+  ASSERT_EQ(QB_ATTDEF_create(&defSf, &def), 0);
+  for (int i = 0; i < 6; ++i)
+  {
+    QB_ATTRIB_t attrib = 0;
+    ASSERT_EQ(QB_ATTRIB_create_empty(faces[i], def, &attrib), 0);
+    ASSERT_EQ(QB_ATTRIB_set_ints(attrib, 0, 1, &i), 0);
+  }
+  const auto mark = [&](tag_t face)
+  {
+    int          count = 0, value = -1;
+    QB_ATTRIB_t* attribs = nullptr;
+    EXPECT_EQ(QB_ENTITY_ask_attribs(face, def, &count, &attribs), 0);
+    if (count == 1)
+    {
+      EXPECT_EQ(QB_ATTRIB_ask_nth_int(attribs[0], 0, 0, &value), 0);
+    }
+    QB_MEMORY_free(attribs);
+    return value;
+  };
+  const auto make = [](std::vector<tag_t> from, QB_TRACK_r_t* tracking = nullptr)
+  {
+    int        n      = 0;
+    QB_BODY_t* bodies = nullptr;
+    EXPECT_EQ(QB_FACE_make_sheet_bodies(static_cast<int>(from.size()), from.data(), nullptr, &n,
+                                        &bodies, tracking),
+              0);
+    std::vector<tag_t> result(bodies, bodies + n);
+    QB_MEMORY_free(bodies);
+    return result;
+  };
+  const auto areaOf = [](tag_t face) { return Amount(face); };
+
+  // All six faces close: a solid of the block's volume, valid, its faces marked as their sources.
+  QB_TRACK_r_t             tracking{};
+  const std::vector<tag_t> solid = make(faces, &tracking);
+  ASSERT_EQ(solid.size(), 1u);
+  int type = 0;
+  ASSERT_EQ(QB_BODY_ask_type(solid[0], &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_solid);
+  EXPECT_NEAR(Amount(solid[0]), 0.04 * 0.02 * 0.01, 1e-15);
+  int n = -1;
+  ASSERT_EQ(QB_BODY_check(solid[0], 10, &n, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  const std::vector<tag_t> copied = Faces(solid[0]);
+  ASSERT_EQ(copied.size(), 6u);
+  EXPECT_EQ(Edges(solid[0]).size(), 12u);
+  for (int i = 0; i < 6; ++i)
+  {
+    EXPECT_EQ(mark(copied[i]), i); // listed in the order given
+    EXPECT_NEAR(areaOf(copied[i]), areaOf(faces[i]), 1e-15);
+  }
+  EXPECT_EQ(tracking.n_track_records, 6 + 12 + 8);
+  for (int i = 0; i < 6; ++i)
+  {
+    EXPECT_EQ(tracking.track_records[i].track, QB_TOPOL_track_copy);
+    EXPECT_EQ(tracking.track_records[i].original_entities[0], faces[i]);
+    EXPECT_EQ(tracking.track_records[i].product_entities[0], copied[i]);
+  }
+  QB_TOPOL_track_r_f(&tracking);
+  EXPECT_EQ(Faces(block), faces); // the source stays as it was
+  EXPECT_NEAR(Amount(block), 0.04 * 0.02 * 0.01, 1e-15);
+
+  // Faces that do not close make sheets, one per set that shares edges.
+  std::vector<tag_t> sides;
+  for (tag_t f : faces)
+    if (SurfClass(f) == QB_CLASS_plane && std::abs(areaOf(f) - 0.04 * 0.01) < 1e-12)
+      sides.push_back(f);
+  ASSERT_EQ(sides.size(), 2u); // the two long sides face each other
+  const std::vector<tag_t> apart = make(sides);
+  ASSERT_EQ(apart.size(), 2u);
+  for (tag_t sheet : apart)
+  {
+    ASSERT_EQ(QB_BODY_ask_type(sheet, &type), 0);
+    EXPECT_EQ(type, QB_BODY_type_sheet);
+    EXPECT_NEAR(Amount(sheet), 0.04 * 0.01, 1e-15);
+  }
+  std::vector<tag_t>       five(faces.begin(), faces.begin() + 5);
+  const std::vector<tag_t> open = make(five);
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(QB_BODY_ask_type(open[0], &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_sheet);
+  EXPECT_EQ(Faces(open[0]).size(), 5u);
+
+  // The wall of a cylinder alone is open (its seam bounds it twice, its circles once).
+  const tag_t              cyl  = Cylinder(0.01, 0.02);
+  const std::vector<tag_t> wall = make(FacesOfClass(cyl, QB_CLASS_cyl));
+  ASSERT_EQ(wall.size(), 1u);
+  ASSERT_EQ(QB_BODY_ask_type(wall[0], &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_sheet);
+  EXPECT_NEAR(Amount(wall[0]), 2 * M_PI * 0.01 * 0.02, 1e-12);
+  const std::vector<tag_t> drum = make(Faces(cyl));
+  ASSERT_EQ(drum.size(), 1u);
+  EXPECT_NEAR(Amount(drum[0]), M_PI * 1e-4 * 0.02, 1e-12);
+
+  // Refused: no faces, a face twice, something that is not a face.
+  int        count  = 0;
+  QB_BODY_t* bodies = nullptr;
+  EXPECT_EQ(QB_FACE_make_sheet_bodies(0, faces.data(), nullptr, &count, &bodies, nullptr),
+            QB_ERROR_bad_argument);
+  const tag_t twice[] = {faces[0], faces[0]};
+  EXPECT_EQ(QB_FACE_make_sheet_bodies(2, twice, nullptr, &count, &bodies, nullptr),
+            QB_ERROR_bad_argument);
+  EXPECT_NE(QB_FACE_make_sheet_bodies(1, &block, nullptr, &count, &bodies, nullptr), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(bodies, nullptr);
+}
+
 TEST(Body, IntersectAndUniteWithManyTools)
 {
   const tag_t a = Block(0.04, 0.04, 0.04);
