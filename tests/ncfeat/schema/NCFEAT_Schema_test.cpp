@@ -178,14 +178,6 @@ const ClassSpec kListClass = {"Vorn::NCFEAT_LIST", 1000,
                               "Vorn::CSO",         0x0,
                               0x63DECA55,          {{"feature_list", 1001, kTagVla, 0x40604200}}};
 
-// The record base and its kinds derive from the feature classes and register with them; until
-// then only the maps and the overridden attributes of the schema are registered.
-bool isRecordFamily(const ClassSpec& spec)
-{
-  const std::string parent = spec.parent;
-  return parent != kTaggedP && parent != kOverP;
-}
-
 void expectClass(const ClassSpec& spec, const char* schema, int version,
                  const std::vector<std::string>& legacySchemas)
 {
@@ -240,15 +232,9 @@ class NcfeatSchemaTest : public NcfeatTest::Session
 
 TEST_F(NcfeatSchemaTest, ClassesAndAttributeRowsAreRegisteredAsTabled)
 {
-  // Every registered class of the schema is checked against its row.
-  int registered = 0;
   for (const ClassSpec& spec : kNcfeatClasses)
-  {
-    if (isRecordFamily(spec) && !FindClassByName(spec.name))
-      continue;
     expectClass(spec, "Vorn::NCFEAT", kNCFEATSchemaVersion, {"NCFEAT", "Vorn::NCFEAT"});
-    ++registered;
-  }
+  const int registered = static_cast<int>(kNcfeatClasses.size());
   // Inside the schema the classes register by ascending class number, so transient attribute
   // numbers count in that order.
   std::vector<std::uint32_t> numbers;
@@ -258,7 +244,7 @@ TEST_F(NcfeatSchemaTest, ClassesAndAttributeRowsAreRegisteredAsTabled)
   EXPECT_EQ(static_cast<int>(numbers.size()), registered)
       << "a registered class of the schema is missing from the table";
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
-  EXPECT_GE(registered, 8);
+  EXPECT_EQ(registered, 24);
   expectClass(kListClass, "Vorn::NCFEAT_LIST", kNCFEAT_LISTSchemaVersion,
               {"NCFEAT_LIST", "Vorn::NCFEAT_LIST"});
   EXPECT_EQ(RegisterNCFEATSchema().SchemaVersion(), 21);
@@ -271,8 +257,6 @@ TEST_F(NcfeatSchemaTest, ConcreteClassesAreCreatableByNameAndAbstractOnesAreNot)
   {
     SCOPED_TRACE(spec.name);
     const ClassInfo* info = FindClassByName(spec.name);
-    if (isRecordFamily(spec) && !info)
-      continue;
     ASSERT_NE(info, nullptr);
     if (spec.flags & kClassAbstract)
       EXPECT_ANY_THROW(ObjectFactory::CreateObject(info->classId, 1, nullptr));

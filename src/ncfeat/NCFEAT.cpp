@@ -1,0 +1,279 @@
+#include "ncfeat/NCFEAT.h"
+
+#include "cam/Opr.h"
+#include "foundation/Cam_InProcessFeature.h"
+#include "ncfeat/NCFMAP.h"
+#include "om/ObjectStore.h"
+#include "om/Update.h"
+#include "part/Occurrence.h"
+#include "sys/Assert.h"
+#include "sys/Memory.h"
+
+#include <algorithm>
+
+namespace Vorn
+{
+int             NCFEAT::ThisClassId = 0;
+OM::AttributeId NCFEAT::m_depthAttId, NCFEAT::feature_frec_tagAttId, NCFEAT::mapsAttId,
+    NCFEAT::m_PMIAttId, NCFEAT::m_ThreadsAttId, NCFEAT::m_UdaFeaturesAttId,
+    NCFEAT::m_ipwFeatureObjectsAttId, NCFEAT::m_machinedTooMuchBodiesAttId,
+    NCFEAT::m_notYetMachinedBodiesAttId, NCFEAT::feature_body_tagAttId, NCFEAT::feature_statusAttId,
+    NCFEAT::feature_prev_statusAttId, NCFEAT::m_parentPartComponentAttId,
+    NCFEAT::m_eTempDisplayLabelAttId, NCFEAT::overridden_attrsAttId, NCFEAT::user_defined_nameAttId,
+    NCFEAT::m_featureTypeAttId;
+
+// Entities of an assembly body are taken in the body's component: a record on an occurrence
+// links the occurrences of its entities where they exist.
+void NCFEAT::init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
+                         tag_t body)
+{
+  ERROR_ASSERT(!type.empty());
+  Cam::FeatureUserDefined::InitCreateFeature(OM::TagToTypedPointer<OM::TaggedObject>(owner), type);
+  for (tag_t entity : entities)
+  {
+    if (body != NULL_TAG && OCC_is_occurrence(body))
+      if (const tag_t occurrence = OCC_find_occurrence(body, entity))
+        entity = occurrence;
+    if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(entity))
+      InsertLink(link);
+  }
+  ERROR_ASSERT(this->GetLinkCount() == static_cast<int>(entities.size()));
+  set_feature_body_tag(body);
+}
+
+void NCFEAT::ask_list_of_faces(int* count, tag_t** faces)
+{
+  std::vector<tag_t> links;
+  for (int i = 0; i < GetLinkCount(); ++i)
+    if (OM::TaggedObject* link = GetLink(i))
+      links.push_back(link->Tag());
+  *count = static_cast<int>(links.size());
+  *faces = nullptr;
+  if (links.empty())
+    return;
+  *faces = static_cast<tag_t*>(SM_alloc(links.size() * sizeof(tag_t)));
+  std::copy(links.begin(), links.end(), *faces);
+}
+
+// Kinds whose faces come from their source make their links when first asked for their faces.
+void NCFEAT::GetGeometry(std::vector<tag_t>& entities) const
+{
+  if (GetLinkCount() == 0)
+  {
+    int    count = 0;
+    tag_t* faces = nullptr;
+    const_cast<NCFEAT*>(this)->ask_list_of_faces(&count, &faces);
+    SM_free(faces);
+  }
+  Cam::FeatureUserDefined::GetGeometry(entities);
+}
+
+void NCFEAT::GetInProcessFeatures(std::vector<Cam::IInProcessFeature*>& features) const
+{
+  features.clear();
+  std::vector<OM::Object*> referrers =
+      OM_ask_referencing_top_objects(this, Cam::InProcessFeature::ThisClassId);
+  std::sort(referrers.begin(), referrers.end(),
+            [](const OM::Object* a, const OM::Object* b) { return a->Tag() < b->Tag(); });
+  referrers.erase(std::unique(referrers.begin(), referrers.end()), referrers.end());
+  const std::size_t n = referrers.size();
+  if (n == 0)
+    return;
+  auto* first = Cam::Schema::GetInterface<Cam::IInProcessFeature>(referrers.front());
+  if (first)
+  {
+    if (n > 1)
+      first->GetPredecessors(features);
+    features.push_back(first);
+    if (features.size() < n)
+      first->GetSuccessors(features);
+  }
+  for (OM::Object* object : referrers)
+  {
+    if (features.size() >= n)
+      break;
+    auto* feature = Cam::Schema::GetInterface<Cam::IInProcessFeature>(object);
+    if (feature && std::find(features.begin(), features.end(), feature) == features.end())
+      features.push_back(feature);
+  }
+  ERROR_ASSERT(features.size() == n);
+}
+
+void NCFEAT::SetParentPartComponent(tag_t component)
+{
+  OM::SetReferencedObject(this, m_parentPartComponentAttId, component);
+}
+
+void NCFEAT::SetNumberMachinedTooMuchBodies(int n)
+{
+  OM_vset_array_length(this, m_machinedTooMuchBodiesAttId, n);
+}
+
+void NCFEAT::SetNumberNotYetMachinedBodies(int n)
+{
+  OM_vset_array_length(this, m_notYetMachinedBodiesAttId, n);
+}
+
+void NCFEAT::SetMachinedTooMuchBody(int index, OM::Object* body)
+{
+  Cam::Schema::SetReferenceElement(this, m_machinedTooMuchBodiesAttId, index, body);
+}
+
+void NCFEAT::SetNotYetMachinedBody(int index, OM::Object* body)
+{
+  Cam::Schema::SetReferenceElement(this, m_notYetMachinedBodiesAttId, index, body);
+}
+
+tag_t NCFEAT::ask_feature_tag() const
+{
+  return OM_vask_array_length(this, feature_frec_tagAttId) > 0
+             ? OM::TagVla::GetTagValue(this, feature_frec_tagAttId, 0)
+             : NULL_TAG;
+}
+
+void NCFEAT::set_feature_tag(tag_t tag)
+{
+  OM::TagVla::SetTwoWayTagValue(this, feature_frec_tagAttId, 0, tag);
+}
+
+tag_t NCFEAT::ask_feature_body_tag() const
+{
+  return feature_body_tag;
+}
+
+void NCFEAT::set_feature_body_tag(tag_t body)
+{
+  OM::SetReferencedObject(this, feature_body_tagAttId, body);
+}
+
+tag_t NCFEAT::ask_master_feature_tag() const
+{
+  const tag_t feature = ask_feature_tag();
+  return feature != NULL_TAG && TAG_ask_tag_loaded(feature) ? feature : NULL_TAG;
+}
+
+NCFMAP* NCFEAT::mapOf(const PARAM* param) const
+{
+  const int n = Cam::Schema::GetArrayCount(this, mapsAttId);
+  for (int i = 0; i < n; ++i)
+  {
+    auto* map = Cam::Schema::GetReferenceElementAs<NCFMAP>(this, mapsAttId, i);
+    if (map && map->ask_param() == param)
+      return map;
+  }
+  return nullptr;
+}
+
+NCFMAP* NCFEAT::createMap(PARAM* param)
+{
+  NCFMAP* map = NCFMAPFactory::object(param ? param->Tag() : NULL_TAG);
+  map->set_param(param);
+  Cam::Schema::SetReferenceElement(this, mapsAttId, Cam::Schema::GetArrayCount(this, mapsAttId),
+                                   map);
+  return map;
+}
+
+void NCFEAT::set_map_tags(PARAM* param, int index, const tag_t* tags, int count)
+{
+  NCFMAP* map = mapOf(param);
+  (map ? map : createMap(param))->set_map_tags(index, tags, count);
+}
+
+void NCFEAT::append_map_tag(PARAM* param, int index, tag_t tag)
+{
+  NCFMAP* map = mapOf(param);
+  (map ? map : createMap(param))->append_map_tag(index, tag);
+}
+
+void NCFEAT::ask_map_tags(PARAM* param, int index, tag_t* tags, int* count) const
+{
+  *count = 0;
+  if (const NCFMAP* map = mapOf(param))
+    map->ask_map_tags(index, tags, count);
+}
+
+int NCFEAT::ask_num_map_tags(PARAM* param, int index) const
+{
+  const NCFMAP* map = mapOf(param);
+  return map ? map->ask_num_map_tags(index) : 0;
+}
+
+tag_t NCFEAT::ask_nth_map_tag(PARAM* param, int index, int n) const
+{
+  const NCFMAP* map = mapOf(param);
+  return map ? map->ask_nth_map_tag(index, n) : NULL_TAG;
+}
+
+int NCFEAT::ask_map_tag_nth(PARAM* param, int index, tag_t tag) const
+{
+  const NCFMAP* map = mapOf(param);
+  return map ? map->ask_map_tag_nth(index, tag) : -1;
+}
+
+void NCFEAT::remove_nth_map_tag(PARAM* param, int index, int n)
+{
+  if (NCFMAP* map = mapOf(param))
+    map->remove_nth_map_tag(index, n);
+}
+
+void NCFEAT::remove_map_by_index(PARAM* param, int index)
+{
+  if (NCFMAP* map = mapOf(param))
+    map->remove_map_by_index(index);
+}
+
+void NCFEAT::remove_map_by_param(PARAM* param)
+{
+  const int n = Cam::Schema::GetArrayCount(this, mapsAttId);
+  if (n == 0)
+    return;
+  for (int i = n - 1; i >= 0; --i)
+  {
+    auto* map = Cam::Schema::GetReferenceElementAs<NCFMAP>(this, mapsAttId, i);
+    if (map && map->ask_param() == param)
+      UPDATE_log_object_to_delete(map);
+  }
+  UPDATE_do_update_hidden();
+}
+
+bool NCFEAT::SetOperationStatus(OPR* operation, int status)
+{
+  NCFMAP* map = mapOf(operation);
+  (map ? map : createMap(operation))->set_int_data(NCFMAP::kOperationStatusKey, status);
+  UPDATE_log_object_changed(this, 0x80000);
+  return true;
+}
+
+// Copy from a source that is not a feature changes nothing: the checks of the feature's own copy
+// come before anything of this record is emptied.
+bool NCFEAT::Copy(const Cam::TypedObject* source)
+{
+  if (!source || !dynamic_cast<const Cam::Feature*>(source))
+    return false;
+  std::vector<Cam::IInProcessFeature*> inProcess;
+  GetInProcessFeatures(inProcess);
+  RemoveAllLinks();
+  RemoveAllRoles();
+  RemoveAllAttributes();
+  const bool result = Cam::FeatureUserDefined::Copy(source);
+  if (const auto* record = dynamic_cast<const NCFEAT*>(source))
+  {
+    OM_vset_array_length(this, m_UdaFeaturesAttId, 0);
+    for (int i = 0; i < OM_vask_array_length(record, m_UdaFeaturesAttId); ++i)
+      OM::TagVla::SetTwoWayTagValue(this, m_UdaFeaturesAttId, i,
+                                    OM::TagVla::GetTagValue(record, m_UdaFeaturesAttId, i));
+  }
+  Math::Vector3 x, y;
+  GetAxisX(x);
+  GetAxisY(y);
+  for (Cam::IInProcessFeature* feature : inProcess)
+  {
+    feature->SetGeometryStatus(Cam::FTR_GEOMETRY_NOT_GENERATED);
+    auto*        asFeature = dynamic_cast<Cam::Feature*>(feature->GetBaseOMObject());
+    Math::Point3 position;
+    if (asFeature && asFeature->GetPosition(position))
+      asFeature->SetCoordinateSystem(position, x, y);
+  }
+  return result;
+}
+} // namespace Vorn

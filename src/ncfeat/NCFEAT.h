@@ -1,0 +1,102 @@
+#pragma once
+// Vorn::NCFEAT: the persistent record in which one machining feature lives in a part.
+#include "foundation/Cam_FeatureUserDefined.h"
+#include "foundation/Cam_IMachiningFeature.h"
+
+#include <vector>
+
+class PARAM;
+class OPR;
+
+namespace Vorn
+{
+class NCFMAP;
+
+class NCFEAT
+    : public Cam::Schema::Generated<NCFEAT, Cam::FeatureUserDefined, Cam::IMachiningFeature>
+{
+  MF_SCHEMA_CLASS(NCFEAT);
+
+public:
+  static constexpr const char* kClassName = "Vorn::NCFEAT";
+  static int                   ThisClassId;
+  static OM::AttributeId m_depthAttId, feature_frec_tagAttId, mapsAttId, m_PMIAttId, m_ThreadsAttId,
+      m_UdaFeaturesAttId, m_ipwFeatureObjectsAttId, m_machinedTooMuchBodiesAttId,
+      m_notYetMachinedBodiesAttId, feature_body_tagAttId, feature_statusAttId,
+      feature_prev_statusAttId, m_parentPartComponentAttId, m_eTempDisplayLabelAttId,
+      overridden_attrsAttId, user_defined_nameAttId, m_featureTypeAttId;
+
+  enum Status : int
+  {
+    kUpToDate          = 0,
+    kChangedOutOfDate  = 2,
+    kChangedAndUpdated = 3,
+    kNotValid          = 4,
+  };
+  using SearchMethod = int;
+
+  // ---- geometry accessors ----
+  virtual tag_t ask_feature_tag() const;    // entry 0 of feature_frec_tag, or 0
+  virtual void  set_feature_tag(tag_t tag); // writes entry 0
+  virtual tag_t ask_feature_body_tag() const;
+  virtual void  set_feature_body_tag(tag_t body);
+  virtual tag_t ask_master_feature_tag() const; // the feature tag when loaded, else 0
+  // The link tags in link order, skipping empty links; *faces from SM_alloc (caller SM_free), not
+  // allocated when there are none.
+  virtual void ask_list_of_faces(int* count, tag_t** faces);
+  void         GetGeometry(std::vector<tag_t>& entities) const override;
+
+  // ---- per-operation maps ----
+  virtual void  set_map_tags(PARAM* param, int index, const tag_t* tags, int count);
+  virtual void  append_map_tag(PARAM* param, int index, tag_t tag);
+  virtual void  ask_map_tags(PARAM* param, int index, tag_t* tags, int* count) const;
+  virtual int   ask_num_map_tags(PARAM* param, int index) const;
+  virtual tag_t ask_nth_map_tag(PARAM* param, int index, int n) const;
+  virtual int   ask_map_tag_nth(PARAM* param, int index, tag_t tag) const;
+  virtual void  remove_nth_map_tag(PARAM* param, int index, int n);
+  virtual void  remove_map_by_index(PARAM* param, int index);
+  virtual void  remove_map_by_param(PARAM* param);
+  virtual bool  SetOperationStatus(OPR* operation, int status);
+
+  // ---- IMachiningFeature ----
+  void GetInProcessFeatures(std::vector<Cam::IInProcessFeature*>& features) const override;
+
+  using Cam::FeatureUserDefined::Copy;
+  // A source that is not a feature is refused before anything of this record changes.
+  bool Copy(const Cam::TypedObject* source) override;
+
+  // Generated setters.
+  void SetParentPartComponent(tag_t component);
+  void SetNumberMachinedTooMuchBodies(int n);
+  void SetNumberNotYetMachinedBodies(int n);
+  void SetMachinedTooMuchBody(int index, OM::Object* body);
+  void SetNotYetMachinedBody(int index, OM::Object* body);
+
+protected:
+  NCFEAT() = default;
+
+  void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
+                   tag_t body);
+
+private:
+  friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
+
+  NCFMAP* mapOf(const PARAM* param) const;
+  NCFMAP* createMap(PARAM* param);
+
+  double             m_depth = 0.0;
+  std::vector<tag_t> feature_frec_tag;
+  std::vector<tag_t> maps;
+  OM::LinkSet        m_PMI;
+  OM::LinkSet        m_Threads;
+  std::vector<tag_t> m_UdaFeatures;
+  OM::LinkSet        m_ipwFeatureObjects;
+  std::vector<tag_t> m_machinedTooMuchBodies;
+  std::vector<tag_t> m_notYetMachinedBodies;
+  tag_t              feature_body_tag      = NULL_TAG;
+  int                feature_status        = 0;
+  int                feature_prev_status   = 0;
+  tag_t              m_parentPartComponent = NULL_TAG;
+  int                m_eTempDisplayLabel   = 0;
+};
+} // namespace Vorn

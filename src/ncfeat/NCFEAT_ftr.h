@@ -1,0 +1,26 @@
+#pragma once
+// Vorn::NCFEAT_ftr: abstract base of the records that stand on a modelling feature record: the body
+// that defines them.
+
+#include "ncfeat/NCFEAT.h"
+
+namespace Vorn
+{
+class NCFEAT_ftr : public Cam::Schema::Generated<NCFEAT_ftr, NCFEAT>
+{
+  MF_SCHEMA_CLASS(NCFEAT_ftr);
+
+public:
+  static constexpr const char* kClassName = "Vorn::NCFEAT_ftr";
+  static int                   ThisClassId;
+  static OM::AttributeId       defining_body_tagAttId, colorAttId;
+
+protected:
+  NCFEAT_ftr() = default;
+
+private:
+  friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
+
+  tag_t defining_body_tag = NULL_TAG;
+};
+} // namespace Vorn

@@ -1,0 +1,242 @@
+// The record base as its kinds use it, through a test-only concrete kind: creation with links in
+// the body's component, the feature and body tags, the per-operation maps kept by the record and
+// the operation status, copy (a source it cannot copy leaves the record as it was), the
+// machining-feature interface by exact name, the preview-body arrays, the feature utilities that
+// find records, and save and reload.
+#include "ncfeat/NCFEAT.h"
+
+#include "NcfeatTestSupport.h"
+#include "cam/Opr.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_GeometrySet.h"
+#include "ncfeat/NCFMAP.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "sys/Memory.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace Vorn;
+
+namespace Vorn::NcfeatTest
+{
+// A concrete kind that only runs the base creation.
+class TestRecord : public Cam::Schema::Generated<TestRecord, NCFEAT>
+{
+  MF_SCHEMA_CLASS(TestRecord);
+
+public:
+  static constexpr const char* kClassName = "Vorn::NcfeatTest::TestRecord";
+  static int                   ThisClassId;
+
+  static TestRecord* Create(tag_t owner, const std::vector<tag_t>& entities, tag_t body)
+  {
+    auto* record = Cam::Schema::NewObject<TestRecord>();
+    record->init_object(owner, UString("POCKET"), entities, body);
+    return record;
+  }
+
+protected:
+  TestRecord() = default;
+};
+int TestRecord::ThisClassId = 0;
+
+const Cam::Schema::SchemaRegistration& RegisterTestRecordSchema()
+{
+  static const Cam::Schema::SchemaRegistration registration(
+      "Vorn::NcfeatTest", 1, {Cam::Schema::Describe<TestRecord>(100, 0x0, NCFEAT::kClassName)});
+  return registration;
+}
+} // namespace Vorn::NcfeatTest
+
+namespace
+{
+using NcfeatTest::TestRecord;
+
+class NcfeatRecordTest : public NcfeatTest::Session
+{
+protected:
+  void SetUp() override
+  {
+    NcfeatTest::RegisterTestRecordSchema();
+    Session::SetUp();
+  }
+  std::vector<tag_t> geometry(const NCFEAT* record) const
+  {
+    std::vector<tag_t> out;
+    record->GetGeometry(out);
+    return out;
+  }
+};
+} // namespace
+
+TEST_F(NcfeatRecordTest, CreationLinksTheEntitiesAndStoresBodyAndFeatureTags)
+{
+  const tag_t a = smartObject(), b = smartObject(), body = smartObject();
+  TestRecord* record = TestRecord::Create(m_part, {a, b}, body);
+  EXPECT_EQ(record->GetLinkCount(), 2);
+  EXPECT_EQ(geometry(record), (std::vector<tag_t>{a, b}));
+  EXPECT_EQ(record->ask_feature_body_tag(), body);
+  EXPECT_EQ(record->GetType(), UString("POCKET"));
+  EXPECT_EQ(record->ask_entity_subtype(), 14);
+  EXPECT_EQ(OM::GetAttributeValue(record, NCFEAT::feature_prev_statusAttId),
+            (OM::Value{{OM::Scalar{0}}}));
+
+  int    count = -1;
+  tag_t* faces = nullptr;
+  record->ask_list_of_faces(&count, &faces);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(faces[0], a);
+  EXPECT_EQ(faces[1], b);
+  SM_free(faces);
+
+  EXPECT_EQ(record->ask_feature_tag(), NULL_TAG);
+  EXPECT_EQ(record->ask_master_feature_tag(), NULL_TAG);
+  const tag_t frec = smartObject();
+  record->set_feature_tag(frec);
+  record->set_feature_tag(frec);
+  EXPECT_EQ(record->ask_feature_tag(), frec);
+  EXPECT_EQ(OM_vask_array_length(record, NCFEAT::feature_frec_tagAttId), 1);
+  EXPECT_EQ(record->ask_master_feature_tag(), frec);
+
+  TestRecord* empty = TestRecord::Create(m_part, {}, NULL_TAG);
+  EXPECT_EQ(empty->GetLinkCount(), 0);
+  empty->ask_list_of_faces(&count, &faces);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(faces, nullptr);
+}
+
+TEST_F(NcfeatRecordTest, OnAnAssemblyBodyTheEntitiesAreTakenInTheBodysComponent)
+{
+  const tag_t assembly  = PART_create_part("assembly", PART_millimetres);
+  const tag_t component = PART_create_part("bracket", PART_millimetres);
+  Part::Context::SetWorkPart(component);
+  const tag_t face = smartObject();
+  Part::Context::SetWorkPart(assembly);
+  const tag_t partOcc = OCC_create_part_occurrence(assembly, component, OCC_transform_t{});
+  TestRecord* record  = TestRecord::Create(assembly, {face}, partOcc);
+  ASSERT_EQ(record->GetLinkCount(), 1);
+  EXPECT_EQ(record->GetLink(0)->Tag(), OCC_find_occurrence(partOcc, face));
+}
+
+TEST_F(NcfeatRecordTest, MapsPerOperationAndTheOperationStatus)
+{
+  auto*       op1    = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_1")));
+  auto*       op2    = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_2")));
+  TestRecord* record = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  const tag_t t = smartObject(), u = smartObject();
+
+  EXPECT_EQ(record->ask_num_map_tags(op1, 5), 0);
+  EXPECT_EQ(record->ask_nth_map_tag(op1, 5, 0), NULL_TAG);
+  EXPECT_EQ(record->ask_map_tag_nth(op1, 5, t), -1);
+  record->remove_map_by_index(op1, 5); // no map: nothing
+  EXPECT_EQ(OM_vask_array_length(record, NCFEAT::mapsAttId), 0);
+
+  record->append_map_tag(op1, 5, t);
+  record->append_map_tag(op1, 5, u);
+  const tag_t two[] = {u, t};
+  record->set_map_tags(op2, 5, two, 2);
+  ASSERT_EQ(OM_vask_array_length(record, NCFEAT::mapsAttId), 2);
+  EXPECT_EQ(record->ask_map_tag_nth(op1, 5, u), 1);
+  EXPECT_EQ(record->ask_nth_map_tag(op2, 5, 0), u);
+
+  UPDATE_do_update();
+  EXPECT_TRUE(record->SetOperationStatus(op1, 2));
+  EXPECT_TRUE(UPDATE_is_object_logged(record)) << "a status change is reported";
+  auto* map = Cam::Schema::GetReferenceElementAs<NCFMAP>(record, NCFEAT::mapsAttId, 0);
+  EXPECT_EQ(map->ask_param(), op1);
+  EXPECT_EQ(map->ask_int_data(NCFMAP::kOperationStatusKey), 2);
+  const tag_t mapTag = map->Tag();
+
+  // The map of an operation goes with the operation, and on request.
+  record->remove_map_by_param(op2);
+  EXPECT_EQ(OM_vask_array_length(record, NCFEAT::mapsAttId), 1);
+  op1->delete_object();
+  UPDATE_do_update();
+  EXPECT_EQ(OM_vask_array_length(record, NCFEAT::mapsAttId), 0);
+  EXPECT_FALSE(alive(mapTag));
+}
+
+// The record is emptied only once the source is known to be a feature: a source it cannot copy
+// from leaves its links and type as they were.
+TEST_F(NcfeatRecordTest, CopyFromASourceItCannotCopyLeavesTheRecordAsItWas)
+{
+  const tag_t       a = smartObject(), b = smartObject();
+  TestRecord*       record = TestRecord::Create(m_part, {a}, NULL_TAG);
+  Cam::GeometrySet* set    = Cam::GeometrySetFactory::Create(nullptr, UString("FACES"));
+  set->InsertEntity(b);
+  EXPECT_FALSE(record->Copy(static_cast<const Cam::TypedObject*>(set)));
+  EXPECT_FALSE(record->Copy(static_cast<const Cam::TypedObject*>(nullptr)));
+  EXPECT_EQ(geometry(record), std::vector<tag_t>{a});
+  EXPECT_EQ(record->GetType(), UString("POCKET"));
+
+  TestRecord* source = TestRecord::Create(m_part, {b}, NULL_TAG);
+  EXPECT_TRUE(record->Copy(static_cast<const Cam::TypedObject*>(source)));
+  EXPECT_EQ(geometry(record), std::vector<tag_t>{b}) << "the links are the source's";
+}
+
+TEST_F(NcfeatRecordTest, MachiningFeatureInterfaceByExactNameAndPreviewBodyArrays)
+{
+  TestRecord* record = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  EXPECT_NE(Cam::Schema::GetInterfaceByName(record, "Vorn::Cam::IMachiningFeature"), nullptr);
+  EXPECT_EQ(Cam::Schema::GetInterfaceByName(record, "vorn::cam::IMachiningFeature"), nullptr);
+  EXPECT_EQ(Cam::Schema::GetInterfaceByName(nullptr, "Vorn::Cam::IMachiningFeature"), nullptr);
+  EXPECT_NE(Cam::Schema::GetInterface<Cam::IMachiningFeature>(record), nullptr);
+
+  OM::Object* body = OM::TagToTypedPointer<OM::Object>(smartObject());
+  record->SetMachinedTooMuchBody(0, body);
+  record->SetMachinedTooMuchBody(1, body);
+  EXPECT_ANY_THROW(record->SetMachinedTooMuchBody(3, body));
+  EXPECT_EQ(OM_vask_array_length(record, NCFEAT::m_machinedTooMuchBodiesAttId), 2);
+  record->SetNumberNotYetMachinedBodies(1);
+  record->SetNotYetMachinedBody(0, body);
+  EXPECT_EQ(OM_vask_array_length(record, NCFEAT::m_notYetMachinedBodiesAttId), 1);
+}
+
+TEST_F(NcfeatRecordTest, FeatureUtilitiesFindRecordsByTheirEntities)
+{
+  const tag_t                          a = smartObject(), b = smartObject();
+  TestRecord*                          both  = TestRecord::Create(m_part, {a, b}, NULL_TAG);
+  TestRecord*                          onlyA = TestRecord::Create(m_part, {a}, NULL_TAG);
+  std::vector<Cam::IMachiningFeature*> found;
+  Cam::FeatureUtils::GetFeaturesWithTag(a, found);
+  EXPECT_EQ(found.size(), 2u);
+  found.clear();
+  // Once per tag that finds it: the record holding both is listed twice, the other not at all.
+  Cam::FeatureUtils::GetFeaturesWithAllTags({a, b}, found);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]->GetBaseOMObject(), both);
+  EXPECT_EQ(found[1]->GetBaseOMObject(), both);
+  EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(onlyA->Tag())->GetBaseOMObject(), onlyA);
+  EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(NULL_TAG), nullptr);
+}
+
+TEST_F(NcfeatRecordTest, RecordSurvivesSaveAndReload)
+{
+  auto*       op   = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_1")));
+  const tag_t face = smartObject(), body = smartObject();
+  TestRecord* record = TestRecord::Create(m_part, {face}, body);
+  record->set_feature_tag(smartObject());
+  record->append_map_tag(op, 2, smartObject());
+  record->SetOperationStatus(op, 1);
+  const std::string path = ::testing::TempDir() + "ncfeat_record_reload.prt";
+  PartFile::Save(m_part, path);
+
+  OM::ResetSessionForTesting();
+  const tag_t part    = PartFile::Load(path);
+  const auto  records = PART_cycle_objects(part, NCFEAT::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  auto* loaded = OM::TagToTypedPointer<TestRecord>(records[0]);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetLinkCount(), 1);
+  EXPECT_NE(loaded->ask_feature_body_tag(), NULL_TAG);
+  EXPECT_NE(loaded->ask_feature_tag(), NULL_TAG);
+  ASSERT_EQ(OM_vask_array_length(loaded, NCFEAT::mapsAttId), 1);
+  auto* map = Cam::Schema::GetReferenceElementAs<NCFMAP>(loaded, NCFEAT::mapsAttId, 0);
+  EXPECT_EQ(map->ask_num_map_tags(2), 1);
+  EXPECT_EQ(map->ask_int_data(NCFMAP::kOperationStatusKey), 1);
+  std::remove(path.c_str());
+}
