@@ -3,10 +3,14 @@
 #include "cam/Opr.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "ncfeat/NCFMAP.h"
+#include "ncfeat/NCFMAP_data.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Occurrence.h"
+#include "part/Part.h"
+#include "part/SmartObject.h"
 #include "sys/Assert.h"
+#include "sys/Error.h"
 #include "sys/Memory.h"
 
 #include <algorithm>
@@ -234,6 +238,100 @@ void NCFEAT::remove_map_by_param(PARAM* param)
       UPDATE_log_object_to_delete(map);
   }
   UPDATE_do_update_hidden();
+}
+
+void NCFEAT::copy_map_data(NCFEAT* target)
+{
+  if (!target)
+    return;
+  const int maps_ = Cam::Schema::GetArrayCount(this, mapsAttId);
+  for (int m = 0; m < maps_; ++m)
+  {
+    auto* map = Cam::Schema::GetReferenceElementAs<NCFMAP>(this, mapsAttId, m);
+    if (!map)
+      continue;
+    for (int d = 0; d < map->ask_num_map_data(); ++d)
+    {
+      NCFMAP_data*       data = map->ask_nth_map_data(d);
+      std::vector<tag_t> tags(static_cast<std::size_t>(data->ask_num_tags()));
+      int                count = 0;
+      data->ask_tags(tags.data(), &count);
+      if (count < 1)
+        continue;
+      for (tag_t& tag : tags)
+        tag = map_smart_tag(tag, target);
+      target->set_map_tags(map->ask_param(), data->ask_index(), tags.data(), count);
+    }
+  }
+}
+
+namespace
+{
+struct MapContext
+{
+  NCFEAT* source;
+  NCFEAT* target;
+};
+
+bool mapParent(tag_t parent, void* clientData, tag_t* match)
+{
+  auto* context = static_cast<MapContext*>(clientData);
+  *match        = context->source->map_smart_tag(parent, context->target);
+  return *match != NULL_TAG;
+}
+} // namespace
+
+tag_t NCFEAT::map_smart_tag(tag_t tag, NCFEAT* target)
+{
+  if (target == this || tag == NULL_TAG || !target)
+    return tag;
+  if (SO_is_so(tag))
+  {
+    MapContext context{this, target};
+    return PARAM_copy_smart_object_with_cb(tag, &mapParent, &context);
+  }
+  tag_t match = NULL_TAG;
+  try
+  {
+    ask_matching_entity(target->Tag(), tag, &match);
+  }
+  catch (const Error::Exception& e)
+  {
+    e.Report();
+    return NULL_TAG;
+  }
+  return match;
+}
+
+bool NCFEAT::ask_matching_entity(tag_t /*otherRecord*/, tag_t /*entity*/, tag_t* match)
+{
+  *match = NULL_TAG;
+  return false;
+}
+
+bool NCFEAT::is_entity_member(tag_t entity)
+{
+  return Contains(entity);
+}
+
+char* NCFEAT::ask_journal_class_name() const
+{
+  return SM_string_copy(kJournalClassName);
+}
+
+ZOR_naming_context_t NCFEAT::ask_sid_context() const
+{
+  return ZOR_create_naming_context(PART_ask_part_of_object(Tag()), kNamingContextName);
+}
+
+UString NCFEAT::GetSid() const
+{
+  const UString name = GetUserObjectName();
+  if (!name.empty())
+    return name;
+  if (ZOR_can_use_handle_sid(this))
+    return ZOR_ask_sid_by_handle(this);
+  return GetName();
 }
 
 bool NCFEAT::SetOperationStatus(OPR* operation, int status)

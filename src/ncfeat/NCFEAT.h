@@ -2,6 +2,7 @@
 // Vorn::NCFEAT: the persistent record in which one machining feature lives in a part.
 #include "foundation/Cam_FeatureUserDefined.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "part/Zor.h"
 
 #include <vector>
 
@@ -57,6 +58,28 @@ public:
   virtual void  remove_map_by_index(PARAM* param, int index);
   virtual void  remove_map_by_param(PARAM* param);
   virtual bool  SetOperationStatus(OPR* operation, int status);
+
+  // Copies every non-empty tag list of every map to target, each tag mapped by map_smart_tag,
+  // under the same PARAM and index.
+  virtual void copy_map_data(NCFEAT* target);
+  // The tag as target sees it: itself for target == this or tag 0; for a smart object a copy whose
+  // parents are mapped the same way; for any other entity the matching entity of target (0 when
+  // none, also when the match raises, which is reported).
+  virtual tag_t map_smart_tag(tag_t tag, NCFEAT* target);
+  // The entity of otherRecord that stands for entity; the base record knows none (false, *match 0).
+  virtual bool ask_matching_entity(tag_t otherRecord, tag_t entity, tag_t* match);
+  // Whether the entity is part of the feature (IGeometry::Contains).
+  virtual bool is_entity_member(tag_t entity);
+
+  // ---- identity towards the host ----
+  static constexpr const char* kJournalClassName  = "ZQOpen.CAM.CAMFeature";
+  static constexpr const char* kNamingContextName = ".CAMFeatures";
+  // A copy of the journal class name from SM_string_copy; the caller frees it with SM_free.
+  char* ask_journal_class_name() const;
+  // Records are named within their part's ".CAMFeatures" context.
+  ZOR_naming_context_t ask_sid_context() const;
+  // The user name; without one the identifier by handle when the host allows it, else the name.
+  UString GetSid() const override;
 
   // ---- IMachiningFeature ----
   void GetInProcessFeatures(std::vector<Cam::IInProcessFeature*>& features) const override;

@@ -10,9 +10,12 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_GeometrySet.h"
 #include "ncfeat/NCFMAP.h"
+#include "part/Dirr.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/SmartObject.h"
+#include "part/Zor.h"
 #include "sys/Memory.h"
 
 #include <cstdio>
@@ -212,6 +215,44 @@ TEST_F(NcfeatRecordTest, FeatureUtilitiesFindRecordsByTheirEntities)
   EXPECT_EQ(found[1]->GetBaseOMObject(), both);
   EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(onlyA->Tag())->GetBaseOMObject(), onlyA);
   EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(NULL_TAG), nullptr);
+}
+
+TEST_F(NcfeatRecordTest, IdentityTowardsTheHost)
+{
+  TestRecord* record  = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  char*       journal = record->ask_journal_class_name();
+  EXPECT_STREQ(journal, "ZQOpen.CAM.CAMFeature");
+  SM_free(journal);
+  EXPECT_EQ(record->ask_sid_context(), ZOR_create_naming_context(m_part, ".CAMFeatures"));
+  EXPECT_EQ(record->GetSid(), ZOR_ask_sid_by_handle(record)) << "no user name: by handle";
+  EXPECT_FALSE(record->GetSid().empty());
+  record->SetName(UString("POCKET_7"));
+  EXPECT_EQ(record->GetSid(), UString("POCKET_7"));
+}
+
+// A new member of a group of alike features gets the representative's map tags: smart objects as
+// copies of its own, other entities as the member's matching entity (none for the base record).
+TEST_F(NcfeatRecordTest, CopyMapDataCopiesSmartObjectsIntoTheTarget)
+{
+  auto*       op     = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_1")));
+  TestRecord* source = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  TestRecord* target = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  const tag_t dir   = DIRR_create_doubles(m_part, 2, Math::Point3{0, 0, 0}, Math::Vector3{0, 0, 1});
+  const tag_t plain = smartObject();
+  const tag_t tags[] = {dir, plain};
+  source->set_map_tags(op, 2, tags, 2);
+  source->set_map_tags(op, 3, nullptr, 0); // an empty list is not copied
+
+  EXPECT_EQ(source->map_smart_tag(dir, source), dir);
+  EXPECT_EQ(source->map_smart_tag(NULL_TAG, target), NULL_TAG);
+  source->copy_map_data(target);
+  ASSERT_EQ(target->ask_num_map_tags(op, 2), 2);
+  const tag_t copy = target->ask_nth_map_tag(op, 2, 0);
+  EXPECT_NE(copy, dir);
+  EXPECT_TRUE(SO_is_so(copy));
+  EXPECT_NEAR(DIRR_ask_direction(copy).Z(), 1.0, 1e-12);
+  EXPECT_EQ(target->ask_nth_map_tag(op, 2, 1), NULL_TAG) << "no matching entity";
+  EXPECT_EQ(target->ask_num_map_tags(op, 3), 0);
 }
 
 TEST_F(NcfeatRecordTest, RecordSurvivesSaveAndReload)
