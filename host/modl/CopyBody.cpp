@@ -25,6 +25,7 @@ int         COPY_BODY_feature_parms::ThisClassId = 0;
 int         MODL_mirror_body_parms::ThisClassId  = 0;
 int         EXTRBDY_feature_parms::ThisClassId   = 0;
 AttributeId COPY_BODY_feature_parms::m_sourcesAttId;
+AttributeId EXTRBDY_feature_parms::m_facesAttId;
 
 namespace
 {
@@ -43,9 +44,15 @@ void registerCopies()
   Modl::RegisterParmsClass(
       MODL_mirror_body_parms::kClassName, C::kClassName, &MODL_mirror_body_parms::ThisClassId, 321,
       false, &CreateCallbackFor<MODL_mirror_body_parms>, &SizeCallbackFor<MODL_mirror_body_parms>);
-  Modl::RegisterParmsClass(
-      EXTRBDY_feature_parms::kClassName, C::kClassName, &EXTRBDY_feature_parms::ThisClassId, 322,
-      false, &CreateCallbackFor<EXTRBDY_feature_parms>, &SizeCallbackFor<EXTRBDY_feature_parms>);
+  using E                                          = EXTRBDY_feature_parms;
+  static const AttributeDescription kExtractRows[] = {
+      {&E::ThisClassId, &E::m_facesAttId, "m_faces", nullptr, FACE_REFERENCE::kClassName, 3221,
+       Member<&E::m_faces>(), 0x200, TypeWord(kTypeReference, kDimensionVariable),
+       kRefWordReference},
+  };
+  static const auto extract = std::make_unique<ClassRegistrant>(
+      E::kClassName, 0, nullptr, &E::ThisClassId, 322, 0, nullptr, 1, kExtractRows, C::kClassName,
+      "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<E>, &SizeCallbackFor<E>, nullptr, 0);
 }
 
 [[maybe_unused]] const bool kRegistered = (registerCopies(), true);
@@ -183,23 +190,25 @@ int COPY_BODY_feature_parms::Build(MODL_build_context_t& context)
   return code;
 }
 
-int COPY_BODY_feature_parms::CreateBody(FEATURE_RECORD* record, int, tag_t* body)
+int COPY_BODY_feature_parms::MakeCopies(std::vector<tag_t>& copies)
 {
-  *body = NULL_TAG;
   if (m_sources.empty())
   {
     m_buildMessage = "the record has no body to copy";
     return Modl::kErrorNoTarget;
   }
-  const tag_t        faceDef = sourceAttdef(kFaceSourceAttdef, QB_CLASS_face);
-  const tag_t        edgeDef = sourceAttdef(kEdgeSourceAttdef, QB_CLASS_edge);
-  std::vector<tag_t> copies;
+  return copySourceBodies(copies);
+}
+
+int COPY_BODY_feature_parms::copySourceBodies(std::vector<tag_t>& copies)
+{
   for (tag_t source : m_sources)
   {
     const tag_t original = FREC_ask_body_of_frec(source);
     if (original == NULL_TAG)
     {
       Modl::DeleteBodies(copies);
+      copies.clear();
       m_buildMessage =
           "the body of " + FREC_ask_displayed_legacy_name(source).str() + " does not exist";
       return Modl::kErrorNoTarget;
@@ -209,11 +218,26 @@ int COPY_BODY_feature_parms::CreateBody(FEATURE_RECORD* record, int, tag_t* body
     if (const int code = QB_ENTITY_copy_2(original, &options, &copy, nullptr); code != 0)
     {
       Modl::DeleteBodies(copies);
+      copies.clear();
       m_buildMessage = "copying the body of " + FREC_ask_displayed_legacy_name(source).str() +
                        " failed: " + Modl::KernelMessage(code);
       return code;
     }
     copies.push_back(copy);
+  }
+  return 0;
+}
+
+int COPY_BODY_feature_parms::CreateBody(FEATURE_RECORD* record, int, tag_t* body)
+{
+  *body                      = NULL_TAG;
+  const tag_t        faceDef = sourceAttdef(kFaceSourceAttdef, QB_CLASS_face);
+  const tag_t        edgeDef = sourceAttdef(kEdgeSourceAttdef, QB_CLASS_edge);
+  std::vector<tag_t> copies;
+  if (const int code = MakeCopies(copies); code != 0)
+    return code;
+  for (tag_t copy : copies)
+  {
     // The copied entities still carry their source's labels: keep them as the copy's map and
     // clear them, so the copy labels its entities as its own.
     std::vector<tag_t> faces, edges;
@@ -305,6 +329,93 @@ int EXTRBDY_feature_parms::initialize_extract_body(tag_t body)
   return 0;
 }
 
+void EXTRBDY_feature_parms::SetSourceFaces(const std::vector<tag_t>& faces)
+{
+  const tag_t        part = PART_ask_part_of_object_p(this);
+  std::vector<tag_t> frefs;
+  for (tag_t face : faces)
+  {
+    int cls = 0;
+    if (QB_ENTITY_ask_class(face, &cls) != 0 || cls != QB_CLASS_face)
+      ERROR_RAISE(Modl::kErrorBadParameter, "%u is not a face", static_cast<unsigned>(face));
+    const tag_t body  = ES_solid_ask_body(face);
+    const tag_t maker = MODL_ask_feature_of_rm_entity(body);
+    if (maker != NULL_TAG && Kernel::AskBodyPart(body) != part)
+      ERROR_RAISE(Modl::kErrorWrongPart, "face %u belongs to another part",
+                  static_cast<unsigned>(face));
+    const tag_t fref = FREF_ask_fref_of_face(face);
+    if (maker == NULL_TAG || FREC_ask_body_of_frec(maker) != body || fref == NULL_TAG)
+      ERROR_RAISE(Modl::kErrorBadParameter, "face %u is no labelled face of a body of the part",
+                  static_cast<unsigned>(face));
+    if (std::find(frefs.begin(), frefs.end(), fref) != frefs.end())
+      ERROR_RAISE(Modl::kErrorBadParameter, "face %u is collected twice",
+                  static_cast<unsigned>(face));
+    frefs.push_back(fref);
+  }
+  OM__log(this);
+  for (std::size_t i = 0; i < frefs.size(); ++i)
+    TagVla::SetTwoWayTagValue(this, m_facesAttId, static_cast<int>(i), frefs[i]);
+}
+
+std::vector<tag_t> EXTRBDY_feature_parms::AskSourceRecords() const
+{
+  std::vector<tag_t> records = m_sources;
+  for (tag_t fref : m_faces)
+  {
+    // The record whose body the face lies on: the root of the record that labelled it.
+    FREF_face_label_s_t label;
+    tag_t               root = NULL_TAG;
+    if (FREF_ask_label_of_fref(fref, &label))
+      FREC_ask_root_and_meta_of_frec(label.frec, &root, nullptr);
+    if (root != NULL_TAG && std::find(records.begin(), records.end(), root) == records.end())
+      records.push_back(root);
+  }
+  return records;
+}
+
+int EXTRBDY_feature_parms::MakeCopies(std::vector<tag_t>& copies)
+{
+  if (m_sources.empty() && m_faces.empty())
+  {
+    m_buildMessage = "the record has nothing to extract";
+    return Modl::kErrorNoTarget;
+  }
+  if (const int code = copySourceBodies(copies); code != 0)
+    return code;
+  if (m_faces.empty())
+    return 0;
+  std::vector<tag_t> faces;
+  for (tag_t fref : m_faces)
+  {
+    const tag_t face = FREF_ask_kt_eid_of_fref(fref);
+    if (face == NULL_TAG)
+    {
+      Modl::DeleteBodies(copies);
+      copies.clear();
+      FREF_face_label_s_t label;
+      FREF_ask_label_of_fref(fref, &label);
+      m_buildMessage = "face " + std::to_string(label.label) + " of " +
+                       FREC_ask_displayed_legacy_name(label.frec).str() + " does not exist";
+      return Modl::kErrorNoTarget;
+    }
+    faces.push_back(face);
+  }
+  int        n      = 0;
+  QB_BODY_t* sheets = nullptr;
+  if (const int code = QB_FACE_make_sheet_bodies(static_cast<int>(faces.size()), faces.data(),
+                                                 nullptr, &n, &sheets, nullptr);
+      code != 0)
+  {
+    Modl::DeleteBodies(copies);
+    copies.clear();
+    m_buildMessage = "extracting the faces failed: " + Modl::KernelMessage(code);
+    return code;
+  }
+  copies.insert(copies.end(), sheets, sheets + n);
+  QB_MEMORY_free(sheets);
+  return 0;
+}
+
 tag_t COPY_BODY_create_frec(tag_t part, tag_t source)
 {
   tag_t root = NULL_TAG;
@@ -336,20 +447,32 @@ tag_t MODL_create_mirror_body(tag_t part, tag_t source, const double point[3],
   return frec;
 }
 
-int EXTRBDY_create_frec(tag_t part, const std::vector<tag_t>& bodies, tag_t* frec)
+int EXTRBDY_create_frec(tag_t part, const std::vector<tag_t>& entities, tag_t* frec)
 {
   *frec = NULL_TAG;
-  if (bodies.empty())
+  if (entities.empty())
     return Modl::kErrorBadParameter;
-  for (tag_t body : bodies)
+  std::vector<tag_t> bodies, faces;
+  for (tag_t entity : entities)
   {
-    const tag_t maker = MODL_ask_feature_of_rm_entity(body);
-    if (maker == NULL_TAG || PART_ask_part_of_object(maker) != part ||
-        FREC_ask_body_of_frec(maker) != body)
+    if (std::count(entities.begin(), entities.end(), entity) > 1)
       return Modl::kErrorBadParameter;
+    int cls = 0;
+    if (QB_ENTITY_ask_class(entity, &cls) != 0)
+      return Modl::kErrorBadParameter;
+    const bool  isFace = cls == QB_CLASS_face;
+    const tag_t body   = isFace ? ES_solid_ask_body(entity) : entity;
+    const tag_t maker  = MODL_ask_feature_of_rm_entity(body);
+    if ((cls != QB_CLASS_body && !isFace) || maker == NULL_TAG ||
+        PART_ask_part_of_object(maker) != part || FREC_ask_body_of_frec(maker) != body ||
+        (isFace && FREF_ask_fref_of_face(entity) == NULL_TAG))
+      return Modl::kErrorBadParameter;
+    (isFace ? faces : bodies).push_back(entity);
   }
   const tag_t record = MODL_create_feature(part, EXTRBDY_feature_parms::ThisClassId, {});
-  static_cast<COPY_BODY_feature_parms*>(FREC_ask_parms_of_frec(record))->SetSourceBodies(bodies);
+  auto*       p      = static_cast<EXTRBDY_feature_parms*>(FREC_ask_parms_of_frec(record));
+  p->SetSourceBodies(bodies);
+  p->SetSourceFaces(faces);
   *frec = record;
   return 0;
 }
@@ -408,7 +531,10 @@ tag_t COPY_BODY_ask_frec_of_object(tag_t object)
 tag_t COPY_BODY_ask_defining_body(tag_t frec)
 {
   const COPY_BODY_feature_parms* p = copyParms(frec);
-  return p && !p->m_sources.empty() ? FREC_ask_body_of_frec(p->m_sources.front()) : NULL_TAG;
+  if (!p)
+    return NULL_TAG;
+  const std::vector<tag_t> sources = p->AskSourceRecords();
+  return sources.empty() ? NULL_TAG : FREC_ask_body_of_frec(sources.front());
 }
 
 int COPY_BODY_ask_face_map(tag_t frec, std::vector<std::pair<tag_t, tag_t>>* map)
@@ -445,12 +571,15 @@ int FREC_ask_map_between_frecs(tag_t a, tag_t b, std::map<tag_t, tag_t>* map)
     (*map)[a] = b;
     return 0;
   }
-  const bool aCopiesB =
-      COPY_BODY_is_copy_frec(a) &&
-      std::count(copyParms(a)->m_sources.begin(), copyParms(a)->m_sources.end(), b) > 0;
-  const bool bCopiesA =
-      COPY_BODY_is_copy_frec(b) &&
-      std::count(copyParms(b)->m_sources.begin(), copyParms(b)->m_sources.end(), a) > 0;
+  const auto copies = [](tag_t copy, tag_t source)
+  {
+    if (!COPY_BODY_is_copy_frec(copy))
+      return false;
+    const std::vector<tag_t> sources = copyParms(copy)->AskSourceRecords();
+    return std::count(sources.begin(), sources.end(), source) > 0;
+  };
+  const bool aCopiesB = copies(a, b);
+  const bool bCopiesA = copies(b, a);
   if (!aCopiesB && !bCopiesA)
     return Modl::kErrorBadParameter;
   std::vector<std::pair<tag_t, tag_t>> faces, edges;

@@ -1,6 +1,6 @@
 #pragma once
 // Copied bodies: a copy of another record's body (COPY_BODY_feature_parms), its mirror image
-// (MODL_mirror_body_parms) and the extracted body of a collector of bodies
+// (MODL_mirror_body_parms) and the extracted body of a collector of bodies and faces
 // (EXTRBDY_feature_parms), each a body of its own with the copy record as its maker.
 //
 // The copy is made on every build from the source body as it is then, so it follows the source
@@ -9,6 +9,10 @@
 // with the body), which gives the copy's face and edge maps to its source, whatever tags the
 // source's faces have now. Sources are named by the records that made their bodies, so they are
 // found again after a rebuild or a reload; they must be bodies of the copy's part.
+//
+// An extract also takes faces: they are named by their face references (so a rebuilt face is
+// found again by its label), and each set of them that shares edges becomes a sheet body, or a
+// solid when the set closes. A collected face that no longer exists fails the build.
 //
 // A mirror is the copy reflected in its plane by the kernel: same volume, faces turned to point out
 // of the material, and the same face and edge maps as a plain copy (each image to its original).
@@ -42,9 +46,17 @@ public:
   // Takes the bodies' makers as the sources (the body of another part raises
   // Modl::kErrorWrongPart, a body of no record kErrorBadParameter).
   void SetSourceBodies(const std::vector<tag_t>& bodies);
+  // The records whose bodies the copy is made from (for an extract also the makers of the bodies
+  // of its faces), in order, each once.
+  virtual std::vector<tag_t> AskSourceRecords() const { return m_sources; }
 
 protected:
   std::string m_buildMessage; // session only: why the last CreateBody failed
+  // Makes the unplaced copies, still carrying their sources' labels; on failure sets
+  // m_buildMessage, deletes what it made and answers the code.
+  virtual int MakeCopies(std::vector<tag_t>& copies);
+  // Copies every source body whole (no check for an empty list).
+  int copySourceBodies(std::vector<tag_t>& copies);
   // Moves a fresh copy into place; the base leaves it where it is. 0 or a kernel code.
   virtual int PlaceCopy(tag_t copy, std::string& message) const;
 };
@@ -70,9 +82,21 @@ class EXTRBDY_feature_parms : public COPY_BODY_feature_parms
 public:
   static constexpr const char* kClassName = "Vorn::EXTRBDY_feature_parms";
   static int                   ThisClassId;
-  const char*                  KindName() const override { return "EXTRACT_BODY"; }
+  static Vorn::OM::AttributeId m_facesAttId;
+
+  std::vector<tag_t> m_faces; // face references of the collected faces
+
+  const char* KindName() const override { return "EXTRACT_BODY"; }
   // Takes the body as the extract's source.
   int initialize_extract_body(tag_t body);
+  // Takes the faces (labelled faces of bodies of the part's history, each once) as the extract's
+  // faces; raises Modl::kErrorWrongPart for a face of another part and kErrorBadParameter for
+  // anything else that is not such a face.
+  void               SetSourceFaces(const std::vector<tag_t>& faces);
+  std::vector<tag_t> AskSourceRecords() const override;
+
+protected:
+  int MakeCopies(std::vector<tag_t>& copies) override;
 };
 } // namespace Vorn
 using Vorn::COPY_BODY_feature_parms;
@@ -84,10 +108,12 @@ tag_t COPY_BODY_create_frec(tag_t part, tag_t source);
 // A mirror image of the source's body in the plane through point with normal.
 tag_t MODL_create_mirror_body(tag_t part, tag_t source, const double point[3],
                               const double normal[3]);
-// An extracted body of the collected bodies (kernel bodies of the part's history); answers 0 and
-// the record, or an error code (Modl::kErrorBadParameter for an empty collector or a body that no
-// record of the part made).
-int EXTRBDY_create_frec(tag_t part, const std::vector<tag_t>& bodies, tag_t* frec);
+// An extracted body of the collected entities: bodies of the part's history, copied whole, and
+// labelled faces of them, made into sheet bodies (a solid where they close). Several resulting
+// bodies are the record's tool bodies. Answers 0 and the record, or an error code
+// (Modl::kErrorBadParameter for an empty collector, an entity given twice, or an entity that is
+// neither a body a record of the part made nor a labelled face of one); nothing is made then.
+int EXTRBDY_create_frec(tag_t part, const std::vector<tag_t>& entities, tag_t* frec);
 
 bool COPY_BODY_is_copy_frec(tag_t frec);
 bool EXTRBDY_is_extracted_frec(tag_t frec);
@@ -97,7 +123,7 @@ bool MIRROR_is_mirror_frec(tag_t frec);
 int MIRROR_ask_mirror_matrix(tag_t frec, double matrix[16]);
 // The copy record that made a body, or the body of a face or edge; NULL_TAG when no copy did.
 tag_t COPY_BODY_ask_frec_of_object(tag_t object);
-// The body the copy copies (its first source's body now), NULL_TAG when it has none.
+// The body the copy copies (its first source record's body now), NULL_TAG when it has none.
 tag_t COPY_BODY_ask_defining_body(tag_t frec);
 // Pairs (source entity, copied entity) of the copy's faces (edges) as they are now; a source face
 // that no longer exists pairs with NULL_TAG. 0 or Modl::kErrorNotARecord.

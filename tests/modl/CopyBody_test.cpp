@@ -5,6 +5,8 @@
 
 #include "HistoryTestUtils.h"
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/BooleanParms.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "support/HistoryFixtures2.h"
@@ -251,6 +253,134 @@ TEST(CopyBody, AMirroredBodySurvivesSaveReloadAndUpdate)
               1e-6 * m.volume);
   expectMirroredWall(mirror, 8);
   expectMirrorMaps(mirror, FREC_ask_body_of_frec(SameRecordIn(part, m.base)));
+}
+
+namespace
+{
+double areaMm2(tag_t topol)
+{
+  QB_MASS_PROPS_r_t props{};
+  EXPECT_EQ(QB_TOPOL_eval_mass_props(1, &topol, 1.0, nullptr, &props), 0);
+  return props.amount * 1e6;
+}
+
+// The faces of the body made by frec that carry the label of the record's face (top and wall).
+std::vector<tag_t> topAndWall(tag_t block, tag_t hole)
+{
+  std::vector<tag_t> result;
+  for (tag_t f : faces(FREC_ask_body_of_frec(block)))
+  {
+    const auto b = boxOf(f);
+    if ((b[2] > 0.0299 && b[5] > 0.0299) || FEAT_ask_frecs_of_face(f) == std::vector<tag_t>{hole})
+      result.push_back(f);
+  }
+  return result;
+}
+
+// Each face of the extract maps to a distinct live source face with the same box and area.
+void expectFaceMap(tag_t extract, std::size_t count)
+{
+  std::vector<std::pair<tag_t, tag_t>> map;
+  ASSERT_EQ(COPY_BODY_ask_face_map(extract, &map), 0);
+  ASSERT_EQ(map.size(), count);
+  std::set<tag_t> sources;
+  for (const auto& [source, copy] : map)
+  {
+    ASSERT_NE(source, NULL_TAG);
+    EXPECT_EQ(MODL_ask_feature_of_rm_entity(copy), extract);
+    const auto a = boxOf(source), b = boxOf(copy);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(a[i], b[i], 1e-9);
+    EXPECT_NEAR(areaMm2(source), areaMm2(copy), 1e-6);
+    sources.insert(source);
+  }
+  EXPECT_EQ(sources.size(), count);
+}
+} // namespace
+
+TEST(CopyBody, ExtractOfFacesMakesASheetWithFaceMapsThatFollowsItsFaces)
+{
+  const ModelFixture m       = MakeCopiedBody("extract_faces");
+  const tag_t        hole    = m.features[0];
+  tag_t              extract = NULL_TAG;
+  ASSERT_EQ(EXTRBDY_create_frec(m.part, topAndWall(m.base, hole), &extract), 0);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  const tag_t sheet = FREC_ask_body_of_frec(extract);
+  ASSERT_NE(sheet, NULL_TAG);
+  int type = 0;
+  ASSERT_EQ(QB_BODY_ask_type(sheet, &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_sheet);
+  // The top with its hole and the hole's wall share the hole's rim: one sheet.
+  EXPECT_NEAR(areaMm2(sheet), 60 * 40 - kPi * 25 + kPi * 10 * 30, 1e-6);
+  EXPECT_EQ(BodyFaceCount(sheet), 2);
+  EXPECT_TRUE(EXTRBDY_is_extracted_frec(extract));
+  EXPECT_EQ(COPY_BODY_ask_defining_body(extract), FREC_ask_body_of_frec(m.base));
+  expectFaceMap(extract, 2);
+  std::map<tag_t, tag_t> between;
+  ASSERT_EQ(FREC_ask_map_between_frecs(extract, m.base, &between), 0);
+  EXPECT_EQ(between[extract], m.base);
+
+  // A wider hole: the sheet follows on the next update.
+  FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDiameter, 12);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(areaMm2(FREC_ask_body_of_frec(extract)), 60 * 40 - kPi * 36 + kPi * 12 * 30, 1e-6);
+  expectFaceMap(extract, 2);
+
+  // Without the hole its wall is gone: the extract fails, saying which face, and the rest stands.
+  SUP_set_suppress_frec(hole, true);
+  std::vector<MODL_update_failure_t> failures;
+  EXPECT_EQ(MODL_update_part(m.part, &failures), 1);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].frec, extract);
+  EXPECT_NE(failures[0].message.find("does not exist"), std::string::npos) << failures[0].message;
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(m.base)), 60 * 40 * 30, 1e-3);
+  SUP_set_suppress_frec(hole, false);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(areaMm2(FREC_ask_body_of_frec(extract)), 60 * 40 - kPi * 36 + kPi * 12 * 30, 1e-6);
+
+  // Refused, making nothing: an empty collector, a face twice, an edge.
+  const std::size_t  records = FREC_ask_frecs_of_part(m.part).size();
+  std::vector<tag_t> edges;
+  VK_body_ask_edges_sm(FREC_ask_body_of_frec(m.base), edges);
+  const tag_t face = faces(FREC_ask_body_of_frec(m.base)).front();
+  for (const std::vector<tag_t>& bad :
+       {std::vector<tag_t>{}, std::vector<tag_t>{face, face}, std::vector<tag_t>{edges.front()}})
+  {
+    tag_t frec = 1;
+    EXPECT_EQ(EXTRBDY_create_frec(m.part, bad, &frec), Modl::kErrorBadParameter);
+    EXPECT_EQ(frec, NULL_TAG);
+  }
+  EXPECT_EQ(FREC_ask_frecs_of_part(m.part).size(), records);
+}
+
+TEST(CopyBody, ExtractOfEveryFaceIsASolidThatABooleanCutsAndItSurvivesSaveAndReload)
+{
+  const ModelFixture m       = MakeCopiedBody("extract_closed");
+  const tag_t        hole    = m.features[0];
+  tag_t              extract = NULL_TAG;
+  ASSERT_EQ(EXTRBDY_create_frec(m.part, faces(FREC_ask_body_of_frec(m.base)), &extract), 0);
+  // A tool block 20 x 20 x 40 standing at z = 10 on the centre, less the hole already in it.
+  const tag_t tool =
+      MODL_create_feature(m.part, BLOCK_feature_parms::ThisClassId, {0, 0, 10, 20, 20, 40});
+  const tag_t subtract = ModlFeature::CreateBooleanFeature(
+      m.part, ModlFeature::BooleanParameters::kSubtract, BREF_ask_bref_of_frec(extract),
+      {BREF_ask_bref_of_frec(tool)});
+  ASSERT_NE(subtract, NULL_TAG);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  const double cut = 20 * 20 * 20 - kPi * 25 * 20;
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(extract)), m.volume - cut, 1e-6 * m.volume);
+
+  const tag_t part  = SaveAndReload(m.part, "extract_closed");
+  const tag_t again = SameRecordIn(part, extract);
+  ASSERT_TRUE(EXTRBDY_is_extracted_frec(again));
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(again)), m.volume - cut, 1e-6 * m.volume);
+  FREC_ask_parms_of_frec(SameRecordIn(part, hole))->SetValue(HOLE_PARMS::kDiameter, 8);
+  ASSERT_EQ(MODL_update_part(part, nullptr, true), 0);
+  const double volume = 60 * 40 * 30 - kPi * 16 * 30 - (20 * 20 * 20 - kPi * 16 * 20);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(again)), volume, 1e-6 * volume);
+  int type = 0;
+  ASSERT_EQ(QB_BODY_ask_type(FREC_ask_body_of_frec(again), &type), 0);
+  EXPECT_EQ(type, QB_BODY_type_solid);
 }
 
 TEST(CopyBody, CopiesAndTheirMapsSurviveSaveReloadAndUpdate)
