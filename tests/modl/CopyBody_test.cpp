@@ -295,6 +295,18 @@ void expectFaceMap(tag_t extract, std::size_t count)
     sources.insert(source);
   }
   EXPECT_EQ(sources.size(), count);
+  // Every edge of the extract maps to a live source edge in the same place.
+  std::vector<tag_t> edges;
+  VK_body_ask_edges_sm(FREC_ask_body_of_frec(extract), edges);
+  ASSERT_EQ(COPY_BODY_ask_edge_map(extract, &map), 0);
+  ASSERT_EQ(map.size(), edges.size());
+  for (const auto& [source, copy] : map)
+  {
+    ASSERT_NE(source, NULL_TAG);
+    const auto a = boxOf(source), b = boxOf(copy);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(a[i], b[i], 1e-9);
+  }
 }
 } // namespace
 
