@@ -10,8 +10,12 @@
 
 #include <vector>
 
+class PARAM;
+
 namespace Vorn
 {
+class NCFEAT;
+
 class NCFEAT_LIST : public Cam::Schema::Generated<NCFEAT_LIST, CSO>
 {
   MF_SCHEMA_CLASS(NCFEAT_LIST);
@@ -40,6 +44,34 @@ public:
   // Empties the list without touching its records.
   virtual void empty_list_wo_feature_delete();
 
+  // Element 0, or 0 when the list is empty or that record is 0 or logged for deletion.
+  virtual tag_t ask_representative_feature() const;
+  // Whether the tag is a smart object one of whose (indirect) parents is a live entity of the
+  // representative. False for 0, for any other tag and without a representative.
+  virtual bool is_so_from_rep_featr(tag_t tag) const;
+
+  // Map tags of a CAM object for the list: the representative's tags are the reference and each
+  // member keeps them translated into itself (NCFEAT::map_smart_tag). After a change the PARAM
+  // is told to regenerate.
+  virtual bool set_map_tags(PARAM* param, int index, const tag_t* tags, int count);
+  virtual void remove_map_by_tag(PARAM* param, int index, tag_t tag);
+  virtual void remove_map_by_index(PARAM* param, int index);
+  virtual void remove_map_by_param(PARAM* param);
+  virtual int  ask_num_map_tags(PARAM* param, int index) const;
+  // tags must hold ask_num_map_tags(param, index) elements.
+  virtual void ask_map_tags(PARAM* param, int index, tag_t* tags) const;
+  virtual void append_map_tag(PARAM* param, int index, tag_t tag);
+  // The representative's tag before tag under the index: the last one for tag 0 or a tag not in
+  // the list, 0 before the first or for a tag that is_so_from_rep_featr refuses.
+  virtual tag_t ask_prev_map_tag(PARAM* param, int index, tag_t tag) const;
+  // The tag after it: the first one for tag 0 or a tag not in the list, 0 after the last or for a
+  // tag that is_so_from_rep_featr refuses.
+  virtual tag_t ask_next_map_tag(PARAM* param, int index, tag_t tag) const;
+
+  virtual bool has_suppressed_geom() const;
+  // Removes every suppressed member, in order.
+  virtual void remove_suppressed_geom();
+
   OM::UpdateResult update() override { return OM::UpdateResult::Ok; }
 
 protected:
@@ -51,7 +83,9 @@ protected:
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEAT_LISTSchema();
 
-  int positionOf(tag_t tag) const;
+  int                  positionOf(tag_t tag) const;
+  NCFEAT*              representative() const;
+  std::vector<NCFEAT*> members() const;
 
   std::vector<tag_t> feature_list;
 };

@@ -4,8 +4,11 @@
 #include "ncfeat/NCFEAT_LIST.h"
 
 #include "NcfeatTestSupport.h"
+#include "cam/Opr.h"
+#include "part/Dirr.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/SmartObject.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -90,6 +93,67 @@ TEST_F(FeatureListTest, DeletedMembersLeaveAndTheLastTakesTheListWithIt)
   UPDATE_log_entity_to_delete(b);
   UPDATE_do_update();
   EXPECT_FALSE(alive(listTag));
+}
+
+// Records machined alike: the representative's map tags are kept on every member.
+TEST_F(FeatureListTest, RepresentativeMapTagsAreKeptOnEveryMember)
+{
+  using NcfeatTest::TestRecord;
+  auto*        op     = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_1")));
+  const tag_t  face   = smartObject();
+  TestRecord*  rep    = TestRecord::Create(m_part, {face}, NULL_TAG);
+  TestRecord*  member = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  NCFEAT_LIST* list   = NCFEAT_LISTFactory::object(m_part);
+  EXPECT_EQ(list->ask_representative_feature(), NULL_TAG);
+  EXPECT_EQ(list->ask_num_map_tags(op, 2), 0);
+
+  const tag_t start = DIRR_create_doubles(m_part, 2, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 0});
+  rep->set_map_tags(op, 2, &start, 1);
+  list->append_to_feature_list(rep->Tag());
+  list->append_to_feature_list(member->Tag());
+  EXPECT_EQ(list->ask_representative_feature(), rep->Tag());
+  ASSERT_EQ(member->ask_num_map_tags(op, 2), 1) << "the representative's map data are copied";
+  EXPECT_NE(member->ask_nth_map_tag(op, 2, 0), start);
+
+  // New tags for the index: each member gets its own copy of a smart object.
+  const tag_t a    = DIRR_create_doubles(m_part, 2, Math::Point3{0, 0, 0}, Math::Vector3{0, 1, 0});
+  const tag_t b    = DIRR_create_doubles(m_part, 2, Math::Point3{0, 0, 0}, Math::Vector3{0, 0, 1});
+  const tag_t ab[] = {a, b};
+  EXPECT_TRUE(list->set_map_tags(op, 3, ab, 2));
+  EXPECT_EQ(list->ask_num_map_tags(op, 3), 2);
+  std::vector<tag_t> repTags(2);
+  list->ask_map_tags(op, 3, repTags.data());
+  EXPECT_EQ(repTags, (std::vector<tag_t>{a, b}));
+  ASSERT_EQ(member->ask_num_map_tags(op, 3), 2);
+  EXPECT_NEAR(DIRR_ask_direction(member->ask_nth_map_tag(op, 3, 1)).Z(), 1.0, 1e-12);
+
+  // Walking the representative's tags: SO parents must be live entities of the representative.
+  EXPECT_FALSE(list->is_so_from_rep_featr(a)) << "no parent on the representative";
+  OM::TagToTypedPointer<SmartObject>(a)->SetParents({face});
+  OM::TagToTypedPointer<SmartObject>(b)->SetParents({face});
+  EXPECT_TRUE(list->is_so_from_rep_featr(a));
+  EXPECT_FALSE(list->is_so_from_rep_featr(face)) << "not a smart object";
+  EXPECT_EQ(list->ask_next_map_tag(op, 3, NULL_TAG), a);
+  EXPECT_EQ(list->ask_next_map_tag(op, 3, a), b);
+  EXPECT_EQ(list->ask_next_map_tag(op, 3, b), NULL_TAG) << "after the last";
+  EXPECT_EQ(list->ask_prev_map_tag(op, 3, NULL_TAG), b);
+  EXPECT_EQ(list->ask_prev_map_tag(op, 3, b), a);
+  EXPECT_EQ(list->ask_prev_map_tag(op, 3, a), NULL_TAG);
+
+  // Removing by tag takes the same position out of every member, through the update.
+  list->remove_map_by_tag(op, 3, a);
+  EXPECT_EQ(rep->ask_num_map_tags(op, 3), 1);
+  EXPECT_EQ(member->ask_num_map_tags(op, 3), 1);
+  // Count 0 removes the index from every member.
+  EXPECT_TRUE(list->set_map_tags(op, 3, nullptr, 0));
+  EXPECT_EQ(rep->ask_num_map_tags(op, 3), 0);
+  EXPECT_EQ(member->ask_num_map_tags(op, 3), 0);
+  list->remove_map_by_param(op);
+  EXPECT_EQ(rep->ask_num_map_tags(op, 2), 0);
+  EXPECT_EQ(member->ask_num_map_tags(op, 2), 0);
+
+  UPDATE_log_object_to_delete(rep);
+  EXPECT_EQ(list->ask_representative_feature(), NULL_TAG) << "logged for deletion";
 }
 
 TEST_F(FeatureListTest, MembersSurviveSaveAndReload)

@@ -24,37 +24,6 @@
 
 using namespace Vorn;
 
-namespace Vorn::NcfeatTest
-{
-// A concrete kind that only runs the base creation.
-class TestRecord : public Cam::Schema::Generated<TestRecord, NCFEAT>
-{
-  MF_SCHEMA_CLASS(TestRecord);
-
-public:
-  static constexpr const char* kClassName = "Vorn::NcfeatTest::TestRecord";
-  static int                   ThisClassId;
-
-  static TestRecord* Create(tag_t owner, const std::vector<tag_t>& entities, tag_t body)
-  {
-    auto* record = Cam::Schema::NewObject<TestRecord>();
-    record->init_object(owner, UString("POCKET"), entities, body);
-    return record;
-  }
-
-protected:
-  TestRecord() = default;
-};
-int TestRecord::ThisClassId = 0;
-
-const Cam::Schema::SchemaRegistration& RegisterTestRecordSchema()
-{
-  static const Cam::Schema::SchemaRegistration registration(
-      "Vorn::NcfeatTest", 1, {Cam::Schema::Describe<TestRecord>(100, 0x0, NCFEAT::kClassName)});
-  return registration;
-}
-} // namespace Vorn::NcfeatTest
-
 namespace
 {
 using NcfeatTest::TestRecord;
