@@ -361,15 +361,16 @@ bool NCFEAT::Copy(const Cam::TypedObject* source)
       OM::TagVla::SetTwoWayTagValue(this, m_UdaFeaturesAttId, i,
                                     OM::TagVla::GetTagValue(record, m_UdaFeaturesAttId, i));
   }
+  // A record without a coordinate system has no axes to give: its in-process features keep
+  // theirs rather than being handed a degenerate frame.
   Math::Vector3 x, y;
-  GetAxisX(x);
-  GetAxisY(y);
+  const bool    axes = GetAxisX(x) && GetAxisY(y);
   for (Cam::IInProcessFeature* feature : inProcess)
   {
     feature->SetGeometryStatus(Cam::FTR_GEOMETRY_NOT_GENERATED);
     auto*        asFeature = dynamic_cast<Cam::Feature*>(feature->GetBaseOMObject());
     Math::Point3 position;
-    if (asFeature && asFeature->GetPosition(position))
+    if (axes && asFeature && asFeature->GetPosition(position))
       asFeature->SetCoordinateSystem(position, x, y);
   }
   return result;

@@ -9,6 +9,7 @@
 #include "cam/Opr.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_GeometrySet.h"
+#include "foundation/Cam_InProcessFeature.h"
 #include "ncfeat/NCFMAP.h"
 #include "part/Dirr.h"
 #include "part/Occurrence.h"
@@ -148,6 +149,25 @@ TEST_F(NcfeatRecordTest, CopyFromASourceItCannotCopyLeavesTheRecordAsItWas)
   TestRecord* source = TestRecord::Create(m_part, {b}, NULL_TAG);
   EXPECT_TRUE(record->Copy(static_cast<const Cam::TypedObject*>(source)));
   EXPECT_EQ(geometry(record), std::vector<tag_t>{b}) << "the links are the source's";
+}
+
+// The in-process features of a record are found through their references to it; a copy into the
+// record makes their cut volumes out of date.
+TEST_F(NcfeatRecordTest, CopyResetsTheInProcessFeatures)
+{
+  auto*                  op = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_1")));
+  TestRecord*            record    = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  Cam::InProcessFeature* inProcess = Cam::InProcessFeatureFactory::Create(record, op);
+  inProcess->SetGeometryStatus(Cam::FTR_GEOMETRY_GENERATED);
+  std::vector<Cam::IInProcessFeature*> found;
+  record->GetInProcessFeatures(found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetBaseOMObject(), inProcess);
+  ASSERT_EQ(inProcess->GetGeometryStatus(), Cam::FTR_GEOMETRY_GENERATED);
+
+  TestRecord* source = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  EXPECT_TRUE(record->Copy(static_cast<const Cam::TypedObject*>(source)));
+  EXPECT_EQ(inProcess->GetGeometryStatus(), Cam::FTR_GEOMETRY_NOT_GENERATED);
 }
 
 TEST_F(NcfeatRecordTest, MachiningFeatureInterfaceByExactNameAndPreviewBodyArrays)
