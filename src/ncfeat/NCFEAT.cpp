@@ -2,6 +2,7 @@
 
 #include "cam/Opr.h"
 #include "foundation/Cam_InProcessFeature.h"
+#include "kernel/vk.h"
 #include "ncfeat/NCFMAP.h"
 #include "ncfeat/NCFMAP_data.h"
 #include "om/ObjectStore.h"
@@ -38,8 +39,12 @@ void NCFEAT::init_object(tag_t owner, const UString& type, const std::vector<tag
     if (body != NULL_TAG && OCC_is_occurrence(body))
       if (const tag_t occurrence = OCC_find_occurrence(body, entity))
         entity = occurrence;
+    // Faces and edges of the kernel are linked by their tags like tagged objects of the model.
+    int kind = 0, subtype = 0;
     if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(entity))
       InsertLink(link);
+    else if (entity != NULL_TAG && ES_solid_ask_type_and_subtype(entity, &kind, &subtype))
+      InsertEntity(entity);
   }
   ERROR_ASSERT(this->GetLinkCount() == static_cast<int>(entities.size()));
   set_feature_body_tag(body);
@@ -48,9 +53,9 @@ void NCFEAT::init_object(tag_t owner, const UString& type, const std::vector<tag
 void NCFEAT::ask_list_of_faces(int* count, tag_t** faces)
 {
   std::vector<tag_t> links;
-  for (int i = 0; i < GetLinkCount(); ++i)
-    if (OM::TaggedObject* link = GetLink(i))
-      links.push_back(link->Tag());
+  for (int i = 0; i < GetEntityCount(); ++i)
+    if (const tag_t link = GetEntity(i))
+      links.push_back(link);
   *count = static_cast<int>(links.size());
   *faces = nullptr;
   if (links.empty())

@@ -10,6 +10,7 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_GeometrySet.h"
 #include "foundation/Cam_InProcessFeature.h"
+#include "kernel/vk.h"
 #include "ncfeat/NCFMAP.h"
 #include "part/Dirr.h"
 #include "part/Occurrence.h"
@@ -17,6 +18,7 @@
 #include "part/PartFile.h"
 #include "part/SmartObject.h"
 #include "part/Zor.h"
+#include "support/KernelFixtures.h"
 #include "sys/Memory.h"
 
 #include <cstdio>
@@ -204,6 +206,31 @@ TEST_F(NcfeatRecordTest, FeatureUtilitiesFindRecordsByTheirEntities)
   EXPECT_EQ(found[1]->GetBaseOMObject(), both);
   EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(onlyA->Tag())->GetBaseOMObject(), onlyA);
   EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(NULL_TAG), nullptr);
+}
+
+// On a kernel edge: the records of the edge first, then those of each of its faces; records that
+// are not valid (status 4) are left out.
+TEST_F(NcfeatRecordTest, FeaturesWithTagOnAnEdgeComeFromTheEdgeThenItsFaces)
+{
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(1.0);
+  std::vector<tag_t>        edges, faces;
+  VK_body_ask_edges_sm(block.body, edges);
+  ASSERT_FALSE(edges.empty());
+  const tag_t edge = edges.front();
+  VK_edge_ask_faces_sm(edge, faces);
+  ASSERT_EQ(faces.size(), 2u);
+  TestRecord* onFace  = TestRecord::Create(m_part, {faces[1]}, block.body);
+  TestRecord* onEdge  = TestRecord::Create(m_part, {edge}, block.body);
+  TestRecord* invalid = TestRecord::Create(m_part, {faces[0], edge}, block.body);
+  EXPECT_EQ(onEdge->GetLinkCount(), 1) << "kernel entities are linked by their tags";
+  OM::SetAttributeValue(invalid, NCFEAT::feature_statusAttId,
+                        OM::Value{{OM::Scalar{static_cast<int>(NCFEAT::kNotValid)}}});
+
+  std::vector<Cam::IMachiningFeature*> found;
+  Cam::FeatureUtils::GetFeaturesWithTag(edge, found);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]->GetBaseOMObject(), onEdge);
+  EXPECT_EQ(found[1]->GetBaseOMObject(), onFace);
 }
 
 TEST_F(NcfeatRecordTest, IdentityTowardsTheHost)
