@@ -46,6 +46,11 @@ void IPW::CreateOrUpdateToolPathVolume(OPR* pOperation, IFeature* feature)
     entries().toolPathVolume(pOperation, feature);
 }
 
+bool IPW::OperationGridHoldsFacetBody(const OPR* operation)
+{
+  return operation && entries().gridHoldsFacetBody && entries().gridHoldsFacetBody(operation);
+}
+
 FEATURE_RECORD* InProcessFeatureParms::Create(const IFeature* feature, PARAM* operation)
 {
   return entries().createCutRecord ? entries().createCutRecord(feature, operation) : nullptr;

@@ -42,6 +42,8 @@ struct Entries
   std::function<void(const OM::Object* parms, std::vector<tag_t>& faces)> faces;
   std::function<tag_t(const OM::Object* parms)>                           ipw;
   std::function<bool(const OM::Object* parms)>                            isBlanked;
+  // The operation has an in-process workpiece whose 3D-grid record holds a facet body.
+  std::function<bool(const OPR* operation)> gridHoldsFacetBody;
 };
 
 void           Register(const Entries& entries);
@@ -57,6 +59,9 @@ void GetOperations(SETUP* setup, std::vector<OM::Object*>& operations);
 // Updates the operation's tool-path-volume record, or creates it in the feature's group.
 // Contract check "pOperation" on a null operation, which does nothing.
 void CreateOrUpdateToolPathVolume(OPR* operation, IFeature* feature);
+// Whether the operation's 3D-grid in-process workpiece holds a facet body; false while no workpiece
+// subsystem answers.
+bool OperationGridHoldsFacetBody(const OPR* operation);
 } // namespace IPW
 
 struct InProcessFeatureParms

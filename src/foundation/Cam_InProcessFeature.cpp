@@ -479,9 +479,9 @@ void InProcessFeature::Lock(bool locked)
 
 bool InProcessFeature::IsCutVolumeUpToDate() const
 {
-  // Status 3 depends on a 3D-grid workpiece body, which no service reports yet: it counts as up
-  // to date.
-  return m_geometryStatus != FTR_GEOMETRY_NOT_GENERATED;
+  if (m_geometryStatus != FTR_GEOMETRY_GRID_DEPENDENT)
+    return m_geometryStatus != FTR_GEOMETRY_NOT_GENERATED;
+  return !IPW::OperationGridHoldsFacetBody(GetOperationImpl());
 }
 
 bool InProcessFeature::IsValidForToolpath() const

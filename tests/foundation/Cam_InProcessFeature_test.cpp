@@ -7,6 +7,7 @@
 
 #include "FeatureTestSupport.h"
 #include "fbm/Diagnostics.h"
+#include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_IPWServices.h"
@@ -162,6 +163,7 @@ protected:
       setup->GetProgramOrder(ops);
       out.assign(ops.begin(), ops.end());
     };
+    entries.gridHoldsFacetBody = [this](const OPR*) { return m_gridBody; };
     IPWServices::Register(entries);
     UPDATE_do_update();
   }
@@ -227,6 +229,8 @@ protected:
     op->AddInProcessFeature(f);
     return f;
   }
+
+  bool m_gridBody = false; // what the workpiece double says of every operation's 3D grid
 
   static std::vector<tag_t> geometry(const InProcessFeature* f)
   {
@@ -353,6 +357,20 @@ TEST_F(InProcessFeatureTest, CreationWithoutAnOperationIsRefusedAndLeavesNothing
   EXPECT_EQ(InProcessFeatureSetFactory::CreateFeature(hole, nullptr), nullptr);
   // No feature-set subsystem registered: no list.
   EXPECT_EQ(InProcessFeatureSetFactory::Create(nullptr), nullptr);
+  // A list is made in the work part when no owner is given; an object without the mutator view
+  // answers none.
+  OM::TaggedObject*           owner = nullptr;
+  FeatureSetServices::Entries entries;
+  entries.createFeatureList = [&](OM::TaggedObject* given)
+  {
+    owner = given;
+    return reinterpret_cast<FeatureList*>(given);
+  };
+  entries.featureListObject = [](FeatureList* list) { return reinterpret_cast<OM::Object*>(list); };
+  FeatureSetServices::Register(entries);
+  EXPECT_EQ(InProcessFeatureSetFactory::Create(nullptr), nullptr);
+  EXPECT_EQ(owner, part());
+  FeatureSetServices::Reset();
 }
 
 TEST_F(InProcessFeatureTest, GuardedStatusLockAndInvalidation)
@@ -394,6 +412,14 @@ TEST_F(InProcessFeatureTest, GuardedStatusLockAndInvalidation)
   EXPECT_FALSE(pf->HasDiagnostics());
   EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
   EXPECT_FALSE(qf->IsCutVolumeUpToDate());
+
+  // Status 3 is up to date only while the operation's 3D grid holds no facet body.
+  qf->SetGeometryStatus(FTR_GEOMETRY_GRID_DEPENDENT);
+  EXPECT_TRUE(qf->IsCutVolumeUpToDate());
+  m_gridBody = true;
+  EXPECT_FALSE(qf->IsCutVolumeUpToDate());
+  m_gridBody = false;
+  qf->SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
 
   // Status writes are journalled: undo to a mark puts back all three.
   UNDO_mark_t mark = 0;
