@@ -233,6 +233,32 @@ TEST_F(NcfeatRecordTest, FeaturesWithTagOnAnEdgeComeFromTheEdgeThenItsFaces)
   EXPECT_EQ(found[1]->GetBaseOMObject(), onFace);
 }
 
+// A record of a partially loaded component is a stub until its part is loaded fully on request.
+TEST_F(NcfeatRecordTest, EnsureFullyLoadedLoadsTheRecordOfAPartiallyLoadedPart)
+{
+  const tag_t body   = smartObject();
+  TestRecord* record = TestRecord::Create(m_part, {smartObject()}, body);
+  ASSERT_NE(record, nullptr);
+  const std::string path = ::testing::TempDir() + "ncfeat_record_partial.prt";
+  PartFile::Save(m_part, path);
+
+  OM::ResetSessionForTesting();
+  PartFile::LoadOptions options;
+  options.partial     = true;
+  const tag_t part    = PartFile::Load(path, options);
+  const auto  records = PART_cycle_objects(part, NCFEAT::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(TAG_ask_tag_loaded(records[0]), 0) << "a stub";
+  EXPECT_FALSE(Cam::FeatureUtils::IsLoaded(records[0]));
+  EXPECT_TRUE(Cam::FeatureUtils::EnsureIsFullyLoaded(records[0]));
+  EXPECT_EQ(TAG_ask_tag_loaded(records[0]), 1);
+  auto* loaded = OM::TagToTypedPointer<TestRecord>(records[0]);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetLinkCount(), 1);
+  EXPECT_NE(loaded->ask_feature_body_tag(), NULL_TAG);
+  std::remove(path.c_str());
+}
+
 TEST_F(NcfeatRecordTest, IdentityTowardsTheHost)
 {
   TestRecord* record  = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
