@@ -108,6 +108,41 @@ void NCFEAT::GetInProcessFeatures(std::vector<Cam::IInProcessFeature*>& features
   ERROR_ASSERT(features.size() == n);
 }
 
+int NCFEAT::GetOperationMapCount() const
+{
+  return Cam::Schema::GetArrayCount(this, mapsAttId);
+}
+
+NCFMAP* NCFEAT::GetOperationMapByIndex(int index) const
+{
+  return Cam::Schema::GetReferenceElementAs<NCFMAP>(this, mapsAttId, index);
+}
+
+int NCFEAT::GetNumberMachinedTooMuchBodies() const
+{
+  return Cam::Schema::GetArrayCount(this, m_machinedTooMuchBodiesAttId);
+}
+
+int NCFEAT::GetNumberNotYetMachinedBodies() const
+{
+  return Cam::Schema::GetArrayCount(this, m_notYetMachinedBodiesAttId);
+}
+
+void NCFEAT::SetStatusImpl(Status status)
+{
+  Cam::Schema::SetMember(this, feature_status, static_cast<int>(status));
+}
+
+void NCFEAT::SetPrevStatus(Status status)
+{
+  Cam::Schema::SetMember(this, feature_prev_status, static_cast<int>(status));
+}
+
+void NCFEAT::SetTemporaryDisplayLabel(int label)
+{
+  Cam::Schema::SetMember(this, m_eTempDisplayLabel, label);
+}
+
 void NCFEAT::SetParentPartComponent(tag_t component)
 {
   OM::SetReferencedObject(this, m_parentPartComponentAttId, component);

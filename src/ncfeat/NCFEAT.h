@@ -88,12 +88,22 @@ public:
   // A source that is not a feature is refused before anything of this record changes.
   bool Copy(const Cam::TypedObject* source) override;
 
-  // Generated setters.
-  void SetParentPartComponent(tag_t component);
-  void SetNumberMachinedTooMuchBodies(int n);
-  void SetNumberNotYetMachinedBodies(int n);
-  void SetMachinedTooMuchBody(int index, OM::Object* body);
-  void SetNotYetMachinedBody(int index, OM::Object* body);
+  // Generated accessors.
+  int     GetOperationMapCount() const;
+  NCFMAP* GetOperationMapByIndex(int index) const; // host index error outside the array
+  int     GetNumberMachinedTooMuchBodies() const;
+  int     GetNumberNotYetMachinedBodies() const;
+  Status  GetStatusImpl() const { return static_cast<Status>(feature_status); }
+  void    SetStatusImpl(Status status);
+  Status  GetPrevStatus() const { return static_cast<Status>(feature_prev_status); }
+  void    SetPrevStatus(Status status);
+  int     GetTemporaryDisplayLabel() const { return m_eTempDisplayLabel; }
+  void    SetTemporaryDisplayLabel(int label);
+  void    SetParentPartComponent(tag_t component);
+  void    SetNumberMachinedTooMuchBodies(int n);
+  void    SetNumberNotYetMachinedBodies(int n);
+  void    SetMachinedTooMuchBody(int index, OM::Object* body);
+  void    SetNotYetMachinedBody(int index, OM::Object* body);
 
 protected:
   NCFEAT() = default;

@@ -14,6 +14,10 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       m_instanceFeatureTagAttId;
 
+  // The modelling record of the hole's instance (0 clears).
+  void  SetInstanceFrec(tag_t record);
+  tag_t GetInstanceFrec() const { return m_instanceFeatureTag; }
+
 protected:
   NCFEAT_advanced_hole() = default;
 

@@ -15,6 +15,10 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       defining_body_tagAttId, colorAttId;
 
+  // The body that defines the record (0 clears).
+  void  SetDefiningBody(tag_t body);
+  tag_t GetDefiningBody() const { return defining_body_tag; }
+
 protected:
   NCFEAT_ftr() = default;
 

@@ -1,7 +1,14 @@
 #include "ncfeat/NCFEAT_realized.h"
 
+#include "om/ObjectStore.h"
+
 namespace Vorn
 {
 int             NCFEAT_realized::ThisClassId = 0;
 OM::AttributeId NCFEAT_realized::m_occTagAttId;
+
+void NCFEAT_realized::SetOccTag(tag_t occurrence)
+{
+  OM::SetReferencedObject(this, m_occTagAttId, occurrence);
+}
 } // namespace Vorn

@@ -17,6 +17,14 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       m_taggingDirAttId, m_fileTaggedAttId, m_geometryChangedAttId;
 
+  bool GetIsGeometryChanged() const { return m_geometryChanged; }
+  void SetIsGeometryChanged(bool changed);
+  bool GetTaggedByFile() const { return m_fileTagged; }
+  void SetTaggedByFile(bool byFile);
+  // The folder of the tagging data file; "" when none was set.
+  std::string GetTaggingDataDir() const { return m_taggingDir; }
+  void        SetTaggingDataDir(const char* folder);
+
 protected:
   NCFEAT_tagged() = default;
 

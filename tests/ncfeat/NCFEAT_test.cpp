@@ -11,6 +11,9 @@
 #include "foundation/Cam_GeometrySet.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/vk.h"
+#include "ncfeat/NCFEAT_advanced_hole.h"
+#include "ncfeat/NCFEAT_face.h"
+#include "ncfeat/NCFEAT_realized.h"
 #include "ncfeat/NCFMAP.h"
 #include "part/Dirr.h"
 #include "part/Occurrence.h"
@@ -295,6 +298,46 @@ TEST_F(NcfeatRecordTest, CopyMapDataCopiesSmartObjectsIntoTheTarget)
   EXPECT_NEAR(DIRR_ask_direction(copy).Z(), 1.0, 1e-12);
   EXPECT_EQ(target->ask_nth_map_tag(op, 2, 1), NULL_TAG) << "no matching entity";
   EXPECT_EQ(target->ask_num_map_tags(op, 3), 0);
+}
+
+TEST_F(NcfeatRecordTest, GeneratedAccessorsOfTheRecordAndItsKinds)
+{
+  TestRecord* record = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kUpToDate);
+  record->SetStatusImpl(NCFEAT::kChangedOutOfDate);
+  record->SetPrevStatus(NCFEAT::kChangedAndUpdated);
+  record->SetTemporaryDisplayLabel(7);
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kChangedOutOfDate);
+  EXPECT_EQ(record->GetPrevStatus(), NCFEAT::kChangedAndUpdated);
+  EXPECT_EQ(record->GetTemporaryDisplayLabel(), 7);
+  EXPECT_EQ(record->GetOperationMapCount(), 0);
+  EXPECT_ANY_THROW(record->GetOperationMapByIndex(0));
+  auto* op = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("OP_1")));
+  record->SetOperationStatus(op, 1);
+  ASSERT_EQ(record->GetOperationMapCount(), 1);
+  EXPECT_EQ(record->GetOperationMapByIndex(0)->ask_param(), op);
+
+  // The kinds' objects as the host makes them when it loads a part (create callback only).
+  const tag_t body     = smartObject();
+  auto*       face     = Cam::Schema::NewObject<NCFEAT_face>();
+  auto*       hole     = Cam::Schema::NewObject<NCFEAT_advanced_hole>();
+  auto*       realized = Cam::Schema::NewObject<NCFEAT_realized>();
+  EXPECT_FALSE(face->GetTaggedByFile());
+  EXPECT_EQ(face->GetTaggingDataDir(), "");
+  face->SetTaggedByFile(true);
+  face->SetIsGeometryChanged(true);
+  face->SetTaggingDataDir("/data/tagging");
+  EXPECT_TRUE(face->GetTaggedByFile());
+  EXPECT_TRUE(face->GetIsGeometryChanged());
+  EXPECT_EQ(face->GetTaggingDataDir(), "/data/tagging");
+  hole->SetDefiningBody(body);
+  hole->SetInstanceFrec(body);
+  realized->SetOccTag(body);
+  EXPECT_EQ(hole->GetDefiningBody(), body);
+  EXPECT_EQ(hole->GetInstanceFrec(), body);
+  EXPECT_EQ(realized->GetOccTag(), body);
+  hole->SetInstanceFrec(NULL_TAG);
+  EXPECT_EQ(hole->GetInstanceFrec(), NULL_TAG);
 }
 
 TEST_F(NcfeatRecordTest, RecordSurvivesSaveAndReload)
