@@ -6,6 +6,7 @@
 #include "fbm/DiagnosticsObject.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureAdapter.h"
 #include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IPWServices.h"
@@ -879,11 +880,9 @@ IInProcessFeature::SenseStatus InProcessFeature::GetSenseFromAlignment() const
   return SENSE_UNDEFINED;
 }
 
-bool InProcessFeature::IsDefaultAccessDirectionAligned(const UString&) const
+bool InProcessFeature::IsDefaultAccessDirectionAligned(const UString& role) const
 {
-  // The access direction of a role comes from the feature adapters; without one every role is
-  // reached along the feature's own Z axis.
-  return true;
+  return FeatureAdapters::IsDefaultAccessDirectionAligned(GetFeature(), role);
 }
 
 IInProcessFeature::SenseStatus InProcessFeature::GetDefaultSense() const

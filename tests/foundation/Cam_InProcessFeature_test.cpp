@@ -45,6 +45,7 @@ public:
     m->SetName(name);
     return m;
   }
+  void SetObjectTypeImplForTest(const char* type) { SetObjectTypeImpl(type); }
 
 protected:
   Machining() = default;
@@ -596,6 +597,49 @@ TEST_F(InProcessFeatureTest, OrderAndInterferenceAmongThreeOperations)
     EXPECT_EQ(out, mode >= 2 ? (List{rH, rX}) : List{rH});
     rX->GetInterferingPredecessors(out);
     EXPECT_EQ(out, mode >= 2 ? (List{pH, pT, qH, rH, rS}) : List{});
+  }
+}
+
+TEST_F(InProcessFeatureTest, DefaultSenseFromTheMachiningArea)
+{
+  // A through hole with three steps, the last one machined from the back.
+  BlockFaces b    = faces();
+  Machining* hole = machining("HOLE", b.hole);
+  hole->SetObjectTypeImplForTest("STEP3HOLE1");
+  hole->AddRole("FACES_CYLINDER_3", {b.hole});
+  struct Case
+  {
+    const char*                    operation;
+    const char*                    area;
+    bool                           modelGeometry;
+    IInProcessFeature::SenseStatus sense;
+  };
+  Vorn::Test::CamContext c = cam(1, "");
+  for (const Case& k : {Case{"P", "FACES_CYLINDER_1", false, IInProcessFeature::SENSE_ALIGNED},
+                        Case{"Q", "FACES_CYLINDER_3", false, IInProcessFeature::SENSE_REVERSED},
+                        Case{"R", "FACES_CYLINDER_3", true, IInProcessFeature::SENSE_ALIGNED},
+                        Case{"N", "", false, IInProcessFeature::SENSE_ALIGNED}})
+  {
+    SCOPED_TRACE(k.operation);
+    OPR* op = c.Operation(k.operation);
+    if (*k.area)
+    {
+      ASSERT_TRUE(op->set_machining_area(k.area));
+    }
+    ASSERT_TRUE(op->set_logical_value(5212, k.modelGeometry));
+    // No area and no roles: the machining area stays empty.
+    Machining* m = hole;
+    if (!*k.area)
+    {
+      m = Machining::Create(part(), "PLAIN");
+      m->InsertEntity(b.hole);
+    }
+    InProcessFeature* f = bind(m, op);
+    EXPECT_EQ(op->ask_machining_area(), UString(k.area));
+    EXPECT_EQ(f->GetSenseStatus(), k.sense);
+    EXPECT_EQ(f->GetDefaultSense(), k.sense);
+    // Without a way to flip, the default sense is the one to infer.
+    EXPECT_EQ(f->InferSense(), k.sense);
   }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// Vorn::Cam::FeatureStandard: the base of every standard machining feature (holes, bosses,
+// grooves, threads, chamfers). A standard feature is always an in-process feature of its
+// operation; it adds a sense (forward or backward along its axis, kept in the feature's sub-type
+// so that it is stored, copied and undone with the feature) and its location.
+//
+// A copy made into another part is linked to the copy of the source's model entity when the copy
+// context knows it. The feature counts as suppressed when its machining feature is, or when its
+// linked model entity is out of date and condemned; host errors of those state queries are
+// reported and do not reach the caller. The class is abstract: objects are of a concrete standard
+// class made by its factory.
+
+#include "foundation/Cam_IFeatureStandard.h"
+#include "foundation/Cam_InProcessFeature.h"
+
+namespace Vorn::Cam
+{
+class FeatureStandard
+    : public Schema::Generated<FeatureStandard, InProcessFeature, IFeatureStandard>
+{
+  MF_SCHEMA_CLASS(FeatureStandard);
+
+public:
+  static constexpr const char* kClassName     = "Vorn::Cam::FeatureStandard";
+  static constexpr const char* kSchemaName    = "Vorn::Cam::FeatureStandard";
+  static constexpr int         kSchemaVersion = 10;
+  static constexpr int         kEntitySubtype = 210;
+  static int                   ThisClassId;
+  static OM::AttributeId       m_oldCoordinateSystemAttId; // obsolete: read to convert old files
+
+  int ask_entity_subtype() const override { return kEntitySubtype; }
+
+  // ---- IFeatureStandard ----
+  // "SenseForward" is forward, "SenseBackward" backward, any other sub-type none.
+  SenseType GetSense() const override;
+  void      SetSense(SenseType sense) override;
+  // Position and the three axes; false at the first that cannot be read.
+  bool GetLocation(Math::Point3& position, Math::Vector3& axisX, Math::Vector3& axisY,
+                   Math::Vector3& axisZ) const override;
+
+  // ---- IFeature / Feature ----
+  using InProcessFeature::Copy;
+  bool Copy(const IFeature* source) override;
+  bool IsSuppressed() const override;
+  void Convert(int version) override;
+
+protected:
+  FeatureStandard() = default;
+
+  void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation,
+                         const UString& type);
+
+private:
+  tag_t GetOldCsystem() const;
+};
+
+// Registers the schema "Vorn::Cam::FeatureStandard" (done at load; tests may call it again).
+const Schema::SchemaRegistration& RegisterFeatureStandardSchema();
+} // namespace Vorn::Cam
