@@ -275,6 +275,13 @@ TEST(Body, FacesMakeSheetBodiesOrASolidWhenTheyClose)
   ASSERT_EQ(drum.size(), 1u);
   EXPECT_NEAR(Amount(drum[0]), M_PI * 1e-4 * 0.02, 1e-12);
 
+  // Faces of two bodies never share an edge: a sheet of each, in the order given.
+  const tag_t              other  = Block(0.01, 0.01, 0.01, Basis(1, 0, 0));
+  const std::vector<tag_t> pieces = make({Faces(other)[0], faces[0]});
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_NEAR(Amount(pieces[0]), 1e-4, 1e-15);
+  EXPECT_EQ(mark(Faces(pieces[1])[0]), 0);
+
   // Refused: no faces, a face twice, something that is not a face.
   int        count  = 0;
   QB_BODY_t* bodies = nullptr;
