@@ -2,6 +2,7 @@
 
 #include "cam/Param.h"
 #include "engine/DBC.h"
+#include "foundation/Cam_LinkedEntity.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Part.h"
@@ -88,13 +89,14 @@ bool FeatureStandard::IsSuppressed() const
   const bool suppressed = InProcessFeature::IsSuppressed();
   if (suppressed || GetLinkCount() == 0)
     return suppressed;
-  OM::TaggedObject* pLink = GetLink(0);
-  DBC_ASSERT(pLink != nullptr);
-  if (!pLink)
+  const tag_t pLink = GetEntity(0);
+  DBC_ASSERT(pLink != NULL_TAG, "pLink != nullptr");
+  // The host keeps entity states for its objects only; a kernel face has none.
+  if (pLink == NULL_TAG || !TAG_ask_pointer_of_tag(pLink))
     return suppressed;
   try
   {
-    const PART_entity_state_t state = PART_ask_entity_state(pLink->Tag());
+    const PART_entity_state_t state = PART_ask_entity_state(pLink);
     // The host keeps one state per entity, so an out-of-date entity is never also condemned.
     if (state == PART_state_out_of_date)
       return state == PART_state_condemned || suppressed;
@@ -128,6 +130,10 @@ void FeatureStandard::Convert(int version)
       SetCsystem(old);
     if (OM_is_opt_att_present(this, m_oldCoordinateSystemAttId))
       OM_remove_opt_att(this, m_oldCoordinateSystemAttId);
+    // Files of that age kept no sense: the linked entity tells which way the feature runs.
+    SenseType sense = SENSE_NONE;
+    if (GetLinkCount() > 0 && InferSenseFromLinkedEntity(this, sense))
+      SetSense(sense);
   }
   else if (version == 9)
   {

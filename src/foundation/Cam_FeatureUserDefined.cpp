@@ -62,9 +62,11 @@ bool FeatureUserDefined::IsSuppressed() const
     return false;
   for (int i = 0; i < count; ++i)
   {
-    OM::TaggedObject* pLink = GetLink(i);
-    DBC_ASSERT(pLink != NULL);
-    if (!pLink || PART_ask_entity_state(pLink->Tag()) != PART_state_asleep)
+    // Links are kept by tag; a kernel face has no entity state of the host and never sleeps.
+    const tag_t pLink = GetEntity(i);
+    DBC_ASSERT(pLink != NULL_TAG, "pLink != NULL");
+    if (pLink == NULL_TAG || !TAG_ask_pointer_of_tag(pLink) ||
+        PART_ask_entity_state(pLink) != PART_state_asleep)
       return false;
   }
   return true;

@@ -6,10 +6,15 @@
 #include "FeatureTestSupport.h"
 #include "cam/Param.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/vk.h"
 #include "om/Update.h"
 #include "part/PartFile.h"
 #include "support/CamFixture.h"
+#include "support/KernelFixtures.h"
 #include "sys/Error.h"
+
+#include <sqlite3.h>
 
 using namespace Vorn;
 using namespace Vorn::Cam;
@@ -60,12 +65,14 @@ protected:
 };
 int Standard::ThisClassId = 0;
 
+// The concrete standard classes count their versions with the standard-feature schema: an
+// object is converted by the version stored for its own class.
 void Register()
 {
   RegisterInProcessFeatureSchema();
   RegisterFeatureStandardSchema();
   static const Schema::SchemaRegistration registration(
-      "Vorn::StandardTest", 1,
+      "Vorn::StandardTest", FeatureStandard::kSchemaVersion,
       {Schema::Describe<Machining>(100, 0x0, Feature::kClassName),
        Schema::Describe<Standard>(101, 0x0, FeatureStandard::kClassName)});
 }
@@ -218,5 +225,93 @@ TEST_F(FeatureStandardTest, CopyIntoAnotherPartLinksTheCopiedEntity)
       EXPECT_TRUE(UPDATE_is_object_logged(copy));
     }
   }
+}
+
+TEST_F(FeatureStandardTest, VersionNineFilesTakeTheHoleAndBossType)
+{
+  Bound b = bound(m_part);
+  for (const char* name : {"UP", "DOWN"})
+  {
+    Standard* s = Standard::Create(b.machining, b.cam.Operation("OP"));
+    s->SetName(name);
+    if (std::string(name) == "UP")
+      s->SetSense(IFeatureStandard::SENSE_FORWARD);
+  }
+  UPDATE_do_update();
+  const std::string path = file("older.prt");
+  PartFile::Save(m_part, path);
+
+  auto reload = [&](int version)
+  {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE classes SET schema_version = " + std::to_string(version) +
+                            " WHERE schema = 'Vorn::StandardTest';";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    OM::ResetSessionForTesting();
+    const tag_t                      part = PartFile::Load(path);
+    std::map<std::string, Standard*> out;
+    for (tag_t t : PART_cycle_objects(part, Standard::ThisClassId))
+      if (auto* f = OM::TagToTypedPointer<Standard>(t))
+        out[f->GetFeatureName().utf8()] = f;
+    return out;
+  };
+
+  // Version 9: the type becomes the hole-and-boss type; the sense in the sub-type stays.
+  std::map<std::string, Standard*> back = reload(9);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back["UP"]->GetType(), UString("HOLE_BOSS"));
+  EXPECT_EQ(back["UP"]->GetSense(), IFeatureStandard::SENSE_FORWARD);
+  EXPECT_EQ(back["DOWN"]->GetSense(), IFeatureStandard::SENSE_NONE);
+}
+
+TEST_F(FeatureStandardTest, VersionEightTakesTheSenseFromTheLinkedWall)
+{
+  // Links to kernel faces do not come back from this host's part files yet, so the conversion is
+  // run on the objects as the loader runs it.
+  const double              scale = PART_ask_part_to_kernel_scale(m_part);
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(scale);
+  ASSERT_EQ(Kernel::SetBodyPart(block.body, m_part), 0);
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  tag_t wall = NULL_TAG;
+  for (tag_t face : faces)
+    if (VK_face_ask_type(face) == 4002)
+      wall = face;
+  ASSERT_NE(wall, NULL_TAG);
+  Bound b = bound(m_part);
+  // A block 40 high with a through hole along z: the wall's axis point halfway is (0, 0, 20).
+  // Exactly one of the two orientations is the wall's own axis; the concave wall makes it
+  // backward. A planar face or a shifted origin gives nothing.
+  struct Case
+  {
+    const char* what;
+    double      z, height;
+    bool        planar;
+  };
+  int backward = 0;
+  for (const Case& k : {Case{"up", 1.0, 20.0, false}, Case{"down", -1.0, 20.0, false},
+                        Case{"shifted", 1.0, 21.0, false}, Case{"shifted down", -1.0, 21.0, false},
+                        Case{"planar", 1.0, 20.0, true}})
+  {
+    SCOPED_TRACE(k.what);
+    Standard*     s = Standard::Create(b.machining, b.cam.Operation("OP"));
+    Math::Point3  o(0, 0, k.height);
+    Math::Vector3 x(1, 0, 0), y(0, k.z, 0);
+    ASSERT_TRUE(s->SetCoordinateSystem(o, x, y));
+    tag_t link = wall;
+    if (k.planar)
+      for (tag_t face : faces)
+        if (VK_face_ask_type(face) != 4002)
+          link = face;
+    ASSERT_TRUE(s->InsertEntity(link));
+    s->Convert(8);
+    if (k.planar || k.height != 20.0)
+      EXPECT_EQ(s->GetSense(), IFeatureStandard::SENSE_NONE);
+    else
+      backward += s->GetSense() == IFeatureStandard::SENSE_BACKWARD;
+  }
+  EXPECT_EQ(backward, 1);
 }
 } // namespace
