@@ -110,6 +110,17 @@ bool FeatureStandard::IsSuppressed() const
   return suppressed;
 }
 
+OM::UpdateResult FeatureStandard::update()
+{
+  const OM::UpdateResult result = InProcessFeature::update();
+  DBC_ASSERT(Schema::GetInterface<IFeature>(this) != nullptr, "pFeature != nullptr");
+  if (GetLinkCount() == 0 || IsSuppressed())
+    return OM::UpdateResult::Ok;
+  // A linked entity both condemned and without its definition would count as updated too; the
+  // host keeps one state per entity, so no entity is ever both.
+  return result;
+}
+
 tag_t FeatureStandard::GetOldCsystem() const
 {
   if (!OM_is_opt_att_present(this, m_oldCoordinateSystemAttId))

@@ -44,6 +44,12 @@ public:
   bool IsSuppressed() const override;
   void Convert(int version) override;
 
+  // ---- host object operations ----
+  // Recomputes as an in-process feature. A feature without links, a suppressed one, or one whose
+  // linked entity is condemned and has lost its definition has nothing to follow: it counts as
+  // updated.
+  OM::UpdateResult update() override;
+
 protected:
   FeatureStandard() = default;
 

@@ -318,6 +318,18 @@ TEST_F(InProcessFeatureTest, BindsToTheOperationsMachiningArea)
   EXPECT_EQ(geometry(bind(hole, r)), std::vector<tag_t>{b.hole});
   EXPECT_EQ(r->ask_machining_area(), UString("FACES_CYLINDER_1"));
 
+  // A new frame asks the operation for its feature geometry again.
+  p->reset_update_list();
+  Math::Point3  o2(1, 1, 1);
+  Math::Vector3 x2(1, 0, 0), y2(0, 1, 0);
+  ASSERT_TRUE(f->SetCoordinateSystem(o2, x2, y2));
+  bool regenerate = false;
+  for (const auto& entry : p->ask_update_list())
+    regenerate = regenerate || entry == std::make_pair(int(PARAM_gen_regenerate), 5200);
+  EXPECT_TRUE(regenerate);
+  // The feature updates only in the part the user works in at the top.
+  EXPECT_TRUE(f->CanUpdate());
+
   // A new machining area resets the feature onto that role's faces.
   ASSERT_TRUE(p->set_machining_area("FACES_TOP"));
   EXPECT_EQ(geometry(f), std::vector<tag_t>{b.top});
