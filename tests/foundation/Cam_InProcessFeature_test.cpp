@@ -103,6 +103,28 @@ protected:
 };
 int Flipping::ThisClassId = 0;
 
+// An in-process feature that cannot turn over.
+class Fixed : public Schema::Generated<Fixed, InProcessFeature>
+{
+  MF_SCHEMA_CLASS(Fixed);
+
+public:
+  static constexpr const char* kClassName = "Vorn::InProcessTest::Fixed";
+  static int                   ThisClassId;
+
+  static Fixed* Create(const IMachiningFeature* feature, const OPR* operation)
+  {
+    Fixed* f = Schema::NewObject<Fixed>();
+    f->InitCreate(feature, operation);
+    return f;
+  }
+  using InProcessFeature::AlignDirectionToSense;
+
+protected:
+  Fixed() = default;
+};
+int Fixed::ThisClassId = 0;
+
 class FlippingSub : public Schema::Generated<FlippingSub, FlipsOver<Feature>>
 {
   MF_SCHEMA_CLASS(FlippingSub);
@@ -130,7 +152,8 @@ void Register()
       {Schema::Describe<Machining>(100, 0x0, Feature::kClassName),
        Schema::Describe<Tagged>(101, 0x0, Machining::kClassName),
        Schema::Describe<Flipping>(102, 0x0, InProcessFeature::kClassName),
-       Schema::Describe<FlippingSub>(103, 0x0, Feature::kClassName)});
+       Schema::Describe<FlippingSub>(103, 0x0, Feature::kClassName),
+       Schema::Describe<Fixed>(104, 0x0, InProcessFeature::kClassName)});
 }
 } // namespace Vorn::InProcessTest
 
@@ -722,6 +745,15 @@ TEST_F(InProcessFeatureTest, SenseFromTheAxes)
   f->AlignDirectionToSense();
   EXPECT_EQ(f->GetSenseFromAlignment(), IInProcessFeature::SENSE_ALIGNED);
   EXPECT_TRUE(System::Assert::Reports().empty());
+
+  // A feature that cannot turn over takes the sense of its axes instead, and says so.
+  InProcessTest::Fixed* fixed = InProcessTest::Fixed::Create(hole, c.Operation("R"));
+  ASSERT_TRUE(fixed->SetCoordinateSystem(o, x, y));
+  fixed->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
+  ASSERT_EQ(fixed->GetSenseStatus(), IInProcessFeature::SENSE_ALIGNED);
+  fixed->AlignDirectionToSense();
+  EXPECT_EQ(fixed->GetSenseStatus(), IInProcessFeature::SENSE_REVERSED);
+  EXPECT_TRUE(reported("Tried to flip direction, SenseStatus did not match the alignment"));
 }
 
 TEST_F(InProcessFeatureTest, CopyMovesTheReferencesAndTheFileKeepsThem)
