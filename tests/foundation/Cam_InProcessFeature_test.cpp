@@ -66,6 +66,24 @@ protected:
 };
 int Tagged::ThisClassId = 0;
 
+// The NC feature records are built later; this kind stands in for them here by name, with the
+// record status they store.
+class RecordStub : public Schema::Generated<RecordStub, Machining>
+{
+  MF_SCHEMA_CLASS(RecordStub);
+
+public:
+  static constexpr const char* kClassName = "Vorn::NCFEAT";
+  static int                   ThisClassId;
+  static OM::AttributeId       feature_statusAttId;
+  int                          feature_status = 0;
+
+protected:
+  RecordStub() = default;
+};
+int             RecordStub::ThisClassId = 0;
+OM::AttributeId RecordStub::feature_statusAttId;
+
 // Turns its Z axis over on request, as holes and bosses do.
 template <class Base> class FlipsOver : public Base
 {
@@ -147,6 +165,11 @@ int FlippingSub::ThisClassId = 0;
 
 void Register()
 {
+  static const OM::AttributeDescription   kRecordRows[] = {Schema::Row<&RecordStub::feature_status>(
+      RecordStub::feature_statusAttId, "feature_status", 1, 0x0, OM::TypeWord(OM::kTypeInteger))};
+  static const Schema::SchemaRegistration records(
+      "Vorn::InProcessTest::Records", 1,
+      {Schema::Describe<RecordStub>(100, 0x0, kRecordRows, Machining::kClassName, 0x1)});
   static const Schema::SchemaRegistration registration(
       "Vorn::InProcessTest", 1,
       {Schema::Describe<Machining>(100, 0x0, Feature::kClassName),
@@ -161,6 +184,7 @@ namespace
 {
 using InProcessTest::Flipping;
 using InProcessTest::Machining;
+using InProcessTest::RecordStub;
 using InProcessTest::Tagged;
 using List = std::vector<IInProcessFeature*>;
 
@@ -434,6 +458,16 @@ TEST_F(InProcessFeatureTest, GuardedStatusLockAndInvalidation)
   qf->SetGeometryStatus(FTR_GEOMETRY_FAILED);
   EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_FAILED);
   EXPECT_TRUE(qf->IsValidForToolpath()); // not an NC feature record
+  // For an NC feature record, a failed computation is still worth a path unless the record is
+  // not valid (status 4).
+  auto*             record = machining<RecordStub>("RECORD", b.side);
+  InProcessFeature* rec    = bind(record, c.Operation("R"));
+  rec->SetGeometryStatus(FTR_GEOMETRY_FAILED);
+  EXPECT_TRUE(rec->IsValidForToolpath());
+  record->feature_status = 4;
+  EXPECT_FALSE(rec->IsValidForToolpath());
+  rec->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
+  EXPECT_TRUE(rec->IsValidForToolpath());
   qf->Lock(true);
   EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
   qf->Lock(false);
