@@ -542,6 +542,13 @@ TEST_F(InProcessFeatureTest, ChangesThroughTheUpdateLogAndTheOperation)
   UPDATE_do_update();
   EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
 
+  // An attribute reported changed to the feature itself does the same and marks the path.
+  generated();
+  OPR_SetPropagateUpdate(p, 0);
+  EXPECT_TRUE(pf->OnChanged(pf->GetAttributeByName("Floor Stock")));
+  EXPECT_EQ(qf->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
+  EXPECT_EQ(OPR_ask_propagate_update(p), 2);
+
   // The machining feature reports a status change: its in-process features go out of date.
   generated();
   UPDATE_log_object_changed(hole, InProcessFeature::kStatusChangedFlag);
@@ -807,6 +814,13 @@ TEST_F(InProcessFeatureTest, CopyMovesTheReferencesAndTheFileKeepsThem)
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(clone->GetOperation(), p);
   EXPECT_EQ(clone->GetFeature(), static_cast<IMachiningFeature*>(hole));
+
+  // The host's duplicate is a new in-process feature of them too, under the name asked for.
+  auto* dup = dynamic_cast<InProcessFeature*>(src->create_dup("DUP"));
+  ASSERT_NE(dup, nullptr);
+  EXPECT_EQ(dup->GetFeatureName(), UString("DUP"));
+  EXPECT_EQ(dup->GetOperation(), p);
+  EXPECT_EQ(dup->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
 
   // The object-model copy takes over both references; the sense stays behind.
   InProcessFeature* target = Schema::NewObject<InProcessFeature>();
