@@ -1,8 +1,10 @@
 #include "ncfeat/NCFEAT.h"
 
 #include "cam/Opr.h"
+#include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/vk.h"
+#include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/NCFMAP.h"
 #include "ncfeat/NCFMAP_data.h"
 #include "om/ObjectStore.h"
@@ -414,5 +416,50 @@ bool NCFEAT::Copy(const Cam::TypedObject* source)
       asFeature->SetCoordinateSystem(position, x, y);
   }
   return result;
+}
+UString NCFEAT::GetSourceType() const
+{
+  return UString();
+}
+
+bool NCFEAT::IsFullyLoaded() const
+{
+  if (GetLinkCount() > 0)
+  {
+    const OM::TaggedObject* first = GetLink(0);
+    return first != nullptr && Cam::FeatureUtils::IsLoaded(first->Tag());
+  }
+  if (const tag_t feature = ask_feature_tag())
+    return Cam::FeatureUtils::IsLoaded(feature);
+  if (const tag_t body = ask_feature_body_tag())
+    return Cam::FeatureUtils::IsLoaded(body);
+  // Nothing to load: only a record already given up as not valid counts as complete.
+  return GetStatusImpl() == kNotValid;
+}
+
+std::vector<NCFEAT_overridden_attr*> NCFEAT::GetOverriddenAttrsRange() const
+{
+  std::vector<NCFEAT_overridden_attr*> attrs;
+  if (!OM_is_opt_att_present(this, overridden_attrsAttId))
+    return attrs;
+  for (const OM::Scalar& item : OM_ask_opt_att(this, overridden_attrsAttId).items)
+    if (const tag_t* t = std::get_if<tag_t>(&item))
+      attrs.push_back(OM::TagToTypedPointer<NCFEAT_overridden_attr>(*t));
+  return attrs;
+}
+
+int NCFEAT::GetOverriddenLegacyAttributeCount() const
+{
+  if (!OM_is_opt_att_present(this, overridden_attrsAttId))
+    return 0;
+  return static_cast<int>(OM_ask_opt_att(this, overridden_attrsAttId).items.size());
+}
+
+NCFEAT_overridden_attr* NCFEAT::GetOverriddenLegacyAttribute(int index) const
+{
+  const std::vector<NCFEAT_overridden_attr*> attrs = GetOverriddenAttrsRange();
+  if (index < 0 || index >= static_cast<int>(attrs.size()))
+    OM::ThrowIndexOutOfRange(index, 0, static_cast<int>(attrs.size()));
+  return attrs[static_cast<std::size_t>(index)];
 }
 } // namespace Vorn

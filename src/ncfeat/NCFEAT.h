@@ -12,6 +12,7 @@ class OPR;
 namespace Vorn
 {
 class NCFMAP;
+class NCFEAT_overridden_attr;
 
 class NCFEAT
     : public Cam::Schema::Generated<NCFEAT, Cam::FeatureUserDefined, Cam::IMachiningFeature>
@@ -71,6 +72,19 @@ public:
   // Whether the entity is part of the feature (IGeometry::Contains).
   virtual bool is_entity_member(tag_t entity);
 
+  // ---- kind ----
+  // The word that names where the feature came from ("CAD", "UDF", "Tagged", ...); "" here.
+  virtual UString GetSourceType() const;
+  // How a legacy or mapped feature is found again; the base record has no method (0).
+  virtual SearchMethod AskSearchMethod() const { return 0; }
+  // Records are not occurrenceable objects of their own (0).
+  int ask_occurrenceability_type() const { return 0; }
+
+  // ---- load state ----
+  // Whether the part data the record stands on is loaded: that of the first link, else of the
+  // feature tag, else of the body; a record with none of these is loaded only while not valid.
+  virtual bool IsFullyLoaded() const;
+
   // ---- identity towards the host ----
   static constexpr const char* kJournalClassName  = "ZQOpen.CAM.CAMFeature";
   static constexpr const char* kNamingContextName = ".CAMFeatures";
@@ -104,6 +118,11 @@ public:
   void    SetNumberNotYetMachinedBodies(int n);
   void    SetMachinedTooMuchBody(int index, OM::Object* body);
   void    SetNotYetMachinedBody(int index, OM::Object* body);
+  // The overridden attributes that files of older versions hold (empty once converted).
+  std::vector<NCFEAT_overridden_attr*> GetOverriddenAttrsRange() const;
+  int                                  GetOverriddenLegacyAttributeCount() const;
+  // Host index error outside 0 .. count-1.
+  NCFEAT_overridden_attr* GetOverriddenLegacyAttribute(int index) const;
 
 protected:
   NCFEAT() = default;

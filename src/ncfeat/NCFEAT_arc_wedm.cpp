@@ -3,4 +3,9 @@
 namespace Vorn
 {
 int NCFEAT_arc_wedm::ThisClassId = 0;
+
+UString NCFEAT_arc_wedm::GetSourceType() const
+{
+  return UString("QJ/VTL");
+}
 } // namespace Vorn

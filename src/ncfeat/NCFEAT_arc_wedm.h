@@ -13,6 +13,8 @@ public:
   static constexpr const char* kClassName = "Vorn::NCFEAT_arc_wedm";
   static int                   ThisClassId;
 
+  UString GetSourceType() const override;
+
 protected:
   NCFEAT_arc_wedm() = default;
 

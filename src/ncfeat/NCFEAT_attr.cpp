@@ -3,4 +3,9 @@
 namespace Vorn
 {
 int NCFEAT_attr::ThisClassId = 0;
+
+UString NCFEAT_attr::GetSourceType() const
+{
+  return UString("Tagged");
+}
 } // namespace Vorn

@@ -14,6 +14,8 @@ public:
   static constexpr const char* kClassName = "Vorn::NCFEAT_attr";
   static int                   ThisClassId;
 
+  UString GetSourceType() const override;
+
 protected:
   NCFEAT_attr() = default;
 

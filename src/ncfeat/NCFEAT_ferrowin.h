@@ -13,6 +13,8 @@ public:
   static constexpr const char* kClassName = "Vorn::NCFEAT_ferrowin";
   static int                   ThisClassId;
 
+  UString GetSourceType() const override;
+
 protected:
   NCFEAT_ferrowin() = default;
 

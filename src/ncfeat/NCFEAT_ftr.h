@@ -4,6 +4,8 @@
 
 #include "ncfeat/NCFEAT.h"
 
+#include <optional>
+
 namespace Vorn
 {
 class NCFEAT_ftr : public Cam::Schema::Generated<NCFEAT_ftr, NCFEAT>
@@ -18,6 +20,10 @@ public:
   // The body that defines the record (0 clears).
   void  SetDefiningBody(tag_t body);
   tag_t GetDefiningBody() const { return defining_body_tag; }
+
+  // The colour that files of older versions stored on the record; none once converted.
+  std::optional<int> GetColorAttribute() const;
+  void               SetColorAttribute(int color); // creates the value when missing
 
 protected:
   NCFEAT_ftr() = default;

@@ -14,6 +14,8 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       m_sourceNameAttId, m_isThroughAttId;
 
+  UString GetSourceType() const override;
+
 protected:
   NCFEAT_mapped() = default;
 

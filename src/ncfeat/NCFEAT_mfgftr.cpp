@@ -4,4 +4,9 @@ namespace Vorn
 {
 int             NCFEAT_mfgftr::ThisClassId = 0;
 OM::AttributeId NCFEAT_mfgftr::m_searchMethodAttId;
+
+UString NCFEAT_mfgftr::GetSourceType() const
+{
+  return UString("Recognized");
+}
 } // namespace Vorn

@@ -14,6 +14,8 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       m_searchMethodAttId;
 
+  UString GetSourceType() const override;
+
 protected:
   NCFEAT_mfgftr() = default;
 

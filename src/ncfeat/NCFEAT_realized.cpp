@@ -11,4 +11,11 @@ void NCFEAT_realized::SetOccTag(tag_t occurrence)
 {
   OM::SetReferencedObject(this, m_occTagAttId, occurrence);
 }
+
+UString NCFEAT_realized::GetSourceType() const
+{
+  // A realised feature reports where its prototype came from.
+  const auto* prototype = dynamic_cast<const NCFEAT*>(GetPrototypeFeature());
+  return prototype != nullptr ? prototype->GetSourceType() : UString();
+}
 } // namespace Vorn

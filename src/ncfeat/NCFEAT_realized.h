@@ -14,6 +14,8 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       m_occTagAttId;
 
+  UString GetSourceType() const override;
+
   // The occurrence the record is realised in (0 clears).
   void  SetOccTag(tag_t occurrence);
   tag_t GetOccTag() const { return m_occTag; }

@@ -3,4 +3,9 @@
 namespace Vorn
 {
 int NCFEAT_standard::ThisClassId = 0;
+
+UString NCFEAT_standard::GetSourceType() const
+{
+  return UString("CAD");
+}
 } // namespace Vorn
