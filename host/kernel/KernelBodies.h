@@ -31,6 +31,10 @@ std::string SaveBody(tag_t body);
 // damaged text, leaving the kernel as it was.
 int LoadBody(const std::string& text, tag_t* body);
 
-// Registers the part-file section (done once at load; again is harmless).
+// Registers the part-file section (done once at load; again is harmless), and the naming by which
+// objects of a part that refer to a kernel entity find it again after the part is read back: a body
+// by its place among the part's bodies ("2"), a face or edge by its body's place and its own place
+// in the body's kernel order ("2/f5", "2/e11"). Both places are kept by saving and reading. An
+// entity of a body that belongs to no part has no name.
 void RegisterBodiesSection();
 } // namespace Vorn::Kernel

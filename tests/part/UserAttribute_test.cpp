@@ -223,45 +223,8 @@ TEST_F(UserAttributeTest, PartFilesKeepAttributesOfObjects)
   EXPECT_EQ(attributes, 2);
 }
 
-namespace
-{
-// Stand-in for the kernel's naming of its entities: a face by its body's place among the part's
-// bodies and its own place in the body's kernel order, both of which reading a part keeps.
-Part::ForeignEntityNaming faceNaming()
-{
-  Part::ForeignEntityNaming n;
-  n.name = [](tag_t entity, tag_t* part) -> std::string
-  {
-    const tag_t body  = VK_face_ask_body_sm(entity);
-    const tag_t owner = body ? Kernel::AskBodyPart(body) : NULL_TAG;
-    if (owner == NULL_TAG)
-      return "";
-    const auto         bodies = Kernel::AskPartBodies(owner);
-    std::vector<tag_t> faces;
-    VK_body_ask_faces_sm(body, faces);
-    const auto b = std::find(bodies.begin(), bodies.end(), body) - bodies.begin();
-    const auto f = std::find(faces.begin(), faces.end(), entity) - faces.begin();
-    if (part)
-      *part = owner;
-    return std::to_string(b) + "/" + std::to_string(f);
-  };
-  n.find = [](tag_t part, const std::string& name) -> tag_t
-  {
-    const auto   slash  = name.find('/');
-    const auto   bodies = Kernel::AskPartBodies(part);
-    const size_t b      = std::stoul(name.substr(0, slash));
-    const size_t f      = std::stoul(name.substr(slash + 1));
-    if (b >= bodies.size())
-      return NULL_TAG;
-    std::vector<tag_t> faces;
-    VK_body_ask_faces_sm(bodies[b], faces);
-    return f < faces.size() ? faces[f] : NULL_TAG;
-  };
-  return n;
-}
-} // namespace
-
-// The hole-size attributes of a face come back on the same face of the body read from the file.
+// The hole-size attributes of a face come back on the same face of the body read from the file,
+// found through the kernel's naming of its entities.
 TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
 {
   const tag_t body = VK_face_ask_body_sm(m_face);
@@ -270,7 +233,6 @@ TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
   VK_body_ask_faces_sm(body, faces);
   const auto place = std::find(faces.begin(), faces.end(), m_face) - faces.begin();
 
-  Part::RegisterForeignEntityNaming(faceNaming());
   Attr::SetUserAttribute(m_face, "QJ_HOLE_3", "H");
   Attr::SetUserAttribute(m_face, "QJ_HOLE_3_DIA", 10.0);
   const tag_t part   = Vorn::Test::ReloadInFreshSession(m_part, "user_attribute_faces.prt");
@@ -288,15 +250,12 @@ TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
   for (tag_t other : loaded)
     elsewhere += other != face ? Attr::GetUserAttributeCount(other, 0) : 0;
   EXPECT_EQ(elsewhere, 0);
-
-  Part::RegisterForeignEntityNaming({});
 }
 
 // A damaged entity reference in the file fails the load with a clear error and leaves nothing.
 TEST_F(UserAttributeTest, DamagedEntityReferenceFailsTheLoad)
 {
   ASSERT_EQ(Kernel::SetBodyPart(VK_face_ask_body_sm(m_face), m_part), 0);
-  Part::RegisterForeignEntityNaming(faceNaming());
   Attr::SetUserAttribute(m_face, "QJ_HOLE_3_DIA", 10.0);
   const std::string path = std::string(MF_BINARY_DIR) + "/user_attribute_damaged.prt";
   PartFile::Save(m_part, path);
@@ -320,6 +279,5 @@ TEST_F(UserAttributeTest, DamagedEntityReferenceFailsTheLoad)
     EXPECT_EQ(e.code(), Part::kErrorSection);
   }
   EXPECT_TRUE(PART_cycle_parts_in_world().empty());
-  Part::RegisterForeignEntityNaming({});
   std::remove(path.c_str());
 }
