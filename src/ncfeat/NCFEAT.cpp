@@ -1,6 +1,8 @@
 #include "ncfeat/NCFEAT.h"
 
 #include "cam/Opr.h"
+#include "cam/Param.h"
+#include "engine/DBC.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/vk.h"
@@ -9,14 +11,19 @@
 #include "ncfeat/NCFMAP_data.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/CopyContext.h"
+#include "part/Csystem.h"
+#include "part/FeatureRole.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/SmartObject.h"
+#include "part/Xform.h"
 #include "sys/Assert.h"
 #include "sys/Error.h"
 #include "sys/Memory.h"
 
 #include <algorithm>
+#include <map>
 
 namespace Vorn
 {
@@ -461,5 +468,117 @@ NCFEAT_overridden_attr* NCFEAT::GetOverriddenLegacyAttribute(int index) const
   if (index < 0 || index >= static_cast<int>(attrs.size()))
     OM::ThrowIndexOutOfRange(index, 0, static_cast<int>(attrs.size()));
   return attrs[static_cast<std::size_t>(index)];
+}
+namespace
+{
+// The copy of an entity in the destination; 0 when the copier made none.
+tag_t matchInDestination(tag_t entity, tag_t destination)
+{
+  tag_t      matchingTag = NULL_TAG;
+  const bool bFound      = PARAM_find_matching_tag(entity, destination, &matchingTag);
+  DBC_ASSERT(bFound || matchingTag == NULL_TAG);
+  return bFound ? matchingTag : NULL_TAG;
+}
+
+// Moves the clone's placement with the copied geometry.
+void transformCoordinateSystem(NCFEAT* clone, const Cam::CopyContext& context)
+{
+  CSYSTEM* csys  = clone->GetCoordinateSystem();
+  auto*    parms = csys ? dynamic_cast<CSYSTEM_xform_parms*>(csys->GetParms()) : nullptr;
+  if (!parms || parms->GetXform() == NULL_TAG)
+    return;
+  const tag_t         xform  = parms->GetXform();
+  const Math::Point3  origin = context.TransformPoint(XFORM_ask_point(xform));
+  const Math::Vector3 x      = context.TransformVector(XFORM_ask_x_direction(xform));
+  const Math::Vector3 y      = context.TransformVector(XFORM_ask_y_direction(xform));
+  XFORM_set_point(xform, origin);
+  XFORM_set_xy_directions(xform, x, y);
+  csys->SetParms(parms);
+  SO_update_called_from_replace(csys->Tag(), 2);
+}
+} // namespace
+
+Cam::IMachiningFeature* NCFEAT::CreateInstance(Cam::CopyContext* pCopyContext)
+{
+  DBC_REQUIRE(pCopyContext != nullptr);
+  DBC_REQUIRE(this->GetPrototypeFeature() == nullptr,
+              "Objects that were paste-with-reference may not be source objects for another "
+              "paste-with-reference");
+  if (!pCopyContext)
+    return nullptr;
+  std::vector<tag_t> geometry;
+  GetGeometry(geometry);
+  const tag_t destinationTag = pCopyContext->GetDestinationTag();
+  auto*       destination    = dynamic_cast<OM::TaggedObject*>(pCopyContext->GetDestination());
+
+  // Source entity to its copy, in source-tag order; the first entity without a copy ends the
+  // list, since the entities after it can no longer be matched in sequence.
+  std::map<tag_t, tag_t> matches;
+  for (const tag_t entity : geometry)
+  {
+    const tag_t match = matchInDestination(entity, destinationTag);
+    if (match == NULL_TAG)
+      break;
+    matches[entity] = match;
+  }
+  const tag_t body      = ask_feature_body_tag();
+  const tag_t bodyMatch = body != NULL_TAG ? matchInDestination(body, destinationTag) : NULL_TAG;
+  if (matches.empty())
+    return nullptr;
+
+  std::vector<tag_t> matched;
+  for (const auto& [source, copy] : matches)
+    matched.push_back(copy);
+  std::vector<Cam::IMachiningFeature*> existing;
+  Cam::FeatureUtils::GetFeaturesWithAllTags(matched, existing);
+  if (!existing.empty())
+  {
+    auto* pInstance = dynamic_cast<NCFEAT*>(existing.front()->GetBaseOMObject());
+    DBC_ASSERT(pInstance != nullptr);
+    if (pInstance && pInstance != this)
+      pInstance->SetPrototypeFeature(this);
+    return pInstance;
+  }
+
+  Cam::IFeature* cloned    = Clone(destination);
+  auto*          pInstance = cloned ? dynamic_cast<NCFEAT*>(cloned->GetBaseOMObject()) : nullptr;
+  DBC_ASSERT(pInstance != nullptr);
+  if (!pInstance)
+    return nullptr;
+  pInstance->SetPrototypeFeature(this);
+  try
+  {
+    pInstance->RemoveAllEntities();
+    for (const tag_t copy : matched)
+      pInstance->InsertEntity(copy);
+    const auto feature = matches.find(ask_feature_tag());
+    if (feature != matches.end())
+      pInstance->set_feature_tag(feature->second);
+    transformCoordinateSystem(pInstance, *pCopyContext);
+    std::vector<Cam::FeatureRole*> roles;
+    pInstance->GetRoles(roles);
+    for (Cam::FeatureRole* role : roles)
+    {
+      std::vector<tag_t> entities;
+      role->GetEntities(entities);
+      for (tag_t& entity : entities)
+        entity = matches[entity]; // an entity not copied becomes the null tag
+      role->SetEntities(entities);
+    }
+    // The body of the first matched entity, taken from the geometry matches only: role entities
+    // added above as null matches say nothing about the body.
+    tag_t instanceBody = bodyMatch;
+    if (instanceBody == NULL_TAG)
+      instanceBody = ES_solid_ask_body(matched.front());
+    pInstance->set_feature_body_tag(instanceBody);
+  }
+  catch (...)
+  {
+    Error::Exception error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+    UPDATE_log_object_to_delete(pInstance);
+    UPDATE_do_update_hidden();
+    error.Rethrow();
+  }
+  return pInstance;
 }
 } // namespace Vorn

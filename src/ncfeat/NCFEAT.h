@@ -97,6 +97,11 @@ public:
 
   // ---- IMachiningFeature ----
   void GetInProcessFeatures(std::vector<Cam::IInProcessFeature*>& features) const override;
+  // The record that stands for this one in the context's destination: one there that already
+  // holds all the matched entities, else a clone with entities, feature tag, roles, body and
+  // coordinate system carried over through the context. Null when the first entity has no match.
+  // A clone that fails half-way is deleted and the host error passed on.
+  Cam::IMachiningFeature* CreateInstance(Cam::CopyContext* context) override;
 
   using Cam::FeatureUserDefined::Copy;
   // A source that is not a feature is refused before anything of this record changes.
