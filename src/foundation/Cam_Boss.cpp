@@ -1,0 +1,37 @@
+#include "foundation/Cam_Boss.h"
+
+#include "sys/Error.h"
+
+namespace Vorn::Cam
+{
+int Boss::ThisClassId = 0;
+
+IFeature* Boss::Clone(OM::TaggedObject*) const
+{
+  Boss* copy = nullptr;
+  try
+  {
+    copy = BossFactory::CreateFeature(GetFeature(), GetOperation());
+  }
+  catch (const Error::Exception&)
+  {
+    return nullptr;
+  }
+  return copy;
+}
+
+Boss* BossFactory::CreateFeature(OM::TaggedObject* owner)
+{
+  Boss* feature = Schema::NewObject<Boss>();
+  feature->InitCreateFeature(owner);
+  return feature;
+}
+
+Boss* BossFactory::CreateFeature(const IMachiningFeature* machiningFeature, const OPR* operation)
+{
+  Boss* feature = Schema::NewObject<Boss>();
+  feature->InitCreateFeature(machiningFeature, operation);
+  return feature;
+}
+
+} // namespace Vorn::Cam

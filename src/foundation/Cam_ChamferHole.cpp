@@ -1,0 +1,74 @@
+#include "foundation/Cam_ChamferHole.h"
+
+#include "cam/Opr.h"
+#include "cam/Param.h"
+#include "sys/Error.h"
+
+namespace Vorn::Cam
+{
+int ChamferHole::ThisClassId = 0;
+
+IAttribute* ChamferHole::GetDiameter() const
+{
+  return GetAttributeByName("Diameter_1");
+}
+
+IAttribute* ChamferHole::GetCSinkDiameter() const
+{
+  return GetAttributeByName("CSINK_DIAMETER");
+}
+
+IAttribute* ChamferHole::GetTipAngle() const
+{
+  return GetAttributeByName("TIP_ANGLE");
+}
+
+bool ChamferHole::IsRelevantParamIndex(int index) const
+{
+  if (index == 1000 || index == 1016 || index == 1024 || index == 1053 || index == 1176)
+  {
+    const OPR* operation = GetOperation();
+    return operation && operation->IsKindOf(HoleDrilling::ThisClassId);
+  }
+  return FeatureStandard::IsRelevantParamIndex(index);
+}
+
+void ChamferHole::FlipDirectionImpl(bool)
+{
+  SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
+  if (OPR* operation = GetOperationImpl())
+    operation->set_update_record(PARAM_gen_regenerate);
+}
+
+IFeature* ChamferHole::Clone(OM::TaggedObject*) const
+{
+  ChamferHole* copy  = nullptr;
+  const auto*  typed = Schema::GetInterface<ITypedObject>(GetFeatureImpl());
+  try
+  {
+    copy = ChamferHoleFactory::CreateFeature(GetFeature(), GetOperation(),
+                                             typed ? typed->GetObjectType() : UString());
+  }
+  catch (const Error::Exception&)
+  {
+    return nullptr;
+  }
+  return copy;
+}
+
+ChamferHole* ChamferHoleFactory::CreateFeature(OM::TaggedObject* owner)
+{
+  ChamferHole* feature = Schema::NewObject<ChamferHole>();
+  feature->InitCreateFeature(owner);
+  return feature;
+}
+
+ChamferHole* ChamferHoleFactory::CreateFeature(const IMachiningFeature* machiningFeature,
+                                               const OPR* operation, const UString& type)
+{
+  ChamferHole* feature = Schema::NewObject<ChamferHole>();
+  feature->InitCreateFeature(machiningFeature, operation, type);
+  return feature;
+}
+
+} // namespace Vorn::Cam

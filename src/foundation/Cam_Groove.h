@@ -1,0 +1,31 @@
+#pragma once
+// Vorn::Cam::Groove: a linear groove ("ZQGROOVE").
+#include "foundation/Cam_GrooveFeature.h"
+
+namespace Vorn::Cam
+{
+class Groove : public Schema::Generated<Groove, GrooveFeature>
+{
+  MF_SCHEMA_CLASS(Groove);
+
+public:
+  static constexpr const char* kClassName = "Vorn::Cam::Groove";
+  static int                   ThisClassId;
+
+protected:
+  Groove() = default;
+  friend struct GrooveFactory;
+  void InitCreateFeature(OM::TaggedObject* owner) { Feature::InitCreateFeature(owner); }
+  void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
+  {
+    FeatureStandard::InitCreateFeature(feature, operation, "ZQGROOVE");
+  }
+};
+
+// Creation of Groove objects.
+struct GrooveFactory
+{
+  static Groove* CreateFeature(OM::TaggedObject* owner);
+  static Groove* CreateFeature(const IMachiningFeature* machiningFeature, const OPR* operation);
+};
+} // namespace Vorn::Cam
