@@ -1,8 +1,11 @@
 #include "ncfeat/NCFEAT.h"
 
+#include "cam/Cutter.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
+#include "cam/Setup.h"
 #include "engine/DBC.h"
+#include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/vk.h"
@@ -580,5 +583,164 @@ Cam::IMachiningFeature* NCFEAT::CreateInstance(Cam::CopyContext* pCopyContext)
     error.Rethrow();
   }
   return pInstance;
+}
+namespace
+{
+constexpr int kOpStatusNone       = -1;
+constexpr int kOpStatusRegenerate = 0;
+constexpr int kOpStatusIncomplete = 1;
+constexpr int kOpStatusComplete   = 2;
+constexpr int kOpStatusSuspect    = 3;
+} // namespace
+
+void NCFEAT::GetGeometryGroups(std::vector<tag_t>& /*groups*/) {}
+
+int NCFEAT::GetOperationGenerationStatus(OPR* operation)
+{
+  if (!operation)
+    return kOpStatusNone;
+  const PARAM_gen_index_t path   = operation->ask_update_status();
+  int                     status = kOpStatusNone;
+  if (NCFMAP* map = mapOf(operation))
+  {
+    status = map->ask_int_data(NCFMAP::kOperationStatusKey);
+    if (status != kOpStatusComplete && path == PARAM_gen_complete)
+      status = kOpStatusComplete;
+  }
+  if (status == kOpStatusNone)
+  {
+    if (path == PARAM_gen_regenerate)
+      return kOpStatusRegenerate;
+    if (path != PARAM_gen_generated && path != PARAM_gen_accepted)
+      return kOpStatusIncomplete;
+    status = kOpStatusComplete;
+  }
+  if (status == kOpStatusComplete)
+    return OPR_has_suspect_diagnostics(operation) ? kOpStatusSuspect : kOpStatusComplete;
+  return status;
+}
+
+int NCFEAT::GetOperationStatus(OPR* operation)
+{
+  if (!operation)
+    return kOpStatusNone;
+  int                                  status = GetOperationGenerationStatus(operation);
+  std::vector<Cam::IInProcessFeature*> inProcess;
+  GetInProcessFeatures(inProcess);
+  for (Cam::IInProcessFeature* feature : inProcess)
+    if (feature && feature->GetOperation() == operation)
+    {
+      status = feature->GetOperationStatus();
+      break;
+    }
+  if (operation->ask_update_status() == PARAM_gen_complete)
+    return kOpStatusComplete;
+  return status;
+}
+
+int NCFEAT::GetOperationUpdateStatus(OPR* operation)
+{
+  if (!operation)
+    return kOpStatusNone;
+  if (operation->ask_update_status() == PARAM_gen_regenerate)
+    return kOpStatusRegenerate;
+  return GetOperationStatus(operation);
+}
+
+int NCFEAT::GetOperationSetStatus(OM::Object* group)
+{
+  std::vector<tag_t> operations;
+  if (!group)
+    GetOperations(operations);
+  else
+  {
+    std::vector<tag_t> groups;
+    GetGeometryGroups(groups);
+    const OM::Object* pGeomGroup = nullptr;
+    for (const tag_t candidate : groups)
+      if (candidate == group->Tag())
+        pGeomGroup = group;
+    DBC_ASSERT(pGeomGroup != nullptr, "GetOperationSetStatus for feature group without feature");
+    Cam::FeatureGeometry::GetOperations(pGeomGroup, operations);
+  }
+  int result = kOpStatusNone;
+  for (const tag_t tag : operations)
+  {
+    auto* operation = tag != NULL_TAG ? OM::TagToTypedPointer<OPR>(tag) : nullptr;
+    if (!operation)
+      continue;
+    switch (GetOperationUpdateStatus(operation))
+    {
+    case kOpStatusRegenerate:
+      return kOpStatusRegenerate;
+    case kOpStatusComplete:
+      if (result == kOpStatusNone)
+        result = kOpStatusComplete;
+      break;
+    case kOpStatusSuspect:
+      result = kOpStatusSuspect;
+      break;
+    default:
+      return kOpStatusIncomplete;
+    }
+  }
+  return result;
+}
+
+void NCFEAT::GetOperations(std::vector<tag_t>& operations)
+{
+  std::vector<tag_t> candidates;
+  const auto         addCandidate = [&candidates](tag_t operation)
+  {
+    if (operation != NULL_TAG &&
+        std::find(candidates.begin(), candidates.end(), operation) == candidates.end())
+      candidates.push_back(operation);
+  };
+  std::vector<tag_t> groups;
+  GetGeometryGroups(groups);
+  for (const tag_t groupTag : groups)
+  {
+    std::vector<tag_t> groupOperations;
+    Cam::FeatureGeometry::GetOperations(TAG_ask_pointer_of_tag(groupTag), groupOperations);
+    for (const tag_t operationTag : groupOperations)
+    {
+      const auto* operation = OM::TagToTypedPointer<OPR>(operationTag);
+      if (!operation)
+        continue;
+      const std::vector<tag_t> features = operation->GetMachiningFeatures();
+      if (std::find(features.begin(), features.end(), Tag()) != features.end())
+        addCandidate(operationTag);
+    }
+  }
+  std::vector<Cam::IInProcessFeature*> inProcess;
+  GetInProcessFeatures(inProcess);
+  for (const Cam::IInProcessFeature* feature : inProcess)
+    if (const OPR* operation = feature ? feature->GetOperation() : nullptr)
+      addCandidate(operation->Tag());
+
+  // The setup's order is the order the operations are machined in; an operation the setup does
+  // not list is no longer part of the job.
+  SETUP* pSetup = SETUP_ask_setup_in_part(PART_ask_part_of_object(Tag()));
+  DBC_ASSERT(pSetup != nullptr);
+  if (!pSetup)
+    return;
+  std::vector<OPR*> all;
+  pSetup->GetAllOperations(all);
+  for (const OPR* pOper : all)
+  {
+    DBC_ASSERT(pOper != nullptr);
+    if (pOper && std::find(candidates.begin(), candidates.end(), pOper->Tag()) != candidates.end())
+      operations.push_back(pOper->Tag());
+  }
+}
+
+void NCFEAT::GetTools(std::vector<tag_t>& tools)
+{
+  std::vector<tag_t> operations;
+  GetOperations(operations);
+  for (const tag_t tag : operations)
+    if (const auto* operation = OM::TagToTypedPointer<OPR>(tag))
+      if (const CUTTER* tool = operation->ask_cutter())
+        tools.push_back(tool->Tag());
 }
 } // namespace Vorn

@@ -60,6 +60,27 @@ public:
   virtual void  remove_map_by_param(PARAM* param);
   virtual bool  SetOperationStatus(OPR* operation, int status);
 
+  // ---- operation status (values of Cam::FtrOperationStatus: -1 none, 0 regenerate, 1
+  // incomplete, 2 complete, 3 complete with suspect diagnostics) ----
+  // From the status stored for the operation and the operation's path state.
+  int GetOperationGenerationStatus(OPR* operation);
+  // The generation status, or the status of the in-process feature the operation machines; 2
+  // while the operation's path is complete.
+  virtual int GetOperationStatus(OPR* operation);
+  // -1 for no operation, 0 while the path must be regenerated, else GetOperationStatus.
+  int GetOperationUpdateStatus(OPR* operation);
+  // Over the operations of a geometry group of the record (all the record's operations for a null
+  // group): the first regenerate or incomplete one decides, else 3 when one is suspect, else 2
+  // when one is complete, else -1.
+  virtual int GetOperationSetStatus(OM::Object* group);
+
+  // ---- operations and tools ----
+  // The operations that machine the record, in the order of its part's setup, each once: those of
+  // its geometry groups that list the record, and those of its in-process features. Appended.
+  virtual void GetOperations(std::vector<tag_t>& operations);
+  // The tool of each of GetOperations that has one, once per operation. Appended.
+  virtual void GetTools(std::vector<tag_t>& tools);
+
   // Copies every non-empty tag list of every map to target, each tag mapped by map_smart_tag,
   // under the same PARAM and index.
   virtual void copy_map_data(NCFEAT* target);
@@ -102,6 +123,10 @@ public:
   // coordinate system carried over through the context. Null when the first entity has no match.
   // A clone that fails half-way is deleted and the host error passed on.
   Cam::IMachiningFeature* CreateInstance(Cam::CopyContext* context) override;
+  // The geometry groups that hold the record through its feature lists. Appended. The group
+  // classes (legacy feature geometry groups and feature containers) are not loaded in this build,
+  // so there are none yet.
+  void GetGeometryGroups(std::vector<tag_t>& groups) override;
 
   using Cam::FeatureUserDefined::Copy;
   // A source that is not a feature is refused before anything of this record changes.
