@@ -12,14 +12,22 @@
 #include "foundation/Cam_IPWServices.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "foundation/obrix_error_codes.h"
+#include "kernel/EntityInterrogator.h"
+#include "kernel/qb.h"
+#include "modl/FeatureRecord.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/Csystem.h"
+#include "part/Display.h"
 #include "part/FeatureRole.h"
 #include "part/Part.h"
+#include "part/Zor.h"
+#include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/Mach.h"
+#include "volumes/Cam_ToolKind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -563,6 +571,311 @@ bool InProcessFeature::IsSuspect() const
 void InProcessFeature::GetCutVolumeFaces(std::vector<tag_t>& faces) const
 {
   faces.clear();
+  FEATURE_RECORD* record = GetCutVolume();
+  if (!record)
+    return;
+  // The workpiece subsystem's accessor lists the faces of its own parameters objects only.
+  if (FEATURE_PARMS* parms = record->Parms())
+    MachiningFeature::GetFaces(parms, faces);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cut volume
+
+namespace
+{
+constexpr double kNoMinimum = 1e19;
+constexpr double kNoMaximum = -1e19;
+constexpr double kHeightTol = 1e-10;
+
+constexpr int kRoleFloor = 1;
+constexpr int kRoleWall  = 2;
+constexpr int kRoleTop   = 3;
+
+// A kernel failure while reading the calculators' face marks, as the host's severe error.
+Error::Exception kernelFailure(const char* what, int line)
+{
+  return Error::Exception(Error::kSevereErrorCode, __FILE__, line, what, true);
+}
+
+// The calculators' face attribute definition of that name, created on first use (faces, one
+// integer field). A kernel failure is raised as the host's severe error.
+QB_ATTDEF_t faceAttributeDefinition(const char* name)
+{
+  QB_ATTDEF_t definition = QB_ENTITY_null;
+  if (QB_ATTDEF_find(name, &definition) != QB_ERROR_no_errors)
+    throw kernelFailure("cannot find the face attribute definition", __LINE__);
+  if (definition != QB_ENTITY_null)
+    return definition;
+  static const int kOwners[] = {QB_CLASS_face};
+  static const int kFields[] = {QB_FIELD_type_int_c};
+  QB_ATTDEF_sf_t   sf{name, QB_ATTDEF_class_01, 1, kOwners, 1, kFields};
+  const int        code = QB_ATTDEF_create(&sf, &definition);
+  if (code == QB_ERROR_attdef_exists)
+    QB_ATTDEF_find(name, &definition);
+  else if (code != QB_ERROR_no_errors)
+    throw kernelFailure("cannot create the face attribute definition", __LINE__);
+  DBC_ENSURE(definition != QB_ENTITY_null, "qbResult != QB_ENTITY_null");
+  return definition;
+}
+
+// The integer value of the face's attribute of that definition; false when it has none.
+bool faceValue(tag_t face, const char* definitionName, int& value)
+{
+  const QB_ATTDEF_t definition = faceAttributeDefinition(definitionName);
+  const tag_t       kernelFace = IEntityInterrogator::GetQbTagFromZqTag(face);
+  if (definition == QB_ENTITY_null || kernelFace == NULL_TAG)
+    return false;
+  int          count   = 0;
+  QB_ATTRIB_t* attribs = nullptr;
+  if (QB_ENTITY_ask_attribs(kernelFace, definition, &count, &attribs) != QB_ERROR_no_errors)
+    throw kernelFailure("cannot read the face attributes", __LINE__);
+  bool found  = false;
+  bool failed = false;
+  for (int i = 0; i < count && !found; ++i)
+  {
+    int       v    = 0;
+    const int code = QB_ATTRIB_ask_nth_int(attribs[i], 0, 0, &v);
+    if (code == QB_ERROR_no_errors)
+    {
+      value = v;
+      found = true;
+    }
+    else if (code != QB_ERROR_bad_argument && code != QB_ERROR_bad_field)
+      failed = true;
+  }
+  QB_MEMORY_free(attribs);
+  if (failed && !found)
+    throw kernelFailure("cannot read the face attributes", __LINE__);
+  return found;
+}
+
+bool isCutVolumeCode(int code)
+{
+  return std::find(std::begin(ErrorCodes::kCutVolumeDiagnosticCodes),
+                   std::end(ErrorCodes::kCutVolumeDiagnosticCodes),
+                   code) != std::end(ErrorCodes::kCutVolumeDiagnosticCodes);
+}
+
+bool previewEnabled()
+{
+  static const System::EnvironmentVariable variable("TELV_CAM_CUT_VOLUME_PREVIEW");
+  return variable.IsEnabled();
+}
+} // namespace
+
+void InProcessFeature::facesWithValue(const std::vector<tag_t>& faces, bool openDefinition,
+                                      int value, std::vector<tag_t>& out) const
+{
+  const char* name = openDefinition ? "Vorn/CutVolume_FaceOpen" : "Vorn/CutVolume_FaceRole";
+  for (tag_t face : faces)
+  {
+    int v = 0;
+    if (faceValue(face, name, v) && v == value)
+      out.push_back(face);
+  }
+}
+
+void InProcessFeature::GetFloorFaces(std::vector<tag_t>& faces) const
+{
+  faces.clear();
+  std::vector<tag_t> all;
+  GetCutVolumeFaces(all);
+  facesWithValue(all, false, kRoleFloor, faces);
+}
+
+void InProcessFeature::GetWallFaces(std::vector<tag_t>& faces) const
+{
+  faces.clear();
+  std::vector<tag_t> all;
+  GetCutVolumeFaces(all);
+  facesWithValue(all, false, kRoleWall, faces);
+}
+
+void InProcessFeature::GetTopFaces(std::vector<tag_t>& faces) const
+{
+  faces.clear();
+  std::vector<tag_t> all;
+  GetCutVolumeFaces(all);
+  facesWithValue(all, false, kRoleTop, faces);
+}
+
+void InProcessFeature::GetOpenWallFaces(std::vector<tag_t>& faces) const
+{
+  faces.clear();
+  std::vector<tag_t> walls;
+  GetWallFaces(walls);
+  facesWithValue(walls, true, 1, faces);
+}
+
+void InProcessFeature::GetClosedWallFaces(std::vector<tag_t>& faces) const
+{
+  faces.clear();
+  std::vector<tag_t> walls;
+  GetWallFaces(walls);
+  facesWithValue(walls, true, 0, faces);
+}
+
+FEATURE_RECORD* InProcessFeature::GetCutVolume() const
+{
+  const tag_t volume = GetVolume();
+  return volume != NULL_TAG ? FREC_ask_frec(volume) : nullptr;
+}
+
+double InProcessFeature::extremeHeight(const std::vector<tag_t>& faces, int mode, bool absolute,
+                                       bool highest) const
+{
+  Math::Vector3 axis;
+  GetToolAxis(axis);
+  CSYSTEM*    csys  = GetCoordinateSystem();
+  const tag_t frame = csys ? csys->Tag() : NULL_TAG;
+  double      z     = highest ? kNoMaximum : kNoMinimum;
+  for (tag_t face : faces)
+  {
+    auto   interrogator = IEntityInterrogatorFactory::Create(face, frame, mode);
+    double position[3]  = {0.0, 0.0, 0.0};
+    if (!interrogator || !interrogator->GetPosition(position))
+      continue;
+    double h = axis[0] * position[0] + axis[1] * position[1] + axis[2] * position[2];
+    if (absolute)
+      h = std::fabs(h);
+    z = highest ? std::max(z, h) : std::min(z, h);
+  }
+  return z;
+}
+
+double InProcessFeature::GetMinZ() const
+{
+  std::vector<tag_t> vecFaces;
+  GetFloorFaces(vecFaces);
+  if (vecFaces.empty())
+    GetWallFaces(vecFaces);
+  DBC_ASSERT(!vecFaces.empty(), "!vecFaces.empty()");
+  const double dMinZ = extremeHeight(vecFaces, 7, false, false);
+  DBC_ASSERT(!(std::fabs(dMinZ - kNoMinimum) <= kHeightTol),
+             "! EQ_is_eq( dMinZ, +EQ_MAX_DBL, EQ_ask_systol )");
+  return dMinZ;
+}
+
+double InProcessFeature::GetFloorThickness() const
+{
+  std::vector<tag_t> vecTopFaces;
+  GetTopFaces(vecTopFaces);
+  DBC_ASSERT(!vecTopFaces.empty(), "!vecTopFaces.empty()");
+  if (vecTopFaces.empty())
+    return 0.0;
+  const double dMinZ = GetMinZ();
+  // Both heights are signed projections on the tool axis, so a pocket below the origin plane
+  // gets its true depth.
+  const double dMaxZ = extremeHeight(vecTopFaces, 4, false, true);
+  DBC_ASSERT(!(std::fabs(dMaxZ - kNoMaximum) <= kHeightTol),
+             "! EQ_is_eq( dMaxZ, -EQ_MAX_DBL, EQ_ask_systol )");
+  if (std::fabs(dMaxZ - kNoMaximum) <= kHeightTol || std::fabs(dMinZ - kNoMinimum) <= kHeightTol)
+    return 0.0;
+  return std::fabs(dMaxZ - dMinZ);
+}
+
+bool InProcessFeature::CreateCutVolume()
+{
+  if (IsCutVolumeUpToDate())
+    return false;
+  if (!CanUpdate())
+    return false;
+  if (!FeatureUtils::EnsureIsFullyLoaded(Tag()))
+    return false;
+  CalculatePredecessorsCutVolume();
+  CalculateCutVolume();
+  return true;
+}
+
+void InProcessFeature::CalculatePredecessorsCutVolume()
+{
+  std::vector<IInProcessFeature*> predecessors;
+  GetInterferingPredecessors(predecessors);
+  for (IInProcessFeature* predecessor : predecessors)
+    if (InProcessFeature* other = asInProcessFeature(predecessor); other && other != this)
+      other->CalculateCutVolume();
+}
+
+void InProcessFeature::CalculateCutVolume()
+{
+  if (IsCutVolumeUpToDate())
+    return;
+  DeleteSubFeatures();
+  VolumeCalculatorEntries::Calculator calculator =
+      VolumeCalculatorEntries::CreateAdjustToIPWCalculator(this);
+  CalculateVolume(calculator.get());
+  if (recordStatus(GetFeatureImpl()) != 4)
+    DBC_ASSERT(GetGeometryStatus() != FTR_GEOMETRY_NOT_GENERATED,
+               "Inprocess feature is not allowed to have the status FTR_GEOMETRY_NOT_GENERATED "
+               "anymore");
+}
+
+void InProcessFeature::CalculateVolume(IVolumeCalculator* calculator)
+{
+  OPR* op = GetOperation();
+  ClearCutVolumeDiagnostics();
+  if (previewEnabled())
+  {
+    FEATURE_RECORD* record = InProcessFeatureParms::Create(this, op);
+    if (!record)
+      return;
+    SetVolume(record->Tag());
+    if (ZOR::Interface* journal =
+            ZOR::ClassInitializer::GetJournalledInterface("ZQOpen.Features.Feature"))
+      journal->Call("CutVolumePreview", {record->Tag()});
+    IPW::CreateOrUpdateToolPathVolume(op, this);
+    // The preview record is this run's cut volume: mark it made, so that the next request does
+    // not make another record.
+    if (m_geometryStatus == FTR_GEOMETRY_NOT_GENERATED)
+      setGeometryStatusGuarded(FTR_GEOMETRY_GENERATED);
+    return;
+  }
+  Feature::CalculateVolume(calculator);
+  AlignDirectionToSense();
+}
+
+void InProcessFeature::ClearCutVolumeDiagnostics()
+{
+  if (auto set = Mfg::Core::DiagnosticsObject::GetDiagnostics(this, false))
+  {
+    std::vector<Mfg::Core::DiagnosticsObject*> doomed;
+    for (Mfg::Core::DiagnosticsObject* d : *set)
+      if (d && isCutVolumeCode(d->GetCode()))
+        doomed.push_back(d);
+    for (Mfg::Core::DiagnosticsObject* d : doomed)
+      OM_delete_object(d);
+  }
+  if (Mfg::Core::IDiagnosticsServer* service = Mfg::Core::Diagnostics::GetServer();
+      service && service->HasDiagnostics(this))
+    for (int code : service->ListCodes(this))
+      if (isCutVolumeCode(code))
+        service->RemoveCode(this, code);
+}
+
+double InProcessFeature::GetFeatureDepth() const
+{
+  double depth = 0.0;
+  if (GetAttributeValue(GetAttributeByName("Depth"), depth))
+    return depth;
+  return Feature::GetFeatureDepth();
+}
+
+void InProcessFeature::highlight(const Display::IHighlightContext& context)
+{
+  std::vector<IFeature*> subFeatures;
+  GetSubFeatures(subFeatures);
+  for (IFeature* sub : subFeatures)
+    if (auto* subFeature = dynamic_cast<Feature*>(sub))
+      subFeature->highlight(context);
+  const std::vector<tag_t> bodies = GetSolidBodiesRange();
+  if (!bodies.empty())
+  {
+    FeatureUtils::BlankZqBodies(bodies, !context.IsHighlight());
+    HighlightCSys(context);
+  }
+  else if (subFeatures.empty())
+    Feature::highlight(context);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -742,11 +1055,16 @@ OM::UpdateResult InProcessFeature::update()
 
 void InProcessFeature::updateCutVolume()
 {
-  // The parametric calculators of the cut-volume subsystem; none registered: nothing to compute.
-  VolumeCalculatorEntries::Calculator calculator =
-      VolumeCalculatorEntries::CreateParametricFeatureCalculator(this, false, false);
-  if (calculator)
-    CalculateVolume(calculator.get());
+  // Stepped and boring tools in a drilling operation leave the tool's own profile at depth.
+  OPR*                                op = GetOperation();
+  VolumeCalculatorEntries::Calculator calculator;
+  const CUTTER*                       tool =
+      op && OM::IsSubClass(op->ClassId(), HoleDrilling::ThisClassId) ? op->ask_cutter() : nullptr;
+  if (IsStepDrill(tool) || IsBoringBar(tool))
+    calculator = VolumeCalculatorEntries::CreateCutterAtDepthCalculator(this, true, true);
+  else
+    calculator = VolumeCalculatorEntries::CreateParametricFeatureCalculator(this, true, true);
+  CalculateVolume(calculator.get());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -75,6 +75,25 @@ public:
   void   SetFloorStock(double stock) override; // ignored without the attribute
   void   SetWallStock(double stock) override;
   bool   IsCutVolumeUpToDate() const override;
+  // The cut volume by face role, read from the kernel attributes the calculators wrote on the
+  // faces of the cut-volume record; each clears faces first. A wall without an open/closed mark
+  // is in neither wall list.
+  void GetFloorFaces(std::vector<tag_t>& faces) const override;
+  void GetWallFaces(std::vector<tag_t>& faces) const override;
+  void GetOpenWallFaces(std::vector<tag_t>& faces) const override;
+  void GetClosedWallFaces(std::vector<tag_t>& faces) const override;
+  void GetTopFaces(std::vector<tag_t>& faces) const override;
+  // The "Cutting Volume" record referenced as the feature's volume; null when none.
+  FEATURE_RECORD* GetCutVolume() const override;
+  // Computes the interfering predecessors' cut volumes and then this one's when it is stale, the
+  // part is the root and work part and the feature's part is fully loaded; false otherwise.
+  bool CreateCutVolume() override;
+  // Lowest floor height along the tool axis (part units; the walls when there is no floor);
+  // contract check and 1e19 when no face gives a position.
+  double GetMinZ() const override;
+  // Distance along the tool axis from the highest top face to GetMinZ (part units); contract
+  // check and 0 when there is no top face or no height.
+  double GetFloorThickness() const override;
   void   GetToolAxis(Math::Vector3& axis) const override;
   // Called by the operation for each changed parameter; whether the feature reacted.
   bool        OnParamIndexChange(int index) override;
@@ -105,6 +124,14 @@ public:
   bool CanUpdate() const override;
   void SyncCoordinateAttributes() override;
   CSO* create_dup(const char* name) override;
+
+  // ---- Feature ----
+  // Clears the cut-volume diagnostics of the last run, then runs the calculator (or, with
+  // TELV_CAM_CUT_VOLUME_PREVIEW enabled, makes a "Cutting Volume" record instead).
+  void CalculateVolume(IVolumeCalculator* calculator) override;
+  // The feature's double attribute "Depth" (part units) when it has one.
+  double GetFeatureDepth() const override;
+  void   highlight(const Display::IHighlightContext& context) override;
 
   // ---- host object operations ----
   OM::UpdateResult update() override;
@@ -152,8 +179,17 @@ private:
   void invalidateLocal();
   void invalidate3DGrid();
   void updateCutVolume();
-  void setStockAttribute(const char* name, double value);
-  bool axes(Math::Vector3& own, Math::Vector3& machining) const;
+  void CalculateCutVolume();
+  void CalculatePredecessorsCutVolume();
+  void ClearCutVolumeDiagnostics();
+  // The cut-volume faces whose attribute of that definition is value, in order.
+  void facesWithValue(const std::vector<tag_t>& faces, bool openDefinition, int value,
+                      std::vector<tag_t>& out) const;
+  // Highest (top) or lowest (floor) projection of the faces' positions on the tool axis.
+  double extremeHeight(const std::vector<tag_t>& faces, int mode, bool absolute,
+                       bool highest) const;
+  void   setStockAttribute(const char* name, double value);
+  bool   axes(Math::Vector3& own, Math::Vector3& machining) const;
 
   tag_t m_feature         = NULL_TAG;
   tag_t m_context         = NULL_TAG;

@@ -316,10 +316,10 @@ TEST_F(InProcessFeatureTest, ClassesInterfaceAndUnimplementedOperations)
       static_cast<IInProcessFeature*>(f->GetInterfaceByName(IInProcessFeature::kInterfaceName));
   EXPECT_EQ(viaName, static_cast<IInProcessFeature*>(f));
   EXPECT_EQ(Schema::GetInterface<IInProcessFeature>(f), viaName);
-  // The cut-volume queries belong to the cut-volume classes: here they are the interface's stubs.
+  // The interface's own bodies are stubs that name the operation.
   try
   {
-    viaName->GetMinZ();
+    viaName->IInProcessFeature::GetMinZ();
     FAIL() << "GetMinZ answered";
   }
   catch (const Error::Exception& e)
