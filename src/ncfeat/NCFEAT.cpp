@@ -1,5 +1,7 @@
 #include "ncfeat/NCFEAT.h"
 
+#include "cam/App.h"
+#include "cam/CamSession.h"
 #include "cam/Cutter.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
@@ -12,6 +14,7 @@
 #include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/NCFMAP.h"
 #include "ncfeat/NCFMAP_data.h"
+#include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/CopyContext.h"
@@ -23,6 +26,7 @@
 #include "part/Xform.h"
 #include "sys/Assert.h"
 #include "sys/Error.h"
+#include "sys/L10N.h"
 #include "sys/Memory.h"
 
 #include <algorithm>
@@ -742,5 +746,138 @@ void NCFEAT::GetTools(std::vector<tag_t>& tools)
     if (const auto* operation = OM::TagToTypedPointer<OPR>(tag))
       if (const CUTTER* tool = operation->ask_cutter())
         tools.push_back(tool->Tag());
+}
+namespace
+{
+bool  g_updateInBulk      = true;
+void* g_lastUpdateFuncPtr = nullptr; // the registered update-end callback, at most one
+// Set while the CAM session brings its outdated records up to date: their updates must run now,
+// or each would defer itself again and the bulk update would never end.
+bool g_inBulkUpdate = false;
+
+// The applications in which re-recognition is always deferred to the end of the update.
+bool isBulkUpdatingApplication()
+{
+  const int id = APP_ask_current_app_id();
+  return id == 0 || id == 16 || id == APP_get_id("APP_VQX");
+}
+} // namespace
+
+NCFEAT::Status NCFEAT::GetStatus() const
+{
+  try
+  {
+    if (IsFullyLoaded() && IsSuppressed())
+      return kNotValid;
+    return GetStatusImpl();
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return kNotValid;
+  }
+}
+
+std::string NCFEAT::GetStatusText() const
+{
+  const char* text = "Up to Date";
+  switch (static_cast<int>(GetStatus()))
+  {
+  case kChangedOutOfDate:
+    text = "Changed and Out of Date";
+    break;
+  case kChangedAndUpdated:
+    text = "Changed and Updated";
+    break;
+  case kNotValid:
+    text = "Not Valid";
+    break;
+  default:
+    break;
+  }
+  std::string result = nat110(text);
+  if (!IsFullyLoaded())
+    result += nat110(", Partially Loaded");
+  return result;
+}
+
+std::string NCFEAT::GetStatusIconName() const
+{
+  switch (static_cast<int>(GetStatus()))
+  {
+  case kChangedOutOfDate:
+    return "outofdate_cam_feature";
+  case kChangedAndUpdated:
+    return "update_cam_feature";
+  case kNotValid:
+    return "delete";
+  default:
+    return "checkgreen";
+  }
+}
+
+void NCFEAT::SetStatus(Status status)
+{
+  SetStatusImpl(status);
+  if (status != kChangedOutOfDate && status != kChangedAndUpdated && status != kNotValid)
+    return;
+  // The feature's geometry changed or went away: cut volumes of every operation are stale.
+  std::vector<Cam::IInProcessFeature*> inProcess;
+  GetInProcessFeatures(inProcess);
+  for (Cam::IInProcessFeature* feature : inProcess)
+    feature->SetGeometryStatus(Cam::FTR_GEOMETRY_NOT_GENERATED);
+}
+
+void NCFEAT::SetUpdateInBulk(bool bulk)
+{
+  g_updateInBulk = bulk;
+}
+
+bool NCFEAT::WantUpdateInBulk()
+{
+  return g_updateInBulk;
+}
+
+bool NCFEAT::BlockUpdate()
+{
+  if (GetStatusImpl() == kNotValid || g_inBulkUpdate)
+    return false;
+  const bool bulkApplication = isBulkUpdatingApplication();
+  const bool inUpdate        = UPDATE_is_in_update();
+  if (!g_updateInBulk && (bulkApplication || !inUpdate))
+    return false;
+  if (GetStatusImpl() != kChangedOutOfDate)
+    SetPrevStatus(GetStatusImpl());
+  SetStatus(kChangedOutOfDate);
+  UPDATE_log_object_changed(this, 0x80000);
+  if (CAM_session* session = CAM_session_ask_current())
+    session->AddOutdatedFeature(Tag());
+  if (g_lastUpdateFuncPtr == nullptr && bulkApplication)
+  {
+    const bool bForceUpdate = !inUpdate;
+    DBC_ASSERT(!bForceUpdate,
+               "BlockUpdate should not block enforced updates (explicit calls to update)");
+    g_lastUpdateFuncPtr = UPDATE_add_update_end_cb(&NCFEAT::onUpdateEnd, nullptr);
+  }
+  return true;
+}
+
+void NCFEAT::onUpdateEnd(void* /*clientData*/)
+{
+  DBC_ASSERT(g_lastUpdateFuncPtr != nullptr);
+  if (g_lastUpdateFuncPtr)
+    CALLBACK_remove_function(g_lastUpdateFuncPtr);
+  g_lastUpdateFuncPtr  = nullptr;
+  CAM_session* session = CAM_session_ask_current();
+  if (!session)
+    return;
+  if (session->IsFeatureUpdateDeferred() && APP_ask_current_app_id() != APP_get_id("APP_VQX"))
+    return;
+  struct BulkScope
+  {
+    BulkScope() { g_inBulkUpdate = true; }
+    ~BulkScope() { g_inBulkUpdate = false; }
+  } scope;
+  session->UpdateAllOutdatedFeatures();
 }
 } // namespace Vorn

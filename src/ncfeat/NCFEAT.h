@@ -4,6 +4,7 @@
 #include "foundation/Cam_IMachiningFeature.h"
 #include "part/Zor.h"
 
+#include <string>
 #include <vector>
 
 class PARAM;
@@ -36,6 +37,20 @@ public:
     kNotValid          = 4,
   };
   using SearchMethod = int;
+
+  // ---- status ----
+  // The stored status; 4 for a loaded record that is suppressed, and 4 when asking fails.
+  Status GetStatus() const;
+  // "Up to Date", "Changed and Out of Date", "Changed and Updated" or "Not Valid" (any other
+  // stored value reads as up to date), translated; ", Partially Loaded" while not fully loaded.
+  std::string GetStatusText() const;
+  std::string GetStatusIconName() const;
+  // Stores the status; 2, 3 and 4 make the in-process features recompute their cut volumes.
+  virtual void SetStatus(Status status);
+  // Whether re-recognising kinds defer their update into one bulk update in every application
+  // (process-wide; on at start).
+  static void SetUpdateInBulk(bool bulk);
+  static bool WantUpdateInBulk();
 
   // ---- geometry accessors ----
   virtual tag_t ask_feature_tag() const;    // entry 0 of feature_frec_tag, or 0
@@ -157,11 +172,18 @@ public:
 protected:
   NCFEAT() = default;
 
+  // Called by the kinds' update before re-recognising: true when the update has been deferred
+  // (the record is marked out of date and kept by the CAM session, which updates all such records
+  // together when the host's update ends); false when the caller must update now.
+  bool BlockUpdate();
+
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                    tag_t body);
 
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
+
+  static void onUpdateEnd(void* clientData);
 
   NCFMAP* mapOf(const PARAM* param) const;
   NCFMAP* createMap(PARAM* param);
