@@ -1,22 +1,28 @@
 #include "foundation/Cam_Boss.h"
 
+#include "part/Part.h"
 #include "sys/Error.h"
 
 namespace Vorn::Cam
 {
 int Boss::ThisClassId = 0;
 
-IFeature* Boss::Clone(OM::TaggedObject*) const
+IFeature* Boss::Clone(OM::TaggedObject* owner) const
 {
   Boss* copy = nullptr;
   try
   {
-    copy = BossFactory::CreateFeature(GetFeature(), GetOperation());
+    copy = GetFeature()
+               ? BossFactory::CreateFeature(GetFeature(), GetOperation())
+               : BossFactory::CreateFeature(owner ? owner
+                                                  : OM::TagToTypedPointer<OM::TaggedObject>(
+                                                        Part::Context::GetCoreWorkPartTag()));
   }
   catch (const Error::Exception&)
   {
     return nullptr;
   }
+  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
   return copy;
 }
 

@@ -1,22 +1,28 @@
 #include "foundation/Cam_BossThread.h"
 
+#include "part/Part.h"
 #include "sys/Error.h"
 
 namespace Vorn::Cam
 {
 int BossThread::ThisClassId = 0;
 
-IFeature* BossThread::Clone(OM::TaggedObject*) const
+IFeature* BossThread::Clone(OM::TaggedObject* owner) const
 {
   BossThread* copy = nullptr;
   try
   {
-    copy = BossThreadFactory::CreateFeature(GetFeature(), GetOperation());
+    copy = GetFeature()
+               ? BossThreadFactory::CreateFeature(GetFeature(), GetOperation())
+               : BossThreadFactory::CreateFeature(owner ? owner
+                                                        : OM::TagToTypedPointer<OM::TaggedObject>(
+                                                              Part::Context::GetCoreWorkPartTag()));
   }
   catch (const Error::Exception&)
   {
     return nullptr;
   }
+  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
   return copy;
 }
 

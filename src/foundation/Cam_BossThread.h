@@ -23,7 +23,7 @@ protected:
   }
   void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
   {
-    FeatureStandard::InitCreateFeature(feature, operation, "ZQBOSSTHREAD");
+    FeatureBossThread::InitCreateFeature(feature, operation);
   }
 };
 

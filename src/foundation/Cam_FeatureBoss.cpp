@@ -1,5 +1,7 @@
 #include "foundation/Cam_FeatureBoss.h"
 
+#include "cam/Opr.h"
+#include "cam/Param.h"
 #include "foundation/Cam_CSYSUtils.h"
 
 namespace Vorn::Cam
@@ -32,4 +34,10 @@ bool FeatureBoss::IsRelevantParamIndex(int index) const
   return index == 264 || index == 265 || FeatureStandard::IsRelevantParamIndex(index);
 }
 
+void FeatureBoss::FlipDirectionImpl(bool)
+{
+  SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
+  if (OPR* operation = GetOperationImpl())
+    operation->set_update_record(PARAM_gen_regenerate);
+}
 } // namespace Vorn::Cam

@@ -18,8 +18,17 @@ public:
   IAttribute*                  GetThickness() const override;
   double                       GetFeatureDepth() const override;
   bool                         IsRelevantParamIndex(int index) const override;
+  // A boss is reached from either end.
+  bool HasAlternativeDirection() const override { return true; }
+  void FlipDirectionImpl(bool keepReference) override;
 
 protected:
   FeatureBoss() = default;
+  void InitCreateFeature(OM::TaggedObject* owner) { Feature::InitCreateFeature(owner); }
+  void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation,
+                         const UString& type)
+  {
+    FeatureStandard::InitCreateFeature(feature, operation, type);
+  }
 };
 } // namespace Vorn::Cam

@@ -1,5 +1,7 @@
 #include "foundation/Cam_FeatureBossThread.h"
 
+#include "om/ObjectStore.h"
+
 namespace Vorn::Cam
 {
 int FeatureBossThread::ThisClassId = 0;
@@ -71,4 +73,28 @@ IAttribute* FeatureBossThread::GetTapDrillSize() const
   return GetDiameter();
 }
 
+bool FeatureBossThread::IsRelevantParamIndex(int index) const
+{
+  return index == 1126 || index == 1185 || index == 1187 ||
+         FeatureBoss::IsRelevantParamIndex(index);
+}
+
+FeatureMixinThread* FeatureBossThread::GetThread() const
+{
+  return m_threadFeature == NULL_TAG ? nullptr
+                                     : dynamic_cast<FeatureMixinThread*>(
+                                           OM::TagToTypedPointer<OM::Object>(m_threadFeature));
+}
+
+void FeatureBossThread::Convert(int version)
+{
+  FeatureBoss::Convert(version);
+  if (version != 8 && version != 9)
+    return;
+  FeatureMixinThread* thread = GetThread();
+  if (version == 9)
+    SetObjectTypeImpl("ZQBOSSTHREAD");
+  if (thread && thread->ConvertInto(*this, version))
+    OM::SetReferencedObject(this, m_threadFeatureAttId, static_cast<const OM::Object*>(nullptr));
+}
 } // namespace Vorn::Cam

@@ -28,10 +28,19 @@ public:
   IAttribute*                  GetThreadTableRadialEngage() const override;
   IAttribute*                  GetTapDrillSize() const override;
 
+  bool IsRelevantParamIndex(int index) const override;
+  void Convert(int version) override;
+
   static OM::AttributeId m_threadFeatureAttId;
   tag_t                  m_threadFeature = NULL_TAG;
 
 protected:
   FeatureBossThread() = default;
+  using FeatureBoss::InitCreateFeature;
+  void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
+  {
+    FeatureBoss::InitCreateFeature(feature, operation, "ZQBOSSTHREAD");
+  }
+  FeatureMixinThread* GetThread() const;
 };
 } // namespace Vorn::Cam

@@ -79,6 +79,18 @@ bool FeatureHoleThread::IsRelevantParamIndex(int index) const
          FeatureHole::IsRelevantParamIndex(index);
 }
 
+void FeatureHoleThread::Convert(int version)
+{
+  FeatureHole::Convert(version);
+  if (version != 8 && version != 9)
+    return;
+  FeatureMixinThread* thread = GetThread();
+  if (version == 9)
+    SetObjectTypeImpl("ZQHOLETHREAD");
+  if (thread && thread->ConvertInto(*this, version))
+    SetThread(nullptr);
+}
+
 FeatureMixinThread* FeatureHoleThread::GetThread() const
 {
   return m_threadFeature == NULL_TAG ? nullptr

@@ -29,6 +29,8 @@ public:
   IAttribute*                  GetThreadTableRadialEngage() const override;
   IAttribute*                  GetTapDrillSize() const override;
   bool                         IsRelevantParamIndex(int index) const override;
+  // Older files: moves the thread data of the held FeatureMixinThread onto the hole.
+  void Convert(int version) override;
 
   static OM::AttributeId m_threadFeatureAttId;
   tag_t                  m_threadFeature = NULL_TAG;

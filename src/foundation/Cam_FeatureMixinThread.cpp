@@ -1,5 +1,6 @@
 #include "foundation/Cam_FeatureMixinThread.h"
 
+#include "om/Update.h"
 #include "part/Attribute.h"
 #include "part/AttributeFactory.h"
 #include "part/Part.h"
@@ -90,6 +91,26 @@ void FeatureMixinThread::InitCreateFeature(OM::TaggedObject* owner)
   for (const auto& t : kThread)
     if (Attribute* attribute = AttributeOverrideFactory::CreateAttribute(this, t.name, t.kind))
       AddAttribute(attribute);
+}
+
+bool FeatureMixinThread::ConvertInto(FeatureStandard& feature, int version)
+{
+  if (version != 8 && version != 9)
+    return false;
+  Convert(version);
+  if (version == 8)
+    return false;
+  for (Attribute* attribute : GetAttributesRange())
+  {
+    if (!attribute)
+      continue;
+    if (IAttribute* own = feature.GetAttributeByName(attribute->GetName()))
+      own->TakeOverValue(attribute);
+    else if (Attribute* copy = attribute->CreateCopy(&feature))
+      feature.AddAttribute(copy);
+  }
+  UPDATE_log_object_to_delete(this);
+  return true;
 }
 
 IFeature* FeatureMixinThread::Clone(OM::TaggedObject* owner) const

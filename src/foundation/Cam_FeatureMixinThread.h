@@ -34,6 +34,13 @@ public:
   IFeature*        Clone(OM::TaggedObject* owner) const override;
   OM::UpdateResult update() override { return OM::UpdateResult::Ok; }
 
+  // Conversion of a threaded feature stored with its thread in this object (versions 8 and 9):
+  // this object converts itself first; for version 9 its attributes are then carried onto the
+  // feature (an attribute the feature has takes the value, a missing one is added as a copy
+  // owned by the feature) and this object is queued for deletion. True when the feature must
+  // drop its reference.
+  bool ConvertInto(FeatureStandard& feature, int version);
+
 protected:
   FeatureMixinThread() = default;
   friend struct FeatureMixinThreadFactory;

@@ -25,7 +25,7 @@ protected:
   void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
   {
     FeatureHoleThread::InitCreateFeature(feature, operation);
-    SetObjectType("ZQHOLETHREAD");
+    SetObjectTypeImpl("ZQHOLETHREAD");
   }
 };
 

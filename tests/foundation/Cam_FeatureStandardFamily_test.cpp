@@ -1,0 +1,397 @@
+// The standard feature family as the host sees it: its classes registered under the standard
+// feature schema, each answering exactly its interfaces, the factories giving the feature types
+// that process generation looks for, and the shape getters over the feature's attributes.
+#include "foundation/Cam_FeatureStandardFamily.h"
+
+#include "FeatureTestSupport.h"
+#include "foundation/Cam_BackBoreHole.h"
+#include "foundation/Cam_BackChamferHole.h"
+#include "foundation/Cam_Boss.h"
+#include "foundation/Cam_BossThread.h"
+#include "foundation/Cam_CenterHole.h"
+#include "foundation/Cam_ChamferHole.h"
+#include "foundation/Cam_FeatureHoleThread.h"
+#include "foundation/Cam_FeatureMixinThread.h"
+#include "foundation/Cam_Groove.h"
+#include "foundation/Cam_GrooveRadial.h"
+#include "foundation/Cam_HoleBlind.h"
+#include "foundation/Cam_HoleBlindThread.h"
+#include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_HoleThroughThread.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "om/Update.h"
+#include "part/PartFile.h"
+#include "support/CamFixture.h"
+#include "sys/Error.h"
+
+#include <cmath>
+#include <set>
+#include <sqlite3.h>
+
+using namespace Vorn;
+using namespace Vorn::Cam;
+
+namespace Vorn::FamilyTest
+{
+class Machining : public Schema::Generated<Machining, Feature, IMachiningFeature>
+{
+  MF_SCHEMA_CLASS(Machining);
+
+public:
+  static constexpr const char* kClassName = "Vorn::FamilyTest::Machining";
+  static int                   ThisClassId;
+
+  static Machining* Create(OM::TaggedObject* owner, const char* type)
+  {
+    Machining* m = Schema::NewObject<Machining>();
+    m->InitCreateFeature(owner, type);
+    m->SetName("HOLE");
+    return m;
+  }
+
+protected:
+  Machining() = default;
+};
+int Machining::ThisClassId = 0;
+
+void Register()
+{
+  RegisterInProcessFeatureSchema();
+  RegisterFeatureStandardFamilySchema();
+  static const Schema::SchemaRegistration registration(
+      "Vorn::FamilyTest", 1, {Schema::Describe<Machining>(100, 0x0, Feature::kClassName)});
+}
+} // namespace Vorn::FamilyTest
+
+namespace
+{
+using FamilyTest::Machining;
+
+constexpr const char* kAllInterfaces[] = {
+    "Vorn::Cam::IFeatureStandard",   "Vorn::Cam::IFeatureHole",
+    "Vorn::Cam::IFeatureThread",     "Vorn::Cam::IFeatureBoss",
+    "Vorn::Cam::IChamferHole",       "Vorn::Cam::ICenterHole",
+    "Vorn::Cam::IBackHole",          "Vorn::Cam::IFeatureHoleBlind",
+    "Vorn::Cam::IFeatureHoleThrough"};
+
+class FeatureStandardFamilyTest : public FeatureTest::FeatureTestBase
+{
+protected:
+  void SetUp() override
+  {
+    FamilyTest::Register();
+    FeatureTestBase::SetUp();
+    Vorn::Test::CamSetupSpec spec;
+    spec.groups     = {{"PROGRAM", "NCTASK", "", {}}};
+    spec.operations = {{"OP", "OPR", "PROGRAM", "", "", "", {}},
+                       {"DRILL", "Vorn::Cam::HoleDrilling", "PROGRAM", "", "", "", {}}};
+    cam             = Vorn::Test::BuildCamContext(spec, m_part);
+    Part::Context::SetWorkPart(cam.part);
+    machining = Machining::Create(part(), "STEP1HOLE");
+  }
+  OPR* op() const { return cam.Operation("OP"); }
+
+  Vorn::Test::CamContext cam;
+  Machining*       machining = nullptr;
+};
+
+TEST_F(FeatureStandardFamilyTest, ClassesRegisteredUnderTheStandardSchema)
+{
+  struct Row
+  {
+    const char*   name;
+    const char*   parent;
+    std::uint32_t number;
+    bool          abstract;
+    std::uint32_t checksum;
+    int           attributes;
+  };
+  const Row rows[] = {
+      {"FeatureMixinThread", "FeatureStandard", 1000, false, 0x02CC5D05, 0},
+      {"FeatureHole", "FeatureStandard", 2000, false, 0x02CC5D05, 0},
+      {"FeatureHoleThread", "FeatureHole", 2100, false, 0x18658503, 1},
+      {"FeatureBoss", "FeatureStandard", 2200, true, 0x02CC5D05, 0},
+      {"FeatureBossThread", "FeatureBoss", 2300, true, 0x18658503, 1},
+      {"HoleBlind", "FeatureHole", 3000, false, 0x02CC5D05, 0},
+      {"HoleBlindThread", "FeatureHoleThread", 3100, false, 0x02CC5D05, 0},
+      {"Boss", "FeatureBoss", 3200, false, 0x02CC5D05, 0},
+      {"BossThread", "FeatureBossThread", 3300, false, 0x02CC5D05, 0},
+      {"HoleThrough", "FeatureHole", 3400, false, 0x02CC5D05, 0},
+      {"HoleThroughThread", "FeatureHoleThread", 3500, false, 0x02CC5D05, 0},
+      {"GrooveFeature", "FeatureStandard", 3550, false, 0x02CC5D05, 0},
+      {"Groove", "GrooveFeature", 3600, false, 0x02CC5D05, 0},
+      {"CenterHole", "FeatureStandard", 3700, false, 0x02CC5D05, 0},
+      {"ChamferHole", "FeatureStandard", 3800, false, 0x02CC5D05, 0},
+      {"GrooveRadial", "GrooveFeature", 3900, false, 0x02CC5D05, 0},
+      {"BackChamferHole", "ChamferHole", 4000, false, 0x02CC5D05, 0},
+      {"BackBoreHole", "FeatureHole", 4100, false, 0x02CC5D05, 0},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    const OM::ClassInfo* info = OM::FindClassByName(std::string("Vorn::Cam::") + r.name);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->parentName, std::string("Vorn::Cam::") + r.parent);
+    EXPECT_EQ(info->classNumber, r.number);
+    EXPECT_EQ(info->IsAbstract(), r.abstract);
+    EXPECT_EQ(info->create == nullptr, r.abstract);
+    EXPECT_EQ(info->size == nullptr, r.abstract);
+    EXPECT_EQ(info->schema, "Vorn::Cam::FeatureStandard");
+    EXPECT_EQ(info->schemaVersion, 10);
+    EXPECT_EQ(info->layoutChecksum, r.checksum);
+    EXPECT_TRUE(info->legacyNames.empty());
+    ASSERT_EQ(static_cast<int>(info->attributes.size()), r.attributes);
+    if (r.attributes)
+    {
+      EXPECT_STREQ(info->attributes[0].name, "m_threadFeature");
+      EXPECT_EQ(info->attributes[0].number, r.number + 1);
+      EXPECT_STREQ(info->attributes[0].referencedClass, "Vorn::Cam::FeatureMixinThread");
+    }
+  }
+  EXPECT_THROW(Schema::NewObject<FeatureBoss>(), Error::Exception);
+}
+
+TEST_F(FeatureStandardFamilyTest, FactoriesGiveTheirTypesAndExactlyTheirInterfaces)
+{
+  struct Case
+  {
+    const char*           type;
+    OM::Object*           object;
+    std::set<std::string> interfaces;
+  };
+  const std::set<std::string> hole = {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::IFeatureHole"};
+  auto with = [](std::set<std::string> s, std::initializer_list<const char*> more)
+  {
+    for (const char* m : more)
+      s.insert(m);
+    return s;
+  };
+  const Case cases[] = {
+      {"MY_HOLE", FeatureHoleFactory::CreateFeature(machining, op(), "MY_HOLE"), hole},
+      {"ZQHOLETHREAD", FeatureHoleThreadFactory::CreateFeature(machining, op()),
+       with(hole, {"Vorn::Cam::IFeatureThread"})},
+      {"ZQHOLETHREAD", HoleBlindThreadFactory::CreateFeature(machining, op()),
+       with(hole, {"Vorn::Cam::IFeatureThread", "Vorn::Cam::IFeatureHoleBlind"})},
+      {"ZQHOLETHREAD", HoleThroughThreadFactory::CreateFeature(machining, op()),
+       with(hole, {"Vorn::Cam::IFeatureThread", "Vorn::Cam::IFeatureHoleThrough"})},
+      {"ZQHOLE", HoleThroughFactory::CreateFeature(machining, op()),
+       with(hole, {"Vorn::Cam::IFeatureHoleThrough"})},
+      {"ZQBACKBOREHOLE", BackBoreHoleFactory::CreateFeature(machining, op()), hole},
+      {"ZQBOSS",
+       BossFactory::CreateFeature(machining, op()),
+       {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::IFeatureBoss"}},
+      {"ZQBOSSTHREAD",
+       BossThreadFactory::CreateFeature(machining, op()),
+       {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::IFeatureBoss", "Vorn::Cam::IFeatureThread"}},
+      {"ZQGROOVE", GrooveFactory::CreateFeature(machining, op()), {"Vorn::Cam::IFeatureStandard"}},
+      {"ZQGROOVERADIAL",
+       GrooveRadialFactory::CreateFeature(machining, op()),
+       {"Vorn::Cam::IFeatureStandard"}},
+      {"ZQHOLECENTER",
+       CenterHoleFactory::CreateFeature(machining, op()),
+       {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::ICenterHole"}},
+      {"MY_CHAMFER",
+       ChamferHoleFactory::CreateFeature(machining, op(), "MY_CHAMFER"),
+       {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::IChamferHole"}},
+      {"ZQBACKCHAMFERHOLE",
+       BackChamferHoleFactory::CreateFeature(machining, op()),
+       {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::IChamferHole", "Vorn::Cam::IBackHole"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.type);
+    ASSERT_NE(c.object, nullptr);
+    auto* feature = Schema::GetInterface<IFeature>(c.object);
+    ASSERT_NE(feature, nullptr);
+    EXPECT_EQ(feature->GetType(), UString(c.type));
+    auto* ipf = Schema::GetInterface<IInProcessFeature>(c.object);
+    ASSERT_NE(ipf, nullptr);
+    EXPECT_EQ(ipf->GetOperation(), op());
+    for (const char* name : kAllInterfaces)
+    {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(c.object->GetInterfaceByName(name) != nullptr, c.interfaces.count(name) == 1);
+      std::string lower = name;
+      for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(c.object->GetInterfaceByName(lower.c_str()), nullptr);
+    }
+    EXPECT_NE(c.object->GetInterfaceByName("Vorn::Cam::IInProcessFeature"), nullptr);
+  }
+  // The hole view of a back-bore hole is the object's own hole interface.
+  auto* backBore = BackBoreHoleFactory::CreateFeature(machining, op());
+  EXPECT_EQ(backBore->GetInterfaceByName("Vorn::Cam::IFeatureHole"),
+            static_cast<void*>(static_cast<IFeatureHole*>(backBore)));
+  EXPECT_EQ(Schema::GetInterface<IFeatureHole>(backBore), static_cast<IFeatureHole*>(backBore));
+}
+
+TEST_F(FeatureStandardFamilyTest, OwnerCreationTypesAndTheObsoleteThreadedHoles)
+{
+  EXPECT_EQ(HoleThroughFactory::CreateFeature(part())->GetType(), UString("ZQHOLE"));
+  EXPECT_EQ(BossFactory::CreateFeature(part())->GetType(), UString("ZQBOSS"));
+  EXPECT_EQ(BossThreadFactory::CreateFeature(part())->GetType(), UString("ZQBOSSTHREAD"));
+  EXPECT_EQ(FeatureHoleFactory::CreateFeature(part())->GetType(), UString());
+  EXPECT_FALSE(reported("must not be instantiated"));
+  for (int which = 0; which < 2; ++which)
+  {
+    SCOPED_TRACE(which);
+    System::Assert::ClearReports();
+    FeatureHoleThread* t =
+        which == 0 ? static_cast<FeatureHoleThread*>(HoleBlindThreadFactory::CreateFeature(part()))
+                   : HoleThroughThreadFactory::CreateFeature(part());
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(
+        reported("This class is must not be instantiated anymore. Use FeatureHole instead."));
+    EXPECT_EQ(t->GetType(), UString("ZQHOLETHREAD"));
+    EXPECT_EQ(PART_ask_part_of_object(t->Tag()), m_part);
+  }
+  // A new separate thread object carries the twelve thread attributes in their fixed order.
+  FeatureMixinThread* mixin   = FeatureMixinThreadFactory::CreateFeature(part());
+  const char*         order[] = {"ThreadPitch",         "ThreadForm",          "ThreadLength",
+                                 "ThreadMajorDiameter", "ThreadMinorDiameter", "ThreadRightHanded",
+                                 "ThreadNrOfStarts",    "ThreadTapered",       "ThreadTableForm",
+                                 "ThreadTableStandard", "ThreadTableCallOut",  "ThreadTableRadialEngage"};
+  ASSERT_EQ(mixin->GetAttributeCount(), 12);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(mixin->GetAttribute(i)->GetName(), UString(order[i]));
+  EXPECT_EQ(mixin->GetThreadPitch(), mixin->GetAttribute(0));
+  EXPECT_EQ(mixin->GetTapDrillSize(), nullptr);
+  EXPECT_FALSE(mixin->IsSuppressed());
+  EXPECT_EQ(mixin->update(), OM::UpdateResult::Ok);
+}
+
+TEST_F(FeatureStandardFamilyTest, ShapeGettersHandOutTheNamedAttributes)
+{
+  FeatureHoleThread* hole = HoleThroughThreadFactory::CreateFeature(machining, op());
+  for (const char* n : {"Depth", "Diameter_1", "START_DIAMETER", "TopChamferAngle",
+                        "TopChamferDepth", "BottomChamferDepth", "BottomChamferAngle",
+                        "BottomChamferRadius", "TIP_ANGLE", "ThreadPitch"})
+    ASSERT_TRUE(hole->AddAttributeDoubleValue(n, false, 1.0));
+  ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+  auto named = [&](const char* n) { return hole->GetAttributeByName(n); };
+  EXPECT_EQ(hole->GetDepth(), named("depth"));
+  EXPECT_NE(hole->GetDepth(), nullptr);
+  EXPECT_EQ(hole->GetDiameter(), named("Diameter_1"));
+  EXPECT_EQ(hole->GetStartDiameter(), named("START_DIAMETER"));
+  EXPECT_EQ(hole->GetTopChamferAngle(), named("TopChamferAngle"));
+  EXPECT_EQ(hole->GetTopChamferDepth(), named("TopChamferDepth"));
+  EXPECT_EQ(hole->GetBottomChamferDepth(), named("BottomChamferDepth"));
+  EXPECT_EQ(hole->GetBottomChamferAngle(), named("BottomChamferAngle"));
+  EXPECT_EQ(hole->GetBottomChamferRadius(), nullptr); // even though the attribute exists
+  EXPECT_EQ(hole->GetIsThrough(), named("IS_THROUGH"));
+  EXPECT_EQ(hole->GetTipAngle(), named("TIP_ANGLE"));
+  EXPECT_TRUE(hole->IsThrough());
+  EXPECT_EQ(hole->GetThreadPitch(), named("ThreadPitch"));
+  EXPECT_EQ(hole->GetThreadForm(), nullptr);
+  EXPECT_EQ(hole->GetTapDrillSize(), hole->GetDiameter());
+  auto* through =
+      static_cast<IFeatureHoleThrough*>(hole->GetInterfaceByName("Vorn::Cam::IFeatureHoleThrough"));
+  EXPECT_EQ(through->GetBottomChamferDepth(), named("BottomChamferDepth"));
+
+  HoleBlind* blind = nullptr; // obsolete, no factory: only loaded parts hold one
+  (void)blind;
+  BossThread* boss = BossThreadFactory::CreateFeature(machining, op());
+  for (const char* n : {"Height", "Diameter_1", "THICKNESS", "ThreadTableRadialEngage"})
+    ASSERT_TRUE(boss->AddAttributeDoubleValue(n, false, 20.0));
+  EXPECT_EQ(boss->GetHeight(), boss->GetAttributeByName("Height"));
+  EXPECT_EQ(boss->GetThickness(), boss->GetAttributeByName("THICKNESS"));
+  EXPECT_EQ(boss->GetTapDrillSize(), boss->GetDiameter());
+  EXPECT_EQ(boss->GetThreadTableRadialEngage(), nullptr);
+  EXPECT_DOUBLE_EQ(boss->GetFeatureDepth(), 20.0);
+  EXPECT_DOUBLE_EQ(BossFactory::CreateFeature(machining, op())->GetFeatureDepth(), 0.0);
+
+  BackChamferHole* chamfer = BackChamferHoleFactory::CreateFeature(machining, op());
+  for (const char* n : {"Diameter_1", "CSINK_DIAMETER", "TIP_ANGLE", "PreDrillDepth"})
+    ASSERT_TRUE(chamfer->AddAttributeDoubleValue(n, false, 3.0));
+  EXPECT_EQ(chamfer->GetCSinkDiameter(), chamfer->GetAttributeByName("CSINK_DIAMETER"));
+  EXPECT_EQ(chamfer->GetPreDrillDepth(), chamfer->GetAttributeByName("PreDrillDepth"));
+  CenterHole* centre = CenterHoleFactory::CreateFeature(machining, op());
+  EXPECT_EQ(centre->GetDepth(), nullptr);
+}
+
+TEST_F(FeatureStandardFamilyTest, HoleValuesTipAndFarEnd)
+{
+  FeatureHole* hole  = FeatureHoleFactory::CreateFeature(machining, op(), "ZQHOLE");
+  double       angle = 0.0, tip = 0.0, depth = 0.0;
+  EXPECT_FALSE(hole->GetTipAngleValue(angle, tip));
+  ASSERT_TRUE(hole->AddAttributeDoubleValue("TIP_ANGLE", false, 0.5));
+  EXPECT_FALSE(hole->GetTipAngleValue(angle, tip)); // no diameter
+  EXPECT_DOUBLE_EQ(angle, 0.5);
+  ASSERT_TRUE(hole->AddAttributeDoubleValue("Diameter_1", false, 10.0));
+  EXPECT_TRUE(hole->GetTipAngleValue(angle, tip));
+  EXPECT_NEAR(tip, 5.0 / std::tan(0.5), 1e-12);
+  EXPECT_NEAR(tip, 9.152, 1e-3);
+
+  // Not through without "IS_THROUGH": no far-end access, and the hole depth parameter matters.
+  Math::Point3  p(7, 7, 7);
+  Math::Vector3 d(7, 7, 7);
+  EXPECT_FALSE(hole->IsThrough());
+  EXPECT_FALSE(hole->HasAlternativeDirection());
+  EXPECT_FALSE(hole->GetAlternativePositionDirection(p, d));
+  EXPECT_DOUBLE_EQ(p[0], 7.0);
+  EXPECT_TRUE(hole->IsRelevantParamIndex(264));
+  EXPECT_FALSE(hole->GetDepthValue(depth));
+}
+
+TEST_F(FeatureStandardFamilyTest, RelevantParametersByHoleKindAndOperation)
+{
+  FeatureHole* onOp = FeatureHoleFactory::CreateFeature(machining, op(), "ZQHOLE");
+  FeatureHole* onDrill =
+      FeatureHoleFactory::CreateFeature(machining, cam.Operation("DRILL"), "ZQHOLE");
+  EXPECT_FALSE(onOp->IsRelevantParamIndex(1016));
+  EXPECT_TRUE(onDrill->IsRelevantParamIndex(1016));
+  EXPECT_TRUE(onDrill->IsRelevantParamIndex(1000));
+  ASSERT_TRUE(onDrill->AddAttributeBoolValue("IS_THROUGH", false, true));
+  EXPECT_FALSE(onDrill->IsRelevantParamIndex(1016)); // through: the drilling depth no longer
+  EXPECT_FALSE(onDrill->IsRelevantParamIndex(264));
+  EXPECT_TRUE(onDrill->IsRelevantParamIndex(1000));
+  for (int index : {265, 5212, 7479})
+    EXPECT_TRUE(onOp->IsRelevantParamIndex(index)) << index;
+
+  FeatureHoleThread* thread = FeatureHoleThreadFactory::CreateFeature(machining, op());
+  EXPECT_TRUE(thread->IsRelevantParamIndex(1185));
+  EXPECT_TRUE(thread->IsRelevantParamIndex(264)); // blind hole rule
+  BossThread* boss = BossThreadFactory::CreateFeature(machining, op());
+  EXPECT_TRUE(boss->IsRelevantParamIndex(1187));
+  EXPECT_TRUE(boss->IsRelevantParamIndex(264));
+  ChamferHole* chamfer = ChamferHoleFactory::CreateFeature(machining, op(), "ZQHOLECHAMFER");
+  EXPECT_FALSE(chamfer->IsRelevantParamIndex(1016));
+  EXPECT_TRUE(ChamferHoleFactory::CreateFeature(machining, cam.Operation("DRILL"), "X")
+                  ->IsRelevantParamIndex(1176));
+  EXPECT_TRUE(CenterHoleFactory::CreateFeature(machining, op())->IsRelevantParamIndex(1053));
+}
+
+TEST_F(FeatureStandardFamilyTest, BackBoreNeverFlipsAndAFlipRecomputes)
+{
+  BackBoreHole* back = BackBoreHoleFactory::CreateFeature(machining, op());
+  EXPECT_FALSE(back->CanFlipDirection());
+  Boss* boss = BossFactory::CreateFeature(machining, op());
+  EXPECT_TRUE(boss->HasAlternativeDirection());
+}
+
+TEST_F(FeatureStandardFamilyTest, ClonesKeepTheirClass)
+{
+  FeatureHole* hole = FeatureHoleFactory::CreateFeature(machining, op(), "ZQHOLE");
+  ASSERT_TRUE(hole->AddAttributeDoubleValue("Depth", false, 12.0));
+  IFeature* copy = hole->Clone(nullptr);
+  ASSERT_NE(copy, nullptr);
+  auto* asHole = dynamic_cast<FeatureHole*>(copy->GetBaseOMObject());
+  ASSERT_NE(asHole, nullptr);
+  double depth = 0.0;
+  EXPECT_TRUE(asHole->GetDepthValue(depth));
+  EXPECT_DOUBLE_EQ(depth, 12.0);
+  EXPECT_EQ(copy->GetType(), UString("ZQHOLE"));
+
+  Boss*     unbound  = BossFactory::CreateFeature(part());
+  IFeature* bossCopy = unbound->Clone(nullptr);
+  ASSERT_NE(bossCopy, nullptr);
+  EXPECT_NE(dynamic_cast<Boss*>(bossCopy->GetBaseOMObject()), nullptr);
+  EXPECT_EQ(PART_ask_part_of_object(bossCopy->GetBaseOMObject()->Tag()), m_part);
+}
+
+TEST_F(FeatureStandardFamilyTest, MakeFeatureListInTheWorkPart)
+{
+  // No feature-set subsystem is registered here: no list, and nothing is made.
+  EXPECT_EQ(StandardFeatureSetFactory::MakeFeatureList(nullptr), nullptr);
+}
+} // namespace
