@@ -4,10 +4,12 @@
 #include "foundation/Cam_FeatureStandardFamily.h"
 
 #include "FeatureTestSupport.h"
+#include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BackBoreHole.h"
 #include "foundation/Cam_BackChamferHole.h"
 #include "foundation/Cam_Boss.h"
 #include "foundation/Cam_BossThread.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_CenterHole.h"
 #include "foundation/Cam_ChamferHole.h"
 #include "foundation/Cam_FeatureHoleThread.h"
@@ -20,6 +22,7 @@
 #include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "om/Update.h"
+#include "part/AttributeValue.h"
 #include "part/PartFile.h"
 #include "support/CamFixture.h"
 #include "sys/Error.h"
@@ -92,7 +95,7 @@ protected:
   OPR* op() const { return cam.Operation("OP"); }
 
   Vorn::Test::CamContext cam;
-  Machining*       machining = nullptr;
+  Machining*             machining = nullptr;
 };
 
 TEST_F(FeatureStandardFamilyTest, ClassesRegisteredUnderTheStandardSchema)
@@ -394,4 +397,114 @@ TEST_F(FeatureStandardFamilyTest, MakeFeatureListInTheWorkPart)
   // No feature-set subsystem is registered here: no list, and nothing is made.
   EXPECT_EQ(StandardFeatureSetFactory::MakeFeatureList(nullptr), nullptr);
 }
+// Older files kept a threaded feature's thread data in a separate object; loading version 9
+// moves it onto the feature, version 8 converts the separate object only, and the part saves
+// back at the current version.
+TEST_F(FeatureStandardFamilyTest, OlderFilesMoveTheSeparateThreadOntoTheFeature)
+{
+  FeatureHoleThread* hole = FeatureHoleThreadFactory::CreateFeature(machining, op());
+  hole->SetName("THREADED_HOLE");
+  ASSERT_TRUE(hole->AddAttributeDoubleValue("ThreadPitch", false, 1.5));
+  BossThread* boss = BossThreadFactory::CreateFeature(machining, op());
+  boss->SetName("THREADED_BOSS");
+  for (OM::Object* owner : {static_cast<OM::Object*>(hole), static_cast<OM::Object*>(boss)})
+  {
+    FeatureMixinThread* mixin = FeatureMixinThreadFactory::CreateFeature(part());
+    dynamic_cast<IValueDouble*>(mixin->GetThreadPitch()->GetValue())->SetValue(2.0);
+    dynamic_cast<IValueInteger*>(mixin->GetThreadForm()->GetValue())->SetValue(3);
+    const OM::AttributeId& att = owner == hole ? FeatureHoleThread::m_threadFeatureAttId
+                                               : FeatureBossThread::m_threadFeatureAttId;
+    OM::SetReferencedObject(owner, att, mixin);
+  }
+  UPDATE_do_update();
+  const std::string path = file("threads.prt");
+  PartFile::Save(m_part, path);
+
+  struct Loaded
+  {
+    FeatureHoleThread* hole   = nullptr;
+    BossThread*        boss   = nullptr;
+    int                mixins = 0;
+  };
+  auto load = [&](const std::string& from)
+  {
+    OM::ResetSessionForTesting();
+    const tag_t loadedPart = PartFile::Load(from);
+    Loaded      out;
+    for (tag_t t : PART_cycle_objects(loadedPart, FeatureHoleThread::ThisClassId))
+      out.hole = OM::TagToTypedPointer<FeatureHoleThread>(t);
+    for (tag_t t : PART_cycle_objects(loadedPart, BossThread::ThisClassId))
+      out.boss = OM::TagToTypedPointer<BossThread>(t);
+    UPDATE_do_update();
+    for (tag_t t : PART_cycle_objects(loadedPart, FeatureMixinThread::ThisClassId))
+      out.mixins += OM::TagToTypedPointer<FeatureMixinThread>(t) ? 1 : 0;
+    return out;
+  };
+  auto storeAs = [&](int version)
+  {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE classes SET schema_version = " + std::to_string(version) +
+                            " WHERE schema = 'Vorn::Cam::FeatureStandard';";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  auto pitch = [](IAttribute* a)
+  {
+    double v = 0.0;
+    return GetAttributeValue(a, v) ? v : -1.0;
+  };
+
+  // Current version: nothing to convert, the separate objects stay referenced.
+  Loaded current = load(path);
+  ASSERT_NE(current.hole, nullptr);
+  EXPECT_EQ(current.mixins, 2);
+  EXPECT_DOUBLE_EQ(pitch(current.hole->GetThreadPitch()), 1.5);
+
+  storeAs(8);
+  Loaded eight = load(path);
+  ASSERT_NE(eight.hole, nullptr);
+  EXPECT_EQ(eight.mixins, 2);
+  EXPECT_NE(eight.hole->m_threadFeature, NULL_TAG);
+  EXPECT_EQ(eight.hole->GetThreadForm(), nullptr);
+
+  storeAs(9);
+  Loaded nine = load(path);
+  ASSERT_NE(nine.hole, nullptr);
+  ASSERT_NE(nine.boss, nullptr);
+  EXPECT_EQ(nine.hole->GetType(), UString("ZQHOLETHREAD"));
+  EXPECT_EQ(nine.boss->GetType(), UString("ZQBOSSTHREAD"));
+  EXPECT_DOUBLE_EQ(pitch(nine.hole->GetThreadPitch()), 2.0);
+  int form = 0;
+  ASSERT_NE(nine.hole->GetThreadForm(), nullptr);
+  EXPECT_TRUE(GetIntegerAttributeValue(nine.hole->GetThreadForm(), form));
+  EXPECT_EQ(form, 3);
+  EXPECT_DOUBLE_EQ(pitch(nine.boss->GetThreadPitch()), 2.0);
+  EXPECT_EQ(nine.hole->m_threadFeature, NULL_TAG);
+  EXPECT_EQ(nine.boss->m_threadFeature, NULL_TAG);
+  EXPECT_EQ(nine.mixins, 0); // deleted through the update log
+
+  // Saved back, the part is at the current version and loads without converting again.
+  const std::string again = file("threads-again.prt");
+  PartFile::Save(PART_ask_part_of_object(nine.hole->Tag()), again);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(again.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT DISTINCT schema_version FROM classes WHERE schema = "
+                               "'Vorn::Cam::FeatureStandard';",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  std::vector<int> versions;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    versions.push_back(sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(versions, std::vector<int>{10});
+  Loaded back = load(again);
+  ASSERT_NE(back.hole, nullptr);
+  EXPECT_EQ(back.mixins, 0);
+  EXPECT_DOUBLE_EQ(pitch(back.hole->GetThreadPitch()), 2.0);
+}
+
 } // namespace
