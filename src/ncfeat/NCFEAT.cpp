@@ -14,6 +14,7 @@
 #include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/NCFMAP.h"
 #include "ncfeat/NCFMAP_data.h"
+#include "ncfeat/ncfeat_update_information.h"
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
@@ -879,5 +880,64 @@ void NCFEAT::onUpdateEnd(void* /*clientData*/)
     ~BulkScope() { g_inBulkUpdate = false; }
   } scope;
   session->UpdateAllOutdatedFeatures();
+}
+void NCFEAT::implement_on_reference_deleted(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                            OM::MethodicObject*      deleted,
+                                            OM_deleted_ref_action_t* action)
+{
+  if (attribute == Cam::GeometrySet::m_entitiesAttId)
+  {
+    // Called before the link is cut: the record is left with nothing once it was the only one.
+    int remaining = 0;
+    for (int i = 0; i < GetLinkCount(); ++i)
+      if (const OM::TaggedObject* link = GetLink(i); link && link != deleted)
+        ++remaining;
+    if (remaining == 0)
+      SetStatus(kNotValid);
+    return;
+  }
+  if (attribute == feature_frec_tagAttId || attribute == feature_body_tagAttId)
+  {
+    // The record stays, not valid, with the slot of its source emptied.
+    if (action)
+      *action = OM_deleted_ref_null;
+    markDeleted();
+    return;
+  }
+  if (attribute == m_PMIAttId || attribute == m_ThreadsAttId || attribute == m_UdaFeaturesAttId)
+  {
+    UPDATE_log_object_to_update(this);
+    if (action)
+      *action = OM_deleted_ref_remove;
+    return;
+  }
+  if (attribute == mapsAttId)
+  {
+    OM_remove_reference(this, attribute, deleted);
+    if (action)
+      *action = OM_deleted_ref_remove;
+    return;
+  }
+  const tag_t feature = ask_feature_tag();
+  const tag_t body    = ask_feature_body_tag();
+  if (!Cam::FeatureUtils::IsLoaded(feature) || !Cam::FeatureUtils::IsLoaded(body))
+    return;
+  const tag_t master = ask_master_feature_tag();
+  if (GetLinkCount() == 0 || (deleted && master != NULL_TAG && deleted->Tag() == master))
+    markDeleted();
+}
+
+void NCFEAT::markDeleted()
+{
+  if (GetStatus() == kNotValid)
+    return;
+  std::string name = OM::UserObjectName::Get(this).str();
+  if (name.size() > 800)
+    name.resize(800);
+  const std::string text =
+      "Feature " + name + " is marked as deleted because its source object is deleted.";
+  MFM_write_update_information(text.c_str());
+  SetStatus(kNotValid);
+  UPDATE_log_object_changed(this, 4);
 }
 } // namespace Vorn

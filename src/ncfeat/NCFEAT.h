@@ -184,6 +184,11 @@ private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
 
   static void onUpdateEnd(void* clientData);
+  // A link, the feature or the body went away: the record may no longer stand for its feature.
+  void implement_on_reference_deleted(OM::MethodicObject* object, const OM::AttributeId& attribute,
+                                      OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+  // Not valid from now on; the user is told once why.
+  void markDeleted();
 
   NCFMAP* mapOf(const PARAM* param) const;
   NCFMAP* createMap(PARAM* param);

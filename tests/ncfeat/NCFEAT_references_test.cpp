@@ -1,0 +1,83 @@
+// What a record does when something it refers to is deleted by the host's update: losing one of
+// several links is nothing, losing the last makes it not valid silently, losing its feature makes
+// it not valid and tells the user once.
+#include "ncfeat/NCFEAT.h"
+
+#include "NcfeatTestSupport.h"
+#include "ncfeat/ncfeat_update_information.h"
+#include "om/Object.h"
+#include "om/Update.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace Vorn;
+
+namespace
+{
+using NcfeatTest::TestRecord;
+
+class NcfeatReferencesTest : public NcfeatTest::Session
+{
+protected:
+  void SetUp() override
+  {
+    Session::SetUp();
+    NcfeatUpdateInformation::Register([this](const char* text) { m_lines.push_back(text); });
+  }
+  void TearDown() override
+  {
+    NcfeatUpdateInformation::Register(nullptr);
+    Session::TearDown();
+  }
+  static void hostDelete(tag_t tag)
+  {
+    UPDATE_log_object_to_delete(TAG_ask_pointer_of_tag(tag));
+    UPDATE_do_update();
+  }
+
+  std::vector<std::string> m_lines;
+};
+} // namespace
+
+TEST_F(NcfeatReferencesTest, LosingTheLastLinkMakesTheRecordNotValidSilently)
+{
+  const tag_t a = smartObject(), b = smartObject();
+  TestRecord* record = TestRecord::Create(m_part, {a, b}, NULL_TAG);
+  hostDelete(a);
+  EXPECT_EQ(record->GetLinkCount(), 1);
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kUpToDate);
+  hostDelete(b);
+  EXPECT_EQ(record->GetLinkCount(), 0);
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kNotValid);
+  EXPECT_TRUE(m_lines.empty());
+}
+
+TEST_F(NcfeatReferencesTest, LosingTheFeatureTellsTheUserOnce)
+{
+  const tag_t feature = smartObject(), body = smartObject();
+  TestRecord* record = TestRecord::Create(m_part, {smartObject()}, body);
+  record->set_feature_tag(feature);
+  OM::UserObjectName::Set(record, UString("POCKET_1"));
+  hostDelete(feature);
+  ASSERT_NE(TAG_ask_pointer_of_tag(record->Tag()), nullptr) << "the record stays";
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kNotValid);
+  EXPECT_EQ(record->ask_feature_tag(), NULL_TAG);
+  EXPECT_EQ(m_lines, (std::vector<std::string>{
+                         "Feature POCKET_1 is marked as deleted because its source object is "
+                         "deleted."}));
+  hostDelete(body);
+  EXPECT_EQ(m_lines.size(), 1u) << "already not valid";
+}
+
+TEST_F(NcfeatReferencesTest, ANameWithFormatCharactersIsWrittenAsItIs)
+{
+  const tag_t feature = smartObject();
+  TestRecord* record  = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  record->set_feature_tag(feature);
+  OM::UserObjectName::Set(record, UString("P%s%n"));
+  hostDelete(feature);
+  ASSERT_EQ(m_lines.size(), 1u);
+  EXPECT_EQ(m_lines[0], "Feature P%s%n is marked as deleted because its source object is deleted.");
+}
