@@ -7,6 +7,7 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IVolumeCalculator.h"
 #include "kernel/GeometryFactory.h"
+#include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
@@ -1375,6 +1376,8 @@ void Feature::CalculateDisplayVolume(IVolumeCalculator* calculator, int colour, 
         FeatureUtils::CreateZqBody(static_cast<tag_t>(kernelBody), colour, translucency, true);
     if (body != NULL_TAG)
     {
+      // The body is measured in the feature's part units from now on.
+      Kernel::SetBodyPart(body, PART_ask_part_of_object(Tag()));
       AddBody(body);
       made.push_back(body);
     }
