@@ -12,13 +12,19 @@ public:
   static constexpr const char* kClassName = "Vorn::Cam::Groove";
   static int                   ThisClassId;
 
+  bool      IsRelevantParamIndex(int index) const override;
+  IFeature* Clone(OM::TaggedObject* owner) const override;
+  // Grooves interfere with grooves only: the other features of earlier operations.
+  void   GetInterferingPredecessors(std::vector<IInProcessFeature*>& out) const override;
+  double GetFeatureDepth() const override { return 0.0; }
+
 protected:
   Groove() = default;
   friend struct GrooveFactory;
   void InitCreateFeature(OM::TaggedObject* owner) { Feature::InitCreateFeature(owner); }
   void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
   {
-    FeatureStandard::InitCreateFeature(feature, operation, "ZQGROOVE");
+    GrooveFeature::InitCreateFeature(feature, operation, "ZQGROOVE");
   }
 };
 

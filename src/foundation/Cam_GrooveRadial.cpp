@@ -1,8 +1,36 @@
 #include "foundation/Cam_GrooveRadial.h"
 
+#include "sys/Error.h"
+
 namespace Vorn::Cam
 {
 int GrooveRadial::ThisClassId = 0;
+
+bool GrooveRadial::IsRelevantParamIndex(int index) const
+{
+  return index == 265 || GrooveFeature::IsRelevantParamIndex(index);
+}
+
+IFeature* GrooveRadial::Clone(OM::TaggedObject*) const
+{
+  try
+  {
+    return GrooveRadialFactory::CreateFeature(GetFeature(), GetOperation());
+  }
+  catch (const Error::Exception&)
+  {
+    return nullptr;
+  }
+}
+
+void GrooveRadial::GetInterferingPredecessors(std::vector<IInProcessFeature*>& out) const
+{
+  std::vector<IInProcessFeature*> all;
+  GetAllPredecessors(all);
+  for (IInProcessFeature* f : all)
+    if (f)
+      out.push_back(f);
+}
 
 GrooveRadial* GrooveRadialFactory::CreateFeature(OM::TaggedObject* owner)
 {

@@ -12,13 +12,18 @@ public:
   static constexpr const char* kClassName = "Vorn::Cam::GrooveRadial";
   static int                   ThisClassId;
 
+  bool      IsRelevantParamIndex(int index) const override;
+  IFeature* Clone(OM::TaggedObject* owner) const override;
+  // A radial groove interferes with every feature of earlier operations.
+  void GetInterferingPredecessors(std::vector<IInProcessFeature*>& out) const override;
+
 protected:
   GrooveRadial() = default;
   friend struct GrooveRadialFactory;
   void InitCreateFeature(OM::TaggedObject* owner) { Feature::InitCreateFeature(owner); }
   void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
   {
-    FeatureStandard::InitCreateFeature(feature, operation, "ZQGROOVERADIAL");
+    GrooveFeature::InitCreateFeature(feature, operation, "ZQGROOVERADIAL");
   }
 };
 

@@ -22,8 +22,10 @@
 #include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "om/Update.h"
+#include "part/AttributeFactory.h"
 #include "part/AttributeValue.h"
 #include "part/PartFile.h"
+#include "process/Cam_AttributeValue.h"
 #include "support/CamFixture.h"
 #include "sys/Error.h"
 
@@ -505,6 +507,75 @@ TEST_F(FeatureStandardFamilyTest, OlderFilesMoveTheSeparateThreadOntoTheFeature)
   ASSERT_NE(back.hole, nullptr);
   EXPECT_EQ(back.mixins, 0);
   EXPECT_DOUBLE_EQ(pitch(back.hole->GetThreadPitch()), 2.0);
+}
+
+TEST_F(FeatureStandardFamilyTest, GrooveFlipExchangesTopAndFloorValues)
+{
+  auto own = [](IAttribute* a, double& v)
+  {
+    auto* value = a ? dynamic_cast<IValueDouble*>(a->GetValue()) : nullptr;
+    if (!value || !value->IsSet())
+      return false;
+    v = value->GetValue();
+    return true;
+  };
+  auto over = [](IAttribute* a, double& v)
+  {
+    auto* side  = dynamic_cast<IAttributeOverride*>(a);
+    auto* value = side ? dynamic_cast<IValueDouble*>(side->GetOverrideValue()) : nullptr;
+    if (!value || !value->IsSet())
+      return false;
+    v = value->GetValue();
+    return true;
+  };
+  auto unset = [](Feature* f, const char* name)
+  {
+    ASSERT_TRUE(
+        f->AddAttribute(AttributeOverrideFactory::CreateAttribute(f, name, IValue::VT_DOUBLE)));
+  };
+
+  Groove* groove = GrooveFactory::CreateFeature(machining, op());
+  EXPECT_EQ(groove->GetType(), UString("ZQGROOVE"));
+  ASSERT_TRUE(groove->AddAttributeDoubleValue("RADIUS_INNER_TOP", false, 2.0));
+  ASSERT_TRUE(groove->AddAttributeDoubleValue("RADIUS_INNER_FLOOR", false, 3.0));
+  ASSERT_TRUE(groove->AddAttributeDoubleValue("THICKNESS_TOP", false, 5.0));
+  unset(groove, "THICKNESS_FLOOR");
+  ASSERT_TRUE(SetDoubleOverrideValue(groove->GetAttributeByName("RADIUS_INNER_TOP"), 7.0));
+  groove->Flip();
+  double v = 0.0;
+  EXPECT_TRUE(own(groove->GetAttributeByName("RADIUS_INNER_TOP"), v));
+  EXPECT_DOUBLE_EQ(v, 3.0);
+  EXPECT_TRUE(own(groove->GetAttributeByName("RADIUS_INNER_FLOOR"), v));
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  EXPECT_TRUE(own(groove->GetAttributeByName("THICKNESS_FLOOR"), v));
+  EXPECT_DOUBLE_EQ(v, 5.0);
+  EXPECT_FALSE(own(groove->GetAttributeByName("THICKNESS_TOP"), v));
+  // Flip leaves the override values alone; the direction flip exchanges them too.
+  EXPECT_TRUE(over(groove->GetAttributeByName("RADIUS_INNER_TOP"), v));
+  EXPECT_DOUBLE_EQ(v, 7.0);
+  groove->FlipDirectionImpl(false);
+  EXPECT_FALSE(over(groove->GetAttributeByName("RADIUS_INNER_TOP"), v));
+  EXPECT_TRUE(over(groove->GetAttributeByName("RADIUS_INNER_FLOOR"), v));
+  EXPECT_DOUBLE_EQ(v, 7.0);
+  EXPECT_TRUE(own(groove->GetAttributeByName("RADIUS_INNER_TOP"), v)); // back after two flips
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  EXPECT_TRUE(own(groove->GetAttributeByName("THICKNESS_TOP"), v));
+  EXPECT_DOUBLE_EQ(v, 5.0);
+
+  // Without a floor attribute at all, the flip only clears the top.
+  GrooveRadial* radial = GrooveRadialFactory::CreateFeature(machining, op());
+  EXPECT_EQ(radial->GetType(), UString("ZQGROOVERADIAL"));
+  ASSERT_TRUE(radial->AddAttributeDoubleValue("THICKNESS_TOP", false, 5.0));
+  radial->Flip();
+  EXPECT_FALSE(own(radial->GetAttributeByName("THICKNESS_TOP"), v));
+  EXPECT_EQ(radial->GetAttributeByName("THICKNESS_FLOOR"), nullptr);
+
+  EXPECT_TRUE(groove->IsRelevantParamIndex(3018));
+  EXPECT_TRUE(groove->IsRelevantParamIndex(1013));
+  EXPECT_FALSE(radial->IsRelevantParamIndex(3018));
+  EXPECT_TRUE(radial->IsRelevantParamIndex(265));
+  EXPECT_TRUE(radial->HasAlternativeDirection());
+  EXPECT_DOUBLE_EQ(groove->GetFeatureDepth(), 0.0);
 }
 
 } // namespace
