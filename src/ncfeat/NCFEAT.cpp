@@ -18,6 +18,7 @@
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Attribute.h"
 #include "part/CopyContext.h"
 #include "part/Csystem.h"
 #include "part/FeatureRole.h"
@@ -29,8 +30,10 @@
 #include "sys/Error.h"
 #include "sys/L10N.h"
 #include "sys/Memory.h"
+#include "sys/Tolerance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace Vorn
@@ -939,5 +942,101 @@ void NCFEAT::markDeleted()
   MFM_write_update_information(text.c_str());
   SetStatus(kNotValid);
   UPDATE_log_object_changed(this, 4);
+}
+namespace
+{
+struct Frame
+{
+  Math::Vector3 x, z;
+  Math::Point3  origin;
+};
+
+bool frameOf(const CSYSTEM* csys, Frame& frame)
+{
+  const auto* parms = csys ? dynamic_cast<const CSYSTEM_xform_parms*>(csys->GetParms()) : nullptr;
+  if (!parms || parms->GetXform() == NULL_TAG)
+    return false;
+  frame.x      = XFORM_ask_x_direction(parms->GetXform());
+  frame.z      = XFORM_ask_z_direction(parms->GetXform());
+  frame.origin = parms->GetOrigin();
+  return true;
+}
+
+double distance(const Math::Vector3& a, const Math::Vector3& b)
+{
+  const double dx = a.X() - b.X(), dy = a.Y() - b.Y(), dz = a.Z() - b.Z();
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+double distance(const Math::Point3& a, const Math::Point3& b)
+{
+  const double dx = a.X() - b.X(), dy = a.Y() - b.Y(), dz = a.Z() - b.Z();
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+} // namespace
+
+void NCFEAT::Refresh() {}
+
+void NCFEAT::UpdateCoordinateSystem() {}
+
+OM::UpdateResult NCFEAT::update()
+{
+  if (GetStatus() == kNotValid)
+    return OM::UpdateResult::Failed;
+  Cam::GeometrySet::update();
+
+  bool                         unchanged = true;
+  std::vector<Cam::Attribute*> snapshot;
+  // The copies exist only for the comparison: they go whatever happens on the way, so that no
+  // stray attribute is left in the part.
+  const auto dropSnapshot = [&snapshot]
+  {
+    for (Cam::Attribute* pAttrib : snapshot)
+    {
+      DBC_ASSERT(pAttrib != nullptr);
+      if (pAttrib)
+        UPDATE_log_object_to_delete(pAttrib);
+    }
+    snapshot.clear();
+  };
+  try
+  {
+    CSYSTEM* before = GetCoordinateSystem();
+    SyncCoordinateAttributes();
+    std::vector<Cam::IAttribute*> attributes;
+    GetAttributes(attributes);
+    for (const Cam::IAttribute* attribute : attributes)
+      snapshot.push_back(attribute ? attribute->CreateCopy(this) : nullptr);
+
+    Refresh();
+
+    std::vector<Cam::IAttribute*> now;
+    GetAttributes(now);
+    unchanged = now.size() == snapshot.size();
+    for (std::size_t i = 0; unchanged && i < snapshot.size(); ++i)
+    {
+      const Cam::Attribute*  copy    = snapshot[i];
+      const Cam::IAttribute* current = copy ? GetAttributeByName(copy->GetName()) : nullptr;
+      unchanged                      = current != nullptr && Cam::IsEqual(copy, current, 1e-10);
+    }
+    dropSnapshot();
+
+    Frame      old;
+    const bool hadFrame = unchanged && before != nullptr && frameOf(before, old);
+    UpdateCoordinateSystem();
+    Frame moved;
+    if (hadFrame && frameOf(GetCoordinateSystem(), moved))
+      unchanged = distance(old.x, moved.x) <= 1e-6 && distance(old.z, moved.z) <= 1e-6 &&
+                  distance(old.origin, moved.origin) <= EQ_ask_length_tolerance();
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+  }
+  dropSnapshot();
+  UPDATE_do_update_hidden();
+  if (GetStatus() != kNotValid && !unchanged)
+    SetStatus(kChangedAndUpdated);
+  return OM::UpdateResult::Ok;
 }
 } // namespace Vorn

@@ -50,7 +50,16 @@ public:
   // Whether re-recognising kinds defer their update into one bulk update in every application
   // (process-wide; on at start).
   static void SetUpdateInBulk(bool bulk);
-  static bool WantUpdateInBulk();
+  // The host's update: refreshes the record and marks it changed and updated (3) when that
+  // changed its attributes or moved its coordinate system. A record that is not valid is left
+  // alone (Failed: it stays out of date).
+  OM::UpdateResult update() override;
+  // Brings the record's observers, attributes and roles up to date; nothing for a record that is
+  // not valid. The base record has nothing of its own to refresh.
+  virtual void Refresh();
+  // Rebuilds the coordinate system from the feature's geometry; the base record keeps its own.
+  virtual void UpdateCoordinateSystem();
+  static bool  WantUpdateInBulk();
 
   // ---- geometry accessors ----
   virtual tag_t ask_feature_tag() const;    // entry 0 of feature_frec_tag, or 0
