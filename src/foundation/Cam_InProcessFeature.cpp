@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 
 namespace Vorn::Cam
 {
@@ -851,6 +852,47 @@ void InProcessFeature::ClearCutVolumeDiagnostics()
     for (int code : service->ListCodes(this))
       if (isCutVolumeCode(code))
         service->RemoveCode(this, code);
+}
+
+bool InProcessFeature::ClassifyFaces(bool flip, std::vector<tag_t>& first,
+                                     std::vector<tag_t>& second, std::vector<tag_t>& third) const
+{
+  std::vector<tag_t> faces;
+  GetCutVolumeFaces(faces);
+  Math::Vector3 axis(0.0, 0.0, 1.0);
+  if (!GetAxisZ(axis))
+  {
+    second.insert(second.end(), faces.begin(), faces.end());
+    return false;
+  }
+  if (flip)
+    axis = Math::Vector3(-axis[0], -axis[1], -axis[2]);
+  std::map<tag_t, tag_t> faceOfKernelTag;
+  std::vector<tag_t>     kernelFaces;
+  for (tag_t face : faces)
+  {
+    const tag_t kernelFace = IEntityInterrogator::GetQbTagFromZqTag(face);
+    faceOfKernelTag[kernelFace] = face;
+    kernelFaces.push_back(kernelFace);
+  }
+  std::unique_ptr<IFaceAnalysis> analysis = VolumeCalculatorEntries::CreateFaceAnalysis();
+  if (!analysis)
+    return false;
+  std::vector<tag_t> same, other, opposite;
+  const bool result = analysis->ClassifyFacesByNormal(kernelFaces, axis, same, other, opposite);
+  if (result)
+  {
+    const auto back = [&](const std::vector<tag_t>& in, std::vector<tag_t>& out)
+    {
+      for (tag_t kernelFace : in)
+        if (auto it = faceOfKernelTag.find(kernelFace); it != faceOfKernelTag.end())
+          out.push_back(it->second);
+    };
+    back(same, first);
+    back(other, second);
+    back(opposite, third);
+  }
+  return result;
 }
 
 double InProcessFeature::GetFeatureDepth() const

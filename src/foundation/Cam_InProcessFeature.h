@@ -137,7 +137,13 @@ public:
   OM::UpdateResult update() override;
 
   // ---- own virtual operations, in slot order ----
-  virtual void   GetCutVolumeFaces(std::vector<tag_t>& faces) const;
+  virtual void GetCutVolumeFaces(std::vector<tag_t>& faces) const;
+  // Sorts the cut volume's faces against the feature's Z axis (reversed with flip): planar faces
+  // facing along it to first, against it to third, all others to second; appended. When the
+  // feature has no Z axis every face goes to second and the answer is false; false too when no
+  // face analysis is available.
+  bool           ClassifyFaces(bool flip, std::vector<tag_t>& first, std::vector<tag_t>& second,
+                               std::vector<tag_t>& third) const;
   virtual SETUP* GetSetup() const;
   // The 22 operation parameters whose change resets the feature.
   virtual bool IsRelevantParamIndex(int index) const;

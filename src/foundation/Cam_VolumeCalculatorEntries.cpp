@@ -63,4 +63,8 @@ Calculator CreateNotYetMachinedCalculator(IFeature* feature)
 {
   return call(entries().notYetMachined, feature);
 }
+std::unique_ptr<IFaceAnalysis> CreateFaceAnalysis()
+{
+  return entries().faceAnalysis ? entries().faceAnalysis() : nullptr;
+}
 } // namespace Vorn::Cam::VolumeCalculatorEntries

@@ -6,6 +6,7 @@
 // computed". Registering again replaces the entries; Reset empties them (library unload, tests).
 // Each entry hands its calculator to the caller, who owns it.
 
+#include "foundation/Cam_IFaceAnalysis.h"
 #include "foundation/Cam_IVolumeCalculator.h"
 
 #include <functional>
@@ -34,6 +35,7 @@ struct Entries
   std::function<Calculator(IFeature*, bool)>                alreadyMachined;
   std::function<Calculator(IFeature*)>                      machinedTooMuch;
   std::function<Calculator(IFeature*)>                      notYetMachined;
+  std::function<std::unique_ptr<IFaceAnalysis>()>           faceAnalysis;
 };
 
 void           Register(const Entries& entries);
@@ -49,5 +51,7 @@ Calculator CreateMachiningFeatureInferCalculator(IFeature* feature, const PARAM*
 Calculator CreateAlreadyMachinedCalculator(IFeature* feature, bool flag);
 Calculator CreateMachinedTooMuchCalculator(IFeature* feature);
 Calculator CreateNotYetMachinedCalculator(IFeature* feature);
+// A new face analysis; none while the entry is not registered.
+std::unique_ptr<IFaceAnalysis> CreateFaceAnalysis();
 } // namespace VolumeCalculatorEntries
 } // namespace Vorn::Cam

@@ -167,6 +167,47 @@ private:
   InProcessFeature* m_feature;
 };
 
+// The face analysis of the cut-volume subsystem, for the sorting by normals: planar faces by their
+// kernel normal against the direction.
+class NormalAnalysis : public IFaceAnalysis
+{
+public:
+  void SetLogProgress(bool) override {}
+  bool AskClosedAdjacent(const std::vector<tag_t>&, const tag_t*, const std::vector<tag_t>&,
+                         const tag_t*, std::vector<tag_t>&) override
+  {
+    return false;
+  }
+  void AskAdjacentFaces(const std::vector<tag_t>&, const std::vector<tag_t>&,
+                        std::vector<tag_t>&) override
+  {
+  }
+  bool ClassifyFacesByNormal(const std::vector<tag_t>& faces, const Math::Vector3& d,
+                             std::vector<tag_t>& same, std::vector<tag_t>& other,
+                             std::vector<tag_t>& opposite) override
+  {
+    for (tag_t face : faces)
+    {
+      double n[3] = {0, 0, 0};
+      if (!VK_get_planar_face_normal(face, n))
+        other.push_back(face);
+      else if (n[0] * d[0] + n[1] * d[1] + n[2] * d[2] > 1.0 - 1e-9)
+        same.push_back(face);
+      else if (n[0] * d[0] + n[1] * d[1] + n[2] * d[2] < -1.0 + 1e-9)
+        opposite.push_back(face);
+      else
+        other.push_back(face);
+    }
+    return true;
+  }
+  bool IsPlanarFace(tag_t) override { return true; }
+  bool AskFaceMidPointAndNormal(tag_t, Math::Point3&, Math::Vector3&) override { return false; }
+  bool IsNormalParallel(tag_t, const Math::Vector3&) override { return false; }
+  bool IsNormalPerpendicular(tag_t, const Math::Vector3&) override { return false; }
+  bool AskVertexCentroid(tag_t, Math::Point3&) override { return false; }
+  bool GetLogProgress() const override { return false; }
+};
+
 class InProcessFeatureVolumeTest : public FeatureTest::FeatureTestBase
 {
 protected:
@@ -220,6 +261,7 @@ protected:
       m_world.calls.push_back("parametric");
       return VolumeCalculatorEntries::Calculator();
     };
+    calculators.faceAnalysis = [] { return std::make_unique<NormalAnalysis>(); };
     VolumeCalculatorEntries::Register(calculators);
     UPDATE_do_update();
   }
@@ -462,6 +504,48 @@ TEST_F(InProcessFeatureVolumeTest, TheUpdateChoosesTheCalculatorByOperationAndTo
     UPDATE_do_update();
     EXPECT_EQ(m_world.calls, std::vector<std::string>{k.expected});
   }
+}
+
+TEST_F(InProcessFeatureVolumeTest, ClassifyFacesAgainstTheFeatureAxis)
+{
+  Vorn::Test::CamContext c = cam();
+  InProcessFeature*      f =
+      bind(Machining::Create(part(), "POCKET", holeFace()), c.Operation("P"), "P1");
+  UPDATE_do_update();
+  ASSERT_TRUE(f->CreateCutVolume());
+  std::vector<tag_t> floors, tops, walls;
+  f->GetFloorFaces(floors);
+  f->GetTopFaces(tops);
+  f->GetWallFaces(walls);
+  Math::Vector3 z;
+  if (!f->GetAxisZ(z))
+  {
+    // Without an axis every face is "other".
+    std::vector<tag_t> first, second, third;
+    EXPECT_FALSE(f->ClassifyFaces(false, first, second, third));
+    EXPECT_EQ(second.size(), 6u);
+    Math::Point3  origin(0, 0, 0);
+    Math::Vector3 x(1, 0, 0), y(0, 1, 0);
+    ASSERT_TRUE(f->SetCoordinateSystem(origin, x, y));
+    ASSERT_TRUE(f->GetAxisZ(z));
+  }
+  ASSERT_NEAR(z[2], 1.0, 1e-12);
+  for (bool flip : {false, true})
+  {
+    SCOPED_TRACE(flip);
+    std::vector<tag_t> first, second, third;
+    ASSERT_TRUE(f->ClassifyFaces(flip, first, second, third));
+    EXPECT_EQ(first, flip ? floors : tops);
+    EXPECT_EQ(third, flip ? tops : floors);
+    EXPECT_EQ(second.size(), walls.size());
+  }
+  // No face analysis available.
+  VolumeCalculatorEntries::Entries none = VolumeCalculatorEntries::Get();
+  none.faceAnalysis                     = nullptr;
+  VolumeCalculatorEntries::Register(none);
+  std::vector<tag_t> first, second, third;
+  EXPECT_FALSE(f->ClassifyFaces(false, first, second, third));
+  EXPECT_TRUE(first.empty() && second.empty() && third.empty());
 }
 
 TEST_F(InProcessFeatureVolumeTest, FeatureDepthFromItsAttribute)
