@@ -9,6 +9,7 @@
 #include "foundation/Cam_FeatureAdapter.h"
 #include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_IFeatureThread.h"
 #include "foundation/Cam_IPWServices.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "foundation/obrix_error_codes.h"
@@ -871,7 +872,7 @@ bool InProcessFeature::ClassifyFaces(bool flip, std::vector<tag_t>& first,
   std::vector<tag_t>     kernelFaces;
   for (tag_t face : faces)
   {
-    const tag_t kernelFace = IEntityInterrogator::GetQbTagFromZqTag(face);
+    const tag_t kernelFace      = IEntityInterrogator::GetQbTagFromZqTag(face);
     faceOfKernelTag[kernelFace] = face;
     kernelFaces.push_back(kernelFace);
   }
@@ -1105,7 +1106,11 @@ void InProcessFeature::updateCutVolume()
   if (IsStepDrill(tool) || IsBoringBar(tool))
     calculator = VolumeCalculatorEntries::CreateCutterAtDepthCalculator(this, true, true);
   else
-    calculator = VolumeCalculatorEntries::CreateParametricFeatureCalculator(this, true, true);
+  {
+    // Thread features ask the parametric calculator without its second option.
+    const bool isThread = Schema::GetInterface<IFeatureThread>(this) != nullptr;
+    calculator = VolumeCalculatorEntries::CreateParametricFeatureCalculator(this, true, !isThread);
+  }
   CalculateVolume(calculator.get());
 }
 

@@ -548,6 +548,27 @@ TEST_F(InProcessFeatureVolumeTest, ClassifyFacesAgainstTheFeatureAxis)
   EXPECT_TRUE(first.empty() && second.empty() && third.empty());
 }
 
+TEST_F(InProcessFeatureVolumeTest, HighlightShowsTheCutVolumeBodiesAndBlanksThemAgain)
+{
+  Vorn::Test::CamContext c = cam();
+  InProcessFeature*      f =
+      bind(Machining::Create(part(), "POCKET", holeFace()), c.Operation("P"), "P1");
+  UPDATE_do_update();
+  ASSERT_TRUE(f->CreateCutVolume());
+  const std::vector<tag_t> bodies = f->GetSolidBodiesRange();
+  ASSERT_EQ(bodies.size(), 1u);
+  for (bool on : {true, false})
+  {
+    SCOPED_TRACE(on);
+    Display::Recorder::Get().Clear();
+    f->highlight(Display::HighlightContext(on));
+    const auto& calls = Display::Recorder::Get().previewBlankCalls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().blank, !on);
+    EXPECT_EQ(calls.back().bodies, bodies);
+  }
+}
+
 TEST_F(InProcessFeatureVolumeTest, FeatureDepthFromItsAttribute)
 {
   Vorn::Test::CamContext c = cam();
