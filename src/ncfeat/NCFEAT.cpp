@@ -1039,4 +1039,76 @@ OM::UpdateResult NCFEAT::update()
     SetStatus(kChangedAndUpdated);
   return OM::UpdateResult::Ok;
 }
+namespace
+{
+constexpr std::uint32_t kChangedAttributes = 0x4;
+constexpr std::uint32_t kChangedCsys       = 0x40000;
+constexpr const char*   kCoordinateAttrs[] = {"X_POSITION",
+                                              "Y_POSITION",
+                                              "Z_POSITION",
+                                              "X_ORIENTATION_D",
+                                              "Y_ORIENTATION_D",
+                                              "Z_ORIENTATION_D",
+                                              "X_ORIENTATION_L",
+                                              "Y_ORIENTATION_L",
+                                              "Z_ORIENTATION_L",
+                                              "I",
+                                              "J",
+                                              "K"};
+
+bool isCoordinateAttribute(const UString& name)
+{
+  for (const char* coordinate : kCoordinateAttrs)
+    if (name.collate_i(UString(coordinate)) == 0)
+      return true;
+  return false;
+}
+} // namespace
+
+void NCFEAT::implement_notify_on_update(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                        OM::MethodicObject*     referenced,
+                                        const OM::ChangedFlags& flags, bool* mustUpdate)
+{
+  if (!flags.HasAnyMajorFlags() && !flags.Has(kChangedCsys) && !(attribute == m_PMIAttId))
+    return;
+  bool  ignored = false;
+  bool& answer  = mustUpdate ? *mustUpdate : ignored;
+  if (attribute == feature_body_tagAttId)
+  {
+    answer = false;
+    return;
+  }
+  DBC_ASSERT(!OM_is_opt_att_present(this, NCFEAT::overridden_attrsAttId));
+  if (IsFullyLoaded() && IsSuppressed())
+  {
+    answer = false;
+    if (!(attribute == m_parentPartComponentAttId))
+    {
+      UPDATE_log_object_changed(this, kChangedAttributes);
+      answer = flags.Has(kChangedAttributes);
+    }
+    return;
+  }
+  if (attribute == feature_frec_tagAttId || attribute == m_PMIAttId ||
+      attribute == m_ThreadsAttId || attribute == m_UdaFeaturesAttId)
+  {
+    answer = true;
+    return;
+  }
+  if (attribute == m_parentPartComponentAttId)
+  {
+    answer = false;
+    return;
+  }
+  if (attribute == Cam::TypedObject::m_attributesAttId)
+  {
+    // A placement attribute changed: the coordinate system is built again from the attributes.
+    const auto* changed = Cam::Schema::GetInterface<Cam::IAttribute>(referenced);
+    if (changed && isCoordinateAttribute(changed->GetName()))
+      SetCsystem(0);
+    return;
+  }
+  UPDATE_log_object_changed(this, kChangedAttributes);
+  answer = flags.Has(kChangedAttributes);
+}
 } // namespace Vorn

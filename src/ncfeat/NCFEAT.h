@@ -193,6 +193,11 @@ private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
 
   static void onUpdateEnd(void* clientData);
+  // A referenced object changed: whether the record must update, and which changes rebuild the
+  // coordinate system.
+  void implement_notify_on_update(OM::MethodicObject* object, const OM::AttributeId& attribute,
+                                  OM::MethodicObject* referenced, const OM::ChangedFlags& flags,
+                                  bool* mustUpdate);
   // A link, the feature or the body went away: the record may no longer stand for its feature.
   void implement_on_reference_deleted(OM::MethodicObject* object, const OM::AttributeId& attribute,
                                       OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);

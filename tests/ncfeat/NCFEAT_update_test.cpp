@@ -153,3 +153,30 @@ TEST_F(NcfeatUpdateTest, ARecordThatIsNotValidIsLeftAlone)
   EXPECT_EQ(r->m_refreshes, 0);
   EXPECT_EQ(r->GetStatusImpl(), NCFEAT::kNotValid);
 }
+
+TEST_F(NcfeatUpdateTest, AChangedPlacementAttributeRebuildsTheCoordinateSystem)
+{
+  struct Case
+  {
+    const char* name;
+    bool        clears;
+  };
+  const Case cases[] = {{"i", true},
+                        {"Z_POSITION", true},
+                        {"x_orientation_l", true},
+                        {"I_DEPTH", false},
+                        {"X_POSITIONS", false}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    RefreshRecord*  r = record();
+    Cam::Attribute* attribute =
+        Cam::AttributeFactory::CreateAttribute(r, UString(c.name), Cam::IValue::VT_DOUBLE);
+    r->AddAttribute(attribute);
+    UPDATE_do_update();
+    ASSERT_NE(r->GetCsystem(), 0u);
+    Cam::UpdateAttributeValue(attribute, 3.0);
+    UPDATE_do_update();
+    EXPECT_EQ(r->GetCsystem() == 0u, c.clears);
+  }
+}
