@@ -1111,4 +1111,32 @@ void NCFEAT::implement_notify_on_update(OM::MethodicObject*, const OM::Attribute
   UPDATE_log_object_changed(this, kChangedAttributes);
   answer = flags.Has(kChangedAttributes);
 }
+namespace
+{
+// An observed object blocks the update while it or its part is not loaded.
+bool isIncomplete(tag_t tag)
+{
+  const OM::Object* object = TAG_ask_pointer_of_tag(tag);
+  if (!object || OM_is_stub(object))
+    return true;
+  const auto* part =
+      dynamic_cast<const PART_part*>(TAG_ask_pointer_of_tag(PART_ask_part_of_object_p(object)));
+  return !part || !part->IsAllRMDataLoaded();
+}
+} // namespace
+
+bool NCFEAT::CanUpdate() const
+{
+  if (OM_is_opt_att_present(this, overridden_attrsAttId))
+    return false;
+  if (!IsFullyLoaded())
+    return false;
+  for (const tag_t thread : m_Threads.links)
+    if (isIncomplete(thread))
+      return false;
+  for (const tag_t pmi : m_PMI.links)
+    if (isIncomplete(pmi))
+      return false;
+  return true;
+}
 } // namespace Vorn

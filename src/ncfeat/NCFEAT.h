@@ -57,6 +57,10 @@ public:
   // Brings the record's observers, attributes and roles up to date; nothing for a record that is
   // not valid. The base record has nothing of its own to refresh.
   virtual void Refresh();
+  // Whether the record may update now: not before an older file's record is converted, nor while
+  // the data it stands on (its own part, its thread and manufacturing-information objects and
+  // their parts) is not fully loaded.
+  bool CanUpdate() const override;
   // Rebuilds the coordinate system from the feature's geometry; the base record keeps its own.
   virtual void UpdateCoordinateSystem();
   static bool  WantUpdateInBulk();

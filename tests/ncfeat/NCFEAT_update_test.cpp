@@ -180,3 +180,27 @@ TEST_F(NcfeatUpdateTest, AChangedPlacementAttributeRebuildsTheCoordinateSystem)
     EXPECT_EQ(r->GetCsystem() == 0u, c.clears);
   }
 }
+
+TEST_F(NcfeatUpdateTest, MayUpdateOnlyOnceConvertedAndWithAllItStandsOnLoaded)
+{
+  RefreshRecord* r = record();
+  r->set_feature_tag(smartObject());
+  EXPECT_TRUE(r->CanUpdate());
+  EXPECT_FALSE(RefreshRecord::Create(m_part)->CanUpdate()) << "nothing loaded to stand on";
+
+  // A thread record in a part that is only partially loaded holds the update back.
+  const tag_t other = PART_create_part("threads", PART_millimetres);
+  Part::Context::SetWorkPart(other);
+  const tag_t thread = smartObject();
+  Part::Context::SetWorkPart(m_part);
+  OM::SetAttributeValue(r, NCFEAT::m_ThreadsAttId, OM::Value{{OM::Scalar(thread)}});
+  auto* otherPart        = OM::TagToTypedPointer<PART_part>(other);
+  otherPart->m_loadState = 1;
+  EXPECT_FALSE(r->CanUpdate());
+  otherPart->m_loadState = 2;
+  EXPECT_TRUE(r->CanUpdate());
+
+  // An older file's record is converted first.
+  OM_set_opt_att(r, NCFEAT::overridden_attrsAttId, OM::Value{});
+  EXPECT_FALSE(r->CanUpdate());
+}
