@@ -1,6 +1,10 @@
 #include "foundation/Cam_Groove.h"
 
+#include "engine/DBC.h"
+#include "foundation/Cam_GrooveAdapter.h"
 #include "sys/Error.h"
+
+#include <cmath>
 
 namespace Vorn::Cam
 {
@@ -47,4 +51,43 @@ Groove* GrooveFactory::CreateFeature(const IMachiningFeature* machiningFeature,
   return feature;
 }
 
+namespace
+{
+constexpr double kAxisTolerance = 1e-6;
+
+double dot(const Math::Vector3& a, const Math::Vector3& b)
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+} // namespace
+
+IInProcessFeature::SenseStatus Groove::GetSenseFromAlignment() const
+{
+  Math::Vector3 own{}, groove{};
+  if (!GetAxisZ(own))
+    own = Math::Vector3{};
+  auto adapter = GrooveAdapter::CreateAdapter(Schema::GetInterface<IFeature>(GetFeatureImpl()));
+  DBC_ASSERT(adapter != nullptr, "spGrooveAdapter");
+  if (!adapter || !adapter->GetAxisZ(groove))
+    groove = Math::Vector3{};
+  DBC_ASSERT(std::abs(std::sqrt(dot(own, own)) - 1.0) <= kAxisTolerance,
+             "EQ_is_eq(axisZIPF.Length(), 1.0, MFGFTR_TOLERANCE_ANGLE)");
+  DBC_ASSERT(std::abs(std::sqrt(dot(groove, groove)) - 1.0) <= kAxisTolerance,
+             "EQ_is_eq(axisZGroove.Length(), 1.0, MFGFTR_TOLERANCE_ANGLE)");
+  const double d = dot(own, groove);
+  if (std::abs(d - 1.0) <= kAxisTolerance)
+    return SENSE_ALIGNED;
+  if (std::abs(d + 1.0) <= kAxisTolerance)
+    return SENSE_REVERSED;
+  return SENSE_UNDEFINED;
+}
+
+bool Groove::IsReversed() const
+{
+  auto adapter = GrooveAdapter::CreateAdapter(Schema::GetInterface<IFeature>(GetFeatureImpl()));
+  Math::Vector3 own{}, groove{};
+  if (!adapter || !GetAxisZ(own) || !adapter->GetAxisZ(groove))
+    return false;
+  return dot(own, groove) < -kAxisTolerance;
+}
 } // namespace Vorn::Cam

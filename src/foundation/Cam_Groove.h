@@ -17,6 +17,10 @@ public:
   // Grooves interfere with grooves only: the other features of earlier operations.
   void   GetInterferingPredecessors(std::vector<IInProcessFeature*>& out) const override;
   double GetFeatureDepth() const override { return 0.0; }
+  // Against the groove axis of the machining feature (groove adapter): aligned, reversed, or
+  // undefined when the axes are neither parallel nor opposite or either is unknown.
+  SenseStatus GetSenseFromAlignment() const override;
+  bool        IsReversed() const override;
 
 protected:
   Groove() = default;

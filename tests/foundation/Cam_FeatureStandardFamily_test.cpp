@@ -578,4 +578,52 @@ TEST_F(FeatureStandardFamilyTest, GrooveFlipExchangesTopAndFloorValues)
   EXPECT_DOUBLE_EQ(groove->GetFeatureDepth(), 0.0);
 }
 
+TEST_F(FeatureStandardFamilyTest, ThroughHoleIsEnteredFromItsFarEnd)
+{
+  FeatureHole*  hole = FeatureHoleFactory::CreateFeature(machining, op(), "ZQHOLE");
+  Math::Point3  origin(0, 0, 10);
+  Math::Vector3 x(1, 0, 0), y(0, 1, 0);
+  ASSERT_TRUE(hole->SetCoordinateSystem(origin, x, y));
+  ASSERT_TRUE(hole->AddAttributeDoubleValue("Depth", false, 10.0));
+  ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+  ASSERT_TRUE(hole->HasAlternativeDirection());
+  Math::Point3  p;
+  Math::Vector3 d;
+  ASSERT_TRUE(hole->GetAlternativePositionDirection(p, d));
+  EXPECT_NEAR(p[0], 0.0, 1e-9);
+  EXPECT_NEAR(p[1], 0.0, 1e-9);
+  EXPECT_NEAR(p[2], 0.0, 1e-9);
+  EXPECT_NEAR(d[0], 0.0, 1e-12);
+  EXPECT_NEAR(d[1], 0.0, 1e-12);
+  EXPECT_NEAR(d[2], -1.0, 1e-12);
+}
+
+TEST_F(FeatureStandardFamilyTest, DepthAndThroughChangesResetTheHoleGeometry)
+{
+  struct Case
+  {
+    const char* name;
+    int         interference; // operation parameter 7478
+    bool        reset;
+  };
+  const Case cases[] = {{"Depth", 0, false},
+                        {"DEPTH", 1, true},
+                        {"IS_THROUGH", 0, true},
+                        {"is_through", 0, true},
+                        {"Diameter_1", 1, false}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(op()->set_int_value(7478, c.interference));
+    FeatureHole* hole = BackBoreHoleFactory::CreateFeature(machining, op());
+    if (std::string(c.name) == "is_through" || std::string(c.name) == "IS_THROUGH")
+      ASSERT_TRUE(hole->AddAttributeBoolValue(c.name, false, true));
+    else
+      ASSERT_TRUE(hole->AddAttributeDoubleValue(c.name, false, 4.0));
+    hole->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
+    hole->OnChanged(hole->GetAttributeByName(c.name));
+    EXPECT_EQ(hole->GetGeometryStatus() == FTR_GEOMETRY_NOT_GENERATED, c.reset);
+  }
+}
+
 } // namespace
