@@ -87,7 +87,8 @@ struct World
   std::map<const OM::Object*, const Feature*> recordOwners;
   tag_t                                       part            = NULL_TAG;
   int                                         toolPathVolumes = 0;
-  PocketMarks                                 marks;
+  bool        setsStatus = true; // the calculator reports its status, as calculators must
+  PocketMarks marks;
   // Pocket of 40 x 20 mm, floor at z = -8 mm, top at z = -3 mm (below the origin plane).
   double length = 40.0, width = 20.0, floorZ = -8.0, topZ = -3.0;
 };
@@ -153,7 +154,8 @@ public:
       }
     }
     Mfg::Core::Diagnostics::GetLogger()->LogDiagnostic(m_feature, 1, kCutCode, true);
-    m_feature->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
+    if (m_world.setsStatus)
+      m_feature->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
     // The workpiece side: the record of this run lists the pocket's faces.
     const tag_t record =
         MODL_create_feature(m_world.part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 1, 1, 1});
@@ -473,6 +475,21 @@ TEST_F(InProcessFeatureVolumeTest, ARecomputationReplacesOnlyTheCutVolumeDiagnos
   EXPECT_EQ(codes(f), (std::vector<int>{kOtherCode, kCutCode}));
   UPDATE_do_update();
   EXPECT_EQ(codes(f), (std::vector<int>{kOtherCode, kCutCode}));
+}
+
+TEST_F(InProcessFeatureVolumeTest, ACalculatorThatLeavesTheStatusStaleIsAContractFailure)
+{
+  Vorn::Test::CamContext c = cam();
+  InProcessFeature*      f =
+      bind(Machining::Create(part(), "POCKET", holeFace()), c.Operation("P"), "P1");
+  UPDATE_do_update();
+  m_world.setsStatus = false;
+  EXPECT_TRUE(f->CreateCutVolume());
+  EXPECT_TRUE(reported("Inprocess feature is not allowed to have the status "
+                       "FTR_GEOMETRY_NOT_GENERATED anymore"));
+  // The body was kept all the same, and the volume is still asked for again.
+  EXPECT_EQ(f->GetNumberSolidBodies(), 1);
+  EXPECT_FALSE(f->IsCutVolumeUpToDate());
 }
 
 TEST_F(InProcessFeatureVolumeTest, TheUpdateChoosesTheCalculatorByOperationAndTool)
