@@ -11,6 +11,7 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/vk.h"
+#include "modl/FeatureRecord.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/NCFMAP.h"
 #include "ncfeat/NCFMAP_data.h"
@@ -1138,5 +1139,14 @@ bool NCFEAT::CanUpdate() const
     if (isIncomplete(pmi))
       return false;
   return true;
+}
+bool NCFEAT::IsSuppressed() const
+{
+  if (Cam::FeatureUserDefined::IsSuppressed())
+    return true;
+  for (const tag_t thread : m_Threads.links)
+    if (OM::TagToTypedPointer<FEATURE_RECORD>(thread) && SUP_ask_suppress_frec(thread) != 0)
+      return true;
+  return false;
 }
 } // namespace Vorn

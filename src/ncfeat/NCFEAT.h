@@ -61,6 +61,8 @@ public:
   // the data it stands on (its own part, its thread and manufacturing-information objects and
   // their parts) is not fully loaded.
   bool CanUpdate() const override;
+  // Suppressed as a feature, or through a suppressed thread record it observes.
+  bool IsSuppressed() const override;
   // Rebuilds the coordinate system from the feature's geometry; the base record keeps its own.
   virtual void UpdateCoordinateSystem();
   static bool  WantUpdateInBulk();

@@ -8,6 +8,9 @@
 #include "cam/CamSession.h"
 #include "cam/Opr.h"
 #include "foundation/Cam_InProcessFeature.h"
+#include "modl/BlockParms.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
 #include "om/Callback.h"
 #include "om/Update.h"
 
@@ -229,4 +232,19 @@ TEST_F(NcfeatStatusTest, DeferredRecordsAreUpdatedTogetherWhenTheHostsUpdateEnds
   hostUpdate(first);
   EXPECT_EQ(first->m_updates, 2);
   EXPECT_EQ(endCallbacks(), before);
+}
+
+TEST_F(NcfeatStatusTest, ASuppressedThreadRecordMakesTheRecordNotValidWhileSuppressed)
+{
+  const tag_t frec =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
+  TestRecord* record = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
+  OM::SetAttributeValue(record, NCFEAT::m_ThreadsAttId, OM::Value{{OM::Scalar(frec)}});
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kUpToDate);
+  SUP_set_suppress_frec(frec, true);
+  EXPECT_TRUE(record->IsSuppressed());
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kNotValid);
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kUpToDate) << "what is stored stays";
+  SUP_set_suppress_frec(frec, false);
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kUpToDate);
 }
