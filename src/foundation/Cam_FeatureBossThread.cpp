@@ -1,5 +1,6 @@
 #include "foundation/Cam_FeatureBossThread.h"
 
+#include "foundation/Cam_ThreadEntityMismatch.h"
 #include "om/ObjectStore.h"
 
 namespace Vorn::Cam
@@ -96,5 +97,9 @@ void FeatureBossThread::Convert(int version)
     SetObjectTypeImpl("ZQBOSSTHREAD");
   if (thread && thread->ConvertInto(*this, version))
     OM::SetReferencedObject(this, m_threadFeatureAttId, static_cast<const OM::Object*>(nullptr));
+}
+bool FeatureBossThread::IsSuppressed() const
+{
+  return FeatureStandard::IsSuppressed() || IsThreadEntityMismatch(this);
 }
 } // namespace Vorn::Cam

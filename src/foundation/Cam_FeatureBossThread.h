@@ -30,6 +30,8 @@ public:
 
   bool IsRelevantParamIndex(int index) const override;
   void Convert(int version) override;
+  // Also suppressed when the linked model entity no longer matches the thread.
+  bool IsSuppressed() const override;
 
   static OM::AttributeId m_threadFeatureAttId;
   tag_t                  m_threadFeature = NULL_TAG;

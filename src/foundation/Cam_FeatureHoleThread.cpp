@@ -1,5 +1,6 @@
 #include "foundation/Cam_FeatureHoleThread.h"
 
+#include "foundation/Cam_ThreadEntityMismatch.h"
 #include "om/ObjectStore.h"
 
 namespace Vorn::Cam
@@ -119,4 +120,8 @@ FeatureHoleThreadFactory::CreateFeature(const IMachiningFeature* machiningFeatur
   return feature;
 }
 
+bool FeatureHoleThread::IsSuppressed() const
+{
+  return FeatureStandard::IsSuppressed() || IsThreadEntityMismatch(this);
+}
 } // namespace Vorn::Cam

@@ -31,6 +31,8 @@ public:
   bool                         IsRelevantParamIndex(int index) const override;
   // Older files: moves the thread data of the held FeatureMixinThread onto the hole.
   void Convert(int version) override;
+  // Also suppressed when the linked model entity no longer matches the thread.
+  bool IsSuppressed() const override;
 
   static OM::AttributeId m_threadFeatureAttId;
   tag_t                  m_threadFeature = NULL_TAG;

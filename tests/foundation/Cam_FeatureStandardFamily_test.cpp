@@ -21,6 +21,7 @@
 #include "foundation/Cam_HoleThrough.h"
 #include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_ThreadEntityMismatch.h"
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/AttributeValue.h"
@@ -624,6 +625,16 @@ TEST_F(FeatureStandardFamilyTest, DepthAndThroughChangesResetTheHoleGeometry)
     hole->OnChanged(hole->GetAttributeByName(c.name));
     EXPECT_EQ(hole->GetGeometryStatus() == FTR_GEOMETRY_NOT_GENERATED, c.reset);
   }
+}
+
+TEST_F(FeatureStandardFamilyTest, ThreadWithoutLinkedEntityIsNotSuppressed)
+{
+  FeatureHoleThread* hole = FeatureHoleThreadFactory::CreateFeature(machining, op());
+  EXPECT_FALSE(IsThreadEntityMismatch(hole)); // no pitch of its own
+  ASSERT_TRUE(hole->AddAttributeDoubleValue("ThreadPitch", false, 1.5));
+  EXPECT_FALSE(IsThreadEntityMismatch(hole)); // nothing linked to compare with
+  EXPECT_FALSE(hole->IsSuppressed());
+  EXPECT_FALSE(IsThreadEntityMismatch(nullptr));
 }
 
 } // namespace
