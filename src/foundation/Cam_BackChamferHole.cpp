@@ -1,5 +1,7 @@
 #include "foundation/Cam_BackChamferHole.h"
 
+#include "engine/DBC.h"
+#include "foundation/Cam_FeatureAdapter.h"
 #include "sys/Error.h"
 
 namespace Vorn::Cam
@@ -40,4 +42,21 @@ BackChamferHole* BackChamferHoleFactory::CreateFeature(const IMachiningFeature* 
   return feature;
 }
 
+bool BackChamferHole::IsDefaultAccessDirectionAligned(const UString& role) const
+{
+  int nTypeStepNumber = -1, nTypeBackStepNumber = -1, nStepNumber = -1;
+  if (!FeatureAdapters::GetStepNumbers(GetFeature(), role, nTypeStepNumber, nTypeBackStepNumber,
+                                       nStepNumber))
+  {
+    DBC_ASSERT(false, "Always condition false: FeatureAdapters::GetStepNumbers(this->GetFeature(), "
+                      "geometryRole, nTypeStepNumber, nTypeBackStepNumber, nStepNumber)");
+    return true;
+  }
+  const int lastFront = nTypeStepNumber - nTypeBackStepNumber;
+  if (nStepNumber < lastFront)
+    return false;
+  if (nStepNumber > lastFront)
+    return true;
+  return !role.starts_with("FACES_TOP_CHAMFER");
+}
 } // namespace Vorn::Cam

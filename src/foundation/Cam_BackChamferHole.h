@@ -15,6 +15,9 @@ public:
   static int                   ThisClassId;
   IAttribute*                  GetPreDrillDepth() const override;
   IFeature*                    Clone(OM::TaggedObject* owner) const override;
+  // A back chamfer is reached from the default side up to the last front step; the back steps
+  // and the entry chamfer of that step are reached from the far side.
+  bool IsDefaultAccessDirectionAligned(const UString& role) const override;
 
 protected:
   BackChamferHole() = default;

@@ -2,11 +2,19 @@
 
 #include "cam/Opr.h"
 #include "cam/Param.h"
+#include "foundation/Cam_HoleAdapter.h"
+#include "foundation/Cam_IGeometry.h"
+#include "kernel/vk.h"
 #include "sys/Error.h"
 
 namespace Vorn::Cam
 {
 int ChamferHole::ThisClassId = 0;
+
+namespace
+{
+constexpr int kCylindricalFace = 4002; // host face type of a cylinder
+}
 
 IAttribute* ChamferHole::GetDiameter() const
 {
@@ -71,4 +79,20 @@ ChamferHole* ChamferHoleFactory::CreateFeature(const IMachiningFeature* machinin
   return feature;
 }
 
+bool ChamferHole::CanFlipDirection()
+{
+  const OPR* operation = GetOperation();
+  if (!operation)
+    return false;
+  const UString area = operation->ask_machining_area();
+  if (area.empty())
+    return false;
+  HoleAdapter adapter(this, area, false);
+  if (!adapter.IsThrough())
+    return false;
+  std::vector<tag_t> faces;
+  if (const auto* geometry = Schema::GetInterface<IGeometry>(GetFeatureImpl()))
+    geometry->GetGeometryByRole(area, faces);
+  return !faces.empty() && VK_face_ask_type(faces.front()) == kCylindricalFace;
+}
 } // namespace Vorn::Cam

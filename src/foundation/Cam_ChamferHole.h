@@ -18,6 +18,9 @@ public:
   bool                         IsRelevantParamIndex(int index) const override;
   void                         FlipDirectionImpl(bool keepReference) override;
   IFeature*                    Clone(OM::TaggedObject* owner) const override;
+  // Only a chamfer of a through hole whose machined area starts on the hole's cylinder wall can
+  // be machined from the other side.
+  bool CanFlipDirection() override;
 
 protected:
   ChamferHole() = default;

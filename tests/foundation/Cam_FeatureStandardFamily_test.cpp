@@ -637,4 +637,29 @@ TEST_F(FeatureStandardFamilyTest, ThreadWithoutLinkedEntityIsNotSuppressed)
   EXPECT_FALSE(IsThreadEntityMismatch(nullptr));
 }
 
+TEST_F(FeatureStandardFamilyTest, BackChamferAccessSideByStep)
+{
+  Machining*       stepped = Machining::Create(part(), "STEP3HOLE1"); // three steps, one back step
+  BackChamferHole* chamfer = BackChamferHoleFactory::CreateFeature(stepped, op());
+  struct Case
+  {
+    const char* role;
+    bool        aligned;
+  };
+  for (const Case& c : {Case{"FACES_CYLINDER_1", false}, Case{"FACES_CYLINDER_2", true},
+                        Case{"FACES_TOP_CHAMFER_2", false}, Case{"FACES_CYLINDER_3", true}})
+  {
+    SCOPED_TRACE(c.role);
+    EXPECT_EQ(chamfer->IsDefaultAccessDirectionAligned(c.role), c.aligned);
+  }
+  // Without step numbers the chamfer counts as reached from its default side, and says so.
+  BackChamferHole* plain =
+      BackChamferHoleFactory::CreateFeature(Machining::Create(part(), "POCKET"), op());
+  System::Assert::ClearReports();
+  EXPECT_TRUE(plain->IsDefaultAccessDirectionAligned("FACES_CYLINDER_1"));
+  EXPECT_TRUE(reported("FeatureAdapters::GetStepNumbers"));
+  // A chamfer whose operation has no machining area does not turn over.
+  EXPECT_FALSE(chamfer->CanFlipDirection());
+}
+
 } // namespace
