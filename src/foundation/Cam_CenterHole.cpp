@@ -2,6 +2,8 @@
 
 #include "cam/Opr.h"
 #include "cam/Param.h"
+#include "foundation/Cam_FeatureRecognizerAccess.h"
+#include "foundation/Cam_IFeature.h"
 #include "sys/Error.h"
 
 namespace Vorn::Cam
@@ -60,4 +62,22 @@ CenterHole* CenterHoleFactory::CreateFeature(const IMachiningFeature* machiningF
   return feature;
 }
 
+bool CenterHole::CanFlipDirection()
+{
+  const auto* machining = Schema::GetInterface<IFeature>(GetFeatureImpl());
+  if (!machining)
+    return false;
+  const UString type = machining->GetType();
+  if (IsFbmFeatureTypeDerived(type, "STEP1HOLE"))
+  {
+    const OPR*    operation = GetOperation();
+    const UString area      = operation ? operation->ask_machining_area() : UString();
+    return area.empty() || area.str().find("CHAMFER") == std::string::npos;
+  }
+  if (IsFbmFeatureTypeDerived(type, "STEP1POCKET"))
+    return false;
+  // The through test belongs to the NC feature record, which this layer cannot see: a centre hole
+  // on any other kind does not turn over.
+  return false;
+}
 } // namespace Vorn::Cam

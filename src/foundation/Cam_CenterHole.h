@@ -17,6 +17,9 @@ public:
   bool                         IsRelevantParamIndex(int index) const override;
   void                         FlipDirectionImpl(bool keepReference) override;
   IFeature*                    Clone(OM::TaggedObject* owner) const override;
+  // By the machining feature's type: a hole (not machined at its chamfer) can turn over, a pocket
+  // cannot; other kinds ask their NC feature record whether they go through.
+  bool CanFlipDirection() override;
 
 protected:
   CenterHole() = default;

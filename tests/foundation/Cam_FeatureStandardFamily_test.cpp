@@ -662,4 +662,23 @@ TEST_F(FeatureStandardFamilyTest, BackChamferAccessSideByStep)
   EXPECT_FALSE(chamfer->CanFlipDirection());
 }
 
+TEST_F(FeatureStandardFamilyTest, CentreHoleFlipsByMachiningKindAndArea)
+{
+  CenterHole* centre = CenterHoleFactory::CreateFeature(machining, op()); // on a STEP1HOLE
+  struct Case
+  {
+    const char* area;
+    bool        flips;
+  };
+  for (const Case& c :
+       {Case{"", true}, Case{"FACES_TOP_CHAMFER", false}, Case{"FACES_CYLINDER_1", true}})
+  {
+    SCOPED_TRACE(c.area);
+    ASSERT_TRUE(op()->set_machining_area(c.area));
+    EXPECT_EQ(centre->CanFlipDirection(), c.flips);
+  }
+  EXPECT_FALSE(CenterHoleFactory::CreateFeature(Machining::Create(part(), "STEP1POCKET"), op())
+                   ->CanFlipDirection());
+}
+
 } // namespace
