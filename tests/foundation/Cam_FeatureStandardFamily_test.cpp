@@ -154,6 +154,9 @@ TEST_F(FeatureStandardFamilyTest, ClassesRegisteredUnderTheStandardSchema)
       EXPECT_STREQ(info->attributes[0].referencedClass, "Vorn::Cam::FeatureMixinThread");
     }
   }
+  const OM::ClassInfo* root = OM::FindClassByName(FeatureStandard::kClassName);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->layoutChecksum, 0xF402C4A7u);
   EXPECT_THROW(Schema::NewObject<FeatureBoss>(), Error::Exception);
 }
 

@@ -15,7 +15,7 @@ const Schema::SchemaRegistration& RegisterFeatureStandardSchema()
   static const Schema::SchemaRegistration registration(
       FeatureStandard::kSchemaName, FeatureStandard::kSchemaVersion,
       {Schema::Describe<FeatureStandard>(500, OM::kClassAbstract, kRows,
-                                         InProcessFeature::kClassName, 0x3F0C51A9)});
+                                         InProcessFeature::kClassName, 0xF402C4A7)});
   return registration;
 }
 
