@@ -684,4 +684,45 @@ TEST_F(FeatureStandardFamilyTest, CentreHoleFlipsByMachiningKindAndArea)
                    ->CanFlipDirection());
 }
 
+TEST_F(FeatureStandardFamilyTest, ObsoleteHoleClassesComeBackFromAStoredPart)
+{
+  HoleThroughFactory::CreateFeature(machining, op())->SetName("THROUGH");
+  HoleBlindThreadFactory::CreateFeature(machining, op())->SetName("BLIND_THREAD");
+  HoleThroughThreadFactory::CreateFeature(machining, op())->SetName("THROUGH_THREAD");
+  UPDATE_do_update();
+  const std::string path = file("obsolete.prt");
+  PartFile::Save(m_part, path);
+  OM::ResetSessionForTesting();
+  const tag_t loaded = PartFile::Load(path);
+  struct Case
+  {
+    int         classId;
+    const char* type;
+    const char* extra;
+  };
+  for (const Case& c :
+       {Case{HoleThrough::ThisClassId, "ZQHOLE", "Vorn::Cam::IFeatureHoleThrough"},
+        Case{HoleBlindThread::ThisClassId, "ZQHOLETHREAD", "Vorn::Cam::IFeatureHoleBlind"},
+        Case{HoleThroughThread::ThisClassId, "ZQHOLETHREAD", "Vorn::Cam::IFeatureHoleThrough"}})
+  {
+    SCOPED_TRACE(c.type);
+    int found = 0;
+    for (tag_t t : PART_cycle_objects(loaded, c.classId))
+    {
+      auto* object = OM::TagToTypedPointer<OM::Object>(t);
+      if (!object || object->ClassId() != c.classId)
+        continue;
+      ++found;
+      EXPECT_EQ(Schema::GetInterface<IFeature>(object)->GetType(), UString(c.type));
+      EXPECT_NE(object->GetInterfaceByName(c.extra), nullptr);
+      EXPECT_NE(object->GetInterfaceByName("Vorn::Cam::IFeatureHole"), nullptr);
+      EXPECT_EQ(object->GetInterfaceByName(c.classId == HoleThrough::ThisClassId
+                                               ? "Vorn::Cam::IFeatureThread"
+                                               : "Vorn::Cam::IFeatureBoss"),
+                nullptr);
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 } // namespace
