@@ -2,6 +2,7 @@
 
 #include "foundation/Cam_ThreadEntityMismatch.h"
 #include "om/ObjectStore.h"
+#include "sys/Error.h"
 
 namespace Vorn::Cam
 {
@@ -123,5 +124,19 @@ FeatureHoleThreadFactory::CreateFeature(const IMachiningFeature* machiningFeatur
 bool FeatureHoleThread::IsSuppressed() const
 {
   return FeatureStandard::IsSuppressed() || IsThreadEntityMismatch(this);
+}
+IFeature* FeatureHoleThread::Clone(OM::TaggedObject*) const
+{
+  FeatureHoleThread* copy = nullptr;
+  try
+  {
+    copy = FeatureHoleThreadFactory::CreateFeature(GetFeature(), GetOperation());
+  }
+  catch (const Error::Exception&)
+  {
+    return nullptr;
+  }
+  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
+  return copy;
 }
 } // namespace Vorn::Cam

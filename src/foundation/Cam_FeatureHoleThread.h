@@ -33,6 +33,8 @@ public:
   void Convert(int version) override;
   // Also suppressed when the linked model entity no longer matches the thread.
   bool IsSuppressed() const override;
+  // A copy stays a threaded hole with this hole's attributes.
+  IFeature* Clone(OM::TaggedObject* owner) const override;
 
   static OM::AttributeId m_threadFeatureAttId;
   tag_t                  m_threadFeature = NULL_TAG;

@@ -391,6 +391,14 @@ TEST_F(FeatureStandardFamilyTest, ClonesKeepTheirClass)
   EXPECT_DOUBLE_EQ(depth, 12.0);
   EXPECT_EQ(copy->GetType(), UString("ZQHOLE"));
 
+  FeatureHoleThread* thread = FeatureHoleThreadFactory::CreateFeature(machining, op());
+  ASSERT_TRUE(thread->AddAttributeDoubleValue("ThreadPitch", false, 1.5));
+  IFeature* threadCopy = thread->Clone(nullptr);
+  ASSERT_NE(threadCopy, nullptr);
+  auto* asThread = dynamic_cast<FeatureHoleThread*>(threadCopy->GetBaseOMObject());
+  ASSERT_NE(asThread, nullptr);
+  EXPECT_NE(asThread->GetThreadPitch(), nullptr);
+
   Boss*     unbound  = BossFactory::CreateFeature(part());
   IFeature* bossCopy = unbound->Clone(nullptr);
   ASSERT_NE(bossCopy, nullptr);
