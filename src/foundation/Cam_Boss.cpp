@@ -9,21 +9,14 @@ int Boss::ThisClassId = 0;
 
 IFeature* Boss::Clone(OM::TaggedObject* owner) const
 {
-  Boss* copy = nullptr;
   try
   {
-    copy = GetFeature()
-               ? BossFactory::CreateFeature(GetFeature(), GetOperation())
-               : BossFactory::CreateFeature(owner ? owner
-                                                  : OM::TagToTypedPointer<OM::TaggedObject>(
-                                                        Part::Context::GetCoreWorkPartTag()));
+    return CloneStandardFeature<BossFactory>(*this, owner);
   }
   catch (const Error::Exception&)
   {
     return nullptr;
   }
-  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
-  return copy;
 }
 
 Boss* BossFactory::CreateFeature(OM::TaggedObject* owner)

@@ -9,21 +9,14 @@ int BossThread::ThisClassId = 0;
 
 IFeature* BossThread::Clone(OM::TaggedObject* owner) const
 {
-  BossThread* copy = nullptr;
   try
   {
-    copy = GetFeature()
-               ? BossThreadFactory::CreateFeature(GetFeature(), GetOperation())
-               : BossThreadFactory::CreateFeature(owner ? owner
-                                                        : OM::TagToTypedPointer<OM::TaggedObject>(
-                                                              Part::Context::GetCoreWorkPartTag()));
+    return CloneStandardFeature<BossThreadFactory>(*this, owner);
   }
   catch (const Error::Exception&)
   {
     return nullptr;
   }
-  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
-  return copy;
 }
 
 BossThread* BossThreadFactory::CreateFeature(OM::TaggedObject* owner)

@@ -12,6 +12,8 @@
 
 #include "foundation/Cam_IFeatureStandard.h"
 #include "foundation/Cam_InProcessFeature.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
 
 namespace Vorn::Cam
 {
@@ -59,6 +61,22 @@ protected:
 private:
   tag_t GetOldCsystem() const;
 };
+
+// A copy of a standard feature through the factory of its own class, so that the copy keeps the
+// class's rules: made for the same machining feature and operation when the source has them, else
+// owned by owner (the work part when none); then the source's data are copied in. Errors of the
+// factory pass to the caller.
+template <class Factory>
+IFeature* CloneStandardFeature(const FeatureStandard& source, OM::TaggedObject* owner)
+{
+  auto* copy = source.GetFeature()
+                   ? Factory::CreateFeature(source.GetFeature(), source.GetOperation())
+                   : Factory::CreateFeature(owner ? owner
+                                                  : OM::TagToTypedPointer<OM::TaggedObject>(
+                                                        Part::Context::GetCoreWorkPartTag()));
+  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(&source));
+  return copy;
+}
 
 // Registers the schema "Vorn::Cam::FeatureStandard" (done at load; tests may call it again).
 const Schema::SchemaRegistration& RegisterFeatureStandardSchema();

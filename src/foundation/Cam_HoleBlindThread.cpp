@@ -21,15 +21,7 @@ void HoleBlindThread::InitCreateFeature(OM::TaggedObject* owner)
 
 IFeature* HoleBlindThread::Clone(OM::TaggedObject* owner) const
 {
-  HoleBlindThread* copy = nullptr;
-  if (GetFeature())
-    copy = HoleBlindThreadFactory::CreateFeature(GetFeature(), GetOperation());
-  else
-    copy = HoleBlindThreadFactory::CreateFeature(
-        owner ? owner
-              : OM::TagToTypedPointer<OM::TaggedObject>(Part::Context::GetCoreWorkPartTag()));
-  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
-  return copy;
+  return CloneStandardFeature<HoleBlindThreadFactory>(*this, owner);
 }
 
 HoleBlindThread* HoleBlindThreadFactory::CreateFeature(OM::TaggedObject* owner)

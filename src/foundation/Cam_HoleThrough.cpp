@@ -18,15 +18,7 @@ IAttribute* HoleThrough::GetBottomChamferDepth() const
 
 IFeature* HoleThrough::Clone(OM::TaggedObject* owner) const
 {
-  HoleThrough* copy = nullptr;
-  if (GetFeature())
-    copy = HoleThroughFactory::CreateFeature(GetFeature(), GetOperation());
-  else
-    copy = HoleThroughFactory::CreateFeature(
-        owner ? owner
-              : OM::TagToTypedPointer<OM::TaggedObject>(Part::Context::GetCoreWorkPartTag()));
-  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
-  return copy;
+  return CloneStandardFeature<HoleThroughFactory>(*this, owner);
 }
 
 HoleThrough* HoleThroughFactory::CreateFeature(OM::TaggedObject* owner)

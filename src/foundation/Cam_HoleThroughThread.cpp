@@ -26,15 +26,7 @@ void HoleThroughThread::InitCreateFeature(OM::TaggedObject* owner)
 
 IFeature* HoleThroughThread::Clone(OM::TaggedObject* owner) const
 {
-  HoleThroughThread* copy = nullptr;
-  if (GetFeature())
-    copy = HoleThroughThreadFactory::CreateFeature(GetFeature(), GetOperation());
-  else
-    copy = HoleThroughThreadFactory::CreateFeature(
-        owner ? owner
-              : OM::TagToTypedPointer<OM::TaggedObject>(Part::Context::GetCoreWorkPartTag()));
-  static_cast<IFeature*>(copy)->Copy(static_cast<const IFeature*>(this));
-  return copy;
+  return CloneStandardFeature<HoleThroughThreadFactory>(*this, owner);
 }
 
 HoleThroughThread* HoleThroughThreadFactory::CreateFeature(OM::TaggedObject* owner)
