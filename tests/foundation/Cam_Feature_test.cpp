@@ -3,6 +3,7 @@
 // file), their coordinate system and direction vectors, roles, links, bodies and sub-features on
 // real kernel bodies, all through the update log and the display recorder.
 #include "foundation/Cam_Feature.h"
+#include "support/PartFileDoctor.h"
 
 #include "FeatureTestSupport.h"
 #include "engine/Cam_FilterFactory.h"
@@ -26,29 +27,6 @@ using namespace Vorn::Cam;
 
 namespace
 {
-// Runs SQL on a saved file, the way an older writer left it.
-void doctor(const std::string& path, const std::string& sql)
-{
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-long long queryInt(const std::string& path, const std::string& sql)
-{
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-  long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  return v;
-}
 
 double doubleValue(const IAttribute* attribute)
 {
@@ -441,7 +419,8 @@ TEST_F(FeatureModelTest, AFeatureOfAnOlderSchemaConvertsAndSavesBackWithoutObsol
   OM_set_opt_att(f, Feature::m_obsoletedLinksAttId, links);
   const std::string path = file("old.prt");
   PartFile::Save(m_part, path);
-  doctor(path, "UPDATE classes SET schema_version = 11 WHERE schema = 'Vorn::Cam::Feature';");
+  Vorn::Test::DoctorPartFile(
+      path, "UPDATE classes SET schema_version = 11 WHERE schema = 'Vorn::Cam::Feature';");
 
   OM::ResetSessionForTesting();
   const tag_t reloaded = PartFile::Load(path);
@@ -465,12 +444,14 @@ TEST_F(FeatureModelTest, AFeatureOfAnOlderSchemaConvertsAndSavesBackWithoutObsol
   EXPECT_TRUE(PART_is_all_conversion_done(reloaded));
 
   PartFile::Save(reloaded);
-  EXPECT_EQ(queryInt(path, "SELECT MIN(schema_version) FROM classes WHERE schema = "
-                           "'Vorn::Cam::Feature'"),
+  EXPECT_EQ(Vorn::Test::QueryPartFileInt(path,
+                                         "SELECT MIN(schema_version) FROM classes WHERE schema = "
+                                         "'Vorn::Cam::Feature'"),
             12);
-  EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM attributes WHERE class = (SELECT id FROM "
-                           "classes WHERE name = 'Vorn::Cam::Feature') AND number IN (1001, "
-                           "1002, 1008)"),
+  EXPECT_EQ(Vorn::Test::QueryPartFileInt(
+                path, "SELECT COUNT(*) FROM attributes WHERE class = (SELECT id FROM "
+                      "classes WHERE name = 'Vorn::Cam::Feature') AND number IN (1001, "
+                      "1002, 1008)"),
             0);
 }
 

@@ -9,6 +9,7 @@
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
 #include "om/Update.h"
+#include "support/PartFileDoctor.h"
 #include "sys/Assert.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +76,7 @@ protected:
   // Runs SQL on a saved part file (to make it look as older versions wrote it).
   static void doctor(const std::string& path, const std::string& sql)
   {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    Vorn::Test::DoctorPartFile(path, sql);
   }
 
   tag_t m_part  = NULL_TAG;

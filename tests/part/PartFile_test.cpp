@@ -1,4 +1,5 @@
 #include "part/PartFile.h"
+#include "support/PartFileDoctor.h"
 
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
@@ -34,30 +35,6 @@ std::string readBytes(const std::string& path)
 void writeBytes(const std::string& path, const std::string& bytes)
 {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs SQL on a saved file, the way an older writer or a damaged disk would leave it.
-void doctor(const std::string& path, const std::string& sql)
-{
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-long long queryInt(const std::string& path, const std::string& sql)
-{
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-  long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  return v;
 }
 
 class PartFileTest : public OmTest::FamilySession
@@ -217,7 +194,7 @@ TEST_F(PartFileTest, OlderSchemaVersionIsConvertedOnceAndSavedBackCurrent)
 {
   const std::string path = saveFamily();
   // An older writer: version 2 of the family, where m_old (111) was still stored for every item.
-  doctor(
+  Vorn::Test::DoctorPartFile(
       path,
       "UPDATE classes SET schema_version = 2 WHERE schema = 'Vorn::Test::Family';"
       "DELETE FROM attributes WHERE number = 111;"
@@ -241,9 +218,11 @@ TEST_F(PartFileTest, OlderSchemaVersionIsConvertedOnceAndSavedBackCurrent)
 
   PartFile::Save(part);
   EXPECT_EQ(
-      queryInt(path, "SELECT MIN(schema_version) FROM classes WHERE schema = 'Vorn::Test::Family'"),
+      Vorn::Test::QueryPartFileInt(
+          path, "SELECT MIN(schema_version) FROM classes WHERE schema = 'Vorn::Test::Family'"),
       3);
-  EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM attributes WHERE number = 111"), 0);
+  EXPECT_EQ(
+      Vorn::Test::QueryPartFileInt(path, "SELECT COUNT(*) FROM attributes WHERE number = 111"), 0);
   ResetSessionForTesting();
   Item::s_records.clear();
   PartFile::Load(path);
@@ -253,9 +232,10 @@ TEST_F(PartFileTest, OlderSchemaVersionIsConvertedOnceAndSavedBackCurrent)
 TEST_F(PartFileTest, LegacyClassAndSchemaNamesLoad)
 {
   const std::string path = saveFamily();
-  doctor(path,
-         "UPDATE classes SET name = 'Item', schema = 'TestFamily' WHERE name = 'Vorn::Test::Item';"
-         "UPDATE classes SET schema = 'TestFamily' WHERE name = 'Vorn::Test::Leaf';");
+  Vorn::Test::DoctorPartFile(
+      path,
+      "UPDATE classes SET name = 'Item', schema = 'TestFamily' WHERE name = 'Vorn::Test::Item';"
+      "UPDATE classes SET schema = 'TestFamily' WHERE name = 'Vorn::Test::Leaf';");
   ResetSessionForTesting();
   const tag_t part = PartFile::Load(path);
   EXPECT_EQ(PART_cycle_objects(part, Item::ThisClassId).size(), 3u);
@@ -307,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EmptyFile", Part::kErrorNotPartFile, "not a part file",
                  [](const std::string& p) { writeBytes(p, ""); }},
         BadInput{"OtherDatabase", Part::kErrorNotPartFile, "not a part file",
-                 [](const std::string& p) { doctor(p, "DROP TABLE meta; DROP TABLE objects;"); }},
+                 [](const std::string& p)
+                 { Vorn::Test::DoctorPartFile(p, "DROP TABLE meta; DROP TABLE objects;"); }},
         BadInput{"Missing", Part::kErrorOpen, "cannot be opened",
                  [](const std::string& p) { std::filesystem::remove(p); }},
         BadInput{"Truncated", Part::kErrorDamaged, "damaged",
@@ -318,34 +299,47 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BadInput{"BadArray", Part::kErrorDamaged, "attribute m_values of object 2: truncated array",
                  [](const std::string& p)
-                 { doctor(p, "UPDATE attributes SET value = x'05000000' WHERE number = 106;"); }},
+                 {
+                   Vorn::Test::DoctorPartFile(
+                       p, "UPDATE attributes SET value = x'05000000' WHERE number = 106;");
+                 }},
         BadInput{"WrongValueType", Part::kErrorDamaged, "m_count of object 2: not an integer",
-                 [](const std::string& p)
-                 { doctor(p, "UPDATE attributes SET value = 'many' WHERE number = 101;"); }},
+                 [](const std::string& p) {
+                   Vorn::Test::DoctorPartFile(
+                       p, "UPDATE attributes SET value = 'many' WHERE number = 101;");
+                 }},
         BadInput{"ValueStoredTwice", Part::kErrorDamaged,
                  "attribute m_count of object 2 is stored twice",
-                 [](const std::string& p) {
-                   doctor(p, "INSERT INTO attributes SELECT * FROM attributes WHERE number = 101;");
+                 [](const std::string& p)
+                 {
+                   Vorn::Test::DoctorPartFile(
+                       p, "INSERT INTO attributes SELECT * FROM attributes WHERE number = 101;");
                  }},
         BadInput{"DanglingReference", Part::kErrorDamaged, "refers to 77",
-                 [](const std::string& p)
-                 { doctor(p, "UPDATE attributes SET value = 77 WHERE number = 108;"); }},
+                 [](const std::string& p) {
+                   Vorn::Test::DoctorPartFile(
+                       p, "UPDATE attributes SET value = 77 WHERE number = 108;");
+                 }},
         BadInput{"UnknownClass", Part::kErrorUnknownClass,
                  "unknown class Vorn::Test::Gone (schema Vorn::Test::Family, class number 900)",
                  [](const std::string& p)
                  {
-                   doctor(p, "UPDATE classes SET name = 'Vorn::Test::Gone', class_number = 900"
-                             " WHERE name = 'Vorn::Test::Leaf';");
+                   Vorn::Test::DoctorPartFile(
+                       p, "UPDATE classes SET name = 'Vorn::Test::Gone', class_number = 900"
+                          " WHERE name = 'Vorn::Test::Leaf';");
                  }},
         BadInput{"UnknownAttribute", Part::kErrorUnknownAttribute,
                  "unknown attribute number 199 of class Vorn::Test::Item",
-                 [](const std::string& p)
-                 { doctor(p, "UPDATE attributes SET number = 199 WHERE number = 101;"); }},
+                 [](const std::string& p) {
+                   Vorn::Test::DoctorPartFile(
+                       p, "UPDATE attributes SET number = 199 WHERE number = 101;");
+                 }},
         BadInput{"NewerSchema", Part::kErrorNewerSchema,
                  "class Vorn::Test::Item is stored with schema version 4, newer than version 3",
-                 [](const std::string& p) {
-                   doctor(p,
-                          "UPDATE classes SET schema_version = 4 WHERE name = 'Vorn::Test::Item';");
+                 [](const std::string& p)
+                 {
+                   Vorn::Test::DoctorPartFile(
+                       p, "UPDATE classes SET schema_version = 4 WHERE name = 'Vorn::Test::Item';");
                  }},
         BadInput{"SectionRefuses", Part::kErrorSection, "section test.refuse: no body",
                  [](const std::string&)
