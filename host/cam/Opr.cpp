@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <typeinfo>
 
 using Vorn::UString;
@@ -263,6 +264,29 @@ bool Opr_MachineCommonPart(const OPR* first, const OPR* second)
   std::vector<tag_t> common;
   std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
   return !common.empty();
+}
+
+namespace
+{
+std::map<tag_t, std::vector<int>>& geomChangeKinds()
+{
+  static std::map<tag_t, std::vector<int>> kinds;
+  return kinds;
+}
+} // namespace
+
+void PMOP_notify_geom_change_of_type(PMOP* operation, int kind)
+{
+  if (operation)
+    geomChangeKinds()[operation->Tag()].push_back(kind);
+}
+
+std::vector<int> PMOP_ask_geom_change_kinds(const PMOP* operation)
+{
+  if (!operation)
+    return {};
+  auto it = geomChangeKinds().find(operation->Tag());
+  return it == geomChangeKinds().end() ? std::vector<int>{} : it->second;
 }
 
 bool OPR_has_suspect_diagnostics(const OPR* operation)

@@ -155,3 +155,9 @@ bool Opr_MachineCommonPart(const OPR* first, const OPR* second);
 bool OPR_has_suspect_diagnostics(const OPR* operation);
 // The machining features of the operation, in order.
 void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features);
+
+// A planar-milling operation is told that its geometry changed, with the kind of change (1202: a
+// feature of the operation changed its direction). The host keeps what it was told for the session,
+// oldest first, per operation; a null operation is ignored.
+void             PMOP_notify_geom_change_of_type(PMOP* operation, int kind);
+std::vector<int> PMOP_ask_geom_change_kinds(const PMOP* operation);

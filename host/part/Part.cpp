@@ -159,6 +159,11 @@ bool PART_is_all_conversion_done(tag_t part)
   return partOrRaise(part)->m_conversionDone;
 }
 
+int PART_ask_release_number_p(tag_t part)
+{
+  return partOrRaise(part)->m_releaseNumber;
+}
+
 std::vector<tag_t> PART_cycle_objects(tag_t part, int classId, int entityType)
 {
   std::vector<tag_t> out;

@@ -52,6 +52,10 @@ enum PART_entity_state_t : std::uint8_t
   PART_state_got_dumb    = 4,
 };
 
+// The host release that writes part files. A part file records the release that saved it (header
+// key "release"); a file without one is taken as written by this release.
+inline constexpr int PART_current_release = 60;
+
 // The part object. Its own part is itself.
 class PART_part : public Vorn::CSO
 {
@@ -64,6 +68,7 @@ public:
   std::string m_fileName;              // transient: where it was loaded from or saved to
   int         m_loadState      = 2;    // transient: 0 not loaded, 1 partially (stubs), 2 fully
   bool        m_conversionDone = true; // transient: older objects converted
+  int         m_releaseNumber  = PART_current_release; // transient: release that wrote the file
 
   bool IsAllRMDataLoaded() const { return m_loadState == 2; }
   bool IsFullyLoaded() const { return m_loadState == 2; }
@@ -87,6 +92,9 @@ std::vector<tag_t> PART_cycle_parts_in_world(); // every part, in creation order
 std::string        PART_ask_filename_of_part(tag_t part);
 bool               PART_is_fully_loaded(const char* fileName);
 bool               PART_is_all_conversion_done(tag_t part);
+// The release that last saved the part (PART_current_release for a part not yet saved); raises
+// kErrorNotAPart for a non-part.
+int PART_ask_release_number_p(tag_t part);
 
 // Entities of the part in host order (creation order, loading keeps file order); with a class id
 // only those of the class or a subclass, with an entity type only those answering it (-1 any).

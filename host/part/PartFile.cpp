@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -267,6 +268,7 @@ struct Parsed
 {
   std::string                                    path;
   int                                            units       = 0;
+  int                                            release     = PART_current_release;
   tag_t                                          partFileTag = NULL_TAG;
   std::vector<ParsedObject>                      objects;
   std::unordered_map<tag_t, std::size_t>         index; // file tag -> objects[]
@@ -537,6 +539,15 @@ std::unique_ptr<Parsed> parse(const std::string& path)
   if (!parseTag(meta["part"], p.partFileTag) || p.partFileTag == NULL_TAG)
     fail(Part::kErrorDamaged, path, "damaged (no part object named in the header)");
   p.units = meta["units"] == "1" ? 1 : 0;
+  if (const std::string& release = meta["release"]; !release.empty())
+  {
+    // Only a plain positive number counts; anything else is a damaged header.
+    char*      end    = nullptr;
+    const long number = std::strtol(release.c_str(), &end, 10);
+    if (*end != '\0' || number <= 0 || number > 1000000)
+      fail(Part::kErrorDamaged, path, "damaged (release \"%s\" in the header)", release.c_str());
+    p.release = static_cast<int>(number);
+  }
 
   // Classes.
   std::map<sqlite3_int64, const ClassInfo*> classes;
@@ -779,6 +790,7 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   auto* partObject             = static_cast<PART_part*>(store.find(part));
   partObject->m_fileName       = p.path;
   partObject->m_loadState      = stubs ? 1 : 2;
+  partObject->m_releaseNumber  = p.release;
   partObject->m_conversionDone = false;
   if (p.objects.empty())
     return part;
@@ -954,6 +966,7 @@ void Save(tag_t part, const std::string& path)
           {"format_version", std::to_string(kFormatVersion)},
           {"part", std::to_string(fileTags.at(part))},
           {"units", std::to_string(partObject->m_units)},
+          {"release", std::to_string(PART_current_release)},
       };
       for (const auto& [k, v] : rows)
       {
@@ -1090,7 +1103,8 @@ void Save(tag_t part, const std::string& path)
     ::unlink(temp.c_str());
     throw;
   }
-  partObject->m_fileName = target;
+  partObject->m_fileName      = target;
+  partObject->m_releaseNumber = PART_current_release;
 }
 
 // ----- Load ----------------------------------------------------------------------------------

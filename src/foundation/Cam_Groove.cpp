@@ -1,7 +1,9 @@
 #include "foundation/Cam_Groove.h"
 
+#include "cam/Opr.h"
 #include "engine/DBC.h"
 #include "foundation/Cam_GrooveAdapter.h"
+#include "part/Part.h"
 #include "sys/Error.h"
 
 #include <cmath>
@@ -10,9 +12,51 @@ namespace Vorn::Cam
 {
 int Groove::ThisClassId = 0;
 
+namespace
+{
+bool isGrooveMilling(const OPR* operation)
+{
+  return dynamic_cast<const GrooveMilling*>(operation) != nullptr;
+}
+// Parts saved before release 52 may still hold grooves of other operations legitimately.
+constexpr int kFirstReleaseWithRadialGrooves = 52;
+} // namespace
+
+void Groove::checkMigrated() const
+{
+  DBC_ASSERT(isGrooveMilling(GetOperation()), "Unmigrated radial groove?");
+}
+
+void Groove::InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
+{
+  DBC_ASSERT(isGrooveMilling(operation),
+             "OM::DynamicCast<const GrooveMilling>(pOperation) != nullptr");
+  GrooveFeature::InitCreateFeature(feature, operation, "ZQGROOVE");
+}
+
 bool Groove::IsRelevantParamIndex(int index) const
 {
+  if (!isGrooveMilling(GetOperation()))
+  {
+    const tag_t part = PART_ask_part_of_object_p(this);
+    if (part == NULL_TAG || PART_ask_release_number_p(part) >= kFirstReleaseWithRadialGrooves)
+      checkMigrated();
+  }
   return index == 3018 || GrooveFeature::IsRelevantParamIndex(index);
+}
+
+void Groove::GetRotationOffset(double& angle) const
+{
+  checkMigrated();
+  angle = 3.141592653589793;
+}
+
+void Groove::DoFlipDirection(bool keepReference, bool overrides)
+{
+  GrooveFeature::DoFlipDirection(keepReference, overrides);
+  if (overrides)
+    if (auto* planar = dynamic_cast<PMOP*>(GetOperation()))
+      PMOP_notify_geom_change_of_type(planar, 1202);
 }
 
 IFeature* Groove::Clone(OM::TaggedObject*) const
@@ -84,6 +128,7 @@ IInProcessFeature::SenseStatus Groove::GetSenseFromAlignment() const
 
 bool Groove::IsReversed() const
 {
+  checkMigrated();
   auto adapter = GrooveAdapter::CreateAdapter(Schema::GetInterface<IFeature>(GetFeatureImpl()));
   Math::Vector3 own{}, groove{};
   if (!adapter || !GetAxisZ(own) || !adapter->GetAxisZ(groove))

@@ -21,15 +21,24 @@ public:
   // undefined when the axes are neither parallel nor opposite or either is unknown.
   SenseStatus GetSenseFromAlignment() const override;
   bool        IsReversed() const override;
+  // A linear groove is cut half a turn from a radial one.
+  void GetRotationOffset(double& angle) const override;
 
 protected:
   Groove() = default;
   friend struct GrooveFactory;
   void InitCreateFeature(OM::TaggedObject* owner) { Feature::InitCreateFeature(owner); }
-  void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation)
-  {
-    GrooveFeature::InitCreateFeature(feature, operation, "ZQGROOVE");
-  }
+  // Only a groove-milling operation makes linear grooves (contract check); the feature is made in
+  // any case.
+  void InitCreateFeature(const IMachiningFeature* feature, const OPR* operation);
+  // The exchange of the groove feature; a planar-milling operation is then told of the direction
+  // change (kind 1202) when override values were exchanged too.
+  void DoFlipDirection(bool keepReference, bool overrides) override;
+
+private:
+  // Contract check for a groove reached through another kind of operation: such a groove is a
+  // radial groove stored before radial grooves had their own class.
+  void checkMigrated() const;
 };
 
 // Creation of Groove objects.

@@ -6,7 +6,12 @@
 #include "foundation/Cam_FeatureStandardFamily.h"
 #include "foundation/Cam_Groove.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "part/PartFile.h"
 #include "support/CamFixture.h"
+#include "support/PartFileDoctor.h"
+#include "sys/Error.h"
+
+#include <functional>
 
 using namespace Vorn;
 using namespace Vorn::Cam;
@@ -97,11 +102,12 @@ TEST_F(GrooveAdapterTest, GrooveSenseAgainstTheMachiningGrooveAxis)
 {
   Vorn::Test::CamSetupSpec spec;
   spec.groups                = {{"PROGRAM", "NCTASK", "", {}}};
-  spec.operations            = {{"OP", "OPR", "PROGRAM", "", "", "", {}}};
+  spec.operations            = {{"OP", "GrooveMilling", "PROGRAM", "", "", "", {}}};
   Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec, m_part);
   Part::Context::SetWorkPart(cam.part);
   Machining* machining = Machining::Create(part());
   frame(machining, {1, 0, 0}, {0, 1, 0}); // groove axis (subtype 0): the source Y
+  System::Assert::ClearReports();
   struct Case
   {
     const char*                    name;
@@ -122,5 +128,83 @@ TEST_F(GrooveAdapterTest, GrooveSenseAgainstTheMachiningGrooveAxis)
     EXPECT_EQ(groove->GetSenseFromAlignment(), c.sense);
     EXPECT_EQ(groove->IsReversed(), c.reversed);
   }
+  EXPECT_TRUE(System::Assert::Reports().empty());
+}
+
+// A linear groove belongs to a groove-milling operation. Reached through another operation it is a
+// radial groove of an old part that was never migrated: the checks say so, and parts saved before
+// release 52 are exempt where they may hold such grooves legitimately.
+TEST_F(GrooveAdapterTest, LinearGroovesOutsideGrooveMillingAreReported)
+{
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups                = {{"PROGRAM", "NCTASK", "", {}}};
+  spec.operations            = {{"MILL", "GrooveMilling", "PROGRAM", "", "", "", {}},
+                                {"PLANAR", "PMOP", "PROGRAM", "", "", "", {}}};
+  Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec, m_part);
+  Part::Context::SetWorkPart(cam.part);
+  Machining* machining = Machining::Create(part());
+  frame(machining, {1, 0, 0}, {0, 1, 0});
+
+  System::Assert::ClearReports();
+  Groove* milled = GrooveFactory::CreateFeature(machining, cam.Operation("MILL"));
+  double  offset = 0.0;
+  milled->GetRotationOffset(offset);
+  EXPECT_DOUBLE_EQ(offset, 3.141592653589793);
+  EXPECT_TRUE(milled->IsRelevantParamIndex(3018));
+  milled->IsReversed();
+  EXPECT_TRUE(System::Assert::Reports().empty());
+
+  Groove* planar = GrooveFactory::CreateFeature(machining, cam.Operation("PLANAR"));
+  ASSERT_NE(planar, nullptr);
+  EXPECT_TRUE(reported("OM::DynamicCast<const GrooveMilling>(pOperation) != nullptr"));
+  EXPECT_EQ(planar->GetType(), UString("ZQGROOVE"));
+  for (const auto& call :
+       std::vector<std::function<void()>>{[&] { planar->GetRotationOffset(offset); },
+                                          [&] { planar->IsReversed(); },
+                                          [&] { planar->IsRelevantParamIndex(3018); }})
+  {
+    System::Assert::ClearReports();
+    call();
+    EXPECT_TRUE(reported("Unmigrated radial groove?"));
+  }
+
+  // Only a flip that exchanges override values too tells the planar operation, with kind 1202.
+  auto* pmop = dynamic_cast<::PMOP*>(cam.Operation("PLANAR"));
+  ASSERT_NE(pmop, nullptr);
+  planar->Flip();
+  EXPECT_TRUE(PMOP_ask_geom_change_kinds(pmop).empty());
+  planar->FlipDirectionImpl(false);
+  EXPECT_EQ(PMOP_ask_geom_change_kinds(pmop), std::vector<int>{1202});
+}
+
+// The release that saved a part comes back with it; a part of release 51 may hold linear grooves of
+// other operations without a report.
+TEST_F(GrooveAdapterTest, PartsOfOldReleasesKeepTheirGrooves)
+{
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups                = {{"PROGRAM", "NCTASK", "", {}}};
+  spec.operations            = {{"PLANAR", "PMOP", "PROGRAM", "", "", "", {}}};
+  Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec, m_part);
+  Part::Context::SetWorkPart(cam.part);
+  Machining* machining = Machining::Create(part());
+  ASSERT_NE(GrooveFactory::CreateFeature(machining, cam.Operation("PLANAR")), nullptr);
+  EXPECT_EQ(PART_ask_release_number_p(cam.part), PART_current_release);
+
+  const std::string path = file("old-release.prt");
+  PartFile::Save(cam.part, path);
+  Vorn::Test::DoctorPartFile(path, "UPDATE meta SET value = '51' WHERE key = 'release';");
+  OM::ResetSessionForTesting();
+  const tag_t loaded = PartFile::Load(path);
+  EXPECT_EQ(PART_ask_release_number_p(loaded), 51);
+  const std::vector<tag_t> grooves = PART_cycle_objects(loaded, Groove::ThisClassId);
+  ASSERT_EQ(grooves.size(), 1u);
+  System::Assert::ClearReports();
+  EXPECT_TRUE(OM::TagToTypedPointer<Groove>(grooves[0])->IsRelevantParamIndex(3018));
+  EXPECT_FALSE(reported("Unmigrated radial groove?"));
+
+  // A release that is not a plain number is a damaged header, and nothing is loaded.
+  Vorn::Test::DoctorPartFile(path, "UPDATE meta SET value = '5x' WHERE key = 'release';");
+  OM::ResetSessionForTesting();
+  EXPECT_THROW(PartFile::Load(path), Vorn::Error::Exception);
 }
 } // namespace
