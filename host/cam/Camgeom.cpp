@@ -113,6 +113,27 @@ void CAMGEOM_delete_item(RING_header_s* list, CAMGEOM_item_s* item)
     }
 }
 
+bool CAMGEOM_init_item_cutapp(CAMGEOM_item_s* item, const CUTAPP_data_s* data)
+{
+  if (!item || !data)
+    return false;
+  item->cut_app = *data;
+  return true;
+}
+
+CUTAPP_data_s* CUTAPP_create_data_pool(CMEM_pool_s* pool)
+{
+  if (!pool)
+    return new CUTAPP_data_s{};
+  return new (CMEM_private_alloc_in_pool(pool, sizeof(CUTAPP_data_s))) CUTAPP_data_s{};
+}
+
+void CUTAPP_delete_data(CUTAPP_data_s* data, CMEM_pool_s* pool)
+{
+  if (!pool)
+    delete data;
+}
+
 std::vector<tag_t> CAMGEOM_ask_list_entities(const RING_header_s* list)
 {
   std::vector<tag_t> out;

@@ -21,6 +21,34 @@ enum CAMGEOM_hole_status_t : int
   CAMGEOM_hole_closed = 2,
 };
 
+// Side of the material relative to a geometry item (kept as given by the caller).
+enum MATERIAL_SIDE : int
+{
+  MATERIAL_SIDE_none  = 0,
+  MATERIAL_SIDE_left  = 1,
+  MATERIAL_SIDE_right = 2,
+};
+
+// Cut-application data of a geometry item: how path generation treats that piece of geometry.
+// Each value comes with the flag that says whether it was given (unset values take the
+// operation's own). Lengths in part units.
+struct CUTAPP_data_s
+{
+  tag_t                 entity         = NULL_TAG;
+  bool                  entity_set     = false;
+  double                tolerances[2]  = {0.0, 0.0}; // intol, outtol
+  bool                  tolerances_set = false;
+  MATERIAL_SIDE         material_side  = MATERIAL_SIDE_none;
+  CAMGEOM_hole_status_t hole_status    = CAMGEOM_hole_none;
+  int                   numbers[2]     = {0, 0}; // stock and cut-region numbers
+  bool                  numbers_set    = false;
+  double                feed           = 0.0;
+  bool                  feed_set       = false;
+  int                   avoidance_type = 0;
+  int                   orientation    = 0;
+  int                   geometry_class = 0;
+};
+
 struct CAMGEOM_item_s
 {
   tag_t                 entity        = NULL_TAG;
@@ -28,6 +56,7 @@ struct CAMGEOM_item_s
   CAMGEOM_hole_status_t hole_status   = CAMGEOM_hole_none;
   int                   material_side = 0;
   void*                 cut_data      = nullptr; // the caller's; never freed here
+  CUTAPP_data_s         cut_app;                 // the item's own copy (CAMGEOM_init_item_cutapp)
 };
 
 inline constexpr int CAMGEOM_list_kind = 0x4347;
@@ -44,6 +73,12 @@ CAMGEOM_item_s* CAMGEOM_create_item(RING_header_s* list);
 bool CAMGEOM_init_item(CAMGEOM_item_s* item, tag_t entity, double tolerance,
                        CAMGEOM_hole_status_t status, int materialSide);
 void CAMGEOM_delete_item(RING_header_s* list, CAMGEOM_item_s* item);
+// Copies the cut-application data into the item; false for a null item or data.
+bool CAMGEOM_init_item_cutapp(CAMGEOM_item_s* item, const CUTAPP_data_s* data);
+// A cut-application record with the host's defaults (nothing set), in pool (the heap when pool is
+// null); CUTAPP_delete_data gives a heap record back and leaves a pool's record to its pool.
+CUTAPP_data_s* CUTAPP_create_data_pool(CMEM_pool_s* pool);
+void           CUTAPP_delete_data(CUTAPP_data_s* data, CMEM_pool_s* pool);
 // The items' entities in list order (empty items are left out).
 std::vector<tag_t> CAMGEOM_ask_list_entities(const RING_header_s* list);
 
