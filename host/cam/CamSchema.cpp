@@ -6,6 +6,7 @@
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
+#include "cam/PathEntity.h"
 #include "cam/ScCollector.h"
 #include "cam/Setup.h"
 #include "om/ClassRegistrant.h"
@@ -311,6 +312,15 @@ void registerAll()
            TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
       },
       "Vorn::CSO", &OM::CreateCallbackFor<SC_collector>, &OM::SizeCallbackFor<SC_collector>);
+  reg("PATH_entity", &PATH_entity::ThisClassId, 43, 0,
+      {
+          {&PATH_entity::ThisClassId, &PATH_entity::m_eventNameAttId, "m_eventName", nullptr,
+           nullptr, 701, Member<&PATH_entity::m_eventName>(), OM::kAttUString | kVla,
+           TypeWord(OM::kTypeUString), 0},
+          {&PATH_entity::ThisClassId, &PATH_entity::m_textAttId, "m_text", nullptr, nullptr, 702,
+           Member<&PATH_entity::m_text>(), OM::kAttUString | kVla, TypeWord(OM::kTypeUString), 0},
+      },
+      "Vorn::CSO", &OM::CreateCallbackFor<PATH_entity>, &OM::SizeCallbackFor<PATH_entity>);
 }
 } // namespace
 

@@ -132,6 +132,15 @@ enum PARAM_gen_index_t : int
   PARAM_gen_not_required = 5,
 };
 
+// Indices under which the library keeps per-operation data of a feature (its maps of a PARAM):
+// the feature's operation status, and the user-defined events to output before and after it.
+enum PARAM_map_index_e : int
+{
+  PARAM_MAP_OPERATION_STATUS = 4,
+  PARAM_MAP_START_UDE        = 5,
+  PARAM_MAP_END_UDE          = 6,
+};
+
 // Views of a setup: the trees in which every operation has one parent.
 enum SETUP_view_t : int
 {
