@@ -2,6 +2,7 @@
 
 #include "modl/BossParms.h"
 #include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
 #include "modl/HoleParms.h"
 #include "modl/InstanceParms.h"
 #include "modl/SlotParms.h"
@@ -24,11 +25,16 @@ int placementIndex(const FEATURE_PARMS* parms)
   return -1;
 }
 
-// The placement of the record as built: its initial master's, moved along the instance chain.
+// The placement of the record: its initial master's, moved along the instance chain. A mirrored
+// copy of a mirror pattern has the placement of what it mirrors: the pattern's reflection is the
+// set's transform, which its readers apply through the set.
 bool placement(tag_t frec, double point[3], double direction[3])
 {
   if (!FREC_ask_frec(frec))
     return false;
+  while (DM_is_a_instance_frec(frec))
+    if (DM_ask_master_of_instance(frec, &frec) != 0 || frec == NULL_TAG)
+      return false;
   const tag_t          initial = FEAT_ask_initial_master(frec);
   const FEATURE_PARMS* parms   = FREC_ask_parms_of_frec(initial);
   const int            first   = placementIndex(parms);

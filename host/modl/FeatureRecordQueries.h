@@ -4,9 +4,12 @@
 //
 // A record is placed when its parameters carry a point and a direction: holes and bosses (the
 // classes that can be instanced), slots and revolved sweeps. The answer is that of the record as
-// built: an instance (pattern or mirror) answers its initial master's placement moved by the
-// composite motion of its chain. Directions are the parameters' own (a hole's and a slot's point
-// into the material, a boss's out of it); they are not made unit. Points are in part units.
+// built: an instance of a pattern answers its initial master's placement moved by the composite
+// motion of its chain. A mirrored copy made by a mirror pattern answers the placement of the
+// record it mirrors: the reflection belongs to the pattern (FSET_ask_motion_of_set and the
+// pattern's plane), and readers apply it through the set the copy is a member of. Directions are
+// the parameters' own (a hole's and a slot's point into the material, a boss's out of it); they are
+// not made unit. Points are in part units.
 
 #include "sys/Types.h"
 
