@@ -692,6 +692,42 @@ TEST_F(FeatureStandardFamilyTest, CentreHoleFlipsByMachiningKindAndArea)
                    ->CanFlipDirection());
 }
 
+// With a machining area the hole adapter of the machining feature decides the reversal: axes that
+// oppose each other reverse the hole, except in the last step of a hole with one back step, which
+// is machined from the far side on purpose.
+TEST_F(FeatureStandardFamilyTest, HoleReversalFollowsTheMachiningArea)
+{
+  auto frame = [this](Feature* f, double zSign)
+  {
+    const tag_t xform = XFORM_create_doubles(m_part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                             Math::Vector3(0, zSign, 0), 1.0);
+    f->SetCsystem(CSYSTEM_xform_create(m_part, 2, xform));
+  };
+  fake.DefineType("STEP1HOLE", "STEP");
+  fake.DefineType("STEP3HOLE", "STEP1HOLE");
+  Machining*  backStep = Machining::Create(part(), "STEP3HOLE1");
+  const tag_t wall     = Machining::Create(part(), "WALL")->Tag(); // stands in for the faces
+  for (const char* role : {"FACES_CYLINDER_1", "FACES_CYLINDER_2", "FACES_CYLINDER_3"})
+    backStep->AddRole(role, {wall});
+  frame(backStep, 1.0);
+  struct Case
+  {
+    const char* area;
+    double      holeZSign;
+    bool        reversed;
+  };
+  for (const Case& c : {Case{"FACES_CYLINDER_1", -1.0, true}, Case{"FACES_CYLINDER_1", 1.0, false},
+                        Case{"FACES_CYLINDER_3", -1.0, false}})
+  {
+    SCOPED_TRACE(std::string(c.area) + (c.holeZSign < 0 ? " opposed" : " aligned"));
+    ASSERT_TRUE(op()->set_machining_area(c.area));
+    FeatureHole* hole = FeatureHoleFactory::CreateFeature(backStep, op(), "ZQHOLE");
+    frame(hole, c.holeZSign);
+    EXPECT_EQ(hole->IsReversed(), c.reversed);
+    EXPECT_EQ(hole->CanFlipDirection(), c.reversed || hole->Feature::CanFlipDirection());
+  }
+}
+
 TEST_F(FeatureStandardFamilyTest, ObsoleteHoleClassesComeBackFromAStoredPart)
 {
   HoleThroughFactory::CreateFeature(machining, op())->SetName("THROUGH");
