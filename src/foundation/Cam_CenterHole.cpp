@@ -4,6 +4,7 @@
 #include "cam/Param.h"
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_NcFeatureRecordServices.h"
 #include "sys/Error.h"
 
 namespace Vorn::Cam
@@ -76,8 +77,8 @@ bool CenterHole::CanFlipDirection()
   }
   if (IsFbmFeatureTypeDerived(type, "STEP1POCKET"))
     return false;
-  // The through test belongs to the NC feature record, which this layer cannot see: a centre hole
-  // on any other kind does not turn over.
-  return false;
+  // Any other kind turns over when the NC feature record goes through its body; a machining
+  // feature that is no record has no through test and does not turn over.
+  return NcFeatureRecordServices::IsThrough(machining->GetBaseOMObject()).value_or(false);
 }
 } // namespace Vorn::Cam
