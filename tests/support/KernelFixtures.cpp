@@ -128,6 +128,18 @@ Fixture MakeInterruptedHole(double f, BlockSize b, double d, double slotZ, doubl
   return {body, b.x * b.y * b.z - slotVolume - kPi * d * d / 4 * (b.z - slotH)};
 }
 
+Fixture MakeTwoTouchingCylinders(double f, BlockSize b, double d, double splitZ, double axisX)
+{
+  const tag_t  body = block(f, b);
+  const double r    = d / 2;
+  combine(body,
+          {cylAt(f, axisX, 0, -1.0, r, splitZ + 1.0),
+           cylAt(f, axisX, 0, splitZ, r, b.z - splitZ + 1.0)},
+          QB_boolean_subtract);
+  const double share = std::fabs(axisX) >= b.x / 2 ? 0.5 : 1.0; // half a bore on the side face
+  return {body, b.x * b.y * b.z - share * kPi * r * r * b.z};
+}
+
 Fixture MakeBossOnPlate(double f, BlockSize plate, double d, double h)
 {
   const tag_t body = block(f, plate);

@@ -46,6 +46,11 @@ Fixture MakeCountersink(double factor, BlockSize block = {}, double d = 10.0, do
 // slotY).
 Fixture MakeInterruptedHole(double factor, BlockSize block = {}, double d = 10.0,
                             double slotZ = 15.0, double slotH = 10.0, double slotY = 10.0);
+// A through hole of diameter d cut by two coaxial cylinders that meet at z = splitZ, so the bore is
+// two cylindrical faces sharing one circular edge. With axisX at the block's +x side (block.x / 2)
+// each bore is a half cylinder open to that side.
+Fixture MakeTwoTouchingCylinders(double factor, BlockSize block = {}, double d = 10.0,
+                                 double splitZ = 20.0, double axisX = 0.0);
 // A plate (block) with a cylindrical boss of diameter d and height h on its top.
 Fixture MakeBossOnPlate(double factor, BlockSize plate = {100.0, 80.0, 10.0}, double d = 20.0,
                         double h = 15.0);
