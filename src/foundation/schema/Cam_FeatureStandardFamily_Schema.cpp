@@ -69,9 +69,4 @@ const Schema::SchemaRegistration& RegisterFeatureStandardFamilySchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered =
-    RegisterFeatureStandardFamilySchema();
-}
 } // namespace Vorn::Cam

@@ -19,8 +19,4 @@ const Schema::SchemaRegistration& RegisterFeatureStandardSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterFeatureStandardSchema();
-}
 } // namespace Vorn::Cam

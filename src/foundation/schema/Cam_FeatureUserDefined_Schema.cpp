@@ -11,8 +11,4 @@ const Schema::SchemaRegistration& RegisterFeatureUserDefinedSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterFeatureUserDefinedSchema();
-}
 } // namespace Vorn::Cam

@@ -59,8 +59,4 @@ const Schema::SchemaRegistration& RegisterFeatureSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterFeatureSchema();
-}
 } // namespace Vorn::Cam

@@ -38,10 +38,4 @@ const Schema::SchemaRegistration& RegisterGeometrySetSchema()
   return registration;
 }
 
-namespace
-{
-// In the order of the library's load: the rule, then the set.
-[[maybe_unused]] const Schema::SchemaRegistration& kRule = RegisterGeometryRuleSchema();
-[[maybe_unused]] const Schema::SchemaRegistration& kSet  = RegisterGeometrySetSchema();
-} // namespace
 } // namespace Vorn::Cam

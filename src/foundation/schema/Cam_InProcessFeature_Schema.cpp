@@ -32,8 +32,4 @@ const Schema::SchemaRegistration& RegisterInProcessFeatureSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterInProcessFeatureSchema();
-}
 } // namespace Vorn::Cam

@@ -10,8 +10,4 @@ const Schema::SchemaRegistration& RegisterSubFeatureSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterSubFeatureSchema();
-}
 } // namespace Vorn::Cam

@@ -19,8 +19,4 @@ const Schema::SchemaRegistration& RegisterTypedObjectSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Schema::SchemaRegistration& kRegistered = RegisterTypedObjectSchema();
-}
 } // namespace Vorn::Cam

@@ -21,8 +21,4 @@ const Cam::Schema::SchemaRegistration& RegisterNCFEAT_LISTSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Cam::Schema::SchemaRegistration& kRegistered = RegisterNCFEAT_LISTSchema();
-}
 } // namespace Vorn

@@ -218,8 +218,4 @@ const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema()
   return registration;
 }
 
-namespace
-{
-[[maybe_unused]] const Cam::Schema::SchemaRegistration& kRegistered = RegisterNCFEATSchema();
-}
 } // namespace Vorn

@@ -1,0 +1,19 @@
+#include "ncfeat/schema/ncfeat_load.h"
+
+#include "foundation/schema/foundation_load.h"
+#include "ncfeat/schema/NCFEAT_Schema.h"
+
+namespace Vorn
+{
+void RegisterNcfeatClasses()
+{
+  Cam::RegisterFoundationClasses();
+  RegisterNCFEAT_LISTSchema();
+  RegisterNCFEATSchema();
+}
+
+namespace
+{
+[[maybe_unused]] const bool kRegistered = (RegisterNcfeatClasses(), true);
+}
+} // namespace Vorn
