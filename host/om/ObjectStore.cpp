@@ -224,6 +224,54 @@ Store& Store::Get()
   return *store;
 }
 
+tag_t Store::newTag()
+{
+  if (IsForeignTag(m_nextTag))
+    ERROR_RAISE(kErrorUnknownTag, "the session has used up its object tags");
+  return m_nextTag++;
+}
+
+namespace
+{
+ForeignObjectHook g_foreignHook = nullptr;
+} // namespace
+
+void SetForeignObjectHook(ForeignObjectHook hook)
+{
+  g_foreignHook = hook;
+}
+
+Object* CreateForeignObject(int classId, tag_t tag, tag_t part)
+{
+  Store& store = Store::Get();
+  if (!IsForeignTag(tag) || store.find(tag))
+    ERROR_RAISE(kErrorUnknownTag, "tag %u cannot take an entity object", tag);
+  const tag_t saved  = store.creationPart;
+  store.creationPart = part;
+  Object* object     = nullptr;
+  try
+  {
+    object = store.construct(classId, tag, 1, nullptr);
+  }
+  catch (...)
+  {
+    store.creationPart = saved;
+    throw;
+  }
+  store.creationPart = saved;
+  store.setDefaults(object);
+  JournalCreated(object);
+  return object;
+}
+
+void SetObjectPart(Object* object, tag_t part)
+{
+  if (!object || ObjectAccess::Part(*object) == part)
+    return;
+  OM__log(object);
+  ObjectAccess::Part(*object) = part;
+}
+
 Object* Store::construct(int classId, tag_t tag, int memoryType, void* data)
 {
   Registry& registry = Registry::Get();
@@ -356,8 +404,16 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
   {
     const Value v = readValue(object, attribute);
     for (const Scalar& s : v.items)
-      if (const tag_t* t = std::get_if<tag_t>(&s); t && *t != NULL_TAG && m_objects.count(*t))
+    {
+      const tag_t* t = std::get_if<tag_t>(&s);
+      if (!t || *t == NULL_TAG)
+        continue;
+      // A reference to a foreign entity makes the entity's object, so that the reference is
+      // indexed like any other (ObjectStore.h).
+      if (m_objects.count(*t) || (IsForeignTag(*t) && g_foreignHook && !JournalReplaying() &&
+                                  g_foreignHook(*t) && m_objects.count(*t)))
         now.push_back(*t);
+    }
   }
   auto&                     perAttribute = m_outgoing[holder];
   const std::pair<int, int> key{attribute.ClassId(), attribute.Index()};
@@ -676,6 +732,16 @@ using namespace Vorn::OM;
 Object* TAG_ask_pointer_of_tag(tag_t tag)
 {
   return tag == NULL_TAG ? nullptr : Store::Get().find(tag);
+}
+
+Object* OM_ask_object_of_tag(tag_t tag)
+{
+  if (Object* object = TAG_ask_pointer_of_tag(tag))
+    return object;
+  if (!IsForeignTag(tag) || !g_foreignHook)
+    return nullptr;
+  g_foreignHook(tag);
+  return Store::Get().find(tag);
 }
 
 tag_t OM_ask_object_tag(const Object* object)

@@ -9,6 +9,20 @@
 // undo, load and generic set) re-indexes the writer's references, so the referrers of an object
 // are answered from an index in the order the references were made, without scanning the store.
 //
+// Objects of foreign entities. Tags from kFirstForeignTag (OmTypes.h) up belong to the service that
+// owns them (the solid kernel). That service registers a hook that makes the object of one of its
+// entities under the entity's own tag, so that the entity is an object like any other: referrers
+// are indexed and hear of its deletion through the update log, it has a user name, and part files
+// store references to it. The object is made on first need only:
+//   - when a reference to a foreign tag that has no object yet is written (the store's reindexing
+//     of a reference row asks the hook);
+//   - when the object is asked for with OM_ask_object_of_tag, or with TagToTypedPointer<T> for a
+//     class T of the owning service (T::kForeignEntityClass).
+// TAG_ask_pointer_of_tag answers only objects that exist. Undo never asks the hook while it puts
+// objects back: what it restores existed at the mark. The owning service deletes the object
+// through the update log when its entity dies; an object that undo brings back for an entity that
+// is gone stays unbound (the service answers no entity for it).
+//
 // Every write below logs the object for undo first (OM__log, Undo.h). Failures raise the object
 // model's codes (OmTypes.h) and change nothing.
 
@@ -29,6 +43,18 @@ struct ObjectFactory
   // kErrorAbstractClass.
   static Object* CreateObject(int classId, int memoryType, void* data);
 };
+
+using ForeignObjectHook = Object* (*)(tag_t tag);
+// Replaces the hook (null removes it). The hook answers null for a tag that is not a live entity
+// of its service, and otherwise makes the object with CreateForeignObject.
+void SetForeignObjectHook(ForeignObjectHook hook);
+// For the hook and the part files: a new object of a concrete class under a foreign tag that has
+// no object, in part (NULL_TAG: in no part; such an object is never saved), with the rows'
+// defaults, logged as created for undo. Raises kErrorUnknownTag for a tag outside the foreign
+// range or already in use.
+Object* CreateForeignObject(int classId, tag_t tag, tag_t part);
+// Moves an object into another part (logged for undo); used when a foreign entity changes hands.
+void SetObjectPart(Object* object, tag_t part);
 
 // Raises kErrorIndexOutOfRange with the message "index %d outside %d .. %d".
 [[noreturn]] void ThrowIndexOutOfRange(int index, int low, int count);
@@ -79,6 +105,9 @@ void ResetSessionForTesting();
 } // namespace Vorn::OM
 
 Vorn::OM::Object* TAG_ask_pointer_of_tag(tag_t tag); // null for NULL_TAG or a dead tag
+// As TAG_ask_pointer_of_tag, and for a live foreign entity without object the object the owning
+// service makes for it now.
+Vorn::OM::Object* OM_ask_object_of_tag(tag_t tag);
 tag_t             OM_ask_object_tag(const Vorn::OM::Object* object);
 // 1 when the tag names a live object whose data are loaded, 0 for a stub or nothing.
 int   TAG_ask_tag_loaded(tag_t tag);
@@ -136,5 +165,8 @@ std::vector<Vorn::OM::Object*> OM_ask_referencing_top_objects(const Vorn::OM::Ob
 
 template <class T> T* Vorn::OM::TagToTypedPointer(tag_t tag)
 {
-  return dynamic_cast<T*>(TAG_ask_pointer_of_tag(tag));
+  if constexpr (requires { T::kForeignEntityClass; })
+    return dynamic_cast<T*>(OM_ask_object_of_tag(tag));
+  else
+    return dynamic_cast<T*>(TAG_ask_pointer_of_tag(tag));
 }

@@ -71,6 +71,15 @@ inline constexpr std::uint32_t kClassTransient = 0x1000;
 // Checksum of a class that adds no stored attribute of its own.
 inline constexpr std::uint32_t kEmptyLayoutChecksum = 0x02CC5D05;
 
+// Tags from here up are given out by a service below the object model that keeps entities of its
+// own (the solid kernel's bodies, faces and edges); the object model never creates an object of
+// its own in that range, so such a tag names either that service's entity or nothing.
+inline constexpr tag_t kFirstForeignTag = 0x40000000u;
+constexpr bool         IsForeignTag(tag_t tag)
+{
+  return tag >= kFirstForeignTag;
+}
+
 // Identity of one attribute row: the class that declares it and the row's place in that class's
 // table. Constructed empty (not valid) by the library; the registry fills it in when the class
 // registers. Two ids are equal when they name the same row.

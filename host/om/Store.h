@@ -53,8 +53,13 @@ public:
   // Creation and destruction of the C++ object (no hooks, no journal, no index).
   Object* construct(int classId, tag_t tag, int memoryType, void* data);
   void    free(Object* object);
-  tag_t   newTag() { return m_nextTag++; }
-  void    reserveTagsBelow(tag_t tag) { m_nextTag = std::max(m_nextTag, tag); }
+  tag_t   newTag();
+  // Foreign tags (OmTypes.h) are the owning service's: they never move the next tag.
+  void reserveTagsBelow(tag_t tag)
+  {
+    if (!IsForeignTag(tag - 1))
+      m_nextTag = std::max(m_nextTag, tag);
+  }
 
   Object* find(tag_t tag) const
   {
@@ -98,6 +103,7 @@ private:
 void JournalCreated(const Object* object);
 void JournalDeleted(const ObjectSnapshot& snap);
 void JournalReset();
+bool JournalReplaying(); // undo is putting objects back
 // Update log hooks (Update.cpp).
 void UpdateLogForget(tag_t tag);
 void UpdateLogReset();

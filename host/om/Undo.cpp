@@ -87,6 +87,11 @@ void JournalReset()
 {
   journal().steps.clear();
 }
+
+bool JournalReplaying()
+{
+  return journal().replaying;
+}
 } // namespace Vorn::OM
 
 using namespace Vorn::OM;

@@ -280,6 +280,14 @@ void UPDATE_log_object_to_delete(Object* object)
     log().toDelete.push_back(object->Tag());
 }
 
+void UPDATE_cancel_object_deletion(Object* object)
+{
+  if (!object)
+    return;
+  auto& l = log().toDelete;
+  l.erase(std::remove(l.begin(), l.end(), object->Tag()), l.end());
+}
+
 void UPDATE_log_entity_to_delete(tag_t entity)
 {
   UPDATE_log_object_to_delete(TAG_ask_pointer_of_tag(entity));

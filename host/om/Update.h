@@ -31,6 +31,8 @@ void UPDATE_log_object_changed(Vorn::OM::Object* object, std::uint32_t flags);
 void UPDATE_log_entity_changed(tag_t entity, std::uint32_t flags);
 void UPDATE_log_object_to_delete(Vorn::OM::Object* object);
 void UPDATE_log_entity_to_delete(tag_t entity);
+// Takes back a deletion logged and not yet run (the object's foreign entity came back).
+void UPDATE_cancel_object_deletion(Vorn::OM::Object* object);
 void UPDATE_log_object_to_update(Vorn::OM::Object* object);
 void UPDATE_log_entity_to_update(tag_t entity);
 

@@ -44,12 +44,34 @@ struct Section
 {
   SaveSectionFn save;
   LoadSectionFn load;
+  SectionOrder  order = SectionOrder::Normal;
 };
 
 std::map<std::string, Section>& sections()
 {
   static auto* s = new std::map<std::string, Section>();
   return *s;
+}
+
+struct BoundClass
+{
+  const int*       classId = nullptr;
+  RefreshBindingFn refresh;
+  BindFn           bind;
+};
+
+std::vector<BoundClass>& boundClasses()
+{
+  static auto* b = new std::vector<BoundClass>();
+  return *b;
+}
+
+const BoundClass* boundClassOf(int classId)
+{
+  for (const BoundClass& b : boundClasses())
+    if (*b.classId > 0 && IsSubClass(classId, *b.classId))
+      return &b;
+  return nullptr;
 }
 
 // ----- Errors --------------------------------------------------------------------------------
@@ -275,7 +297,15 @@ struct Parsed
   std::map<std::string, std::vector<SectionRow>> sectionRows;
   std::map<int, int>                             storedVersion; // class id -> stored version
   std::unordered_map<tag_t, tag_t>               sessionTag;    // file tag -> session tag
+  std::vector<tag_t>                             boundMade;     // objects made by binding
 };
+
+// The session object of a parsed object; null for a bound object not (or no longer) made.
+Object* sessionObject(const Parsed& p, const ParsedObject& o)
+{
+  auto it = p.sessionTag.find(o.fileTag);
+  return it == p.sessionTag.end() ? nullptr : Store::Get().find(it->second);
+}
 
 void openForReading(Db& db, const std::string& path)
 {
@@ -771,6 +801,9 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   Store& store = Store::Get();
   for (const ParsedObject& o : p.objects)
   {
+    // Bound objects are made once their entities are there (bindObjects).
+    if (boundClassOf(o.info->classId))
+      continue;
     Object* object = store.construct(o.info->classId, store.newTag(), 1, nullptr);
     made.push_back(object->Tag());
     // Rows the file does not hold (added after it was written) start at their defaults.
@@ -780,9 +813,13 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   const tag_t part = p.sessionTag.at(p.partFileTag);
   for (const ParsedObject& o : p.objects)
   {
-    Object& object              = *store.find(p.sessionTag.at(o.fileTag));
+    Object* created = sessionObject(p, o);
+    if (!created)
+      continue;
+    Object&    object           = *created;
+    const auto owner            = p.sessionTag.find(o.owner);
     ObjectAccess::Part(object)  = part;
-    ObjectAccess::Owner(object) = o.owner == NULL_TAG ? NULL_TAG : p.sessionTag.at(o.owner);
+    ObjectAccess::Owner(object) = owner == p.sessionTag.end() ? NULL_TAG : owner->second;
     ObjectAccess::Name(object)  = UString(o.name);
     ObjectAccess::State(object) = static_cast<std::uint8_t>(o.state);
     ObjectAccess::Stub(object)  = stubs && o.fileTag != p.partFileTag;
@@ -797,28 +834,12 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   return part;
 }
 
-// Reads values, loads sections, runs post-load hooks and conversions. With consume the parsed
-// values are moved into the objects (nothing will read them again).
-void completeObjects(Parsed& p, tag_t part, bool consume)
+void loadSections(Parsed& p, tag_t part, SectionOrder order)
 {
-  Store& store = Store::Get();
-  for (ParsedObject& o : p.objects)
-  {
-    Object* object = store.find(p.sessionTag.at(o.fileTag));
-    for (auto& [id, stored] : o.values)
-    {
-      Value v = consume ? std::move(stored) : stored;
-      if (ElementKindOf(TypeCodeOf(AttributeRow(id).typeWord)) == ElementKind::Tag)
-        for (Scalar& e : v.items)
-        {
-          const tag_t t = std::get<tag_t>(e);
-          e             = t == NULL_TAG ? NULL_TAG : p.sessionTag.at(t);
-        }
-      store.writeValue(object, id, v);
-    }
-  }
   for (auto& [name, section] : sections())
   {
+    if (section.order != order)
+      continue;
     auto                                 it = p.sectionRows.find(name);
     static const std::vector<SectionRow> kNone;
     try
@@ -830,16 +851,90 @@ void completeObjects(Parsed& p, tag_t part, bool consume)
       fail(Part::kErrorSection, p.path, "section %s: %s", name.c_str(), e.message().c_str());
     }
   }
+}
+
+// Makes the bound objects under the tags their bindings find now (PartFileSection.h).
+void bindObjects(Parsed& p, tag_t part)
+{
+  Store& store = Store::Get();
   for (const ParsedObject& o : p.objects)
-    ObjectAccess::Stub(*store.find(p.sessionTag.at(o.fileTag))) = false;
+  {
+    const BoundClass* bound = boundClassOf(o.info->classId);
+    if (!bound || p.sessionTag.count(o.fileTag))
+      continue;
+    const StoredValueFn stored = [&o](const AttributeId& id)
+    {
+      for (const auto& [att, value] : o.values)
+        if (att == id)
+          return value;
+      return Value();
+    };
+    const tag_t tag = bound->bind(part, o.info->classId, stored);
+    if (tag == NULL_TAG)
+    {
+      p.sessionTag[o.fileTag] = NULL_TAG;
+      continue;
+    }
+    if (!IsForeignTag(tag) || store.find(tag))
+      fail(Part::kErrorDamaged, p.path, "damaged (object %u binds to an entity taken already)",
+           o.fileTag);
+    const tag_t saved  = store.creationPart;
+    store.creationPart = part;
+    Object* object     = store.construct(o.info->classId, tag, 1, nullptr);
+    store.creationPart = saved;
+    p.boundMade.push_back(tag);
+    p.sessionTag[o.fileTag] = tag;
+    store.setDefaults(object);
+    ObjectAccess::Name(*object)  = UString(o.name);
+    ObjectAccess::State(*object) = static_cast<std::uint8_t>(o.state);
+  }
+}
+
+// Reads values, loads sections, runs post-load hooks and conversions. With consume the parsed
+// values are moved into the objects (nothing will read them again).
+void completeObjects(Parsed& p, tag_t part, bool consume)
+{
+  Store& store = Store::Get();
+  loadSections(p, part, SectionOrder::First);
+  bindObjects(p, part);
+  for (ParsedObject& o : p.objects)
+  {
+    Object* object = sessionObject(p, o);
+    if (!object)
+      continue;
+    for (auto& [id, stored] : o.values)
+    {
+      Value                       v   = consume ? std::move(stored) : stored;
+      const AttributeDescription& row = AttributeRow(id);
+      if (ElementKindOf(TypeCodeOf(row.typeWord)) == ElementKind::Tag)
+      {
+        for (Scalar& e : v.items)
+        {
+          const tag_t t = std::get<tag_t>(e);
+          e             = t == NULL_TAG ? NULL_TAG : p.sessionTag.at(t);
+        }
+        // A dropped bound object leaves a reference set; elsewhere its references are null.
+        if (TypeCodeOf(row.typeWord) == kTypeLinkSet)
+          v.items.erase(std::remove_if(v.items.begin(), v.items.end(),
+                                       [](const Scalar& e)
+                                       { return std::get<tag_t>(e) == NULL_TAG; }),
+                        v.items.end());
+      }
+      store.writeValue(object, id, v);
+    }
+  }
+  loadSections(p, part, SectionOrder::Normal);
   for (const ParsedObject& o : p.objects)
-    if (auto* m = dynamic_cast<MethodicObject*>(store.find(p.sessionTag.at(o.fileTag))))
+    if (Object* object = sessionObject(p, o))
+      ObjectAccess::Stub(*object) = false;
+  for (const ParsedObject& o : p.objects)
+    if (auto* m = dynamic_cast<MethodicObject*>(sessionObject(p, o)))
       m->post_load();
   for (const ParsedObject& o : p.objects)
   {
     const int stored = p.storedVersion.at(o.info->classId);
     if (stored < o.info->schemaVersion)
-      if (auto* m = dynamic_cast<MethodicObject*>(store.find(p.sessionTag.at(o.fileTag))))
+      if (auto* m = dynamic_cast<MethodicObject*>(sessionObject(p, o)))
         m->Convert(stored);
   }
   auto* partObject             = static_cast<PART_part*>(store.find(part));
@@ -868,9 +963,15 @@ void completePending(tag_t part)
   }
   catch (...)
   {
-    // The objects stay as they are; the part keeps its stubs and may be asked again.
+    // The objects stay as they are; the part keeps its stubs and may be asked again. Bound objects
+    // are made again then.
+    discard(parsed->boundMade);
+    parsed->boundMade.clear();
     for (const ParsedObject& o : parsed->objects)
-      if (Object* obj = Store::Get().find(parsed->sessionTag.at(o.fileTag)))
+      if (boundClassOf(o.info->classId))
+        parsed->sessionTag.erase(o.fileTag);
+    for (const ParsedObject& o : parsed->objects)
+      if (Object* obj = sessionObject(*parsed, o))
         ObjectAccess::Stub(*obj) = o.fileTag != parsed->partFileTag;
     pending()[part].parsed = std::move(parsed);
     throw;
@@ -880,9 +981,22 @@ void completePending(tag_t part)
 
 [[maybe_unused]] const bool kHooked = (SetLoadOnDemandHook(&PART_load_on_demand), true);
 
-void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load)
+void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load,
+                     SectionOrder order)
 {
-  sections()[name] = Section{std::move(save), std::move(load)};
+  sections()[name] = Section{std::move(save), std::move(load), order};
+}
+
+void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind)
+{
+  for (BoundClass& b : boundClasses())
+    if (b.classId == classIdGlobal)
+    {
+      b.refresh = std::move(refresh);
+      b.bind    = std::move(bind);
+      return;
+    }
+  boundClasses().push_back(BoundClass{classIdGlobal, std::move(refresh), std::move(bind)});
 }
 
 void UnregisterSection(const std::string& name)
@@ -910,6 +1024,8 @@ void Save(tag_t part, const std::string& path)
     Object* o = store.find(t);
     if (ObjectAccess::Part(*o) != part || FindClass(o->ClassId())->IsTransient())
       continue;
+    if (const BoundClass* bound = boundClassOf(o->ClassId()); bound && bound->refresh)
+      bound->refresh(o);
     objects.push_back(o);
     fileTags[t] = static_cast<tag_t>(objects.size());
   }
@@ -1130,6 +1246,7 @@ tag_t Load(const std::string& path, const LoadOptions& options)
   {
     store.creationPart = saved;
     pending().erase(part);
+    discard(parsed ? parsed->boundMade : std::vector<tag_t>());
     discard(made);
     throw;
   }

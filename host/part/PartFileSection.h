@@ -9,12 +9,22 @@
 // name after the part's objects have been created and read and before the post-load hooks run; a
 // section that was not saved gets an empty list.
 //
+// Sections load in name order, except that sections registered as SectionOrder::First load before
+// anything else of the part is read (the kernel's bodies, which bound objects need, below).
+//
 // A load function throws a Vorn::Error::Exception on bad data; the whole load then fails and the
 // session stays as it was before the load (objects created by the load are discarded; the section
 // itself must not keep anything it made before throwing). Registering a name a second time
 // replaces the earlier functions.
 
 #include "sys/Types.h"
+
+namespace Vorn::OM
+{
+class Object;
+class AttributeId;
+struct Value;
+} // namespace Vorn::OM
 
 #include <functional>
 #include <string>
@@ -32,6 +42,25 @@ using SaveSectionFn = std::function<std::vector<SectionRow>(tag_t part)>;
 // Throws Vorn::Error::Exception on bad data: the whole load fails and the session stays as it was.
 using LoadSectionFn = std::function<void(tag_t part, const std::vector<SectionRow>& rows)>;
 
-void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load);
+enum class SectionOrder
+{
+  Normal,
+  First,
+};
+
+void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load,
+                     SectionOrder order = SectionOrder::Normal);
 void UnregisterSection(const std::string& name);
+// Bound classes: objects that stand for entities of a service below the part layer and live under
+// that service's tags (the kernel's solid entities, kernel/SolidEntity.h), which are new after
+// every load. Such an object keeps its binding in stored rows of its own. Before a part is saved,
+// refresh writes the binding of each of the part's objects of the class (or a subclass) into
+// those rows. On load, once the First sections are loaded and before any value is read, bind is
+// given the part and the object's stored values and answers the tag the object binds to now; the
+// object is made under that tag (a tag already taken fails the load as damaged). NULL_TAG drops
+// the object: references to it load as null and reference sets leave it out.
+using RefreshBindingFn = std::function<void(OM::Object* object)>;
+using StoredValueFn    = std::function<OM::Value(const OM::AttributeId& attribute)>;
+using BindFn           = std::function<tag_t(tag_t part, int classId, const StoredValueFn& stored)>;
+void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind);
 } // namespace Vorn::PartFile
