@@ -3,7 +3,6 @@
 #include "kernel/Registry.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
-#include "part/EntityKeys.h"
 #include "part/Part.h"
 #include "part/PartFileSection.h"
 #include "sys/Error.h"
@@ -245,6 +244,7 @@ int SetBodyPart(tag_t body, tag_t part)
                {
                  reg().Require(body, QB_CLASS_body);
                  reg().Modify(body).part = part;
+                 Solid::MoveObjectsWithBody(body);
                });
 }
 
@@ -323,78 +323,9 @@ int LoadBody(const std::string& text, tag_t* body)
   return code == 0 || code == QB_ERROR_bad_argument ? code : QB_ERROR_bad_text;
 }
 
-namespace
-{
-std::string nameOfEntity(tag_t entity, tag_t* part)
-{
-  const Entity* e = reg().Find(entity);
-  if (e == nullptr)
-    return std::string();
-  const tag_t body  = e->cls == QB_CLASS_body ? entity : e->owner;
-  const tag_t owner = body != QB_ENTITY_null ? AskBodyPart(body) : NULL_TAG;
-  if (owner == NULL_TAG)
-    return std::string();
-  const std::vector<tag_t> bodies = AskPartBodies(owner);
-  const auto               b      = std::find(bodies.begin(), bodies.end(), body);
-  if (b == bodies.end())
-    return std::string();
-  std::string name = std::to_string(b - bodies.begin());
-  if (e->cls == QB_CLASS_face || e->cls == QB_CLASS_edge)
-  {
-    std::vector<tag_t> members;
-    if (e->cls == QB_CLASS_face)
-      VK_body_ask_faces_sm(body, members);
-    else
-      VK_body_ask_edges_sm(body, members);
-    const auto m = std::find(members.begin(), members.end(), entity);
-    if (m == members.end())
-      return std::string();
-    name += (e->cls == QB_CLASS_face ? "/f" : "/e") + std::to_string(m - members.begin());
-  }
-  else if (e->cls != QB_CLASS_body)
-    return std::string();
-  if (part != nullptr)
-    *part = owner;
-  return name;
-}
-
-// Reads a place written by nameOfEntity; false for anything else.
-bool readPlace(const std::string& text, std::size_t& place)
-{
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  place = static_cast<std::size_t>(std::stoul(text));
-  return true;
-}
-
-tag_t findEntity(tag_t part, const std::string& name)
-{
-  const std::size_t slash = name.find('/');
-  std::size_t       b     = 0;
-  if (!readPlace(name.substr(0, slash), b))
-    return NULL_TAG;
-  const std::vector<tag_t> bodies = AskPartBodies(part);
-  if (b >= bodies.size())
-    return NULL_TAG;
-  if (slash == std::string::npos)
-    return bodies[b];
-  const std::string member = name.substr(slash + 1);
-  std::size_t       m      = 0;
-  if (member.size() < 2 || (member[0] != 'f' && member[0] != 'e') ||
-      !readPlace(member.substr(1), m))
-    return NULL_TAG;
-  std::vector<tag_t> members;
-  if (member[0] == 'f')
-    VK_body_ask_faces_sm(bodies[b], members);
-  else
-    VK_body_ask_edges_sm(bodies[b], members);
-  return m < members.size() ? members[m] : NULL_TAG;
-}
-} // namespace
-
 void RegisterBodiesSection()
 {
-  Part::RegisterForeignEntityNaming({&nameOfEntity, &findEntity});
+  // First: the part's solid entity objects bind to these bodies before anything else is read.
   PartFile::RegisterSection(
       kBodiesSectionName,
       [](tag_t part)
@@ -430,6 +361,7 @@ void RegisterBodiesSection()
           SetBodyPart(body, part);
         }
         QB_MARK_delete(mark);
-      });
+      },
+      PartFile::SectionOrder::First);
 }
 } // namespace Vorn::Kernel

@@ -31,10 +31,9 @@ std::string SaveBody(tag_t body);
 // damaged text, leaving the kernel as it was.
 int LoadBody(const std::string& text, tag_t* body);
 
-// Registers the part-file section (done once at load; again is harmless), and the naming by which
-// objects of a part that refer to a kernel entity find it again after the part is read back: a body
-// by its place among the part's bodies ("2"), a face or edge by its body's place and its own place
-// in the body's kernel order ("2/f5", "2/e11"). Both places are kept by saving and reading. An
-// entity of a body that belongs to no part has no name.
+// Registers the part-file section (done once at load; again is harmless). It loads before anything
+// else of the part, so that the part's solid entity objects (kernel/SolidEntity.h) bind to the
+// bodies read back: a body is found by its place among the part's bodies (by tag, as saved), a face
+// or edge by its place in the body's kernel order, and reading keeps both.
 void RegisterBodiesSection();
 } // namespace Vorn::Kernel

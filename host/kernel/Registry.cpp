@@ -232,6 +232,7 @@ void Registry::Kill(tag_t tag)
           Kill(sub);
   record(tag);
   m_entities.erase(tag);
+  Solid::EntityGone(tag);
 }
 
 tag_t Registry::NewBody(const TopoDS_Shape& shape, tag_t partition)
@@ -456,6 +457,9 @@ void Registry::Rebind(const std::vector<tag_t>& inputs, std::vector<tag_t>& bodi
   for (tag_t input : inputs)
     if (std::find(bodies.begin(), bodies.end(), input) == bodies.end())
       Kill(input);
+  // Faces and edges that came from a body of another part follow their new body.
+  for (tag_t body : bodies)
+    Solid::MoveObjectsWithBody(body);
 
   if (tracking != nullptr)
   {
@@ -484,9 +488,13 @@ void Registry::GotoMark(tag_t mark)
   {
     JournalEntry& entry = m_journal.back();
     if (entry.before)
-      m_entities.insert_or_assign(entry.tag, std::move(*entry.before));
-    else
-      m_entities.erase(entry.tag);
+    {
+      const bool back = m_entities.insert_or_assign(entry.tag, std::move(*entry.before)).second;
+      if (back)
+        Solid::EntityBack(entry.tag);
+    }
+    else if (m_entities.erase(entry.tag) != 0)
+      Solid::EntityGone(entry.tag);
     m_journal.pop_back();
   }
   m_marks.erase(it + 1, m_marks.end());

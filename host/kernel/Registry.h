@@ -14,7 +14,7 @@
 // edges and vertices their tags from the operation's history (see qb.h for the rules).
 
 #include "kernel/qb.h"
-#include "part/EntityKeys.h"
+#include "om/OmTypes.h"
 
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
@@ -36,7 +36,7 @@
 namespace Vorn::Kernel
 {
 // The range the host keeps free of object-model tags for the kernel's entities.
-inline constexpr tag_t kFirstTag = Part::kFirstForeignTag;
+inline constexpr tag_t kFirstTag = OM::kFirstForeignTag;
 
 // A failure inside the kernel, turned into the call's code and the last error at the entry point.
 struct KernelError
@@ -209,3 +209,11 @@ template <typename T> void HandOut(const std::vector<T>& values, int* n, T** out
 }
 void CheckOut(const void* pointer);
 } // namespace Vorn::Kernel
+
+// What the registry tells the solid entity objects (SolidEntity.cpp).
+namespace Vorn::Solid
+{
+void EntityGone(tag_t entity);        // killed, or rolled back past its creation
+void EntityBack(tag_t entity);        // brought back by a rollback
+void MoveObjectsWithBody(tag_t body); // the body's part changed, or its faces and edges did
+} // namespace Vorn::Solid

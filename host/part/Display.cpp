@@ -5,7 +5,6 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
-#include "part/EntityKeys.h"
 #include "part/EntityRecord.h"
 #include "part/Part.h"
 
@@ -23,8 +22,8 @@ class EntityDisplay : public Part::EntityRecord<EntityDisplay>
 public:
   static constexpr const char* kClassName = "Vorn::Display::EntityDisplay";
   static int                   ThisClassId;
-  static AttributeId m_ownerAttId, m_entityAttId, m_colourAttId, m_translucencyAttId, m_layerAttId,
-      m_blankedAttId, m_hiddenViewsAttId;
+  static AttributeId m_ownerAttId, m_colourAttId, m_translucencyAttId, m_layerAttId, m_blankedAttId,
+      m_hiddenViewsAttId;
 
   int      m_colour       = 0;
   int      m_translucency = 0;
@@ -34,7 +33,7 @@ public:
 };
 
 int         EntityDisplay::ThisClassId = 0;
-AttributeId EntityDisplay::m_ownerAttId, EntityDisplay::m_entityAttId, EntityDisplay::m_colourAttId,
+AttributeId EntityDisplay::m_ownerAttId, EntityDisplay::m_colourAttId,
     EntityDisplay::m_translucencyAttId, EntityDisplay::m_layerAttId, EntityDisplay::m_blankedAttId,
     EntityDisplay::m_hiddenViewsAttId;
 } // namespace Vorn::Display
@@ -52,8 +51,6 @@ void registerClass()
   static const AttributeDescription kRows[] = {
       {&D::ThisClassId, &D::m_ownerAttId, "m_owner", nullptr, nullptr, 1, Member<&D::m_owner>(), 0,
        TypeWord(kTypeTag), kRefWordReference},
-      {&D::ThisClassId, &D::m_entityAttId, "m_entity", nullptr, nullptr, 2, Member<&D::m_entity>(),
-       kAttTransient, TypeWord(kTypeInteger), 0},
       {&D::ThisClassId, &D::m_colourAttId, "m_colour", nullptr, nullptr, 3, Member<&D::m_colour>(),
        0, TypeWord(kTypeInteger), 0},
       {&D::ThisClassId, &D::m_translucencyAttId, "m_translucency", nullptr, nullptr, 4,
@@ -67,10 +64,9 @@ void registerClass()
        0},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(
-      D::kClassName, 0, nullptr, &D::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
-      "Vorn::Display::EntityDisplay", 0, nullptr, 1, &CreateCallbackFor<D>, &SizeCallbackFor<D>,
-      nullptr, 0);
-  EntityDisplay::KeepForeignEntities("entity_display_entities");
+      D::kClassName, 0, nullptr, &D::ThisClassId, 1, 0, nullptr, static_cast<int>(std::size(kRows)),
+      kRows, "RM_entity", "Vorn::Display::EntityDisplay", 0, nullptr, 1, &CreateCallbackFor<D>,
+      &SizeCallbackFor<D>, nullptr, 0);
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
@@ -84,13 +80,13 @@ EntityDisplay* findState(tag_t entity)
 // The entity's state, made on first change and logged for undo; null for a tag naming nothing.
 EntityDisplay* writableState(tag_t entity)
 {
-  Object* owner = TAG_ask_pointer_of_tag(entity);
-  if (entity == NULL_TAG || (!owner && !Part::IsForeignTag(entity)))
-    return nullptr;
   EntityDisplay* d = findState(entity);
   if (!d)
   {
-    d          = EntityDisplay::Create(entity);
+    // A kernel body, face or edge gets its object here (part/EntityRecord.h).
+    d = EntityDisplay::Create(entity);
+    if (!d)
+      return nullptr;
     d->m_layer = Recorder::Get().workLayer;
   }
   OM__log(d);

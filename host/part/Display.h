@@ -6,9 +6,9 @@
 // hidden in belong to the entity and are kept in an object of the part (class
 // "Vorn::Display::EntityDisplay"), made on the first change: part files store it for object-model
 // entities and undo marks cover it. Kernel entities (preview bodies are kernel bodies, whose host
-// tag is the kernel tag) keep theirs in the part of the entity and are found again after a part is
-// read through the entity names of part/EntityKeys.h, as user attributes are (without a registered
-// naming it lasts for the session). Defaults: colour 0 (the part's default),
+// tag is the kernel tag) are objects of the part of their body (kernel/SolidEntity.h), so their
+// state is kept like that of any object and follows the entity through save and load; the state of
+// an entity of a body in no part lasts for the session. Defaults: colour 0 (the part's default),
 // translucency 0, the work layer at the first change (LAYER_ask_global_work, 1 at start), shown.
 // Layers are 1 .. 257; 257 is the layer the CAM application parks blanked preview bodies on.
 //

@@ -1,20 +1,22 @@
 #pragma once
 // Part objects that belong to one entity: an entity's display state, its user attributes.
 //
-// The entity is either an object of the object model, held by reference (m_owner) so that the
-// record is stored with the part and deleted with its owner, or a kernel entity, held as its plain
-// tag number (m_entity). Kernel tags are new after a part file is read, so the file keeps the
-// kernel entity's name (KeepForeignReferences) and post_load finds the entity again; a record
-// whose entity cannot be found is dropped.
+// The entity is held by reference (m_owner), so the record is stored with the part, found through
+// the entity's referrers and deleted with its owner. A kernel body, face or edge is an object of
+// the object model too (kernel/SolidEntity.h): the first record of one makes its object, and the
+// part file binds that object to the same entity of the body read back, so records follow their
+// entities through save and load. A record whose owner does not come back with the part (an
+// entity of a body that belongs to no part, or one that is gone) loads without owner and is
+// dropped at the next update.
 //
 // Self is the concrete class: it declares ThisClassId and m_ownerAttId and registers m_owner as a
-// reference and m_entity as a transient integer.
+// reference.
 
 #include "om/Entity.h"
 #include "om/ObjectStore.h"
-#include "part/EntityKeys.h"
+#include "om/Update.h"
+#include "part/Part.h"
 
-#include <string>
 #include <vector>
 
 namespace Vorn::Part
@@ -22,15 +24,13 @@ namespace Vorn::Part
 template <class Self> class EntityRecord : public RM_entity
 {
 public:
-  tag_t       m_owner  = NULL_TAG;
-  int         m_entity = 0;
-  std::string m_pendingEntityName; // after a load, until post_load finds the entity
+  tag_t m_owner = NULL_TAG;
 
   void cascade_post_load() override
   {
     RM_entity::cascade_post_load();
     if (m_owner == NULL_TAG)
-      m_entity = static_cast<int>(ResolveForeignReference(this, m_pendingEntityName));
+      UPDATE_log_object_to_delete(this);
   }
 
   void on_reference_deleted(OM::MethodicObject*, const OM::AttributeId&   attribute,
@@ -40,42 +40,30 @@ public:
       *action = OM_deleted_ref_delete_referrer;
   }
 
-  // The kernel entity of a record of the class; NULL_TAG for a record of an object, or for any
-  // other object.
-  static tag_t ForeignEntityOf(const OM::Object* object)
-  {
-    const auto* r = dynamic_cast<const Self*>(object);
-    return r && r->m_owner == NULL_TAG ? static_cast<tag_t>(r->m_entity) : NULL_TAG;
-  }
-
-  // Saves the names of the records' kernel entities in the part-file section of that name.
-  static void KeepForeignEntities(const std::string& section)
-  {
-    KeepForeignReferences(section, &Self::ThisClassId, &ForeignEntityOf,
-                          [](OM::Object* object, const std::string& name)
-                          { static_cast<Self*>(object)->m_pendingEntityName = name; });
-  }
-
   // The entity's records, in creation order.
   static std::vector<Self*> OfEntity(tag_t entity)
   {
     std::vector<Self*> out;
-    for (OM::Object* o :
-         ObjectsOfEntity(entity, Self::ThisClassId, Self::m_ownerAttId, &ForeignEntityOf))
-      if (auto* r = dynamic_cast<Self*>(o))
-        out.push_back(r);
+    if (OM::Object* owner = TAG_ask_pointer_of_tag(entity))
+      for (const OM::Referrer& r : OM_ask_referencing_objects(owner))
+        if (r.attribute == Self::m_ownerAttId)
+          if (auto* record = dynamic_cast<Self*>(r.object))
+            out.push_back(record);
     return out;
   }
 
-  // A new record of the entity, in the entity's part. The tag names an object or is a kernel tag
-  // (IsForeignTag); the caller checks which.
+  // A new record of the entity in the entity's part (the work part when it has none; the work part
+  // is left as it was); null when the tag names no object and no live kernel entity.
   static Self* Create(tag_t entity)
   {
-    auto* r = static_cast<Self*>(CreateInPartOfEntity(entity, Self::ThisClassId));
-    if (OM::Object* owner = TAG_ask_pointer_of_tag(entity))
-      OM::SetReferencedObject(r, Self::m_ownerAttId, owner);
-    else
-      r->m_entity = static_cast<int>(entity);
+    OM::Object* owner = OM_ask_object_of_tag(entity);
+    if (!owner)
+      return nullptr;
+    Context::CoreContextStateSaver saver;
+    if (const tag_t part = PART_ask_part_of_object_p(owner); part != NULL_TAG)
+      Context::SetWorkPart(part);
+    auto* r = static_cast<Self*>(OM::ObjectFactory::CreateObject(Self::ThisClassId, 1, nullptr));
+    OM::SetReferencedObject(r, Self::m_ownerAttId, owner);
     return r;
   }
 };

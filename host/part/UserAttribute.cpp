@@ -5,7 +5,6 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
-#include "part/EntityKeys.h"
 #include "part/EntityRecord.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
@@ -20,16 +19,15 @@ using namespace Vorn::OM;
 
 namespace Vorn::Attr
 {
-// One user attribute of one owner. The owner is held as a reference when it is an object of the
-// object model (so the attribute is stored with the part and goes with its owner) and as the
-// plain tag number otherwise (a kernel entity).
+// One user attribute of one owner, held by reference (part/EntityRecord.h), so the attribute is
+// stored with the part and goes with its owner.
 class UserAttribute : public Part::EntityRecord<UserAttribute>
 {
 public:
   static constexpr const char* kClassName = "Vorn::Attr::UserAttribute";
   static int                   ThisClassId;
-  static AttributeId           m_ownerAttId, m_entityAttId, m_titleAttId, m_typeAttId, m_intAttId,
-      m_realAttId, m_stringAttId;
+  static AttributeId           m_ownerAttId, m_titleAttId, m_typeAttId, m_intAttId, m_realAttId,
+      m_stringAttId;
 
   UString m_title;
   int     m_type = kTypeInteger;
@@ -37,13 +35,12 @@ public:
   double  m_real = 0.0;
   UString m_string;
 
-  tag_t OwnerTag() const { return m_owner != NULL_TAG ? m_owner : static_cast<tag_t>(m_entity); }
+  tag_t OwnerTag() const { return m_owner; }
 };
 
 int         UserAttribute::ThisClassId = 0;
-AttributeId UserAttribute::m_ownerAttId, UserAttribute::m_entityAttId, UserAttribute::m_titleAttId,
-    UserAttribute::m_typeAttId, UserAttribute::m_intAttId, UserAttribute::m_realAttId,
-    UserAttribute::m_stringAttId;
+AttributeId UserAttribute::m_ownerAttId, UserAttribute::m_titleAttId, UserAttribute::m_typeAttId,
+    UserAttribute::m_intAttId, UserAttribute::m_realAttId, UserAttribute::m_stringAttId;
 } // namespace Vorn::Attr
 
 using Vorn::Attr::UserAttribute;
@@ -58,8 +55,6 @@ void registerClass()
   static const AttributeDescription kRows[] = {
       {&U::ThisClassId, &U::m_ownerAttId, "m_owner", nullptr, nullptr, 1, Member<&U::m_owner>(), 0,
        TypeWord(kTypeTag), kRefWordReference},
-      {&U::ThisClassId, &U::m_entityAttId, "m_entity", nullptr, nullptr, 2, Member<&U::m_entity>(),
-       kAttTransient, TypeWord(kTypeInteger), 0},
       {&U::ThisClassId, &U::m_titleAttId, "m_title", nullptr, nullptr, 3, Member<&U::m_title>(),
        kAttUString, TypeWord(kTypeUString), 0},
       {&U::ThisClassId, &U::m_typeAttId, "m_type", nullptr, nullptr, 4, Member<&U::m_type>(), 0,
@@ -72,10 +67,9 @@ void registerClass()
        kAttUString, TypeWord(kTypeUString), 0},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(
-      U::kClassName, 0, nullptr, &U::ThisClassId, 1, 0, nullptr, 7, kRows, "RM_entity",
-      "Vorn::Attr::UserAttribute", 0, nullptr, 1, &CreateCallbackFor<U>, &SizeCallbackFor<U>,
-      nullptr, 0);
-  UserAttribute::KeepForeignEntities("user_attribute_entities");
+      U::kClassName, 0, nullptr, &U::ThisClassId, 1, 0, nullptr, static_cast<int>(std::size(kRows)),
+      kRows, "RM_entity", "Vorn::Attr::UserAttribute", 0, nullptr, 1, &CreateCallbackFor<U>,
+      &SizeCallbackFor<U>, nullptr, 0);
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClass(), true);
@@ -132,7 +126,9 @@ void reportChanged(tag_t entity)
 {
   if (gLockDepth > 0)
     return;
-  if (Object* owner = TAG_ask_pointer_of_tag(entity))
+  // Kernel entities are not reported: their attributes are data hung on the geometry, not a change
+  // of the entity that its referrers (features found on the face) would have to follow.
+  if (Object* owner = TAG_ask_pointer_of_tag(entity); owner && !IsForeignTag(entity))
     UPDATE_log_object_changed(owner, Attr::kUserAttributeChangedFlags);
 }
 
@@ -140,8 +136,8 @@ UserAttribute* writable(tag_t entity, const UString& title, int type)
 {
   if (title.empty())
     ERROR_RAISE(Attr::kErrorEmptyTitle, "a user attribute needs a title");
-  Object* owner = TAG_ask_pointer_of_tag(entity);
-  if (entity == NULL_TAG || (!owner && !Part::IsForeignTag(entity)))
+  // A kernel body, face or edge gets its object here (part/EntityRecord.h).
+  if (!OM_ask_object_of_tag(entity))
     ERROR_RAISE(Attr::kErrorNoOwner, "tag %u names no entity for a user attribute", entity);
   UserAttribute* a = findOwn(entity, title);
   if (!a)

@@ -6,13 +6,13 @@
 // Owners. Any host tag can own user attributes: an object of the object model (a feature record,
 // a PMI display instance) or a solid entity of the kernel (a face, whose host tag is its kernel
 // tag). The attributes are objects of the object model (class "Vorn::Attr::UserAttribute", one
-// per title) in the owner's part (for a kernel entity, the part the kernel's naming gives, else
-// the work part); so undo marks cover them and part files store them. A title names at most one
-// attribute of an owner: writing a title again replaces its value and, when the type differs, its
-// type. Titles compare exactly (case matters). The attributes of an object-model owner are deleted
-// with it. Kernel entities keep their tags through undo and booleans, but get new ones when a part
-// file is read back: their attributes are found again through the persistent entity names of
-// part/EntityKeys.h, and dropped on reading when no naming is registered or the entity is gone.
+// per title) in the owner's part (for a kernel entity, its body's part, else the work part); so
+// undo marks cover them and part files store them. A title names at most one attribute of an owner:
+// writing a title again replaces its value and, when the type differs, its type. Titles compare
+// exactly (case matters). The attributes of an object-model owner are deleted with it. Kernel
+// bodies, faces and edges are objects too (kernel/SolidEntity.h, made with their first attribute):
+// their attributes are deleted with them and come back on the same entity of a part read back;
+// those of an entity of a body in no part, or gone, are dropped on reading.
 //
 // Types of the attribute iterator and of the typed calls: 3 integer, 4 real, 5 string. The legacy
 // read by title (ES_read_att_by_title) numbers them 0 integer, 1 real, 4 string, with 6 for "any".

@@ -4,7 +4,6 @@
 
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
-#include "part/EntityKeys.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "sys/Error.h"
@@ -209,53 +208,4 @@ TEST(KernelBodies, AReloadThatCannotRestoreTheAttributesFailsAndLeavesNoBody)
   QB_SESSION_ask_entities(QB_CLASS_body, &after, &all);
   QB_MEMORY_free(all);
   EXPECT_EQ(after, before);
-}
-
-// Objects of a part that refer to a body, face or edge name it by place; after the part is read
-// back the name finds the entity in the same place of the reloaded body, and a name that does not
-// fit the part finds nothing.
-TEST(KernelBodies, EntityNamesFindTheSameEntitiesAfterAReload)
-{
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / "kernel-bodies-names";
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "names.prt").string();
-  std::filesystem::remove(path);
-
-  const tag_t   part   = PART_create_part("names", PART_millimetres);
-  const double  factor = PART_ask_part_to_kernel_scale(part);
-  const Fixture first  = MakeCounterbore(factor);
-  const Fixture second = MakeBlockWithThroughHole(factor);
-  ASSERT_EQ(Kernel::SetBodyPart(first.body, part), 0);
-  ASSERT_EQ(Kernel::SetBodyPart(second.body, part), 0);
-  const tag_t loose = Block(0.01, 0.01, 0.01);
-
-  const std::vector<tag_t> faces = Faces(second.body);
-  const std::vector<tag_t> edges = Edges(second.body);
-  ASSERT_GE(faces.size(), 3u);
-  ASSERT_GE(edges.size(), 4u);
-  const std::vector<tag_t> named = {second.body, faces[2], edges[3]};
-  std::vector<std::string> names;
-  for (tag_t entity : named)
-  {
-    tag_t owner = NULL_TAG;
-    names.push_back(Part::AskForeignEntityName(entity, &owner));
-    EXPECT_EQ(owner, part);
-  }
-  EXPECT_EQ(Part::AskForeignEntityName(loose, nullptr), "") << "a body of no part has no name";
-
-  PartFile::Save(part, path);
-  const tag_t              reloaded = PartFile::Load(path);
-  const std::vector<tag_t> bodies   = Kernel::AskPartBodies(reloaded);
-  ASSERT_EQ(bodies.size(), 2u);
-  const tag_t body = Part::FindForeignEntity(reloaded, names[0]);
-  ASSERT_NE(std::find(bodies.begin(), bodies.end(), body), bodies.end());
-  EXPECT_NEAR(Amount(body) / (factor * factor * factor), second.volume, 1e-9 * second.volume);
-  EXPECT_EQ(Part::FindForeignEntity(reloaded, names[1]), Faces(body)[2]);
-  EXPECT_EQ(Part::FindForeignEntity(reloaded, names[2]), Edges(body)[3]);
-  for (const char* bad : {"", "7", "1/f999", "1/x2", "-1/f2", "1/f", "a/b", "99999999999/f1"})
-  {
-    SCOPED_TRACE(bad);
-    EXPECT_EQ(Part::FindForeignEntity(reloaded, bad), NULL_TAG);
-  }
 }

@@ -6,12 +6,12 @@
 #include "om/OmTestFamily.h"
 #include "om/Undo.h"
 #include "om/Update.h"
-#include "part/EntityKeys.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/PartRoundTrip.h"
 #include "support/KernelFixtures.h"
+#include "support/PartFileDoctor.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -252,32 +253,38 @@ TEST_F(UserAttributeTest, FaceAttributesComeBackThroughTheEntityNaming)
   EXPECT_EQ(elsewhere, 0);
 }
 
-// A damaged entity reference in the file fails the load with a clear error and leaves nothing.
-TEST_F(UserAttributeTest, DamagedEntityReferenceFailsTheLoad)
+// The attributes of a face that does not come back with its part are dropped, none lands on
+// another face; a damaged face binding fails the load with a clear error and leaves nothing.
+TEST_F(UserAttributeTest, AttributesOfAFaceThatDoesNotComeBackAreDropped)
 {
   ASSERT_EQ(Kernel::SetBodyPart(VK_face_ask_body_sm(m_face), m_part), 0);
   Attr::SetUserAttribute(m_face, "QJ_HOLE_3_DIA", 10.0);
-  const std::string path = std::string(MF_BINARY_DIR) + "/user_attribute_damaged.prt";
+  const std::string path    = std::string(MF_BINARY_DIR) + "/user_attribute_damaged.prt";
+  const std::string damaged = path + ".damaged";
   PartFile::Save(m_part, path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE sections SET key = '7' WHERE section = 'user_attribute_entities'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  EXPECT_EQ(sqlite3_changes(db), 1);
-  sqlite3_close(db);
+  std::remove(damaged.c_str());
+  std::filesystem::copy_file(path, damaged);
+  const std::string binding = "UPDATE attributes SET value = %s WHERE number = 2 AND class = "
+                              "(SELECT id FROM classes WHERE name = 'Vorn::Solid::SolidEntity')";
+  char              sql[256];
+  std::snprintf(sql, sizeof sql, binding.c_str(), "9999");
+  Vorn::Test::DoctorPartFile(path, sql);
   ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  UPDATE_do_update();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(Kernel::AskPartBodies(part).at(0), faces);
+  for (tag_t face : faces)
+    EXPECT_EQ(Attr::GetUserAttributeCount(face, 0), 0);
+  for (tag_t t : PART_cycle_objects(part))
+    EXPECT_STRNE(OM_ask_class_name(TAG_ask_pointer_of_tag(t)->ClassId()),
+                 "Vorn::Attr::UserAttribute");
 
-  try
-  {
-    PartFile::Load(path);
-    ADD_FAILURE() << "the load did not fail";
-  }
-  catch (const Error::Exception& e)
-  {
-    EXPECT_EQ(e.code(), Part::kErrorSection);
-  }
+  std::snprintf(sql, sizeof sql, binding.c_str(), "'x'");
+  Vorn::Test::DoctorPartFile(damaged, sql);
+  ResetSessionForTesting();
+  EXPECT_THROW(PartFile::Load(damaged), Error::Exception);
   EXPECT_TRUE(PART_cycle_parts_in_world().empty());
   std::remove(path.c_str());
+  std::remove(damaged.c_str());
 }
