@@ -1,6 +1,5 @@
 #include "cam/CamSchema.h"
 
-#include "cam/CamKernelRefs.h"
 #include "cam/CamModuleRoot.h"
 #include "cam/Cutter.h"
 #include "cam/Ncgrp.h"
@@ -174,8 +173,8 @@ void registerAll()
            "Vorn::OM::Object", 107, Member<&PARAM::m_parObjects>(), kVla | 0x4000,
            TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference},
           {&PARAM::ThisClassId, &PARAM::m_parEntitiesAttId, "m_parEntities", nullptr, nullptr, 108,
-           Member<&PARAM::m_parEntities>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable),
-           0},
+           Member<&PARAM::m_parEntities>(), kVla, TypeWord(OM::kTypeTag, kDimensionVariable),
+           OM::kRefWordReference},
           {&PARAM::ThisClassId, &PARAM::m_parStringsAttId, "m_parStrings", nullptr, nullptr, 109,
            Member<&PARAM::m_parStrings>(), kVla | OM::kAttUString,
            TypeWord(OM::kTypeUString, kDimensionVariable), 0},
@@ -306,10 +305,10 @@ void registerAll()
            TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
           {&SC_collector::ThisClassId, &SC_collector::m_ruleInputsAttId, "m_ruleInputs", nullptr,
            nullptr, 603, Member<&SC_collector::m_ruleInputs>(), kVla,
-           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+           TypeWord(OM::kTypeTag, kDimensionVariable), OM::kRefWordReference},
           {&SC_collector::ThisClassId, &SC_collector::m_resultAttId, "m_result", nullptr, nullptr,
-           604, Member<&SC_collector::m_result>(), kVla,
-           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+           604, Member<&SC_collector::m_result>(), kVla, TypeWord(OM::kTypeTag, kDimensionVariable),
+           OM::kRefWordReference},
       },
       "Vorn::CSO", &OM::CreateCallbackFor<SC_collector>, &OM::SizeCallbackFor<SC_collector>);
   reg("PATH_entity", &PATH_entity::ThisClassId, 43, 0,
@@ -330,7 +329,6 @@ void RegisterCamClasses()
   {
     registerAll();
     defineParameterTables();
-    RegisterKernelEntitySection();
     return true;
   }();
   (void)done;

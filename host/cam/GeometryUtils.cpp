@@ -2,7 +2,7 @@
 
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
-#include "part/EntityKeys.h"
+#include "om/OmTypes.h"
 
 #include <variant>
 
@@ -16,10 +16,11 @@ int manufacturingClassId()
   return info ? info->classId : 0;
 }
 
-// CAM objects keep object references as tags and kernel entities as plain stored numbers.
+// CAM objects keep objects and kernel entities by tag; a class may still keep a kernel entity as a
+// plain number in an integer row.
 bool holdsTag(const Object* object, tag_t entity)
 {
-  const bool kernel = Vorn::Part::IsForeignTag(entity);
+  const bool kernel = Vorn::OM::IsForeignTag(entity);
   for (const AttributeId& att : AttributesOf(object->ClassId()))
   {
     const AttributeDescription& row = AttributeRow(att);

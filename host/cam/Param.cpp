@@ -1,7 +1,6 @@
 #include "cam/Param.h"
 
 #include "cam/CamEntity.h"
-#include "cam/CamKernelRefs.h"
 #include "cam/CamNames.h"
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
@@ -264,10 +263,7 @@ std::vector<PARAM::Stored> PARAM::readRows() const
     take(s.value.ints, m_parInts, 0);
     take(s.value.doubles, m_parDoubles, 1);
     take(s.value.objects, m_parObjects, 2);
-    std::vector<int> entities;
-    take(entities, m_parEntities, 3);
-    for (int e : entities)
-      s.value.entities.push_back(static_cast<tag_t>(e));
+    take(s.value.entities, m_parEntities, 3);
     take(s.value.strings, m_parStrings, 4);
   }
   return rows;
@@ -283,9 +279,8 @@ void PARAM::writeRows(const std::vector<Stored>& rows)
   m_parCounts.clear();
   m_parInts.clear();
   m_parDoubles.clear();
-  m_parEntities.clear();
   m_parStrings.clear();
-  Vorn::OM::Value objects;
+  Vorn::OM::Value objects, entities;
   for (const Stored& s : rows)
   {
     m_parIndex.push_back(s.index);
@@ -302,11 +297,12 @@ void PARAM::writeRows(const std::vector<Stored>& rows)
     for (tag_t t : s.value.objects)
       objects.items.emplace_back(t);
     for (tag_t e : s.value.entities)
-      m_parEntities.push_back(static_cast<int>(e));
+      entities.items.emplace_back(e);
     m_parStrings.insert(m_parStrings.end(), s.value.strings.begin(), s.value.strings.end());
   }
-  // Through the object model, so that the referenced objects know their referrer.
+  // Through the object model, so that the referenced objects and entities know their referrer.
   Vorn::OM::SetAttributeValue(this, m_parObjectsAttId, objects);
+  Vorn::OM::SetAttributeValue(this, m_parEntitiesAttId, entities);
 }
 
 bool PARAM::readStored(int row, ParamValue* value) const
@@ -871,12 +867,7 @@ void PARAM::on_reference_deleted(Vorn::OM::MethodicObject*    object,
 {
   Vorn::CSO::on_reference_deleted(object, attribute, deleted, action);
   // Parameter pools and parent slots keep their shape: the element becomes null in place.
-  if (attribute == m_parObjectsAttId || attribute == m_parentsAttId)
+  if (attribute == m_parObjectsAttId || attribute == m_parEntitiesAttId ||
+      attribute == m_parentsAttId)
     *action = OM_deleted_ref_null;
-}
-
-void PARAM::cascade_post_load()
-{
-  Vorn::CSO::cascade_post_load();
-  ResolveLoadedKernelEntities(this);
 }

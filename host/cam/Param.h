@@ -268,16 +268,13 @@ public:
   Vorn::OM::Vla<int>           m_parInts;
   Vorn::OM::Vla<double>        m_parDoubles;
   Vorn::OM::Vla<tag_t>         m_parObjects;
-  Vorn::OM::Vla<int>           m_parEntities; // kernel tags as stored numbers
+  Vorn::OM::Vla<tag_t>         m_parEntities; // kernel entities, by reference
   Vorn::OM::Vla<Vorn::UString> m_parStrings;
   Vorn::OM::Vla<int>           m_parUnit;
   Vorn::OM::Vla<tag_t>         m_parents;
   int                          m_updateStatus = PARAM_gen_regenerate;
   Vorn::OM::Vla<int>           m_updateList; // pairs (generation, index)
   bool                         m_visible = true;
-
-  // Puts reloaded kernel entities back (see CamKernelRefs.h).
-  void cascade_post_load() override;
 
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,

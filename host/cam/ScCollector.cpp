@@ -1,7 +1,5 @@
 #include "cam/ScCollector.h"
 
-#include "cam/CamKernelRefs.h"
-
 #include "kernel/QBPlus.h"
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
@@ -21,8 +19,11 @@ void SC_collector::AddRule(const SC_rule_t& rule)
   OM::OM__log(this);
   m_ruleTypes.push_back(rule.type);
   m_ruleCounts.push_back(static_cast<int>(rule.inputs.size()));
+  // Through the object model, so that the inputs know their referrer.
+  OM::Value inputs = OM::GetAttributeValue(this, m_ruleInputsAttId);
   for (tag_t t : rule.inputs)
-    m_ruleInputs.push_back(static_cast<int>(t));
+    inputs.items.emplace_back(t);
+  OM::SetAttributeValue(this, m_ruleInputsAttId, inputs);
 }
 
 std::vector<SC_rule_t> SC_collector::AskRules() const
@@ -34,7 +35,7 @@ std::vector<SC_rule_t> SC_collector::AskRules() const
     SC_rule_t rule;
     rule.type = m_ruleTypes[r];
     for (int i = 0; i < m_ruleCounts[r] && at < m_ruleInputs.size(); ++i)
-      rule.inputs.push_back(static_cast<tag_t>(m_ruleInputs[at++]));
+      rule.inputs.push_back(m_ruleInputs[at++]);
     rules.push_back(rule);
   }
   return rules;
@@ -61,13 +62,12 @@ std::vector<tag_t> SC_collector::Evaluate()
       else
         add(input);
     }
-  std::vector<int> stored;
-  for (tag_t t : out)
-    stored.push_back(static_cast<int>(t));
-  if (stored != m_result)
+  if (out != m_result)
   {
-    OM::OM__log(this);
-    m_result = stored;
+    OM::Value stored;
+    for (tag_t t : out)
+      stored.items.emplace_back(t);
+    OM::SetAttributeValue(this, m_resultAttId, stored);
     UPDATE_log_object_changed(this, 0x1);
   }
   return out;
@@ -75,16 +75,17 @@ std::vector<tag_t> SC_collector::Evaluate()
 
 std::vector<tag_t> SC_collector::AskLastResult() const
 {
-  std::vector<tag_t> out;
-  for (int t : m_result)
-    out.push_back(static_cast<tag_t>(t));
-  return out;
+  return m_result;
 }
 
-void SC_collector::cascade_post_load()
+void SC_collector::on_reference_deleted(OM::MethodicObject*      object,
+                                        const OM::AttributeId&   attribute,
+                                        OM::MethodicObject*      deleted,
+                                        OM_deleted_ref_action_t* action)
 {
-  CSO::cascade_post_load();
-  CamHost::ResolveLoadedKernelEntities(this);
+  CSO::on_reference_deleted(object, attribute, deleted, action);
+  if (attribute == m_ruleInputsAttId || attribute == m_resultAttId)
+    *action = OM_deleted_ref_null;
 }
 
 SC_collector* SC_collectorFactory::from_rules(tag_t part, const std::vector<SC_rule_t>& rules)

@@ -6,7 +6,9 @@
 //
 // Rule types: 1 the given faces, 2 every face of the given bodies, 40 the given bodies. Evaluation
 // keeps rule order and input order, lists each entity once and leaves out entities that are no
-// longer alive. Kernel entities are stored as numbers (another tag space than objects).
+// longer alive. Rule inputs and results are references: a kernel body, face or edge is an object
+// (kernel/SolidEntity.h), so the collector hears of its deletion (the element becomes null in
+// place, so rule counts keep their shape) and part files store it and bind it again on load.
 
 #include "om/Entity.h"
 #include "om/Member.h"
@@ -38,13 +40,13 @@ public:
   std::vector<tag_t> Evaluate();
   std::vector<tag_t> AskLastResult() const;
 
-  // Puts reloaded kernel entities back (see CamKernelRefs.h).
-  void cascade_post_load() override;
+  void on_reference_deleted(OM::MethodicObject* object, const OM::AttributeId& attribute,
+                            OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
 
-  OM::Vla<int> m_ruleTypes;
-  OM::Vla<int> m_ruleCounts;
-  OM::Vla<int> m_ruleInputs;
-  OM::Vla<int> m_result;
+  OM::Vla<int>   m_ruleTypes;
+  OM::Vla<int>   m_ruleCounts;
+  OM::Vla<tag_t> m_ruleInputs;
+  OM::Vla<tag_t> m_result;
 };
 
 struct SC_collectorFactory
