@@ -136,6 +136,14 @@ public:
   // feature tag, else of the body; a record with none of these is loaded only while not valid.
   virtual bool IsFullyLoaded() const;
 
+  // ---- records of older files ----
+  // Converts a record stored at an older schema version: the user name, feature type and
+  // overridden values that versions 7 to 9 kept in rows of their own become the record's name,
+  // object type and attributes and those rows go; then the feature's own conversion, the depth of
+  // a tilted top, and the record is found again. A record whose feature or body cannot be loaded
+  // is marked not valid instead of taking over the overridden values.
+  void Convert(int version) override;
+
   // ---- identity towards the host ----
   static constexpr const char* kJournalClassName  = "ZQOpen.CAM.CAMFeature";
   static constexpr const char* kNamingContextName = ".CAMFeatures";
@@ -192,6 +200,11 @@ protected:
   // together when the host's update ends); false when the caller must update now.
   bool BlockUpdate();
 
+  // Steps of the conversion of a version 7 or 8 record with overridden values: links from the
+  // record's faces (and thread faces), then the attributes refreshed. The kinds add their own.
+  virtual void ZQ8ConvertEntities();
+  virtual void ZQ8ConvertAttributes();
+
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                    tag_t body);
 
@@ -209,6 +222,12 @@ private:
                                       OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
   // Not valid from now on; the user is told once why.
   void markDeleted();
+
+  // Loaded in-process and preview bodies stay out of sight until the record shows them.
+  void implement_post_load();
+  void convertVersion7Or8(int version);
+  void convertVersion9();
+  void convertTiltedTop();
 
   NCFMAP* mapOf(const PARAM* param) const;
   NCFMAP* createMap(PARAM* param);
