@@ -978,8 +978,6 @@ double distance(const Math::Point3& a, const Math::Point3& b)
 
 void NCFEAT::Refresh() {}
 
-void NCFEAT::UpdateCoordinateSystem() {}
-
 OM::UpdateResult NCFEAT::update()
 {
   if (GetStatus() == kNotValid)

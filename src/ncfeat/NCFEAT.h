@@ -4,6 +4,7 @@
 #include "foundation/Cam_IMachiningFeature.h"
 #include "part/Zor.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace Vorn
 {
 class NCFMAP;
 class NCFEAT_overridden_attr;
+class EXP_expression;
+class FEATURE_RECORD;
 
 class NCFEAT
     : public Cam::Schema::Generated<NCFEAT, Cam::FeatureUserDefined, Cam::IMachiningFeature>
@@ -77,6 +80,78 @@ public:
   // allocated when there are none.
   virtual void ask_list_of_faces(int* count, tag_t** faces);
   void         GetGeometry(std::vector<tag_t>& entities) const override;
+
+  // ---- attributes ----
+  // Case-insensitive; failing that, the name with every character that is not a letter or digit
+  // made "_" ("A B" finds "A_B"), and the attribute found so then shows the asked name.
+  Cam::IAttribute* GetAttributeByName(const UString& name) const override;
+  bool             HasAttribute(const UString& name) const;
+  // The override value, else the own value, else the default value of that type; false when the
+  // attribute is missing or holds no value of that type.
+  bool ask_attribute_bool_value(const UString& name, bool& value) const;
+  bool ask_attribute_integer_value(const UString& name, int& value) const;
+  bool ask_attribute_double_value(const UString& name, double& value) const;
+  bool ask_attribute_string_value(const UString& name, UString& value) const;
+  // Removes a materialised source attribute; any other attribute stays (false).
+  virtual bool DeleteAttribute(const UString& name);
+  void         GetUdaFeatures(std::vector<tag_t>& features) const; // appended
+  void         SetUdaFeatures(const std::vector<tag_t>& features);
+  // Names of the knowledge-engine attributes of the record's origin (the same two answers).
+  virtual void ask_kbe_attribute_names(std::vector<UString>& names);
+  virtual void ask_src_kbe_attribute_names(std::vector<UString>& names);
+  // The type of a source attribute: from the faces' user attributes of a knowledge-engine origin,
+  // else from the kind's expression and user-attribute hooks.
+  virtual bool ask_src_attribute_type(const UString& name, Cam::IValue::ValueType& type);
+  // Whether TELV_CAM_FBM_FIND_ONLY_NEW_UDAS is enabled (read once per process).
+  static bool WantOnlyNewUserDefinedAttributes();
+
+  // ---- name ----
+  // Sets a name unique among the work part's records ("N", else "N_1", "N_2", ...); an empty name
+  // gives the default name. 0 when the name stays as it is.
+  int          CheckedSetUserObjectName(const UString& name);
+  virtual void set_user_defined_name(const UString& name);
+  // Copies the UTF-8 user name with its terminating zero into buffer, never more than capacity
+  // bytes: a name that does not fit is cut at a character boundary and false answered.
+  virtual bool ask_user_defined_name(char* buffer, std::size_t capacity) const;
+  // The user name, else the feature type.
+  UString GetName() const;
+
+  // ---- geometry ----
+  virtual bool IsModelingFeature(FEATURE_RECORD* record);
+  tag_t        GetZqObject() const { return Tag(); }
+  // A body is contained when it is the record's body.
+  bool         Contains(tag_t entity) const override;
+  bool         IsSelectableMember(tag_t entity) const { return Contains(entity); }
+  virtual bool HasBody(tag_t body) const;
+  Memory::SharedPtr<Geometry::IBody> GetPartBody() const override;
+  // The assembly component that holds the feature's entities; found once and kept for the
+  // session. 0 when none can be told.
+  tag_t        GetParentPartComponent();
+  virtual bool GetOrigin(Math::Point3& origin) const;
+  virtual bool GetDirection(Math::Vector3& direction) const;
+  // Main direction and origin, then the alternative ones when the feature has them; always 0.
+  virtual int ask_vectors(std::vector<Math::Vector3>& directions,
+                          std::vector<Math::Point3>&  points);
+  // The directions of ask_vectors along which no body of the recogniser is in the way; the main
+  // direction when none is free.
+  virtual void AskAccessibleDirections(std::vector<Math::Vector3>& directions);
+  bool         HasAlternativeDirection() const override;
+  bool         CanFlipDirection() override;
+  void         FlipDirection(bool keepReference) override;
+  // Built from the access vectors when the record has none yet (may still be none).
+  CSYSTEM* GetCoordinateSystem() const override;
+  void     SetCsystem(unsigned csys) override;
+  // Planar faces facing along direction / every other face that is not facing against it. A
+  // direction of length 0 is replaced by the feature's Z axis (given back).
+  virtual void AskFloorFaces(std::vector<tag_t>& faces, Math::Vector3& direction);
+  virtual void AskWallFaces(std::vector<tag_t>& faces, Math::Vector3& direction);
+  // Corner (0..2) and opposite corner (3..5) of the box of the entities along the feature's axes.
+  bool GetBoundingBox(double box[6]) const;
+  // The "DEPTH" attribute, else the feature's height (stored into "DEPTH" when it has no value);
+  // -1.0 when neither can be had, and then nothing is stored.
+  double       GetFeatureDepth() const override;
+  virtual bool IsThrough() const;
+  void         DrawDirVectors() override;
 
   // ---- per-operation maps ----
   virtual void  set_map_tags(PARAM* param, int index, const tag_t* tags, int count);
@@ -208,6 +283,32 @@ protected:
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                    tag_t body);
 
+  // Source-attribute hooks of the kinds; the base record has no source attributes.
+  virtual bool ask_kbe_attribute_type(const UString& name, Cam::IValue::ValueType& type);
+  virtual bool ask_exp_attribute_type(const UString& name, Cam::IValue::ValueType& type);
+  virtual bool ask_uda_attribute_type(const UString& name, Cam::IValue::ValueType& type);
+  virtual void ask_src_attribute_names(std::vector<UString>& names);
+  virtual bool ask_src_attribute_bool_value(const UString& name, bool& value);
+  virtual bool ask_src_attribute_integer_value(const UString& name, int& value);
+  virtual bool ask_src_attribute_double_value(const UString& name, double& value);
+  virtual bool ask_src_attribute_string_value(const UString& name, UString& value);
+  virtual void CollectUdaFeatures(std::vector<tag_t>& features) const;
+  // Makes the source attributes anew and merges them into the record's attributes; a type clash
+  // keeps the record's attribute and writes a traceback note.
+  void RefreshAttributes();
+  bool WantUserDefinedAttribute(const UString& name) const;
+  // The expression's value in the feature's part units.
+  double GetValueFromExpression(EXP_expression* expression, const UString& name);
+
+  virtual void GetMainAccessVectors(std::vector<Math::Vector3>& directions,
+                                    std::vector<Math::Point3>&  points);
+  void         GetAllAccessVectors(std::vector<Math::Vector3>& directions,
+                                   std::vector<Math::Point3>&  points);
+  // Position and axis from the last of the feature's round faces.
+  bool         InferFeaturePosition(Math::Point3& point, Math::Vector3& direction);
+  virtual void InitDynamicRoles();
+  virtual void CreateDynamicRoles();
+
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
 
@@ -228,6 +329,9 @@ private:
   void convertVersion7Or8(int version);
   void convertVersion9();
   void convertTiltedTop();
+
+  // New attribute objects, one per typed source attribute (not yet inserted).
+  void GetSourceAttributes(std::vector<Cam::IAttribute*>& attributes);
 
   NCFMAP* mapOf(const PARAM* param) const;
   NCFMAP* createMap(PARAM* param);
