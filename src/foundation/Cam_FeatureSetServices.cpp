@@ -27,6 +27,16 @@ const Entries& Get()
 {
   return entries();
 }
+
+bool IsFeatureList(const OM::Object* object)
+{
+  return object && entries().isFeatureList && entries().isFeatureList(object);
+}
+
+bool IsCylindricalGeometry(const OM::Object* object)
+{
+  return object && entries().isCylindricalGeometry && entries().isCylindricalGeometry(object);
+}
 } // namespace FeatureSetServices
 
 FeatureList* FeatureListFactory::Create(OM::TaggedObject* owner)

@@ -35,11 +35,18 @@ struct Entries
   std::function<void(const OM::Object* group, std::vector<tag_t>& operations)> groupOperations;
   // Appends the group's features.
   std::function<void(const OM::Object* group, std::vector<IFeature*>& features)> groupFeatures;
+  // Whether the object is a feature list (Vorn::Cam::FeatureList or a subclass).
+  std::function<bool(const OM::Object* object)> isFeatureList;
+  // Whether the object is a cylindrical geometry group (Vorn::Cam::CylindricalGeometry).
+  std::function<bool(const OM::Object* object)> isCylindricalGeometry;
 };
 
 void           Register(const Entries& entries);
 void           Reset();
 const Entries& Get();
+// The class tests above; false while unregistered and for a null object.
+bool IsFeatureList(const OM::Object* object);
+bool IsCylindricalGeometry(const OM::Object* object);
 } // namespace FeatureSetServices
 
 struct FeatureListFactory

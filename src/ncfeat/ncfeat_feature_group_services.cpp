@@ -1,0 +1,52 @@
+#include "ncfeat/ncfeat_feature_group_services.h"
+
+namespace Vorn::FeatureGroupServices
+{
+namespace
+{
+Entries& entries()
+{
+  static Entries registered;
+  return registered;
+}
+} // namespace
+
+void Register(const Entries& given)
+{
+  entries() = given;
+}
+
+void Reset()
+{
+  entries() = Entries{};
+}
+
+const Entries& Get()
+{
+  return entries();
+}
+
+bool IsLegacyGeometryGroup(const OM::Object* object)
+{
+  return object && entries().isLegacyGeometryGroup && entries().isLegacyGeometryGroup(object);
+}
+
+bool IsGroupData(const OM::Object* object)
+{
+  return object && entries().isGroupData && entries().isGroupData(object);
+}
+
+bool IsMember(const OM::Object* group, const Cam::IFeature* feature)
+{
+  return group && feature && entries().isMember && entries().isMember(group, feature);
+}
+} // namespace Vorn::FeatureGroupServices
+
+int MFM_ask_machined_status(Vorn::NCFEAT* record, tag_t group, int& status)
+{
+  status              = -1;
+  const auto& entries = Vorn::FeatureGroupServices::Get();
+  if (entries.askMachinedStatus)
+    return entries.askMachinedStatus(record, group, status);
+  return record ? 2 : 1;
+}

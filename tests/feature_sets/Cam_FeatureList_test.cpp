@@ -1,0 +1,127 @@
+// The feature list: made through the foundation's factory, found by interface name and type, with
+// the positional changes by which the user reorders a set and its clone into another owner.
+#include "feature_sets/Cam_FeatureList.h"
+
+#include "FeatureSetsTestSupport.h"
+#include "foundation/Cam_FeatureSetServices.h"
+#include "foundation/Cam_FeatureStandardFamily.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vorn;
+using Cam::IFeature;
+
+namespace
+{
+class FeatureListTest : public FeatureSetsTest::Session
+{
+};
+} // namespace
+
+TEST_F(FeatureListTest, TheFactoryMakesListsThatAnswerTheirInterfaces)
+{
+  Cam::FeatureList* made = Cam::FeatureListFactory::Create(nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(PART_ask_part_of_object(made->Tag()), m_part) << "the work part for no owner";
+  EXPECT_EQ(made->ask_entity_type(), 111);
+  EXPECT_EQ(made->ask_entity_subtype(), 200);
+
+  struct Case
+  {
+    const char* name;
+    void*       expected;
+  };
+  const Case cases[] = {
+      {"Vorn::Cam::IFeatureSet", static_cast<Cam::IFeatureSet*>(made)},
+      {"Vorn::Cam::IFeatureSetMutator", static_cast<Cam::IFeatureSetMutator*>(made)},
+      {"Vorn::Cam::IAttributeSetMutator",
+       static_cast<Cam::IAttributeSetMutator*>(static_cast<Cam::IFeatureSetMutator*>(made))},
+      {"Vorn::Cam::IFeatureListMutator", static_cast<Cam::IFeatureListMutator*>(made)},
+      {"Vorn::Cam::IFeature", nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Cam::Schema::GetInterfaceByName(made, c.name), c.expected);
+  }
+  EXPECT_EQ(Cam::Schema::GetInterface<Cam::IAttributeSetMutator>(made),
+            Cam::Schema::GetInterfaceByName(made, "Vorn::Cam::IAttributeSetMutator"));
+  EXPECT_EQ(Cam::Schema::GetInterface<Cam::IFeatureListMutator>(made),
+            static_cast<Cam::IFeatureListMutator*>(made));
+
+  // The feature classes' own factory hands out the list's mutator.
+  Cam::IFeatureSetMutator* mutator = Cam::StandardFeatureSetFactory::MakeFeatureList(nullptr);
+  ASSERT_NE(mutator, nullptr);
+  EXPECT_NE(dynamic_cast<Cam::FeatureList*>(mutator->GetBaseOMObject()), nullptr);
+}
+
+TEST_F(FeatureListTest, InsertAtPutsTheFeatureInPlace)
+{
+  IFeature *a = feature(), *b = feature(), *c = feature(), *d = feature();
+  struct Case
+  {
+    const char*            what;
+    int                    index;
+    IFeature*              feature;
+    bool                   done;
+    std::vector<IFeature*> order;
+  };
+  // Cases run one after the other on the same list [a, b].
+  const Case cases[] = {
+      {"at the count appends", 2, c, true, {a, b, c}},
+      {"at the front", 0, d, true, {d, a, b, c}},
+      {"past the count", 5, feature(), false, {d, a, b, c}},
+      {"negative", -1, feature(), false, {d, a, b, c}},
+      {"already in the list", 1, c, false, {d, a, b, c}},
+      {"no feature", 0, nullptr, false, {d, a, b, c}},
+  };
+  Cam::FeatureList* set = list();
+  set->InsertFeature(a);
+  set->InsertFeature(b);
+  for (const Case& k : cases)
+  {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(set->InsertFeatureAt(k.index, k.feature), k.done);
+    EXPECT_EQ(set->GetFeatures(), k.order);
+  }
+}
+
+TEST_F(FeatureListTest, SwapExchangesTwoFeaturesOrNothing)
+{
+  IFeature *        a = feature(), *b = feature(), *c = feature(), *outside = feature();
+  Cam::FeatureList* set = list();
+  for (IFeature* f : {a, b, c})
+    set->InsertFeature(f);
+  EXPECT_TRUE(set->SwapFeatures(a, c));
+  EXPECT_EQ(set->GetFeatures(), (std::vector<IFeature*>{c, b, a}));
+  EXPECT_FALSE(set->SwapFeatures(a, outside));
+  EXPECT_FALSE(set->SwapFeatures(nullptr, a));
+  EXPECT_TRUE(set->SwapFeatures(b, b));
+  EXPECT_EQ(set->GetFeatures(), (std::vector<IFeature*>{c, b, a}));
+}
+
+TEST_F(FeatureListTest, CloneMakesAnIndependentCopyInTheOwner)
+{
+  IFeature *        a = feature(), *b = feature();
+  Cam::FeatureList* set = list();
+  set->InsertFeature(b);
+  set->InsertFeature(a);
+  set->InsertAttribute(attribute(set, "DEPTH", 2.5));
+
+  Cam::IFeatureSet* clone = set->Clone(nullptr);
+  ASSERT_NE(clone, nullptr);
+  OM::Object* cloneObject = clone->GetBaseOMObject();
+  EXPECT_NE(cloneObject, static_cast<OM::Object*>(set));
+  EXPECT_EQ(PART_ask_part_of_object(cloneObject->Tag()), m_part) << "the work part for none";
+  EXPECT_EQ(clone->GetFeatures(), (std::vector<IFeature*>{b, a}));
+  ASSERT_EQ(clone->GetAttributeCount(), 1);
+  EXPECT_NE(clone->GetAttribute(0), set->GetAttribute(0)) << "attributes are cloned";
+  EXPECT_DOUBLE_EQ(valueOf(clone->GetAttribute(0)), 2.5);
+
+  // Changing the clone leaves the original as it was.
+  auto* cloneList = dynamic_cast<Cam::FeatureList*>(cloneObject);
+  ASSERT_NE(cloneList, nullptr);
+  cloneList->SwapFeatures(a, b);
+  cloneList->RemoveFeature(b);
+  EXPECT_EQ(set->GetFeatures(), (std::vector<IFeature*>{b, a}));
+}
