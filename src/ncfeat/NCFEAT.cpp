@@ -15,6 +15,7 @@
 #include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/NCFMAP.h"
 #include "ncfeat/NCFMAP_data.h"
+#include "ncfeat/ncfeat_optimisation_services.h"
 #include "ncfeat/ncfeat_update_information.h"
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
@@ -115,8 +116,14 @@ void NCFEAT::GetInProcessFeatures(std::vector<Cam::IInProcessFeature*>& features
     if (n > 1)
       first->GetPredecessors(features);
     features.push_back(first);
+    // The in-process feature answers its successors in a list of its own (it clears what it is
+    // given), so they are appended after the predecessors and the first one.
     if (features.size() < n)
-      first->GetSuccessors(features);
+    {
+      std::vector<Cam::IInProcessFeature*> successors;
+      first->GetSuccessors(successors);
+      features.insert(features.end(), successors.begin(), successors.end());
+    }
   }
   for (OM::Object* object : referrers)
   {
@@ -602,8 +609,6 @@ constexpr int kOpStatusComplete   = 2;
 constexpr int kOpStatusSuspect    = 3;
 } // namespace
 
-void NCFEAT::GetGeometryGroups(std::vector<tag_t>& /*groups*/) {}
-
 int NCFEAT::GetOperationGenerationStatus(OPR* operation)
 {
   if (!operation)
@@ -678,6 +683,20 @@ int NCFEAT::GetOperationSetStatus(OM::Object* group)
     auto* operation = tag != NULL_TAG ? OM::TagToTypedPointer<OPR>(tag) : nullptr;
     if (!operation)
       continue;
+    // In a program-order group the group's combined path decides.
+    const PARAM* program =
+        operation->ask_nth_parent(operation->ask_parent_index_of_view(SETUP_program_view));
+    if (OptimisationServices::IsProgramOrderGroup(program))
+    {
+      const int path = program->ask_update_status();
+      if (path == PARAM_gen_generated || path == PARAM_gen_accepted)
+      {
+        if (result == kOpStatusNone)
+          result = kOpStatusComplete;
+        continue;
+      }
+      return path == PARAM_gen_regenerate ? kOpStatusRegenerate : kOpStatusIncomplete;
+    }
     switch (GetOperationUpdateStatus(operation))
     {
     case kOpStatusRegenerate:

@@ -10,6 +10,7 @@
 
 class PARAM;
 class OPR;
+class PATH_entity;
 
 namespace Vorn
 {
@@ -179,6 +180,20 @@ public:
   // when one is complete, else -1.
   virtual int GetOperationSetStatus(OM::Object* group);
 
+  // ---- user-defined events output before (start) and after (end) the feature ----
+  // At most one of each per operation; null when none is kept.
+  PATH_entity* GetStartEvents(PARAM* param) const;
+  PATH_entity* GetEndEvents(PARAM* param) const;
+  // Replaces the event kept for the operation; the map owns its events, so the replaced one is
+  // deleted (setting the kept event again keeps it). False for a null operation or event, or an
+  // event without tag; raises 3935007 with nothing stored when the operation does not machine
+  // the feature (it is not among GetOperations).
+  bool SetStartEvents(PARAM* param, PATH_entity* event);
+  bool SetEndEvents(PARAM* param, PATH_entity* event);
+  // Deletes the kept event; false when none is kept.
+  bool DeleteStartEvents(PARAM* param);
+  bool DeleteEndEvents(PARAM* param);
+
   // ---- operations and tools ----
   // The operations that machine the record, in the order of its part's setup, each once: those of
   // its geometry groups that list the record, and those of its in-process features. Appended.
@@ -236,10 +251,14 @@ public:
   // coordinate system carried over through the context. Null when the first entity has no match.
   // A clone that fails half-way is deleted and the host error passed on.
   Cam::IMachiningFeature* CreateInstance(Cam::CopyContext* context) override;
-  // The geometry groups that hold the record through its feature lists. Appended. The group
-  // classes (legacy feature geometry groups and feature containers) are not loaded in this build,
-  // so there are none yet.
+  // The geometry groups that hold the record through its feature lists: legacy feature geometry
+  // groups that count it as a member, then cylindrical geometry groups whose features include it.
+  // Appended.
   void GetGeometryGroups(std::vector<tag_t>& groups) override;
+
+  // Writes the feature information to the listing window: its geometry groups with the machined
+  // status and each operation's path state, its overridden attributes and its diagnostics.
+  virtual void dump();
 
   using Cam::FeatureUserDefined::Copy;
   // A source that is not a feature is refused before anything of this record changes.
@@ -282,6 +301,11 @@ protected:
 
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                    tag_t body);
+
+  // The events under a map index (PARAM_MAP_START_UDE or PARAM_MAP_END_UDE).
+  virtual PATH_entity* GetEvents(PARAM* param, int index) const;
+  virtual bool         SetEvents(PARAM* param, PATH_entity* event, int index);
+  virtual bool         DeleteEvents(PARAM* param, int index);
 
   // Source-attribute hooks of the kinds; the base record has no source attributes.
   virtual bool ask_kbe_attribute_type(const UString& name, Cam::IValue::ValueType& type);
