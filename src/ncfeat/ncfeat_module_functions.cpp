@@ -18,6 +18,7 @@
 #include "ncfeat/ncfeat_axis_geometry.h"
 #include "ncfeat/ncfeat_entities.h"
 #include "om/ObjectStore.h"
+#include "part/Curves.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/SmartObject.h"
@@ -97,6 +98,31 @@ bool listMaxMin(NCFEAT* record, const Vector3& direction, const char* poolName, 
 // Centre of an entity that has one, in part units.
 bool centreOf(tag_t entity, Point3* centre)
 {
+  double c[3];
+  switch (ES_ask_entity_type(entity))
+  {
+  case ES_point_type:
+    *centre = PT_ask_position(entity);
+    return true;
+  case ES_arc_type:
+  {
+    // An arc keeps its centre in its own coordinates: map it back through its orientation.
+    double matrix[9], derived[9];
+    if (ES_ask_centre_of_arc(entity, c) != 0 || ES_ask_matrix_values_of_entity(entity, matrix) != 0)
+      return false;
+    h110(matrix, derived);
+    h100(c, derived, c);
+    *centre = Point3(c);
+    return true;
+  }
+  case ES_ellipse_type:
+    if (ES_ask_centre_of_arc(entity, c) != 0)
+      return false;
+    *centre = Point3(c);
+    return true;
+  default:
+    break;
+  }
   const int subtype = Geom::SolidSubtype(entity);
   if (subtype == VK_solid_edge_subtype && VK_edge_ask_type(entity) == Geom::kCircleClass)
   {

@@ -11,6 +11,7 @@
 #include "kernel/vk.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
+#include "part/Curves.h"
 #include "part/Dirr.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
@@ -147,6 +148,12 @@ TEST_F(ModuleFunctionsTest, CentroidOfTheFirstEntityWithACentre)
   const tag_t sink      = own(Fx::MakeCountersink(f()));
   const tag_t frustum   = own(Fx::MakeFrustum(f()));
   const tag_t frustumOn = face(frustum, kCone, -1, 21);
+  // An arc in the plane x = 10 (own axes y, z and normal x): it keeps its centre as (20, 30, 10)
+  // in its own coordinates, (10, 20, 30) absolute.
+  const double sideways[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+  const tag_t  arc         = ARC_create(m_part, sideways, {10, 20, 30}, 4.0, 0.0, kPi);
+  const tag_t  ellipse     = ELLIPSE_create(m_part, sideways, {-4, 5, 6}, 3.0, 2.0);
+  const tag_t  point       = PT_create(m_part, {1, 2, 3});
   struct Case
   {
     const char*        what;
@@ -160,6 +167,9 @@ TEST_F(ModuleFunctionsTest, CentroidOfTheFirstEntityWithACentre)
       {"a countersink cone (z 35 to 40)", {face(sink, kCone, 34, 41)}, true, {0, 0, 37.5}},
       {"a frustum's cone (z 0 to 20)", {frustumOn}, true, {0, 0, 10}},
       {"a circular edge: its centre", {circleAt(bore, 40.0), bore}, true, {0, 0, 40}},
+      {"a point", {point, bore}, true, {1, 2, 3}},
+      {"an arc's centre mapped back to absolute", {arc}, true, {10, 20, 30}},
+      {"an ellipse's centre", {ellipse}, true, {-4, 5, 6}},
       {"only a plane", {top}, false, {}},
       {"no entities", {}, false, {}},
   };
