@@ -27,6 +27,8 @@ class PARAM;
 class SETUP;
 class MILL_geom;
 class PART_part;
+struct RING_header_s;
+struct CMEM_pool_s;
 namespace Vorn
 {
 class CSYSTEM;
@@ -103,6 +105,14 @@ bool IsLoaded(tag_t object);
 // Whether the part that owns the object (its prototype's, for an occurrence) is or can be made
 // fully loaded. Tag 0 counts as loaded.
 bool EnsureIsFullyLoaded(tag_t object);
+// Whether the record's part can be fully loaded and, its geometry read, the record itself is;
+// false for null. Defined with the NC feature records.
+bool EnsureFullyLoaded(NCFEAT* record);
+// A CAM geometry list (from the pool when one is given, else a private list the caller deletes
+// with CAMGEOM_delete_list) with an item per usable entity, each with the tolerance (part units);
+// null for no entities. Defined with the NC feature records.
+RING_header_s* GetGeomItems(const std::vector<tag_t>& entities, CMEM_pool_s* pool,
+                            double tolerance);
 // Whether the entity's solid body belongs to an in-process feature.
 bool IsInprocessGeometry(tag_t entity);
 

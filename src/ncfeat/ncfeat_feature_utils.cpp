@@ -1,0 +1,33 @@
+// The feature utilities that work on NC feature records themselves (their load state, their
+// geometry as CAM geometry items). They live with the records so that the feature object model
+// reaches the record module only through these calls.
+#include "cam/Camgeom.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "ncfeat/NCFEAT.h"
+#include "ncfeat/ncfeat_module_functions.h"
+
+namespace Vorn::Cam::FeatureUtils
+{
+bool EnsureFullyLoaded(NCFEAT* record)
+{
+  if (!record || !EnsureIsFullyLoaded(record->Tag()))
+    return false;
+  // Reading the geometry brings the entities of a partially loaded part in.
+  std::vector<tag_t> geometry;
+  record->GetGeometry(geometry);
+  return record->IsFullyLoaded();
+}
+
+RING_header_s* GetGeomItems(const std::vector<tag_t>& entities, CMEM_pool_s* pool, double tolerance)
+{
+  if (entities.empty())
+    return nullptr;
+  RING_header_s* list = pool ? CAMGEOM_create_list_in_pool(pool, pool) : CAMGEOM_create_list();
+  CAMGEOM_init_list_custom(list, 0, 0);
+  const double tolerances[2] = {tolerance, tolerance};
+  for (const tag_t entity : entities)
+    NCFEAT_append_an_entity_to_camgeom_list(entity, nullptr, MATERIAL_SIDE_none, CAMGEOM_hole_open,
+                                            tolerances, list);
+  return list;
+}
+} // namespace Vorn::Cam::FeatureUtils

@@ -1,0 +1,112 @@
+// The feature utilities on NC feature records: the load state of a record of a partially loaded
+// part, the records out of date in a part, and CAM geometry items made from entities.
+#include "NcfeatTestSupport.h"
+#include "cam/Camgeom.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "kernel/vk.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "support/KernelFixtures.h"
+#include "sys/Memory.h"
+#include "sys/Ring.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace Vorn;
+using NcfeatTest::TestRecord;
+
+namespace
+{
+class FeatureUtilsOnRecordsTest : public NcfeatTest::Session
+{
+protected:
+  static void setStatus(NCFEAT* record, NCFEAT::Status status)
+  {
+    OM::SetAttributeValue(record, NCFEAT::feature_statusAttId,
+                          OM::Value{{OM::Scalar{static_cast<int>(status)}}});
+  }
+};
+} // namespace
+
+// A record of a part loaded partially is loaded with its part and its geometry on request; one
+// that stands on nothing is loaded only once given up as not valid.
+TEST_F(FeatureUtilsOnRecordsTest, EnsureFullyLoadedLoadsTheRecordWithItsPart)
+{
+  TestRecord::Create(m_part, {smartObject()}, smartObject());
+  TestRecord::Create(m_part, {}, NULL_TAG);
+  const std::string path = ::testing::TempDir() + "ncfeat_utils_partial.prt";
+  PartFile::Save(m_part, path);
+
+  OM::ResetSessionForTesting();
+  PartFile::LoadOptions options;
+  options.partial                  = true;
+  const tag_t              part    = PartFile::Load(path, options);
+  const std::vector<tag_t> records = PART_cycle_objects(part, NCFEAT::ThisClassId);
+  ASSERT_EQ(records.size(), 2u);
+  auto* linked = dynamic_cast<NCFEAT*>(TAG_ask_pointer_of_tag(records[0]));
+  auto* bare   = dynamic_cast<NCFEAT*>(TAG_ask_pointer_of_tag(records[1]));
+  ASSERT_TRUE(linked && bare);
+  EXPECT_EQ(TAG_ask_tag_loaded(records[0]), 0) << "a stub";
+
+  EXPECT_FALSE(Cam::FeatureUtils::EnsureFullyLoaded(nullptr));
+  EXPECT_TRUE(Cam::FeatureUtils::EnsureFullyLoaded(linked));
+  EXPECT_EQ(TAG_ask_tag_loaded(records[0]), 1);
+  EXPECT_EQ(linked->GetLinkCount(), 1);
+  EXPECT_FALSE(Cam::FeatureUtils::EnsureFullyLoaded(bare));
+  setStatus(bare, NCFEAT::kNotValid);
+  EXPECT_TRUE(Cam::FeatureUtils::EnsureFullyLoaded(bare));
+  std::remove(path.c_str());
+}
+
+TEST_F(FeatureUtilsOnRecordsTest, OutdatedFeaturesAreTheRecordsChangedAndOutOfDate)
+{
+  auto* part = static_cast<PART_part*>(TAG_ask_pointer_of_tag(m_part));
+  ASSERT_NE(part, nullptr);
+  const NCFEAT::Status     statuses[] = {NCFEAT::kUpToDate, NCFEAT::kChangedOutOfDate,
+                                         NCFEAT::kChangedAndUpdated, NCFEAT::kChangedOutOfDate,
+                                         NCFEAT::kNotValid};
+  std::vector<TestRecord*> records;
+  for (const NCFEAT::Status status : statuses)
+  {
+    records.push_back(TestRecord::Create(m_part, {smartObject()}, smartObject()));
+    setStatus(records.back(), status);
+  }
+  const std::vector<Cam::IMachiningFeature*> outdated =
+      Cam::FeatureUtils::GetOutdatedFeatures(part);
+  ASSERT_EQ(outdated.size(), 2u);
+  EXPECT_EQ(outdated[0]->GetBaseOMObject(), records[1]);
+  EXPECT_EQ(outdated[1]->GetBaseOMObject(), records[3]);
+  EXPECT_TRUE(Cam::FeatureUtils::ContainsOutdatedFeatures(part));
+  setStatus(records[1], NCFEAT::kUpToDate);
+  setStatus(records[3], NCFEAT::kChangedAndUpdated);
+  EXPECT_FALSE(Cam::FeatureUtils::ContainsOutdatedFeatures(part));
+}
+
+// One item per usable entity, in order, each with the tolerance; from a pool when one is given.
+TEST_F(FeatureUtilsOnRecordsTest, GeomItemsHoldTheEntitiesWithTheTolerance)
+{
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(1.0);
+  std::vector<tag_t>        faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  ASSERT_GE(faces.size(), 3u);
+  const std::vector<tag_t> entities{faces[2], faces[0], NULL_TAG, faces[1]};
+  EXPECT_EQ(Cam::FeatureUtils::GetGeomItems({}, nullptr, 0.01), nullptr);
+
+  CMEM_pool_s* pool = CMEM_private_create_pool(1024, "geometry items");
+  for (CMEM_pool_s* from : {static_cast<CMEM_pool_s*>(nullptr), pool})
+  {
+    SCOPED_TRACE(from ? "in a pool" : "private");
+    RING_header_s* list = Cam::FeatureUtils::GetGeomItems(entities, from, 0.025);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->pool, from);
+    EXPECT_EQ(CAMGEOM_ask_list_entities(list), (std::vector<tag_t>{faces[2], faces[0], faces[1]}))
+        << "the null entity gives no item";
+    for (const RING_node_s* node = list->first; node; node = node->next)
+      EXPECT_DOUBLE_EQ(static_cast<const CAMGEOM_item_s*>(node->data)->tolerance, 0.025);
+    CAMGEOM_delete_list(list);
+  }
+  CMEM_private_delete_pool(pool);
+}
