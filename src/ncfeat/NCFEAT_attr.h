@@ -1,8 +1,12 @@
 #pragma once
-// Vorn::NCFEAT_attr: abstract base of the records that carry their own attributes (tagged and
-// recognised features).
+// Vorn::NCFEAT_attr: abstract base of the records whose feature is one entity of the model (a
+// face, edge, arc or point that a user tagged or a recognition found) and whose parameters come
+// from attributes: the entity's user attributes, the rule attributes of its prototype and, for the
+// machining direction, the record's own attributes "I", "J" and "K".
 
 #include "ncfeat/NCFEAT.h"
+#include "sys/Point3.h"
+#include "sys/Vector3.h"
 
 namespace Vorn
 {
@@ -14,7 +18,23 @@ public:
   static constexpr const char* kClassName = "Vorn::NCFEAT_attr";
   static int                   ThisClassId;
 
-  UString GetSourceType() const override;
+  // Directions not longer than this are no direction.
+  static constexpr double kDirectionTolerance = 1e-6;
+
+  // The direction (I, J, K) of the record's attributes (override, own or default value) and the
+  // position of its entity in part units. False, with both outputs unchanged, when one of the
+  // three is missing or has no value, when the direction is not longer than 1e-6, or when the
+  // entity has no position; the direction is then left to the record's coordinate system.
+  virtual bool AskIJK(Math::Vector3& direction, Math::Point3& position) const;
+
+  // A direction fixed by the attributes leaves no alternative one.
+  bool HasAlternativeDirection() const override;
+  // The nine coordinate attributes, then "I", "J", "K".
+  void    GetCSysAttrNames(std::vector<UString>& names) override;
+  UString GetSourceType() const override; // "Tagged", translated
+  // The stored body; else the body of the first loaded face or edge of the record, which is then
+  // stored. 0 when there is none.
+  tag_t ask_feature_body_tag() const override;
 
 protected:
   NCFEAT_attr() = default;

@@ -1,6 +1,22 @@
 #include "ncfeat/NCFEAT_tagged.h"
 
+#include "foundation/Cam_BossAdapter.h"
+#include "foundation/Cam_HoleAdapter.h"
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/qb.h"
+#include "ncfeat/ncfeat_tagging_files.h"
+#include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
+#include "part/Part.h"
+#include "part/UserAttribute.h"
+#include "sys/Assert.h"
+#include "sys/Cfi.h"
+#include "sys/Environment.h"
+
+#include <cctype>
+#include <cstdio>
+#include <strings.h>
 
 namespace Vorn
 {
@@ -8,6 +24,66 @@ int             NCFEAT_tagged::ThisClassId = 0;
 OM::AttributeId NCFEAT_tagged::m_taggingDirAttId;
 OM::AttributeId NCFEAT_tagged::m_fileTaggedAttId;
 OM::AttributeId NCFEAT_tagged::m_geometryChangedAttId;
+
+namespace
+{
+// Kinds of the entity-attribute removal: real, string, any type (legacy numbering).
+constexpr int kRealKind   = ES_att_real;
+constexpr int kStringKind = ES_att_string;
+constexpr int kAnyKind    = ES_att_any;
+
+// Removes the entity's own attribute of that title and legacy kind; any kind tries each type.
+void removeEntityAttribute(tag_t entity, const UString& title, int kind)
+{
+  constexpr int kInteger = 3, kReal = 4, kString = 5; // types of the attribute service
+  if (kind == kRealKind)
+    Attr::RemoveUserAttribute(entity, title, kReal);
+  else if (kind == kStringKind)
+    Attr::RemoveUserAttribute(entity, title, kString);
+  else
+    for (const int type : {kInteger, kReal, kString})
+      Attr::RemoveUserAttribute(entity, title, type);
+}
+
+// The tagging data of one file of the directory; null when the file is missing or unreadable. The
+// leaf names are fixed, and the directory is joined by the host's file service, which refuses
+// names that would leave it.
+TaggingData* readTaggingFile(const std::string& directory, const char* leaf)
+{
+  UString path;
+  if (directory.empty())
+    path = UString(leaf);
+  else if (CFI_merge_filespec(directory.c_str(), leaf, CFI_FILE_TYPE_PLAIN, path) != 0)
+    return nullptr;
+  TaggingData* data = nullptr;
+  if (MFM_read_tagging_file(path.utf8(), &data) != kTaggingRead)
+    return nullptr;
+  return data;
+}
+
+void freeTaggingData(TaggingData* data)
+{
+  MFM_free_tagging_data(data);
+}
+
+// Removes the stored attribute names of the record's pages, then the three user attribute names.
+void removeRecordAttributes(tag_t entity, const TaggingRecord& record)
+{
+  for (const TaggingPage& page : record.pages)
+    for (const TaggingAttribute& attribute : page.attributes)
+      if (!attribute.storedName.empty())
+        removeEntityAttribute(entity, UString(attribute.storedName), kAnyKind);
+  for (int n = 1; n <= 3; ++n)
+  {
+    char title[32];
+    std::snprintf(title, sizeof title, "User_Attr%d_Name", n);
+    std::string upper(title);
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    removeEntityAttribute(entity, UString(upper), kStringKind);
+  }
+}
+} // namespace
 
 void NCFEAT_tagged::SetIsGeometryChanged(bool changed)
 {
@@ -22,5 +98,129 @@ void NCFEAT_tagged::SetTaggedByFile(bool byFile)
 void NCFEAT_tagged::SetTaggingDataDir(const char* folder)
 {
   OM_set_string(this, m_taggingDirAttId, folder ? folder : "");
+}
+
+void NCFEAT_tagged::init_object(tag_t owner, const UString& type, tag_t entity, tag_t body,
+                                bool byFile)
+{
+  NCFEAT::init_object(owner, type, {entity}, body);
+  set_feature_tag(entity);
+  SetCsystem(NULL_TAG);
+  SetTaggedByFile(byFile);
+  if (byFile)
+  {
+    const tag_t part     = Part::Context::GetCoreWorkPartTag();
+    const bool  metric   = part == NULL_TAG || PART_ask_units(part) == 0;
+    const char* variable = metric ? kMetricDirVariable : kInchDirVariable;
+    const char* folder   = ENV_translate_variable(variable);
+    // Without the variable the directory stays empty: the tagging files are then not found and
+    // deleting the record takes nothing off its entity.
+    if ((!folder || !*folder) && System::Assert::IsChecking())
+      System::Assert::Failed(__FILE__, __LINE__,
+                             metric ? "camTaggingMetricDir.IsSet()" : "camTaggingInchDir.IsSet()");
+    SetTaggingDataDir(folder);
+  }
+  Refresh();
+  if (PART_is_all_conversion_done(owner))
+    UPDATE_do_update_hidden();
+  SetStatus(kUpToDate);
+}
+
+bool NCFEAT_tagged::ReversedPlacement(Math::Point3& position, Math::Vector3& direction) const
+{
+  Math::Point3  origin;
+  Math::Vector3 axis;
+  if (GetPosition(origin) && GetAxisZ(axis))
+  {
+    position  = origin;
+    direction = -axis;
+  }
+  return true;
+}
+
+OM::TaggedObject* NCFEAT_tagged::GetTaggedObject() const
+{
+  return GetLinkCount() == 1 ? GetLink(0) : nullptr;
+}
+
+tag_t NCFEAT_tagged::GetTaggedObjectTag() const
+{
+  const OM::TaggedObject* object = GetTaggedObject();
+  return object ? object->Tag() : NULL_TAG;
+}
+
+OM::UpdateResult NCFEAT_tagged::update()
+{
+  if (IsLocked())
+    return OM::UpdateResult::Ok;
+  if (GetStatus() == kNotValid)
+    return OM::UpdateResult::Ok;
+  if (!m_geometryChanged)
+    return NCFEAT::update();
+  const Cam::HoleAdapter hole(this, UString());
+  const Cam::BossAdapter boss(this, UString());
+  if (!hole.IsHole() && !boss.IsBoss())
+    return NCFEAT::update();
+
+  RemoveOverriddenAttributes(true);
+  SetCsystem(NULL_TAG);
+  if (auto calculator =
+          Cam::VolumeCalculatorEntries::CreateMachiningFeatureInferCalculator(this, nullptr))
+  {
+    // The inference sets the record's parameters from the changed geometry; the bodies it makes
+    // on the way are not wanted and must not stay in the part.
+    const std::vector<int> bodies = calculator->CreateFeatureBodies();
+    std::vector<tag_t>     tags(bodies.begin(), bodies.end());
+    if (!tags.empty())
+      QB_ENTITY_delete(static_cast<int>(tags.size()), tags.data());
+  }
+  SetStatus(kChangedAndUpdated);
+  Refresh();
+  SetIsGeometryChanged(false);
+  return OM::UpdateResult::Ok;
+}
+
+void NCFEAT_tagged::implement_notify_on_update(OM::MethodicObject*,
+                                               const OM::AttributeId& attribute,
+                                               OM::MethodicObject*, const OM::ChangedFlags&,
+                                               bool* mustUpdate)
+{
+  if (!(attribute == feature_frec_tagAttId))
+    return;
+  SetIsGeometryChanged(true);
+  if (mustUpdate)
+    *mustUpdate = true;
+}
+
+void NCFEAT_tagged::implement_destroy()
+{
+  if (m_fileTagged)
+    removeTaggingAttributes();
+}
+
+void NCFEAT_tagged::removeTaggingAttributes()
+{
+  TaggingData* tagging  = readTaggingFile(m_taggingDir, "tagging.dat");
+  TaggingData* features = readTaggingFile(m_taggingDir, "tagging_fea.dat");
+  const tag_t  entity   = ask_master_feature_tag();
+  UString      name;
+  if (entity != NULL_TAG &&
+      NCFEAT_ask_user_attribute_string(entity, UString(kNCFEAT_featureNameTitle), &name))
+  {
+    removeEntityAttribute(entity, UString(kNCFEAT_featureNameTitle), kStringKind);
+    for (int r = 0; tagging && r < tagging->recordCount; ++r)
+    {
+      if (strcasecmp(tagging->records[r].name.c_str(), name.utf8()) != 0)
+        continue;
+      for (const char* component : {"I", "J", "K"})
+        removeEntityAttribute(entity, UString(component), kRealKind);
+      removeRecordAttributes(entity, tagging->records[r]);
+      if (features && r < features->recordCount)
+        removeRecordAttributes(entity, features->records[r]);
+      break;
+    }
+  }
+  freeTaggingData(tagging);
+  freeTaggingData(features);
 }
 } // namespace Vorn

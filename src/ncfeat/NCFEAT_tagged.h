@@ -1,6 +1,9 @@
 #pragma once
-// Vorn::NCFEAT_tagged: abstract base of the records that a user or a tagging file put on a face,
-// edge, arc or point.
+// Vorn::NCFEAT_tagged: abstract base of the records that a user or a tagging file put on one
+// entity of the model (a face, edge, arc or point carrying "CAM_FEATURE_NAME"). The entity is the
+// record's feature tag and only link; the record's direction may come from its "I", "J", "K"
+// attributes. A record tagged by file knows the tagging directory of its part's units and, when it
+// is deleted, takes off the entity the attributes that the tagging put there.
 
 #include "ncfeat/NCFEAT_attr.h"
 
@@ -17,19 +20,47 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       m_taggingDirAttId, m_fileTaggedAttId, m_geometryChangedAttId;
 
+  // Environment variables naming the tagging directory of millimetre and of inch parts.
+  static constexpr const char* kMetricDirVariable = "TELV_CAM_TAGGING_METRIC_DIR";
+  static constexpr const char* kInchDirVariable   = "TELV_CAM_TAGGING_ENGLISH_DIR";
+
   bool GetIsGeometryChanged() const { return m_geometryChanged; }
   void SetIsGeometryChanged(bool changed);
   bool GetTaggedByFile() const { return m_fileTagged; }
   void SetTaggedByFile(bool byFile);
-  // The folder of the tagging data file; "" when none was set.
+  // The folder of the tagging data files; "" when none was set (always so for a loaded record).
   std::string GetTaggingDataDir() const { return m_taggingDir; }
   void        SetTaggingDataDir(const char* folder);
+
+  // The object of the record's only link; null when it has none or several.
+  OM::TaggedObject* GetTaggedObject() const;
+  tag_t             GetTaggedObjectTag() const;
+
+  // A record whose tagged entity changed re-infers its parameters when it is a hole or a boss;
+  // any other goes through the record's own update. Locked records are left alone.
+  OM::UpdateResult update() override;
 
 protected:
   NCFEAT_tagged() = default;
 
+  // The alternative placement of the arc, edge and point kinds: the record's position and its
+  // reversed direction. Always true; outputs are left as they were when either cannot be had.
+  bool ReversedPlacement(Math::Point3& position, Math::Vector3& direction) const;
+
+  // The record's creation: linked to entity, with body, the tagging directory of the work part's
+  // units when tagged by file, refreshed, up to date.
+  void init_object(tag_t owner, const UString& type, tag_t entity, tag_t body, bool byFile);
+
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
+
+  // Takes the tagging attributes off the entity of a record tagged by file.
+  void implement_destroy();
+  // The tagged entity changed: the record re-infers its parameters at its next update.
+  void implement_notify_on_update(OM::MethodicObject* object, const OM::AttributeId& attribute,
+                                  OM::MethodicObject* referenced, const OM::ChangedFlags& flags,
+                                  bool* mustUpdate);
+  void removeTaggingAttributes();
 
   std::string m_taggingDir;
   bool        m_fileTagged      = false;

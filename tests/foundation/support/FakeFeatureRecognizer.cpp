@@ -290,10 +290,14 @@ FakeFeatureRecognizer::RecognizeFeatures(const std::vector<UString>&, const std:
   return {};
 }
 
-void FakeFeatureRecognizer::IdentifyZqFeatures(int, const tag_t*, const std::vector<UString>&,
-                                               const std::vector<tag_t>&, bool, bool, bool,
-                                               std::vector<tag_t>&)
+void FakeFeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* entities,
+                                               const std::vector<UString>& featureTypes,
+                                               const std::vector<tag_t>&, bool, bool colour, bool,
+                                               std::vector<tag_t>& records)
 {
+  if (identify)
+    identify(std::vector<tag_t>(entities, entities + (entities ? count : 0)), featureTypes, colour,
+             records);
 }
 
 bool FakeFeatureRecognizer::RefindFeature(Vorn::NCFEAT* record, int)

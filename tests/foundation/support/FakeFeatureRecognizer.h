@@ -59,6 +59,11 @@ public:
   // Makes one attribute in root for a member; null leaves it out.
   std::function<Cam::IAttribute*(OM::TaggedObject* root, const Member& member)> makeAttribute;
   std::map<Vorn::NCFEAT*, bool>                                                 refindAnswers;
+  // Answers IdentifyZqFeatures (entities, feature types, colour option) with the records it makes;
+  // unset, nothing is identified.
+  std::function<void(const std::vector<tag_t>& entities, const std::vector<UString>& types,
+                     bool colour, std::vector<tag_t>& records)>
+      identify;
   // What changed state: "ignoreExisting 1", "favorite x y z", "reset", "export TYPE".
   std::vector<std::string> calls;
 
