@@ -333,7 +333,7 @@ bool NCFEAT_ask_centroid(NCFEAT* record, Point3* centroid)
 
 bool NCFEAT_ask_ncfeat_normal(NCFEAT* record, Vector3* normal)
 {
-  DBC_REQUIRE(normal != NULL);
+  DBC_REQUIRE(normal != nullptr, "normal != NULL");
   if (!record || !normal)
     return false;
   return record->GetAxisZ(*normal);
@@ -511,13 +511,10 @@ void NCFEAT_remove_from_params(NCFEAT* record, Vorn::OM::Object* group)
 bool NCFEAT_is_hole_frec(tag_t frecTag)
 {
   const Vorn::OM::Object* frec = TAG_ask_pointer_of_tag(frecTag);
-  DBC_REQUIRE(frec != NULL);
+  DBC_REQUIRE(frec != nullptr, "frec != NULL");
   if (!frec)
     return false;
-  // The check's text is what the host's contract report shows.
-  // clang-format off
-  DBC_REQUIRE(! OM_is_stub( frec ));
-  // clang-format on
+  DBC_REQUIRE(!OM_is_stub(frec), "! OM_is_stub( frec )");
   // An instance makes what its set's first master makes.
   if (ISET_is_an_instance_frec(frecTag))
     frecTag = ISET_ask_initial_master_of_ins(frecTag);

@@ -184,6 +184,14 @@ const std::vector<SectionCase>& sectionCases()
        kUp,
        {{40, 25}, {15, 0}},
        {{40, 25, 1}, {25, 15, 3}, {15, 0, 1}}},
+      // With the slot's ceiling, back wall and floor: the empty planes drop out, and bore, wall and
+      // bore touch in turn, so one joined span grows over all three.
+      {"interrupted hole with the slot's faces",
+       [](double f) { return Fx::MakeInterruptedHole(f); },
+       {kBores, {kPlane, 14.0, 26.0}},
+       kUp,
+       {{40, 0}},
+       {{40, 0, 1}}},
       // The slot floor is the last face and empty: with nothing merged before it, its own pair
       // stays a section of its own.
       {"upper bore and slot floor",

@@ -20,6 +20,7 @@
 #include "support/HistoryFixtures2.h"
 #include "support/KernelFixtures.h"
 #include "support/ModelFixtures.h"
+#include "sys/Error.h"
 #include "sys/Memory.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,49 @@ TEST(NcfeatAheadTest, AngleLimits)
     EXPECT_EQ(NCFEAT_is_ahead(c.a, b, d), c.ahead);
   }
   EXPECT_TRUE(NCFEAT_is_ahead({1, 2, 3}, {1, 2, 3}, d)); // the same point counts as ahead
+}
+
+// A record kind that stands for its entities in another record by a table, as copied records do,
+// and can be made to fail the way a host error would.
+class MatchingRecord : public Cam::Schema::Generated<MatchingRecord, NCFEAT>
+{
+  MF_SCHEMA_CLASS(MatchingRecord);
+
+public:
+  static constexpr const char* kClassName  = "Vorn::NcfeatModuleTest::MatchingRecord";
+  inline static int            ThisClassId = 0;
+
+  static MatchingRecord* Create(tag_t owner, const std::vector<tag_t>& entities)
+  {
+    auto* record = Cam::Schema::NewObject<MatchingRecord>();
+    record->init_object(owner, UString("HOLE"), entities, NULL_TAG);
+    return record;
+  }
+  bool ask_matching_entity(tag_t, tag_t entity, tag_t* match) override
+  {
+    if (fail)
+      ERROR_RAISE(3610002, "entity %u cannot be matched", entity);
+    const auto found = matches.find(entity);
+    *match           = found == matches.end() ? NULL_TAG : found->second;
+    return *match != NULL_TAG;
+  }
+
+  // Records get their coordinate system from their kind's creation.
+  void GiveCoordinateSystem() { CreateIdentityCsys(this); }
+
+  std::map<tag_t, tag_t> matches;
+  bool                   fail = false;
+
+protected:
+  MatchingRecord() = default;
+};
+
+const Cam::Schema::SchemaRegistration& RegisterMatchingRecordSchema()
+{
+  static const Cam::Schema::SchemaRegistration registration(
+      "Vorn::NcfeatModuleTest", 1,
+      {Cam::Schema::Describe<MatchingRecord>(100, 0x0, NCFEAT::kClassName)});
+  return registration;
 }
 
 class ModuleFunctionsTest : public NcfeatTest::Session
@@ -219,7 +264,10 @@ TEST_F(ModuleFunctionsTest, FeatureHeightAndMaxPoint)
   // level on the line through base.
   const Case cases[] = {
       {"up the axis", {0, 0, 1}, {5, 5, 0}, 40.0, {5, 5, 40}},
-      {"down the axis, unnormalised", {0, 0, -3}, {5, 5, 0}, 40.0, {5, 5, 0}},
+      {"down the axis", {0, 0, -1}, {5, 5, 0}, 40.0, {5, 5, 0}},
+      // The level is measured along the unit direction; scaling the level by the direction given
+      // would put the point at z = 120.
+      {"up the axis, unnormalised", {0, 0, 3}, {5, 5, 0}, 40.0, {5, 5, 40}},
       {"across the bore", {1, 0, 0}, {0, 0, 7}, 10.0, {5, 0, 7}},
       {"tilted", {1, 0, 1}, {0, 10, 0}, 50.0 * s, {22.5, 10, 22.5}},
   };
@@ -588,5 +636,76 @@ TEST_F(ModuleFunctionsTest, MatchingEntityOfTheBaseRecordIsNone)
   EXPECT_FALSE(NCFEAT_ask_matching_entity_guarded(smartObject(), &pair, &match));
   EXPECT_EQ(match, NULL_TAG);
   EXPECT_FALSE(NCFEAT_ask_matching_entity_guarded(smartObject(), nullptr, &match));
+}
+// The counterbore's two bores and its floor, matched onto the same faces of a second counterbore.
+TEST_F(ModuleFunctionsTest, MappingAxisOfTheMatchingBore)
+{
+  RegisterMatchingRecordSchema();
+  const tag_t     a      = own(Fx::MakeCounterbore(f()));
+  const tag_t     b      = own(Fx::MakeCounterbore(f()));
+  const tag_t     aFloor = face(a, kPlane, 31, 33), bFloor = face(b, kPlane, 31, 33);
+  const tag_t     aBore = face(a, kCylinder, -1, 33), bBore = face(b, kCylinder, -1, 33);
+  MatchingRecord* from = MatchingRecord::Create(m_part, {aFloor, aBore});
+  NCFEAT*         to   = record({bFloor, bBore});
+  from->matches        = {{aFloor, bFloor}, {aBore, bBore}};
+  double direction[3];
+  ASSERT_EQ(
+      VK_face_ask_data(bBore, nullptr, nullptr, direction, nullptr, nullptr, nullptr, nullptr), 0);
+  const Vector3 boreAxis(direction);
+  Vector3       mapped;
+  // Given along the bore's own axis the match's axis comes back as it is, given against it the
+  // match's axis is reversed.
+  ASSERT_TRUE(NCFEAT_ask_mapping_axis(from, to, &boreAxis, &mapped));
+  EXPECT_TRUE(mapped.Equals(boreAxis, kTol));
+  const Vector3 against = -boreAxis;
+  ASSERT_TRUE(NCFEAT_ask_mapping_axis(from, to, &against, &mapped));
+  EXPECT_TRUE(mapped.Equals(against, kTol));
+  const Vector3 across(1, 0, 0);
+  EXPECT_FALSE(NCFEAT_ask_mapping_axis(from, to, &across, &mapped));
+  // A bore matched onto a face of another class is no match.
+  from->matches[aBore] = bFloor;
+  EXPECT_FALSE(NCFEAT_ask_mapping_axis(from, to, &boreAxis, &mapped));
+}
+
+TEST_F(ModuleFunctionsTest, MatchingEntityOfAFailingRecordIsReportedAndNone)
+{
+  RegisterMatchingRecordSchema();
+  MACH__checking_level          = 1;
+  const tag_t            entity = smartObject();
+  MatchingRecord*        rec    = MatchingRecord::Create(m_part, {entity});
+  NCFEAT*                target = record({smartObject()});
+  NCFEAT_matching_pair_s pair{rec, target};
+  tag_t                  match = 7;
+  const tag_t            other = smartObject();
+  rec->matches                 = {{entity, other}};
+  EXPECT_TRUE(NCFEAT_ask_matching_entity_guarded(entity, &pair, &match));
+  EXPECT_EQ(match, other);
+  EXPECT_TRUE(System::Assert::Reports().empty());
+
+  rec->fail                = true;
+  const int reportedBefore = Error::ReportedCount();
+  EXPECT_FALSE(NCFEAT_ask_matching_entity_guarded(entity, &pair, &match));
+  EXPECT_EQ(match, NULL_TAG);
+  EXPECT_EQ(Error::ReportedCount(), reportedBefore + 1);
+  ASSERT_EQ(System::Assert::Reports().size(), 1u);
+  EXPECT_NE(System::Assert::Reports()[0].text.find("response"), std::string::npos);
+}
+
+TEST_F(ModuleFunctionsTest, NormalIsTheFeaturesZAxis)
+{
+  RegisterMatchingRecordSchema();
+  MACH__checking_level = 1;
+  MatchingRecord* rec  = MatchingRecord::Create(m_part, {smartObject()});
+  Vector3         normal;
+  EXPECT_FALSE(NCFEAT_ask_ncfeat_normal(rec, &normal)); // no coordinate system yet
+  rec->GiveCoordinateSystem();
+  Point3  origin(1, 2, 3);
+  Vector3 x(0, 1, 0), y(0, 0, 1);
+  ASSERT_TRUE(rec->SetCoordinateSystem(origin, x, y));
+  ASSERT_TRUE(NCFEAT_ask_ncfeat_normal(rec, &normal));
+  EXPECT_TRUE(normal.Equals(Vector3(1, 0, 0), kTol)); // X x Y
+  EXPECT_FALSE(NCFEAT_ask_ncfeat_normal(rec, nullptr));
+  ASSERT_EQ(System::Assert::Reports().size(), 1u);
+  EXPECT_NE(System::Assert::Reports()[0].text.find("normal != NULL"), std::string::npos);
 }
 } // namespace
