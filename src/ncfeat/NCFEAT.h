@@ -61,6 +61,10 @@ public:
   // Brings the record's observers, attributes and roles up to date; nothing for a record that is
   // not valid. The base record has nothing of its own to refresh.
   virtual void Refresh();
+  // Lets the part's recogniser find the feature again with its sub-geometry when the feature's
+  // type has roles and the record has none yet, then makes the dynamic roles. True when the
+  // recogniser found it; false without faces or for a record that is not valid.
+  bool Refind();
   // Whether the record may update now: not before an older file's record is converted, nor while
   // the data it stands on (its own part, its thread and manufacturing-information objects and
   // their parts) is not fully loaded.

@@ -26,6 +26,8 @@ namespace
 {
 constexpr double kDegreesToRadians = 0.01745329251994328;
 constexpr double kZero             = 1e-10;
+// Engine property 1: find the feature's sub-geometry again too.
+constexpr int kRefindSubGeometry = 1;
 
 // The text of an obsolete text row, whichever way the file's writer typed it; none when the row is
 // absent or empty of items.
@@ -69,6 +71,7 @@ void NCFEAT::Convert(int version)
   Cam::FeatureUserDefined::Convert(version);
   AddCustomizationAttributes();
   convertTiltedTop();
+  Refind();
 }
 
 void NCFEAT::convertVersion7Or8(int version)
@@ -205,9 +208,35 @@ void NCFEAT::ZQ8ConvertEntities()
     if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(faces[i]); link && !HasLink(link))
       InsertLink(link);
   SM_free(faces);
+  if (IsFullyLoaded())
+  {
+    std::vector<tag_t> features;
+    CollectUdaFeatures(features);
+    SetUdaFeatures(features);
+  }
 }
 
-void NCFEAT::ZQ8ConvertAttributes() {}
+void NCFEAT::ZQ8ConvertAttributes()
+{
+  RefreshAttributes();
+}
+
+bool NCFEAT::Refind()
+{
+  std::vector<tag_t> faces;
+  GetFaces(faces);
+  if (faces.empty() || GetStatus() == kNotValid)
+    return false;
+  bool                           found = false;
+  std::vector<Cam::FeatureRole*> roles;
+  GetRoles(roles);
+  if (roles.empty())
+    if (Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer())
+      if (recognizer->IsFeatureTypeWithRoles(this))
+        found = recognizer->RefindFeature(this, kRefindSubGeometry);
+  InitDynamicRoles();
+  return found;
+}
 
 void NCFEAT::implement_post_load()
 {

@@ -6,6 +6,7 @@
 
 #include "NcfeatTestSupport.h"
 #include "foundation/Cam_FeatureUtils.h"
+#include "kernel/vk.h"
 #include "ncfeat/NCFEAT_double_attr.h"
 #include "ncfeat/NCFEAT_integer_attr.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
@@ -44,6 +45,22 @@ public:
 
 protected:
   OldRecord() = default;
+
+  // Its source gives one attribute, "DEPTH" 10; older files may hold the user's override of it.
+  void ask_src_attribute_names(std::vector<UString>& names) override
+  {
+    names.push_back(UString("DEPTH"));
+  }
+  bool ask_uda_attribute_type(const UString& name, Cam::IValue::ValueType& type) override
+  {
+    type = Cam::IValue::VT_DOUBLE;
+    return name.equal_i(UString("DEPTH"));
+  }
+  bool ask_src_attribute_double_value(const UString& name, double& value) override
+  {
+    value = 10.0;
+    return name.equal_i(UString("DEPTH"));
+  }
 };
 
 const Cam::Schema::SchemaRegistration& registerOldRecordSchema()
@@ -180,6 +197,14 @@ TEST_F(NcfeatConvertTest, OlderRecordsLoadConvertAndSaveBackWithoutObsoleteRows)
                                       &NCFEAT::overridden_attrsAttId})
       EXPECT_FALSE(OM_is_opt_att_present(back, *id));
     EXPECT_EQ(back->GetOverriddenLegacyAttributeCount(), 0);
+    // The value the user overrode stays the override of the attribute the source gives.
+    if (c.overridden && !c.notValid)
+    {
+      const Cam::IAttribute* depth = back->GetAttributeByName(UString("DEPTH"));
+      ASSERT_NE(depth, nullptr);
+      EXPECT_DOUBLE_EQ(ownValue(depth), 10.0);
+      EXPECT_DOUBLE_EQ(overrideValue(depth), 12.5);
+    }
     UPDATE_do_update(); // the overridden value objects go with their row
     EXPECT_TRUE(PART_cycle_objects(part, NCFEAT_overridden_attr::ThisClassId).empty());
 
@@ -265,4 +290,41 @@ TEST_F(NcfeatConvertTest, InProcessBodiesAreHiddenAfterLoading)
   record->cascade_post_load();
   EXPECT_TRUE(ES_is_blanked(ipw));
   EXPECT_EQ(ES_ask_entity_layer(ipw), 257);
+}
+
+// Conversion ends by finding the feature again: only the recogniser of a type with roles is asked,
+// and only for a valid record with faces and without roles of its own.
+TEST_F(NcfeatConvertTest, RefindAsksTheRecogniserForATypeWithRolesOnly)
+{
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(1.0);
+  std::vector<tag_t>        faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  ASSERT_FALSE(faces.empty());
+  m_recognizer.DefineType("POCKET", "");
+  struct RefindCase
+  {
+    const char* what;
+    bool        onFace, typeHasRoles, found, hasRole, notValid, expected;
+  };
+  const RefindCase cases[] = {
+      {"found again", true, true, true, false, false, true},
+      {"not found again", true, true, false, false, false, false},
+      {"a type without roles", true, false, true, false, false, false},
+      {"no faces", false, true, true, false, false, false},
+      {"roles of its own", true, true, true, true, false, false},
+      {"not valid", true, true, true, false, true, false},
+  };
+  for (const RefindCase& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    OldRecord* record =
+        OldRecord::Create(m_part, {c.onFace ? faces.front() : smartObject()}, block.body);
+    m_recognizer.types["POCKET"].hasRoles = c.typeHasRoles;
+    m_recognizer.refindAnswers[record]    = c.found;
+    if (c.hasRole)
+      record->AddRole(UString("FLOOR"), {faces.front()});
+    if (c.notValid)
+      record->SetStatusImpl(NCFEAT::kNotValid);
+    EXPECT_EQ(record->Refind(), c.expected);
+  }
 }
