@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace Vorn::Kernel
@@ -323,6 +324,16 @@ int LoadBody(const std::string& text, tag_t* body)
   return code == 0 || code == QB_ERROR_bad_argument ? code : QB_ERROR_bad_text;
 }
 
+namespace
+{
+// Bodies the section read for the part loaded last (loads do not nest); a failed load deletes them.
+std::map<tag_t, std::vector<tag_t>>& loadedBodies()
+{
+  static auto* m = new std::map<tag_t, std::vector<tag_t>>();
+  return *m;
+}
+} // namespace
+
 void RegisterBodiesSection()
 {
   // First: the part's solid entity objects bind to these bodies before anything else is read.
@@ -345,6 +356,7 @@ void RegisterBodiesSection()
         std::vector<PartFile::SectionRow> sorted = rows;
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return a.key < b.key; });
+        loadedBodies().clear();
         tag_t mark = 0;
         QB_MARK_create(&mark);
         for (const PartFile::SectionRow& row : sorted)
@@ -359,9 +371,20 @@ void RegisterBodiesSection()
                         row.key.c_str(), message.c_str());
           }
           SetBodyPart(body, part);
+          loadedBodies()[part].push_back(body);
         }
         QB_MARK_delete(mark);
       },
-      PartFile::SectionOrder::First);
+      PartFile::SectionOrder::First,
+      [](tag_t part)
+      {
+        auto it = loadedBodies().find(part);
+        if (it == loadedBodies().end())
+          return;
+        for (tag_t body : it->second)
+          if (reg().Find(body) != nullptr)
+            QB_ENTITY_delete(1, &body);
+        loadedBodies().erase(it);
+      });
 }
 } // namespace Vorn::Kernel

@@ -42,9 +42,10 @@ constexpr int         kFormatVersion = 1;
 
 struct Section
 {
-  SaveSectionFn save;
-  LoadSectionFn load;
-  SectionOrder  order = SectionOrder::Normal;
+  SaveSectionFn    save;
+  LoadSectionFn    load;
+  SectionOrder     order = SectionOrder::Normal;
+  DiscardSectionFn discard;
 };
 
 std::map<std::string, Section>& sections()
@@ -295,9 +296,10 @@ struct Parsed
   std::vector<ParsedObject>                      objects;
   std::unordered_map<tag_t, std::size_t>         index; // file tag -> objects[]
   std::map<std::string, std::vector<SectionRow>> sectionRows;
-  std::map<int, int>                             storedVersion; // class id -> stored version
-  std::unordered_map<tag_t, tag_t>               sessionTag;    // file tag -> session tag
-  std::vector<tag_t>                             boundMade;     // objects made by binding
+  std::map<int, int>                             storedVersion;  // class id -> stored version
+  std::unordered_map<tag_t, tag_t>               sessionTag;     // file tag -> session tag
+  std::vector<tag_t>                             boundMade;      // objects made by binding
+  std::vector<std::string>                       loadedSections; // in load order
 };
 
 // The session object of a parsed object; null for a bound object not (or no longer) made.
@@ -850,7 +852,28 @@ void loadSections(Parsed& p, tag_t part, SectionOrder order)
     {
       fail(Part::kErrorSection, p.path, "section %s: %s", name.c_str(), e.message().c_str());
     }
+    p.loadedSections.push_back(name);
   }
+}
+
+// After a failed load: the sections that loaded take back what they keep outside the objects.
+void discardSections(Parsed& p, tag_t part)
+{
+  for (auto it = p.loadedSections.rbegin(); it != p.loadedSections.rend(); ++it)
+  {
+    auto section = sections().find(*it);
+    if (section == sections().end() || !section->second.discard)
+      continue;
+    try
+    {
+      section->second.discard(part);
+    }
+    catch (const Error::Exception& e)
+    {
+      e.Acknowledge(); // the load's own failure is the one reported
+    }
+  }
+  p.loadedSections.clear();
 }
 
 // Makes the bound objects under the tags their bindings find now (PartFileSection.h).
@@ -967,6 +990,7 @@ void completePending(tag_t part)
     // are made again then.
     discard(parsed->boundMade);
     parsed->boundMade.clear();
+    discardSections(*parsed, part);
     for (const ParsedObject& o : parsed->objects)
       if (boundClassOf(o.info->classId))
         parsed->sessionTag.erase(o.fileTag);
@@ -982,9 +1006,9 @@ void completePending(tag_t part)
 [[maybe_unused]] const bool kHooked = (SetLoadOnDemandHook(&PART_load_on_demand), true);
 
 void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load,
-                     SectionOrder order)
+                     SectionOrder order, DiscardSectionFn discard)
 {
-  sections()[name] = Section{std::move(save), std::move(load), order};
+  sections()[name] = Section{std::move(save), std::move(load), order, std::move(discard)};
 }
 
 void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind)
@@ -1248,6 +1272,8 @@ tag_t Load(const std::string& path, const LoadOptions& options)
     pending().erase(part);
     discard(parsed ? parsed->boundMade : std::vector<tag_t>());
     discard(made);
+    if (parsed)
+      discardSections(*parsed, part);
     throw;
   }
   takeIntoContext(part);

@@ -14,8 +14,10 @@
 //
 // A load function throws a Vorn::Error::Exception on bad data; the whole load then fails and the
 // session stays as it was before the load (objects created by the load are discarded; the section
-// itself must not keep anything it made before throwing). Registering a name a second time
-// replaces the earlier functions.
+// itself must not keep anything it made before throwing). A section that keeps what it loaded
+// outside the object model (the kernel's bodies) gives a discard function: when the load fails
+// after the section loaded, discard is called with the part so that nothing of the failed load
+// stays. Registering a name a second time replaces the earlier functions.
 
 #include "sys/Types.h"
 
@@ -40,7 +42,8 @@ struct SectionRow
 
 using SaveSectionFn = std::function<std::vector<SectionRow>(tag_t part)>;
 // Throws Vorn::Error::Exception on bad data: the whole load fails and the session stays as it was.
-using LoadSectionFn = std::function<void(tag_t part, const std::vector<SectionRow>& rows)>;
+using LoadSectionFn    = std::function<void(tag_t part, const std::vector<SectionRow>& rows)>;
+using DiscardSectionFn = std::function<void(tag_t part)>;
 
 enum class SectionOrder
 {
@@ -49,7 +52,7 @@ enum class SectionOrder
 };
 
 void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn load,
-                     SectionOrder order = SectionOrder::Normal);
+                     SectionOrder order = SectionOrder::Normal, DiscardSectionFn discard = {});
 void UnregisterSection(const std::string& name);
 // Bound classes: objects that stand for entities of a service below the part layer and live under
 // that service's tags (the kernel's solid entities, kernel/SolidEntity.h), which are new after

@@ -398,3 +398,37 @@ TEST_F(SolidEntityTest, BindingsThatFitNoEntityDropTheObject)
   EXPECT_EQ(PART_cycle_parts_in_world().size(), parts);
   EXPECT_EQ(OM::ObjectCount(), count);
 }
+
+// Two objects bound to one face fail the load after the kernel section was read: the bodies read
+// for the part go too, nothing of the load stays.
+TEST_F(SolidEntityTest, AFailedLoadLeavesNoBodyBehind)
+{
+  const tag_t body = PartBlock(m_part);
+  Item*       item = OmTest::MakeItem();
+  OM_add_link(item, Item::m_linksAttId, Faces(body)[1]);
+  OM_add_link(item, Item::m_linksAttId, Faces(body)[2]);
+  const std::string path = File("twice.prt");
+  PartFile::Save(m_part, path);
+  DoctorPartFile(path, "UPDATE attributes SET value = 1 WHERE number = 2 AND class = (SELECT id "
+                       "FROM classes WHERE name = 'Vorn::Solid::SolidEntity')");
+
+  int          before = 0, after = 0;
+  QB_ENTITY_t* all = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &before, &all);
+  QB_MEMORY_free(all);
+  const std::size_t parts = PART_cycle_parts_in_world().size();
+  try
+  {
+    PartFile::Load(path);
+    ADD_FAILURE() << "the load did not fail";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), Part::kErrorDamaged);
+    EXPECT_NE(e.message().find("taken already"), std::string::npos) << e.message();
+  }
+  QB_SESSION_ask_entities(QB_CLASS_body, &after, &all);
+  QB_MEMORY_free(all);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(PART_cycle_parts_in_world().size(), parts);
+}
