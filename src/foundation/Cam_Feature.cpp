@@ -8,6 +8,7 @@
 #include "foundation/Cam_IVolumeCalculator.h"
 #include "kernel/GeometryFactory.h"
 #include "kernel/KernelBodies.h"
+#include "kernel/SolidEntity.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
@@ -1291,7 +1292,8 @@ void Feature::AddBody(tag_t body)
 {
   const int index = GetNumberSolidBodies();
   SetSolidBody(index, body);
-  if (auto* entity = dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(body)))
+  // The body's host object carries the name, so it is saved and reloaded with the part.
+  if (Solid::SolidEntity* entity = Solid::ObjectOf(body))
     entity->SetUserObjectName(UString::Format("%s_solid%d", GetFeatureName().utf8(), index + 1));
 }
 

@@ -6,8 +6,12 @@
 #include "FeatureTestSupport.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/vk.h"
 #include "om/Update.h"
 #include "part/Display.h"
+#include "part/PartFile.h"
+#include "support/KernelFixtures.h"
 #include "volumes/Cam_BodyVolume.h"
 
 #include <cmath>
@@ -28,9 +32,10 @@ protected:
     entries.parametricFeatureBase = [this](IFeature* feature, const UString& type)
     {
       asked.push_back(type);
-      if (type != UString("STEP"))
+      const int count = type == UString("STEP") ? 1 : type == UString("TWIN") ? 2 : 0;
+      if (count == 0)
         return VolumeCalculatorEntries::Calculator();
-      auto calculator = std::make_unique<FeatureTest::CylinderCalculator>(5.0, 20.0);
+      auto calculator = std::make_unique<FeatureTest::CylinderCalculator>(5.0, 20.0, count);
       calculator->SetFeature(feature);
       return VolumeCalculatorEntries::Calculator(std::move(calculator));
     };
@@ -132,4 +137,51 @@ TEST_F(SubFeatureTest, CutVolumeBodiesKeepTheBlankStateAndMeasureInPartUnits)
   EXPECT_DOUBLE_EQ(other->GetVolumetricSize(), 0.0);
   other->highlight(Display::HighlightContext(true)); // no bodies: nothing happens
   EXPECT_EQ(recorder.previewBlankCalls.size(), calls);
+}
+
+// The cut-volume bodies are named after the feature and their place; a reload finds the same
+// bodies with their names and the linked face at the same place of the reloaded block.
+TEST_F(SubFeatureTest, CutVolumeBodiesAndLinkedFacesComeBackNamedAfterAReload)
+{
+  const tag_t block = Vorn::Test::MakeBlockWithThroughHole(0.001).body;
+  ASSERT_EQ(Kernel::SetBodyPart(block, m_part), 0);
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(block, faces);
+  ASSERT_GE(faces.size(), 4u);
+  SubFeature* s = SubFeatureFactory::CreateFeature(part(), "TWIN");
+  s->SetName("SEG_7");
+  ASSERT_TRUE(s->InsertEntity(faces[3]));
+  ASSERT_TRUE(s->CreateCutVolume());
+  ASSERT_EQ(s->GetNumberSolidBodies(), 2);
+  auto names = [](const SubFeature* f)
+  {
+    std::vector<std::string> out;
+    for (tag_t body : f->GetSolidBodiesRange())
+      out.push_back(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(body)).str());
+    return out;
+  };
+  const std::vector<std::string> expected{"SEG_7_solid1", "SEG_7_solid2"};
+  EXPECT_EQ(names(s), expected);
+
+  const std::string path = file("named-bodies.prt");
+  PartFile::Save(m_part, path);
+  OM::ResetSessionForTesting();
+  const tag_t reloaded = PartFile::Load(path);
+  SubFeature* back     = nullptr;
+  for (tag_t t : PART_cycle_objects(reloaded))
+    if (auto* f = dynamic_cast<SubFeature*>(TAG_ask_pointer_of_tag(t)))
+      back = f;
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->GetNumberSolidBodies(), 2);
+  EXPECT_EQ(names(back), expected);
+  const std::vector<tag_t> bodies = Kernel::AskPartBodies(reloaded);
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_EQ(back->GetSolidBodiesRange(), (std::vector<tag_t>{bodies[1], bodies[2]}));
+  const double volume = std::numbers::pi * 5.0 * 5.0 * 20.0; // mm^3 each
+  EXPECT_NEAR(back->GetVolumetricSize(), 2 * volume, volume * 1e-6);
+  std::vector<tag_t> loadedFaces, linked;
+  VK_body_ask_faces_sm(bodies[0], loadedFaces);
+  back->GetFaces(linked);
+  EXPECT_EQ(linked, std::vector<tag_t>{loadedFaces.at(3)});
+  EXPECT_NE(linked.front(), faces[3]);
 }
