@@ -6,6 +6,9 @@
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
+#include "cam/ScCollector.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "om/Undo.h"
 #include "om/Update.h"
 
@@ -310,4 +313,33 @@ TEST_F(ParamTest, MatchingTagsOfACopy)
   EXPECT_EQ(match, NULL_TAG);
   PARAM_begin_copy_context();
   EXPECT_FALSE(PARAM_find_matching_tag(10, NULL_TAG, &match));
+}
+
+// Kernel entities in a geometry list and in a collector are references to their objects: when the
+// kernel deletes the body, each slot becomes none in place at the next update.
+TEST_F(ParamTest, KernelEntitiesNullInPlaceWhenTheKernelDeletesThem)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t doomed = 0, kept = 0;
+  ASSERT_EQ(QB_BODY_create_solid_block(0.01, 0.01, 0.01, &basis, &doomed), 0);
+  ASSERT_EQ(QB_BODY_create_solid_block(0.02, 0.02, 0.02, &basis, &kept), 0);
+  std::vector<tag_t> faces;
+  ASSERT_EQ(VK_body_ask_faces_sm(doomed, faces), 0);
+  auto* geometry = PARAM_create(NCGEOM::ThisClassId, UString("WORKPIECE"));
+  ASSERT_TRUE(geometry->set_tag_vla(3002, {faces[0], kept, faces[1]}));
+  SC_collector* collector =
+      SC_collectorFactory::from_rules(NULL_TAG, {{SC_rule_type_faces, {faces[2], faces[3]}}});
+  EXPECT_EQ(OM_ask_referencing_objects(TAG_ask_pointer_of_tag(faces[2])).size(), 2u)
+      << "the rule input and the result";
+
+  ASSERT_EQ(QB_ENTITY_delete(1, &doomed), 0);
+  UPDATE_do_update();
+  std::vector<tag_t> check;
+  ASSERT_TRUE(geometry->ask_tag_vla(3002, &check));
+  EXPECT_EQ(check, (std::vector<tag_t>{NULL_TAG, kept, NULL_TAG}));
+  ASSERT_EQ(collector->AskRules().size(), 1u);
+  EXPECT_EQ(collector->AskRules()[0].inputs, (std::vector<tag_t>{NULL_TAG, NULL_TAG}));
+  EXPECT_TRUE(collector->Evaluate().empty());
 }

@@ -58,9 +58,8 @@ protected:
   // A collector whose last evaluation selected these entities.
   static SC_collector* collectorOf(const std::vector<tag_t>& entities)
   {
-    SC_collector*    c = SC_collectorFactory::from_rules(NULL_TAG, {});
-    std::vector<int> result(entities.begin(), entities.end());
-    c->m_result = result;
+    SC_collector* c = SC_collectorFactory::from_rules(NULL_TAG, {});
+    c->m_result     = entities;
     return c;
   }
   static std::vector<tag_t> entities(const GeometrySet* set)
@@ -109,14 +108,14 @@ TEST_F(GeometrySetTest, UpdateRefillsFromTheCollectorAndDeletedEntitiesLeave)
   UPDATE_do_update();
   EXPECT_EQ(set->GetEntitiesRange(), (std::vector<tag_t>{a, b})); // no object, no link; once each
 
-  collector->m_result = {static_cast<int>(c)};
+  collector->m_result = {c};
   UPDATE_log_object_to_update(set);
   UPDATE_do_update();
   EXPECT_EQ(set->GetEntitiesRange(), (std::vector<tag_t>{c}));
 
   // A linked entity is deleted: its link goes and the set is updated from its rule again, which
   // no longer finds the entity.
-  collector->m_result = {static_cast<int>(a), static_cast<int>(c)};
+  collector->m_result = {a, c};
   UPDATE_log_object_to_update(set);
   UPDATE_do_update();
   UPDATE_log_entity_to_delete(c);
