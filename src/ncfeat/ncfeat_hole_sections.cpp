@@ -62,20 +62,14 @@ bool longer(const Interval& i)
   return i.top.Distance(i.bottom) > kSectionTolerance;
 }
 
-// Axis point of the record's first cylindrical face.
-bool holeAxisPoint(NCFEAT* record, Point3* point)
+// Axis point of the first cylindrical face among the entities.
+bool holeAxisPoint(const std::vector<tag_t>& entities, Point3* point)
 {
-  const tag_t cylinder = Geom::FirstCylinder(Geom::EntitiesOf(record));
+  const tag_t cylinder = Geom::FirstCylinder(entities);
   return cylinder != NULL_TAG && Geom::FaceAxis(cylinder, point, nullptr);
 }
 
 // ---- relations between holes ----
-
-bool firstCylinderAxis(NCFEAT* record, HoleAxis* axis)
-{
-  const tag_t cylinder = Geom::FirstCylinder(Geom::EntitiesOf(record));
-  return cylinder != NULL_TAG && Geom::FaceAxis(cylinder, &axis->point, &axis->axis);
-}
 
 // Position of p along the unit direction u from origin o.
 double along(const Point3& p, const Point3& o, const Vector3& u)
@@ -260,10 +254,8 @@ std::vector<FaceSection> joinSections(std::vector<FaceSection> sections, double 
     const std::size_t aAt = out.size() - 1;
     if (k + 1 == sections.size())
       break;
-    Interval&       a      = out[aAt].intervals.back();
-    Interval&       b      = sections[k + 1].intervals.front();
-    const Interval& aFirst = out[aAt].intervals.front();
-    (void)aFirst;
+    Interval& a = out[aAt].intervals.back();
+    Interval& b = sections[k + 1].intervals.front();
     if (a.bottom.Distance(b.top) <= kSectionTolerance)
     {
       if (a.type == kWall && b.type == kWall)
@@ -327,7 +319,8 @@ bool NCFEAT_is_collinear_holes(NCFEAT* a, NCFEAT* b)
   if (!a || !b || !NCFEAT_has_coaxial_cylinders(a) || !NCFEAT_has_coaxial_cylinders(b))
     return false;
   HoleAxis axisA, axisB;
-  return firstCylinderAxis(a, &axisA) && firstCylinderAxis(b, &axisB) &&
+  return NCFEAT_ask_hole_axis(a, &axisA.axis, &axisA.point) &&
+         NCFEAT_ask_hole_axis(b, &axisB.axis, &axisB.point) &&
          Geom::IsCoaxial(axisA.point, axisA.axis, axisB.point, axisB.axis);
 }
 
@@ -370,7 +363,7 @@ void NCFEAT_ask_hole_tops_and_bottoms(NCFEAT* record, const Vector3* axis, Point
   std::vector<tag_t> faces;
   record->GetFaces(faces);
   Point3 origin;
-  if (!holeAxisPoint(record, &origin))
+  if (!holeAxisPoint(faces, &origin))
     return;
   struct Extent
   {
@@ -445,11 +438,12 @@ void NCFEAT_ask_hole_interrupt_points(NCFEAT* record, const Vector3* axis, doubl
   if (!record || !axis || !tops || !bottoms || !types || !count ||
       !(axis->Length() > kUnitTolerance))
     return;
-  HoleAxis h{{}, *axis};
-  if (!holeAxisPoint(record, &h.point))
+  HoleAxis                 h{{}, *axis};
+  const std::vector<tag_t> entities = Geom::EntitiesOf(record);
+  if (!holeAxisPoint(entities, &h.point))
     return;
   std::vector<FaceSection> sections;
-  for (tag_t entity : Geom::EntitiesOf(record))
+  for (tag_t entity : entities)
     if (Geom::SolidSubtype(entity) == VK_solid_face_subtype)
       sections.push_back(faceSection(entity, h, value));
   dropCoveredSections(sections, h);

@@ -20,19 +20,6 @@ namespace
 {
 constexpr double kTol = 1e-12;
 
-int errorCodeOf(const std::function<void()>& call)
-{
-  try
-  {
-    call();
-  }
-  catch (const Error::Exception& e)
-  {
-    return e.code();
-  }
-  return 0;
-}
-
 class CurvesTest : public ::testing::Test
 {
 protected:
@@ -133,7 +120,15 @@ TEST_F(CurvesTest, BadInputIsRefusedAndMakesNothing)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(errorCodeOf(c.call), c.code);
+    try
+    {
+      c.call();
+      ADD_FAILURE() << "accepted";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), c.code);
+    }
   }
   EXPECT_EQ(PART_cycle_objects(m_part).size(), before);
   double centre[3] = {7, 7, 7}, matrix[9];
