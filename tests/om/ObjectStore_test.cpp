@@ -5,6 +5,7 @@
 #include "om/Undo.h"
 #include "sys/Error.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -213,4 +214,95 @@ TEST_F(ObjectStoreTest, SubObjectsAnswerForTheirOwnerAndDieWithIt)
   OM_delete_object(leaf);
   EXPECT_EQ(TAG_ask_pointer_of_tag(subTag), nullptr);
   EXPECT_TRUE(OM_ask_referencing_objects(target).empty());
+}
+
+namespace
+{
+// A foreign service of the test: its "entities" are the tags in `live`; its hook makes an Item
+// under the entity's own tag and counts its calls.
+std::vector<tag_t> g_live;
+int                g_hookCalls = 0;
+Object*            makeForeignItem(tag_t tag)
+{
+  ++g_hookCalls;
+  if (std::find(g_live.begin(), g_live.end(), tag) == g_live.end())
+    return nullptr;
+  return CreateForeignObject(Item::ThisClassId, tag, NULL_TAG);
+}
+
+class ForeignObjectTest : public OmTest::FamilySession
+{
+protected:
+  void SetUp() override
+  {
+    FamilySession::SetUp();
+    g_live      = {kFirstForeignTag + 10, kFirstForeignTag + 11, kFirstForeignTag + 12};
+    g_hookCalls = 0;
+    SetForeignObjectHook(&makeForeignItem);
+  }
+  void TearDown() override
+  {
+    SetForeignObjectHook(nullptr);
+    FamilySession::TearDown();
+  }
+};
+} // namespace
+
+TEST_F(ForeignObjectTest, AReferenceOrAnAskMakesTheObjectUnderTheForeignTag)
+{
+  const tag_t first = g_live[0], second = g_live[1], dead = kFirstForeignTag + 99;
+  EXPECT_EQ(TAG_ask_pointer_of_tag(first), nullptr);
+  EXPECT_EQ(g_hookCalls, 0) << "looking a tag up makes nothing";
+
+  Item* holder = MakeItem();
+  OM_add_link(holder, Item::m_linksAttId, first);
+  OM_add_link(holder, Item::m_linksAttId, dead);
+  Object* made = TAG_ask_pointer_of_tag(first);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Tag(), first);
+  ASSERT_EQ(OM_ask_referencing_objects(made).size(), 1u);
+  EXPECT_EQ(OM_ask_referencing_objects(made)[0].object, holder);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(dead), nullptr);
+  EXPECT_EQ(OM_ask_links(holder, Item::m_linksAttId), (std::vector<tag_t>{first, dead}));
+
+  EXPECT_EQ(OM_ask_object_of_tag(second)->Tag(), second);
+  EXPECT_EQ(OM_ask_object_of_tag(dead), nullptr);
+  EXPECT_EQ(OM_ask_object_of_tag(holder->Tag()), holder);
+  EXPECT_LT(MakeItem()->Tag(), kFirstForeignTag) << "own tags never enter the foreign range";
+
+  // A foreign tag already taken, and a tag of the object model's own range.
+  for (const tag_t refused : {first, holder->Tag() + 100})
+  {
+    SCOPED_TRACE(refused);
+    try
+    {
+      CreateForeignObject(Item::ThisClassId, refused, NULL_TAG);
+      ADD_FAILURE() << "made";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), kErrorUnknownTag);
+    }
+  }
+}
+
+// Undo removes an object made in the step without asking the hook again while it replays; the
+// reference restored by undo to an object made before the mark finds it.
+TEST_F(ForeignObjectTest, UndoNeitherKeepsNorRemakesObjectsOfTheStep)
+{
+  Item*       holder = MakeItem();
+  const tag_t before = g_live[0], during = g_live[1];
+  OM_add_link(holder, Item::m_linksAttId, before);
+  UNDO_mark_t mark = 0;
+  ASSERT_EQ(UNDO_set_mark(UNDO_visible, "link", &mark), 0);
+  OM_add_link(holder, Item::m_linksAttId, during);
+  OM_remove_link(holder, Item::m_linksAttId, before);
+  ASSERT_NE(TAG_ask_pointer_of_tag(during), nullptr);
+  const int calls = g_hookCalls;
+
+  ASSERT_EQ(UNDO_undo_to_mark(mark), 0);
+  EXPECT_EQ(g_hookCalls, calls);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(during), nullptr);
+  EXPECT_EQ(OM_ask_links(holder, Item::m_linksAttId), std::vector<tag_t>{before});
+  ASSERT_EQ(OM_ask_referencing_objects(TAG_ask_pointer_of_tag(before)).size(), 1u);
 }
