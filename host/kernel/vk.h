@@ -5,6 +5,8 @@
 // entities under the kernel's own tags: kernel tags are allocated in a range of their own, so they
 // never meet an object-model tag, and the host tag of a kernel entity is its kernel tag
 // (VK_ask_ptag_of_kt_eid and ES_solid_ask_brevik_tag answer the tag itself for an alive entity).
+// Their host objects (kernel/SolidEntity.h) live under the same tags; an object whose entity is
+// gone is answered as no entity here.
 //
 // Lengths are in kernel units (metres), like the QB_ calls. Calls answering an int answer 0 for
 // success or the kernel's QB_ERROR code and set the kernel's last error, unless said otherwise.
