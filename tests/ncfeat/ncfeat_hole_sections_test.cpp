@@ -29,6 +29,7 @@ constexpr double kTol = 1e-6;
 
 constexpr int kPlane    = 4001;
 constexpr int kCylinder = 4002;
+constexpr int kCone     = 4003;
 
 struct Section
 {
@@ -178,6 +179,13 @@ const std::vector<SectionCase>& sectionCases()
        kUp,
        {{40, 0}},
        {{40, 0, 1}}},
+      // The 90 degree countersink (a cone face, z 35 to 40) sits on the bore: one span.
+      {"countersink",
+       [](double f) { return Fx::MakeCountersink(f); },
+       {{kCone, 34.0, 41.0}, kBores},
+       kUp,
+       {{40, 0}},
+       {{40, 0, 1}}},
       {"interrupted hole",
        [](double f) { return Fx::MakeInterruptedHole(f); },
        {kBores},
@@ -259,6 +267,23 @@ TEST_F(HoleSectionsTest, SectionPointsLieOnTheBoreAxis)
   EXPECT_NEAR(bottoms[0].X(), 50.0, kTol);
   SM_free(tops);
   SM_free(bottoms);
+}
+
+// Levels come out in the units of the body's part: the same fixture in an inch part reads in
+// inches.
+TEST_F(HoleSectionsTest, SectionsInTheUnitsOfTheBodysPart)
+{
+  const tag_t inch = PART_create_part("inch", PART_inches);
+  const tag_t body = Fx::MakeInterruptedHole(PART_ask_part_to_kernel_scale(inch)).body;
+  Fx::Check(Kernel::SetBodyPart(body, inch), "body ownership");
+  std::vector<tag_t> all, bores;
+  VK_body_ask_faces_sm(body, all);
+  for (tag_t face : all)
+    if (VK_face_ask_type(face) == kCylinder)
+      bores.push_back(face);
+  NCFEAT* hole = NcfeatTest::TestRecord::Create(inch, bores, body);
+  expectSections(topsAndBottoms(hole, kUp), {{40, 25}, {15, 0}}, false);
+  expectSections(interrupts(hole, kUp), {{40, 25, 1}, {25, 15, 3}, {15, 0, 1}}, true);
 }
 
 TEST_F(HoleSectionsTest, NoSectionsWithoutAxisOrBore)

@@ -382,6 +382,9 @@ TEST_F(ModuleFunctionsTest, GeometryListItemsCarryTheCallsCutData)
 
 TEST_F(ModuleFunctionsTest, FeatureNameOfAnEntityFitsTheCallersBuffer)
 {
+  // Kernel faces are objects of their part and carry user attributes too.
+  const tag_t bore = face(own(Fx::MakeBlockWithThroughHole(f())), kCylinder, -1, 41);
+  Attr::SetUserAttribute(bore, UString("CAM_FEATURE_NAME"), UString("Bore_a"));
   const tag_t plain     = smartObject();
   const tag_t attribute = smartObject();
   const tag_t knowledge = smartObject();
@@ -414,6 +417,7 @@ TEST_F(ModuleFunctionsTest, FeatureNameOfAnEntityFitsTheCallersBuffer)
        NCFEAT_feature_name_knowledge},
       {"an occurrence through its prototype", occurrence, 64, true, "SLOT_1",
        NCFEAT_feature_name_user_attribute},
+      {"a kernel face", bore, 64, true, "BORE_A", NCFEAT_feature_name_user_attribute},
       {"exactly fits with its zero", attribute, 9, true, "POCKET_3",
        NCFEAT_feature_name_user_attribute},
       {"one byte short: not written", attribute, 8, false, "", NCFEAT_feature_name_none},
