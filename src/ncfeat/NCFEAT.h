@@ -5,6 +5,7 @@
 #include "part/Zor.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,15 @@ public:
   double       GetFeatureDepth() const override;
   virtual bool IsThrough() const;
   void         DrawDirVectors() override;
+
+  // ---- threads and manufacturing information observed ----
+  // The objects last stored (link order lost: set order).
+  virtual std::set<OM::Object*> GetPMI() const;
+  std::set<OM::Object*>         GetThreads() const;
+  // The first stored thread record; null when none.
+  virtual FEATURE_RECORD* GetSymbolicThread();
+  // Display instances of the PMI on the record's faces (and edges unless facesOnly), now.
+  virtual std::set<tag_t> CollectPmiDisplayInstances(bool facesOnly);
 
   // ---- per-operation maps ----
   virtual void  set_map_tags(PARAM* param, int index, const tag_t* tags, int count);
@@ -327,6 +337,15 @@ protected:
   bool WantUserDefinedAttribute(const UString& name) const;
   // The expression's value in the feature's part units.
   double GetValueFromExpression(EXP_expression* expression, const UString& name);
+
+  // The symbolic threads of the record's faces, by the recogniser (none without one).
+  virtual std::set<OM::Object*> CollectThreads();
+  // The PMI smart models of the record's faces and their prototypes, then of its edges unless
+  // facesOnly; a GD&T feature brings its sub-features. Parts not fully loaded give nothing.
+  virtual std::set<OM::Object*> CollectPMI(bool facesOnly);
+  // Replace the stored sets; objects of another class are reported and left out.
+  void SetThreads(const std::set<OM::Object*>& threads);
+  void SetPMI(const std::set<OM::Object*>& pmi);
 
   virtual void GetMainAccessVectors(std::vector<Math::Vector3>& directions,
                                     std::vector<Math::Point3>&  points);

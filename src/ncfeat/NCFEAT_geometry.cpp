@@ -136,13 +136,19 @@ void orderAlongAxis(std::vector<tag_t>& faces)
 // The extent of an entity along a unit direction, in part units: lowest and highest projection.
 bool extentAlong(tag_t entity, const Math::Vector3& direction, double& low, double& high)
 {
-  const tag_t  body    = VK_face_ask_body_sm(entity)   ? VK_face_ask_body_sm(entity)
-                         : VK_edge_ask_body_sm(entity) ? VK_edge_ask_body_sm(entity)
-                                                       : entity;
-  const double factor  = partToKernel(body);
-  const double up[9]   = {direction.X(), direction.Y(), direction.Z(), 0, 0, 0, 0, 0, 0};
-  const double down[9] = {-direction.X(), -direction.Y(), -direction.Z(), 0, 0, 0, 0, 0, 0};
-  double       top[3], bottom[3];
+  const tag_t  body   = VK_face_ask_body_sm(entity)   ? VK_face_ask_body_sm(entity)
+                        : VK_edge_ask_body_sm(entity) ? VK_edge_ask_body_sm(entity)
+                                                      : entity;
+  const double factor = partToKernel(body);
+  // The kernel settles ties along two more directions; any two across the first will do.
+  double across[3];
+  VEC3_ask_perpendicular(direction.Data(), across);
+  const Math::Vector3 a(across), b = Math::Cross(direction, a);
+  const double        up[9]   = {direction.X(), direction.Y(), direction.Z(), a.X(), a.Y(),
+                                 a.Z(),         b.X(),         b.Y(),         b.Z()};
+  const double        down[9] = {-direction.X(), -direction.Y(), -direction.Z(), a.X(), a.Y(),
+                                 a.Z(),          b.X(),          b.Y(),          b.Z()};
+  double              top[3], bottom[3];
   if (VK_ask_extreme_point(entity, up, top) || VK_ask_extreme_point(entity, down, bottom))
     return false;
   high = Math::Dot(Math::Vector3(top), direction) / factor;

@@ -461,3 +461,20 @@ TEST_F(NcfeatGeometryTest, DirectionVectorsAsConeHeadsUnderTheSwitch)
   EXPECT_NEAR(items[1].direction[2], -1.0, kTol);
 }
 } // namespace
+
+namespace
+{
+// The box of the entities along the feature's axes: corner and opposite corner.
+TEST_F(NcfeatGeometryTest, BoundingBoxAlongTheFeatureAxes)
+{
+  const tag_t block  = own(Vorn::Test::MakeBlockWithThroughHole(m_factor)); // d 10, z 0..40
+  TestRecord* record = TestRecord::Create(m_part, faces(block, kCylinder), block);
+  place(record, Math::Point3(0.0, 0.0, 40.0), -1.0); // Z down from the top
+  double box[6];
+  ASSERT_TRUE(record->GetBoundingBox(box));
+  // X (1, 0, 0) from -5 to 5, Y (0, -1, 0) from -5 to 5, Z (0, 0, -1) from 0 to 40.
+  const double expected[6] = {-5.0, 5.0, 40.0, 5.0, -5.0, 0.0};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
+}
+} // namespace
