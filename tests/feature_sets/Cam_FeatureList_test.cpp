@@ -3,9 +3,11 @@
 #include "feature_sets/Cam_FeatureList.h"
 
 #include "FeatureSetsTestSupport.h"
+#include "cam/Ncgrp.h"
 #include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureStandardFamily.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Vorn;
@@ -124,4 +126,47 @@ TEST_F(FeatureListTest, CloneMakesAnIndependentCopyInTheOwner)
   cloneList->SwapFeatures(a, b);
   cloneList->RemoveFeature(b);
   EXPECT_EQ(set->GetFeatures(), (std::vector<IFeature*>{b, a}));
+}
+
+// A record finds the cylindrical geometry groups that keep it in their feature list (parameter
+// 7239). The group classes are not part of this build: the doubles answer the class test and give
+// the group's features from its real feature list.
+TEST_F(FeatureListTest, ARecordFindsTheCylindricalGroupsWhoseListHoldsIt)
+{
+  const Cam::FeatureSetServices::Entries served = Cam::FeatureSetServices::Get();
+  Cam::FeatureSetServices::Entries       groups = served;
+  groups.isCylindricalGeometry                  = [](const OM::Object* object)
+  { return dynamic_cast<const NCGEOM_featr*>(object) != nullptr; };
+  groups.groupFeatures = [](const OM::Object* group, std::vector<IFeature*>& features)
+  {
+    tag_t set = NULL_TAG;
+    if (const auto* g = dynamic_cast<const NCGEOM_featr*>(group); g && g->ask_eid_value(7239, &set))
+      if (const auto* list = OM::TagToTypedPointer<Cam::FeatureList>(set))
+        for (IFeature* feature : list->GetFeatures())
+          features.push_back(feature);
+  };
+  Cam::FeatureSetServices::Register(groups);
+
+  IFeature*  record = feature();
+  IFeature*  other  = feature();
+  const auto group  = [&](const char* name, const std::vector<IFeature*>& members)
+  {
+    auto* made = static_cast<NCGEOM_featr*>(PARAM_create(NCGEOM_featr::ThisClassId, UString(name)));
+    Cam::FeatureList* set = list();
+    for (IFeature* member : members)
+      set->InsertFeature(member);
+    EXPECT_TRUE(made->set_eid_value(7239, set->Tag()));
+    return made;
+  };
+  NCGEOM_featr* first = group("CYLINDERS_1", {other, record});
+  group("CYLINDERS_2", {other});
+  NCGEOM_featr* second = group("CYLINDERS_3", {record});
+
+  auto* ncfeat = dynamic_cast<NCFEAT*>(record->GetBaseOMObject());
+  ASSERT_NE(ncfeat, nullptr);
+  std::vector<tag_t> found;
+  ncfeat->GetGeometryGroups(found);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<tag_t>{first->Tag(), second->Tag()}));
+  Cam::FeatureSetServices::Register(served);
 }
