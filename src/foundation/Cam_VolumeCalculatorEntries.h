@@ -12,10 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace Vorn
-{
-class PARAM;
-}
+class PARAM; // the host's operation parameters (cam/Param.h)
 
 namespace Vorn::Cam
 {

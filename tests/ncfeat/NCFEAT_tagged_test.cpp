@@ -82,15 +82,16 @@ TEST_F(TaggedRecordTest, FaceRecordTakesItsRoleFromTheFace)
   {
     const char* name;
     tag_t       face;
+    const char* type;
     const char* role;
-  } cases[] = {{"hole wall", faceOfType(block, 4002), "FACES_CYLINDER_1"},
-               {"boss wall", bossWall, "FACES_CYLINDER_1"},
-               {"plane", faceOfType(block, 4001), "GEOMETRY"}};
+  } cases[] = {{"hole wall", faceOfType(block, 4002), "ZQHOLE", "FACES_CYLINDER_1"},
+               {"boss wall", bossWall, "ZQBOSS", "FACES_CYLINDER_1"},
+               {"plane", faceOfType(block, 4001), "FACE_MILL", "GEOMETRY"}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.face, NULL_TAG);
-    NCFEAT_face* record = NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), c.face, false);
+    NCFEAT_face* record = NCFEAT_faceFactory::object(m_part, UString(c.type), c.face, false);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(roles(record), std::vector<UString>{UString(c.role)});
     EXPECT_EQ(record->ask_feature_tag(), c.face);
@@ -271,7 +272,7 @@ TEST_F(TaggedRecordTest, WireEdmArcUpdateIdentifiesItsArcAgain)
       return;
     NCFEAT_arc_wedm* found =
         NCFEAT_arc_wedmFactory::object(m_part, UString("WEDM_CONTOUR"), entities[0]);
-    found->AddAttributeDoubleValue(UString("DEPTH"), true, depth);
+    found->AddAttributeDoubleValue(UString("DEPTH"), false, depth);
     records.push_back(found->Tag());
     made.push_back(found->Tag());
   };

@@ -285,9 +285,10 @@ void FakeFeatureRecognizer::SetMaxUsedFeatureID(int lastNumberUsed)
 }
 
 std::vector<Cam::IMachiningFeature*>
-FakeFeatureRecognizer::RecognizeFeatures(const std::vector<UString>&, const std::vector<tag_t>&)
+FakeFeatureRecognizer::RecognizeFeatures(const std::vector<UString>& featureTypes,
+                                         const std::vector<tag_t>&   faces)
 {
-  return {};
+  return recognize ? recognize(featureTypes, faces) : std::vector<Cam::IMachiningFeature*>();
 }
 
 void FakeFeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* entities,

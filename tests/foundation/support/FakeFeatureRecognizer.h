@@ -64,6 +64,10 @@ public:
   std::function<void(const std::vector<tag_t>& entities, const std::vector<UString>& types,
                      bool colour, std::vector<tag_t>& records)>
       identify;
+  // Answers RecognizeFeatures; unset, nothing is recognised.
+  std::function<std::vector<Cam::IMachiningFeature*>(const std::vector<UString>& types,
+                                                     const std::vector<tag_t>&   faces)>
+      recognize;
   // What changed state: "ignoreExisting 1", "favorite x y z", "reset", "export TYPE".
   std::vector<std::string> calls;
 
