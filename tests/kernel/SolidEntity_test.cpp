@@ -432,3 +432,27 @@ TEST_F(SolidEntityTest, AFailedLoadLeavesNoBodyBehind)
   EXPECT_EQ(after, before);
   EXPECT_EQ(PART_cycle_parts_in_world().size(), parts);
 }
+
+// A part loaded as stubs reads its bodies and binds its entity objects when it is completed.
+TEST_F(SolidEntityTest, APartialLoadBindsItsEntityObjectsWhenCompleted)
+{
+  const tag_t body = PartBlock(m_part);
+  Item*       item = OmTest::MakeItem();
+  OM_add_link(item, Item::m_linksAttId, Faces(body)[4]);
+  const std::string path = File("partial.prt");
+  PartFile::Save(m_part, path);
+
+  PartFile::LoadOptions options;
+  options.partial  = true;
+  const tag_t part = PartFile::Load(path, options);
+  EXPECT_TRUE(Kernel::AskPartBodies(part).empty());
+  ASSERT_EQ(PART_ensure_parts_fully_loaded({part}), 0);
+  const auto bodies = Kernel::AskPartBodies(part);
+  ASSERT_EQ(bodies.size(), 1u);
+  Item* back = nullptr;
+  for (tag_t t : PART_cycle_objects(part, Item::ThisClassId))
+    back = dynamic_cast<Item*>(TAG_ask_pointer_of_tag(t));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(OM_ask_links(back, Item::m_linksAttId), std::vector<tag_t>{Faces(bodies[0])[4]});
+  EXPECT_EQ(PART_ask_part_of_object(Faces(bodies[0])[4]), part);
+}
