@@ -526,7 +526,7 @@ bool NCFEAT_is_hole_frec(tag_t frecTag)
   return name.compare(0, 7, "QJ_HOLE") == 0 || name.compare(0, 8, "VTL_HOLE") == 0;
 }
 
-bool NCFEAT_is_entity_adjacent_to_faces(tag_t entity, void*, const tag_t* faces, int count)
+bool NCFEAT_is_entity_adjacent_to_faces(tag_t entity, tag_t, const tag_t* faces, int count)
 {
   if (entity == NULL_TAG)
     return false;
@@ -538,7 +538,7 @@ bool NCFEAT_is_entity_adjacent_to_faces(tag_t entity, void*, const tag_t* faces,
   return adjacency(edges, faces, count) == 1;
 }
 
-bool NCFEAT_is_feature_adjacent_to_faces(tag_t frec, void*, const tag_t* faces, int count)
+bool NCFEAT_is_feature_adjacent_to_faces(tag_t frec, tag_t, const tag_t* faces, int count)
 {
   if (frec == NULL_TAG)
     return false;

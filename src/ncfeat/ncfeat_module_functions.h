@@ -118,11 +118,12 @@ void NCFEAT_remove_from_params(Vorn::NCFEAT* record, Vorn::OM::Object* group);
 bool NCFEAT_is_hole_frec(tag_t frec);
 // Whether an edge of the entity (an edge, or a face's edges) lies on one of the given faces.
 // False for a null entity or one that is neither; true when no faces are given; given entities
-// that are not faces are skipped, and false when none is a face.
-bool NCFEAT_is_entity_adjacent_to_faces(tag_t entity, void* unused, const tag_t* faces, int count);
+// that are not faces are skipped, and false when none is a face. The body callers pass is not
+// needed: the entity knows its faces.
+bool NCFEAT_is_entity_adjacent_to_faces(tag_t entity, tag_t body, const tag_t* faces, int count);
 // The same over the edges of all faces of a modelling record; true also when no given entity is a
-// face.
-bool NCFEAT_is_feature_adjacent_to_faces(tag_t frec, void* unused, const tag_t* faces, int count);
+// face. Callers pass 0 as the second argument.
+bool NCFEAT_is_feature_adjacent_to_faces(tag_t frec, tag_t unused, const tag_t* faces, int count);
 
 // The record and the record it maps entities towards, for the entity-mapping callback.
 struct NCFEAT_matching_pair_s

@@ -473,11 +473,11 @@ TEST_F(ModuleFunctionsTest, EntityAdjacentToFaces)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(NCFEAT_is_entity_adjacent_to_faces(c.entity, nullptr, c.faces.data(),
+    EXPECT_EQ(NCFEAT_is_entity_adjacent_to_faces(c.entity, body, c.faces.data(),
                                                  static_cast<int>(c.faces.size())),
               c.adjacent);
   }
-  EXPECT_TRUE(NCFEAT_is_entity_adjacent_to_faces(circle, nullptr, nullptr, 3));
+  EXPECT_TRUE(NCFEAT_is_entity_adjacent_to_faces(circle, body, nullptr, 3));
 }
 
 // Plate 100 x 80 x 20 with through holes: the simple hole's wall meets the plate's top and
@@ -512,7 +512,7 @@ TEST_F(ModuleFunctionsTest, FeatureAdjacentToFaces)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(NCFEAT_is_feature_adjacent_to_faces(c.frec, nullptr, c.faces.data(),
+    EXPECT_EQ(NCFEAT_is_feature_adjacent_to_faces(c.frec, NULL_TAG, c.faces.data(),
                                                   static_cast<int>(c.faces.size())),
               c.adjacent);
   }
