@@ -269,6 +269,22 @@ TEST_F(HoleSectionsTest, SectionPointsLieOnTheBoreAxis)
   SM_free(bottoms);
 }
 
+// A counterbore (z 32 to 40) and the bore of a lower block (z 0 to 36) on one axis overlap without
+// either lying within the other: they join into one wall over both, and their own intervals are
+// not handed back.
+TEST_F(HoleSectionsTest, OverlappingSectionsJoinIntoAWall)
+{
+  const tag_t counterbore = own(Fx::MakeCounterbore(f()));
+  const tag_t lower       = own(Fx::MakeBlockWithThroughHole(f(), {100.0, 80.0, 36.0}));
+  NCFEAT*     hole =
+      NcfeatTest::TestRecord::Create(m_part,
+                                     {faces(counterbore, {{kCylinder, 31.0, 41.0}}).front(),
+                                      faces(lower, {{kCylinder, -1.0, 37.0}}).front()},
+                                     NULL_TAG);
+  expectSections(topsAndBottoms(hole, kUp), {{40, 0}}, false);
+  expectSections(interrupts(hole, kUp), {{40, 0, 2}}, true);
+}
+
 // Levels come out in the units of the body's part: the same fixture in an inch part reads in
 // inches.
 TEST_F(HoleSectionsTest, SectionsInTheUnitsOfTheBodysPart)
