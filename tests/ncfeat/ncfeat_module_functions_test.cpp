@@ -5,6 +5,7 @@
 #include "ncfeat/ncfeat_module_functions.h"
 
 #include "NcfeatTestSupport.h"
+#include "cam/CamModuleRoot.h"
 #include "cam/Kbe.h"
 #include "kernel/EntityInterrogator.h"
 #include "kernel/KernelBodies.h"
@@ -711,5 +712,20 @@ TEST_F(ModuleFunctionsTest, NormalIsTheFeaturesZAxis)
   EXPECT_FALSE(NCFEAT_ask_ncfeat_normal(rec, nullptr));
   ASSERT_EQ(System::Assert::Reports().size(), 1u);
   EXPECT_NE(System::Assert::Reports()[0].text.find("normal != NULL"), std::string::npos);
+}
+// The type comes from the recogniser of the record's own part: without a CAM module root there is
+// none (reported); with one, the recogniser is found and asked.
+TEST_F(ModuleFunctionsTest, FeatureTypeNeedsThePartsRecogniser)
+{
+  CamTest::FakeFeatureRecognizer recognizer;
+  recognizer.Install();
+  const Fx::ModelFixture plate = Fx::MakePlateWithHoles();
+  MACH__checking_level         = 1;
+  EXPECT_TRUE(NCFEAT_ask_feature_type(plate.features.front()).empty());
+  ASSERT_EQ(System::Assert::Reports().size(), 1u);
+  EXPECT_NE(System::Assert::Reports()[0].text.find("pModuleRoot != nullptr"), std::string::npos);
+  ASSERT_NE(PART_establish_cam_module_root(plate.part), nullptr);
+  NCFEAT_ask_feature_type(plate.features.front());
+  EXPECT_EQ(System::Assert::Reports().size(), 1u); // the recogniser was there to ask
 }
 } // namespace
