@@ -1,13 +1,15 @@
 #include "foundation/Cam_FeatureSetServices.h"
 
+#include "foundation/ServiceRegistry.h"
+
 namespace Vorn::Cam
 {
 namespace
 {
+using Registry = ServiceRegistry<FeatureSetServices::Entries>;
 FeatureSetServices::Entries& entries()
 {
-  static FeatureSetServices::Entries registered;
-  return registered;
+  return Registry::Current();
 }
 } // namespace
 
@@ -15,12 +17,12 @@ namespace FeatureSetServices
 {
 void Register(const Entries& given)
 {
-  entries() = given;
+  Registry::Register(given);
 }
 
 void Reset()
 {
-  entries() = Entries{};
+  Registry::Reset();
 }
 
 const Entries& Get()

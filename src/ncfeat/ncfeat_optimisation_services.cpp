@@ -1,24 +1,26 @@
 #include "ncfeat/ncfeat_optimisation_services.h"
 
+#include "foundation/ServiceRegistry.h"
+
 namespace Vorn::OptimisationServices
 {
 namespace
 {
+using Registry = Cam::ServiceRegistry<Entries>;
 Entries& entries()
 {
-  static Entries registered;
-  return registered;
+  return Registry::Current();
 }
 } // namespace
 
 void Register(const Entries& given)
 {
-  entries() = given;
+  Registry::Register(given);
 }
 
 void Reset()
 {
-  entries() = Entries{};
+  Registry::Reset();
 }
 
 const Entries& Get()
