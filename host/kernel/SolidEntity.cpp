@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace Vorn::Solid
 {
@@ -63,41 +65,81 @@ OM::Object* makeObject(tag_t tag)
   return OM::CreateForeignObject(classId, tag, livePartOfBody(body));
 }
 
-// The entity's place in its body's visible faces or edges (kernel order), -1 when not there.
-int placeInBody(tag_t body, tag_t entity, bool face)
+// The part's bodies as its kernel section saves them (by tag), with their visible faces and edges
+// in kernel order, looked up once per save or load.
+class PartBodies
 {
-  std::vector<tag_t> members;
-  if ((face ? VK_body_ask_faces_sm(body, members) : VK_body_ask_edges_sm(body, members)) != 0)
-    return -1;
-  const auto it = std::find(members.begin(), members.end(), entity);
-  return it == members.end() ? -1 : static_cast<int>(it - members.begin());
-}
+public:
+  explicit PartBodies(tag_t part) : m_bodies(Kernel::AskPartBodies(part)) {}
 
-// Writes the binding of a solid entity object (its part's bodies as the kernel section saves
-// them: by tag). Derived data, written without undo.
-void refreshBinding(OM::Object* object)
-{
-  auto* s = dynamic_cast<SolidEntity*>(object);
-  if (!s)
-    return;
-  s->m_bodyPlace        = -1;
-  s->m_entityPlace      = -1;
-  const tag_t tag       = s->Tag();
-  const tag_t body      = ES_solid_ask_body(tag);
-  const tag_t part      = PART_ask_part_of_object_p(s);
-  const auto  bodies    = Kernel::AskPartBodies(part);
-  const auto  bodyPlace = std::find(bodies.begin(), bodies.end(), body);
-  if (body == NULL_TAG || part == NULL_TAG || bodyPlace == bodies.end())
-    return;
-  int place = 0;
-  if (s->IsKindOf(Face::ThisClassId) || s->IsKindOf(Edge::ThisClassId))
+  // Place of the body among the part's bodies, -1 when it is not one of them.
+  int PlaceOf(tag_t body) const
   {
-    place = placeInBody(body, tag, s->IsKindOf(Face::ThisClassId));
-    if (place < 0)
-      return;
+    const auto it = std::find(m_bodies.begin(), m_bodies.end(), body);
+    return it == m_bodies.end() ? -1 : static_cast<int>(it - m_bodies.begin());
   }
-  s->m_bodyPlace   = static_cast<int>(bodyPlace - bodies.begin());
-  s->m_entityPlace = place;
+  tag_t BodyAt(int place) const
+  {
+    return place >= 0 && static_cast<std::size_t>(place) < m_bodies.size()
+               ? m_bodies[static_cast<std::size_t>(place)]
+               : NULL_TAG;
+  }
+  const std::vector<tag_t>& Members(tag_t body, bool faces)
+  {
+    auto& lists = m_members[body];
+    if (!lists.filled)
+    {
+      VK_body_ask_faces_sm(body, lists.faces);
+      VK_body_ask_edges_sm(body, lists.edges);
+      for (std::size_t i = 0; i < lists.faces.size(); ++i)
+        lists.places.emplace(lists.faces[i], static_cast<int>(i));
+      for (std::size_t i = 0; i < lists.edges.size(); ++i)
+        lists.places.emplace(lists.edges[i], static_cast<int>(i));
+      lists.filled = true;
+    }
+    return faces ? lists.faces : lists.edges;
+  }
+  // Place of a face or edge in its body's list, -1 when not there.
+  int PlaceInBody(tag_t body, tag_t entity)
+  {
+    Members(body, true);
+    const auto& places = m_members[body].places;
+    const auto  it     = places.find(entity);
+    return it == places.end() ? -1 : it->second;
+  }
+
+private:
+  struct Lists
+  {
+    bool                           filled = false;
+    std::vector<tag_t>             faces, edges;
+    std::unordered_map<tag_t, int> places;
+  };
+  std::vector<tag_t>               m_bodies;
+  std::unordered_map<tag_t, Lists> m_members;
+};
+
+// Writes the binding of the part's solid entity objects. Derived data, written without undo.
+void refreshBindings(tag_t part, const std::vector<OM::Object*>& objects)
+{
+  PartBodies bodies(part);
+  for (OM::Object* object : objects)
+  {
+    auto* s = dynamic_cast<SolidEntity*>(object);
+    if (!s)
+      continue;
+    s->m_bodyPlace   = -1;
+    s->m_entityPlace = -1;
+    const tag_t body = ES_solid_ask_body(s->Tag());
+    const int   at   = body == NULL_TAG ? -1 : bodies.PlaceOf(body);
+    if (at < 0)
+      continue;
+    const int place = s->IsKindOf(Body::ThisClassId) ? 0 : bodies.PlaceInBody(body, s->Tag());
+    if (place < 0)
+      continue;
+    s->m_bodyPlace   = at;
+    s->m_entityPlace = place;
+  }
 }
 
 int storedInt(const PartFile::StoredValueFn& stored, const OM::AttributeId& id)
@@ -108,24 +150,31 @@ int storedInt(const PartFile::StoredValueFn& stored, const OM::AttributeId& id)
   return std::get<int>(v.items.front());
 }
 
-tag_t bind(tag_t part, int classId, const PartFile::StoredValueFn& stored)
+std::vector<tag_t> bindAll(tag_t part, const std::vector<PartFile::StoredBoundObject>& objects)
 {
-  const int  bodyPlace   = storedInt(stored, SolidEntity::m_bodyPlaceAttId);
-  const int  entityPlace = storedInt(stored, SolidEntity::m_entityPlaceAttId);
-  const auto bodies      = Kernel::AskPartBodies(part);
-  if (bodyPlace < 0 || entityPlace < 0 || static_cast<std::size_t>(bodyPlace) >= bodies.size())
-    return NULL_TAG;
-  const tag_t body = bodies[static_cast<std::size_t>(bodyPlace)];
-  if (OM::IsSubClass(classId, Body::ThisClassId))
-    return entityPlace == 0 ? body : NULL_TAG;
-  std::vector<tag_t> members;
-  if (OM::IsSubClass(classId, Face::ThisClassId))
-    VK_body_ask_faces_sm(body, members);
-  else if (OM::IsSubClass(classId, Edge::ThisClassId))
-    VK_body_ask_edges_sm(body, members);
-  return static_cast<std::size_t>(entityPlace) < members.size()
-             ? members[static_cast<std::size_t>(entityPlace)]
-             : NULL_TAG;
+  PartBodies         bodies(part);
+  std::vector<tag_t> out;
+  for (const PartFile::StoredBoundObject& o : objects)
+  {
+    const tag_t body  = bodies.BodyAt(storedInt(o.stored, SolidEntity::m_bodyPlaceAttId));
+    const int   place = storedInt(o.stored, SolidEntity::m_entityPlaceAttId);
+    tag_t       tag   = NULL_TAG;
+    if (body != NULL_TAG && place >= 0)
+    {
+      if (OM::IsSubClass(o.classId, Body::ThisClassId))
+        tag = place == 0 ? body : NULL_TAG;
+      else if (OM::IsSubClass(o.classId, Face::ThisClassId) ||
+               OM::IsSubClass(o.classId, Edge::ThisClassId))
+      {
+        const auto& members = bodies.Members(body, OM::IsSubClass(o.classId, Face::ThisClassId));
+        tag                 = static_cast<std::size_t>(place) < members.size()
+                                  ? members[static_cast<std::size_t>(place)]
+                                  : NULL_TAG;
+      }
+    }
+    out.push_back(tag);
+  }
+  return out;
 }
 
 [[maybe_unused]] const bool kRegistered = (RegisterSolidEntities(), true);
@@ -171,7 +220,7 @@ void RegisterSolidEntities()
       "Vorn::Solid", 0, nullptr, 1, &CreateCallbackFor<Edge>, &SizeCallbackFor<Edge>, nullptr,
       kEmptyLayoutChecksum);
   SetForeignObjectHook(&makeObject);
-  PartFile::RegisterBoundClass(&S::ThisClassId, &refreshBinding, &bind);
+  PartFile::RegisterBoundClass(&S::ThisClassId, &refreshBindings, &bindAll);
 }
 
 void MoveObjectsWithBody(tag_t body)

@@ -879,20 +879,37 @@ void discardSections(Parsed& p, tag_t part)
 // Makes the bound objects under the tags their bindings find now (PartFileSection.h).
 void bindObjects(Parsed& p, tag_t part)
 {
-  Store& store = Store::Get();
+  Store&                                                        store = Store::Get();
+  std::map<const BoundClass*, std::vector<const ParsedObject*>> byClass;
   for (const ParsedObject& o : p.objects)
+    if (const BoundClass* bound = boundClassOf(o.info->classId);
+        bound && !p.sessionTag.count(o.fileTag))
+      byClass[bound].push_back(&o);
+  std::vector<std::pair<const ParsedObject*, tag_t>> found;
+  for (const auto& [bound, list] : byClass)
   {
-    const BoundClass* bound = boundClassOf(o.info->classId);
-    if (!bound || p.sessionTag.count(o.fileTag))
-      continue;
-    const StoredValueFn stored = [&o](const AttributeId& id)
-    {
-      for (const auto& [att, value] : o.values)
-        if (att == id)
-          return value;
-      return Value();
-    };
-    const tag_t tag = bound->bind(part, o.info->classId, stored);
+    std::vector<StoredBoundObject> stored;
+    for (const ParsedObject* o : list)
+      stored.push_back({o->info->classId, [o](const AttributeId& id)
+                        {
+                          for (const auto& [att, value] : o->values)
+                            if (att == id)
+                              return value;
+                          return Value();
+                        }});
+    const std::vector<tag_t> tags = bound->bind(part, stored);
+    if (tags.size() != list.size())
+      fail(Part::kErrorSection, p.path, "entity objects of class %s found no binding",
+           list.front()->info->name.c_str());
+    for (std::size_t i = 0; i < list.size(); ++i)
+      found.emplace_back(list[i], tags[i]);
+  }
+  // File order, so that the objects are made as they were stored.
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [object, tag] : found)
+  {
+    const ParsedObject& o = *object;
     if (tag == NULL_TAG)
     {
       p.sessionTag[o.fileTag] = NULL_TAG;
@@ -903,13 +920,13 @@ void bindObjects(Parsed& p, tag_t part)
            o.fileTag);
     const tag_t saved  = store.creationPart;
     store.creationPart = part;
-    Object* object     = store.construct(o.info->classId, tag, 1, nullptr);
+    Object* made       = store.construct(o.info->classId, tag, 1, nullptr);
     store.creationPart = saved;
     p.boundMade.push_back(tag);
     p.sessionTag[o.fileTag] = tag;
-    store.setDefaults(object);
-    ObjectAccess::Name(*object)  = UString(o.name);
-    ObjectAccess::State(*object) = static_cast<std::uint8_t>(o.state);
+    store.setDefaults(made);
+    ObjectAccess::Name(*made)  = UString(o.name);
+    ObjectAccess::State(*made) = static_cast<std::uint8_t>(o.state);
   }
 }
 
@@ -1040,19 +1057,23 @@ void Save(tag_t part, const std::string& path)
     ERROR_RAISE(Part::kErrorWrite, "part %u has no file name to save to", part);
   completePending(part);
 
-  Store&                           store = Store::Get();
-  std::vector<Object*>             objects;
-  std::unordered_map<tag_t, tag_t> fileTags;
+  Store&                                            store = Store::Get();
+  std::vector<Object*>                              objects;
+  std::unordered_map<tag_t, tag_t>                  fileTags;
+  std::map<const BoundClass*, std::vector<Object*>> bound;
   for (tag_t t : AllObjects())
   {
     Object* o = store.find(t);
     if (ObjectAccess::Part(*o) != part || FindClass(o->ClassId())->IsTransient())
       continue;
-    if (const BoundClass* bound = boundClassOf(o->ClassId()); bound && bound->refresh)
-      bound->refresh(o);
+    if (const BoundClass* b = boundClassOf(o->ClassId()))
+      bound[b].push_back(o);
     objects.push_back(o);
     fileTags[t] = static_cast<tag_t>(objects.size());
   }
+  for (const auto& [b, list] : bound)
+    if (b->refresh)
+      b->refresh(part, list);
   // Classes of the objects and all their ancestors, ancestors first.
   std::vector<const ClassInfo*> classes;
   std::unordered_map<int, int>  classIndex;

@@ -57,13 +57,21 @@ void UnregisterSection(const std::string& name);
 // Bound classes: objects that stand for entities of a service below the part layer and live under
 // that service's tags (the kernel's solid entities, kernel/SolidEntity.h), which are new after
 // every load. Such an object keeps its binding in stored rows of its own. Before a part is saved,
-// refresh writes the binding of each of the part's objects of the class (or a subclass) into
-// those rows. On load, once the First sections are loaded and before any value is read, bind is
-// given the part and the object's stored values and answers the tag the object binds to now; the
-// object is made under that tag (a tag already taken fails the load as damaged). NULL_TAG drops
-// the object: references to it load as null and reference sets leave it out.
-using RefreshBindingFn = std::function<void(OM::Object* object)>;
+// refresh is given all of the part's objects of the class (and its subclasses) and writes each
+// one's binding into those rows. On load, once the First sections are loaded and before any value
+// is read, bind is given the part and every such object of the file (class and stored values) and
+// answers, per object, the tag it binds to now; the object is made under that tag (a tag already
+// taken fails the load as damaged). NULL_TAG drops the object: references to it load as null and
+// reference sets leave it out. Both take all objects at once, so that a service looks its
+// entities up once per save or load.
+using RefreshBindingFn = std::function<void(tag_t part, const std::vector<OM::Object*>& objects)>;
 using StoredValueFn    = std::function<OM::Value(const OM::AttributeId& attribute)>;
-using BindFn           = std::function<tag_t(tag_t part, int classId, const StoredValueFn& stored)>;
+struct StoredBoundObject
+{
+  int           classId = 0;
+  StoredValueFn stored;
+};
+using BindFn =
+    std::function<std::vector<tag_t>(tag_t part, const std::vector<StoredBoundObject>& objects)>;
 void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind);
 } // namespace Vorn::PartFile
