@@ -44,14 +44,15 @@ TEST_F(NcfeatKindsTest, SourceTypeOfEachKind)
     const char* what;
     NCFEAT*     record;
     const char* source;
+    int         searchMethod = 0; // recognised kinds that stored none were found by the engine: 1
   };
   const Case cases[] = {
       {"base", TestRecord::Create(m_part, {}, NULL_TAG), ""},
       {"standard", Cam::Schema::NewObject<NCFEAT_standard>(), "CAD"},
       {"advanced hole", Cam::Schema::NewObject<NCFEAT_advanced_hole>(), "CAD"},
       {"user defined", Cam::Schema::NewObject<NCFEAT_user_defined>(), "UDF"},
-      {"recognised", Cam::Schema::NewObject<NCFEAT_ferrowin>(), "Ferrowin"},
-      {"mapped", mapped, "KBE_LIBRARY"},
+      {"recognised", Cam::Schema::NewObject<NCFEAT_ferrowin>(), "Ferrowin", 1},
+      {"mapped", mapped, "KBE_LIBRARY", 1},
       {"face", Cam::Schema::NewObject<NCFEAT_face>(), "Tagged"},
       {"edge", Cam::Schema::NewObject<NCFEAT_edge>(), "Tagged"},
       {"point", Cam::Schema::NewObject<NCFEAT_point>(), "Tagged"},
@@ -63,7 +64,7 @@ TEST_F(NcfeatKindsTest, SourceTypeOfEachKind)
   {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.record->GetSourceType(), UString(c.source));
-    EXPECT_EQ(c.record->AskSearchMethod(), 0);
+    EXPECT_EQ(c.record->AskSearchMethod(), c.searchMethod);
     EXPECT_EQ(c.record->ask_occurrenceability_type(), 0);
   }
 
