@@ -915,7 +915,7 @@ void NCFEAT::implement_on_reference_deleted(OM::MethodicObject*, const OM::Attri
     for (int i = 0; i < GetLinkCount(); ++i)
       if (const OM::TaggedObject* link = GetLink(i); link && link != deleted)
         ++remaining;
-    if (remaining == 0)
+    if (remaining == 0 && !DerivesLinks())
       SetStatus(kNotValid);
     return;
   }

@@ -239,6 +239,9 @@ public:
   // Whether the part data the record stands on is loaded: that of the first link, else of the
   // feature tag, else of the body; a record with none of these is loaded only while not valid.
   virtual bool IsFullyLoaded() const;
+  // Whether the record derives its links from its source again when they go (a modelling feature
+  // whose faces the history built anew); such a record stays valid without links.
+  virtual bool DerivesLinks() const { return false; }
 
   // ---- records of older files ----
   // Converts a record stored at an older schema version: the user name, feature type and

@@ -262,9 +262,9 @@ std::set<OM::Object*> FakeFeatureRecognizer::GetThreads(const std::vector<tag_t>
   return found;
 }
 
-UString FakeFeatureRecognizer::GetFeatureType(FEATURE_RECORD*, bool) const
+UString FakeFeatureRecognizer::GetFeatureType(FEATURE_RECORD* record, bool legacy) const
 {
-  return UString();
+  return featureTypeOf ? featureTypeOf(record, legacy) : UString();
 }
 
 int FakeFeatureRecognizer::GetMaxUsedFeatureID()

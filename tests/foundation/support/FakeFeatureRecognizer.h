@@ -68,6 +68,8 @@ public:
   std::function<std::vector<Cam::IMachiningFeature*>(const std::vector<UString>& types,
                                                      const std::vector<tag_t>&   faces)>
       recognize;
+  // The machining type of a modelling record (GetFeatureType); unset: none.
+  std::function<UString(FEATURE_RECORD* record, bool legacy)> featureTypeOf;
   // What changed state: "ignoreExisting 1", "favorite x y z", "reset", "export TYPE".
   std::vector<std::string> calls;
 
