@@ -17,6 +17,8 @@ int         SMRT_MODEL::ThisClassId           = 0;
 int         PMI_object::ThisClassId           = 0;
 int         PMI_display_instance::ThisClassId = 0;
 int         PMIAOG_group::ThisClassId         = 0;
+int         SMSP_PD::ThisClassId              = 0;
+AttributeId SMSP_PD::m_objectsAttId;
 AttributeId SMRT_MODEL::m_gdtFeatureAttId, SMRT_MODEL::m_subFeaturesAttId;
 AttributeId PMI_object::m_smartModelAttId;
 AttributeId PMI_display_instance::m_pmiObjectAttId, PMI_display_instance::m_pmiTypeAttId;
@@ -28,11 +30,12 @@ constexpr const char* kSchema = "Vorn::PMI";
 
 template <class T>
 std::unique_ptr<ClassRegistrant> registrant(std::uint32_t number, int rowCount,
-                                            const AttributeDescription* rows)
+                                            const AttributeDescription* rows,
+                                            const char*                 parent = "RM_entity")
 {
-  return std::make_unique<ClassRegistrant>(
-      T::kClassName, 0, nullptr, &T::ThisClassId, number, 0, nullptr, rowCount, rows, "RM_entity",
-      kSchema, 0, nullptr, 1, &CreateCallbackFor<T>, &SizeCallbackFor<T>, nullptr, 0);
+  return std::make_unique<ClassRegistrant>(T::kClassName, 0, nullptr, &T::ThisClassId, number, 0,
+                                           nullptr, rowCount, rows, parent, kSchema, 0, nullptr, 1,
+                                           &CreateCallbackFor<T>, &SizeCallbackFor<T>, nullptr, 0);
 }
 
 void registerClasses()
@@ -64,10 +67,15 @@ void registerClasses()
       {&G::ThisClassId, &G::m_pmiObjectsAttId, "m_pmiObjects", nullptr, PMI_object::kClassName, 7,
        Member<&G::m_pmiObjects>(), kAttVariableStorage, kTagVla, kRefWordReference},
   };
+  static const AttributeDescription kProductDefinitionRows[] = {
+      {&SMSP_PD::ThisClassId, &SMSP_PD::m_objectsAttId, "m_objects", nullptr, nullptr, 8,
+       Member<&SMSP_PD::m_objects>(), kAttVariableStorage, kTagVla, 0},
+  };
   static const auto smart   = registrant<S>(1, 2, kSmartRows);
   static const auto object  = registrant<PMI_object>(2, 1, kObjectRows);
   static const auto display = registrant<D>(3, 2, kDisplayRows);
   static const auto group   = registrant<G>(4, 2, kGroupRows);
+  static const auto product = registrant<SMSP_PD>(5, 1, kProductDefinitionRows, S::kClassName);
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClasses(), true);
@@ -218,4 +226,16 @@ std::vector<tag_t> PMICHK_GDT_ask_subfeatures(tag_t smartModel)
 {
   const auto* s = as<SMRT_MODEL>(smartModel);
   return s && s->m_gdtFeature ? s->m_subFeatures : std::vector<tag_t>();
+}
+
+std::vector<tag_t> Vorn::SMSP_PD::ask_objects() const
+{
+  return std::vector<tag_t>(m_objects.begin(), m_objects.end());
+}
+
+tag_t SMSP_create_pd(tag_t part, const std::vector<tag_t>& objects)
+{
+  auto* pd = createIn<SMSP_PD>(part);
+  pd->m_objects.assign(objects.begin(), objects.end());
+  return pd->Tag();
 }

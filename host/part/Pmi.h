@@ -33,6 +33,21 @@ public:
   // Display instances of all its PMI objects.
   std::vector<tag_t> AskDisplayInstances() const;
 };
+
+// A product definition: a smart model that stands for a set of other objects of the part (the
+// model views, annotations and geometry it was defined from) and follows their updates.
+class SMSP_PD : public SMRT_MODEL
+{
+public:
+  static constexpr const char* kClassName = "SMSP_PD";
+  static int                   ThisClassId;
+  static OM::AttributeId       m_objectsAttId;
+
+  OM::Vla<tag_t> m_objects;
+
+  // The objects it stands for, in the order given.
+  std::vector<tag_t> ask_objects() const;
+};
 } // namespace Vorn
 
 class PMI_object : public RM_entity
@@ -70,6 +85,7 @@ public:
 // Building (a test or an import fills the tables). part NULL_TAG: the work part.
 tag_t PMI_create_smart_model(tag_t part, bool gdtFeature);
 void  PMI_add_subfeature(tag_t gdtFeature, tag_t subFeature);
+tag_t SMSP_create_pd(tag_t part, const std::vector<tag_t>& objects);
 tag_t PMI_create_pmi_object(tag_t smartModel);
 tag_t PMI_create_display_instance(tag_t pmiObject, int pmiType);
 tag_t PMI_create_group(tag_t part, const std::vector<tag_t>& associatedObjects,

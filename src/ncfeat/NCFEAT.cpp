@@ -26,6 +26,7 @@
 #include "part/FeatureRole.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
+#include "part/Pmi.h"
 #include "part/SmartObject.h"
 #include "part/Xform.h"
 #include "sys/Assert.h"
@@ -995,13 +996,7 @@ double distance(const Math::Point3& a, const Math::Point3& b)
 }
 } // namespace
 
-void NCFEAT::Refresh()
-{
-  if (GetStatus() == kNotValid)
-    return;
-  RefreshAttributes();
-  InitDynamicRoles();
-}
+void NCFEAT::Refresh() {}
 
 OM::UpdateResult NCFEAT::update()
 {
@@ -1159,8 +1154,15 @@ bool NCFEAT::CanUpdate() const
     if (isIncomplete(thread))
       return false;
   for (const tag_t pmi : m_PMI.links)
+  {
     if (isIncomplete(pmi))
       return false;
+    // A product definition is not settled while an object it stands for waits for its update.
+    if (const auto* definition = OM::TagToTypedPointer<SMSP_PD>(pmi))
+      for (const tag_t object : definition->ask_objects())
+        if (UPDATE_is_entity_logged(object) && !UPDATE_is_entity_updated(object))
+          return false;
+  }
   return true;
 }
 bool NCFEAT::IsSuppressed() const

@@ -8,6 +8,7 @@
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/Part.h"
+#include "part/Pmi.h"
 #include "part/Xform.h"
 #include "sys/Error.h"
 
@@ -203,4 +204,22 @@ TEST_F(NcfeatUpdateTest, MayUpdateOnlyOnceConvertedAndWithAllItStandsOnLoaded)
   // An older file's record is converted first.
   OM_set_opt_att(r, NCFEAT::overridden_attrsAttId, OM::Value{});
   EXPECT_FALSE(r->CanUpdate());
+}
+
+// A product definition among the record's manufacturing information holds the update back while
+// an object it stands for is logged for its own update and has not had it yet.
+TEST_F(NcfeatUpdateTest, MayNotUpdateWhileAProductDefinitionWaitsForItsObjects)
+{
+  RefreshRecord* r = record();
+  r->set_feature_tag(smartObject());
+  auto*       view = OM::TagToTypedPointer<OM::Object>(smartObject());
+  const tag_t pd   = SMSP_create_pd(m_part, {view->Tag()});
+  OM::SetAttributeValue(r, NCFEAT::m_PMIAttId, OM::Value{{OM::Scalar(pd)}});
+  UPDATE_do_update();
+  EXPECT_TRUE(r->CanUpdate());
+
+  UPDATE_log_object_to_update(view);
+  EXPECT_FALSE(r->CanUpdate()) << "the view is still to be updated";
+  UPDATE_do_update();
+  EXPECT_TRUE(r->CanUpdate()) << "updated in the last update";
 }
