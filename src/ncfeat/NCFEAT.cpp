@@ -996,7 +996,13 @@ double distance(const Math::Point3& a, const Math::Point3& b)
 }
 } // namespace
 
-void NCFEAT::Refresh() {}
+void NCFEAT::Refresh()
+{
+  if (GetStatus() == kNotValid)
+    return;
+  RefreshAttributes();
+  InitDynamicRoles();
+}
 
 OM::UpdateResult NCFEAT::update()
 {
