@@ -258,8 +258,10 @@ bool NCFEAT::ask_src_attribute_type(const UString& name, ValueType& type)
       NCFEAT_ask_user_attribute_names(faces[i], gathered);
     if (!containsIgnoringCase(gathered, name))
       continue;
+    // The face that brought the name answers; the visit ends there.
     found = NCFEAT_ask_user_attribute_type(faces[i], name, &type) ||
             NCFEAT_is_own_occurrence_user_attribute(faces[i], name, type);
+    break;
   }
   SM_free(faces);
   return found || ask_kbe_attribute_type(name, type);

@@ -4,13 +4,16 @@
 #include "ncfeat/NCFEAT.h"
 
 #include "NcfeatTestSupport.h"
+#include "cam/Kbe.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "ncfeat/NCFEAT_double_attr.h"
 #include "om/ObjectStore.h"
 #include "part/AttributeFactory.h"
 #include "part/Expression.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/UserAttribute.h"
 #include "sys/Assert.h"
 #include "sys/Environment.h"
 #include "sys/Log.h"
@@ -382,5 +385,76 @@ TEST_F(NcfeatAttributesTest, UserDefinedNameIsCopiedWithinTheCapacity)
       EXPECT_EQ(buffer[i], '#') << "written past the capacity at " << i;
   }
   EXPECT_FALSE(record->ask_user_defined_name(nullptr, 8));
+}
+} // namespace
+
+namespace
+{
+// A record whose origin is a knowledge-engine feature with typed CAM parameters types a source
+// attribute from the user attributes of its faces; without such an origin the kind's expression
+// and user-attribute hooks answer (the base record's: none). The names are the typed parameters.
+TEST_F(NcfeatAttributesTest, KnowledgeEngineOriginTypesFromTheFacesUserAttributes)
+{
+  const tag_t origin = smartObject();
+  const tag_t face1 = smartObject(), face2 = smartObject();
+  Attr::SetUserAttribute(face1, UString("Width"), 4.0);
+  Attr::SetUserAttribute(face2, UString("Pattern"), UString("grid"));
+  Attr::SetUserAttribute(face2, UString("Count"), 3);
+  NcfeatTest::TestRecord* record = NcfeatTest::TestRecord::Create(m_part, {face1, face2}, NULL_TAG);
+  record->set_feature_tag(origin);
+  Cam::IValue::ValueType type = Cam::IValue::VT_BOOL;
+  EXPECT_FALSE(record->ask_src_attribute_type(UString("Width"), type)) << "no instance yet";
+  std::vector<UString> names;
+  record->ask_src_kbe_attribute_names(names);
+  EXPECT_TRUE(names.empty());
+
+  Cam::Kbe::SetInstance(origin, true);
+  Cam::Kbe::SetAttribute(
+      origin, "cam_feature_parameters",
+      Cam::Kbe::Value::StringList({UString("Width"), UString("Pattern"), UString("Untyped")}));
+  Cam::Kbe::SetAttribute(origin, "Width", Cam::Kbe::Value::Number(4.0));
+  Cam::Kbe::SetAttribute(origin, "Pattern", Cam::Kbe::Value::String(UString("grid")));
+  Cam::Kbe::SetAttribute(origin, "Untyped",
+                         Cam::Kbe::Value::StringList({UString("a"), UString("b")}));
+  struct Case
+  {
+    const char*            name;
+    bool                   known;
+    Cam::IValue::ValueType type;
+  } cases[] = {{"WIDTH", true, Cam::IValue::VT_DOUBLE},
+               {"Pattern", true, Cam::IValue::VT_USTRING},
+               {"Count", true, Cam::IValue::VT_INTEGER},
+               {"Missing", false, Cam::IValue::VT_BOOL}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    type = Cam::IValue::VT_BOOL;
+    EXPECT_EQ(record->ask_src_attribute_type(UString(c.name), type), c.known);
+    EXPECT_EQ(type, c.type);
+  }
+  names.clear();
+  record->ask_kbe_attribute_names(names);
+  EXPECT_EQ(names, (std::vector<UString>{UString("Width"), UString("Pattern")}));
+  Cam::Kbe::Clear();
+}
+
+// A value overridden in an older file becomes the override of the source attribute of that name.
+TEST_F(NcfeatAttributesTest, OverriddenValuesOfOlderFilesBecomeOverrides)
+{
+  SourceRecord* record = SourceRecord::Create(m_part);
+  auto*         legacy = Cam::Schema::NewObject<NCFEAT_double_attr>();
+  legacy->set_attr_name("WIDTH");
+  legacy->set_value(8.5);
+  OM_set_opt_att(record, NCFEAT::overridden_attrsAttId, OM::Value{{OM::Scalar(legacy->Tag())}});
+  record->sources = {{"Width", {Cam::IValue::VT_DOUBLE, 6.0}},
+                     {"Depth", {Cam::IValue::VT_DOUBLE, 2.0}}};
+  record->RefreshAttributes();
+  const Cam::IAttribute* width = record->GetAttributeByName(UString("WIDTH"));
+  ASSERT_NE(width, nullptr);
+  EXPECT_TRUE(width->IsOverridden());
+  double value = 0.0;
+  EXPECT_TRUE(record->ask_attribute_double_value(UString("WIDTH"), value));
+  EXPECT_EQ(value, 8.5) << "the override wins";
+  EXPECT_FALSE(record->GetAttributeByName(UString("DEPTH"))->IsOverridden());
 }
 } // namespace
