@@ -133,6 +133,11 @@ bool RemoveZqBody(tag_t body);
 bool CopyCSystem(CSYSTEM* source, CSYSTEM* target);
 
 void SetDefaultFeatureName(IFeature* feature);
+// Names an NC feature record after the feature identifier ("UFI") that the manufacturing
+// information on its faces carries: the first display instance of the identifier kind with a
+// non-empty identifier gives the name. False, nothing changed, for anything else. Defined with the
+// NC feature records.
+bool SetCustomFeatureName(IMachiningFeature* feature);
 // Names every unnamed feature "<type>_<n>" with the recogniser's running number.
 void SetDefaultFeatureNames(const std::vector<tag_t>& features);
 

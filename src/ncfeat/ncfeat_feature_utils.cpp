@@ -5,9 +5,19 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/ncfeat_module_functions.h"
+#include "part/Pmi.h"
+#include "part/UserAttribute.h"
 
 namespace Vorn::Cam::FeatureUtils
 {
+namespace
+{
+// The display instances that carry a feature identifier, and the identifier's string attribute.
+constexpr int         kFeatureIdentifierPmi = 42;
+constexpr int         kStringAttribute      = 5;
+constexpr const char* kIdentifierTitle      = "UFI";
+} // namespace
+
 bool EnsureFullyLoaded(NCFEAT* record)
 {
   if (!record || !EnsureIsFullyLoaded(record->Tag()))
@@ -29,5 +39,25 @@ RING_header_s* GetGeomItems(const std::vector<tag_t>& entities, CMEM_pool_s* poo
     NCFEAT_append_an_entity_to_camgeom_list(entity, nullptr, MATERIAL_SIDE_none, CAMGEOM_hole_open,
                                             tolerances, list);
   return list;
+}
+
+bool SetCustomFeatureName(IMachiningFeature* feature)
+{
+  auto* record = feature ? dynamic_cast<NCFEAT*>(feature->GetBaseOMObject()) : nullptr;
+  if (!record)
+    return false;
+  for (const tag_t instance : record->CollectPmiDisplayInstances(true))
+  {
+    if (PMI_ask_type(instance) != kFeatureIdentifierPmi ||
+        !Attr::HasUserAttribute(instance, UString(kIdentifierTitle), kStringAttribute))
+      continue;
+    UString identifier;
+    if (!Attr::GetUserAttribute(instance, UString(kIdentifierTitle), &identifier) ||
+        identifier.empty())
+      continue;
+    record->CheckedSetUserObjectName(identifier);
+    return true;
+  }
+  return false;
 }
 } // namespace Vorn::Cam::FeatureUtils

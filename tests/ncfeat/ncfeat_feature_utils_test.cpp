@@ -1,12 +1,16 @@
 // The feature utilities on NC feature records: the load state of a record of a partially loaded
-// part, the records out of date in a part, and CAM geometry items made from entities.
+// part, the records out of date in a part, CAM geometry items made from entities, and the name a
+// record takes from the manufacturing information on its faces.
 #include "NcfeatTestSupport.h"
 #include "cam/Camgeom.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "kernel/KernelBodies.h"
 #include "kernel/vk.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/Pmi.h"
+#include "part/UserAttribute.h"
 #include "support/KernelFixtures.h"
 #include "sys/Memory.h"
 #include "sys/Ring.h"
@@ -109,4 +113,58 @@ TEST_F(FeatureUtilsOnRecordsTest, GeomItemsHoldTheEntitiesWithTheTolerance)
     CAMGEOM_delete_list(list);
   }
   CMEM_private_delete_pool(pool);
+}
+
+// The feature identifier of the manufacturing information on the record's face names the record:
+// only display instances of the identifier kind (42) with a non-empty text "UFI" count.
+TEST_F(FeatureUtilsOnRecordsTest, CustomNameFromTheFeatureIdentifierOfTheFacesInformation)
+{
+  const Vorn::Test::Fixture block =
+      Vorn::Test::MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(m_part));
+  Vorn::Test::Check(Kernel::SetBodyPart(block.body, m_part), "body ownership");
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  ASSERT_FALSE(faces.empty());
+  struct Instance
+  {
+    int         pmiType;
+    const char* identifier; // null: no "UFI" attribute
+    bool        asInteger = false;
+  };
+  struct NameCase
+  {
+    const char*           what;
+    std::vector<Instance> instances;
+    const char*           name; // null: not named
+  };
+  const NameCase cases[] = {
+      {"identifier", {{42, "HOLE_A7"}}, "HOLE_A7"},
+      {"another kind of information", {{41, "HOLE_A7"}}, nullptr},
+      {"empty identifier", {{42, ""}}, nullptr},
+      {"identifier as a number", {{42, "7", true}}, nullptr},
+      {"the first instance without, the second with", {{42, nullptr}, {42, "SLOT_3"}}, "SLOT_3"},
+  };
+  for (const NameCase& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TestRecord* record = TestRecord::Create(m_part, {faces.front()}, block.body);
+    record->SetUserObjectName(UString("BEFORE"));
+    const tag_t model = PMI_create_smart_model(m_part, false);
+    const tag_t pmi   = PMI_create_pmi_object(model);
+    for (const Instance& i : c.instances)
+    {
+      const tag_t instance = PMI_create_display_instance(pmi, i.pmiType);
+      if (i.identifier && i.asInteger)
+        Attr::SetUserAttribute(instance, UString("UFI"), 7);
+      else if (i.identifier)
+        Attr::SetUserAttribute(instance, UString("UFI"), UString(i.identifier));
+    }
+    const tag_t group = PMI_create_group(m_part, {faces.front()}, {pmi});
+    EXPECT_EQ(Cam::FeatureUtils::SetCustomFeatureName(record), c.name != nullptr);
+    EXPECT_EQ(record->GetUserObjectName(), UString(c.name ? c.name : "BEFORE"));
+    UPDATE_log_object_to_delete(OM::TagToTypedPointer<OM::Object>(group));
+    UPDATE_log_object_to_delete(record);
+    UPDATE_do_update();
+  }
+  EXPECT_FALSE(Cam::FeatureUtils::SetCustomFeatureName(nullptr));
 }
