@@ -133,7 +133,7 @@ TEST_F(SolidEntityTest, AReferenceMakesTheEntityObjectInTheBodysPart)
   EXPECT_EQ(OM_ask_object_of_tag(vertices[0]), nullptr);
 }
 
-TEST_F(SolidEntityTest, ObjectsOfABodyOfNoPartJoinThePartItIsGiven)
+TEST_F(SolidEntityTest, ObjectsFollowTheirBodyIntoItsPart)
 {
   const tag_t body = Block(0.01, 0.01, 0.01);
   const tag_t face = Faces(body)[0];
@@ -145,6 +145,17 @@ TEST_F(SolidEntityTest, ObjectsOfABodyOfNoPartJoinThePartItIsGiven)
   ASSERT_EQ(Kernel::SetBodyPart(body, m_part), 0);
   EXPECT_EQ(PART_ask_part_of_object(body), m_part);
   EXPECT_EQ(PART_ask_part_of_object(face), m_part);
+
+  // A face of a tool of another part that a boolean takes into the body follows the body.
+  const tag_t other = PART_create_part("tools", PART_millimetres);
+  const tag_t tool  = Block(0.01, 0.01, 0.01, Basis(0, 0, 0.005));
+  ASSERT_EQ(Kernel::SetBodyPart(tool, other), 0);
+  const tag_t top = TopFace(tool);
+  ASSERT_NE(Solid::ObjectOf(top), nullptr);
+  EXPECT_EQ(PART_ask_part_of_object(top), other);
+  ASSERT_EQ(Boolean(body, {tool}, QB_boolean_unite), std::vector<tag_t>{body});
+  ASSERT_EQ(VK_face_ask_body_sm(top), body) << "the tool's top face is the body's top face now";
+  EXPECT_EQ(PART_ask_part_of_object(top), m_part);
 }
 
 // Killing by delete, by a boolean that consumes the face, and by rolling back past the body's
