@@ -498,39 +498,50 @@ void NCFEAT::SetCsystem(unsigned csys)
 
 // ---- faces by role ----
 
-void NCFEAT::AskFloorFaces(std::vector<tag_t>& floors, Math::Vector3& direction)
+namespace
+{
+enum class Facing
+{
+  Along,   // planar, facing along the direction
+  Against, // planar, facing against it
+  Across,  // planar in any other way, or not planar
+};
+
+Facing facingOf(tag_t face, const Math::Vector3& direction)
+{
+  double normal[3];
+  if (!VK_get_planar_face_normal(face, normal))
+    return Facing::Across;
+  const Math::Vector3 n(normal);
+  if ((n - direction).Length() <= kUnitTolerance)
+    return Facing::Along;
+  if ((n + direction).Length() <= kUnitTolerance)
+    return Facing::Against;
+  return Facing::Across;
+}
+
+// The record's faces that face as asked; a zero direction is the record's Z axis (none: nothing).
+void facesFacing(const NCFEAT& record, Facing wanted, std::vector<tag_t>& out,
+                 Math::Vector3& direction)
 {
   std::vector<tag_t> faces;
-  GetFaces(faces);
-  if (direction.IsZero(kUnitTolerance) && !GetDirection(direction))
+  record.GetFaces(faces);
+  if (direction.IsZero(kUnitTolerance) && !record.GetDirection(direction))
     return;
   for (tag_t face : faces)
-  {
-    double normal[3];
-    if (VK_get_planar_face_normal(face, normal) &&
-        (Math::Vector3(normal) - direction).Length() <= kUnitTolerance)
-      floors.push_back(face);
-  }
+    if (facingOf(face, direction) == wanted)
+      out.push_back(face);
+}
+} // namespace
+
+void NCFEAT::AskFloorFaces(std::vector<tag_t>& floors, Math::Vector3& direction)
+{
+  facesFacing(*this, Facing::Along, floors, direction);
 }
 
 void NCFEAT::AskWallFaces(std::vector<tag_t>& walls, Math::Vector3& direction)
 {
-  std::vector<tag_t> faces;
-  GetFaces(faces);
-  if (direction.IsZero(kUnitTolerance) && !GetDirection(direction))
-    return;
-  for (tag_t face : faces)
-  {
-    double normal[3];
-    if (!VK_get_planar_face_normal(face, normal))
-    {
-      walls.push_back(face);
-      continue;
-    }
-    const Math::Vector3 n(normal);
-    if ((n - direction).Length() > kUnitTolerance && (n + direction).Length() > kUnitTolerance)
-      walls.push_back(face);
-  }
+  facesFacing(*this, Facing::Across, walls, direction);
 }
 
 // ---- measures ----

@@ -123,6 +123,20 @@ protected:
     return depth;
   }
 
+  // A recogniser that offers POCKET features a second access direction, and a record on the
+  // through hole's wall placed at the top, Z up, 40 deep.
+  TestRecord* throughHoleWithAlternative(CamTest::FakeFeatureRecognizer& recognizer, tag_t& block)
+  {
+    recognizer.DefineType("POCKET", "");
+    recognizer.types["POCKET"].alternativeDirection = "BOTTOM";
+    recognizer.Install();
+    block              = own(Vorn::Test::MakeBlockWithThroughHole(m_factor));
+    TestRecord* record = TestRecord::Create(m_part, faces(block, kCylinder), block);
+    place(record, Math::Point3(0.0, 0.0, 40.0));
+    Cam::UpdateAttributeValue(addDepth(record), 40.0);
+    return record;
+  }
+
   double m_factor = 0.001;
 };
 
@@ -238,11 +252,9 @@ TEST_F(NcfeatGeometryTest, FloorAndWallFacesAlongTheDirection)
 TEST_F(NcfeatGeometryTest, AccessibleDirectionsLeaveOutTheOnesABodyBlocks)
 {
   CamTest::FakeFeatureRecognizer recognizer;
-  recognizer.DefineType("POCKET", "");
-  recognizer.types["POCKET"].alternativeDirection = "BOTTOM";
-  recognizer.Install();
-  const tag_t block = own(Vorn::Test::MakeBlockWithThroughHole(m_factor));
-  auto        boxAt = [this](double z)
+  tag_t                          block  = NULL_TAG;
+  TestRecord*                    record = throughHoleWithAlternative(recognizer, block);
+  auto                           boxAt  = [this](double z)
   {
     tag_t               body = NULL_TAG;
     const QB_AXIS2_sf_t basis{{{0.0, 0.0, z * m_factor}}, {{0.0, 0.0, 1.0}}, {{1.0, 0.0, 0.0}}};
@@ -254,9 +266,6 @@ TEST_F(NcfeatGeometryTest, AccessibleDirectionsLeaveOutTheOnesABodyBlocks)
   };
   const tag_t below = boxAt(-30.0), above = boxAt(60.0);
 
-  TestRecord* record = TestRecord::Create(m_part, faces(block, kCylinder), block);
-  place(record, Math::Point3(0.0, 0.0, 40.0));
-  Cam::UpdateAttributeValue(addDepth(record), 40.0);
   ASSERT_TRUE(record->HasAlternativeDirection());
 
   struct Case
@@ -422,13 +431,8 @@ TEST_F(NcfeatGeometryTest, DynamicRolesWhenTheRecordHasNone)
 TEST_F(NcfeatGeometryTest, DirectionVectorsAsConeHeadsUnderTheSwitch)
 {
   CamTest::FakeFeatureRecognizer recognizer;
-  recognizer.DefineType("POCKET", "");
-  recognizer.types["POCKET"].alternativeDirection = "BOTTOM";
-  recognizer.Install();
-  const tag_t block  = own(Vorn::Test::MakeBlockWithThroughHole(m_factor));
-  TestRecord* record = TestRecord::Create(m_part, faces(block, kCylinder), block);
-  place(record, Math::Point3(0.0, 0.0, 40.0));
-  Cam::UpdateAttributeValue(addDepth(record), 40.0);
+  tag_t                          block  = NULL_TAG;
+  TestRecord*                    record = throughHoleWithAlternative(recognizer, block);
 
   const auto drawn = []
   {
