@@ -1,11 +1,18 @@
 #include "ncfeat/NCFEAT_attr.h"
 
+#include "cam/Kbe.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "kernel/EntityInterrogator.h"
 #include "kernel/vk.h"
+#include "ncfeat/ncfeat_entities.h"
+#include "ncfeat/ncfeat_user_attributes.h"
+#include "part/Occurrence.h"
 #include "sys/L10N.h"
+
 #include "sys/Memory.h"
+#include <algorithm>
+#include <cctype>
 
 namespace Vorn
 {
@@ -14,7 +21,27 @@ int NCFEAT_attr::ThisClassId = 0;
 namespace
 {
 constexpr int kPositionQuery = 5;
+
+bool sameIgnoringCase(const UString& a, const UString& b)
+{
+  return a.str().size() == b.str().size() &&
+         std::equal(a.str().begin(), a.str().end(), b.str().begin(),
+                    [](char x, char y)
+                    {
+                      return std::tolower(static_cast<unsigned char>(x)) ==
+                             std::tolower(static_cast<unsigned char>(y));
+                    });
 }
+
+// The entity's own (not cached) user attribute of that name has the type.
+bool hasOwnAttribute(tag_t entity, const UString& name, Cam::IValue::ValueType wanted)
+{
+  if (OCC_is_occurrence(entity))
+    return NCFEAT_is_own_occurrence_user_attribute(entity, name, wanted);
+  Cam::IValue::ValueType type{};
+  return NCFEAT_ask_user_attribute_type(entity, name, &type) && type == wanted;
+}
+} // namespace
 
 bool NCFEAT_attr::AskIJK(Math::Vector3& direction, Math::Point3& position) const
 {
@@ -88,5 +115,124 @@ tag_t NCFEAT_attr::ask_feature_body_tag() const
   if (body != NULL_TAG)
     self->set_feature_body_tag(body);
   return body;
+}
+} // namespace Vorn
+
+namespace Vorn
+{
+void NCFEAT_attr::ask_src_attribute_names(std::vector<UString>& names)
+{
+  const tag_t entity = ask_feature_tag();
+  if (entity == NULL_TAG || !Cam::FeatureUtils::EnsureIsFullyLoaded(entity))
+    return;
+  const std::size_t first = names.size();
+  ask_src_kbe_attribute_names(names);
+  if (names.size() == first)
+  {
+    NCFEAT_ask_user_attribute_names(entity, names);
+    return;
+  }
+  std::vector<UString> own;
+  NCFEAT_ask_occurrence_user_attribute_names(entity, own);
+  for (const UString& title : own)
+    if (std::find(names.begin() + static_cast<std::ptrdiff_t>(first), names.end(), title) ==
+        names.end())
+      names.push_back(title);
+}
+
+bool NCFEAT_attr::ask_kbe_attribute_type(const UString& name, Cam::IValue::ValueType& type)
+{
+  std::vector<UString> rules;
+  ask_src_kbe_attribute_names(rules);
+  if (std::none_of(rules.begin(), rules.end(),
+                   [&](const UString& rule) { return sameIgnoringCase(rule, name); }))
+    return false;
+  const tag_t prototype  = NCFEAT_ask_prototype_of_entity(ask_feature_tag());
+  int         valueClass = 0;
+  if (!CAM_KBE_ask_attr_type(prototype, name.utf8(), &valueClass))
+    return false;
+  switch (valueClass)
+  {
+  case Vorn_IM_NumberInstanceValueClassId:
+    type = Cam::IValue::VT_DOUBLE;
+    break;
+  case Vorn_IM_IntegerInstanceValueClassId:
+    type = Cam::IValue::VT_INTEGER;
+    break;
+  case Vorn_IM_StringInstanceValueClassId:
+    type = Cam::IValue::VT_USTRING;
+    break;
+  case Vorn_IM_BooleanInstanceValueClassId:
+    type = Cam::IValue::VT_BOOL;
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+bool NCFEAT_attr::ask_uda_attribute_type(const UString& name, Cam::IValue::ValueType& type)
+{
+  tag_t entity = ask_feature_tag();
+  if (OCC_is_occurrence(entity))
+    NCFEAT_ask_prototype_of_entity(entity); // loads the component part
+  return NCFEAT_ask_user_attribute_type(entity, name, &type);
+}
+
+bool NCFEAT_attr::ask_src_attribute_integer_value(const UString& name, int& value)
+{
+  const tag_t entity = ask_feature_tag();
+  if (entity == NULL_TAG)
+    return false;
+  if (hasOwnAttribute(entity, name, Cam::IValue::VT_INTEGER))
+    return NCFEAT_ask_user_attribute_int(entity, name, &value);
+  Cam::IValue::ValueType type{};
+  if (ask_kbe_attribute_type(name, type) && type == Cam::IValue::VT_INTEGER)
+    return CAM_KBE_ask_int_attr_value(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &value);
+  return NCFEAT_ask_user_attribute_int(entity, name, &value);
+}
+
+bool NCFEAT_attr::ask_src_attribute_double_value(const UString& name, double& value)
+{
+  const tag_t entity = ask_feature_tag();
+  if (entity == NULL_TAG)
+    return false;
+  if (hasOwnAttribute(entity, name, Cam::IValue::VT_DOUBLE))
+    return NCFEAT_ask_user_attribute_double(entity, name, &value);
+  Cam::IValue::ValueType type{};
+  if (ask_kbe_attribute_type(name, type) && type == Cam::IValue::VT_DOUBLE)
+    return CAM_KBE_ask_dbl_attr_value(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &value);
+  return NCFEAT_ask_user_attribute_double(entity, name, &value);
+}
+
+bool NCFEAT_attr::ask_src_attribute_string_value(const UString& name, UString& value)
+{
+  const tag_t entity = ask_feature_tag();
+  if (entity == NULL_TAG)
+    return false;
+  if (hasOwnAttribute(entity, name, Cam::IValue::VT_USTRING))
+    return NCFEAT_ask_user_attribute_string(entity, name, &value);
+  Cam::IValue::ValueType type{};
+  if (ask_kbe_attribute_type(name, type) && type == Cam::IValue::VT_USTRING)
+  {
+    char* text = nullptr;
+    if (!CAM_KBE_ask_string_attr_value(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &text))
+      return false;
+    value = UString(text);
+    SM_free(text);
+    return true;
+  }
+  return NCFEAT_ask_user_attribute_string(entity, name, &value);
+}
+
+bool NCFEAT_attr::ask_src_attribute_bool_value(const UString& name, bool& value)
+{
+  const tag_t entity = ask_feature_tag();
+  int         number = 0;
+  if (entity == NULL_TAG || !hasOwnAttribute(entity, name, Cam::IValue::VT_INTEGER) ||
+      !NCFEAT_ask_user_attribute_int(entity, name, &number))
+    return false;
+  value = number != 0;
+  return true;
 }
 } // namespace Vorn

@@ -39,6 +39,21 @@ public:
 protected:
   NCFEAT_attr() = default;
 
+  // Source attributes of the entity. Nothing while the entity's part cannot be fully loaded. The
+  // names are the rule attributes of the record's origin, else the entity's user attributes;
+  // with rule attributes, an occurrence's own attributes are added when not already named.
+  void ask_src_attribute_names(std::vector<UString>& names) override;
+  // A rule attribute (name compared without case) of the entity's prototype: its type.
+  bool ask_kbe_attribute_type(const UString& name, Cam::IValue::ValueType& type) override;
+  bool ask_uda_attribute_type(const UString& name, Cam::IValue::ValueType& type) override;
+  // Values: the entity's own user attribute of the type, else the prototype's rule value of the
+  // type, else the entity's user attribute. A rule value that cannot be read answers false.
+  bool ask_src_attribute_integer_value(const UString& name, int& value) override;
+  bool ask_src_attribute_double_value(const UString& name, double& value) override;
+  bool ask_src_attribute_string_value(const UString& name, UString& value) override;
+  // Only the entity's own integer user attribute counts: true when it is not 0.
+  bool ask_src_attribute_bool_value(const UString& name, bool& value) override;
+
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
 };

@@ -151,6 +151,30 @@ TEST_F(TaggedRecordTest, AskIJKNeedsAllThreeAndALongEnoughVector)
   EXPECT_EQ(names[11], UString("K"));
 }
 
+// The record's attributes come from the user attributes of its entity; the feature name is not
+// one of them.
+TEST_F(TaggedRecordTest, AttributesComeFromTheEntity)
+{
+  const tag_t block = own(Vorn::Test::MakeBlockWithThroughHole(kMm).body);
+  const tag_t wall  = faceOfType(block, 4002);
+  Attr::SetUserAttribute(wall, UString("CAM_FEATURE_NAME"), UString("HOLE"));
+  Attr::SetUserAttribute(wall, UString("DIAMETER"), 10.0);
+  Attr::SetUserAttribute(wall, UString("COUNT"), 3);
+  Attr::SetUserAttribute(wall, UString("FIT"), UString("H7"));
+  NCFEAT_face* record = NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), wall, false);
+
+  double diameter = 0.0;
+  EXPECT_TRUE(Cam::GetAttributeValue(record->GetAttributeByName(UString("DIAMETER")), diameter));
+  EXPECT_EQ(diameter, 10.0);
+  int count = 0;
+  EXPECT_TRUE(record->ask_attribute_integer_value(UString("COUNT"), count));
+  EXPECT_EQ(count, 3);
+  UString fit;
+  EXPECT_TRUE(record->ask_attribute_string_value(UString("FIT"), fit));
+  EXPECT_EQ(fit, UString("H7"));
+  EXPECT_EQ(record->GetAttributeByName(UString("CAM_FEATURE_NAME")), nullptr);
+}
+
 // Two frustums whose cone faces have rims of radii 5 and 10: each rim of one face matches the rim
 // of the same radius of the other.
 TEST_F(TaggedRecordTest, ConeFaceEdgesMatchByRadiusRank)
