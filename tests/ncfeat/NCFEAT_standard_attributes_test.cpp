@@ -275,4 +275,47 @@ TEST_F(NcfeatStandardAttributesTest, MirrorPathIsAppliedFromItsLastEntryToItsFir
     EXPECT_TRUE(directions[0].Equals(Math::Vector3(0, 0, 1), 1e-9));
   }
 }
+TEST_F(NcfeatStandardAttributesTest, FeatureSetsCarryTheirMembersPlacement)
+{
+  struct Case
+  {
+    const char*                               label;
+    std::function<Vorn::Test::ModelFixture()> make;
+    int                                       feature;
+    Math::Point3                              position;
+  };
+  const Case cases[] = {
+      // The mirrored copy stands where its pattern's plane x = 0 reflects the boss at (20, 10).
+      {"a mirror pattern reflects its copy", [] { return Vorn::Test::MakeMirroredBoss(); }, 2,
+       Math::Point3(-20, 10, 10)},
+      {"a plain set leaves its members where they are",
+       [] { return Vorn::Test::MakeFeatureSetPart(); }, 1, Math::Point3(30, 0, 20)},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    const Vorn::Test::ModelFixture m      = c.make();
+    NCFEAT_standard*               record = standard(m, c.feature);
+    std::vector<Math::Vector3>     directions;
+    std::vector<Math::Point3>      points;
+    record->GetMainAccessVectors(directions, points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_TRUE(points[0].Equals(c.position, 1e-6))
+        << points[0].X() << " " << points[0].Y() << " " << points[0].Z();
+    EXPECT_TRUE(directions[0].Equals(Math::Vector3(0, 0, 1), 1e-9));
+  }
+}
+
+TEST_F(NcfeatStandardAttributesTest, ThreadIsPlacedOnItsFaceAxis)
+{
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakeThreadedHole();
+  NCFEAT_standard* record = standard(m.part, m.features[1], FREC_ask_body_of_frec(m.features[0]));
+  Math::Vector3    direction;
+  Math::Point3     position;
+  ASSERT_TRUE(record->GetModelingFeatureDirection(direction));
+  ASSERT_TRUE(record->GetModelingFeaturePosition(position));
+  EXPECT_NEAR(std::fabs(direction.Z()), 1.0, 1e-9);
+  EXPECT_NEAR(position.X(), 0.0, 1e-6);
+  EXPECT_NEAR(position.Y(), 0.0, 1e-6);
+}
 } // namespace
