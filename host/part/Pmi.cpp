@@ -18,6 +18,7 @@ int         PMI_object::ThisClassId           = 0;
 int         PMI_display_instance::ThisClassId = 0;
 int         PMIAOG_group::ThisClassId         = 0;
 int         SMSP_PD::ThisClassId              = 0;
+int         Annot::BaseDimension::ThisClassId = 0;
 AttributeId SMSP_PD::m_objectsAttId;
 AttributeId SMRT_MODEL::m_gdtFeatureAttId, SMRT_MODEL::m_subFeaturesAttId;
 AttributeId PMI_object::m_smartModelAttId;
@@ -76,6 +77,8 @@ void registerClasses()
   static const auto display = registrant<D>(3, 2, kDisplayRows);
   static const auto group   = registrant<G>(4, 2, kGroupRows);
   static const auto product = registrant<SMSP_PD>(5, 1, kProductDefinitionRows, S::kClassName);
+  static const auto dimension =
+      registrant<Annot::BaseDimension>(6, 0, nullptr, PMI_display_instance::kClassName);
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClasses(), true);
@@ -146,13 +149,26 @@ tag_t PMI_create_pmi_object(tag_t smartModel)
   return o->Tag();
 }
 
-tag_t PMI_create_display_instance(tag_t pmiObject, int pmiType)
+namespace
+{
+template <class T> tag_t createDisplay(tag_t pmiObject, int pmiType)
 {
   auto* o      = need<PMI_object>(pmiObject, "PMI object");
-  auto* d      = createIn<PMI_display_instance>(PART_ask_part_of_object_p(o));
+  auto* d      = createIn<T>(PART_ask_part_of_object_p(o));
   d->m_pmiType = pmiType;
   SetReferencedObject(d, PMI_display_instance::m_pmiObjectAttId, o);
   return d->Tag();
+}
+} // namespace
+
+tag_t PMI_create_display_instance(tag_t pmiObject, int pmiType)
+{
+  return createDisplay<PMI_display_instance>(pmiObject, pmiType);
+}
+
+tag_t PMI_create_dimension(tag_t pmiObject, int pmiType)
+{
+  return createDisplay<Annot::BaseDimension>(pmiObject, pmiType);
 }
 
 tag_t PMI_create_group(tag_t part, const std::vector<tag_t>& associatedObjects,

@@ -71,6 +71,17 @@ public:
   int   m_pmiType   = 0;
 };
 
+namespace Vorn::Annot
+{
+// A display instance that shows a dimension (a size or a distance of the model it annotates).
+class BaseDimension : public PMI_display_instance
+{
+public:
+  static constexpr const char* kClassName = "Vorn::Annot::BaseDimension";
+  static int                   ThisClassId;
+};
+} // namespace Vorn::Annot
+
 class PMIAOG_group : public RM_entity
 {
 public:
@@ -88,6 +99,7 @@ void  PMI_add_subfeature(tag_t gdtFeature, tag_t subFeature);
 tag_t SMSP_create_pd(tag_t part, const std::vector<tag_t>& objects);
 tag_t PMI_create_pmi_object(tag_t smartModel);
 tag_t PMI_create_display_instance(tag_t pmiObject, int pmiType);
+tag_t PMI_create_dimension(tag_t pmiObject, int pmiType); // a Vorn::Annot::BaseDimension
 tag_t PMI_create_group(tag_t part, const std::vector<tag_t>& associatedObjects,
                        const std::vector<tag_t>& pmiObjects);
 

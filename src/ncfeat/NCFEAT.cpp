@@ -1171,6 +1171,20 @@ bool NCFEAT::CanUpdate() const
   }
   return true;
 }
+// A dimension of the model the feature stands on may have changed its size.
+bool NCFEAT::MustUpdate(const OM::MethodicObject* changed, const OM::ChangedFlags& flags) const
+{
+  if (flags.HasAnyMajorFlags())
+    return true;
+  if (!dynamic_cast<const SMRT_MODEL*>(changed))
+    return false;
+  for (const tag_t pmi : PMI_ask_smrt_model_pmi_objects(changed->Tag()))
+    for (const tag_t display : PMI_ask_display_instances(pmi))
+      if (OM::TagToTypedPointer<Annot::BaseDimension>(display))
+        return true;
+  return false;
+}
+
 bool NCFEAT::IsSuppressed() const
 {
   if (Cam::FeatureUserDefined::IsSuppressed())

@@ -70,6 +70,9 @@ public:
   // the data it stands on (its own part, its thread and manufacturing-information objects and
   // their parts) is not fully loaded.
   bool CanUpdate() const override;
+  // Whether a change of an object the record refers to requires the record's update: any major
+  // change, and any change of a manufacturing-information smart model that shows a dimension.
+  bool MustUpdate(const OM::MethodicObject* changed, const OM::ChangedFlags& flags) const;
   // Suppressed as a feature, or through a suppressed thread record it observes.
   bool IsSuppressed() const override;
   // Rebuilds the coordinate system from the feature's geometry; the base record keeps its own.

@@ -223,3 +223,33 @@ TEST_F(NcfeatUpdateTest, MayNotUpdateWhileAProductDefinitionWaitsForItsObjects)
   UPDATE_do_update();
   EXPECT_TRUE(r->CanUpdate()) << "updated in the last update";
 }
+
+TEST_F(NcfeatUpdateTest, MustUpdateOnMajorChangesAndOnChangedDimensions)
+{
+  RefreshRecord* r         = record();
+  const tag_t    dimension = PMI_create_smart_model(m_part, false);
+  PMI_create_dimension(PMI_create_pmi_object(dimension), 1);
+  const tag_t note = PMI_create_smart_model(m_part, false);
+  PMI_create_display_instance(PMI_create_pmi_object(note), 1);
+  auto*      item = OM::TagToTypedPointer<OM::MethodicObject>(smartObject());
+  const auto of   = [](tag_t tag) { return OM::TagToTypedPointer<OM::MethodicObject>(tag); };
+
+  struct Case
+  {
+    const char*               what;
+    const OM::MethodicObject* changed;
+    std::uint32_t             flags;
+    bool                      must;
+  };
+  const Case cases[] = {
+      {"a major change of anything", item, 0x1, true},
+      {"a minor change of an object", item, 0x100000, false},
+      {"a minor change of a smart model with a dimension", of(dimension), 0x100000, true},
+      {"a minor change of a smart model without one", of(note), 0x100000, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(r->MustUpdate(c.changed, OM::ChangedFlags(c.flags)), c.must);
+  }
+}
