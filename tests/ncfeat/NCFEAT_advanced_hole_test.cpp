@@ -16,12 +16,14 @@
 #include "part/Csystem.h"
 #include "part/Expression.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "support/HistoryFixtures2.h"
 #include "sys/Memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 using namespace Vorn;
@@ -367,5 +369,38 @@ TEST_F(NcfeatAdvancedHoleTest, AnInstanceOfAPackageHoleGivesItsOwnFacesAndPlacem
   instance->GetUdaFeatures(uda);
   EXPECT_NE(std::find(uda.begin(), uda.end(), instances[0]), uda.end());
   EXPECT_NE(std::find(uda.begin(), uda.end(), p.package), uda.end());
+}
+TEST_F(NcfeatAdvancedHoleTest, SavedRecordComesBackWithItsInstanceAndAttributes)
+{
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakeHolePackage("saved_package");
+  const Package      p{m.part, m.features[0], {m.features[1], m.features[2], m.features[3]}};
+  std::vector<tag_t> instances;
+  ISET_create_iset(p.part, ISET_linear_parms::ThisClassId, {2, 0, -40, 0}, p.holes[1], &instances);
+  Vorn::Test::UpdateOrThrow(p.part);
+  record(p, 1, instances[0]);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "ncfeat_advanced_hole.prt").string();
+  PartFile::Save(p.part, path);
+  OM::ResetSessionForTesting();
+
+  const tag_t part = PartFile::Load(path);
+  std::filesystem::remove(path);
+  Part::Context::SetWorkPart(part);
+  const std::vector<tag_t> records = PART_cycle_objects(part, NCFEAT_advanced_hole::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  auto* loaded = OM::TagToTypedPointer<NCFEAT_advanced_hole>(records.front());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_TRUE(ISET_is_an_instance_frec(loaded->GetInstanceFrec()));
+  EXPECT_EQ(text(*loaded, "SIZE"), "M8x1.25");
+  EXPECT_NEAR(number(*loaded, "START CHAMFER OFFSET"), 0.5, kTol);
+
+  Math::Point3 position;
+  ASSERT_TRUE(loaded->GetModelingFeaturePosition(position));
+  EXPECT_TRUE(position.Equals(Math::Point3(0, -20, 20), kTol));
+  // The loaded package still drives the record.
+  FREC_set_sew_tol(ModlFeature::HolePackageUtils::AskPackageOfFeature(loaded->ask_feature_tag()),
+                   0.05);
+  EXPECT_EQ(static_cast<int>(loaded->update()), 1);
+  EXPECT_NEAR(number(*loaded, "TOLERANCE"), 0.05, kTol);
 }
 } // namespace
