@@ -5,12 +5,15 @@
 // values the user had overridden as separate attribute objects; version 9 kept only the first two.
 // After conversion none of these rows is left: saving the record writes the current layout.
 #include "foundation/Cam_FeatureUtils.h"
+#include "modl/FeatureRecord.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
+#include "ncfeat/ncfeat_module_functions.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
 #include "part/AttributeValue.h"
+#include "part/Occurrence.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Error.h"
 #include "sys/Memory.h"
@@ -213,6 +216,26 @@ void NCFEAT::ZQ8ConvertEntities()
     std::vector<tag_t> features;
     CollectUdaFeatures(features);
     SetUdaFeatures(features);
+  }
+  // The faces a symbolic thread lies on belong to the feature too; on an assembly body they are
+  // taken in the body's component, and a face without an occurrence there is left out.
+  if (FEATURE_RECORD* thread = GetSymbolicThread())
+  {
+    int    threadCount = 0;
+    tag_t* threadFaces = nullptr;
+    NCFEAT_ask_faces_of_frec(thread->Tag(), &threadCount, &threadFaces);
+    const tag_t component = OCC_ask_part_occurrence(ask_feature_body_tag());
+    for (int i = 0; i < threadCount; ++i)
+    {
+      const tag_t occurrence = NCFEAT_ask_occurrence_of_entity(threadFaces[i], component);
+      if (occurrence == NULL_TAG || HasEntity(occurrence))
+        continue;
+      if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(occurrence))
+        InsertLink(link);
+      else
+        InsertEntity(occurrence);
+    }
+    SM_free(threadFaces);
   }
 }
 

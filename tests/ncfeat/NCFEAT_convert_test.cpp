@@ -10,12 +10,15 @@
 #include "ncfeat/NCFEAT_double_attr.h"
 #include "ncfeat/NCFEAT_integer_attr.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
+#include "ncfeat/ncfeat_module_functions.h"
 #include "part/AttributeValue.h"
 #include "part/Display.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "process/Cam_AttributeValue.h"
+#include "support/HistoryFixtures2.h"
 #include "support/KernelFixtures.h"
+#include "sys/Memory.h"
 
 #include <cmath>
 #include <cstdio>
@@ -327,4 +330,34 @@ TEST_F(NcfeatConvertTest, RefindAsksTheRecogniserForATypeWithRolesOnly)
       record->SetStatusImpl(NCFEAT::kNotValid);
     EXPECT_EQ(record->Refind(), c.expected);
   }
+}
+
+// A version 7 record with overridden values also links the faces of the thread record it
+// observes. (The modelled thread of the fixture labels no faces of its own, so the hole record
+// under it stands in as the observed record: what is tested is that its faces are taken.)
+TEST_F(NcfeatConvertTest, ThreadFacesBecomeEntitiesOfAConvertedRecord)
+{
+  const Vorn::Test::ModelFixture model = Vorn::Test::MakeThreadedHole();
+  Part::Context::SetWorkPart(model.part);
+  const tag_t thread = model.features.at(0);
+  int         count  = 0;
+  tag_t*      faces  = nullptr;
+  NCFEAT_ask_faces_of_frec(thread, &count, &faces);
+  const std::vector<tag_t> threadFaces(faces, faces + count);
+  SM_free(faces);
+  ASSERT_FALSE(threadFaces.empty());
+
+  OldRecord* record = OldRecord::Create(model.part, {smartObject()}, smartObject());
+  record->SetUserObjectName(UString("THREADED"));
+  OM::SetAttributeValue(record, NCFEAT::m_ThreadsAttId, OM::Value{{OM::Scalar{thread}}});
+  auto* depth = Cam::Schema::NewObject<NCFEAT_double_attr>();
+  depth->set_attr_name("DEPTH");
+  depth->set_value(15.0);
+  OM_set_opt_att(record, NCFEAT::overridden_attrsAttId, OM::Value{{OM::Scalar{depth->Tag()}}});
+  for (const tag_t face : threadFaces)
+    ASSERT_FALSE(record->HasEntity(face));
+  record->Convert(7);
+  for (const tag_t face : threadFaces)
+    EXPECT_TRUE(record->HasEntity(face));
+  EXPECT_EQ(record->GetEntityCount(), 1 + static_cast<int>(threadFaces.size()));
 }
