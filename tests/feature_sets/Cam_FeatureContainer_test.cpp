@@ -185,3 +185,20 @@ TEST_F(FeatureContainerTest, FeaturesAndAttributesSurviveSaveAndReload)
   EXPECT_DOUBLE_EQ(valueOf(loaded->GetAttributeByName(UString("DEPTH"))), 7.5);
   std::remove(path.c_str());
 }
+
+// A container read from a file may still hold a feature that has moved into another part since;
+// the host's post-load step drops it and keeps the others in order.
+TEST_F(FeatureContainerTest, AfterLoadingAFeatureOfAnotherPartIsDropped)
+{
+  const tag_t other = PART_create_part("other", PART_millimetres);
+  Part::Context::SetWorkPart(m_part);
+  Cam::FeatureList* set = list();
+  IFeature *        a = feature(), *b = feature();
+  IFeature*         foreign = feature(other);
+  set->InsertFeature(a);
+  OM::TagVla::SetTwoWayTagValue(set, Cam::FeatureContainer::m_featuresAttId, 1, foreign->GetTag());
+  set->InsertFeature(b);
+  ASSERT_EQ(features(set).size(), 3u);
+  set->post_load();
+  EXPECT_EQ(features(set), (std::vector<IFeature*>{a, b}));
+}
