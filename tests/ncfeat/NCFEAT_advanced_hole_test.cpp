@@ -365,6 +365,13 @@ TEST_F(NcfeatAdvancedHoleTest, AnInstanceOfAPackageHoleGivesItsOwnFacesAndPlacem
   EXPECT_EQ(dup->GetInstanceFrec(), instances[0]);
   EXPECT_TRUE(dup->IsEqual(static_cast<const Cam::IFeature*>(instance)));
 
+  // Suppressing the instance suppresses its record only.
+  EXPECT_FALSE(instance->IsSuppressed());
+  SUP_set_suppress_frec(instances[0], true);
+  EXPECT_TRUE(instance->IsSuppressed());
+  EXPECT_FALSE(plain->IsSuppressed());
+  SUP_set_suppress_frec(instances[0], false);
+
   std::vector<tag_t> uda;
   instance->GetUdaFeatures(uda);
   EXPECT_NE(std::find(uda.begin(), uda.end(), instances[0]), uda.end());
