@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset and runs the host program on its bundled
-# example. Extra arguments go to camhost.
+# example: the library's registrations, then a part whose tagged hole and boss faces become
+# machining features, saved and listed again from the saved file. Extra arguments go to camhost
+# instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target camhost
-exec build/release/bin/camhost "$@"
+if [ "$#" -gt 0 ]; then
+  exec build/release/bin/camhost "$@"
+fi
+build/release/bin/camhost
+part=build/release/tagged_example.prt
+build/release/bin/camhost tag "$part"
+exec build/release/bin/camhost features "$part"

@@ -17,6 +17,11 @@ const std::vector<Command>& Commands()
        "read a file's bodies into a part (made if missing)", &RunImport},
       {"history", "PART.prt", "list a part's feature records: kinds, parameters, face counts",
        &RunHistory},
+      {"tag", "OUT.prt [IN.prt]",
+       "make machining features from tagged faces (of the example part unless IN.prt) and save",
+       &RunTag},
+      {"features", "PART.prt", "list a part's machining features as the listing window shows them",
+       &RunFeatures},
   };
   return commands;
 }

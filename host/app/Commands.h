@@ -44,4 +44,6 @@ int RunInfo(Session& session, const std::vector<std::string>& args);
 int RunClasses(Session& session, const std::vector<std::string>& args);
 int RunImport(Session& session, const std::vector<std::string>& args);
 int RunHistory(Session& session, const std::vector<std::string>& args);
+int RunTag(Session& session, const std::vector<std::string>& args);
+int RunFeatures(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App
