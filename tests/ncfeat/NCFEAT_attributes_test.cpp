@@ -458,3 +458,30 @@ TEST_F(NcfeatAttributesTest, OverriddenValuesOfOlderFilesBecomeOverrides)
   EXPECT_FALSE(record->GetAttributeByName(UString("DEPTH"))->IsOverridden());
 }
 } // namespace
+
+namespace
+{
+// The modelling features whose user-defined attributes count for the record survive save and
+// reload in order; an empty list empties them.
+TEST_F(NcfeatAttributesTest, UdaFeaturesAreKeptInOrder)
+{
+  SourceRecord*            record   = SourceRecord::Create(m_part);
+  const std::vector<tag_t> features = {smartObject(), smartObject(), smartObject()};
+  record->SetUdaFeatures(features);
+  const std::string path = ::testing::TempDir() + "ncfeat_attributes_uda_features.prt";
+  PartFile::Save(m_part, path);
+  OM::ResetSessionForTesting();
+  const tag_t part   = PartFile::Load(path);
+  auto*       loaded = OM::TagToTypedPointer<SourceRecord>(
+      PART_cycle_objects(part, SourceRecord::ThisClassId).at(0));
+  std::vector<tag_t> kept = {NULL_TAG};
+  loaded->GetUdaFeatures(kept);
+  ASSERT_EQ(kept.size(), 4u) << "appended";
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_NE(TAG_ask_pointer_of_tag(kept[i + 1]), nullptr);
+  loaded->SetUdaFeatures({});
+  kept.clear();
+  loaded->GetUdaFeatures(kept);
+  EXPECT_TRUE(kept.empty());
+}
+} // namespace

@@ -7,9 +7,13 @@
 #include "NcfeatTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "kernel/GeometryFactory.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/Display.h"
@@ -480,5 +484,45 @@ TEST_F(NcfeatGeometryTest, BoundingBoxAlongTheFeatureAxes)
   const double expected[6] = {-5.0, 5.0, 40.0, 5.0, -5.0, 0.0};
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(box[i], expected[i], 1e-6) << i;
+}
+} // namespace
+
+namespace
+{
+// The record's body counts as contained through its body tag; its modelling record is the one of
+// its feature tag; it turns over only when fully loaded, offered a second direction and through.
+TEST_F(NcfeatGeometryTest, BodyModellingRecordAndFlipping)
+{
+  CamTest::FakeFeatureRecognizer recognizer;
+  tag_t                          block  = NULL_TAG;
+  TestRecord*                    record = throughHoleWithAlternative(recognizer, block);
+  const tag_t                    other  = own(Vorn::Test::MakeBlindDrilledHole(m_factor));
+  EXPECT_TRUE(record->Contains(block));
+  EXPECT_FALSE(record->Contains(other));
+  EXPECT_TRUE(record->Contains(faces(block, kCylinder).front()));
+  ASSERT_TRUE(record->GetPartBody());
+  EXPECT_EQ(record->GetPartBody()->GetTag(), block);
+
+  const tag_t frec =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 10, 10, 10});
+  const tag_t unrelated =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 10, 10, 10});
+  record->set_feature_tag(frec);
+  EXPECT_TRUE(record->IsModelingFeature(OM::TagToTypedPointer<FEATURE_RECORD>(frec)));
+  EXPECT_FALSE(record->IsModelingFeature(OM::TagToTypedPointer<FEATURE_RECORD>(unrelated)));
+
+  EXPECT_TRUE(record->CanFlipDirection());
+  record->FlipDirection(false);
+  Math::Point3  origin;
+  Math::Vector3 z;
+  ASSERT_TRUE(record->GetPosition(origin) && record->GetAxisZ(z));
+  EXPECT_NEAR(origin.Z(), 0.0, 1e-6) << "now at the bottom";
+  EXPECT_NEAR(z.Z(), -1.0, kTol);
+
+  // A blind hole offers no second direction and does not turn over.
+  TestRecord* blind = TestRecord::Create(m_part, faces(other, kCone), other);
+  place(blind, Math::Point3(0.0, 0.0, 40.0));
+  EXPECT_FALSE(blind->HasAlternativeDirection());
+  EXPECT_FALSE(blind->CanFlipDirection());
 }
 } // namespace
