@@ -263,3 +263,28 @@ TEST(Camhost, ClassesListsTheNcFeatureRecordSchemas)
                          "schema=Vorn::NCFEAT version=21 number=6500 flags=0x1\n"),
             std::string::npos);
 }
+
+// The tagging job end to end: the example plate's tagged walls become features in one run, and a
+// second run reads them back from the saved part with their names, types, statuses, attributes
+// and faces.
+TEST(Camhost, TagMakesFeaturesFromTaggedFacesThatFeaturesListsFromTheSavedPart)
+{
+  const std::string path = ::testing::TempDir() + "camhost_tagged.prt";
+  std::filesystem::remove(path);
+  const ProcessRun tag = runCamhost({"tag", path});
+  ASSERT_EQ(tag.exitCode, 0) << tag.err;
+  EXPECT_NE(tag.out.find("5 features made from tagged faces"), std::string::npos) << tag.out;
+
+  const ProcessRun list = runCamhost({"features", path});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  for (const char* expected :
+       {"Feature ZQHOLE_1\n  type: ZQHOLE\n  status: Up to Date\n  source: Tagged\n"
+        "  attribute DIAMETER = 10\n  attribute DEPTH = 20\n",
+        "  attribute DIAMETER = 18\n  attribute DEPTH = 6\n", "  type: ZQBOSS\n",
+        "  attribute DIAMETER = 16\n  attribute DEPTH = 12\n  faces 1: cylinder\n",
+        "5 machining features in "})
+    EXPECT_NE(list.out.find(expected), std::string::npos) << expected << "\n" << list.out;
+
+  EXPECT_EQ(runCamhost({"tag"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"features", path + ".missing"}).exitCode, 1);
+}
