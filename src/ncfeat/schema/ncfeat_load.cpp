@@ -1,6 +1,7 @@
 #include "ncfeat/schema/ncfeat_load.h"
 
 #include "foundation/schema/foundation_load.h"
+#include "ncfeat/ncfeat_record_services.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 
 namespace Vorn
@@ -10,6 +11,7 @@ void RegisterNcfeatClasses()
   Cam::RegisterFoundationClasses();
   RegisterNCFEAT_LISTSchema();
   RegisterNCFEATSchema();
+  RegisterNcfeatRecordServices();
 }
 
 namespace
