@@ -118,50 +118,11 @@ void appendFrefEntities(tag_t frec, std::vector<tag_t>& faces)
         faces.push_back(face);
 }
 
-void intoOccurrence(tag_t body, std::vector<tag_t>& faces)
-{
-  const tag_t        partOccurrence = OCC_ask_part_occurrence(body);
-  std::vector<tag_t> mapped;
-  for (const tag_t face : faces)
-    if (partOccurrence != NULL_TAG)
-      if (const tag_t occurrence = NCFEAT_ask_occurrence_of_entity(face, partOccurrence);
-          occurrence != NULL_TAG && occurrence != face)
-        mapped.push_back(occurrence);
-  faces = std::move(mapped);
-}
-
 std::vector<tag_t> takeArray(int count, tag_t* faces)
 {
   std::vector<tag_t> out(faces, faces + count);
   SM_free(faces);
   return out;
-}
-
-void replaceAll(std::vector<tag_t>& faces, tag_t from, tag_t to)
-{
-  std::replace(faces.begin(), faces.end(), from, to);
-}
-
-// Replaces source faces by their copies through the copy record that made copiedBody.
-void applyCopyMap(tag_t copiedBody, std::vector<tag_t>& faces)
-{
-  const tag_t copy = copiedBody != NULL_TAG ? COPY_BODY_ask_frec_of_object(copiedBody) : NULL_TAG;
-  if (copy == NULL_TAG)
-    return;
-  tag_t master = NULL_TAG;
-  if (DM_is_a_instance_frec(copy) && DM_ask_master_of_instance(copy, &master) == 0)
-  {
-    std::map<tag_t, tag_t> map;
-    if (FREC_ask_map_between_frecs(master, copy, &map) == 0)
-      for (const auto& [from, to] : map)
-        replaceAll(faces, from, to);
-    return;
-  }
-  std::vector<std::pair<tag_t, tag_t>> pairs;
-  if (COPY_BODY_ask_face_map(copy, &pairs) == 0)
-    for (const auto& [source, target] : pairs)
-      if (source != NULL_TAG && target != NULL_TAG)
-        replaceAll(faces, source, target);
 }
 
 // The earliest copy record that works on the body, or 0.
@@ -283,7 +244,7 @@ std::vector<tag_t> NCFEAT_user_defined::groupMemberFaces(tag_t body, tag_t frec,
     ++collected;
   }
   if (body != NULL_TAG && OCC_is_occurrence(body))
-    intoOccurrence(body, faces);
+    MapFacesIntoOccurrence(body, faces);
   return faces;
 }
 
@@ -325,11 +286,11 @@ void NCFEAT_user_defined::carryThroughCopy(tag_t copy, tag_t body, std::vector<t
   }
   if (defining != NULL_TAG)
     if (const tag_t first = firstCopyRecordOfBody(defining); first != NULL_TAG && first != copy)
-      applyCopyMap(FREC_ask_body_of_frec(first), faces);
+      MapFacesThroughCopy(first, faces);
   tag_t copied = FREC_ask_body_of_frec(copy);
   if (copied == NULL_TAG)
     copied = defining;
-  applyCopyMap(copied, faces);
+  MapFacesThroughCopy(copied != NULL_TAG ? COPY_BODY_ask_frec_of_object(copied) : NULL_TAG, faces);
 }
 
 void NCFEAT_user_defined::GetFacesOfMirroredBody(tag_t body, tag_t frec, tag_t mirror, int* count,
@@ -382,7 +343,7 @@ void NCFEAT_user_defined::GetFacesOfMirroredBody(tag_t body, tag_t frec, tag_t m
     for (auto it = path.rbegin(); it != path.rend(); ++it)
       carryThroughCopy(*it, body, found);
   if (inOccurrence)
-    intoOccurrence(body, found);
+    MapFacesIntoOccurrence(body, found);
   HandOut(found, count, faces);
 }
 } // namespace Vorn

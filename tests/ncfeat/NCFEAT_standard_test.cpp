@@ -268,6 +268,28 @@ TEST_F(NCFEAT_standardTest, MirrorPathAndEquality)
   EXPECT_EQ(path, (std::vector<tag_t>{b}));
   EXPECT_TRUE(one->IsModelingFeature(FREC_ask_frec(b)));
   EXPECT_FALSE(one->IsModelingFeature(FREC_ask_frec(a)));
+
+  // A duplicate stands on the same record, bodies and path, up to date.
+  auto* dup = dynamic_cast<NCFEAT_standard*>(two->create_dup(""));
+  ASSERT_NE(dup, nullptr);
+  EXPECT_NE(dup, two);
+  EXPECT_TRUE(dup->IsEqual(static_cast<Cam::IFeature*>(two)));
+  EXPECT_EQ(dup->GetType(), two->GetType());
+  EXPECT_EQ(dup->GetStatusImpl(), NCFEAT::kUpToDate);
+}
+
+TEST_F(NCFEAT_standardTest, RecordOnABodyTheHistoryNoLongerMakesIsNotValid)
+{
+  // The copy is suppressed: its body goes with the next update, and the record with it.
+  const Fx::ModelFixture m      = Fx::MakeCopiedBody();
+  const tag_t            copy   = m.features[1];
+  NCFEAT_standard*       record = standard(m.part, m.features[0], FREC_ask_body_of_frec(copy));
+  ASSERT_FALSE(facesOf(record).empty());
+  SUP_set_suppress_frec(copy, true);
+  Fx::UpdateOrThrow(m.part);
+  UPDATE_do_update();
+  EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kNotValid);
+  EXPECT_EQ(record->GetDefiningBody(), NULL_TAG);
 }
 
 TEST_F(NCFEAT_standardTest, UpdateFollowsTheModellingFeature)
