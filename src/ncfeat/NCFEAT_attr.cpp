@@ -6,6 +6,7 @@
 #include "kernel/EntityInterrogator.h"
 #include "kernel/vk.h"
 #include "ncfeat/ncfeat_entities.h"
+#include "ncfeat/ncfeat_rule_values.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "part/Occurrence.h"
 #include "sys/L10N.h"
@@ -151,23 +152,8 @@ bool NCFEAT_attr::ask_kbe_attribute_type(const UString& name, Cam::IValue::Value
   int         valueClass = 0;
   if (!CAM_KBE_ask_attr_type(prototype, name.utf8(), &valueClass))
     return false;
-  switch (valueClass)
-  {
-  case Vorn_IM_NumberInstanceValueClassId:
-    type = Cam::IValue::VT_DOUBLE;
-    break;
-  case Vorn_IM_IntegerInstanceValueClassId:
-    type = Cam::IValue::VT_INTEGER;
-    break;
-  case Vorn_IM_StringInstanceValueClassId:
-    type = Cam::IValue::VT_USTRING;
-    break;
-  case Vorn_IM_BooleanInstanceValueClassId:
-    type = Cam::IValue::VT_BOOL;
-    break;
-  default:
-    break;
-  }
+  // Another value class answers true and leaves the type as it was.
+  NCFEAT_ask_rule_value_type(valueClass, &type);
   return true;
 }
 

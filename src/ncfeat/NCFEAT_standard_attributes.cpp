@@ -25,6 +25,7 @@
 #include "modl/SweepParms.h"
 #include "modl/SymbolicThread.h"
 #include "ncfeat/ncfeat_entities.h"
+#include "ncfeat/ncfeat_rule_values.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
 #include "part/Attribute.h"
@@ -291,23 +292,8 @@ bool NCFEAT_standard::ask_kbe_attribute_type(const UString& name, ValueType& typ
   int valueClass = 0;
   if (!CAM_KBE_ask_attr_type(ask_master_feature_tag(), name.utf8(), &valueClass))
     return false;
-  switch (valueClass)
-  {
-  case Vorn_IM_NumberInstanceValueClassId:
-    type = Cam::IValue::VT_DOUBLE;
-    break;
-  case Vorn_IM_IntegerInstanceValueClassId:
-    type = Cam::IValue::VT_INTEGER;
-    break;
-  case Vorn_IM_StringInstanceValueClassId:
-    type = Cam::IValue::VT_USTRING;
-    break;
-  case Vorn_IM_BooleanInstanceValueClassId:
-    type = Cam::IValue::VT_BOOL;
-    break;
-  default:
-    break;
-  }
+  // Another value class answers true and leaves the type as it was.
+  NCFEAT_ask_rule_value_type(valueClass, &type);
   return true;
 }
 
