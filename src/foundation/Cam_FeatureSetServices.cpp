@@ -32,12 +32,12 @@ const Entries& Get()
 
 bool IsFeatureList(const OM::Object* object)
 {
-  return object && entries().isFeatureList && entries().isFeatureList(object);
+  return object && Registry::Ask(&Entries::isFeatureList, object);
 }
 
 bool IsCylindricalGeometry(const OM::Object* object)
 {
-  return object && entries().isCylindricalGeometry && entries().isCylindricalGeometry(object);
+  return object && Registry::Ask(&Entries::isCylindricalGeometry, object);
 }
 } // namespace FeatureSetServices
 

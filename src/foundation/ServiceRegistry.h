@@ -4,6 +4,8 @@
 // later subsystem is loaded, replaced by each registration and emptied by Reset (library unload,
 // tests).
 
+#include <utility>
+
 namespace Vorn::Cam
 {
 template <class Entries> struct ServiceRegistry
@@ -15,5 +17,12 @@ template <class Entries> struct ServiceRegistry
   }
   static void Register(const Entries& entries) { Current() = entries; }
   static void Reset() { Current() = Entries{}; }
+
+  // The answer of a registered yes-or-no entry; false while it is not registered.
+  template <class Entry, class... Args> static bool Ask(Entry Entries::*entry, Args&&... args)
+  {
+    const Entry& answer = Current().*entry;
+    return answer && answer(std::forward<Args>(args)...);
+  }
 };
 } // namespace Vorn::Cam

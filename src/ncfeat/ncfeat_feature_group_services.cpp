@@ -7,11 +7,7 @@ namespace Vorn::FeatureGroupServices
 namespace
 {
 using Registry = Cam::ServiceRegistry<Entries>;
-Entries& entries()
-{
-  return Registry::Current();
 }
-} // namespace
 
 void Register(const Entries& given)
 {
@@ -25,22 +21,22 @@ void Reset()
 
 const Entries& Get()
 {
-  return entries();
+  return Registry::Current();
 }
 
 bool IsLegacyGeometryGroup(const OM::Object* object)
 {
-  return object && entries().isLegacyGeometryGroup && entries().isLegacyGeometryGroup(object);
+  return object && Registry::Ask(&Entries::isLegacyGeometryGroup, object);
 }
 
 bool IsGroupData(const OM::Object* object)
 {
-  return object && entries().isGroupData && entries().isGroupData(object);
+  return object && Registry::Ask(&Entries::isGroupData, object);
 }
 
 bool IsMember(const OM::Object* group, const Cam::IFeature* feature)
 {
-  return group && feature && entries().isMember && entries().isMember(group, feature);
+  return group && feature && Registry::Ask(&Entries::isMember, group, feature);
 }
 } // namespace Vorn::FeatureGroupServices
 

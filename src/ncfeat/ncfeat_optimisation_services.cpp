@@ -7,11 +7,7 @@ namespace Vorn::OptimisationServices
 namespace
 {
 using Registry = Cam::ServiceRegistry<Entries>;
-Entries& entries()
-{
-  return Registry::Current();
 }
-} // namespace
 
 void Register(const Entries& given)
 {
@@ -25,16 +21,16 @@ void Reset()
 
 const Entries& Get()
 {
-  return entries();
+  return Registry::Current();
 }
 
 bool IsProgramOrderGroup(const OM::Object* group)
 {
-  return group && entries().isProgramOrderGroup && entries().isProgramOrderGroup(group);
+  return group && Registry::Ask(&Entries::isProgramOrderGroup, group);
 }
 
 bool IsNewOperationType(const OPR* operation)
 {
-  return operation && entries().isNewOperationType && entries().isNewOperationType(operation);
+  return operation && Registry::Ask(&Entries::isNewOperationType, operation);
 }
 } // namespace Vorn::OptimisationServices
