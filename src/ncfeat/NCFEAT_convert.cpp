@@ -97,10 +97,11 @@ void NCFEAT::convertVersion7Or8(int version)
       else
         SetObjectTypeImpl(UString::FromUtf8(*type));
     }
-    if (GetObjectTypeImpl().empty())
-      SetObjectTypeImpl(GetName());
     OM_remove_opt_att(this, m_featureTypeAttId);
   }
+  // Records of these versions always had a type: without one stored, the name stands for it.
+  if (GetObjectTypeImpl().empty())
+    SetObjectTypeImpl(GetName());
 
   if (OM_is_opt_att_present(this, overridden_attrsAttId))
   {

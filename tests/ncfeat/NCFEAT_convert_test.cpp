@@ -134,7 +134,7 @@ struct VersionCase
   int         version;
   const char* storedName;  // user_defined_name
   const char* currentName; // the user name the record already has
-  const char* storedType;  // m_featureType
+  const char* storedType;  // m_featureType; null: not stored
   const char* currentType; // the object type the record already has
   bool        overridden;  // overridden_attrs with two values
   bool        withBody;    // the record has a body to load
@@ -151,6 +151,8 @@ const VersionCase kVersionCases[] = {
      "OLD_POCKET", "OLD_POCKET", false},
     {"8 without overridden values", 8, "OLD_SLOT", "", "ZQSLOT", "", false, true, "OLD_SLOT",
      "ZQSLOT", false},
+    {"7 without a stored type", 7, "OLD_POCKET", "", nullptr, "", false, true, "OLD_POCKET",
+     "OLD_POCKET", false},
     {"7 without feature or body", 7, "LOST", "", "ZQPOCKET", "", true, false, "LOST", "ZQPOCKET",
      true},
     // Version 9 keeps what the record has and takes the stored values only for what is empty.
@@ -174,8 +176,9 @@ TEST_F(NcfeatConvertTest, OlderRecordsLoadConvertAndSaveBackWithoutObsoleteRows)
     OM::SetAttributeValue(record, Cam::TypedObject::m_objectTypeAttId,
                           OM::Value{{OM::Scalar{UString(c.currentType)}}});
     OM_set_opt_att(record, NCFEAT::user_defined_nameAttId, textValue(c.storedName));
-    OM_set_opt_att(record, NCFEAT::m_featureTypeAttId,
-                   OM::Value{{OM::Scalar{UString(c.storedType)}}});
+    if (c.storedType)
+      OM_set_opt_att(record, NCFEAT::m_featureTypeAttId,
+                     OM::Value{{OM::Scalar{UString(c.storedType)}}});
     if (c.overridden)
     {
       auto* depth = Cam::Schema::NewObject<NCFEAT_double_attr>();
