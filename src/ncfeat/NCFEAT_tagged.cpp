@@ -149,6 +149,14 @@ tag_t NCFEAT_tagged::GetTaggedObjectTag() const
   return object ? object->Tag() : NULL_TAG;
 }
 
+bool NCFEAT_tagged::HasAlternativeDirection() const
+{
+  static const System::EnvironmentVariable alternatives("TELV_CAM_FBM_ALTERNATIVE_DIR_VECTORS");
+  if (alternatives.IsSet())
+    return NCFEAT::HasAlternativeDirection();
+  return NCFEAT_attr::HasAlternativeDirection();
+}
+
 OM::UpdateResult NCFEAT_tagged::update()
 {
   if (IsLocked())

@@ -36,6 +36,10 @@ public:
   OM::TaggedObject* GetTaggedObject() const;
   tag_t             GetTaggedObjectTag() const;
 
+  // With TELV_CAM_FBM_ALTERNATIVE_DIR_VECTORS set, the record's own answer; otherwise none while
+  // the direction attributes give a direction.
+  bool HasAlternativeDirection() const override;
+
   // A record whose tagged entity changed re-infers its parameters when it is a hole or a boss;
   // any other goes through the record's own update. Locked records are left alone.
   OM::UpdateResult update() override;

@@ -4,6 +4,7 @@
 
 #include "NcfeatTestSupport.h"
 
+#include "cam/Kbe.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "foundation/FeatureTestSupport.h"
@@ -173,6 +174,17 @@ TEST_F(TaggedRecordTest, AttributesComeFromTheEntity)
   EXPECT_TRUE(record->ask_attribute_string_value(UString("FIT"), fit));
   EXPECT_EQ(fit, UString("H7"));
   EXPECT_EQ(record->GetAttributeByName(UString("CAM_FEATURE_NAME")), nullptr);
+
+  // Rule values of the entity lead: its user attributes are then not source attributes.
+  const tag_t other = faceOfType(block, 4001);
+  Attr::SetUserAttribute(other, UString("DIAMETER"), 12.0);
+  Cam::Kbe::SetAttribute(other, "DEPTH", Cam::Kbe::Value::Number(5.0));
+  NCFEAT_face* ruled = NCFEAT_faceFactory::object(m_part, UString("FACE_MILL"), other, false);
+  double       depth = 0.0;
+  EXPECT_TRUE(ruled->ask_attribute_double_value(UString("DEPTH"), depth));
+  EXPECT_EQ(depth, 5.0);
+  EXPECT_EQ(ruled->GetAttributeByName(UString("DIAMETER")), nullptr);
+  Cam::Kbe::Clear();
 }
 
 // Two frustums whose cone faces have rims of radii 5 and 10: each rim of one face matches the rim
