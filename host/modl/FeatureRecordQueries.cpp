@@ -55,24 +55,26 @@ bool placement(tag_t frec, double point[3], double direction[3])
   }
   return true;
 }
+// Copies the found vector out: 0, or FREC_err_no_placement with out untouched.
+int answer(bool found, const double value[3], double out[3])
+{
+  if (!found)
+    return FREC_err_no_placement;
+  std::copy(value, value + 3, out);
+  return 0;
+}
 } // namespace
 
 int FREC_ask_direction(tag_t frec, double direction[3])
 {
   double point[3], dir[3];
-  if (!placement(frec, point, dir))
-    return FREC_err_no_placement;
-  std::copy(dir, dir + 3, direction);
-  return 0;
+  return answer(placement(frec, point, dir), dir, direction);
 }
 
 int FREC_ask_position(tag_t frec, double point[3])
 {
   double p[3], dir[3];
-  if (!placement(frec, p, dir))
-    return FREC_err_no_placement;
-  std::copy(p, p + 3, point);
-  return 0;
+  return answer(placement(frec, p, dir), p, point);
 }
 
 std::vector<tag_t> FREC_ask_expressions(tag_t frec)
