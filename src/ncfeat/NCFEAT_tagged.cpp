@@ -3,11 +3,13 @@
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/EntityInterrogator.h"
 #include "kernel/qb.h"
 #include "ncfeat/ncfeat_tagging_files.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/UserAttribute.h"
 #include "sys/Assert.h"
@@ -27,6 +29,9 @@ OM::AttributeId NCFEAT_tagged::m_geometryChangedAttId;
 
 namespace
 {
+// The host's entity query for access direction and position.
+constexpr int kAccessQuery = 7;
+
 // Kinds of the entity-attribute removal: real, string, any type (legacy numbering).
 constexpr int kRealKind   = ES_att_real;
 constexpr int kStringKind = ES_att_string;
@@ -147,6 +152,49 @@ tag_t NCFEAT_tagged::GetTaggedObjectTag() const
 {
   const OM::TaggedObject* object = GetTaggedObject();
   return object ? object->Tag() : NULL_TAG;
+}
+
+void NCFEAT_tagged::ask_list_of_faces(int* count, tag_t** faces)
+{
+  const tag_t entity = ask_feature_tag();
+  if (GetLinkCount() == 0 && entity != NULL_TAG)
+  {
+    if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(entity))
+      InsertLink(link);
+    else
+      InsertEntity(entity);
+  }
+  NCFEAT::ask_list_of_faces(count, faces);
+}
+
+void NCFEAT_tagged::GetMainAccessVectors(std::vector<Math::Vector3>& directions,
+                                         std::vector<Math::Point3>&  points)
+{
+  Math::Vector3 direction;
+  Math::Point3  position;
+  if (AskIJK(direction, position))
+  {
+    directions.push_back(direction);
+    points.push_back(position);
+  }
+  else if (const auto interrogator = Cam::IEntityInterrogatorFactory::Create(
+               ask_feature_tag(), GetCsystem(), kAccessQuery))
+  {
+    double axis[3], location[3];
+    if (interrogator->GetAxisZ(axis) && interrogator->GetPosition(location))
+    {
+      directions.emplace_back(axis);
+      points.emplace_back(location);
+    }
+  }
+  const tag_t body = ask_feature_body_tag();
+  if (directions.empty() || points.empty() || body == NULL_TAG || !OCC_is_occurrence(body))
+    return;
+  double p[3], d[3];
+  OCC_untransform_point(body, points.front().Data(), p);
+  OCC_untransform_direction(body, directions.front().Data(), d);
+  points.front()     = Math::Point3(p);
+  directions.front() = Math::Vector3(d);
 }
 
 bool NCFEAT_tagged::HasAlternativeDirection() const

@@ -40,12 +40,21 @@ public:
   // the direction attributes give a direction.
   bool HasAlternativeDirection() const override;
 
+  // A record that lost its link links the object of its feature tag again first.
+  void ask_list_of_faces(int* count, tag_t** faces) override;
+
   // A record whose tagged entity changed re-infers its parameters when it is a hole or a boss;
   // any other goes through the record's own update. Locked records are left alone.
   OM::UpdateResult update() override;
 
 protected:
   NCFEAT_tagged() = default;
+
+  // The direction attributes' direction and the entity's position; without them, the direction
+  // and position the host reads off the entity. A record on an occurrence answers them in the
+  // component's coordinates.
+  void GetMainAccessVectors(std::vector<Math::Vector3>& directions,
+                            std::vector<Math::Point3>&  points) override;
 
   // The alternative placement of the arc, edge and point kinds: the record's position and its
   // reversed direction. Always true; outputs are left as they were when either cannot be had.

@@ -145,6 +145,19 @@ TEST_F(TaggedRecordTest, AskIJKNeedsAllThreeAndALongEnoughVector)
       EXPECT_EQ(record->HasAlternativeDirection(), record->NCFEAT::HasAlternativeDirection());
     }
   }
+  // The frame built from the access vectors: along the wall's axis, or along the attributes'
+  // direction once they give one.
+  NCFEAT_face*  plain = NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), wall, false);
+  Math::Vector3 z;
+  plain->UpdateCoordinateSystem();
+  ASSERT_TRUE(plain->GetAxisZ(z));
+  EXPECT_NEAR(std::fabs(z.Z()), 1.0, 1e-9);
+  for (const auto& [name, value] : {std::pair{"I", 1.0}, {"J", 0.0}, {"K", 0.0}})
+    ASSERT_TRUE(plain->AddAttributeDoubleValue(UString(name), true, value));
+  plain->UpdateCoordinateSystem();
+  ASSERT_TRUE(plain->GetAxisZ(z));
+  EXPECT_NEAR(z.X(), 1.0, 1e-9);
+
   std::vector<UString> names;
   NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), wall, false)->GetCSysAttrNames(names);
   ASSERT_EQ(names.size(), 12u);
