@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace Vorn::NcfeatTest
@@ -343,9 +344,10 @@ TEST_F(NCFEAT_standardTest, ObsoleteColourOfOlderFilesBecomesAnAttribute)
         Fx::MakePlateWithHoles(("colour" + std::to_string(c.stored)).c_str());
     NCFEAT_standard* record = standard(m.part, m.features[0], FREC_ask_body_of_frec(m.base));
     record->SetColorAttribute(c.stored);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ncfeat_colour_" + std::to_string(c.stored) + ".prt"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("ncfeat_colour_" + std::to_string(::getpid()) + "_" + std::to_string(c.stored) + ".prt"))
+            .string();
     PartFile::Save(m.part, path);
     OM::ResetSessionForTesting();
     const tag_t part = PartFile::Load(path);
