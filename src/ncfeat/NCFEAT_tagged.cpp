@@ -1,6 +1,7 @@
 #include "ncfeat/NCFEAT_tagged.h"
 
 #include "foundation/Cam_BossAdapter.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/EntityInterrogator.h"
@@ -9,14 +10,17 @@
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Csystem.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/UserAttribute.h"
+#include "part/Xform.h"
 #include "sys/Assert.h"
 #include "sys/Cfi.h"
 #include "sys/Environment.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <strings.h>
 
@@ -152,6 +156,45 @@ tag_t NCFEAT_tagged::GetTaggedObjectTag() const
 {
   const OM::TaggedObject* object = GetTaggedObject();
   return object ? object->Tag() : NULL_TAG;
+}
+
+void NCFEAT_tagged::SetCsystem(unsigned csys)
+{
+  NCFEAT::SetCsystem(csys);
+  Cam::IAttribute* components[3] = {GetAttributeByName(UString("I")),
+                                    GetAttributeByName(UString("J")),
+                                    GetAttributeByName(UString("K"))};
+  if (csys == 0 || !components[0] || !components[1] || !components[2])
+    return;
+  const auto* system = dynamic_cast<const CSYSTEM*>(TAG_ask_pointer_of_tag(csys));
+  const auto* parms =
+      system ? dynamic_cast<const CSYSTEM_xform_parms*>(system->GetParms()) : nullptr;
+  if (!parms || parms->GetXform() == NULL_TAG)
+    return;
+  const Math::Vector3 z = XFORM_ask_z_direction(parms->GetXform());
+  for (int i = 0; i < 3; ++i)
+  {
+    Cam::IAttribute* attribute = components[i];
+    Cam::IValue*     target    = nullptr;
+    if (!attribute->IsOverridden())
+      target = attribute->GetValue();
+    else
+    {
+      double current = 0.0;
+      if (!Cam::GetAttributeValue(attribute, current) || std::fabs(current - z[i]) <= 1e-10)
+        continue;
+      if (auto* override = dynamic_cast<Cam::IAttributeOverride*>(attribute))
+        target = override->GetOverrideValue();
+    }
+    auto* value = dynamic_cast<Cam::IValueDouble*>(target);
+    if (!value)
+    {
+      if (System::Assert::IsChecking())
+        System::Assert::Failed(__FILE__, __LINE__, "IJK attributes not found or not updated");
+      continue;
+    }
+    value->SetValue(z[i]);
+  }
 }
 
 void NCFEAT_tagged::ask_list_of_faces(int* count, tag_t** faces)

@@ -40,6 +40,12 @@ public:
   // the direction attributes give a direction.
   bool HasAlternativeDirection() const override;
 
+  // Also turns the direction attributes "I", "J", "K" to the Z axis of a transform-based system:
+  // an attribute without override takes the component as its own value; an overridden one takes
+  // it as override value when its current value differs by more than 1e-10. Nothing is written
+  // while an attribute is missing or the system is none or not transform-based.
+  void SetCsystem(unsigned csys) override;
+
   // A record that lost its link links the object of its feature tag again first.
   void ask_list_of_faces(int* count, tag_t** faces) override;
 

@@ -16,7 +16,9 @@
 #include "ncfeat/NCFEAT_edge.h"
 #include "ncfeat/NCFEAT_face.h"
 #include "ncfeat/NCFEAT_point.h"
+#include "part/Csystem.h"
 #include "part/UserAttribute.h"
+#include "part/Xform.h"
 #include "support/KernelFixtures.h"
 #include "sys/Environment.h"
 #include "sys/StatusArea.h"
@@ -163,6 +165,37 @@ TEST_F(TaggedRecordTest, AskIJKNeedsAllThreeAndALongEnoughVector)
   ASSERT_EQ(names.size(), 12u);
   EXPECT_EQ(names[9], UString("I"));
   EXPECT_EQ(names[11], UString("K"));
+}
+
+// A transform-based coordinate system turns the direction attributes to its Z axis; with one of
+// them missing nothing is written.
+TEST_F(TaggedRecordTest, CoordinateSystemWritesItsZAxisIntoTheDirectionAttributes)
+{
+  const tag_t block = own(Vorn::Test::MakeBlockWithThroughHole(kMm).body);
+  const tag_t wall  = faceOfType(block, 4002);
+  for (const bool complete : {true, false})
+  {
+    SCOPED_TRACE(complete ? "I, J and K" : "K missing");
+    NCFEAT_face* record = NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), wall, false);
+    ASSERT_TRUE(record->AddAttributeDoubleValue(UString("I"), true, 0.0));
+    ASSERT_TRUE(record->AddAttributeDoubleValue(UString("J"), true, 0.0));
+    if (complete)
+    {
+      ASSERT_TRUE(record->AddAttributeDoubleValue(UString("K"), true, 1.0));
+    }
+    // X along y and Y along z: Z along x.
+    const tag_t xform = XFORM_create_doubles(m_part, 1, Math::Point3(0.0, 0.0, 40.0),
+                                             Math::Vector3(0, 1, 0), Math::Vector3(0, 0, 1), 1.0);
+    record->SetCsystem(CSYSTEM_xform_create(m_part, 1, xform));
+    double i = -1.0, k = -1.0;
+    EXPECT_TRUE(Cam::GetAttributeValue(record->GetAttributeByName(UString("I")), i));
+    EXPECT_NEAR(i, complete ? 1.0 : 0.0, 1e-12);
+    if (complete)
+    {
+      EXPECT_TRUE(Cam::GetAttributeValue(record->GetAttributeByName(UString("K")), k));
+      EXPECT_NEAR(k, 0.0, 1e-12);
+    }
+  }
 }
 
 // The record's attributes come from the user attributes of its entity; the feature name is not
