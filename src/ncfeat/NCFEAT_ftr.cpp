@@ -143,11 +143,12 @@ void collectFacesOfFrec(tag_t frec, std::vector<tag_t>& faces, int depth = 0)
 tag_t occurrenceInBody(tag_t entity, tag_t body)
 {
   const tag_t partOccurrence = OCC_ask_part_occurrence(body);
-  if (partOccurrence == NULL_TAG)
+  if (partOccurrence == NULL_TAG || entity == NULL_TAG)
     return NULL_TAG;
-  if (OCC_ask_prototype_of_occ(partOccurrence) != PART_ask_part_of_object(entity))
-    return NULL_TAG;
-  return NCFEAT_ask_occurrence_of_entity(entity, partOccurrence);
+  // A face or edge is placed in its part once its host object exists.
+  OM_ask_object_of_tag(entity);
+  const tag_t occurrence = NCFEAT_ask_occurrence_of_entity(entity, partOccurrence);
+  return occurrence != entity ? occurrence : NULL_TAG;
 }
 
 void toPrototypes(std::vector<tag_t>& faces)
