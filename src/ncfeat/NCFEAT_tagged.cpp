@@ -6,6 +6,7 @@
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/EntityInterrogator.h"
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "ncfeat/ncfeat_tagging_files.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
@@ -133,6 +134,30 @@ void NCFEAT_tagged::init_object(tag_t owner, const UString& type, tag_t entity, 
   if (PART_is_all_conversion_done(owner))
     UPDATE_do_update_hidden();
   SetStatus(kUpToDate);
+}
+
+tag_t NCFEAT_tagged::SolidBodyOfEntity() const
+{
+  const tag_t entity = ask_feature_tag();
+  return entity == NULL_TAG ? NULL_TAG : ES_solid_ask_body(entity);
+}
+
+bool NCFEAT_tagged::AcceptsBody(tag_t body) const
+{
+  const tag_t own = ask_feature_body_tag();
+  return own == NULL_TAG || own == body;
+}
+
+bool NCFEAT_tagged::MatchOwnEntity(tag_t otherRecord, tag_t entity, bool ofKind, tag_t* match) const
+{
+  if (!match)
+    return false;
+  *match            = NULL_TAG;
+  const auto* other = OM::TagToTypedPointer<NCFEAT>(otherRecord);
+  if (!other || entity == NULL_TAG || !ofKind || entity != ask_feature_tag())
+    return false;
+  *match = other->ask_feature_tag();
+  return *match != NULL_TAG;
 }
 
 bool NCFEAT_tagged::ReversedPlacement(Math::Point3& position, Math::Vector3& direction) const

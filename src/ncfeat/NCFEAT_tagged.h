@@ -62,6 +62,15 @@ protected:
   void GetMainAccessVectors(std::vector<Math::Vector3>& directions,
                             std::vector<Math::Point3>&  points) override;
 
+  // The body of the edge and face kinds: the entity's solid body, 0 without an entity; and
+  // whether a body is theirs (any body while they have none).
+  tag_t SolidBodyOfEntity() const;
+  bool  AcceptsBody(tag_t body) const;
+
+  // The matching of the arc, edge and point kinds: entity, when it is of the kind (ofKind) and
+  // this record's own, matches the other record's entity. *match is 0 otherwise.
+  bool MatchOwnEntity(tag_t otherRecord, tag_t entity, bool ofKind, tag_t* match) const;
+
   // The alternative placement of the arc, edge and point kinds: the record's position and its
   // reversed direction. Always true; outputs are left as they were when either cannot be had.
   bool ReversedPlacement(Math::Point3& position, Math::Vector3& direction) const;
