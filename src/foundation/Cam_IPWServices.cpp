@@ -1,16 +1,15 @@
 #include "foundation/Cam_IPWServices.h"
 
 #include "engine/DBC.h"
-#include "foundation/ServiceRegistry.h"
 
 namespace Vorn::Cam
 {
 namespace
 {
-using Registry = ServiceRegistry<IPWServices::Entries>;
 IPWServices::Entries& entries()
 {
-  return Registry::Current();
+  static IPWServices::Entries registered;
+  return registered;
 }
 } // namespace
 
@@ -18,17 +17,17 @@ namespace IPWServices
 {
 void Register(const Entries& given)
 {
-  Registry::Register(given);
+  entries() = given;
 }
 
 void Reset()
 {
-  Registry::Reset();
+  entries() = Entries{};
 }
 
 const Entries& Get()
 {
-  return Registry::Current();
+  return entries();
 }
 } // namespace IPWServices
 

@@ -1,34 +1,35 @@
 #include "foundation/Cam_NcFeatureRecordServices.h"
 
-#include "foundation/ServiceRegistry.h"
-
 namespace Vorn::Cam::NcFeatureRecordServices
 {
 namespace
 {
-using Registry = ServiceRegistry<Entries>;
+Entries& entries()
+{
+  static Entries registered;
+  return registered;
 }
+} // namespace
 
 void Register(const Entries& given)
 {
-  Registry::Register(given);
+  entries() = given;
 }
 
 void Reset()
 {
-  Registry::Reset();
+  entries() = Entries{};
 }
 
 const Entries& Get()
 {
-  return Registry::Current();
+  return entries();
 }
 
 std::optional<bool> IsThrough(const OM::Object* record)
 {
-  const Entries& entries = Registry::Current();
-  if (!record || !entries.isThrough)
+  if (!record || !entries().isThrough)
     return std::nullopt;
-  return entries.isThrough(record);
+  return entries().isThrough(record);
 }
 } // namespace Vorn::Cam::NcFeatureRecordServices

@@ -67,4 +67,10 @@ std::unique_ptr<IFaceAnalysis> CreateFaceAnalysis()
 {
   return entries().faceAnalysis ? entries().faceAnalysis() : nullptr;
 }
+std::vector<int> CreateFeatureVolume(const IFeature* feature)
+{
+  if (!feature || !entries().featureVolume)
+    return {};
+  return entries().featureVolume(feature);
+}
 } // namespace Vorn::Cam::VolumeCalculatorEntries

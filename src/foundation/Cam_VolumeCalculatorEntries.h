@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PARAM; // the host's operation parameters (cam/Param.h)
 
@@ -33,6 +34,9 @@ struct Entries
   std::function<Calculator(IFeature*)>                      machinedTooMuch;
   std::function<Calculator(IFeature*)>                      notYetMachined;
   std::function<std::unique_ptr<IFaceAnalysis>()>           faceAnalysis;
+  // The volume factory: the kernel bodies a feature removes, made from its named attributes.
+  // The caller owns the bodies.
+  std::function<std::vector<int>(const IFeature*)> featureVolume;
 };
 
 void           Register(const Entries& entries);
@@ -50,5 +54,8 @@ Calculator CreateMachinedTooMuchCalculator(IFeature* feature);
 Calculator CreateNotYetMachinedCalculator(IFeature* feature);
 // A new face analysis; none while the entry is not registered.
 std::unique_ptr<IFaceAnalysis> CreateFaceAnalysis();
+// The volume factory's kernel bodies for the feature; none while the factory is not registered
+// or for a null feature.
+std::vector<int> CreateFeatureVolume(const IFeature* feature);
 } // namespace VolumeCalculatorEntries
 } // namespace Vorn::Cam

@@ -171,6 +171,34 @@ public:
   // Display instances of the PMI on the record's faces (and edges unless facesOnly), now.
   virtual std::set<tag_t> CollectPmiDisplayInstances(bool facesOnly);
 
+  // ---- in-process bodies and preview bodies (blanked preview bodies of the record's part) ----
+  // New preview bodies of what earlier operations already machine of the feature; not stored.
+  virtual std::vector<tag_t> CalculateIpwFeatureZqBodies(bool flag);
+  virtual std::vector<tag_t> GetIpwFeatureZqBodies() const;
+  // Replaces the stored bodies (the old ones are logged for deletion) and marks the in-process
+  // features out of date; an empty list when none is stored changes nothing.
+  virtual void SetIpwFeatureZqBodies(const std::vector<tag_t>& bodies);
+  // Total volume of the stored bodies, part units cubed.
+  double GetIpwDeltaSize() const;
+  // New preview bodies, numbered on after those already kept; the bodies made by this call.
+  virtual std::vector<tag_t> GetMachinedTooMuchBodies();
+  virtual std::vector<tag_t> GetNotYetMachinedBodies();
+  // Logs the feature's own and the preview bodies for deletion (numbering starts again), blanks
+  // the in-process bodies and runs the host's update when that changed anything.
+  virtual void RemoveTemporaryBodies();
+  // The cut volumes, computed first as the display volume when the feature has no solid bodies.
+  virtual void CalculateVolumes(std::vector<tag_t>& bodies);
+
+  // ---- display ----
+  // Highlights the faces, the volume record and the coordinate system; a record whose body is
+  // hidden in the work view or not loaded is drawn in the feature-geometry colour instead.
+  // Nothing for a record without links or not valid.
+  void         highlight(const Display::IHighlightContext& context) override;
+  virtual void temp_highlight(int colour, bool withVectors);
+  virtual void temp_unhighlight();
+  // The body is blanked, or the record has faces and all of them are.
+  virtual bool is_blanked();
+
   // ---- per-operation maps ----
   virtual void  set_map_tags(PARAM* param, int index, const tag_t* tags, int count);
   virtual void  append_map_tag(PARAM* param, int index, tag_t tag);
@@ -318,10 +346,6 @@ protected:
   // record's faces (and thread faces), then the attributes refreshed. The kinds add their own.
   virtual void ZQ8ConvertEntities();
   virtual void ZQ8ConvertAttributes();
-  // Collects the thread records and manufacturing information the record observes anew and keeps
-  // them; a thread arc where the faces end at the origin becomes a link. Users registered for
-  // "Feature observes less" are called with the record when information it observed is gone.
-  void RefreshObservers();
 
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                    tag_t body);
@@ -347,6 +371,9 @@ protected:
   bool WantUserDefinedAttribute(const UString& name) const;
   // The expression's value in the feature's part units.
   double GetValueFromExpression(EXP_expression* expression, const UString& name);
+
+  // The volume factory's bodies of the feature; the calculator is not used.
+  std::vector<int> CalculateShape(Cam::IVolumeCalculator* calculator) const override;
 
   // The symbolic threads of the record's faces, by the recogniser (none without one).
   virtual std::set<OM::Object*> CollectThreads();

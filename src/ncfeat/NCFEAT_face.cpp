@@ -130,11 +130,13 @@ tag_t NCFEAT_face::matchingEdge(tag_t face, tag_t otherFace, tag_t edge) const
 
 bool NCFEAT_face::HasBody(tag_t body) const
 {
-  return AcceptsBody(body);
+  const tag_t own = ask_feature_body_tag();
+  return own == NULL_TAG || own == body;
 }
 
 tag_t NCFEAT_face::ask_feature_body_tag() const
 {
-  return SolidBodyOfEntity();
+  const tag_t entity = ask_feature_tag();
+  return entity == NULL_TAG ? NULL_TAG : ES_solid_ask_body(entity);
 }
 } // namespace Vorn
