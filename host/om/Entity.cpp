@@ -86,6 +86,11 @@ void CSO::delete_object()
   UPDATE_log_object_to_delete(this);
 }
 
+bool CSO::ask_attention_point(DSS_attention_point_context_s*) const
+{
+  return false;
+}
+
 bool CSO::is_loaded() const
 {
   return !OM_is_stub(this) && !m_dataUnloaded;

@@ -9,6 +9,8 @@
 
 #include <typeinfo>
 
+struct DSS_attention_point_context_s;
+
 class RM_entity : public Vorn::OM::VersionedObject
 {
 public:
@@ -59,6 +61,10 @@ public:
 
   // Logs the object for deletion (the update deletes it).
   void delete_object();
+
+  // Where the view centres on the object (part/Display.h); an object without one answers false and
+  // leaves the context as it was.
+  virtual bool ask_attention_point(DSS_attention_point_context_s* context) const;
 
   // The object's data are loaded when its part has loaded them (it is no stub) and the object was
   // not unloaded since. load() makes the part load them on demand (false when that failed) and

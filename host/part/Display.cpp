@@ -315,6 +315,12 @@ void DSS_REGEN_regen_object(tag_t entity)
   Recorder::Get().regenerated.push_back(entity);
 }
 
+bool DSS_ask_attention_point(tag_t object, DSS_attention_point_context_s* context)
+{
+  auto* entity = dynamic_cast<Vorn::CSO*>(TAG_ask_pointer_of_tag(object));
+  return entity && context && entity->ask_attention_point(context);
+}
+
 int CCD_ask_ftr_geometry_color()
 {
   return Recorder::Get().ftrGeometryColor;

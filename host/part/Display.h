@@ -184,6 +184,15 @@ void  ASSO_blank_or_unblank_preview_bodies(bool blank, const std::vector<tag_t>&
 
 void DSS_REGEN_regen_object(tag_t entity);
 
+// The point the view centres on when the user asks to look at an object (part coordinates).
+struct DSS_attention_point_context_s
+{
+  double attention_point[3] = {0.0, 0.0, 0.0};
+};
+// Asks the object for its attention point (the object's ask_attention_point); false for no object,
+// a null context or an object that has none, with the context left as it was.
+bool DSS_ask_attention_point(tag_t object, DSS_attention_point_context_s* context);
+
 // Customer default colours of feature geometry and of hole and boss geometry.
 int  CCD_ask_ftr_geometry_color();
 void CCD_set_ftr_geometry_color(int colour);

@@ -761,6 +761,17 @@ bool Feature::GetPosition(Math::Point3& position) const
   return true;
 }
 
+bool Feature::ask_attention_point(DSS_attention_point_context_s* context) const
+{
+  const tag_t xform = xformTag();
+  if (!context || xform == NULL_TAG)
+    return false;
+  const Math::Point3 origin = XFORM_ask_point(xform);
+  for (int i = 0; i < 3; ++i)
+    context->attention_point[i] = origin[i];
+  return true;
+}
+
 bool Feature::GetAxisX(Math::Vector3& axis) const
 {
   const tag_t xform = xformTag();

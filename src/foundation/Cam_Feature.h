@@ -59,6 +59,10 @@ public:
       m_finishUdesAttId, m_vectorDisplayHandleAttId, m_obsoletedAttributesAttId,
       m_obsoletedLinksAttId, m_obsoletedFtrTypeAttId;
 
+  // ---- host object ----
+  // The view centres on the origin of the feature's coordinate system; false without one.
+  bool ask_attention_point(DSS_attention_point_context_s* context) const override;
+
   // ---- IFeature ----
   UString  GetType() const override;
   bool     IsSuppressed() const override;

@@ -1,15 +1,16 @@
 #include "foundation/Cam_IPWServices.h"
 
 #include "engine/DBC.h"
+#include "foundation/ServiceRegistry.h"
 
 namespace Vorn::Cam
 {
 namespace
 {
+using Registry = ServiceRegistry<IPWServices::Entries>;
 IPWServices::Entries& entries()
 {
-  static IPWServices::Entries registered;
-  return registered;
+  return Registry::Current();
 }
 } // namespace
 
@@ -17,17 +18,17 @@ namespace IPWServices
 {
 void Register(const Entries& given)
 {
-  entries() = given;
+  Registry::Register(given);
 }
 
 void Reset()
 {
-  entries() = Entries{};
+  Registry::Reset();
 }
 
 const Entries& Get()
 {
-  return entries();
+  return Registry::Current();
 }
 } // namespace IPWServices
 

@@ -1,35 +1,34 @@
 #include "foundation/Cam_NcFeatureRecordServices.h"
 
+#include "foundation/ServiceRegistry.h"
+
 namespace Vorn::Cam::NcFeatureRecordServices
 {
 namespace
 {
-Entries& entries()
-{
-  static Entries registered;
-  return registered;
+using Registry = ServiceRegistry<Entries>;
 }
-} // namespace
 
 void Register(const Entries& given)
 {
-  entries() = given;
+  Registry::Register(given);
 }
 
 void Reset()
 {
-  entries() = Entries{};
+  Registry::Reset();
 }
 
 const Entries& Get()
 {
-  return entries();
+  return Registry::Current();
 }
 
 std::optional<bool> IsThrough(const OM::Object* record)
 {
-  if (!record || !entries().isThrough)
+  const Entries& entries = Registry::Current();
+  if (!record || !entries.isThrough)
     return std::nullopt;
-  return entries().isThrough(record);
+  return entries.isThrough(record);
 }
 } // namespace Vorn::Cam::NcFeatureRecordServices

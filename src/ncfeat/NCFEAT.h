@@ -346,6 +346,10 @@ protected:
   // record's faces (and thread faces), then the attributes refreshed. The kinds add their own.
   virtual void ZQ8ConvertEntities();
   virtual void ZQ8ConvertAttributes();
+  // Collects the thread records and manufacturing information the record observes anew and keeps
+  // them; a thread arc where the faces end at the origin becomes a link. Users registered for
+  // "Feature observes less" are called with the record when information it observed is gone.
+  void RefreshObservers();
 
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                    tag_t body);

@@ -33,16 +33,11 @@ CSO* NCFEAT_arc::create_dup(const char*)
 
 bool NCFEAT_arc::ask_matching_entity(tag_t otherRecord, tag_t entity, tag_t* match)
 {
-  if (match)
-    *match = NULL_TAG;
-  const auto* other = OM::TagToTypedPointer<NCFEAT>(otherRecord);
-  int         type = 0, subtype = 0;
-  if (!match || !other || entity == NULL_TAG ||
-      !CAM_ask_entity_type_and_subtype(entity, &type, &subtype) ||
-      (type != kArcType && type != kCircleType) || entity != ask_feature_tag())
-    return false;
-  *match = other->ask_feature_tag();
-  return *match != NULL_TAG;
+  int type = 0, subtype = 0;
+  return MatchOwnEntity(otherRecord, entity,
+                        CAM_ask_entity_type_and_subtype(entity, &type, &subtype) &&
+                            (type == kArcType || type == kCircleType),
+                        match);
 }
 
 bool NCFEAT_arc::GetAlternativePositionDirection(Math::Point3& position, Math::Vector3& direction)

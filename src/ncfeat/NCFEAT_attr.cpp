@@ -165,50 +165,46 @@ bool NCFEAT_attr::ask_uda_attribute_type(const UString& name, Cam::IValue::Value
   return NCFEAT_ask_user_attribute_type(entity, name, &type);
 }
 
-bool NCFEAT_attr::ask_src_attribute_integer_value(const UString& name, int& value)
+template <class T, class UserRead, class RuleRead>
+bool NCFEAT_attr::sourceValue(const UString& name, Cam::IValue::ValueType wanted, T& value,
+                              UserRead userRead, RuleRead ruleRead)
 {
   const tag_t entity = ask_feature_tag();
   if (entity == NULL_TAG)
     return false;
-  if (hasOwnAttribute(entity, name, Cam::IValue::VT_INTEGER))
-    return NCFEAT_ask_user_attribute_int(entity, name, &value);
+  if (hasOwnAttribute(entity, name, wanted))
+    return userRead(entity, name, &value);
   Cam::IValue::ValueType type{};
-  if (ask_kbe_attribute_type(name, type) && type == Cam::IValue::VT_INTEGER)
-    return CAM_KBE_ask_int_attr_value(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &value);
-  return NCFEAT_ask_user_attribute_int(entity, name, &value);
+  if (ask_kbe_attribute_type(name, type) && type == wanted)
+    return ruleRead(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &value);
+  return userRead(entity, name, &value);
+}
+
+bool NCFEAT_attr::ask_src_attribute_integer_value(const UString& name, int& value)
+{
+  return sourceValue(name, Cam::IValue::VT_INTEGER, value, &NCFEAT_ask_user_attribute_int,
+                     &CAM_KBE_ask_int_attr_value);
 }
 
 bool NCFEAT_attr::ask_src_attribute_double_value(const UString& name, double& value)
 {
-  const tag_t entity = ask_feature_tag();
-  if (entity == NULL_TAG)
-    return false;
-  if (hasOwnAttribute(entity, name, Cam::IValue::VT_DOUBLE))
-    return NCFEAT_ask_user_attribute_double(entity, name, &value);
-  Cam::IValue::ValueType type{};
-  if (ask_kbe_attribute_type(name, type) && type == Cam::IValue::VT_DOUBLE)
-    return CAM_KBE_ask_dbl_attr_value(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &value);
-  return NCFEAT_ask_user_attribute_double(entity, name, &value);
+  return sourceValue(name, Cam::IValue::VT_DOUBLE, value, &NCFEAT_ask_user_attribute_double,
+                     &CAM_KBE_ask_dbl_attr_value);
 }
 
 bool NCFEAT_attr::ask_src_attribute_string_value(const UString& name, UString& value)
 {
-  const tag_t entity = ask_feature_tag();
-  if (entity == NULL_TAG)
-    return false;
-  if (hasOwnAttribute(entity, name, Cam::IValue::VT_USTRING))
-    return NCFEAT_ask_user_attribute_string(entity, name, &value);
-  Cam::IValue::ValueType type{};
-  if (ask_kbe_attribute_type(name, type) && type == Cam::IValue::VT_USTRING)
+  const auto ruleText = [](tag_t prototype, const char* title, UString* text)
   {
-    char* text = nullptr;
-    if (!CAM_KBE_ask_string_attr_value(NCFEAT_ask_prototype_of_entity(entity), name.utf8(), &text))
+    char* copy = nullptr;
+    if (!CAM_KBE_ask_string_attr_value(prototype, title, &copy))
       return false;
-    value = UString(text);
-    SM_free(text);
+    *text = UString(copy);
+    SM_free(copy);
     return true;
-  }
-  return NCFEAT_ask_user_attribute_string(entity, name, &value);
+  };
+  return sourceValue(name, Cam::IValue::VT_USTRING, value, &NCFEAT_ask_user_attribute_string,
+                     ruleText);
 }
 
 bool NCFEAT_attr::ask_src_attribute_bool_value(const UString& name, bool& value)

@@ -56,5 +56,10 @@ protected:
 
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
+
+  // One source value of the wanted type by the precedence of the value readers above.
+  template <class T, class UserRead, class RuleRead>
+  bool sourceValue(const UString& name, Cam::IValue::ValueType wanted, T& value, UserRead userRead,
+                   RuleRead ruleRead);
 };
 } // namespace Vorn

@@ -118,6 +118,8 @@ void NCFEAT::convertVersion7Or8(int version)
     {
       AddCustomizationAttributes();
       ZQ8ConvertEntities();
+      if (version == 7)
+        RefreshObservers();
       ZQ8ConvertAttributes();
       // Older releases stored "no colour" as -1.
       if (Cam::IAttribute* color = GetAttributeByName(UString("COLOR")))

@@ -36,28 +36,21 @@ CSO* NCFEAT_edge::create_dup(const char*)
 
 bool NCFEAT_edge::ask_matching_entity(tag_t otherRecord, tag_t entity, tag_t* match)
 {
-  if (match)
-    *match = NULL_TAG;
-  const auto* other = OM::TagToTypedPointer<NCFEAT>(otherRecord);
-  int         type = 0, subtype = 0;
-  if (!match || !other || entity == NULL_TAG ||
-      !ES_solid_ask_type_and_subtype(entity, &type, &subtype) || subtype != VK_solid_edge_subtype ||
-      entity != ask_feature_tag())
-    return false;
-  *match = other->ask_feature_tag();
-  return *match != NULL_TAG;
+  int type = 0, subtype = 0;
+  return MatchOwnEntity(otherRecord, entity,
+                        ES_solid_ask_type_and_subtype(entity, &type, &subtype) &&
+                            subtype == VK_solid_edge_subtype,
+                        match);
 }
 
 bool NCFEAT_edge::HasBody(tag_t body) const
 {
-  const tag_t own = ask_feature_body_tag();
-  return own == NULL_TAG || own == body;
+  return AcceptsBody(body);
 }
 
 tag_t NCFEAT_edge::ask_feature_body_tag() const
 {
-  const tag_t entity = ask_feature_tag();
-  return entity == NULL_TAG ? NULL_TAG : ES_solid_ask_body(entity);
+  return SolidBodyOfEntity();
 }
 
 void NCFEAT_edge::GetEdges(std::vector<tag_t>& edges) const

@@ -130,13 +130,11 @@ tag_t NCFEAT_face::matchingEdge(tag_t face, tag_t otherFace, tag_t edge) const
 
 bool NCFEAT_face::HasBody(tag_t body) const
 {
-  const tag_t own = ask_feature_body_tag();
-  return own == NULL_TAG || own == body;
+  return AcceptsBody(body);
 }
 
 tag_t NCFEAT_face::ask_feature_body_tag() const
 {
-  const tag_t entity = ask_feature_tag();
-  return entity == NULL_TAG ? NULL_TAG : ES_solid_ask_body(entity);
+  return SolidBodyOfEntity();
 }
 } // namespace Vorn

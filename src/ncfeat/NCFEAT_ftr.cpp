@@ -143,11 +143,12 @@ void collectFacesOfFrec(tag_t frec, std::vector<tag_t>& faces, int depth = 0)
 tag_t occurrenceInBody(tag_t entity, tag_t body)
 {
   const tag_t partOccurrence = OCC_ask_part_occurrence(body);
-  if (partOccurrence == NULL_TAG)
+  if (partOccurrence == NULL_TAG || entity == NULL_TAG)
     return NULL_TAG;
-  if (OCC_ask_prototype_of_occ(partOccurrence) != PART_ask_part_of_object(entity))
-    return NULL_TAG;
-  return NCFEAT_ask_occurrence_of_entity(entity, partOccurrence);
+  // A face or edge is placed in its part once its host object exists.
+  OM_ask_object_of_tag(entity);
+  const tag_t occurrence = NCFEAT_ask_occurrence_of_entity(entity, partOccurrence);
+  return occurrence != entity ? occurrence : NULL_TAG;
 }
 
 void toPrototypes(std::vector<tag_t>& faces)
@@ -619,25 +620,23 @@ bool NCFEAT_ftr::ask_matching_entity(tag_t otherFeature, tag_t entity, tag_t* ma
   if (mine == NULL_TAG || theirs == NULL_TAG)
     return false;
 
+  // Thread curves correspond by their place in the two threads' lists. The host draws them as
+  // edges of the thread's wire body, so they are told by the list rather than by their type.
+  int    nMine = 0, nTheirs = 0;
+  tag_t *curvesMine = nullptr, *curvesTheirs = nullptr;
+  NCFEAT_ask_thread_curves_of_frec(mine, &nMine, &curvesMine);
+  NCFEAT_ask_thread_curves_of_frec(theirs, &nTheirs, &curvesTheirs);
+  const bool isThreadCurve =
+      std::find(curvesMine, curvesMine + nMine, entity) != curvesMine + nMine;
+  if (isThreadCurve && nMine == nTheirs)
+    *match = curvesTheirs[std::find(curvesMine, curvesMine + nMine, entity) - curvesMine];
+  SM_free(curvesMine);
+  SM_free(curvesTheirs);
+
+  // Any other entity that is no face or edge of a solid has no counterpart.
   int type = 0, subtype = 0;
-  if (!ES_solid_ask_type_and_subtype(entity, &type, &subtype) || type != kSolidEntityType)
-  {
-    // Thread curves correspond by their place in the two threads' lists.
-    int    nMine = 0, nTheirs = 0;
-    tag_t *curvesMine = nullptr, *curvesTheirs = nullptr;
-    NCFEAT_ask_thread_curves_of_frec(mine, &nMine, &curvesMine);
-    NCFEAT_ask_thread_curves_of_frec(theirs, &nTheirs, &curvesTheirs);
-    if (nMine != 0 && nMine == nTheirs)
-      for (int i = 0; i < nMine; ++i)
-        if (curvesMine[i] == entity)
-        {
-          *match = curvesTheirs[i];
-          break;
-        }
-    SM_free(curvesMine);
-    SM_free(curvesTheirs);
-  }
-  else
+  if (!isThreadCurve && ES_solid_ask_type_and_subtype(entity, &type, &subtype) &&
+      type == kSolidEntityType)
   {
     std::map<tag_t, tag_t> map;
     NCFEAT_map_frec_entities(mine, theirs, map);

@@ -33,16 +33,10 @@ CSO* NCFEAT_point::create_dup(const char*)
 
 bool NCFEAT_point::ask_matching_entity(tag_t otherRecord, tag_t entity, tag_t* match)
 {
-  if (match)
-    *match = NULL_TAG;
-  const auto* other = OM::TagToTypedPointer<NCFEAT>(otherRecord);
-  int         type = 0, subtype = 0;
-  if (!match || !other || entity == NULL_TAG ||
-      !CAM_ask_entity_type_and_subtype(entity, &type, &subtype) || type != kPointType ||
-      entity != ask_feature_tag())
-    return false;
-  *match = other->ask_feature_tag();
-  return *match != NULL_TAG;
+  int type = 0, subtype = 0;
+  return MatchOwnEntity(
+      otherRecord, entity,
+      CAM_ask_entity_type_and_subtype(entity, &type, &subtype) && type == kPointType, match);
 }
 
 bool NCFEAT_point::is_entity_member(tag_t entity)

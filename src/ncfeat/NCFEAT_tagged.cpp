@@ -1,22 +1,27 @@
 #include "ncfeat/NCFEAT_tagged.h"
 
 #include "foundation/Cam_BossAdapter.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/EntityInterrogator.h"
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "ncfeat/ncfeat_tagging_files.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Csystem.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/UserAttribute.h"
+#include "part/Xform.h"
 #include "sys/Assert.h"
 #include "sys/Cfi.h"
 #include "sys/Environment.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <strings.h>
 
@@ -131,6 +136,30 @@ void NCFEAT_tagged::init_object(tag_t owner, const UString& type, tag_t entity, 
   SetStatus(kUpToDate);
 }
 
+tag_t NCFEAT_tagged::SolidBodyOfEntity() const
+{
+  const tag_t entity = ask_feature_tag();
+  return entity == NULL_TAG ? NULL_TAG : ES_solid_ask_body(entity);
+}
+
+bool NCFEAT_tagged::AcceptsBody(tag_t body) const
+{
+  const tag_t own = ask_feature_body_tag();
+  return own == NULL_TAG || own == body;
+}
+
+bool NCFEAT_tagged::MatchOwnEntity(tag_t otherRecord, tag_t entity, bool ofKind, tag_t* match) const
+{
+  if (!match)
+    return false;
+  *match            = NULL_TAG;
+  const auto* other = OM::TagToTypedPointer<NCFEAT>(otherRecord);
+  if (!other || entity == NULL_TAG || !ofKind || entity != ask_feature_tag())
+    return false;
+  *match = other->ask_feature_tag();
+  return *match != NULL_TAG;
+}
+
 bool NCFEAT_tagged::ReversedPlacement(Math::Point3& position, Math::Vector3& direction) const
 {
   Math::Point3  origin;
@@ -152,6 +181,45 @@ tag_t NCFEAT_tagged::GetTaggedObjectTag() const
 {
   const OM::TaggedObject* object = GetTaggedObject();
   return object ? object->Tag() : NULL_TAG;
+}
+
+void NCFEAT_tagged::SetCsystem(unsigned csys)
+{
+  NCFEAT::SetCsystem(csys);
+  Cam::IAttribute* components[3] = {GetAttributeByName(UString("I")),
+                                    GetAttributeByName(UString("J")),
+                                    GetAttributeByName(UString("K"))};
+  if (csys == 0 || !components[0] || !components[1] || !components[2])
+    return;
+  const auto* system = dynamic_cast<const CSYSTEM*>(TAG_ask_pointer_of_tag(csys));
+  const auto* parms =
+      system ? dynamic_cast<const CSYSTEM_xform_parms*>(system->GetParms()) : nullptr;
+  if (!parms || parms->GetXform() == NULL_TAG)
+    return;
+  const Math::Vector3 z = XFORM_ask_z_direction(parms->GetXform());
+  for (int i = 0; i < 3; ++i)
+  {
+    Cam::IAttribute* attribute = components[i];
+    Cam::IValue*     target    = nullptr;
+    if (!attribute->IsOverridden())
+      target = attribute->GetValue();
+    else
+    {
+      double current = 0.0;
+      if (!Cam::GetAttributeValue(attribute, current) || std::fabs(current - z[i]) <= 1e-10)
+        continue;
+      if (auto* override = dynamic_cast<Cam::IAttributeOverride*>(attribute))
+        target = override->GetOverrideValue();
+    }
+    auto* value = dynamic_cast<Cam::IValueDouble*>(target);
+    if (!value)
+    {
+      if (System::Assert::IsChecking())
+        System::Assert::Failed(__FILE__, __LINE__, "IJK attributes not found or not updated");
+      continue;
+    }
+    value->SetValue(z[i]);
+  }
 }
 
 void NCFEAT_tagged::ask_list_of_faces(int* count, tag_t** faces)

@@ -40,6 +40,12 @@ public:
   // the direction attributes give a direction.
   bool HasAlternativeDirection() const override;
 
+  // Also turns the direction attributes "I", "J", "K" to the Z axis of a transform-based system:
+  // an attribute without override takes the component as its own value; an overridden one takes
+  // it as override value when its current value differs by more than 1e-10. Nothing is written
+  // while an attribute is missing or the system is none or not transform-based.
+  void SetCsystem(unsigned csys) override;
+
   // A record that lost its link links the object of its feature tag again first.
   void ask_list_of_faces(int* count, tag_t** faces) override;
 
@@ -55,6 +61,15 @@ protected:
   // component's coordinates.
   void GetMainAccessVectors(std::vector<Math::Vector3>& directions,
                             std::vector<Math::Point3>&  points) override;
+
+  // The body of the edge and face kinds: the entity's solid body, 0 without an entity; and
+  // whether a body is theirs (any body while they have none).
+  tag_t SolidBodyOfEntity() const;
+  bool  AcceptsBody(tag_t body) const;
+
+  // The matching of the arc, edge and point kinds: entity, when it is of the kind (ofKind) and
+  // this record's own, matches the other record's entity. *match is 0 otherwise.
+  bool MatchOwnEntity(tag_t otherRecord, tag_t entity, bool ofKind, tag_t* match) const;
 
   // The alternative placement of the arc, edge and point kinds: the record's position and its
   // reversed direction. Always true; outputs are left as they were when either cannot be had.

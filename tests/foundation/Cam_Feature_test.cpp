@@ -3,6 +3,7 @@
 // file), their coordinate system and direction vectors, roles, links, bodies and sub-features on
 // real kernel bodies, all through the update log and the display recorder.
 #include "foundation/Cam_Feature.h"
+#include "part/Display.h"
 #include "support/PartFileDoctor.h"
 
 #include "FeatureTestSupport.h"
@@ -95,6 +96,25 @@ TEST_F(FeatureModelTest, OnlyTheOwnerOnlyFactoryGivesAnIdentityCoordinateSystem)
   // A type must be given, and may be set only once.
   typed("ZQHOLE", "T2")->SetType("ZQBOSS");
   EXPECT_TRUE(reported("Feature already has a type"));
+}
+
+// The view centres on a feature at its coordinate system's origin; without one the host's context
+// is left as it was.
+TEST_F(FeatureModelTest, TheAttentionPointIsTheOriginOfTheCoordinateSystem)
+{
+  Feature* placed = make("PLACED");
+  setFrame(placed, Math::Point3(10, 20, 30), Math::Vector3(0, 0, 1), Math::Vector3(1, 0, 0));
+  DSS_attention_point_context_s context;
+  ASSERT_TRUE(DSS_ask_attention_point(placed->Tag(), &context));
+  EXPECT_DOUBLE_EQ(context.attention_point[0], 10.0);
+  EXPECT_DOUBLE_EQ(context.attention_point[1], 20.0);
+  EXPECT_DOUBLE_EQ(context.attention_point[2], 30.0);
+
+  DSS_attention_point_context_s untouched;
+  untouched.attention_point[0] = 7.0;
+  EXPECT_FALSE(DSS_ask_attention_point(typed("ZQHOLE")->Tag(), &untouched));
+  EXPECT_DOUBLE_EQ(untouched.attention_point[0], 7.0);
+  EXPECT_FALSE(DSS_ask_attention_point(placed->Tag(), nullptr));
 }
 
 TEST_F(FeatureModelTest, AttributeAddersKeepTheValueKindAndRefuseNaN)

@@ -6,15 +6,20 @@
 
 #include "NcfeatTestSupport.h"
 #include "foundation/Cam_FeatureUtils.h"
+#include "kernel/KernelBodies.h"
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/History.h"
 #include "ncfeat/NCFEAT_double_attr.h"
 #include "ncfeat/NCFEAT_integer_attr.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/ncfeat_module_functions.h"
+#include "om/Callback.h"
 #include "part/AttributeValue.h"
 #include "part/Display.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/Pmi.h"
 #include "process/Cam_AttributeValue.h"
 #include "support/HistoryFixtures2.h"
 #include "support/KernelFixtures.h"
@@ -363,4 +368,49 @@ TEST_F(NcfeatConvertTest, ThreadFacesBecomeEntitiesOfAConvertedRecord)
   for (const tag_t face : threadFaces)
     EXPECT_TRUE(record->HasEntity(face));
   EXPECT_EQ(record->GetEntityCount(), 1 + static_cast<int>(threadFaces.size()));
+}
+
+// A version 7 record with overridden values refreshes what it observes: the thread records of its
+// faces and the manufacturing information on them. Information it observed before and no longer
+// does is reported to the users registered for "Feature observes less".
+TEST_F(NcfeatConvertTest, Version7RefreshesTheThreadsAndInformationItObserves)
+{
+  const tag_t block =
+      Vorn::Test::MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(m_part)).body;
+  Vorn::Test::Check(Kernel::SetBodyPart(block, m_part), "body ownership");
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(block, faces);
+  ASSERT_FALSE(faces.empty());
+  const tag_t thread =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 10, 10, 10});
+  m_recognizer.threads[faces.front()] = OM::TagToTypedPointer<OM::Object>(thread);
+  const tag_t onFace                  = PMI_create_smart_model(NULL_TAG, false);
+  PMI_create_group(NULL_TAG, {faces.front()}, {PMI_create_pmi_object(onFace)});
+  const tag_t gone = PMI_create_smart_model(NULL_TAG, false);
+
+  OldRecord* record = OldRecord::Create(m_part, {faces.front()}, block);
+  record->SetUserObjectName(UString("OBSERVER"));
+  OM::SetAttributeValue(record, NCFEAT::m_PMIAttId, OM::Value{{OM::Scalar{gone}}});
+  auto* depth = Cam::Schema::NewObject<NCFEAT_double_attr>();
+  depth->set_attr_name("DEPTH");
+  depth->set_value(15.0);
+  OM_set_opt_att(record, NCFEAT::overridden_attrsAttId, OM::Value{{OM::Scalar{depth->Tag()}}});
+  struct Told
+  {
+    std::vector<void*> records;
+  } told;
+  const int reason = CALLBACK_register_reason(CALLBACK_reason_feature_observes_less);
+  void*     handle = CALLBACK_add_function(
+          reason,
+          [](int, void* callData, void* clientData)
+          { static_cast<Told*>(clientData)->records.push_back(callData); },
+          &told);
+
+  record->Convert(7);
+  CALLBACK_remove_function(handle);
+  EXPECT_EQ(record->GetThreads(),
+            (std::set<OM::Object*>{OM::TagToTypedPointer<OM::Object>(thread)}));
+  EXPECT_EQ(record->GetPMI(), (std::set<OM::Object*>{OM::TagToTypedPointer<OM::Object>(onFace)}));
+  ASSERT_EQ(told.records.size(), 1u);
+  EXPECT_EQ(told.records[0], static_cast<NCFEAT*>(record));
 }

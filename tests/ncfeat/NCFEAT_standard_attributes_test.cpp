@@ -6,8 +6,10 @@
 #include "NcfeatTestSupport.h"
 #include "cam/Kbe.h"
 #include "modl/CopyBody.h"
+#include "modl/DatumCsysParms.h"
 #include "modl/FeatureParms.h"
 #include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "modl/SymbolicThread.h"
@@ -317,5 +319,24 @@ TEST_F(NcfeatStandardAttributesTest, ThreadIsPlacedOnItsFaceAxis)
   EXPECT_NEAR(std::fabs(direction.Z()), 1.0, 1e-9);
   EXPECT_NEAR(position.X(), 0.0, 1e-6);
   EXPECT_NEAR(position.Y(), 0.0, 1e-6);
+}
+TEST_F(NcfeatStandardAttributesTest, SweepOfAUserDefinedSetIsMachinedAlongTheSetsCoordinateSystem)
+{
+  // The groove of the bar, grouped with a datum coordinate system at (0, 0, 25) whose x is the
+  // bar's y and whose y is the bar's z: its z, along the bar's x, is the access direction.
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakeGroovedBar();
+  const tag_t                    csys =
+      MODL_create_feature(m.part, DATUM_CSYS_parms::ThisClassId, {0, 0, 25, 0, 1, 0, 0, 0, 1});
+  FSET_create_fset(m.part, {m.features[2], csys}, UDFS_parms::ThisClassId);
+  Vorn::Test::UpdateOrThrow(m.part);
+
+  NCFEAT_standard*           record = standard(m, 2);
+  std::vector<Math::Vector3> directions;
+  std::vector<Math::Point3>  points;
+  record->GetMainAccessVectors(directions, points);
+  ASSERT_EQ(directions.size(), 1u);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_TRUE(directions[0].Equals(Math::Vector3(1, 0, 0), 1e-9));
+  EXPECT_TRUE(points[0].Equals(Math::Point3(0, 0, 25), 1e-9));
 }
 } // namespace

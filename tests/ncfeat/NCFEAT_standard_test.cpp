@@ -16,6 +16,7 @@
 #include "modl/MetaParms.h"
 #include "ncfeat/NCFEAT_standard.h"
 #include "ncfeat/NCFEAT_user_defined.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "support/HistoryFixtures2.h"
@@ -277,6 +278,33 @@ TEST_F(NCFEAT_standardTest, MirrorPathAndEquality)
   EXPECT_TRUE(dup->IsEqual(static_cast<Cam::IFeature*>(two)));
   EXPECT_EQ(dup->GetType(), two->GetType());
   EXPECT_EQ(dup->GetStatusImpl(), NCFEAT::kUpToDate);
+}
+
+TEST_F(NCFEAT_standardTest, RecordOnABodyOccurrenceAnswersFaceOccurrences)
+{
+  // The plate placed in an assembly: the simple hole's wall is answered as its occurrence there.
+  const Fx::ModelFixture m        = Fx::MakePlateWithHoles("component");
+  const tag_t            body     = FREC_ask_body_of_frec(m.base);
+  const tag_t            assembly = PART_create_part("assembly", PART_millimetres);
+  OCC_transform_t        placement;
+  placement.translation[0]   = 200.0;
+  const tag_t partOccurrence = OCC_create_part_occurrence(assembly, m.part, placement);
+  OM_ask_object_of_tag(body); // the body's host object places it in the component
+  const tag_t bodyOccurrence = OCC_find_occurrence(partOccurrence, body);
+  Part::Context::SetWorkPart(assembly);
+  NCFEAT_standard* record = NCFEAT_standardFactory::object(
+      assembly, typeOf(FREC_ask_frec(m.features[0]), false), m.features[0], bodyOccurrence, {});
+  int    count = 0;
+  tag_t* faces = nullptr;
+  record->ask_list_of_faces(&count, &faces);
+  const std::vector<tag_t> found(faces, faces + count);
+  SM_free(faces);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(OCC_is_occurrence(found[0]));
+  EXPECT_EQ(OCC_ask_part_occurrence(found[0]), partOccurrence);
+  const std::vector<Cylinder> walls = cylindersOf({OCC_ask_prototype_of_occ(found[0])});
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_NEAR(walls[0].x, -30.0, kTol);
 }
 
 TEST_F(NCFEAT_standardTest, RecordOnABodyTheHistoryNoLongerMakesIsNotValid)

@@ -16,7 +16,10 @@
 #include "ncfeat/NCFEAT_edge.h"
 #include "ncfeat/NCFEAT_face.h"
 #include "ncfeat/NCFEAT_point.h"
+#include "part/Csystem.h"
+#include "part/Curves.h"
 #include "part/UserAttribute.h"
+#include "part/Xform.h"
 #include "support/KernelFixtures.h"
 #include "sys/Environment.h"
 #include "sys/StatusArea.h"
@@ -165,6 +168,37 @@ TEST_F(TaggedRecordTest, AskIJKNeedsAllThreeAndALongEnoughVector)
   EXPECT_EQ(names[11], UString("K"));
 }
 
+// A transform-based coordinate system turns the direction attributes to its Z axis; with one of
+// them missing nothing is written.
+TEST_F(TaggedRecordTest, CoordinateSystemWritesItsZAxisIntoTheDirectionAttributes)
+{
+  const tag_t block = own(Vorn::Test::MakeBlockWithThroughHole(kMm).body);
+  const tag_t wall  = faceOfType(block, 4002);
+  for (const bool complete : {true, false})
+  {
+    SCOPED_TRACE(complete ? "I, J and K" : "K missing");
+    NCFEAT_face* record = NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), wall, false);
+    ASSERT_TRUE(record->AddAttributeDoubleValue(UString("I"), true, 0.0));
+    ASSERT_TRUE(record->AddAttributeDoubleValue(UString("J"), true, 0.0));
+    if (complete)
+    {
+      ASSERT_TRUE(record->AddAttributeDoubleValue(UString("K"), true, 1.0));
+    }
+    // X along y and Y along z: Z along x.
+    const tag_t xform = XFORM_create_doubles(m_part, 1, Math::Point3(0.0, 0.0, 40.0),
+                                             Math::Vector3(0, 1, 0), Math::Vector3(0, 0, 1), 1.0);
+    record->SetCsystem(CSYSTEM_xform_create(m_part, 1, xform));
+    double i = -1.0, k = -1.0;
+    EXPECT_TRUE(Cam::GetAttributeValue(record->GetAttributeByName(UString("I")), i));
+    EXPECT_NEAR(i, complete ? 1.0 : 0.0, 1e-12);
+    if (complete)
+    {
+      EXPECT_TRUE(Cam::GetAttributeValue(record->GetAttributeByName(UString("K")), k));
+      EXPECT_NEAR(k, 0.0, 1e-12);
+    }
+  }
+}
+
 // The record's attributes come from the user attributes of its entity; the feature name is not
 // one of them.
 TEST_F(TaggedRecordTest, AttributesComeFromTheEntity)
@@ -258,6 +292,43 @@ TEST_F(TaggedRecordTest, EdgeRecordMatchesItsEdgeOnly)
   EXPECT_EQ(own, std::vector<tag_t>{edges[0]});
   EXPECT_EQ(first->ask_feature_body_tag(), block);
   EXPECT_TRUE(first->HasBody(block));
+}
+
+// Point and arc records match their own entity only, have no body of their own and count as
+// through; a point may be flipped.
+TEST_F(TaggedRecordTest, PointAndArcRecordsMatchTheirOwnEntity)
+{
+  const double  matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const tag_t   points[]  = {PT_create(m_part, Math::Point3(1, 2, 3)),
+                             PT_create(m_part, Math::Point3(4, 5, 6))};
+  const tag_t   arcs[]    = {ARC_create(m_part, matrix, Math::Point3(0, 0, 0), 5.0, 0.0, 3.0),
+                             ARC_create(m_part, matrix, Math::Point3(0, 0, 9), 5.0, 0.0, 3.0)};
+  NCFEAT_point* p0    = NCFEAT_pointFactory::object(m_part, UString("ZQHOLE"), points[0], false);
+  NCFEAT_point* p1    = NCFEAT_pointFactory::object(m_part, UString("ZQHOLE"), points[1], false);
+  NCFEAT_arc*   a0    = NCFEAT_arcFactory::object(m_part, UString("ZQHOLE"), arcs[0], false);
+  NCFEAT_arc*   a1    = NCFEAT_arcFactory::object(m_part, UString("ZQHOLE"), arcs[1], false);
+  tag_t         match = 7;
+  EXPECT_TRUE(p0->ask_matching_entity(p1->Tag(), points[0], &match));
+  EXPECT_EQ(match, points[1]);
+  EXPECT_FALSE(p0->ask_matching_entity(p1->Tag(), points[1], &match)) << "not its own point";
+  EXPECT_EQ(match, NULL_TAG);
+  EXPECT_FALSE(p0->ask_matching_entity(a1->Tag(), arcs[0], &match)) << "an arc is no point";
+  EXPECT_TRUE(a0->ask_matching_entity(a1->Tag(), arcs[0], &match));
+  EXPECT_EQ(match, arcs[1]);
+  EXPECT_FALSE(a0->ask_matching_entity(a1->Tag(), points[0], &match));
+  EXPECT_TRUE(p0->is_entity_member(points[0]));
+  EXPECT_FALSE(p0->is_entity_member(points[1]));
+  for (const NCFEAT_tagged* record :
+       {static_cast<NCFEAT_tagged*>(p0), static_cast<NCFEAT_tagged*>(a0)})
+    EXPECT_EQ(record->ask_feature_body_tag(), NULL_TAG);
+  EXPECT_TRUE(p0->HasBody(NULL_TAG));
+  EXPECT_TRUE(a0->IsThrough());
+  EXPECT_TRUE(p0->CanFlipDirection());
+  // A duplicate is a record of the same kind on the same entity.
+  auto* copy = dynamic_cast<NCFEAT_point*>(p0->create_dup(""));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->ask_feature_tag(), points[0]);
+  EXPECT_EQ(copy->GetType(), UString("ZQHOLE"));
 }
 
 // The wire-EDM arc is named by its type; its vectors are the direction at the origin and, with a

@@ -2,6 +2,7 @@
 // the same group.
 #include "NcfeatTestSupport.h"
 
+#include "kernel/vk.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
@@ -9,6 +10,8 @@
 #include "part/Part.h"
 #include "support/HistoryFixtures2.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Vorn::NcfeatTest
@@ -65,5 +68,34 @@ TEST_F(NCFEAT_user_definedTest, DuplicateStandsOnTheSameGroup)
   dup->GetFaces(theirs);
   EXPECT_EQ(mine, theirs);
   EXPECT_EQ(mine.size(), 3u); // the hole's wall, the boss's side and top
+}
+
+TEST_F(NCFEAT_user_definedTest, AMirroredMemberCollectsTheMirroredMembersOfItsGroup)
+{
+  // Hole (-30, 0) and boss (20, 0) of the set mirrored in x = 0: the record on the mirrored hole
+  // stands for the mirrored group, the hole at (30, 0) and the boss at (-20, 0).
+  const double       point[3] = {0, 0, 0}, normal[3] = {1, 0, 0};
+  std::vector<tag_t> mirrored;
+  DM_create_mirror_pattern(m_model.part, {m_model.features[0], m_model.features[1]}, point, normal,
+                           &mirrored);
+  Fx::UpdateOrThrow(m_model.part);
+  ASSERT_EQ(mirrored.size(), 2u);
+  std::vector<tag_t> faces;
+  record(mirrored[0])->GetFaces(faces);
+  std::vector<std::pair<double, double>> walls; // (x, radius) in mm
+  for (const tag_t face : faces)
+  {
+    int    type = 0;
+    double at[3], axis[3], radius = 0;
+    VK_face_ask_data(face, &type, at, axis, nullptr, &radius, nullptr, nullptr);
+    if (type == 4002)
+      walls.emplace_back(at[0] * 1000.0, radius * 1000.0);
+  }
+  std::sort(walls.begin(), walls.end());
+  ASSERT_EQ(walls.size(), 2u);
+  EXPECT_NEAR(walls[0].first, -20.0, 1e-6);
+  EXPECT_NEAR(walls[0].second, 10.0, 1e-6);
+  EXPECT_NEAR(walls[1].first, 30.0, 1e-6);
+  EXPECT_NEAR(walls[1].second, 5.0, 1e-6);
 }
 } // namespace Vorn::NcfeatTest

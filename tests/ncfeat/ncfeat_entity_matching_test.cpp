@@ -8,11 +8,14 @@
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "modl/SymbolicThread.h"
 #include "ncfeat/NCFEAT_standard.h"
 #include "ncfeat/ncfeat_entity_matching.h"
+#include "ncfeat/ncfeat_module_functions.h"
 #include "part/Part.h"
 #include "support/HistoryFixtures2.h"
 #include "support/ModelFixtures.h"
+#include "sys/Memory.h"
 
 #include <array>
 #include <vector>
@@ -98,6 +101,44 @@ TEST_F(EntityMatchingTest, PatternInstanceAndMasterMatchFacesAndEdgesByLabel)
   EXPECT_FALSE(master->ask_matching_entity(NULL_TAG, wall, &match));
   EXPECT_EQ(match, NULL_TAG);
   EXPECT_FALSE(master->ask_matching_entity(smartObject(), wall, &match));
+}
+
+TEST_F(EntityMatchingTest, ThreadCurvesOfTwoThreadedHolesMatchByTheirPlace)
+{
+  // M10 threads on holes at (0, 0) and (30, 0): the start and end circles of one match those of
+  // the other, at the other hole.
+  const Fx::ModelFixture m     = Fx::MakeThreadedHole();
+  const tag_t            other = MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                                     {30, 0, 20, 0, 0, -1, 8.5, 0, 0, 1.0}, m.base);
+  Fx::UpdateOrThrow(m.part);
+  THD_create_symb_thd(wallOf(other), {10, 8.376, 1.5, 60, 15, 1, 1}, "Metric", "Cut", "M10x1.5");
+  Fx::UpdateOrThrow(m.part);
+  const tag_t      body = FREC_ask_body_of_frec(m.base);
+  NCFEAT_standard* a    = record(m.part, m.features[0], body);
+  NCFEAT_standard* b    = record(m.part, other, body);
+
+  const auto curvesOf = [](tag_t frec)
+  {
+    int    n      = 0;
+    tag_t* curves = nullptr;
+    NCFEAT_ask_thread_curves_of_frec(frec, &n, &curves);
+    std::vector<tag_t> out(curves, curves + n);
+    SM_free(curves);
+    return out;
+  };
+  const std::vector<tag_t> mine = curvesOf(m.features[0]), theirs = curvesOf(other);
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  for (std::size_t i = 0; i < mine.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    tag_t match = NULL_TAG;
+    ASSERT_TRUE(a->ask_matching_entity(b->Tag(), mine[i], &match));
+    EXPECT_EQ(match, theirs[i]);
+    const std::array<double, 3> from = topPoint(mine[i]), to = topPoint(match);
+    EXPECT_NEAR(to[0] - from[0], 30.0, kTol);
+    EXPECT_NEAR(to[2], from[2], kTol);
+  }
 }
 
 TEST_F(EntityMatchingTest, FeatureGroupsPairTheirMembersInHistoryOrder)

@@ -106,7 +106,7 @@ TEST_F(LibraryLoadTest, ClassesAreRegisteredOnceInTheLoadOrder)
   EXPECT_EQ(registeredInOrder(), kLoadOrder);
 }
 
-TEST_F(LibraryLoadTest, EveryClassIsFoundByNameAndTheConcreteOnesAreCreatable)
+TEST_F(LibraryLoadTest, EveryClassAndAttributeIsFoundByNameAndTheConcreteClassesAreCreatable)
 {
   ResolveClasses();
   for (const std::string& name : kLoadOrder)
@@ -114,6 +114,15 @@ TEST_F(LibraryLoadTest, EveryClassIsFoundByNameAndTheConcreteOnesAreCreatable)
     SCOPED_TRACE(name);
     const ClassInfo* info = FindClassByName(name);
     ASSERT_NE(info, nullptr);
+    // Each static attribute id of the class names the attribute of its row.
+    for (const AttributeDescription& row : info->attributes)
+    {
+      SCOPED_TRACE(row.name);
+      ASSERT_NE(row.attributeId, nullptr);
+      EXPECT_TRUE(row.attributeId->IsValid());
+      EXPECT_TRUE(FindAttribute(info->classId, row.name) == *row.attributeId);
+      EXPECT_STREQ(AttributeRow(*row.attributeId).name, row.name);
+    }
     if (info->IsAbstract())
       continue;
     const Object* object = ObjectFactory::CreateObject(info->classId, 1, nullptr);
