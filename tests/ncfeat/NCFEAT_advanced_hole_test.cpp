@@ -251,6 +251,10 @@ TEST_F(NcfeatAdvancedHoleTest, UpdateRefreshesOnlyTheAttributesTheRecordHas)
   const CSYSTEM* rebuilt = r->GetCoordinateSystem();
   ASSERT_NE(rebuilt, nullptr);
   EXPECT_NE(rebuilt->Tag(), csysBefore);
+
+  // Converting an older record writes the package's attributes as a new record gets them.
+  r->ZQ8ConvertAttributes();
+  EXPECT_EQ(text(*r, "STANDARD"), "ISO");
 }
 
 TEST_F(NcfeatAdvancedHoleTest, UpdateWithoutChangeLeavesTheRecordAlone)
