@@ -123,7 +123,7 @@ public:
   // bytes: a name that does not fit is cut at a character boundary and false answered.
   virtual bool ask_user_defined_name(char* buffer, std::size_t capacity) const;
   // The user name, else the feature type.
-  UString GetName() const;
+  virtual UString GetName() const;
 
   // ---- geometry ----
   virtual bool IsModelingFeature(FEATURE_RECORD* record);

@@ -99,7 +99,7 @@ public:
   void CollectUdaFeatures(std::vector<tag_t>& features) const override;
   bool IsSuppressed() const override;
   // The feature type, else FindType(true).
-  UString GetName() const;
+  UString GetName() const override;
   // A null record is suppressed, an unloaded one is not; a dead or asleep one is.
   static bool IsFrecSuppressed(tag_t frec);
   // Converts what older files stored: the base conversion, then the placement from the access
