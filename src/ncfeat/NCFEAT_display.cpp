@@ -264,6 +264,9 @@ void NCFEAT::temp_highlight(int colour, bool withVectors)
 {
   if (IsSuppressed())
     return;
+  // Highlighting again replaces what is shown: a label no longer kept could never be removed.
+  if (GetTemporaryDisplayLabel() != 0)
+    DSS_TEMP_delete_by_label(GetTemporaryDisplayLabel(), &kAllViews, 1);
   SetTemporaryDisplayLabel(DSS_TEMP_new_label());
   std::vector<tag_t> entities;
   GetGeometry(entities);

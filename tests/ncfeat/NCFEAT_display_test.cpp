@@ -244,7 +244,9 @@ TEST_F(NcfeatDisplayTest, HighlightVisibleHiddenAndNotValid)
   EXPECT_TRUE(recorder.IsHighlighted(m_faces[1]));
   EXPECT_EQ(m_record->GetTemporaryDisplayLabel(), 0);
 
-  recorder.Clear();
+  m_record->highlight(Display::HighlightContext(false));
+  EXPECT_FALSE(recorder.IsHighlighted(m_faces[0]));
+
   CCD_set_ftr_geometry_color(77);
   ASSERT_EQ(ES_set_hidden_in_view(m_block, VIEW_ask_work_view_sequence(), true), 0);
   m_record->highlight(Display::HighlightContext(true));
@@ -258,10 +260,20 @@ TEST_F(NcfeatDisplayTest, HighlightVisibleHiddenAndNotValid)
   EXPECT_EQ(shown->items[0].colour, 77);
   EXPECT_EQ(shown->items[0].mode, 2);
 
+  // Highlighted again, the first display goes: else nothing could remove it.
+  m_record->highlight(Display::HighlightContext(true));
+  ASSERT_NE(m_record->GetTemporaryDisplayLabel(), label);
+  EXPECT_TRUE(recorder.FindLabel(label)->deleted);
+
   m_record->highlight(Display::HighlightContext(false));
   EXPECT_EQ(m_record->GetTemporaryDisplayLabel(), 0);
-  ASSERT_FALSE(recorder.deletedLabels.empty());
-  EXPECT_EQ(recorder.deletedLabels.front(), label);
+  for (const Display::TempLabel& shownLabel : recorder.labels)
+  {
+    if (shownLabel.id != 0 && !shownLabel.items.empty())
+    {
+      EXPECT_TRUE(shownLabel.deleted) << "label " << shownLabel.id << " still shown";
+    }
+  }
 
   recorder.Clear();
   m_record->SetStatusImpl(NCFEAT::kNotValid);
