@@ -5,6 +5,7 @@
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Part.h"
+#include "part/PartColour.h"
 #include "part/SmartObject.h"
 #include "sys/Assert.h"
 
@@ -214,6 +215,16 @@ void NCFEAT_LIST::remove_suppressed_geom()
   for (NCFEAT* member : members())
     if (member->IsSuppressed())
       remove_from_feature_list(member->Tag());
+}
+
+void NCFEAT_LIST::display(int mode)
+{
+  constexpr int kDoNotDisplay = 3;
+  if (mode == kDoNotDisplay)
+    return;
+  const int colour = CP_ask_part_geom_color(PART_ask_part_of_object(Tag()));
+  for (NCFEAT* member : members())
+    member->temp_highlight(colour, true);
 }
 
 int NCFEAT_LIST::positionOf(tag_t tag) const

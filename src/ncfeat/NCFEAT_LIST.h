@@ -71,6 +71,9 @@ public:
   virtual bool has_suppressed_geom() const;
   // Removes every suppressed member, in order.
   virtual void remove_suppressed_geom();
+  // Highlights every member temporarily in the part's geometry colour; nothing for mode 3 (the
+  // host's "do not display").
+  virtual void display(int mode);
 
   OM::UpdateResult update() override { return OM::UpdateResult::Ok; }
 

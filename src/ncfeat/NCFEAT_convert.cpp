@@ -88,8 +88,7 @@ void NCFEAT::convertVersion7Or8(int version)
   {
     if (const std::optional<std::string> type = obsoleteText(this, m_featureTypeAttId))
     {
-      // Releases that wrote version 8 with overridden values stored a display text here, not the
-      // type; the record's name stands for the type then.
+      // A version 8 record with overridden values is typed by its name, whatever text is stored.
       if (!TEXT_is_utf8(type->c_str()))
         SetObjectTypeImpl(UString::FromLocale(*type));
       else if (version == 8 && OM_is_opt_att_present(this, overridden_attrsAttId))

@@ -5,10 +5,14 @@
 
 #include "NcfeatTestSupport.h"
 #include "cam/Opr.h"
+#include "kernel/vk.h"
 #include "part/Dirr.h"
+#include "part/Display.h"
 #include "part/Part.h"
+#include "part/PartColour.h"
 #include "part/PartFile.h"
 #include "part/SmartObject.h"
+#include "support/KernelFixtures.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -174,4 +178,33 @@ TEST_F(FeatureListTest, MembersSurviveSaveAndReload)
   for (tag_t t : loaded)
     EXPECT_NE(OM::TagToTypedPointer<OmTest::Item>(t), nullptr);
   std::remove(path.c_str());
+}
+
+// Displaying the list highlights each member's entities temporarily in the part's geometry
+// colour; the "do not display" mode (3) draws nothing.
+TEST_F(FeatureListTest, DisplayHighlightsEveryMemberInThePartsGeometryColour)
+{
+  using NcfeatTest::TestRecord;
+  const Vorn::Test::Fixture block = Vorn::Test::MakeBlockWithThroughHole(1.0);
+  std::vector<tag_t>        faces;
+  VK_body_ask_faces_sm(block.body, faces);
+  ASSERT_GE(faces.size(), 2u);
+  NCFEAT_LIST* list = NCFEAT_LISTFactory::object(m_part);
+  list->append_to_feature_list(TestRecord::Create(m_part, {faces[0]}, block.body)->Tag());
+  list->append_to_feature_list(TestRecord::Create(m_part, {faces[1]}, block.body)->Tag());
+  CP_set_part_geom_color(m_part, 5);
+  const auto drawn = []
+  {
+    std::vector<std::pair<tag_t, int>> entities;
+    for (const Display::TempLabel& label : Display::Recorder::Get().labels)
+      for (const Display::TempItem& item : label.items)
+        if (item.kind == Display::TempKind::Entity)
+          entities.emplace_back(item.entity, item.colour);
+    return entities;
+  };
+  Display::Recorder::Get().Clear();
+  list->display(3);
+  EXPECT_TRUE(drawn().empty());
+  list->display(0);
+  EXPECT_EQ(drawn(), (std::vector<std::pair<tag_t, int>>{{faces[0], 5}, {faces[1], 5}}));
 }

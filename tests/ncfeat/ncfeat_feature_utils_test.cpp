@@ -15,8 +15,10 @@
 #include "sys/Memory.h"
 #include "sys/Ring.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using namespace Vorn;
@@ -167,4 +169,95 @@ TEST_F(FeatureUtilsOnRecordsTest, CustomNameFromTheFeatureIdentifierOfTheFacesIn
     UPDATE_do_update();
   }
   EXPECT_FALSE(Cam::FeatureUtils::SetCustomFeatureName(nullptr));
+}
+
+// The faces and edges of a reloaded body still lead to the records on them: the records are found
+// as the referrers of the faces' host objects, which the part file brings back with the body.
+TEST_F(FeatureUtilsOnRecordsTest, RecordsOfAFaceAreFoundAgainAfterSaveAndReload)
+{
+  const tag_t block =
+      Vorn::Test::MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(m_part)).body;
+  Vorn::Test::Check(Kernel::SetBodyPart(block, m_part), "body ownership");
+  // An edge, its two faces and a face away from it, by their places in the body.
+  struct Places
+  {
+    std::size_t edge = 0, first = 0, second = 0, other = 0;
+  } at;
+  std::vector<tag_t> faces, edges, edgeFaces;
+  VK_body_ask_faces_sm(block, faces);
+  VK_body_ask_edges_sm(block, edges);
+  ASSERT_FALSE(edges.empty());
+  VK_edge_ask_faces_sm(edges[at.edge], edgeFaces);
+  ASSERT_EQ(edgeFaces.size(), 2u);
+  const auto placeOf = [&faces](tag_t face)
+  { return static_cast<std::size_t>(std::find(faces.begin(), faces.end(), face) - faces.begin()); };
+  at.first  = placeOf(edgeFaces[0]);
+  at.second = placeOf(edgeFaces[1]);
+  while (at.other == at.first || at.other == at.second)
+    ++at.other;
+  ASSERT_LT(at.other, faces.size());
+  TestRecord::Create(m_part, {faces[at.first], faces[at.second]}, block)
+      ->SetUserObjectName(UString("BOTH"));
+  TestRecord::Create(m_part, {faces[at.second]}, block)->SetUserObjectName(UString("SECOND"));
+  const std::string path = ::testing::TempDir() + "ncfeat_utils_reload.prt";
+  PartFile::Save(m_part, path);
+
+  OM::ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  std::remove(path.c_str());
+  const std::vector<tag_t> bodies = Kernel::AskPartBodies(part);
+  ASSERT_EQ(bodies.size(), 1u);
+  VK_body_ask_faces_sm(bodies[0], faces);
+  VK_body_ask_edges_sm(bodies[0], edges);
+  const auto names = [](const std::vector<Cam::IMachiningFeature*>& found)
+  {
+    std::vector<std::string> out;
+    for (Cam::IMachiningFeature* feature : found)
+      out.push_back(dynamic_cast<NCFEAT*>(feature->GetBaseOMObject())->GetUserObjectName().str());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  enum class Ask
+  {
+    Tags,
+    AllTags
+  };
+  struct Case
+  {
+    const char*              what;
+    std::vector<tag_t>       tags;
+    Ask                      ask;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"first face", {faces[at.first]}, Ask::Tags, {"BOTH"}},
+      {"second face", {faces[at.second]}, Ask::Tags, {"BOTH", "SECOND"}},
+      {"a face without records", {faces[at.other]}, Ask::Tags, {}},
+      {"the edge: the records of its faces",
+       {edges[at.edge]},
+       Ask::Tags,
+       {"BOTH", "BOTH", "SECOND"}},
+      {"both faces, records holding all",
+       {faces[at.first], faces[at.second]},
+       Ask::AllTags,
+       {"BOTH", "BOTH"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<Cam::IMachiningFeature*> found;
+    switch (c.ask)
+    {
+    case Ask::Tags:
+      Cam::FeatureUtils::GetFeaturesWithTags(c.tags, found);
+      break;
+    case Ask::AllTags:
+      Cam::FeatureUtils::GetFeaturesWithAllTags(c.tags, found);
+      break;
+    }
+    EXPECT_EQ(names(found), c.expected);
+  }
+  Cam::IMachiningFeature* firstOf = Cam::FeatureUtils::GetMachiningFeature(faces[at.first]);
+  ASSERT_NE(firstOf, nullptr);
+  EXPECT_EQ(names({firstOf}), std::vector<std::string>{"BOTH"});
 }
