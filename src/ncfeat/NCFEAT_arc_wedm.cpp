@@ -66,6 +66,11 @@ int NCFEAT_arc_wedm::ask_vectors(std::vector<Math::Vector3>& directions,
   return 0;
 }
 
+bool NCFEAT_arc_wedm::can_update() const
+{
+  return GetFeatureRecognizer() ? NCFEAT_arc::can_update() : true;
+}
+
 OM::UpdateResult NCFEAT_arc_wedm::update()
 {
   const tag_t arc = ask_feature_tag();

@@ -23,6 +23,9 @@ public:
   // 0. An arc of an occurrence answers in the assembly's coordinates.
   int ask_vectors(std::vector<Math::Vector3>& directions, std::vector<Math::Point3>& points);
   OM::UpdateResult update() override;
+  // As a recognised feature: without a recogniser to identify it again there is nothing that
+  // would stop the update (it then only marks the record out of date).
+  bool can_update() const override;
 
 protected:
   NCFEAT_arc_wedm() = default;
