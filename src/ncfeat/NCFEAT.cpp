@@ -591,6 +591,8 @@ Cam::IMachiningFeature* NCFEAT::CreateInstance(Cam::CopyContext* pCopyContext)
     if (instanceBody == NULL_TAG)
       instanceBody = ES_solid_ask_body(matched.front());
     pInstance->set_feature_body_tag(instanceBody);
+    // The copy observes the threads and manufacturing information of its own faces.
+    pInstance->RefreshObservers();
   }
   catch (...)
   {
@@ -1000,6 +1002,7 @@ void NCFEAT::Refresh()
 {
   if (GetStatus() == kNotValid)
     return;
+  RefreshObservers();
   RefreshAttributes();
   InitDynamicRoles();
 }

@@ -5,13 +5,20 @@
 
 #include "NcfeatTestSupport.h"
 #include "cam/Param.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/vk.h"
 #include "part/CopyContext.h"
 #include "part/Csystem.h"
 #include "part/FeatureRole.h"
 #include "part/Part.h"
+#include "part/Pmi.h"
 #include "part/Xform.h"
+#include "support/KernelFixtures.h"
+#include "sys/Error.h"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
 
 using namespace Vorn;
 
@@ -43,6 +50,14 @@ public:
           CSYSTEM_xform_create(NULL_TAG, 1, XFORM_create_doubles(NULL_TAG, 1, origin, x, y, 1.0)));
     return dup;
   }
+  // Storing the body fails while set: a paste that breaks half-way.
+  void set_feature_body_tag(tag_t body) override
+  {
+    if (s_failBody)
+      throw std::runtime_error("body not stored");
+    TestRecord::set_feature_body_tag(body);
+  }
+  inline static bool s_failBody = false;
 
 protected:
   CloneableRecord() = default;
@@ -63,7 +78,8 @@ protected:
   {
     Session::SetUp();
     RegisterCloneableSchema();
-    m_destination = PART_create_part("destination", PART_millimetres);
+    CloneableRecord::s_failBody = false;
+    m_destination               = PART_create_part("destination", PART_millimetres);
     PARAM_begin_copy_context();
   }
 
@@ -169,4 +185,54 @@ TEST_F(NcfeatInstanceTest, ARecordThereThatHoldsAllMatchesIsTheInstance)
   PARAM_record_matching_tag(a2, a2, m_destination);
   EXPECT_EQ(instance(there), there);
   EXPECT_EQ(there->GetPrototypeFeature(), static_cast<Cam::IFeature*>(record));
+}
+
+// The clone observes what is on its own faces in the destination, not what the source observed.
+TEST_F(NcfeatInstanceTest, TheCloneObservesTheInformationOnItsOwnFaces)
+{
+  CamTest::FakeFeatureRecognizer recognizer;
+  recognizer.Install();
+  const auto blockOf = [](tag_t part)
+  {
+    const tag_t body =
+        Vorn::Test::MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(part)).body;
+    Vorn::Test::Check(Kernel::SetBodyPart(body, part), "body ownership");
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(body, faces);
+    return std::make_pair(body, faces.front());
+  };
+  const auto [body, face]   = blockOf(m_part);
+  const auto [body2, face2] = blockOf(m_destination);
+  PARAM_record_matching_tag(face, face2, m_destination);
+  PARAM_record_matching_tag(body, body2, m_destination);
+  const tag_t here = PMI_create_smart_model(NULL_TAG, false);
+  PMI_create_group(NULL_TAG, {face}, {PMI_create_pmi_object(here)});
+  Part::Context::SetWorkPart(m_destination);
+  const tag_t there = PMI_create_smart_model(NULL_TAG, false);
+  PMI_create_group(NULL_TAG, {face2}, {PMI_create_pmi_object(there)});
+  Part::Context::SetWorkPart(m_part);
+
+  CloneableRecord* record = CloneableRecord::Create(m_part, {face}, body);
+  OM::SetAttributeValue(record, NCFEAT::m_PMIAttId, OM::Value{{OM::Scalar{here}}});
+  NCFEAT* clone = instance(record);
+  ASSERT_NE(clone, nullptr);
+  ASSERT_NE(clone, record);
+  EXPECT_EQ(geometry(clone), std::vector<tag_t>{face2});
+  EXPECT_EQ(clone->GetPMI(), (std::set<OM::Object*>{OM::TagToTypedPointer<OM::Object>(there)}));
+  EXPECT_EQ(record->GetPMI(), (std::set<OM::Object*>{OM::TagToTypedPointer<OM::Object>(here)}));
+}
+
+// A clone that breaks half-way is deleted again and the error reaches the caller as a host error:
+// the destination keeps no half-made record.
+TEST_F(NcfeatInstanceTest, AFailedCloneIsDeletedAndTheErrorThrownOn)
+{
+  const tag_t      a      = smartObject();
+  CloneableRecord* record = CloneableRecord::Create(m_part, {a}, smartObject());
+  copied(a);
+  const auto before           = PART_cycle_objects(m_destination, NCFEAT::ThisClassId).size();
+  CloneableRecord::s_failBody = true;
+  EXPECT_THROW(instance(record), Error::Exception);
+  CloneableRecord::s_failBody = false;
+  UPDATE_do_update();
+  EXPECT_EQ(PART_cycle_objects(m_destination, NCFEAT::ThisClassId).size(), before);
 }

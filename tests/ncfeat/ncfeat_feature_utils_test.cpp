@@ -207,7 +207,9 @@ TEST_F(FeatureUtilsOnRecordsTest, RecordsOfAFaceAreFoundAgainAfterSaveAndReload)
   std::remove(path.c_str());
   const std::vector<tag_t> bodies = Kernel::AskPartBodies(part);
   ASSERT_EQ(bodies.size(), 1u);
-  VK_body_ask_faces_sm(bodies[0], faces);
+  faces.clear();
+  edges.clear();
+  VK_body_ask_faces_sm(bodies[0], faces); // (the kernel queries append)
   VK_body_ask_edges_sm(bodies[0], edges);
   const auto names = [](const std::vector<Cam::IMachiningFeature*>& found)
   {
