@@ -6,9 +6,14 @@
 #include "cam/Ncgrp.h"
 #include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureStandardFamily.h"
+#include "part/PartFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Vorn;
 using Cam::IFeature;
@@ -169,4 +174,51 @@ TEST_F(FeatureListTest, ARecordFindsTheCylindricalGroupsWhoseListHoldsIt)
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<tag_t>{first->Tag(), second->Tag()}));
   Cam::FeatureSetServices::Register(served);
+}
+
+// The order the user gave a list by inserting in place, swapping and removing, and that of its
+// clone, are what the part file brings back, each list with its own attributes.
+TEST_F(FeatureListTest, AReorderedListAndItsCloneSurviveSaveAndReload)
+{
+  const auto named = [this](const char* name)
+  {
+    IFeature* made = feature();
+    dynamic_cast<NCFEAT*>(made->GetBaseOMObject())->SetUserObjectName(UString(name));
+    return made;
+  };
+  IFeature *        a = named("A"), *b = named("B"), *c = named("C"), *d = named("D");
+  Cam::FeatureList* set = list();
+  for (IFeature* f : {a, b, c})
+    set->InsertFeature(f);
+  ASSERT_TRUE(set->InsertFeatureAt(1, d)); // a d b c
+  ASSERT_TRUE(set->SwapFeatures(a, c));    // c d b a
+  ASSERT_TRUE(set->RemoveFeature(b));      // c d a
+  set->InsertAttribute(attribute(set, "DEPTH", 2.5));
+  auto* clone = dynamic_cast<Cam::FeatureList*>(set->Clone(nullptr)->GetBaseOMObject());
+  ASSERT_NE(clone, nullptr);
+  clone->SwapFeatures(c, a); // a d c
+  static_cast<Cam::IValueDouble*>(clone->GetAttribute(0)->GetValue())->SetValue(4.0);
+  const std::string path = ::testing::TempDir() + "feature_list_reorder_reload.prt";
+  PartFile::Save(m_part, path);
+
+  OM::ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  std::remove(path.c_str());
+  const auto names = [](const Cam::FeatureList* loaded)
+  {
+    std::string out;
+    for (IFeature* f : loaded->GetFeatures())
+      out += dynamic_cast<NCFEAT*>(f->GetBaseOMObject())->GetUserObjectName().str();
+    return out;
+  };
+  std::vector<std::pair<std::string, double>> found;
+  for (const tag_t tag : PART_cycle_objects(part, Cam::FeatureList::ThisClassId))
+  {
+    const auto* loaded = OM::TagToTypedPointer<Cam::FeatureList>(tag);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetAttributeCount(), 1);
+    found.emplace_back(names(loaded), valueOf(loaded->GetAttributeByName(UString("DEPTH"))));
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"ADC", 4.0}, {"CDA", 2.5}}));
 }
