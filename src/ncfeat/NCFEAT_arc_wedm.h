@@ -17,7 +17,7 @@ public:
   static int                   ThisClassId;
 
   UString GetSourceType() const override; // "QJ/VTL", translated
-  UString GetName() const;                // the feature type
+  UString GetName() const override;       // the feature type
   // The direction and origin; with a "DEPTH" attribute also the reversed direction at the origin
   // moved by depth along the direction. 1 (lists empty) without an arc, origin or direction; else
   // 0. An arc of an occurrence answers in the assembly's coordinates.

@@ -6,6 +6,7 @@
 #include "kernel/EntityInterrogator.h"
 #include "kernel/vk.h"
 #include "ncfeat/ncfeat_entities.h"
+#include "ncfeat/ncfeat_module_functions.h"
 #include "ncfeat/ncfeat_rule_values.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "part/Occurrence.h"
@@ -22,6 +23,8 @@ int NCFEAT_attr::ThisClassId = 0;
 namespace
 {
 constexpr int kPositionQuery = 5;
+// Room for a feature name of the tagging files (399 characters) and more.
+constexpr std::size_t kNameBufferSize = 512;
 
 bool sameIgnoringCase(const UString& a, const UString& b)
 {
@@ -87,6 +90,17 @@ void NCFEAT_attr::GetCSysAttrNames(std::vector<UString>& names)
 UString NCFEAT_attr::GetSourceType() const
 {
   return UString(nat110("Tagged"));
+}
+
+UString NCFEAT_attr::GetName() const
+{
+  char                       name[kNameBufferSize] = {};
+  NCFEAT_feature_name_kind_t kind                  = NCFEAT_feature_name_none;
+  if (const tag_t entity = ask_master_feature_tag();
+      entity != NULL_TAG && NCFEAT_ask_feature_name_of_entity(entity, name, sizeof name, &kind) &&
+      kind != NCFEAT_feature_name_none && name[0] != '\0')
+    return UString(name);
+  return NCFEAT::GetName();
 }
 
 tag_t NCFEAT_attr::ask_feature_body_tag() const

@@ -32,6 +32,8 @@ public:
   // The nine coordinate attributes, then "I", "J", "K".
   void    GetCSysAttrNames(std::vector<UString>& names) override;
   UString GetSourceType() const override; // "Tagged", translated
+  // The CAM feature name the entity carries (upper case), else the record's name.
+  UString GetName() const override;
   // The stored body; else the body of the first loaded face or edge of the record, which is then
   // stored. 0 when there is none.
   tag_t ask_feature_body_tag() const override;

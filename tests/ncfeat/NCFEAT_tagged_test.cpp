@@ -221,6 +221,8 @@ TEST_F(TaggedRecordTest, AttributesComeFromTheEntity)
   EXPECT_TRUE(record->ask_attribute_string_value(UString("FIT"), fit));
   EXPECT_EQ(fit, UString("H7"));
   EXPECT_EQ(record->GetAttributeByName(UString("CAM_FEATURE_NAME")), nullptr);
+  // The record is named by the feature name its entity carries.
+  EXPECT_EQ(record->GetName(), UString("HOLE"));
 
   // Rule values of the entity lead: its user attributes are then not source attributes.
   const tag_t other = faceOfType(block, 4001);
@@ -231,6 +233,7 @@ TEST_F(TaggedRecordTest, AttributesComeFromTheEntity)
   EXPECT_TRUE(ruled->ask_attribute_double_value(UString("DEPTH"), depth));
   EXPECT_EQ(depth, 5.0);
   EXPECT_EQ(ruled->GetAttributeByName(UString("DIAMETER")), nullptr);
+  EXPECT_EQ(ruled->GetName(), UString("FACE_MILL")) << "no feature name: the record's own";
   Cam::Kbe::Clear();
 }
 
