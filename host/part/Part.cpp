@@ -126,7 +126,8 @@ tag_t PART_ask_part_of_object_p(const Object* object)
 
 tag_t PART_ask_part_of_object(tag_t object)
 {
-  return PART_ask_part_of_object_p(TAG_ask_pointer_of_tag(object));
+  // A kernel face or body belongs to its body's part whether or not its object was needed before.
+  return PART_ask_part_of_object_p(OM_ask_object_of_tag(object));
 }
 
 std::vector<tag_t> PART_cycle_parts_in_world()

@@ -156,6 +156,11 @@ TEST_F(SolidEntityTest, ObjectsFollowTheirBodyIntoItsPart)
   ASSERT_EQ(Boolean(body, {tool}, QB_boolean_unite), std::vector<tag_t>{body});
   ASSERT_EQ(VK_face_ask_body_sm(top), body) << "the tool's top face is the body's top face now";
   EXPECT_EQ(PART_ask_part_of_object(top), m_part);
+
+  // Asking for the part of an entity nothing has needed yet answers its body's part too.
+  const tag_t unasked = Faces(body)[2];
+  EXPECT_EQ(TAG_ask_pointer_of_tag(unasked), nullptr);
+  EXPECT_EQ(PART_ask_part_of_object(unasked), m_part);
 }
 
 // Killing by delete, by a boolean that consumes the face, and by rolling back past the body's
