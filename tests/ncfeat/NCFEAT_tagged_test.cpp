@@ -16,6 +16,7 @@
 #include "ncfeat/NCFEAT_edge.h"
 #include "ncfeat/NCFEAT_face.h"
 #include "ncfeat/NCFEAT_point.h"
+#include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/Curves.h"
 #include "part/UserAttribute.h"
@@ -196,6 +197,44 @@ TEST_F(TaggedRecordTest, CoordinateSystemWritesItsZAxisIntoTheDirectionAttribute
       EXPECT_TRUE(Cam::GetAttributeValue(record->GetAttributeByName(UString("K")), k));
       EXPECT_NEAR(k, 0.0, 1e-12);
     }
+  }
+}
+
+// An overridden component takes the new value as its override, and only when it differs by more
+// than 1e-10; its own value stays.
+TEST_F(TaggedRecordTest, CoordinateSystemLeavesAnOverrideThatAlreadyAgrees)
+{
+  const tag_t  block = own(Vorn::Test::MakeBlockWithThroughHole(kMm).body);
+  NCFEAT_face* record =
+      NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), faceOfType(block, 4002), false);
+  struct Component
+  {
+    const char* name;
+    double      own, override;
+  } components[] = {{"I", 0.5, 1.0 + 5e-11}, {"J", 0.5, 0.25}, {"K", 0.5, 0.75}};
+  for (const Component& c : components)
+  {
+    Cam::AttributeOverride* attribute = Cam::AttributeOverrideFactory::CreateAttribute(
+        record, UString(c.name), Cam::IValue::VT_DOUBLE);
+    ASSERT_NE(attribute, nullptr);
+    dynamic_cast<Cam::IValueDouble*>(attribute->GetValue())->SetValue(c.own);
+    dynamic_cast<Cam::IValueDouble*>(attribute->GetOverrideValue())->SetValue(c.override);
+    ASSERT_TRUE(record->AddAttribute(attribute));
+  }
+  // Z along x: (1, 0, 0).
+  const tag_t xform = XFORM_create_doubles(m_part, 1, Math::Point3(0.0, 0.0, 40.0),
+                                           Math::Vector3(0, 1, 0), Math::Vector3(0, 0, 1), 1.0);
+  record->SetCsystem(CSYSTEM_xform_create(m_part, 1, xform));
+  const double expected[] = {1.0 + 5e-11, 0.0, 0.0};
+  for (int i = 0; i < 3; ++i)
+  {
+    SCOPED_TRACE(components[i].name);
+    auto* attribute = dynamic_cast<Cam::AttributeOverride*>(
+        record->GetAttributeByName(UString(components[i].name)));
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(dynamic_cast<Cam::IValueDouble*>(attribute->GetOverrideValue())->GetValue(),
+              expected[i]);
+    EXPECT_EQ(dynamic_cast<Cam::IValueDouble*>(attribute->GetValue())->GetValue(), 0.5);
   }
 }
 
