@@ -179,6 +179,18 @@ std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly)
   return PART_cycle_objects(assembly, OCC_part_occurrence::ThisClassId);
 }
 
+void OCC_set_part_occ_suppressed(tag_t partOccurrence, bool suppressed)
+{
+  if (auto* p = as<OCC_part_occurrence>(partOccurrence))
+    p->m_suppressed = suppressed;
+}
+
+bool OCC_is_part_occ_suppressed(tag_t partOccurrence)
+{
+  const auto* p = as<OCC_part_occurrence>(partOccurrence);
+  return p && p->m_suppressed;
+}
+
 OCC_transform_t OCC_ask_transform_of_occurrence(tag_t occurrence)
 {
   auto* p = as<OCC_part_occurrence>(TAG_ask_pointer_of_tag(OCC_ask_part_occurrence(occurrence))

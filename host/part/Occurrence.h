@@ -31,6 +31,7 @@ public:
 
   tag_t                  m_component = NULL_TAG;
   std::array<double, 12> m_transform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  bool                   m_suppressed = false; // session state, like the structure itself
 };
 
 class OCC_entity_occurrence : public Vorn::CSO
@@ -53,6 +54,11 @@ bool  OCC_is_occurrence(tag_t entity);            // entity or part occurrence
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence); // entity: its prototype; part occ: component
 tag_t OCC_ask_part_occurrence(tag_t occurrence);  // of an entity occurrence; itself for a part occ
 std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly);
+// Suppression of a part occurrence: a suppressed component stays in the assembly but takes no
+// part in its work. Setting it on anything but a part occurrence does nothing; asking it of
+// anything else answers false.
+void OCC_set_part_occ_suppressed(tag_t partOccurrence, bool suppressed);
+bool OCC_is_part_occ_suppressed(tag_t partOccurrence);
 // Identity for anything that is not an occurrence.
 OCC_transform_t OCC_ask_transform_of_occurrence(tag_t occurrence);
 

@@ -1195,6 +1195,7 @@ bool NCFEAT::IsSuppressed() const
   for (const tag_t thread : m_Threads.links)
     if (OM::TagToTypedPointer<FEATURE_RECORD>(thread) && SUP_ask_suppress_frec(thread) != 0)
       return true;
-  return false;
+  // A record of a suppressed component of the assembly is suppressed with it.
+  return m_parentPartComponent != NULL_TAG && OCC_is_part_occ_suppressed(m_parentPartComponent);
 }
 } // namespace Vorn

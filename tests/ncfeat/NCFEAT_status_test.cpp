@@ -13,6 +13,9 @@
 #include "modl/History.h"
 #include "om/Callback.h"
 #include "om/Update.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
+#include "support/KernelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +250,37 @@ TEST_F(NcfeatStatusTest, ASuppressedThreadRecordMakesTheRecordNotValidWhileSuppr
   EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kUpToDate) << "what is stored stays";
   SUP_set_suppress_frec(frec, false);
   EXPECT_EQ(record->GetStatus(), NCFEAT::kUpToDate);
+}
+
+// A record on a component of an assembly is not valid while that component's occurrence is
+// suppressed; suppressing the other occurrence of the same part leaves it alone.
+TEST_F(NcfeatStatusTest, ASuppressedComponentMakesItsRecordsNotValidWhileSuppressed)
+{
+  const Vorn::Test::TwoOccurrences assembly = Vorn::Test::MakeTwoOccurrences(false);
+  Part::Context::SetWorkPart(assembly.component);
+  const tag_t entity = smartObject();
+  Part::Context::SetWorkPart(assembly.assembly);
+  TestRecord* record = TestRecord::Create(
+      assembly.assembly, {OCC_find_occurrence(assembly.occurrences[1], entity)}, NULL_TAG);
+  ASSERT_EQ(record->GetParentPartComponent(), assembly.occurrences[1]);
+  struct Case
+  {
+    const char* what;
+    bool        first, second;
+    int         status;
+  };
+  const Case cases[] = {
+      {"nothing suppressed", false, false, NCFEAT::kUpToDate},
+      {"the other occurrence suppressed", true, false, NCFEAT::kUpToDate},
+      {"its occurrence suppressed", false, true, NCFEAT::kNotValid},
+      {"its occurrence back", false, false, NCFEAT::kUpToDate},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    OCC_set_part_occ_suppressed(assembly.occurrences[0], c.first);
+    OCC_set_part_occ_suppressed(assembly.occurrences[1], c.second);
+    EXPECT_EQ(record->GetStatus(), c.status);
+    EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kUpToDate) << "what is stored stays";
+  }
 }

@@ -77,3 +77,20 @@ TEST_F(OccurrenceTest, PointsAndDirectionsGoThroughTheTransform)
   OCC_transform_point(m_prototype, p, q);
   EXPECT_EQ(q[0], 1);
 }
+
+// Only part occurrences are suppressed; an entity occurrence does not take its part occurrence's
+// state, and setting it on anything else changes nothing.
+TEST_F(OccurrenceTest, OnlyPartOccurrencesAreSuppressed)
+{
+  const tag_t occ = OCC_find_occurrence(m_partOcc, m_prototype);
+  EXPECT_FALSE(OCC_is_part_occ_suppressed(m_partOcc));
+  OCC_set_part_occ_suppressed(m_partOcc, true);
+  OCC_set_part_occ_suppressed(occ, true);
+  OCC_set_part_occ_suppressed(m_prototype, true);
+  EXPECT_TRUE(OCC_is_part_occ_suppressed(m_partOcc));
+  EXPECT_FALSE(OCC_is_part_occ_suppressed(occ));
+  EXPECT_FALSE(OCC_is_part_occ_suppressed(m_prototype));
+  EXPECT_FALSE(OCC_is_part_occ_suppressed(NULL_TAG));
+  OCC_set_part_occ_suppressed(m_partOcc, false);
+  EXPECT_FALSE(OCC_is_part_occ_suppressed(m_partOcc));
+}
