@@ -309,9 +309,12 @@ void NCFEAT_tagged::implement_notify_on_update(OM::MethodicObject*,
                                                OM::MethodicObject*, const OM::ChangedFlags&,
                                                bool* mustUpdate)
 {
-  if (!(attribute == feature_frec_tagAttId))
+  // The tagged entity is both the feature tag and the only entity link; the host reports its
+  // change through whichever of the two references it.
+  if (!(attribute == feature_frec_tagAttId) && !(attribute == Cam::GeometrySet::m_entitiesAttId))
     return;
   SetIsGeometryChanged(true);
+  UPDATE_log_object_to_update(this);
   if (mustUpdate)
     *mustUpdate = true;
 }

@@ -527,8 +527,10 @@ TEST_F(TaggedRecordTest, UpdateAfterAGeometryChangeReinfersAndDropsTheBodies)
   Cam::VolumeCalculatorEntries::Register(entries);
   ASSERT_TRUE(record->AddAttributeDoubleValue(UString("DIAMETER"), false, 8.0));
 
-  record->SetIsGeometryChanged(true);
-  EXPECT_EQ(record->update(), OM::UpdateResult::Ok);
+  // The wall changes as the modelling update reports it: the record hears of it through its
+  // feature tag and updates in the same run.
+  UPDATE_log_entity_changed(record->ask_feature_tag(), 0x1);
+  UPDATE_do_update();
   ASSERT_EQ(made.size(), 1u);
   logical isEntity = true;
   QB_ENTITY_is(made[0], &isEntity);
