@@ -4,9 +4,14 @@
 #include "ncfeat/NCFEAT.h"
 
 #include "NcfeatTestSupport.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "ncfeat/ncfeat_update_information.h"
 #include "om/Object.h"
 #include "om/Update.h"
+#include "part/Part.h"
+#include "support/KernelFixtures.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -80,4 +85,31 @@ TEST_F(NcfeatReferencesTest, ANameWithFormatCharactersIsWrittenAsItIs)
   hostDelete(feature);
   ASSERT_EQ(m_lines.size(), 1u);
   EXPECT_EQ(m_lines[0], "Feature P%s%n is marked as deleted because its source object is deleted.");
+}
+
+// A kernel body deleted by the user takes its faces' objects through the update log: the records
+// on its faces lose their links and become not valid; the one that also stands on the body drops
+// it. Both stay in the part, and the user hears of it at most once.
+TEST_F(NcfeatReferencesTest, ADeletedKernelBodyTakesTheRecordsOnItsFaces)
+{
+  const tag_t block =
+      Vorn::Test::MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(m_part)).body;
+  Vorn::Test::Check(Kernel::SetBodyPart(block, m_part), "body ownership");
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(block, faces);
+  ASSERT_GE(faces.size(), 2u);
+  TestRecord* onFaces = TestRecord::Create(m_part, {faces[0], faces[1]}, NULL_TAG);
+  TestRecord* onBody  = TestRecord::Create(m_part, {faces[1]}, block);
+  ASSERT_EQ(onFaces->GetLinkCount(), 2);
+
+  ASSERT_EQ(QB_ENTITY_delete(1, &block), 0);
+  UPDATE_do_update();
+  for (TestRecord* record : {onFaces, onBody})
+  {
+    ASSERT_NE(TAG_ask_pointer_of_tag(record->Tag()), nullptr) << "the record stays";
+    EXPECT_EQ(record->GetLinkCount(), 0);
+    EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kNotValid);
+  }
+  EXPECT_EQ(onBody->ask_feature_body_tag(), NULL_TAG);
+  EXPECT_LE(m_lines.size(), 1u);
 }
