@@ -15,6 +15,7 @@
 #include "ncfeat/NCFEAT_logical_attr.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
 #include "ncfeat/NCFEAT_string_attr.h"
+#include "ncfeat/ncfeat_axis_geometry.h"
 #include "ncfeat/ncfeat_entities.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
@@ -26,7 +27,6 @@
 #include "sys/Environment.h"
 #include "sys/Log.h"
 #include "sys/Mach.h"
-#include "sys/Memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -244,26 +244,23 @@ bool NCFEAT::ask_src_attribute_type(const UString& name, ValueType& type)
   if (!kbe)
     return ask_exp_attribute_type(name, type) || ask_uda_attribute_type(name, type);
 
-  int    count = 0;
-  tag_t* faces = nullptr;
-  ask_list_of_faces(&count, &faces);
-  bool                 found = false;
-  std::vector<UString> gathered;
-  const bool           occurrences = count > 0 && OCC_is_occurrence(faces[0]);
-  for (int i = 0; i < count; ++i)
+  const std::vector<tag_t> faces = NcfeatGeometry::EntitiesOf(this);
+  bool                     found = false;
+  std::vector<UString>     gathered;
+  const bool               occurrences = !faces.empty() && OCC_is_occurrence(faces.front());
+  for (const tag_t face : faces)
   {
     if (occurrences)
-      NCFEAT_ask_occurrence_user_attribute_names(faces[i], gathered);
+      NCFEAT_ask_occurrence_user_attribute_names(face, gathered);
     else
-      NCFEAT_ask_user_attribute_names(faces[i], gathered);
+      NCFEAT_ask_user_attribute_names(face, gathered);
     if (!containsIgnoringCase(gathered, name))
       continue;
     // The face that brought the name answers; the visit ends there.
-    found = NCFEAT_ask_user_attribute_type(faces[i], name, &type) ||
-            NCFEAT_is_own_occurrence_user_attribute(faces[i], name, type);
+    found = NCFEAT_ask_user_attribute_type(face, name, &type) ||
+            NCFEAT_is_own_occurrence_user_attribute(face, name, type);
     break;
   }
-  SM_free(faces);
   return found || ask_kbe_attribute_type(name, type);
 }
 

@@ -8,6 +8,7 @@
 #include "modl/FeatureRecord.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_overridden_attr.h"
+#include "ncfeat/ncfeat_axis_geometry.h"
 #include "ncfeat/ncfeat_module_functions.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
@@ -206,13 +207,9 @@ void NCFEAT::convertTiltedTop()
 
 void NCFEAT::ZQ8ConvertEntities()
 {
-  int    count = 0;
-  tag_t* faces = nullptr;
-  ask_list_of_faces(&count, &faces);
-  for (int i = 0; i < count; ++i)
-    if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(faces[i]); link && !HasLink(link))
+  for (const tag_t face : NcfeatGeometry::EntitiesOf(this))
+    if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(face); link && !HasLink(link))
       InsertLink(link);
-  SM_free(faces);
   if (IsFullyLoaded())
   {
     std::vector<tag_t> features;

@@ -14,13 +14,13 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/SolidEntity.h"
 #include "modl/FeatureRecord.h"
+#include "ncfeat/ncfeat_axis_geometry.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Display.h"
 #include "part/Part.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
-#include "sys/Memory.h"
 #include "volumes/Cam_BodyVolume.h"
 
 #include <algorithm>
@@ -67,16 +67,6 @@ bool logBodiesToDelete(const std::vector<tag_t>& bodies)
       any = true;
     }
   return any;
-}
-
-std::vector<tag_t> listOfFaces(NCFEAT& record)
-{
-  int    count = 0;
-  tag_t* faces = nullptr;
-  record.ask_list_of_faces(&count, &faces);
-  std::vector<tag_t> out(faces, faces + count);
-  SM_free(faces);
-  return out;
 }
 
 std::vector<int> kernelBodiesOf(Cam::VolumeCalculatorEntries::Calculator calculator)
@@ -241,7 +231,7 @@ void NCFEAT::highlight(const Display::IHighlightContext& context)
         temp_unhighlight();
       return;
     }
-    const std::vector<tag_t> faces = listOfFaces(*this);
+    const std::vector<tag_t> faces = NcfeatGeometry::EntitiesOf(this);
     if (!faces.empty())
     {
       Display::IHighlighter* highlighter = context.GetHighlighter();
@@ -311,7 +301,7 @@ bool NCFEAT::is_blanked()
   const tag_t body = ask_feature_body_tag();
   if (body != NULL_TAG && ES_is_blanked(body))
     return true;
-  const std::vector<tag_t> faces = listOfFaces(*this);
+  const std::vector<tag_t> faces = NcfeatGeometry::EntitiesOf(this);
   return !faces.empty() &&
          std::all_of(faces.begin(), faces.end(), [](tag_t face) { return ES_is_blanked(face); });
 }
