@@ -261,7 +261,15 @@ TEST_P(TaggingFilesMalformedTest, GivesItsResultAndDialog)
   if (c.result != kTaggingRead)
   {
     EXPECT_EQ(r.data, nullptr);
+    return;
   }
+  ASSERT_NE(r.data, nullptr);
+  ASSERT_FALSE(r.data->names.empty());
+  EXPECT_EQ(r.data->names.front(), "HOLE");
+  const TaggingRecord& hole = r.data->records.front();
+  ASSERT_TRUE(hole.hasTemplateTexts);
+  EXPECT_EQ(hole.templateTexts.size(), static_cast<std::size_t>(hole.templateCount) + 1);
+  EXPECT_EQ(hole.templates[0].fieldCount, 3);
 }
 
 // Every counted array is filled at most to its size: a reading pass that meets more values or
@@ -307,6 +315,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "END_DATA_RECORD"},
         Malformed{"SecondColumnLine", "TEMPLATE | 6.0 |",
                   "TEMPLATE_ATTRNAMES | Diameter | Fit | K |\nTEMPLATE | 6.0 |", 2, ""},
+        // Templates with columns and no rows still have their column entry.
+        Malformed{"TemplatesWithoutRows", "TEMPLATE | 6.0 | H7 | 1 |\nTEMPLATE | 8.0 | | -1 |\n",
+                  "", 0, ""},
+        // A header line before the start keyword that looks like a record is not read.
+        Malformed{"RecordLikeHeaderLines",
+                  "Lines before the start keyword are not read: FEATURE_NAME \"NOT_A_RECORD\"",
+                  "FEATURE_NAME \"NOT_A_RECORD\"\nFEATURE_DESCRIPTION \"a header\"", 0, ""},
         Malformed{"UnknownTypeWordIsUnset", "ATTRIBUTE_TYPE CAM_TAGGING_ATTR_INT",
                   "ATTRIBUTE_TYPE CAM_TAGGING_ATTR_BOOL", 0, ""}),
     [](const ::testing::TestParamInfo<Malformed>& row) { return row.param.name; });
