@@ -78,9 +78,7 @@ tag_t partOfEntity(tag_t entity)
 {
   if (const tag_t part = PART_ask_part_of_object(entity))
     return part;
-  tag_t body = VK_face_ask_body_sm(entity);
-  if (body == NULL_TAG)
-    body = VK_edge_ask_body_sm(entity);
+  const tag_t body = ES_solid_ask_body(entity);
   return Kernel::AskBodyPart(body != NULL_TAG ? body : entity);
 }
 
@@ -136,10 +134,8 @@ void orderAlongAxis(std::vector<tag_t>& faces)
 // The extent of an entity along a unit direction, in part units: lowest and highest projection.
 bool extentAlong(tag_t entity, const Math::Vector3& direction, double& low, double& high)
 {
-  const tag_t  body   = VK_face_ask_body_sm(entity)   ? VK_face_ask_body_sm(entity)
-                        : VK_edge_ask_body_sm(entity) ? VK_edge_ask_body_sm(entity)
-                                                      : entity;
-  const double factor = partToKernel(body);
+  const tag_t  body   = ES_solid_ask_body(entity);
+  const double factor = partToKernel(body != NULL_TAG ? body : entity);
   // The kernel settles ties along two more directions; any two across the first will do.
   double across[3];
   VEC3_ask_perpendicular(direction.Data(), across);
@@ -154,6 +150,24 @@ bool extentAlong(tag_t entity, const Math::Vector3& direction, double& low, doub
   high = Math::Dot(Math::Vector3(top), direction) / factor;
   low  = Math::Dot(Math::Vector3(bottom), direction) / factor;
   return true;
+}
+
+// One of the record's direction vectors: a filled cone head with its label at the point.
+void drawConeHead(const Math::Point3& point, const Math::Vector3& direction, double radius,
+                  int colour, const char* label)
+{
+  conehead_param_t cone{-3,
+                        0.6,
+                        1.0,
+                        radius,
+                        colour,
+                        1,
+                        0,
+                        {point.X(), point.Y(), point.Z()},
+                        {direction.X(), direction.Y(), direction.Z()},
+                        0,
+                        label};
+  base_Display_DrawLabConeHead(&cone);
 }
 
 const System::EnvironmentVariable& alternativeDirVectors()
@@ -677,39 +691,13 @@ void NCFEAT::DrawDirVectors()
     Math::Point3  origin;
     Math::Vector3 direction;
     if (GetOrigin(origin) && GetDirection(direction))
-    {
-      conehead_param_t cone{-3,
-                            0.6,
-                            1.0,
-                            0.05,
-                            0,
-                            1,
-                            0,
-                            {origin.X(), origin.Y(), origin.Z()},
-                            {direction.X(), direction.Y(), direction.Z()},
-                            0,
-                            "Z"};
-      base_Display_DrawLabConeHead(&cone);
-    }
+      drawConeHead(origin, direction, 0.05, 0, "Z");
   }
   else
     Cam::FeatureUserDefined::DrawDirVectors();
   Math::Point3  point;
   Math::Vector3 direction;
   if (HasAlternativeDirection() && GetAlternativePositionDirection(point, direction))
-  {
-    conehead_param_t cone{-3,
-                          0.6,
-                          1.0,
-                          0.04,
-                          GetAltDirColor(),
-                          1,
-                          0,
-                          {point.X(), point.Y(), point.Z()},
-                          {direction.X(), direction.Y(), direction.Z()},
-                          0,
-                          ""};
-    base_Display_DrawLabConeHead(&cone);
-  }
+    drawConeHead(point, direction, 0.04, GetAltDirColor(), "");
 }
 } // namespace Vorn
