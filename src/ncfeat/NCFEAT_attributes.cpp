@@ -73,6 +73,26 @@ std::vector<UString> typedCamParameters(tag_t object)
   return typed;
 }
 
+// How a customization mismatch names the type the source gives an attribute.
+const char* typeWords(ValueType type)
+{
+  switch (type)
+  {
+  case Cam::IValue::VT_INTEGER:
+    return "type integer";
+  case Cam::IValue::VT_DOUBLE:
+    return "type double";
+  case Cam::IValue::VT_USTRING:
+    return "type string";
+  case Cam::IValue::VT_BOOL:
+    return "type boolean";
+  case Cam::IValue::VT_POINT3:
+  case Cam::IValue::VT_VECTOR3:
+    break;
+  }
+  return "the given type";
+}
+
 bool containsIgnoringCase(const std::vector<UString>& names, const UString& name)
 {
   return std::any_of(names.begin(), names.end(),
@@ -378,21 +398,10 @@ void NCFEAT::RefreshAttributes()
       existing->TakeOverValue(attribute);
     else
     {
-      static constexpr const char* kMismatch[] = {
-          "Customization mismatch: attribute %s of feature type %s is not of type integer",
-          "Customization mismatch: attribute %s of feature type %s is not of type double",
-          "Customization mismatch: attribute %s of feature type %s is not of type string",
-          "Customization mismatch: attribute %s of feature type %s is not of type boolean"};
-      const char* format =
-          type >= 0 && type < 4
-              ? kMismatch[type]
-              : "Customization mismatch: attribute %s of feature type %s is not of the given type";
       const std::string featureType = GetType().utf8();
       const std::string name        = existing->GetName().utf8();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      ERROR_note(format, name.c_str(), featureType.c_str());
-#pragma GCC diagnostic pop
+      ERROR_note("Customization mismatch: attribute %s of feature type %s is not of %s",
+                 name.c_str(), featureType.c_str(), typeWords(type));
     }
     UPDATE_log_object_to_delete(attribute->GetBaseOMObject());
   }
