@@ -246,19 +246,8 @@ Object* CreateForeignObject(int classId, tag_t tag, tag_t part)
   Store& store = Store::Get();
   if (!IsForeignTag(tag) || store.find(tag))
     ERROR_RAISE(kErrorUnknownTag, "tag %u cannot take an entity object", tag);
-  const tag_t saved  = store.creationPart;
-  store.creationPart = part;
-  Object* object     = nullptr;
-  try
-  {
-    object = store.construct(classId, tag, 1, nullptr);
-  }
-  catch (...)
-  {
-    store.creationPart = saved;
-    throw;
-  }
-  store.creationPart = saved;
+  Object* object              = store.construct(classId, tag, 1, nullptr);
+  ObjectAccess::Part(*object) = part;
   store.setDefaults(object);
   JournalCreated(object);
   return object;

@@ -831,8 +831,6 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   partObject->m_loadState      = stubs ? 1 : 2;
   partObject->m_releaseNumber  = p.release;
   partObject->m_conversionDone = false;
-  if (p.objects.empty())
-    return part;
   return part;
 }
 
@@ -918,10 +916,8 @@ void bindObjects(Parsed& p, tag_t part)
     if (!IsForeignTag(tag) || store.find(tag))
       fail(Part::kErrorDamaged, p.path, "damaged (object %u binds to an entity taken already)",
            o.fileTag);
-    const tag_t saved  = store.creationPart;
-    store.creationPart = part;
-    Object* made       = store.construct(o.info->classId, tag, 1, nullptr);
-    store.creationPart = saved;
+    Object* made              = store.construct(o.info->classId, tag, 1, nullptr);
+    ObjectAccess::Part(*made) = part;
     p.boundMade.push_back(tag);
     p.sessionTag[o.fileTag] = tag;
     store.setDefaults(made);

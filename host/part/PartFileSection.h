@@ -21,16 +21,16 @@
 
 #include "sys/Types.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace Vorn::OM
 {
 class Object;
 class AttributeId;
 struct Value;
 } // namespace Vorn::OM
-
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace Vorn::PartFile
 {
