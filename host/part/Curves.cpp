@@ -6,11 +6,12 @@
 #include "om/ObjectStore.h"
 #include "part/ObjectErrors.h"
 #include "sys/Error.h"
-#include "sys/Tolerance.h"
+#include "sys/Mtx3.h"
 
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace Vorn
 {
@@ -105,19 +106,14 @@ void checkFinite(const double* values, int n, const char* what)
                   values[i]);
 }
 
-// Rows of unit length and at right angles (within the system tolerance scaled for products).
+// Rows of unit length and at right angles, within the system tolerance.
 void checkOrientation(const double m[9])
 {
   checkFinite(m, 9, "orientation");
-  for (int i = 0; i < 3; ++i)
-    for (int j = i; j < 3; ++j)
-    {
-      const double dot =
-          m[3 * i] * m[3 * j] + m[3 * i + 1] * m[3 * j + 1] + m[3 * i + 2] * m[3 * j + 2];
-      if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-9)
-        ERROR_RAISE(PartObjects::kErrorDegenerateFrame,
-                    "orientation rows %d and %d are not orthonormal (%g)", i, j, dot);
-    }
+  if (!MTX3_is_ortho_normal(m))
+    ERROR_RAISE(PartObjects::kErrorDegenerateFrame,
+                "orientation (%g %g %g / %g %g %g / %g %g %g) is not orthonormal", m[0], m[1], m[2],
+                m[3], m[4], m[5], m[6], m[7], m[8]);
 }
 
 template <typename C>
@@ -130,7 +126,6 @@ tag_t createCurve(tag_t owner, const double matrix[9], const Math::Point3& centr
   checkFinite(values, 4, "size or angle");
   if (!(a > 0.0) || !(b > 0.0))
     ERROR_RAISE(PartObjects::kErrorBadScale, "curve size %g, %g is not above zero", a, b);
-  registerCurveClasses();
   auto* c = static_cast<C*>(OM::ObjectFactory::CreateObject(C::ThisClassId, 1, nullptr));
   c->init_object(owner);
   std::copy(matrix, matrix + 9, c->m_matrix.begin());
@@ -155,7 +150,6 @@ using Vorn::CurveEntity;
 tag_t PT_create(tag_t owner, const Vorn::Math::Point3& position)
 {
   Vorn::checkFinite(position.Data(), 3, "point");
-  Vorn::registerCurveClasses();
   auto* p = static_cast<Vorn::PT_point*>(
       Vorn::OM::ObjectFactory::CreateObject(Vorn::PT_point::ThisClassId, 1, nullptr));
   p->init_object(owner);
@@ -182,7 +176,7 @@ tag_t ELLIPSE_create(tag_t owner, const double matrix[9], const Vorn::Math::Poin
                      double major, double minor)
 {
   return Vorn::createCurve<Vorn::ELLIPSE_ellipse>(owner, matrix, centre, major, minor, 0.0,
-                                                  2.0 * 3.141592653589793, false);
+                                                  2.0 * std::numbers::pi, false);
 }
 
 int ES_ask_entity_type(tag_t entity)

@@ -29,7 +29,8 @@ tag_t ARC_create(tag_t owner, const double matrix[9], const Vorn::Math::Point3& 
 tag_t ELLIPSE_create(tag_t owner, const double matrix[9], const Vorn::Math::Point3& centre,
                      double major, double minor);
 
-// The entity type of an entity of a part (0 for a null tag or a kernel entity).
+// The entity type of an entity of a part; 0 for a tag that names no object (a kernel body, face
+// or edge answers 70 once it has its object, kernel/SolidEntity.h).
 int ES_ask_entity_type(tag_t entity);
 // The centre an arc (in its own coordinates) or an ellipse (absolute) keeps. 0, or
 // kErrorNotACurve with centre untouched.

@@ -16,6 +16,6 @@ inline constexpr int kErrorBadUpdateOption      = 3620006; // smart-object updat
 inline constexpr int kErrorNotASmartObject      = 3620007; // tag names no smart object
 inline constexpr int kErrorNotFinite            = 3620008; // NaN or infinite coordinate or scale
 inline constexpr int kErrorBadScale             = 3620009; // transform scale not above zero
-inline constexpr int kErrorNotACurve           = 3620030; // tag names no point, arc or ellipse
+inline constexpr int kErrorNotACurve            = 3620030; // tag names no point, arc or ellipse
 inline constexpr int kErrorLast                 = 3620099;
 } // namespace Vorn::PartObjects
