@@ -86,7 +86,9 @@ void PART_set_units(tag_t part, PART_units_t units);
 void   PART_ask_ov_scale_factors(tag_t object, double* kernelToPart, double* partToKernel);
 double PART_ask_part_to_kernel_scale(tag_t part);
 
-tag_t              PART_ask_part_of_object(tag_t object); // NULL_TAG when the object has none
+// NULL_TAG when the object has none. A live kernel body, face or edge answers its body's part; its
+// object is made now when it has none (kernel/SolidEntity.h).
+tag_t              PART_ask_part_of_object(tag_t object);
 tag_t              PART_ask_part_of_object_p(const Vorn::OM::Object* object);
 std::vector<tag_t> PART_cycle_parts_in_world(); // every part, in creation order
 std::string        PART_ask_filename_of_part(tag_t part);
