@@ -4,6 +4,7 @@
 
 #include "NcfeatTestSupport.h"
 
+#include "cam/CamModuleRoot.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "foundation/FeatureTestSupport.h"
@@ -143,6 +144,23 @@ TEST_F(StandardFeatureFactoryTest, RecognisesOnAFaceFirst)
                                              nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_NE(dynamic_cast<NCFEAT_face*>(made->GetBaseOMObject()), nullptr);
+}
+
+// Without a recogniser the face is not recognised: the miss is reported and a face record made.
+TEST_F(StandardFeatureFactoryTest, WithoutARecogniserAFaceBecomesARecord)
+{
+  CAM_module_root::SetRecognizerFactory(nullptr);
+  if (CAM_module_root* root = PART_ask_cam_module_root())
+    root->ResetFeatureRecognizer();
+  System::Assert::ClearReports();
+  Cam::IMachiningFeature* made = StandardFeatureFactory::MakeFeature(
+      m_faces[0], UString("ZQHOLE"), {UString("STEP1HOLE")}, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(dynamic_cast<NCFEAT_face*>(made->GetBaseOMObject()), nullptr);
+  bool reported = false;
+  for (const auto& report : System::Assert::Reports())
+    reported = reported || report.text == "Always condition false: ftrRecognizer";
+  EXPECT_TRUE(reported);
 }
 
 // A body, or a tag of nothing, makes nothing.
