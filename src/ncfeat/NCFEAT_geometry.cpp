@@ -19,6 +19,7 @@
 #include "kernel/vk.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
+#include "ncfeat/ncfeat_axis_geometry.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Csystem.h"
@@ -53,17 +54,6 @@ bool isBody(tag_t entity)
   int type = 0, subtype = 0;
   return entity != NULL_TAG && ES_solid_ask_type_and_subtype(entity, &type, &subtype) &&
          type == VK_solid_entity_type && subtype == VK_solid_body_subtype;
-}
-
-// Kernel length per part length for lengths of the body's part (1 for a body of no part).
-double partToKernel(tag_t body)
-{
-  const tag_t part = Kernel::AskBodyPart(body);
-  if (part == NULL_TAG)
-    return 1.0;
-  double kernelToPart = 1.0, factor = 1.0;
-  PART_ask_ov_scale_factors(part, &kernelToPart, &factor);
-  return factor;
 }
 
 // Whether the data of the body's part are loaded (a kernel body is read through its part).
@@ -134,8 +124,7 @@ void orderAlongAxis(std::vector<tag_t>& faces)
 // The extent of an entity along a unit direction, in part units: lowest and highest projection.
 bool extentAlong(tag_t entity, const Math::Vector3& direction, double& low, double& high)
 {
-  const tag_t  body   = ES_solid_ask_body(entity);
-  const double factor = partToKernel(body != NULL_TAG ? body : entity);
+  const double factor = NcfeatGeometry::PartToKernel(entity);
   // The kernel settles ties along two more directions; any two across the first will do.
   double across[3];
   VEC3_ask_perpendicular(direction.Data(), across);
@@ -636,7 +625,7 @@ bool NCFEAT::IsThrough() const
   const tag_t body = ask_feature_body_tag();
   if (!isBody(body) || !isBodyLoaded(body))
     return false;
-  const double   factor    = partToKernel(body);
+  const double   factor    = NcfeatGeometry::PartToKernel(body);
   const double   start[3]  = {origin.X() * factor, origin.Y() * factor, origin.Z() * factor};
   const double   toward[3] = {-direction.X(), -direction.Y(), -direction.Z()};
   VK_BODY_picked picked;

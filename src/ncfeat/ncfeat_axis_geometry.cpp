@@ -19,22 +19,22 @@ namespace
 // Axes closer than this (part units) are one line: the width the section walk of a hole also
 // allows between two touching faces.
 constexpr double kCoaxialDistance = 1e-5;
+} // namespace
 
-double kernelToPart(tag_t entity)
+double PartToKernel(tag_t entity)
 {
   const tag_t part = Kernel::AskBodyPart(ES_solid_ask_body(entity));
   if (part == NULL_TAG)
     return 1.0;
   try
   {
-    return 1.0 / PART_ask_part_to_kernel_scale(part);
+    return PART_ask_part_to_kernel_scale(part);
   }
   catch (const Error::Exception&)
   {
     return 1.0; // the owning part has gone: read in kernel units
   }
 }
-} // namespace
 
 std::vector<tag_t> EntitiesOf(NCFEAT* record)
 {
@@ -73,7 +73,7 @@ bool FaceAxis(tag_t face, Math::Point3* point, Math::Vector3* axis)
   double p[3], d[3];
   if (VK_face_ask_data(face, nullptr, p, d, nullptr, nullptr, nullptr, nullptr) != 0)
     return false;
-  const double f = kernelToPart(face);
+  const double f = 1.0 / PartToKernel(face);
   if (point)
     *point = Math::Point3(p[0] * f, p[1] * f, p[2] * f);
   if (axis)

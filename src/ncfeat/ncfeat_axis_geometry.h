@@ -20,6 +20,9 @@ inline constexpr int kCylinderClass = 4002;
 inline constexpr int kConeClass     = 4003;
 inline constexpr int kCircleClass   = 3002;
 
+// Kernel length (metres) per part length in the part of the entity's body; 1 for an entity of no
+// body, a body of no part or one whose part has gone (its lengths are then read as they are).
+double PartToKernel(tag_t entity);
 // The record's entities in ask_list_of_faces order (empty for a null record).
 std::vector<tag_t> EntitiesOf(NCFEAT* record);
 // Subtype of a solid entity (body 0, face 2, edge 3), -1 for anything else.
