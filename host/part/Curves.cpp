@@ -8,6 +8,7 @@
 #include "sys/Error.h"
 #include "sys/Mtx3.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -129,10 +130,10 @@ tag_t createCurve(tag_t owner, const double matrix[9], const Math::Point3& centr
   auto* c = static_cast<C*>(OM::ObjectFactory::CreateObject(C::ThisClassId, 1, nullptr));
   c->init_object(owner);
   std::copy(matrix, matrix + 9, c->m_matrix.begin());
-  for (int i = 0; i < 3; ++i)
-    c->m_centre[i] = ownCentre ? matrix[3 * i] * centre[0] + matrix[3 * i + 1] * centre[1] +
-                                     matrix[3 * i + 2] * centre[2]
-                               : centre[i];
+  if (ownCentre)
+    h100(centre.Data(), matrix, c->m_centre.data());
+  else
+    std::copy(centre.Data(), centre.Data() + 3, c->m_centre.begin());
   c->m_sizes  = {a, b};
   c->m_angles = {start, end};
   return c->Tag();
