@@ -172,6 +172,7 @@ void NCFEAT_ftr::init_object(tag_t owner, const UString& type, tag_t featureReco
   DBC_ASSERT(tagFeature != NULL_TAG);
   NCFEAT::init_object(owner, type, {}, body);
   set_feature_tag(featureRecord);
+  AddDependentFeatureAttributes();
   if (!mirrorPath.empty())
   {
     set_mirrored_feature_tag(mirrorPath.front());
@@ -182,6 +183,14 @@ void NCFEAT_ftr::init_object(tag_t owner, const UString& type, tag_t featureReco
   std::vector<tag_t> udaFeatures;
   CollectUdaFeatures(udaFeatures);
   SetUdaFeatures(udaFeatures);
+}
+
+void NCFEAT_ftr::AddDependentFeatureAttributes()
+{
+  // The only dependent attributes are diagnostics of a sweep along a helix guide (its turns,
+  // pitch, radius and rotation, and its profile arc), written while debugging the identification
+  // of sweeps. The sweeps of this modelling history run along their sketch normal or about an axis
+  // and have no guide curve, so no record has a helix to describe and nothing is added.
 }
 
 void NCFEAT_ftr::SetDefiningBody(tag_t body)

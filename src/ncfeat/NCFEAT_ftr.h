@@ -57,6 +57,8 @@ public:
   virtual void GetMirrorPath(std::vector<tag_t>& path) const; // appended
   // The defining body, else the feature body.
   virtual tag_t GetDefiningBody() const;
+  // Attributes the record takes at creation from the records its modelling feature was built from.
+  virtual void AddDependentFeatureAttributes();
   // Faces (and thread curves) of a modelling record as the record sees them: live, awake
   // entities, in the record's body occurrence when the body is an occurrence. *faces from SM_alloc
   // (caller SM_free), not allocated when *count is 0.

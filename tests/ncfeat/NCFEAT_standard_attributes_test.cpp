@@ -5,6 +5,7 @@
 
 #include "NcfeatTestSupport.h"
 #include "cam/Kbe.h"
+#include "kernel/vk.h"
 #include "modl/CopyBody.h"
 #include "modl/DatumCsysParms.h"
 #include "modl/FeatureParms.h"
@@ -16,6 +17,7 @@
 #include "part/Attribute.h"
 #include "part/Expression.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "part/UserAttribute.h"
 #include "support/HistoryFixtures2.h"
 #include "support/ModelFixtures.h"
@@ -23,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 using namespace Vorn;
 
@@ -178,7 +182,59 @@ TEST_F(NcfeatStandardAttributesTest, ThreadDataAreAttributes)
   }
 }
 
-TEST_F(NcfeatStandardAttributesTest, ChangingTheDiameterAndUpdatingUpdatesTheAttribute)
+TEST_F(NcfeatStandardAttributesTest, HoleWithAThreadOnItsWallTakesTheThreadsAttributes)
+{
+  // A tapped hole: the hole's own expressions, then the expressions and data of the thread that
+  // the recogniser finds on its wall, each with its type.
+  const Vorn::Test::ModelFixture m      = Vorn::Test::MakeThreadedHole();
+  const tag_t                    hole   = m.features[0];
+  const tag_t                    thread = m.features[1];
+  bind(hole, HOLE_PARMS::kDiameter, EXP_create_exp(m.part, "Diameter", 8.5, "mm"));
+  bind(thread, SYMB_THD_parms::kPitch, EXP_create_exp(m.part, "Pitch", 1.5, "mm"));
+  FREC_ask_parms_of_frec(thread)->SetValue(SYMB_THD_parms::kRotation, 2);
+  Vorn::Test::UpdateOrThrow(m.part);
+
+  NCFEAT_standard*   record = standard(m, 0);
+  std::vector<tag_t> faces;
+  record->GetFaces(faces);
+  ASSERT_EQ(faces.size(), 1u);
+  m_recognizer.threads[faces[0]] = OM::TagToTypedPointer<OM::Object>(thread);
+  record->Refresh();
+  ASSERT_EQ(record->GetSymbolicThread(), FREC_ask_frec(thread));
+
+  EXPECT_EQ(sourceNames(*record),
+            (std::vector<std::string>{"Callout", "Diameter", "Form", "Pitch", "Rotation"}));
+  struct Typed
+  {
+    const char*            name;
+    Cam::IValue::ValueType type;
+  };
+  for (const Typed t :
+       {Typed{"Diameter", Cam::IValue::VT_DOUBLE}, Typed{"Pitch", Cam::IValue::VT_DOUBLE},
+        Typed{"Callout", Cam::IValue::VT_USTRING}, Typed{"Form", Cam::IValue::VT_USTRING},
+        Typed{"Rotation", Cam::IValue::VT_INTEGER}})
+  {
+    SCOPED_TRACE(t.name);
+    Cam::IValue::ValueType type = Cam::IValue::VT_INTEGER;
+    ASSERT_TRUE(record->ask_src_attribute_type(UString(t.name), type));
+    EXPECT_EQ(type, t.type);
+  }
+  double  diameter = 0.0, pitch = 0.0;
+  UString callout, form;
+  int     rotation = 0;
+  ASSERT_TRUE(record->ask_attribute_double_value(UString("Diameter"), diameter));
+  ASSERT_TRUE(record->ask_attribute_double_value(UString("Pitch"), pitch));
+  ASSERT_TRUE(record->ask_attribute_string_value(UString("Callout"), callout));
+  ASSERT_TRUE(record->ask_attribute_string_value(UString("Form"), form));
+  ASSERT_TRUE(record->ask_attribute_integer_value(UString("Rotation"), rotation));
+  EXPECT_NEAR(diameter, 8.5, kTol);
+  EXPECT_NEAR(pitch, 1.5, kTol);
+  EXPECT_EQ(callout.str(), "M10X1.5");
+  EXPECT_EQ(form.str(), "METRIC");
+  EXPECT_EQ(rotation, 4); // left hand
+}
+
+TEST_F(NcfeatStandardAttributesTest, ChangingTheDiameterAndUpdatingUpdatesAttributeStatusAndWall)
 {
   const Vorn::Test::ModelFixture m        = Vorn::Test::MakeBlindDrilledPart();
   const tag_t                    hole     = m.features[0];
@@ -186,18 +242,48 @@ TEST_F(NcfeatStandardAttributesTest, ChangingTheDiameterAndUpdatingUpdatesTheAtt
   bind(hole, HOLE_PARMS::kDiameter, diameter);
   Vorn::Test::UpdateOrThrow(m.part);
   NCFEAT_standard* record = standard(m, 0);
-  record->update();
+  record->Refresh();
   double value = 0.0;
   ASSERT_TRUE(record->ask_attribute_double_value(UString("Diameter"), value));
   EXPECT_NEAR(value, 10.0, kTol);
-  record->SetStatus(NCFEAT::kUpToDate);
+  ASSERT_EQ(record->GetStatus(), NCFEAT::kUpToDate);
 
+  // The part is updated with the new diameter; the record hears of its rebuilt wall by itself.
   EXP_edit_value(EXP_ask_exp_of_tag(diameter), 12.0);
   Vorn::Test::UpdateOrThrow(m.part);
-  EXPECT_EQ(static_cast<int>(record->update()), 0);
+  UPDATE_do_update();
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kChangedAndUpdated);
   ASSERT_TRUE(record->ask_attribute_double_value(UString("Diameter"), value));
   EXPECT_NEAR(value, 12.0, kTol);
-  EXPECT_EQ(record->GetStatus(), NCFEAT::kChangedAndUpdated);
+  std::vector<tag_t> faces;
+  record->GetFaces(faces);
+  std::vector<double> wallRadii; // of the cylinders among the faces, kernel metres
+  for (const tag_t face : faces)
+  {
+    int    type = 0;
+    double point[3], axis[3], radius = 0.0;
+    VK_face_ask_data(face, &type, point, axis, nullptr, &radius, nullptr, nullptr);
+    if (type == 4002)
+      wallRadii.push_back(radius);
+  }
+  ASSERT_EQ(wallRadii.size(), 1u);
+  EXPECT_NEAR(wallRadii[0] * 1000.0, 6.0, 1e-6); // the wall the history built again
+
+  // Both survive saving and reloading the part.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ncfeat_diameter_" + std::to_string(::getpid()) + ".prt"))
+                               .string();
+  PartFile::Save(m.part, path);
+  OM::ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  std::filesystem::remove(path);
+  Part::Context::SetWorkPart(part);
+  const std::vector<tag_t> records = PART_cycle_objects(part, NCFEAT_standard::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  const auto* loaded = OM::TagToTypedPointer<NCFEAT_standard>(records.front());
+  EXPECT_EQ(loaded->GetStatus(), NCFEAT::kChangedAndUpdated);
+  ASSERT_TRUE(loaded->ask_attribute_double_value(UString("Diameter"), value));
+  EXPECT_NEAR(value, 12.0, kTol);
 }
 
 // ---- placement ----
