@@ -5,9 +5,10 @@
 // hole-making code call the exported ones; the record kinds and neighbouring subsystems the rest.
 //
 // Points and vectors are in part units. Kernel entities are host tags (type 70: subtype 0 body,
-// 2 face, 3 edge). Arrays handed back come from SM_alloc and the caller frees them with SM_free;
-// none is allocated when the count is 0. Null arguments and missing geometry answer false, 0.0 or
-// null; contract checks only report.
+// 2 face, 3 edge). Arrays handed back come from SM_alloc (the interrupt points' from the host's
+// persistent reallocation) and the caller frees them with SM_free; none is allocated when the
+// count is 0. Null arguments and missing geometry answer false, 0.0 or null; contract checks only
+// report.
 #include "cam/Camgeom.h"
 #include "sys/Point3.h"
 #include "sys/Types.h"
