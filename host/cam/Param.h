@@ -21,8 +21,8 @@
 // part files, undo and the generic attribute calls see them like any other attribute. Object
 // references (type 9) are held as object-model references: deleting the referenced object nulls
 // the element in place. Kernel entities (faces, bodies: the rows flagged kernelEntities, such as
-// the part geometry 3000) live in another tag space and are stored as plain numbers, never as
-// object references.
+// the part geometry 3000) are references too, to their objects (kernel/SolidEntity.h): when the
+// kernel deletes the entity the element becomes null in place, and part files bind them again.
 //
 // Change. Every write logs the object for undo first, stores, reports the object changed to the
 // update log with kParamChangedFlag and calls the virtual OnParamIndexChange hook (operations pass
