@@ -560,7 +560,7 @@ bool NCFEAT::GetBoundingBox(double box[6]) const
   GetAxisY(y);
   const std::array<Math::Vector3, 3> axes = {x, y, Math::Cross(x, y)};
   std::array<double, 3>              low{}, high{};
-  bool                               any = false;
+  std::array<bool, 3>                seen{};
   for (tag_t entity : entities)
     for (int i = 0; i < 3; ++i)
     {
@@ -570,10 +570,9 @@ bool NCFEAT::GetBoundingBox(double box[6]) const
       const double offset = Math::Dot(origin - Math::Point3(0.0, 0.0, 0.0), axes[i]);
       l -= offset;
       h -= offset;
-      low[i]  = any ? std::min(low[i], l) : l;
-      high[i] = any ? std::max(high[i], h) : h;
-      if (i == 2)
-        any = true;
+      low[i]  = seen[i] ? std::min(low[i], l) : l;
+      high[i] = seen[i] ? std::max(high[i], h) : h;
+      seen[i] = true;
     }
   Math::Point3 corner = origin;
   for (int i = 0; i < 3; ++i)
