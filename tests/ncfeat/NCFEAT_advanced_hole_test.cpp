@@ -257,6 +257,18 @@ TEST_F(NcfeatAdvancedHoleTest, UpdateRefreshesOnlyTheAttributesTheRecordHas)
   EXPECT_EQ(text(*r, "STANDARD"), "ISO");
 }
 
+TEST_F(NcfeatAdvancedHoleTest, APackageChangeReachesItsRecordsThroughThePartsUpdate)
+{
+  const Package         p = makePackage(definition(1));
+  NCFEAT_advanced_hole* r = record(p, 1);
+  ASSERT_EQ(r->GetStatus(), NCFEAT::kUpToDate);
+  EXP_edit_value(EXP_ask_exp_of_tag(p.Parms()->GetStartChamfer().offset), 0.75);
+  Vorn::Test::UpdateOrThrow(p.part);
+  UPDATE_do_update();
+  EXPECT_EQ(r->GetStatus(), NCFEAT::kChangedAndUpdated);
+  EXPECT_NEAR(number(*r, "START CHAMFER OFFSET"), 0.75, kTol);
+}
+
 TEST_F(NcfeatAdvancedHoleTest, UpdateWithoutChangeLeavesTheRecordAlone)
 {
   const Package         p    = makePackage(definition(1));

@@ -16,11 +16,13 @@
 #include "modl/SymbolicThread.h"
 #include "part/Attribute.h"
 #include "part/Expression.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/UserAttribute.h"
 #include "support/HistoryFixtures2.h"
 #include "support/ModelFixtures.h"
+#include "sys/Memory.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,41 @@ TEST_F(NcfeatStandardAttributesTest, UserAttributesOfTheFacesAreListed)
   UString finish;
   ASSERT_TRUE(record->ask_attribute_string_value(UString("Finish"), finish));
   EXPECT_EQ(finish.str(), "Ra0.8");
+}
+
+TEST_F(NcfeatStandardAttributesTest, OnABodyOccurrenceAFacesOwnUserAttributeWinsOverTheRule)
+{
+  // The drilled plate placed in an assembly: the rule gives the hole a finish, the wall's
+  // occurrence in the assembly carries a finish of its own, which the machining must follow.
+  const Vorn::Test::ModelFixture m        = Vorn::Test::MakePlateWithHoles("occ_component");
+  const tag_t                    hole     = m.features[0];
+  const tag_t                    body     = FREC_ask_body_of_frec(m.base);
+  const tag_t                    assembly = PART_create_part("occ_assembly", PART_millimetres);
+  OCC_transform_t                placement;
+  placement.translation[0]   = 200.0;
+  const tag_t partOccurrence = OCC_create_part_occurrence(assembly, m.part, placement);
+  OM_ask_object_of_tag(body);
+  const tag_t bodyOccurrence = OCC_find_occurrence(partOccurrence, body);
+  Cam::Kbe::SetAttribute(hole, "FINISH", Cam::Kbe::Value::String(UString("Ra3.2")));
+  NCFEAT_standard* record = standard(assembly, hole, bodyOccurrence);
+
+  UString finish;
+  ASSERT_TRUE(record->ask_src_attribute_string_value(UString("FINISH"), true, finish));
+  EXPECT_EQ(finish.str(), "Ra3.2"); // no face has its own yet: the rule's
+
+  int    count = 0;
+  tag_t* list  = nullptr;
+  record->ask_list_of_faces(&count, &list);
+  const std::vector<tag_t> faces(list, list + count);
+  SM_free(list);
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_TRUE(OCC_is_occurrence(faces[0]));
+  ASSERT_TRUE(Attr::SetUserAttribute(faces[0], UString("FINISH"), UString("Ra0.4")));
+  ASSERT_TRUE(record->ask_src_attribute_string_value(UString("FINISH"), true, finish));
+  EXPECT_EQ(finish.str(), "Ra0.4");
+  // Without user attributes the rule still answers.
+  ASSERT_TRUE(record->ask_src_attribute_string_value(UString("FINISH"), false, finish));
+  EXPECT_EQ(finish.str(), "Ra3.2");
 }
 
 TEST_F(NcfeatStandardAttributesTest, ThreadDataAreAttributes)
