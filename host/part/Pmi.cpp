@@ -178,6 +178,10 @@ tag_t PMI_create_group(tag_t part, const std::vector<tag_t>& associatedObjects,
     need<PMI_object>(o, "PMI object");
   auto* g         = createIn<PMIAOG_group>(part);
   g->m_associated = associatedObjects;
+  // A kernel face, edge or body gets its object now, so that the part file keeps it and binds it
+  // to the same entity of the body read back (kernel/SolidEntity.h).
+  for (tag_t o : associatedObjects)
+    OM_ask_object_of_tag(o);
   for (tag_t o : pmiObjects)
     TagVla::SetTwoWayTagValue(g, PMIAOG_group::m_pmiObjectsAttId,
                               static_cast<int>(g->m_pmiObjects.size()), o);

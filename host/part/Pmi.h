@@ -9,9 +9,10 @@
 //   group (PMIAOG_group)            ties PMI objects to the model entities they annotate (its
 //                                   associated objects: faces, edges, bodies)
 //
-// All are objects of the part (stored, covered by undo). Associated objects that are kernel
-// entities are kept by tag for the session; kernel tags are new after a part is read, so they
-// come back as null. Lists are answered in the order the links were made.
+// All are objects of the part (stored, covered by undo). Associated objects are kept by tag, not
+// as references; a kernel face, edge or body gets its object with the group (kernel/SolidEntity.h),
+// so a part read back answers the same entity of the body read back under its new tag, and an
+// entity gone by the save as null. Lists are answered in the order the links were made.
 
 #include "om/Entity.h"
 #include "om/Member.h"

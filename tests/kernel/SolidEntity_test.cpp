@@ -12,6 +12,7 @@
 #include "om/Update.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/Pmi.h"
 #include "support/PartFileDoctor.h"
 #include "sys/Error.h"
 
@@ -471,4 +472,23 @@ TEST_F(SolidEntityTest, APartialLoadBindsItsEntityObjectsWhenCompleted)
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(OM_ask_links(back, Item::m_linksAttId), std::vector<tag_t>{Faces(bodies[0])[4]});
   EXPECT_EQ(PART_ask_part_of_object(Faces(bodies[0])[4]), part);
+}
+
+// The faces a PMI group annotates are kept by tag, not by reference: the group still finds the
+// same face of the body read back.
+TEST_F(SolidEntityTest, AnAnnotatedFaceComesBackWithItsPmiGroup)
+{
+  const tag_t body  = PartBlock(m_part);
+  const tag_t pmi   = PMI_create_pmi_object(PMI_create_smart_model(m_part, false));
+  const tag_t group = PMI_create_group(m_part, {Faces(body)[3]}, {pmi});
+  ASSERT_NE(group, NULL_TAG);
+  const std::string path = File("annotated.prt");
+  PartFile::Save(m_part, path);
+
+  const tag_t part   = PartFile::Load(path);
+  const auto  bodies = Kernel::AskPartBodies(part);
+  ASSERT_EQ(bodies.size(), 1u);
+  const auto groups = PMI_ask_groups_referencing_associated_object(Faces(bodies[0])[3]);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(PART_ask_part_of_object(groups[0]), part);
 }
