@@ -326,7 +326,9 @@ int LoadBody(const std::string& text, tag_t* body)
 
 namespace
 {
-// Bodies the section read for the part loaded last (loads do not nest); a failed load deletes them.
+// Bodies the section read, per part: a failed load of the part deletes them. Kept per part because
+// a load may read another part before it fails (a component that a post-load hook needs). The
+// entry of a load that succeeded stays, unused: part tags are never given again.
 std::map<tag_t, std::vector<tag_t>>& loadedBodies()
 {
   static auto* m = new std::map<tag_t, std::vector<tag_t>>();
@@ -356,7 +358,7 @@ void RegisterBodiesSection()
         std::vector<PartFile::SectionRow> sorted = rows;
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return a.key < b.key; });
-        loadedBodies().clear();
+        loadedBodies().erase(part);
         tag_t mark = 0;
         QB_MARK_create(&mark);
         for (const PartFile::SectionRow& row : sorted)

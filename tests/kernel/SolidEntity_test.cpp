@@ -12,6 +12,7 @@
 #include "om/Update.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/PartFileSection.h"
 #include "part/Pmi.h"
 #include "support/PartFileDoctor.h"
 #include "sys/Error.h"
@@ -74,6 +75,15 @@ protected:
 
   tag_t m_part = NULL_TAG;
 };
+
+int SessionBodyCount()
+{
+  int          n   = 0;
+  QB_ENTITY_t* all = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &n, &all);
+  QB_MEMORY_free(all);
+  return n;
+}
 
 tag_t TopFace(tag_t body)
 {
@@ -429,11 +439,8 @@ TEST_F(SolidEntityTest, AFailedLoadLeavesNoBodyBehind)
   DoctorPartFile(path, "UPDATE attributes SET value = 1 WHERE number = 2 AND class = (SELECT id "
                        "FROM classes WHERE name = 'Vorn::Solid::SolidEntity')");
 
-  int          before = 0, after = 0;
-  QB_ENTITY_t* all = nullptr;
-  QB_SESSION_ask_entities(QB_CLASS_body, &before, &all);
-  QB_MEMORY_free(all);
-  const std::size_t parts = PART_cycle_parts_in_world().size();
+  const int         before = SessionBodyCount();
+  const std::size_t parts  = PART_cycle_parts_in_world().size();
   try
   {
     PartFile::Load(path);
@@ -444,10 +451,40 @@ TEST_F(SolidEntityTest, AFailedLoadLeavesNoBodyBehind)
     EXPECT_EQ(e.code(), Part::kErrorDamaged);
     EXPECT_NE(e.message().find("taken already"), std::string::npos) << e.message();
   }
-  QB_SESSION_ask_entities(QB_CLASS_body, &after, &all);
-  QB_MEMORY_free(all);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(SessionBodyCount(), before);
   EXPECT_EQ(PART_cycle_parts_in_world().size(), parts);
+}
+
+// A part read while another is loading (a component a section or a post-load hook needs) keeps its
+// bodies when the outer load then fails; the outer load takes back the bodies it read.
+TEST_F(SolidEntityTest, AFailedLoadTakesBackItsBodiesAfterANestedLoad)
+{
+  PartBlock(m_part);
+  static std::string inner;
+  inner = File("inner.prt");
+  PartFile::Save(m_part, inner);
+  const tag_t outerPart = PART_create_part("outer", PART_millimetres);
+  PartBlock(outerPart, 0.05);
+  PartBlock(outerPart, 0.1);
+  const std::string outer = File("outer.prt");
+  PartFile::Save(outerPart, outer);
+
+  static int loads = 0;
+  loads            = 0;
+  PartFile::RegisterSection(
+      "zz_nested_load", [](tag_t) { return std::vector<PartFile::SectionRow>{}; },
+      [](tag_t, const std::vector<PartFile::SectionRow>&)
+      {
+        if (loads++ > 0)
+          return;
+        PartFile::Load(inner);
+        ERROR_RAISE(Part::kErrorDamaged, "refused after reading %s", inner.c_str());
+      });
+  const int before = SessionBodyCount();
+  EXPECT_THROW(PartFile::Load(outer), Error::Exception);
+  PartFile::UnregisterSection("zz_nested_load");
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(SessionBodyCount(), before + 1) << "the inner part's body only";
 }
 
 // A part loaded as stubs reads its bodies and binds its entity objects when it is completed.
