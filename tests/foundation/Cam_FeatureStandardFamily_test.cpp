@@ -22,12 +22,14 @@
 #include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_ThreadEntityMismatch.h"
+#include "kernel/vk.h"
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/AttributeValue.h"
 #include "part/PartFile.h"
 #include "process/Cam_AttributeValue.h"
 #include "support/CamFixture.h"
+#include "support/KernelFixtures.h"
 #include "sys/Error.h"
 
 #include <cmath>
@@ -646,6 +648,112 @@ TEST_F(FeatureStandardFamilyTest, ThreadWithoutLinkedEntityIsNotSuppressed)
   EXPECT_FALSE(IsThreadEntityMismatch(hole)); // nothing linked to compare with
   EXPECT_FALSE(hole->IsSuppressed());
   EXPECT_FALSE(IsThreadEntityMismatch(nullptr));
+}
+
+// The thread's linked face decides: a bore (or a bore open to the side) passes, a full outer
+// cylinder does not, and the thread is then suppressed, for a threaded hole and a threaded boss
+// alike. Only a pitch of the feature's own counts; an override alone never suppresses.
+TEST_F(FeatureStandardFamilyTest, ThreadOnAMismatchedLinkedFaceIsSuppressed)
+{
+  auto cylinderOf = [](tag_t body)
+  {
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(body, faces);
+    for (tag_t face : faces)
+      if (VK_face_ask_type(face) == 4002)
+        return face;
+    return NULL_TAG;
+  };
+  const tag_t bore  = cylinderOf(Vorn::Test::MakeBlockWithThroughHole(0.001).body);
+  const tag_t outer = cylinderOf(Vorn::Test::MakeBossOnPlate(0.001).body);
+  const tag_t halfBore =
+      cylinderOf(Vorn::Test::MakeTwoTouchingCylinders(0.001, {}, 10, 20, 50).body);
+  ASSERT_NE(bore, NULL_TAG);
+  ASSERT_NE(outer, NULL_TAG);
+  ASSERT_NE(halfBore, NULL_TAG);
+  struct Case
+  {
+    const char* what;
+    tag_t       face;
+    bool        ownPitch;
+    bool        suppressed;
+  };
+  const Case cases[] = {
+      {"a bore", bore, true, false},
+      {"a bore open to the side", halfBore, true, false},
+      {"a full outer cylinder", outer, true, true},
+      {"a full outer cylinder, pitch only overridden", outer, false, false},
+  };
+  for (const Case& c : cases)
+    for (int which = 0; which < 2; ++which)
+    {
+      SCOPED_TRACE(std::string(c.what) + (which == 0 ? ", threaded hole" : ", threaded boss"));
+      InProcessFeature* feature =
+          which == 0 ? static_cast<InProcessFeature*>(
+                           FeatureHoleThreadFactory::CreateFeature(machining, op()))
+                     : BossThreadFactory::CreateFeature(machining, op());
+      ASSERT_TRUE(feature->InsertEntity(c.face));
+      if (c.ownPitch)
+        ASSERT_TRUE(feature->AddAttributeDoubleValue("ThreadPitch", false, 1.5));
+      else
+      {
+        ASSERT_TRUE(feature->AddAttribute(
+            AttributeOverrideFactory::CreateAttribute(feature, "ThreadPitch", IValue::VT_DOUBLE)));
+        ASSERT_TRUE(SetDoubleOverrideValue(feature->GetAttributeByName("ThreadPitch"), 1.5));
+      }
+      auto* thread = Schema::GetInterface<IFeatureThread>(feature);
+      ASSERT_NE(thread, nullptr);
+      EXPECT_EQ(IsThreadEntityMismatch(thread), c.suppressed);
+      EXPECT_EQ(feature->IsSuppressed(), c.suppressed);
+      EXPECT_EQ(static_cast<IFeature*>(feature)->IsSuppressed(), c.suppressed);
+    }
+}
+
+// The flip of each hole class, reached through its own class as the in-process flip reaches it.
+template <typename T> void flipAs(InProcessFeature* feature)
+{
+  static_cast<T*>(feature)->FlipDirectionImpl(false);
+}
+
+// A hole flip keeps the coordinate system: it only marks the cut volume out of date and asks the
+// operation to regenerate.
+TEST_F(FeatureStandardFamilyTest, HoleFlipsMarkTheVolumeAndRegenerateTheOperation)
+{
+  struct Case
+  {
+    const char*       what;
+    InProcessFeature* feature;
+    void (*flip)(InProcessFeature*);
+  };
+  const Case cases[] = {
+      {"hole", FeatureHoleFactory::CreateFeature(machining, op(), "ZQHOLE"), &flipAs<FeatureHole>},
+      {"back-bore hole", BackBoreHoleFactory::CreateFeature(machining, op()), &flipAs<FeatureHole>},
+      {"centre hole", CenterHoleFactory::CreateFeature(machining, op()), &flipAs<CenterHole>},
+      {"chamfer hole", ChamferHoleFactory::CreateFeature(machining, op(), "ZQHOLECHAMFER"),
+       &flipAs<ChamferHole>},
+      {"back-chamfer hole", BackChamferHoleFactory::CreateFeature(machining, op()),
+       &flipAs<ChamferHole>},
+      {"threaded hole", FeatureHoleThreadFactory::CreateFeature(machining, op()),
+       &flipAs<FeatureHole>},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Math::Point3  origin(1, 2, 3);
+    Math::Vector3 x(1, 0, 0), y(0, 1, 0);
+    ASSERT_TRUE(c.feature->SetCoordinateSystem(origin, x, y));
+    ASSERT_TRUE(c.feature->AddAttributeDoubleValue("Depth", false, 10.0));
+    c.feature->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
+    op()->set_update_record(PARAM_gen_generated);
+    c.flip(c.feature);
+    EXPECT_EQ(c.feature->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
+    EXPECT_EQ(op()->ask_update_status(), PARAM_gen_regenerate);
+    Math::Point3  p;
+    Math::Vector3 z;
+    ASSERT_TRUE(c.feature->GetPosition(p) && c.feature->GetAxisZ(z));
+    EXPECT_TRUE(p.Equals(origin, 1e-12));
+    EXPECT_TRUE(z.Equals(Math::Vector3(0, 0, 1), 1e-12));
+  }
 }
 
 TEST_F(FeatureStandardFamilyTest, BackChamferAccessSideByStep)
