@@ -1,6 +1,7 @@
 // The feature utilities on NC feature records: the load state of a record of a partially loaded
 // part, the records out of date in a part, CAM geometry items made from entities, and the name a
-// record takes from the manufacturing information on its faces.
+// record takes from the manufacturing information on its faces, and the records a workpiece
+// machines.
 #include "NcfeatTestSupport.h"
 #include "cam/Camgeom.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -11,6 +12,7 @@
 #include "part/PartFile.h"
 #include "part/Pmi.h"
 #include "part/UserAttribute.h"
+#include "support/CamFixture.h"
 #include "support/KernelFixtures.h"
 #include "sys/Memory.h"
 #include "sys/Ring.h"
@@ -262,4 +264,42 @@ TEST_F(FeatureUtilsOnRecordsTest, RecordsOfAFaceAreFoundAgainAfterSaveAndReload)
   Cam::IMachiningFeature* firstOf = Cam::FeatureUtils::GetMachiningFeature(faces[at.first]);
   ASSERT_NE(firstOf, nullptr);
   EXPECT_EQ(names({firstOf}), std::vector<std::string>{"BOTH"});
+}
+
+// A workpiece machines the records on its bodies: the records of a face of the workpiece's block
+// are its features, a record on a loose body is not, and a record lists the workpieces holding its
+// body.
+TEST_F(FeatureUtilsOnRecordsTest, RecordsOfAWorkpieceAreThoseOnItsBodies)
+{
+  const double f     = PART_ask_part_to_kernel_scale(m_part);
+  const tag_t  block = Vorn::Test::MakeBlockWithThroughHole(f).body;
+  const tag_t  loose = Vorn::Test::MakeCounterbore(f).body;
+  for (tag_t body : {block, loose})
+    Vorn::Test::Check(Kernel::SetBodyPart(body, m_part), "body ownership");
+  std::vector<tag_t> blockFaces, looseFaces;
+  VK_body_ask_faces_sm(block, blockFaces);
+  VK_body_ask_faces_sm(loose, looseFaces);
+  TestRecord* onBlock = TestRecord::Create(m_part, {blockFaces.front()}, block);
+  TestRecord* onLoose = TestRecord::Create(m_part, {looseFaces.front()}, loose);
+
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups                = {{"WORKPIECE", "MILL_geom", "", {}}, {"EMPTY", "MILL_geom", "", {}}};
+  Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec, m_part);
+  auto*                  workpiece = static_cast<MILL_geom*>(cam.Find("WORKPIECE"));
+  ASSERT_TRUE(workpiece->set_tag_vla(3000, {block}));
+
+  const std::vector<Cam::IMachiningFeature*> machined =
+      Cam::FeatureUtils::GetMachiningFeatures(workpiece);
+  ASSERT_EQ(machined.size(), 1u);
+  EXPECT_EQ(machined[0]->GetBaseOMObject(), onBlock);
+  EXPECT_TRUE(
+      Cam::FeatureUtils::GetMachiningFeatures(static_cast<MILL_geom*>(cam.Find("EMPTY"))).empty());
+  auto* blockRecord = Cam::Schema::GetInterface<Cam::IMachiningFeature>(onBlock);
+  auto* looseRecord = Cam::Schema::GetInterface<Cam::IMachiningFeature>(onLoose);
+  EXPECT_EQ(Cam::FeatureUtils::GetWorkpieces(blockRecord), std::vector<MILL_geom*>{workpiece});
+  EXPECT_TRUE(Cam::FeatureUtils::GetWorkpieces(looseRecord).empty());
+  // An entity leads to the record on it, the record to itself.
+  EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(looseFaces.front()), looseRecord);
+  EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(onLoose->Tag()), looseRecord);
+  EXPECT_EQ(Cam::FeatureUtils::GetMachiningFeature(looseFaces.back()), nullptr);
 }
