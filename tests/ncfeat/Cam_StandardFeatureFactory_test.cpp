@@ -19,6 +19,8 @@
 #include "part/Curves.h"
 #include "support/KernelFixtures.h"
 
+#include <cstdio>
+
 namespace Vorn
 {
 namespace
@@ -117,6 +119,42 @@ TEST_F(StandardFeatureFactoryTest, MakesTheRecordOfTheEntityWithTheOverridesOfIt
   }
 }
 
+// The overrides carry their value types (chamfer angle and depth double, thread engagement a
+// string); records made one after another get default names "<type>_<n>" of rising numbers from
+// the recogniser's counter.
+TEST_F(StandardFeatureFactoryTest, OverridesHaveTheirValueTypesAndNamesAreNumbered)
+{
+  Cam::IMachiningFeature* thread =
+      StandardFeatureFactory::MakeFeature(m_edges[0], UString("ZQHOLETHREAD"), {}, nullptr);
+  ASSERT_NE(thread, nullptr);
+  auto* record = dynamic_cast<NCFEAT*>(thread->GetBaseOMObject());
+  for (const auto& [name, type] : {std::pair{"TopChamferAngle", Cam::IValue::VT_DOUBLE},
+                                   {"TopChamferDepth", Cam::IValue::VT_DOUBLE},
+                                   {"ThreadTableRadialEngage", Cam::IValue::VT_USTRING}})
+  {
+    SCOPED_TRACE(name);
+    Cam::IAttribute* attribute = record->GetAttributeByName(UString(name));
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute->GetValueType(), type);
+  }
+
+  int last = 0;
+  for (int i = 0; i < 3; ++i)
+  {
+    Cam::IMachiningFeature* made =
+        StandardFeatureFactory::MakeFeature(m_faces[i], UString("ZQHOLE"), {}, nullptr);
+    ASSERT_NE(made, nullptr);
+    const std::string name =
+        dynamic_cast<NCFEAT*>(made->GetBaseOMObject())->GetUserObjectName().str();
+    SCOPED_TRACE(name);
+    int  number = 0;
+    char rest   = 0;
+    ASSERT_EQ(std::sscanf(name.c_str(), "ZQHOLE_%d%c", &number, &rest), 1);
+    EXPECT_GT(number, last);
+    last = number;
+  }
+}
+
 // A face with types to recognise gives the last feature recognised, as it is; with nothing
 // recognised, a face record.
 TEST_F(StandardFeatureFactoryTest, RecognisesOnAFaceFirst)
@@ -163,10 +201,13 @@ TEST_F(StandardFeatureFactoryTest, WithoutARecogniserAFaceBecomesARecord)
   EXPECT_TRUE(reported);
 }
 
-// A body, or a tag of nothing, makes nothing.
+// A body, a curve that is no arc, or a tag of nothing, makes nothing.
 TEST_F(StandardFeatureFactoryTest, OtherEntitiesMakeNothing)
 {
-  const auto before = PART_cycle_objects(m_part, NCFEAT::ThisClassId).size();
+  const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const tag_t  ellipse   = ELLIPSE_create(m_part, matrix, Math::Point3(0, 0, 0), 5.0, 3.0);
+  const auto   before    = PART_cycle_objects(m_part, NCFEAT::ThisClassId).size();
+  EXPECT_EQ(StandardFeatureFactory::MakeFeature(ellipse, UString("ZQHOLE"), {}, nullptr), nullptr);
   EXPECT_EQ(StandardFeatureFactory::MakeFeature(m_block, UString("ZQHOLE"), {}, nullptr), nullptr);
   EXPECT_EQ(StandardFeatureFactory::MakeFeature(NULL_TAG, UString("ZQHOLE"), {}, nullptr), nullptr);
   EXPECT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), before);
