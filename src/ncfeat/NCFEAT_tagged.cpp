@@ -20,9 +20,8 @@
 #include "sys/Cfi.h"
 #include "sys/Environment.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <memory>
 #include <strings.h>
 
 namespace Vorn
@@ -55,25 +54,23 @@ void removeEntityAttribute(tag_t entity, const UString& title, int kind)
       Attr::RemoveUserAttribute(entity, title, type);
 }
 
+using TaggingDataPtr = std::unique_ptr<TaggingData, decltype(&MFM_free_tagging_data)>;
+
 // The tagging data of one file of the directory; null when the file is missing or unreadable. The
 // leaf names are fixed, and the directory is joined by the host's file service, which refuses
-// names that would leave it.
-TaggingData* readTaggingFile(const std::string& directory, const char* leaf)
+// names that would leave it. Without a directory the leaf is looked up as it is.
+TaggingDataPtr readTaggingFile(const std::string& directory, const char* leaf)
 {
-  UString path;
+  TaggingDataPtr data(nullptr, &MFM_free_tagging_data);
+  UString        path;
   if (directory.empty())
     path = UString(leaf);
   else if (CFI_merge_filespec(directory.c_str(), leaf, CFI_FILE_TYPE_PLAIN, path) != 0)
-    return nullptr;
-  TaggingData* data = nullptr;
-  if (MFM_read_tagging_file(path.utf8(), &data) != kTaggingRead)
-    return nullptr;
+    return data;
+  TaggingData* read = nullptr;
+  if (MFM_read_tagging_file(path.utf8(), &read) == kTaggingRead)
+    data.reset(read);
   return data;
-}
-
-void freeTaggingData(TaggingData* data)
-{
-  MFM_free_tagging_data(data);
 }
 
 // Removes the stored attribute names of the record's pages, then the three user attribute names.
@@ -83,15 +80,8 @@ void removeRecordAttributes(tag_t entity, const TaggingRecord& record)
     for (const TaggingAttribute& attribute : page.attributes)
       if (!attribute.storedName.empty())
         removeEntityAttribute(entity, UString(attribute.storedName), kAnyKind);
-  for (int n = 1; n <= 3; ++n)
-  {
-    char title[32];
-    std::snprintf(title, sizeof title, "User_Attr%d_Name", n);
-    std::string upper(title);
-    for (char& c : upper)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    removeEntityAttribute(entity, UString(upper), kStringKind);
-  }
+  for (const char* title : {"USER_ATTR1_NAME", "USER_ATTR2_NAME", "USER_ATTR3_NAME"})
+    removeEntityAttribute(entity, UString(title), kStringKind);
 }
 } // namespace
 
@@ -123,8 +113,8 @@ void NCFEAT_tagged::init_object(tag_t owner, const UString& type, tag_t entity, 
     const bool  metric   = part == NULL_TAG || PART_ask_units(part) == 0;
     const char* variable = metric ? kMetricDirVariable : kInchDirVariable;
     const char* folder   = ENV_translate_variable(variable);
-    // Without the variable the directory stays empty: the tagging files are then not found and
-    // deleting the record takes nothing off its entity.
+    // Without the variable the directory stays empty: deleting the record then looks the tagging
+    // files up by their bare names.
     if ((!folder || !*folder) && System::Assert::IsChecking())
       System::Assert::Failed(__FILE__, __LINE__,
                              metric ? "camTaggingMetricDir.IsSet()" : "camTaggingInchDir.IsSet()");
@@ -327,10 +317,10 @@ void NCFEAT_tagged::implement_destroy()
 
 void NCFEAT_tagged::removeTaggingAttributes()
 {
-  TaggingData* tagging  = readTaggingFile(m_taggingDir, "tagging.dat");
-  TaggingData* features = readTaggingFile(m_taggingDir, "tagging_fea.dat");
-  const tag_t  entity   = ask_master_feature_tag();
-  UString      name;
+  const TaggingDataPtr tagging  = readTaggingFile(m_taggingDir, "tagging.dat");
+  const TaggingDataPtr features = readTaggingFile(m_taggingDir, "tagging_fea.dat");
+  const tag_t          entity   = ask_master_feature_tag();
+  UString              name;
   if (entity != NULL_TAG &&
       NCFEAT_ask_user_attribute_string(entity, UString(kNCFEAT_featureNameTitle), &name))
   {
@@ -347,7 +337,5 @@ void NCFEAT_tagged::removeTaggingAttributes()
       break;
     }
   }
-  freeTaggingData(tagging);
-  freeTaggingData(features);
 }
 } // namespace Vorn
