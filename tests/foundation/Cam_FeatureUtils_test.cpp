@@ -46,11 +46,21 @@ protected:
 };
 int Machining::ThisClassId = 0;
 
+// A specialised workpiece group, as a customer's library may derive one.
+class DerivedWorkpiece : public MILL_geom
+{
+public:
+  static constexpr const char* kClassName = "Vorn::UtilsTest::DerivedWorkpiece";
+  static int                   ThisClassId;
+};
+int DerivedWorkpiece::ThisClassId = 0;
+
 void Register()
 {
   static const Schema::SchemaRegistration registration(
       "Vorn::UtilsTest::Machining", 1,
-      {Schema::Describe<Machining>(100, 0x0, Feature::kClassName)});
+      {Schema::Describe<Machining>(100, 0x0, Feature::kClassName),
+       Schema::Describe<DerivedWorkpiece>(101, 0x0, MILL_geom::kClassName)});
 }
 } // namespace Vorn::UtilsTest
 
@@ -148,6 +158,27 @@ TEST_F(FeatureUtilsTest, CamGroupsOfTheSetup)
   cam.Find("MCS")->set_visible(true);
   EXPECT_EQ(FeatureUtils::GetWorkpieces(part_, true).size(), 1u);
   EXPECT_EQ(FeatureUtils::GetWorkpieces(part_, false).size(), 2u);
+}
+
+// Only exactly the workpiece class counts: a derived group with solid geometry is no workpiece,
+// and the part's workpieces leave it out.
+TEST_F(FeatureUtilsTest, AGroupDerivedFromTheWorkpieceIsNoWorkpiece)
+{
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups                    = {{"WORKPIECE", "MILL_geom", "", {}},
+                                    {"DERIVED", UtilsTest::DerivedWorkpiece::kClassName, "", {}}};
+  Vorn::Test::CamContext cam     = Vorn::Test::BuildCamContext(spec, m_part);
+  PARAM*                 derived = cam.Find("DERIVED");
+  ASSERT_NE(derived, nullptr);
+  ASSERT_EQ(derived->ClassId(), UtilsTest::DerivedWorkpiece::ThisClassId);
+  for (const char* name : {"WORKPIECE", "DERIVED"})
+    ASSERT_TRUE(cam.Find(name)->set_tag_vla(3000, {cylinder(5, 10)}));
+  EXPECT_TRUE(FeatureUtils::IsWorkpiece(cam.Find("WORKPIECE"), true));
+  EXPECT_FALSE(FeatureUtils::IsWorkpiece(derived, false));
+  EXPECT_FALSE(FeatureUtils::IsWorkpiece(derived, true));
+  const std::vector<MILL_geom*> workpieces =
+      FeatureUtils::GetWorkpieces(OM::TagToTypedPointer<PART_part>(m_part), true);
+  EXPECT_EQ(workpieces, std::vector<MILL_geom*>{static_cast<MILL_geom*>(cam.Find("WORKPIECE"))});
 }
 
 TEST_F(FeatureUtilsTest, SameSimilarAndIdenticalAttributes)
