@@ -30,6 +30,7 @@
 #include "process/Cam_AttributeValue.h"
 #include "support/CamFixture.h"
 #include "support/KernelFixtures.h"
+#include "support/PartFileDoctor.h"
 #include "sys/Error.h"
 
 #include <cmath>
@@ -875,6 +876,43 @@ TEST_F(FeatureStandardFamilyTest, ObsoleteHoleClassesComeBackFromAStoredPart)
     }
     EXPECT_EQ(found, 1);
   }
+}
+
+// No writer makes a blind hole of the obsolete class any more: the file is doctored from a
+// through hole's. Loaded, it is a hole whose tip depth is its bottom chamfer depth.
+TEST_F(FeatureStandardFamilyTest, AStoredObsoleteBlindHoleLoadsAsAHole)
+{
+  HoleThrough* stored = HoleThroughFactory::CreateFeature(machining, op());
+  stored->SetName("BLIND");
+  ASSERT_TRUE(stored->AddAttributeDoubleValue("BottomChamferDepth", false, 2.0));
+  UPDATE_do_update();
+  const std::string path = file("blind.prt");
+  PartFile::Save(m_part, path);
+  Vorn::Test::DoctorPartFile(path, "UPDATE classes SET name = 'Vorn::Cam::HoleBlind', "
+                                   "class_number = 3000 WHERE name = 'Vorn::Cam::HoleThrough';");
+  OM::ResetSessionForTesting();
+  const tag_t              loaded = PartFile::Load(path);
+  const std::vector<tag_t> found  = PART_cycle_objects(loaded, HoleBlind::ThisClassId);
+  ASSERT_EQ(found.size(), 1u);
+  auto* blind = OM::TagToTypedPointer<HoleBlind>(found[0]);
+  ASSERT_NE(blind, nullptr);
+  EXPECT_EQ(blind->ClassId(), HoleBlind::ThisClassId);
+  EXPECT_EQ(blind->GetType(), UString("ZQHOLE"));
+  IAttribute* depth = blind->GetAttributeByName("bottomchamferdepth");
+  ASSERT_NE(depth, nullptr);
+  double value = 0.0;
+  EXPECT_TRUE(GetAttributeValue(depth, value));
+  EXPECT_DOUBLE_EQ(value, 2.0);
+  EXPECT_EQ(blind->GetBottomTipDepth(), depth);
+  EXPECT_EQ(blind->GetBottomChamferDepth(), depth);
+  EXPECT_NE(blind->GetInterfaceByName("Vorn::Cam::IFeatureHoleBlind"), nullptr);
+  EXPECT_NE(blind->GetInterfaceByName("Vorn::Cam::IFeatureHole"), nullptr);
+  EXPECT_EQ(blind->GetInterfaceByName("Vorn::Cam::IFeatureHoleThrough"), nullptr);
+  EXPECT_EQ(blind->GetInterfaceByName("Vorn::Cam::IFeatureThread"), nullptr);
+  // The hole rules still hold: not through, so the hole depth parameter matters.
+  EXPECT_FALSE(blind->IsThrough());
+  EXPECT_TRUE(blind->IsRelevantParamIndex(264));
+  EXPECT_EQ(blind->Clone(nullptr), nullptr);
 }
 
 } // namespace
