@@ -321,6 +321,76 @@ TEST_F(FeatureStandardFamilyTest, ShapeGettersHandOutTheNamedAttributes)
   EXPECT_EQ(centre->GetDepth(), nullptr);
 }
 
+// Each of the twelve thread getters answers the feature's own attribute of its name, never one of
+// a separate thread object the feature still references; a boss has no radial engagement.
+TEST_F(FeatureStandardFamilyTest, ThreadGettersAnswerTheFeaturesOwnAttributes)
+{
+  using Getter = IAttribute* (IFeatureThread::*)() const;
+  enum class Kind
+  {
+    Double,
+    Integer,
+    Logical,
+    Text
+  };
+  struct Row
+  {
+    const char* name;
+    Getter      get;
+    Kind        kind;
+  };
+  const Row rows[] = {
+      {"ThreadPitch", &IFeatureThread::GetThreadPitch, Kind::Double},
+      {"ThreadForm", &IFeatureThread::GetThreadForm, Kind::Integer},
+      {"ThreadLength", &IFeatureThread::GetThreadLength, Kind::Double},
+      {"ThreadMajorDiameter", &IFeatureThread::GetThreadMajorDiameter, Kind::Double},
+      {"ThreadMinorDiameter", &IFeatureThread::GetThreadMinorDiameter, Kind::Double},
+      {"ThreadRightHanded", &IFeatureThread::GetThreadRightHanded, Kind::Logical},
+      {"ThreadTapered", &IFeatureThread::GetThreadTapered, Kind::Logical},
+      {"ThreadNrOfStarts", &IFeatureThread::GetThreadNrOfStarts, Kind::Integer},
+      {"ThreadTableForm", &IFeatureThread::GetThreadTableForm, Kind::Text},
+      {"ThreadTableCallOut", &IFeatureThread::GetThreadTableCallOut, Kind::Text},
+      {"ThreadTableStandard", &IFeatureThread::GetThreadTableStandard, Kind::Text},
+      {"ThreadTableRadialEngage", &IFeatureThread::GetThreadTableRadialEngage, Kind::Text},
+  };
+  FeatureHoleThread* hole = FeatureHoleThreadFactory::CreateFeature(machining, op());
+  BossThread*        boss = BossThreadFactory::CreateFeature(machining, op());
+  // A separate thread object holding all twelve, referenced as older parts did.
+  OM::SetReferencedObject(hole, FeatureHoleThread::m_threadFeatureAttId,
+                          FeatureMixinThreadFactory::CreateFeature(part()));
+  for (const Row& r : rows)
+    EXPECT_EQ((static_cast<IFeatureThread*>(hole)->*r.get)(), nullptr) << r.name;
+  for (Feature* f : {static_cast<Feature*>(hole), static_cast<Feature*>(boss)})
+    for (const Row& r : rows)
+    {
+      switch (r.kind)
+      {
+      case Kind::Double:
+        ASSERT_TRUE(f->AddAttributeDoubleValue(r.name, false, 1.25));
+        break;
+      case Kind::Integer:
+        ASSERT_TRUE(f->AddAttributeIntegerValue(r.name, false, 2));
+        break;
+      case Kind::Logical:
+        ASSERT_TRUE(f->AddAttributeBoolValue(r.name, false, true));
+        break;
+      case Kind::Text:
+        ASSERT_TRUE(f->AddAttributeStringValue(r.name, false, "M10"));
+        break;
+      }
+    }
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    IAttribute* own = hole->GetAttributeByName(r.name);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ((static_cast<IFeatureThread*>(hole)->*r.get)(), own);
+    const bool engage = std::string(r.name) == "ThreadTableRadialEngage";
+    EXPECT_EQ((static_cast<IFeatureThread*>(boss)->*r.get)(),
+              engage ? nullptr : boss->GetAttributeByName(r.name));
+  }
+}
+
 TEST_F(FeatureStandardFamilyTest, HoleValuesTipAndFarEnd)
 {
   FeatureHole* hole  = FeatureHoleFactory::CreateFeature(machining, op(), "ZQHOLE");
