@@ -151,10 +151,11 @@ tag_t occurrenceInBody(tag_t entity, tag_t body)
   return occurrence != entity ? occurrence : NULL_TAG;
 }
 
-void toPrototypes(std::vector<tag_t>& faces)
+// The copy record that made the body (its prototype for an occurrence); 0 for a body no copy made.
+tag_t copyRecordOf(tag_t body)
 {
-  for (tag_t& face : faces)
-    face = prototypeOf(face);
+  const tag_t prototype = prototypeOf(body);
+  return prototype != NULL_TAG ? COPY_BODY_ask_frec_of_object(prototype) : NULL_TAG;
 }
 
 void replaceAll(std::vector<tag_t>& faces, tag_t from, tag_t to)
@@ -269,8 +270,7 @@ NCFEAT_ftr::MirrorType NCFEAT_ftr::GetMirrorType() const
     return kNotMirrored;
   const tag_t body_tag = GetDefiningBody();
   DBC_ASSERT(body_tag != NULL_TAG);
-  const tag_t body = prototypeOf(body_tag);
-  if (const tag_t copy = body != NULL_TAG ? COPY_BODY_ask_frec_of_object(body) : NULL_TAG)
+  if (const tag_t copy = copyRecordOf(body_tag))
     if (const FEATURE_PARMS* parms = FREC_ask_parms_of_frec(copy);
         parms && parms->IsKindOf(MODL_mirror_body_parms::ThisClassId))
     {
@@ -392,6 +392,28 @@ void NCFEAT_ftr::HandOut(const std::vector<tag_t>& faces, int* count, tag_t** ou
   std::copy(faces.begin(), faces.end(), *out);
 }
 
+std::vector<tag_t> NCFEAT_ftr::TakeFaces(int count, tag_t* faces)
+{
+  std::vector<tag_t> taken(faces, faces + count);
+  SM_free(faces);
+  return taken;
+}
+
+void NCFEAT_ftr::CarryFacesThroughCopies(tag_t body, const std::vector<tag_t>& copies,
+                                         std::vector<tag_t>& faces)
+{
+  if (faces.empty())
+    return;
+  const bool inOccurrence = body != NULL_TAG && OCC_is_occurrence(body);
+  if (inOccurrence)
+    for (tag_t& face : faces)
+      face = prototypeOf(face);
+  for (const tag_t copy : copies)
+    MapFacesThroughCopy(copy, faces);
+  if (inOccurrence)
+    MapFacesIntoOccurrence(body, faces);
+}
+
 void NCFEAT_ftr::MapFacesIntoOccurrence(tag_t body, std::vector<tag_t>& faces)
 {
   std::vector<tag_t> mapped;
@@ -476,25 +498,14 @@ void NCFEAT_ftr::GetFacesOfMirroredBody(tag_t body, tag_t frec, tag_t mirror, in
   int    n     = 0;
   tag_t* first = nullptr;
   GetFacesOfFeature(body, frec, &n, &first);
-  *count = 0;
-  *faces = nullptr;
-  if (n == 0)
-    return;
-  std::vector<tag_t> found(first, first + n);
-  SM_free(first);
-  const tag_t recordBody   = ask_feature_body_tag();
-  const bool  inOccurrence = recordBody != NULL_TAG && OCC_is_occurrence(recordBody);
-  if (inOccurrence)
-    toPrototypes(found);
+  std::vector<tag_t> found = TakeFaces(n, first);
   std::vector<tag_t> path;
   GetMirrorPath(path);
   if (path.empty())
-    MapFacesThroughCopy(mirror, found);
+    path.push_back(mirror);
   else
-    for (auto it = path.rbegin(); it != path.rend(); ++it)
-      MapFacesThroughCopy(*it, found);
-  if (inOccurrence)
-    MapFacesIntoOccurrence(recordBody, found);
+    std::reverse(path.begin(), path.end());
+  CarryFacesThroughCopies(ask_feature_body_tag(), path, found);
   HandOut(found, count, faces);
 }
 
@@ -506,24 +517,12 @@ void NCFEAT_ftr::GetFacesOfMirroredSet(tag_t body, tag_t frec, tag_t /*mirror*/,
 
 void NCFEAT_ftr::GetFacesOfUnitedMirroredBody(int* count, tag_t** faces)
 {
-  *count               = 0;
-  *faces               = nullptr;
-  const tag_t defining = prototypeOf(GetDefiningBody());
-  const tag_t copy     = defining != NULL_TAG ? COPY_BODY_ask_frec_of_object(defining) : NULL_TAG;
-  const tag_t body     = ask_feature_body_tag();
-  int         n        = 0;
-  tag_t*      first    = nullptr;
-  GetFacesOfMirroredBody(body, ask_feature_tag(), copy, &n, &first);
-  if (n == 0)
-    return;
-  std::vector<tag_t> found(first, first + n);
-  SM_free(first);
-  const bool inOccurrence = body != NULL_TAG && OCC_is_occurrence(body);
-  if (inOccurrence)
-    toPrototypes(found);
-  MapFacesThroughCopy(ask_mirrored_feature_tag(), found);
-  if (inOccurrence)
-    MapFacesIntoOccurrence(body, found);
+  const tag_t body  = ask_feature_body_tag();
+  int         n     = 0;
+  tag_t*      first = nullptr;
+  GetFacesOfMirroredBody(body, ask_feature_tag(), copyRecordOf(GetDefiningBody()), &n, &first);
+  std::vector<tag_t> found = TakeFaces(n, first);
+  CarryFacesThroughCopies(body, {ask_mirrored_feature_tag()}, found);
   HandOut(found, count, faces);
 }
 
@@ -541,8 +540,9 @@ void NCFEAT_ftr::ask_list_of_faces(int* count, tag_t** faces)
   if (feature == NULL_TAG || body == NULL_TAG || !Cam::FeatureUtils::IsLoaded(feature) ||
       !Cam::FeatureUtils::IsLoaded(body))
     return;
-  const tag_t mirror = ask_mirrored_feature_tag();
-  switch (GetMirrorType())
+  const tag_t      mirror     = ask_mirrored_feature_tag();
+  const MirrorType mirrorType = GetMirrorType();
+  switch (mirrorType)
   {
   case kNotMirrored:
     GetFacesOfFeature(body, feature, count, faces);
@@ -559,22 +559,13 @@ void NCFEAT_ftr::ask_list_of_faces(int* count, tag_t** faces)
   }
   // A feature on a plain copy of a body is machined on the copy: its faces are carried over to
   // the copy rather than answered on the source body.
-  if (GetMirrorType() == kNotMirrored && *count > 0)
-  {
-    const tag_t defining = prototypeOf(GetDefiningBody());
-    if (const tag_t copy = defining != NULL_TAG ? COPY_BODY_ask_frec_of_object(defining) : 0)
+  if (mirrorType == kNotMirrored && *count > 0)
+    if (const tag_t copy = copyRecordOf(GetDefiningBody()))
     {
-      std::vector<tag_t> found(*faces, *faces + *count);
-      SM_free(*faces);
-      const bool inOccurrence = OCC_is_occurrence(body);
-      if (inOccurrence)
-        toPrototypes(found);
-      MapFacesThroughCopy(copy, found);
-      if (inOccurrence)
-        MapFacesIntoOccurrence(body, found);
+      std::vector<tag_t> found = TakeFaces(*count, *faces);
+      CarryFacesThroughCopies(body, {copy}, found);
       HandOut(found, count, faces);
     }
-  }
   for (int i = 0; i < *count; ++i)
   {
     const tag_t tagFace = (*faces)[i];
@@ -635,10 +626,10 @@ bool NCFEAT_ftr::ask_matching_entity(tag_t otherFeature, tag_t entity, tag_t* ma
   tag_t *curvesMine = nullptr, *curvesTheirs = nullptr;
   NCFEAT_ask_thread_curves_of_frec(mine, &nMine, &curvesMine);
   NCFEAT_ask_thread_curves_of_frec(theirs, &nTheirs, &curvesTheirs);
-  const bool isThreadCurve =
-      std::find(curvesMine, curvesMine + nMine, entity) != curvesMine + nMine;
+  const tag_t* curve         = std::find(curvesMine, curvesMine + nMine, entity);
+  const bool   isThreadCurve = curve != curvesMine + nMine;
   if (isThreadCurve && nMine == nTheirs)
-    *match = curvesTheirs[std::find(curvesMine, curvesMine + nMine, entity) - curvesMine];
+    *match = curvesTheirs[curve - curvesMine];
   SM_free(curvesMine);
   SM_free(curvesTheirs);
 
@@ -658,8 +649,7 @@ bool NCFEAT_ftr::ask_matching_entity(tag_t otherFeature, tag_t entity, tag_t* ma
     if (it != map.end())
       *match =
           subtype == 3 ? EREF_ask_kt_eid_of_eref(it->second) : FREF_ask_kt_eid_of_fref(it->second);
-    if (*match != NULL_TAG &&
-        (stateOf(*match) == PART_state_condemned || isAsleep(*match) || !isLive(*match)))
+    if (*match != NULL_TAG && (isAsleep(*match) || !isLive(*match)))
       *match = NULL_TAG;
   }
   if (*match != NULL_TAG)

@@ -130,6 +130,12 @@ protected:
   static void MapFacesIntoOccurrence(tag_t body, std::vector<tag_t>& faces);
   // Hands faces out as an SM_alloc array.
   static void HandOut(const std::vector<tag_t>& faces, int* count, tag_t** out);
+  // The faces of an SM_alloc array, which is freed.
+  static std::vector<tag_t> TakeFaces(int count, tag_t* faces);
+  // Faces of body carried through the copy records in the order given: on the prototypes when
+  // body is an occurrence, then taken back into its part occurrence.
+  static void CarryFacesThroughCopies(tag_t body, const std::vector<tag_t>& copies,
+                                      std::vector<tag_t>& faces);
 
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();

@@ -118,13 +118,6 @@ void appendFrefEntities(tag_t frec, std::vector<tag_t>& faces)
         faces.push_back(face);
 }
 
-std::vector<tag_t> takeArray(int count, tag_t* faces)
-{
-  std::vector<tag_t> out(faces, faces + count);
-  SM_free(faces);
-  return out;
-}
-
 // The earliest copy record that works on the body, or 0.
 tag_t firstCopyRecordOfBody(tag_t body)
 {
@@ -311,7 +304,7 @@ void NCFEAT_user_defined::GetFacesOfMirroredBody(tag_t body, tag_t frec, tag_t m
   if (!FSET_frec_is_a_member(frec))
   {
     GetFacesOfFeature(body, frec, &n, &array);
-    found = takeArray(n, array);
+    found = TakeFaces(n, array);
   }
   else
   {
@@ -323,7 +316,7 @@ void NCFEAT_user_defined::GetFacesOfMirroredBody(tag_t body, tag_t frec, tag_t m
       for (const tag_t member : FSET_ask_group_members(group))
       {
         GetFacesOfFeature(body, member, &n, &array);
-        for (const tag_t face : takeArray(n, array))
+        for (const tag_t face : TakeFaces(n, array))
           found.push_back(face);
       }
     else
