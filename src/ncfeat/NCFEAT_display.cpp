@@ -105,7 +105,13 @@ void NCFEAT::SetIpwFeatureZqBodies(const std::vector<tag_t>& bodies)
   const std::vector<tag_t> old = GetIpwFeatureZqBodies();
   if (bodies.empty() && old.empty())
     return;
-  logBodiesToDelete(old);
+  // A body listed again stays: deleting it would leave the record without the body it was just
+  // given.
+  std::vector<tag_t> dropped;
+  for (const tag_t body : old)
+    if (std::find(bodies.begin(), bodies.end(), body) == bodies.end())
+      dropped.push_back(body);
+  logBodiesToDelete(dropped);
   OM_remove_all_links(this, m_ipwFeatureObjectsAttId);
   for (const tag_t body : bodies)
     if (body != NULL_TAG)
