@@ -11,10 +11,9 @@
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "part/Occurrence.h"
 #include "sys/L10N.h"
-
 #include "sys/Memory.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace Vorn
 {
@@ -25,17 +24,6 @@ namespace
 constexpr int kPositionQuery = 5;
 // Room for a feature name of the tagging files (399 characters) and more.
 constexpr std::size_t kNameBufferSize = 512;
-
-bool sameIgnoringCase(const UString& a, const UString& b)
-{
-  return a.str().size() == b.str().size() &&
-         std::equal(a.str().begin(), a.str().end(), b.str().begin(),
-                    [](char x, char y)
-                    {
-                      return std::tolower(static_cast<unsigned char>(x)) ==
-                             std::tolower(static_cast<unsigned char>(y));
-                    });
-}
 
 // The entity's own (not cached) user attribute of that name has the type.
 bool hasOwnAttribute(tag_t entity, const UString& name, Cam::IValue::ValueType wanted)
@@ -131,10 +119,7 @@ tag_t NCFEAT_attr::ask_feature_body_tag() const
     self->set_feature_body_tag(body);
   return body;
 }
-} // namespace Vorn
 
-namespace Vorn
-{
 void NCFEAT_attr::ask_src_attribute_names(std::vector<UString>& names)
 {
   const tag_t entity = ask_feature_tag();
@@ -160,7 +145,7 @@ bool NCFEAT_attr::ask_kbe_attribute_type(const UString& name, Cam::IValue::Value
   std::vector<UString> rules;
   ask_src_kbe_attribute_names(rules);
   if (std::none_of(rules.begin(), rules.end(),
-                   [&](const UString& rule) { return sameIgnoringCase(rule, name); }))
+                   [&](const UString& rule) { return rule.equal_i(name); }))
     return false;
   const tag_t prototype  = NCFEAT_ask_prototype_of_entity(ask_feature_tag());
   int         valueClass = 0;
