@@ -185,3 +185,38 @@ TEST_F(SubFeatureTest, CutVolumeBodiesAndLinkedFacesComeBackNamedAfterAReload)
   EXPECT_EQ(linked, std::vector<tag_t>{loadedFaces.at(3)});
   EXPECT_NE(linked.front(), faces[3]);
 }
+
+// A body the kernel has deleted counts for nothing, not as a negative volume: the feature still
+// lists it until the update, and the other body's volume stands alone.
+TEST_F(SubFeatureTest, ADeletedCutVolumeBodyAddsNoVolume)
+{
+  SubFeature* s = SubFeatureFactory::CreateFeature(part(), "TWIN");
+  s->SetName("SEG_2");
+  ASSERT_TRUE(s->CreateCutVolume());
+  ASSERT_EQ(s->GetNumberSolidBodies(), 2);
+  const double one  = std::numbers::pi * 5.0 * 5.0 * 20.0; // mm^3
+  const tag_t  gone = s->GetSolidBody(0);
+  ASSERT_EQ(QB_ENTITY_delete(1, &gone), 0);
+  ASSERT_EQ(s->GetSolidBody(0), gone); // still listed until the update
+  EXPECT_LT(GetBodyVolume(gone), 0.0);
+  EXPECT_NEAR(s->GetVolumetricSize(), one, one * 1e-6);
+  UPDATE_do_update();
+  EXPECT_NEAR(s->GetVolumetricSize(), one, one * 1e-6);
+}
+
+// A parent of the same type that holds a feature as its sub-feature is no instance of it; only a
+// feature made from it as prototype is.
+TEST_F(SubFeatureTest, AParentHoldingTheSubFeatureIsNoInstanceOfIt)
+{
+  SubFeature*            prototype = SubFeatureFactory::CreateFeature(part(), "STEP");
+  SubFeature*            parent    = SubFeatureFactory::CreateFeature(part(), "STEP");
+  SubFeature*            instance  = SubFeatureFactory::CreateFeature(part(), "STEP");
+  std::vector<IFeature*> subs{prototype};
+  parent->SetSubFeatures(subs);
+  std::vector<IFeature*> instances;
+  prototype->GetInstances(instances);
+  EXPECT_TRUE(instances.empty());
+  instance->SetPrototypeFeature(prototype);
+  prototype->GetInstances(instances);
+  EXPECT_EQ(instances, std::vector<IFeature*>{instance});
+}
