@@ -5,8 +5,6 @@
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IMachiningFeature.h"
-#include "foundation/Cam_VolumeCalculatorEntries.h"
-#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_arc.h"
 #include "ncfeat/NCFEAT_edge.h"
@@ -32,8 +30,8 @@ void addOverride(Feature* feature, const char* name, IValue::ValueType kind, con
   feature->AddAttribute(attribute);
 }
 
-NCFEAT* makeRecord(tag_t entity, const UString& recordType, const std::vector<UString>& recognise,
-                   IMachiningFeature** recognised)
+NCFEAT_tagged* makeRecord(tag_t entity, const UString& recordType,
+                          const std::vector<UString>& recognise, IMachiningFeature** recognised)
 {
   int type = 0, subtype = 0;
   if (!CAM_ask_entity_type_and_subtype(entity, &type, &subtype))
@@ -75,7 +73,7 @@ IMachiningFeature* StandardFeatureFactory::MakeFeature(unsigned entity, const US
                                  ? UString("ZQHOLE")
                                  : type;
   IMachiningFeature* recognised = nullptr;
-  NCFEAT*            record     = makeRecord(entity, recordType, recognise, &recognised);
+  NCFEAT_tagged*     record     = makeRecord(entity, recordType, recognise, &recognised);
   if (recognised)
     return recognised;
   if (!record)
@@ -93,16 +91,7 @@ IMachiningFeature* StandardFeatureFactory::MakeFeature(unsigned entity, const US
   FeatureUtils::SetDefaultFeatureName(feature);
 
   if (FeatureUtils::EnsureIsFullyLoaded(entity))
-    if (auto calculator =
-            VolumeCalculatorEntries::CreateMachiningFeatureInferCalculator(feature, parameters))
-    {
-      // The inference fills in the record's parameters; the bodies it makes are of no use here
-      // and would otherwise stay in the part.
-      const std::vector<int> bodies = calculator->CreateFeatureBodies();
-      std::vector<tag_t>     tags(bodies.begin(), bodies.end());
-      if (!tags.empty())
-        QB_ENTITY_delete(static_cast<int>(tags.size()), tags.data());
-    }
+    record->InferParameters(parameters);
   return record;
 }
 } // namespace Vorn::Cam

@@ -278,20 +278,25 @@ OM::UpdateResult NCFEAT_tagged::update()
 
   RemoveOverriddenAttributes(true);
   SetCsystem(NULL_TAG);
-  if (auto calculator =
-          Cam::VolumeCalculatorEntries::CreateMachiningFeatureInferCalculator(this, nullptr))
-  {
-    // The inference sets the record's parameters from the changed geometry; the bodies it makes
-    // on the way are not wanted and must not stay in the part.
-    const std::vector<int> bodies = calculator->CreateFeatureBodies();
-    std::vector<tag_t>     tags(bodies.begin(), bodies.end());
-    if (!tags.empty())
-      QB_ENTITY_delete(static_cast<int>(tags.size()), tags.data());
-  }
+  InferParameters(nullptr);
   SetStatus(kChangedAndUpdated);
   Refresh();
   SetIsGeometryChanged(false);
   return OM::UpdateResult::Ok;
+}
+
+void NCFEAT_tagged::InferParameters(const PARAM* parameters)
+{
+  const auto calculator =
+      Cam::VolumeCalculatorEntries::CreateMachiningFeatureInferCalculator(this, parameters);
+  if (!calculator)
+    return;
+  // The inference sets the parameters while it makes the feature's bodies; the bodies are not
+  // wanted and must not stay in the part.
+  const std::vector<int> bodies = calculator->CreateFeatureBodies();
+  std::vector<tag_t>     tags(bodies.begin(), bodies.end());
+  if (!tags.empty())
+    QB_ENTITY_delete(static_cast<int>(tags.size()), tags.data());
 }
 
 void NCFEAT_tagged::implement_notify_on_update(OM::MethodicObject*,

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class PARAM;
+
 namespace Vorn
 {
 class NCFEAT_tagged : public Cam::Schema::Generated<NCFEAT_tagged, NCFEAT_attr>
@@ -48,6 +50,10 @@ public:
 
   // A record that lost its link links the object of its feature tag again first.
   void ask_list_of_faces(int* count, tag_t** faces) override;
+
+  // Sets the record's parameters from its entity's geometry by the parameter inference (nothing
+  // while none is registered); the bodies the inference makes on the way are deleted.
+  void InferParameters(const PARAM* parameters);
 
   // A record whose tagged entity changed re-infers its parameters when it is a hole or a boss;
   // any other goes through the record's own update. Locked records are left alone.
