@@ -110,6 +110,12 @@ TEST_F(NcfeatRecordTest, MapsPerOperationAndTheOperationStatus)
   EXPECT_EQ(record->ask_num_map_tags(op1, 5), 0);
   EXPECT_EQ(record->ask_nth_map_tag(op1, 5, 0), NULL_TAG);
   EXPECT_EQ(record->ask_map_tag_nth(op1, 5, t), -1);
+  // Without a map only the count is written: the caller's buffer may have no room at all.
+  int   count     = -1;
+  tag_t untouched = u;
+  record->ask_map_tags(op1, 5, &untouched, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(untouched, u);
   record->remove_map_by_index(op1, 5); // no map: nothing
   EXPECT_EQ(OM_vask_array_length(record, NCFEAT::mapsAttId), 0);
 
@@ -170,6 +176,8 @@ TEST_F(NcfeatRecordTest, CopyResetsTheInProcessFeatures)
   EXPECT_EQ(found[0]->GetBaseOMObject(), inProcess);
   ASSERT_EQ(inProcess->GetGeometryStatus(), Cam::FTR_GEOMETRY_GENERATED);
 
+  // The record has no frame of its own: none is handed on to its in-process features.
+  ASSERT_EQ(record->GetCoordinateSystem(), nullptr);
   TestRecord* source = TestRecord::Create(m_part, {smartObject()}, NULL_TAG);
   EXPECT_TRUE(record->Copy(static_cast<const Cam::TypedObject*>(source)));
   EXPECT_EQ(inProcess->GetGeometryStatus(), Cam::FTR_GEOMETRY_NOT_GENERATED);
