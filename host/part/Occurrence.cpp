@@ -63,6 +63,14 @@ Object* createIn(tag_t part, int classId)
   return ObjectFactory::CreateObject(classId, 1, nullptr);
 }
 
+// The prototype's own object; asked through the object model so that an entity whose object is
+// made on first need (a kernel face) answers too.
+const RM_entity* prototypeEntity(tag_t prototype)
+{
+  return prototype != NULL_TAG ? dynamic_cast<const RM_entity*>(OM_ask_object_of_tag(prototype))
+                               : nullptr;
+}
+
 OCC_transform_t fromArray(const std::array<double, 12>& a)
 {
   OCC_transform_t t;
@@ -110,6 +118,18 @@ OCC_transform_t inverse(const OCC_transform_t& t)
 }
 } // namespace
 
+int OCC_entity_occurrence::ask_entity_type() const
+{
+  const RM_entity* prototype = prototypeEntity(m_prototype);
+  return prototype ? prototype->ask_entity_type() : 0;
+}
+
+int OCC_entity_occurrence::ask_entity_subtype() const
+{
+  const RM_entity* prototype = prototypeEntity(m_prototype);
+  return prototype ? prototype->ask_entity_subtype() : 0;
+}
+
 tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform)
 {
   if (!as<PART_part>(assembly) || !as<PART_part>(component))
@@ -138,9 +158,11 @@ tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_tran
 tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype)
 {
   auto* partOcc = as<OCC_part_occurrence>(partOccurrence);
-  if (!partOcc || PART_ask_part_of_object(prototype) != partOcc->m_component)
+  // Asked through the object model: an entity whose object is made on first need (a kernel face)
+  // has no part until then.
+  Object* proto = partOcc && prototype != NULL_TAG ? OM_ask_object_of_tag(prototype) : nullptr;
+  if (!proto || PART_ask_part_of_object(prototype) != partOcc->m_component)
     return NULL_TAG;
-  Object* proto = TAG_ask_pointer_of_tag(prototype);
   for (const Referrer& r : OM_ask_referencing_objects(proto))
     if (auto* occ = dynamic_cast<OCC_entity_occurrence*>(r.object))
       if (occ->m_partOccurrence == partOccurrence &&

@@ -42,6 +42,12 @@ public:
 
   tag_t m_prototype      = NULL_TAG;
   tag_t m_partOccurrence = NULL_TAG;
+
+  // An entity occurrence is of its prototype's entity type and subtype (an occurrence of a kernel
+  // face is a solid face, 70/2); 0 and 0 without a prototype object. The occurrence's tag is no
+  // kernel tag: the kernel's queries still answer nothing for it.
+  int ask_entity_type() const override;
+  int ask_entity_subtype() const override;
 };
 
 // A part occurrence of the component in the assembly; raises Part::kErrorNotAPart for non-parts.

@@ -92,7 +92,8 @@ bool isCsysAttributeName(const UString& name)
 }
 
 // Type and subtype of a host entity: solid topology for kernel entities, the entity's own answer
-// for objects of the object model. False for a tag that names nothing.
+// for objects of the object model (an entity occurrence answers its prototype's). False for a tag
+// that names nothing.
 bool entityType(tag_t entity, int& type, int& subtype)
 {
   if (ES_solid_ask_type_and_subtype(entity, &type, &subtype))
@@ -110,9 +111,44 @@ bool isAlive(tag_t entity)
   int type = 0, subtype = 0;
   if (ES_solid_ask_type_and_subtype(entity, &type, &subtype))
     return true;
-  if (!dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(entity)))
+  // The object of a kernel entity the kernel has killed stays until the update deletes it.
+  const auto* object = dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(entity));
+  if (!object || dynamic_cast<const Solid::SolidEntity*>(object))
     return false;
-  return PART_ask_entity_state(entity) == PART_state_alive;
+  if (PART_ask_entity_state(entity) != PART_state_alive)
+    return false;
+  // An entity occurrence lives only as long as the component's entity it shows.
+  if (dynamic_cast<const OCC_entity_occurrence*>(object))
+    return isAlive(OCC_ask_prototype_of_occ(entity));
+  return true;
+}
+
+// Solid topology through an occurrence: the kernel is asked about the prototype and its answers
+// are taken back into the occurrence's part occurrence. An occurrence tag is no kernel tag, so it
+// is never handed to the kernel itself.
+std::vector<tag_t> throughOccurrence(tag_t entity, int (*query)(tag_t, std::vector<tag_t>&))
+{
+  std::vector<tag_t> found;
+  if (!dynamic_cast<OCC_entity_occurrence*>(TAG_ask_pointer_of_tag(entity)))
+  {
+    query(entity, found);
+    return found;
+  }
+  std::vector<tag_t> prototypes;
+  query(OCC_ask_prototype_of_occ(entity), prototypes);
+  const tag_t partOccurrence = OCC_ask_part_occurrence(entity);
+  for (tag_t prototype : prototypes)
+    if (const tag_t occurrence = OCC_find_occurrence(partOccurrence, prototype))
+      found.push_back(occurrence);
+  return found;
+}
+
+tag_t solidBodyOf(tag_t entity)
+{
+  if (!dynamic_cast<OCC_entity_occurrence*>(TAG_ask_pointer_of_tag(entity)))
+    return ES_solid_ask_body(entity);
+  const tag_t body = ES_solid_ask_body(OCC_ask_prototype_of_occ(entity));
+  return body != NULL_TAG ? OCC_find_occurrence(OCC_ask_part_occurrence(entity), body) : NULL_TAG;
 }
 
 // An entity the feature may hand out: its part can be loaded and it is alive (or serves a smart
@@ -1126,12 +1162,8 @@ void Feature::GetEdges(std::vector<tag_t>& edges) const
   std::vector<tag_t> faces;
   GetFaces(faces);
   for (tag_t face : faces)
-  {
-    std::vector<tag_t> faceEdges;
-    VK_face_ask_edges_sm(face, faceEdges);
-    for (tag_t edge : faceEdges)
+    for (tag_t edge : throughOccurrence(face, &VK_face_ask_edges_sm))
       appendOnce(edges, edge);
-  }
 }
 
 void Feature::GetArcs(std::vector<tag_t>& arcs) const
@@ -1175,7 +1207,7 @@ bool Feature::Contains(tag_t entity) const
     {
       if (GetEntityCount() == 0)
         return false;
-      return ES_solid_ask_body(GetEntity(0)) == entity;
+      return solidBodyOf(GetEntity(0)) == entity;
     }
     case VK_solid_face_subtype:
       return HasEntity(entity);
@@ -1183,9 +1215,7 @@ bool Feature::Contains(tag_t entity) const
     {
       if (HasEntity(entity))
         return true;
-      std::vector<tag_t> faces;
-      VK_edge_ask_faces_sm(entity, faces);
-      for (tag_t face : faces)
+      for (tag_t face : throughOccurrence(entity, &VK_edge_ask_faces_sm))
         if (Contains(face))
           return true;
       return false;

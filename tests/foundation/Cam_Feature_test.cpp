@@ -16,6 +16,7 @@
 #include "kernel/vk.h"
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
+#include "part/Occurrence.h"
 #include "part/PartFile.h"
 #include "support/KernelFixtures.h"
 #include "volumes/Cam_BodyVolume.h"
@@ -676,6 +677,48 @@ TEST_F(FeatureModelTest, GeometryQueriesOnABlockWithAThroughHole)
   EXPECT_EQ(body->GetTag(), block.body);
   EXPECT_FALSE(make("EMPTY")->GetPartBody());
   EXPECT_FALSE(make("EMPTY2")->Contains(block.body));
+}
+
+// The hole of a component seen through the second of its two occurrences in an assembly: the
+// feature answers the occurrences of the hole's faces and edges, never the component's own, and
+// none once the component's body is gone.
+TEST_F(FeatureModelTest, GeometryQueriesOnABodyOccurrence)
+{
+  const Vorn::Test::TwoOccurrences t = Vorn::Test::MakeTwoOccurrences(false);
+  std::vector<tag_t>               faces, holeEdges;
+  VK_body_ask_faces_sm(t.body.body, faces);
+  const auto hole = std::find_if(faces.begin(), faces.end(),
+                                 [](tag_t face) { return VK_face_ask_type(face) == 4002; });
+  ASSERT_NE(hole, faces.end());
+  const tag_t top = *hole == faces.front() ? faces.back() : faces.front();
+  VK_face_ask_edges_sm(*hole, holeEdges);
+  ASSERT_FALSE(holeEdges.empty());
+  const auto seen = [&](tag_t prototype)
+  { return OCC_find_occurrence(t.occurrences[1], prototype); };
+
+  Feature* f = make();
+  ASSERT_TRUE(f->InsertEntity(seen(*hole)));
+  std::vector<tag_t> found, edges, expectedEdges;
+  f->GetFaces(found);
+  EXPECT_EQ(found, std::vector<tag_t>{seen(*hole)});
+  f->GetEdges(edges);
+  for (tag_t edge : holeEdges)
+    expectedEdges.push_back(seen(edge));
+  EXPECT_EQ(edges, expectedEdges);
+
+  EXPECT_TRUE(f->Contains(seen(*hole)));
+  EXPECT_TRUE(f->Contains(seen(holeEdges.back())));
+  EXPECT_TRUE(f->Contains(seen(t.body.body)));
+  EXPECT_FALSE(f->Contains(seen(top)));
+  EXPECT_FALSE(f->Contains(*hole));
+  EXPECT_FALSE(f->Contains(t.body.body));
+  EXPECT_FALSE(f->Contains(OCC_find_occurrence(t.occurrences[0], t.body.body)));
+
+  tag_t body = t.body.body;
+  ASSERT_EQ(QB_ENTITY_delete(1, &body), QB_ERROR_no_errors);
+  found.clear();
+  f->GetFaces(found);
+  EXPECT_TRUE(found.empty());
 }
 
 TEST_F(FeatureModelTest, LinksAreTheEntitySetAsObjects)

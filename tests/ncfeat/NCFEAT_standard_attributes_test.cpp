@@ -190,6 +190,35 @@ TEST_F(NcfeatStandardAttributesTest, OnABodyOccurrenceAFacesOwnUserAttributeWins
   EXPECT_EQ(finish.str(), "Ra3.2");
 }
 
+TEST_F(NcfeatStandardAttributesTest, OnABodyOccurrenceTheThreadOnTheComponentsWallIsFound)
+{
+  // The tapped plate placed in an assembly: the record answers the wall's occurrence as its face,
+  // and the thread that sits on the component's wall is the record's thread.
+  const Vorn::Test::ModelFixture m      = Vorn::Test::MakeThreadedHole("occ_tapped");
+  const tag_t                    hole   = m.features[0];
+  const tag_t                    thread = m.features[1];
+  std::vector<tag_t>             walls;
+  standard(m, 0)->GetFaces(walls);
+  ASSERT_EQ(walls.size(), 1u);
+  m_recognizer.threads[walls[0]] = OM::TagToTypedPointer<OM::Object>(thread);
+
+  const tag_t     assembly = PART_create_part("occ_tapped_assembly", PART_millimetres);
+  OCC_transform_t placement;
+  placement.translation[1]   = 150.0;
+  const tag_t partOccurrence = OCC_create_part_occurrence(assembly, m.part, placement);
+  const tag_t bodyOccurrence = OCC_find_occurrence(partOccurrence, FREC_ask_body_of_frec(hole));
+  ASSERT_NE(bodyOccurrence, NULL_TAG);
+  NCFEAT_standard* record = standard(assembly, hole, bodyOccurrence);
+
+  std::vector<tag_t> faces;
+  record->GetFaces(faces);
+  EXPECT_EQ(faces, (std::vector<tag_t>{OCC_find_occurrence(partOccurrence, walls[0])}));
+  record->Refresh();
+  EXPECT_EQ(record->GetSymbolicThread(), FREC_ask_frec(thread));
+  UString callout;
+  EXPECT_TRUE(record->ask_attribute_string_value(UString("Callout"), callout));
+}
+
 TEST_F(NcfeatStandardAttributesTest, ThreadDataAreAttributes)
 {
   struct Case

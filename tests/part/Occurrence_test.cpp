@@ -1,8 +1,10 @@
 #include "part/Occurrence.h"
 
+#include "kernel/vk.h"
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
 #include "part/Part.h"
+#include "support/KernelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,48 @@ TEST_F(OccurrenceTest, OnlyPartOccurrencesAreSuppressed)
   EXPECT_FALSE(OCC_is_part_occ_suppressed(NULL_TAG));
   OCC_set_part_occ_suppressed(m_partOcc, false);
   EXPECT_FALSE(OCC_is_part_occ_suppressed(m_partOcc));
+}
+
+// A component's solid topology seen in the assembly: an occurrence of a body, face or edge is of
+// the prototype's entity type and subtype, in each part occurrence, though its tag is no kernel
+// tag. The kernel entities have no host object yet when their occurrences are asked for.
+TEST_F(OccurrenceTest, EntityOccurrencesAreOfTheirPrototypesEntityType)
+{
+  const Vorn::Test::TwoOccurrences t = Vorn::Test::MakeTwoOccurrences(false);
+  std::vector<tag_t>               faces, edges;
+  VK_body_ask_faces_sm(t.body.body, faces);
+  VK_body_ask_edges_sm(t.body.body, edges);
+  ASSERT_FALSE(faces.empty());
+  ASSERT_FALSE(edges.empty());
+  struct Case
+  {
+    const char* what;
+    tag_t       prototype;
+    int         subtype;
+  };
+  for (const Case c : {Case{"body", t.body.body, VK_solid_body_subtype},
+                       Case{"face", faces.front(), VK_solid_face_subtype},
+                       Case{"edge", edges.back(), VK_solid_edge_subtype}})
+  {
+    SCOPED_TRACE(c.what);
+    for (tag_t partOcc : t.occurrences)
+    {
+      const tag_t occ = OCC_find_occurrence(partOcc, c.prototype);
+      ASSERT_NE(occ, NULL_TAG);
+      const auto* entity = dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(occ));
+      ASSERT_NE(entity, nullptr);
+      EXPECT_EQ(entity->ask_entity_type(), VK_solid_entity_type);
+      EXPECT_EQ(entity->ask_entity_subtype(), c.subtype);
+      int type = 0, subtype = 0;
+      EXPECT_FALSE(ES_solid_ask_type_and_subtype(occ, &type, &subtype));
+    }
+    EXPECT_NE(OCC_find_occurrence(t.occurrences[0], c.prototype),
+              OCC_find_occurrence(t.occurrences[1], c.prototype));
+  }
+  // An occurrence of an object without an entity type answers the base's.
+  const auto* item =
+      dynamic_cast<RM_entity*>(TAG_ask_pointer_of_tag(OCC_find_occurrence(m_partOcc, m_prototype)));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->ask_entity_type(), 0);
+  EXPECT_EQ(item->ask_entity_subtype(), 0);
 }

@@ -3,6 +3,7 @@
 #include "cam/CamSchema.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_ITypedObject.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "recognition/Cam_FeatureNumbering.h"
 #include "sys/Error.h"
@@ -255,9 +256,11 @@ void FakeFeatureRecognizer::CollectBodies(std::vector<tag_t>& out)
 
 std::set<OM::Object*> FakeFeatureRecognizer::GetThreads(const std::vector<tag_t>& faces)
 {
+  // Threads sit on the component's faces: a face occurrence is looked up by its prototype.
   std::set<OM::Object*> found;
   for (tag_t face : faces)
-    if (auto it = threads.find(face); it != threads.end())
+    if (auto it = threads.find(OCC_is_occurrence(face) ? OCC_ask_prototype_of_occ(face) : face);
+        it != threads.end())
       found.insert(it->second);
   return found;
 }
