@@ -9,10 +9,13 @@
 #include "modl/BlockParms.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
+#include "ncfeat/NCFEAT_face.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "part/Pmi.h"
 #include "support/KernelFixtures.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace Vorn;
@@ -106,6 +109,44 @@ TEST_F(NcfeatObserversTest, PmiOfFacesAndEdgesWithGdtSubFeatures)
   EXPECT_EQ(record->GetPMI(), all) << "only smart models are kept";
   record->SetPMI({});
   EXPECT_TRUE(record->GetPMI().empty());
+}
+
+// A face record of the hole wall shows the information annotating the wall, not that of one of the
+// wall's edges; after a save and reload of the part it finds the wall's annotation again.
+TEST_F(NcfeatObserversTest, FaceRecordShowsItsFacesInformationAlsoAfterReload)
+{
+  tag_t wall = NULL_TAG;
+  for (const tag_t face : m_faces)
+    if (VK_face_ask_type(face) == 4002)
+      wall = face;
+  std::vector<tag_t> rims;
+  VK_face_ask_edges_sm(wall, rims);
+  ASSERT_FALSE(rims.empty());
+  for (const auto& [entity, pmiType] : {std::pair{wall, 42}, {rims.front(), 41}})
+  {
+    const tag_t pmi = PMI_create_pmi_object(PMI_create_smart_model(m_part, false));
+    PMI_create_display_instance(pmi, pmiType);
+    PMI_create_group(m_part, {entity}, {pmi});
+  }
+  const auto shownTypes = [](NCFEAT* record)
+  {
+    std::vector<int> types;
+    for (const tag_t instance : record->CollectPmiDisplayInstances(true))
+      types.push_back(PMI_ask_type(instance));
+    return types;
+  };
+  NCFEAT_face* record = NCFEAT_faceFactory::object(m_part, UString("ZQHOLE"), wall, false);
+  EXPECT_EQ(shownTypes(record), std::vector<int>{42});
+
+  const std::string path = ::testing::TempDir() + "ncfeat_observers_pmi.prt";
+  PartFile::Save(m_part, path);
+  OM::ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  std::remove(path.c_str());
+  Part::Context::SetWorkPart(part);
+  const auto records = PART_cycle_objects(part, NCFEAT_face::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(shownTypes(OM::TagToTypedPointer<NCFEAT>(records[0])), std::vector<int>{42});
 }
 
 // Threads come from the recogniser for the record's faces; the first stored one is the symbolic
