@@ -40,16 +40,34 @@ constexpr int kTempRemoveHighlightMode = 3;
 
 const DSS_view_spec_t kAllViews{0, -1};
 
-// A preview body of the kernel body in the record's part, so that it is measured in the part's
-// units and its name is saved with the part; 0 when the host cannot make one.
-tag_t makePreviewBody(const NCFEAT* record, int kernelBody, int palette, const UString& name)
+// Whether a preview body is kept with the part. In-process bodies may be stored on the record
+// (m_ipwFeatureObjects is saved), so they go into the record's part and are measured in its
+// units. The machined-too-much and not-yet-machined previews are listed only for the session
+// (their lists are not saved): put into the part they would be saved with it and come back as
+// bodies no record lists, hides or removes, so they stay out of every part.
+enum class PreviewLife
+{
+  WithThePart,
+  SessionOnly
+};
+
+// A preview body of the kernel body; 0 when the host cannot make one.
+tag_t makePreviewBody(const NCFEAT* record, int kernelBody, int palette, const UString& name,
+                      PreviewLife life)
 {
   const tag_t body = Cam::FeatureUtils::CreateZqBody(
       static_cast<tag_t>(kernelBody), COLOR_ask_closest_color_in_displayed_part(palette),
       kPreviewTranslucency, true);
   if (body == NULL_TAG)
     return NULL_TAG;
-  Kernel::SetBodyPart(body, PART_ask_part_of_object(record->Tag()));
+  switch (life)
+  {
+  case PreviewLife::WithThePart:
+    Kernel::SetBodyPart(body, PART_ask_part_of_object(record->Tag()));
+    break;
+  case PreviewLife::SessionOnly:
+    break;
+  }
   if (Solid::SolidEntity* entity = Solid::ObjectOf(body))
     entity->SetUserObjectName(name);
   return body;
@@ -89,7 +107,8 @@ std::vector<tag_t> NCFEAT::CalculateIpwFeatureZqBodies(bool flag)
     const UString name =
         UString::Format("%s_already_machined_in_%s_volume_%d", GetUserObjectName().utf8(),
                         partName.utf8(), static_cast<int>(made.size()) + 1);
-    if (const tag_t body = makePreviewBody(this, kernelBody, kAlreadyMachinedPalette, name))
+    if (const tag_t body = makePreviewBody(this, kernelBody, kAlreadyMachinedPalette, name,
+                                           PreviewLife::WithThePart))
       made.push_back(body);
   }
   return made;
@@ -151,7 +170,8 @@ std::vector<tag_t> NCFEAT::GetMachinedTooMuchBodies()
     const int     index = GetNumberMachinedTooMuchBodies();
     const UString name =
         UString::Format("%s_machined_too_much%d", GetUserObjectName().utf8(), index + 1);
-    if (const tag_t body = makePreviewBody(this, kernelBody, kMachinedTooMuchPalette, name))
+    if (const tag_t body = makePreviewBody(this, kernelBody, kMachinedTooMuchPalette, name,
+                                           PreviewLife::SessionOnly))
     {
       SetNumberMachinedTooMuchBodies(index + 1);
       SetMachinedTooMuchBody(index, Solid::ObjectOf(body));
@@ -170,7 +190,8 @@ std::vector<tag_t> NCFEAT::GetNotYetMachinedBodies()
     const int     index = GetNumberNotYetMachinedBodies();
     const UString name =
         UString::Format("%s_not_yet_machined%d", GetUserObjectName().utf8(), index + 1);
-    if (const tag_t body = makePreviewBody(this, kernelBody, kNotYetMachinedPalette, name))
+    if (const tag_t body = makePreviewBody(this, kernelBody, kNotYetMachinedPalette, name,
+                                           PreviewLife::SessionOnly))
     {
       SetNumberNotYetMachinedBodies(index + 1);
       SetNotYetMachinedBody(index, Solid::ObjectOf(body));

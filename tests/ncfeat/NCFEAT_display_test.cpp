@@ -15,6 +15,7 @@
 #include "kernel/vk.h"
 #include "part/Display.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "part/Pmi.h"
 #include "support/KernelFixtures.h"
 #include "sys/Environment.h"
@@ -114,7 +115,15 @@ protected:
     Session::TearDown();
   }
   static UString nameOf(tag_t body) { return Solid::ObjectOf(body)->GetUserObjectName(); }
-  static bool    kernelAlive(tag_t body)
+  static std::vector<tag_t> bodiesOf(const NCFEAT* record, const OM::AttributeId& list)
+  {
+    std::vector<tag_t> bodies;
+    for (int i = 0; i < Cam::Schema::GetArrayCount(record, list); ++i)
+      if (const OM::Object* body = Cam::Schema::GetReferenceElement(record, list, i))
+        bodies.push_back(body->Tag());
+    return bodies;
+  }
+  static bool kernelAlive(tag_t body)
   {
     logical alive = false;
     QB_ENTITY_is(body, &alive);
@@ -164,6 +173,46 @@ TEST_F(NcfeatDisplayTest, PreviewBodiesAreNumberedAndResetByRemoveTemporaryBodie
   const std::vector<tag_t> fresh = m_record->GetMachinedTooMuchBodies();
   ASSERT_FALSE(fresh.empty());
   EXPECT_EQ(nameOf(fresh[0]), UString("HOLE_A_machined_too_much1"));
+}
+
+// Saving the part keeps what the record stores and drops the previews it lists for the session:
+// the display volume comes back in the record's solid bodies with its name; the machined-too-much
+// and not-yet-machined lists come back empty and leave no body behind in the part, and new
+// previews number from 1 again.
+TEST_F(NcfeatDisplayTest, SaveAndReloadKeepsTheDisplayVolumeAndDropsThePreviews)
+{
+  ASSERT_EQ(m_record->GetMachinedTooMuchBodies().size(), 2u);
+  const std::vector<tag_t> notYet = m_record->GetNotYetMachinedBodies();
+  ASSERT_EQ(notYet.size(), 1u);
+  EXPECT_EQ(bodiesOf(m_record, NCFEAT::m_notYetMachinedBodiesAttId), notYet);
+  std::vector<tag_t> volumes;
+  m_record->CalculateVolumes(volumes);
+  ASSERT_EQ(volumes.size(), 1u);
+  const UString     volumeName = nameOf(volumes[0]);
+  const std::string path       = ::testing::TempDir() + "ncfeat_display_previews.prt";
+  PartFile::Save(m_part, path);
+  OM::ResetSessionForTesting();
+
+  const tag_t              part    = PartFile::Load(path);
+  const std::vector<tag_t> records = PART_cycle_objects(part, NcfeatTest::TestRecord::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  auto* loaded = OM::TagToTypedPointer<NCFEAT>(records[0]);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->GetNumberSolidBodies(), 1);
+  const tag_t volume = loaded->GetSolidBody(0);
+  EXPECT_EQ(nameOf(volume), volumeName);
+  EXPECT_NEAR(Cam::GetBodyVolume(volume), kCylinderVolume, 1e-6 * kCylinderVolume);
+  EXPECT_EQ(loaded->GetNumberMachinedTooMuchBodies(), 0);
+  EXPECT_EQ(loaded->GetNumberNotYetMachinedBodies(), 0);
+  for (tag_t body : Kernel::AskPartBodies(part))
+  {
+    const std::string name = nameOf(body).str();
+    EXPECT_EQ(name.find("machined_too_much"), std::string::npos) << name;
+    EXPECT_EQ(name.find("not_yet_machined"), std::string::npos) << name;
+  }
+  const std::vector<tag_t> fresh = loaded->GetNotYetMachinedBodies();
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(nameOf(fresh[0]), UString("HOLE_A_not_yet_machined1"));
 }
 
 // No calculator registered: no previews and no volume.
