@@ -518,11 +518,11 @@ private:
     return field;
   }
 
-  static void fillEntry(TaggingTemplate& entry, BarList list)
+  static void fillEntry(TaggingTemplate& entry, const BarList& list)
   {
     if (list.fields.size() > entry.fields.size())
       fail();
-    entry.text       = std::move(list.text);
+    entry.text       = list.text;
     entry.fieldCount = static_cast<int>(list.fields.size());
   }
 
@@ -530,22 +530,21 @@ private:
   {
     if (record.templates.empty())
       fail();
-    BarList          list    = barList(line);
-    TaggingTemplate& entry   = record.templates[0];
-    const auto       columns = list.fields;
-    fillEntry(entry, std::move(list));
-    for (std::size_t f = 0; f < columns.size(); ++f)
-      entry.fields[f] = column(record, columns[f]);
+    const BarList    list  = barList(line);
+    TaggingTemplate& entry = record.templates[0];
+    fillEntry(entry, list);
+    for (std::size_t f = 0; f < list.fields.size(); ++f)
+      entry.fields[f] = column(record, list.fields[f]);
   }
 
   static void readRow(TaggingRecord& record, TaggingTemplate& row, const Line& line)
   {
     const TaggingTemplate& columns = record.templates[0];
-    BarList                list    = barList(line);
+    const BarList          list    = barList(line);
     if (static_cast<int>(list.fields.size()) != columns.fieldCount)
       fail();
-    const auto fields = list.fields;
-    fillEntry(row, std::move(list));
+    const std::vector<std::string>& fields = list.fields;
+    fillEntry(row, list);
     for (std::size_t f = 0; f < fields.size(); ++f)
     {
       const TaggingTemplateField& col   = columns.fields[f];
