@@ -316,6 +316,31 @@ TEST_F(FeatureModelTest, ComparisonLooksAtCoordinateSystemAndRoles)
   RDEBUG__enabled = false;
 }
 
+// Features of a type start without a coordinate system: two such are equal on that count, and one
+// that has a frame differs from one that has none, whichever of them asks.
+TEST_F(FeatureModelTest, FeaturesWithoutCoordinateSystemsCompareWithoutFailing)
+{
+  Feature*    a      = typed("ZQHOLE", "A");
+  Feature*    b      = typed("ZQHOLE", "B");
+  Feature*    placed = typed("ZQHOLE", "C");
+  const tag_t xform  = XFORM_create_doubles(m_part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                            Math::Vector3(0, 1, 0), 1.0);
+  placed->SetCsystem(CSYSTEM_xform_create(m_part, 2, xform));
+  ASSERT_NE(placed->GetCoordinateSystem(), nullptr);
+  System::Assert::ClearReports();
+  EXPECT_TRUE(a->IsEqual(static_cast<const IFeature*>(b)));
+  RDEBUG__enabled = true;
+  System::Debug::SetFlag("Cam_FBM_Update", 1);
+  EXPECT_FALSE(a->IsEqual(static_cast<const IFeature*>(placed)));
+  EXPECT_FALSE(placed->IsEqual(static_cast<const IFeature*>(a)));
+  EXPECT_NE(System::Log::SystemLogText().find(
+                "Vorn::Cam::Feature C changed. Reason: coordinate systems are not the same"),
+            std::string::npos);
+  System::Debug::ResetForTests();
+  RDEBUG__enabled = false;
+  EXPECT_TRUE(System::Assert::Reports().empty());
+}
+
 TEST_F(FeatureModelTest, ClonesOfAPlainFeatureAnswerNullWithoutRecursion)
 {
   Feature* f = make();
