@@ -9,7 +9,6 @@
 #include "modl/InstanceParms.h"
 #include "modl/InstanceSet.h"
 #include "ncfeat/ncfeat_entities.h"
-#include "ncfeat/ncfeat_module_functions.h"
 #include "om/ObjectStore.h"
 #include "part/Expression.h"
 #include "part/Occurrence.h"
@@ -338,14 +337,7 @@ void NCFEAT_advanced_hole::GetFacesOfFeature(tag_t body, tag_t frec, int* count,
   DBC_ASSERT(ftrBody == body, "ftrBody == body_tag");
   objects.insert(objects.end(), edges.begin(), edges.end());
   if (ftrBody != NULL_TAG && OCC_is_occurrence(ftrBody))
-  {
-    const tag_t        partOccurrence = OCC_ask_part_occurrence(ftrBody);
-    std::vector<tag_t> inOccurrence;
-    for (const tag_t object : objects)
-      if (const tag_t occurrence = NCFEAT_ask_occurrence_of_entity(object, partOccurrence))
-        inOccurrence.push_back(occurrence);
-    objects.swap(inOccurrence);
-  }
+    MapFacesIntoOccurrence(ftrBody, objects);
   HandOut(objects, count, faces);
 }
 
@@ -370,15 +362,10 @@ bool NCFEAT_advanced_hole::GetModelingFeatureDirection(Math::Vector3& direction)
     {
       Math::Point3 origin;
       ApplyGroupTransforms(FREC_ask_frec(frec), origin, outward, true);
-      double motion[16];
-      if (get_composite_motion(instance, motion) != 0)
+      Modl::Motion motion{};
+      if (get_composite_motion(instance, motion.data()) != 0)
         return false;
-      Math::Vector3 moved;
-      for (int row = 0; row < 3; ++row)
-        moved[row] = (motion[row * 4] * outward[0] + motion[row * 4 + 1] * outward[1] +
-                      motion[row * 4 + 2] * outward[2]) /
-                     motion[15];
-      outward = moved;
+      Modl::ApplyToDirection(motion, outward.Data());
     }
     direction = outward;
     success   = true;
