@@ -423,20 +423,20 @@ void NCFEAT_advanced_hole::CollectUdaFeatures(std::vector<tag_t>& features) cons
   if (const tag_t instance = GetInstanceFrec(); instance != NULL_TAG)
   {
     addOnce(features, instance);
-    tag_t lastInstance = NULL_TAG;
-    for (tag_t reached = instance; reached != NULL_TAG && ISET_is_an_instance_frec(reached);
-         reached       = ISET_ask_master_of_iset(ISET_ask_iset_of_instance(reached)))
-      lastInstance = reached;
-    addOnce(features, lastInstance);
+    addOnce(features, LastInstanceOf(instance));
   }
   addOnce(features, ask_master_feature_tag());
   if (IsPartOfPattern())
   {
+    // Patterns nest only a few levels; the bound guards against a damaged file whose masters loop.
     tag_t reached = ask_feature_tag();
-    for (tag_t master = ModlFeature::GetMasterOfPatternDerivedFeature(reached);
-         master != NULL_TAG && master != reached;
-         master = ModlFeature::GetMasterOfPatternDerivedFeature(reached))
+    for (int guard = 0; guard < 64; ++guard)
+    {
+      const tag_t master = ModlFeature::GetMasterOfPatternDerivedFeature(reached);
+      if (master == NULL_TAG || master == reached)
+        break;
       reached = master;
+    }
     const tag_t parent = FREC_ask_parent(reached);
     if (packageParms(parent))
       addOnce(features, parent);

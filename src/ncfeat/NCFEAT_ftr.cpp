@@ -661,6 +661,18 @@ bool NCFEAT_ftr::ask_matching_entity(tag_t otherFeature, tag_t entity, tag_t* ma
   return *match != NULL_TAG;
 }
 
+tag_t NCFEAT_ftr::LastInstanceOf(tag_t record)
+{
+  tag_t last = NULL_TAG;
+  // Sets nest only a few levels; the bound guards against a damaged file whose sets loop.
+  for (int guard = 0; guard < 64 && record != NULL_TAG && ISET_is_an_instance_frec(record); ++guard)
+  {
+    last   = record;
+    record = ISET_ask_master_of_iset(ISET_ask_iset_of_instance(record));
+  }
+  return last;
+}
+
 // ---- suppression and equality ----
 
 bool NCFEAT_ftr::IsFrecSuppressed(tag_t frec)
@@ -815,17 +827,7 @@ void NCFEAT_ftr::CollectUdaFeatures(std::vector<tag_t>& features) const
   if (owner == NULL_TAG || !isLoaded(owner))
     return;
   addOnce(features, owner);
-  if (ISET_is_an_instance_frec(owner))
-  {
-    tag_t lastInstance = owner;
-    tag_t reached      = owner;
-    for (int guard = 0; guard < 64 && ISET_is_an_instance_frec(reached); ++guard)
-    {
-      lastInstance = reached;
-      reached      = ISET_ask_master_of_iset(ISET_ask_iset_of_instance(reached));
-    }
-    addOnce(features, lastInstance);
-  }
+  addOnce(features, LastInstanceOf(owner));
   tag_t reached = owner;
   for (int guard = 0; guard < 64 && reached != NULL_TAG && DM_is_a_instance_frec(reached); ++guard)
   {

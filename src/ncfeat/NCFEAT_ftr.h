@@ -128,6 +128,9 @@ protected:
   static void MapFacesThroughCopy(tag_t copyRecord, std::vector<tag_t>& faces);
   // Each face taken to its occurrence in the body's part occurrence; those without one dropped.
   static void MapFacesIntoOccurrence(tag_t body, std::vector<tag_t>& faces);
+  // The last instance going up the instance sets from record (to the master of the outermost
+  // set); 0 when record is no instance.
+  static tag_t LastInstanceOf(tag_t record);
   // Hands faces out as an SM_alloc array.
   static void HandOut(const std::vector<tag_t>& faces, int* count, tag_t** out);
   // The faces of an SM_alloc array, which is freed.
