@@ -90,9 +90,9 @@ OM::UpdateResult NCFEAT_arc_wedm::update()
   GetAxisZ(favourite);
   recognizer->SetFavoriteFeatureDirection(favourite);
 
-  double     colour    = -1.0;
-  const auto attribute = GetAttributeByName(UString("COLOR"));
-  const bool byColour  = attribute && Cam::GetAttributeValue(attribute, colour) && colour != -1.0;
+  // The colour is an integer attribute; -1 means the record has none.
+  int        colour   = -1;
+  const bool byColour = ask_attribute_integer_value(UString("COLOR"), colour) && colour != -1;
   std::vector<tag_t> found;
   recognizer->IdentifyZqFeatures(1, &arc, {GetName()}, {}, false, byColour, false, found);
 
