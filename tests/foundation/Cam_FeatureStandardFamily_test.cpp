@@ -237,6 +237,17 @@ TEST_F(FeatureStandardFamilyTest, FactoriesGiveTheirTypesAndExactlyTheirInterfac
   EXPECT_EQ(Schema::GetInterface<IFeatureHole>(backBore), static_cast<IFeatureHole*>(backBore));
 }
 
+// The separate thread object of older parts is a thread and a standard feature, nothing more.
+TEST_F(FeatureStandardFamilyTest, TheSeparateThreadObjectAnswersOnlyItsInterfaces)
+{
+  FeatureMixinThread*         mixin = FeatureMixinThreadFactory::CreateFeature(part());
+  const std::set<std::string> own   = {"Vorn::Cam::IFeatureStandard", "Vorn::Cam::IFeatureThread"};
+  for (const char* name : kAllInterfaces)
+    EXPECT_EQ(mixin->GetInterfaceByName(name) != nullptr, own.count(name) == 1) << name;
+  EXPECT_EQ(mixin->GetInterfaceByName("vorn::cam::ifeaturethread"), nullptr);
+  EXPECT_EQ(Schema::GetInterface<IFeatureThread>(mixin), static_cast<IFeatureThread*>(mixin));
+}
+
 TEST_F(FeatureStandardFamilyTest, OwnerCreationTypesAndTheObsoleteThreadedHoles)
 {
   EXPECT_EQ(HoleThroughFactory::CreateFeature(part())->GetType(), UString("ZQHOLE"));
