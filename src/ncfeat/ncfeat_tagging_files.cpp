@@ -559,9 +559,12 @@ private:
           record.pages[col.pageIndex].attributes[col.attributeIndex];
       if (attribute.inputAllowed)
         continue;
+      // The blank first value counts only beside listed values: an attribute with none and
+      // without free input accepts no field at all.
       bool listed = false;
-      for (const std::string& value : attribute.values)
-        listed = listed || value == fields[f];
+      if (attribute.valueCount > 0)
+        for (const std::string& value : attribute.values)
+          listed = listed || value == fields[f];
       if (!listed)
         fail("VALUE IN TEMPLATE NOT INCLUDED IN THE DEFAULT VALUES.");
     }

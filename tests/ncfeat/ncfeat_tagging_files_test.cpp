@@ -286,6 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"RowValueNotListed", "TEMPLATE | 6.0 | H7 |", "TEMPLATE | 6.0 | H9 |", 2,
                   "VALUE IN TEMPLATE NOT INCLUDED IN THE DEFAULT VALUES."},
         Malformed{"FreeInputAcceptsAnyValue", "TEMPLATE | 6.0 |", "TEMPLATE | 6.5 |", 0, ""},
+        // Without listed values and without free input not even the blank field is accepted.
+        Malformed{"BlankFieldOfAttributeWithoutValues", "VALUE \"H7\"\nVALUE \"H8\"\n", "", 2,
+                  "VALUE IN TEMPLATE NOT INCLUDED IN THE DEFAULT VALUES.",
+                  "TEMPLATE | 6.0 | H7 | 1 |", "TEMPLATE | 6.0 | | 1 |"},
         Malformed{"ColumnNamesNothing", "| Diameter | Fit | K |", "| Diameter | Fits | K |", 2, ""},
         Malformed{"EmptyName", "FEATURE_NAME \"HOLE\"", "FEATURE_NAME \"\"", 2, ""},
         Malformed{"TemplatesWithoutWord", "FEATURE_TEMPLATES NO", "FEATURE_TEMPLATES", 2, ""},
