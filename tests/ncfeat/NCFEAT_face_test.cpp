@@ -52,7 +52,8 @@ protected:
 
 // A frustum of radii 5 and 10 against cone faces of other sizes: its smaller rim answers the
 // other's smaller rim and its larger the larger, also where position would pair them the other way
-// (a frustum turned over so that its wide end lies where this one's narrow end is).
+// (a frustum turned over so that its wide end lies where this one's narrow end is) or list order
+// would (a countersink that lists its smaller rim first).
 TEST_F(NcfeatFaceTest, ConeRimsMatchByRankInRadius)
 {
   const double       angle = 30.0, height = 5.0 / std::tan(angle * M_PI / 180.0); // radii 5 and 10
@@ -60,6 +61,7 @@ TEST_F(NcfeatFaceTest, ConeRimsMatchByRankInRadius)
   std::vector<tag_t> rims;
   VK_face_ask_edges_sm(first->ask_feature_tag(), rims);
   ASSERT_EQ(rims.size(), 2u);
+  EXPECT_GT(radiusMm(rims[0]), radiusMm(rims[1])) << "its larger rim first";
 
   // Turned over about z = 0 and lifted by its height (4 mm): wide rim of radius 7 at z = 0.
   const QB_TRANSF_sf_t turnedOver{
@@ -71,13 +73,15 @@ TEST_F(NcfeatFaceTest, ConeRimsMatchByRankInRadius)
     tag_t       cone;
     double      smaller, larger; // mm
     double      wideTowardsZ;    // sign of the cone axis, which points to the wide end
+    bool        largerFirst;     // the face lists its larger rim first
   } cases[] = {
       {"smaller frustum aside", coneOf(Vorn::Test::MakeFrustum(kMm, 3.0, 4.0, 45.0).body, &aside),
-       3.0, 7.0, 1.0},
+       3.0, 7.0, 1.0, true},
       {"turned-over frustum",
-       coneOf(Vorn::Test::MakeFrustum(kMm, 3.0, 4.0, 45.0).body, &turnedOver), 3.0, 7.0, -1.0},
+       coneOf(Vorn::Test::MakeFrustum(kMm, 3.0, 4.0, 45.0).body, &turnedOver), 3.0, 7.0, -1.0,
+       true},
       {"countersink of a block", coneOf(Vorn::Test::MakeCountersink(kMm, {}, 10.0, 20.0).body), 5.0,
-       10.0, 1.0},
+       10.0, 1.0, false},
   };
   for (const Case& c : cases)
   {
@@ -87,7 +91,11 @@ TEST_F(NcfeatFaceTest, ConeRimsMatchByRankInRadius)
     ASSERT_EQ(VK_face_ask_data(c.cone, nullptr, nullptr, axis, nullptr, nullptr, nullptr, nullptr),
               0);
     EXPECT_NEAR(axis[2], c.wideTowardsZ, 1e-9);
-    NCFEAT_face* second = record(c.cone);
+    NCFEAT_face*       second = record(c.cone);
+    std::vector<tag_t> otherRims;
+    VK_face_ask_edges_sm(c.cone, otherRims);
+    ASSERT_EQ(otherRims.size(), 2u);
+    EXPECT_EQ(radiusMm(otherRims[0]) > radiusMm(otherRims[1]), c.largerFirst);
     for (const tag_t rim : rims)
     {
       tag_t match = 7;
