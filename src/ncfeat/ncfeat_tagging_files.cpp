@@ -81,7 +81,7 @@ struct Line
 };
 
 // Splits the bytes into lines: a line feed or a byte 0xFF ends a line, 0xFF at the start of a line
-// ends the file; a line over kMaxLine characters comes back as one too-long piece of kMaxLine + 1
+// ends the file; a line over kMaxLine characters comes back as one too-long line of kMaxLine + 1
 // characters followed by the rest.
 class LineReader
 {
