@@ -40,7 +40,6 @@ OM::AttributeId NCFEAT_ftr::colorAttId;
 
 namespace
 {
-constexpr int           kSolidEntityType   = 70;
 constexpr std::uint32_t kBodyChangeFlags   = 0x40003;
 constexpr int           kFirstMirrorEntry  = 1;
 constexpr int           kFirstPathEntry    = 2;
@@ -636,19 +635,19 @@ bool NCFEAT_ftr::ask_matching_entity(tag_t otherFeature, tag_t entity, tag_t* ma
   // Any other entity that is no face or edge of a solid has no counterpart.
   int type = 0, subtype = 0;
   if (!isThreadCurve && ES_solid_ask_type_and_subtype(entity, &type, &subtype) &&
-      type == kSolidEntityType)
+      type == VK_solid_entity_type)
   {
     std::map<tag_t, tag_t> map;
     NCFEAT_map_frec_entities(mine, theirs, map);
     tag_t reference = NULL_TAG;
-    if (subtype == 3)
+    if (subtype == VK_solid_edge_subtype)
       reference = EREF_ask_eref_of_edge(entity);
-    else if (subtype == 2)
+    else if (subtype == VK_solid_face_subtype)
       reference = FREF_ask_fref_of_face(entity);
     const auto it = reference != NULL_TAG ? map.find(reference) : map.end();
     if (it != map.end())
-      *match =
-          subtype == 3 ? EREF_ask_kt_eid_of_eref(it->second) : FREF_ask_kt_eid_of_fref(it->second);
+      *match = subtype == VK_solid_edge_subtype ? EREF_ask_kt_eid_of_eref(it->second)
+                                                : FREF_ask_kt_eid_of_fref(it->second);
     if (*match != NULL_TAG && (isAsleep(*match) || !isLive(*match)))
       *match = NULL_TAG;
   }
