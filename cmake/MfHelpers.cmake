@@ -26,7 +26,8 @@ endfunction()
 #   One GoogleTest executable per folder under test, registered with CTest under LABEL.
 function(mf_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Each test process gets a temporary folder of its own (tests run in parallel, one per process).
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PerProcessTempDir.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main mf_warnings)
   target_compile_definitions(${name} PRIVATE MF_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
