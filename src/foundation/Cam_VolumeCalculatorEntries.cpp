@@ -1,13 +1,15 @@
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 
+#include "foundation/ServiceRegistry.h"
+
 namespace Vorn::Cam::VolumeCalculatorEntries
 {
 namespace
 {
+using Registry = ServiceRegistry<Entries>;
 Entries& entries()
 {
-  static Entries registered;
-  return registered;
+  return Registry::Current();
 }
 
 template <class F, class... A> Calculator call(const F& entry, A&&... args)
@@ -18,17 +20,17 @@ template <class F, class... A> Calculator call(const F& entry, A&&... args)
 
 void Register(const Entries& given)
 {
-  entries() = given;
+  Registry::Register(given);
 }
 
 void Reset()
 {
-  entries() = Entries();
+  Registry::Reset();
 }
 
 const Entries& Get()
 {
-  return entries();
+  return Registry::Current();
 }
 
 Calculator CreateAdjustToIPWCalculator(IInProcessFeature* feature)
