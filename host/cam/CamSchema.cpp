@@ -309,6 +309,12 @@ void registerAll()
           {&SC_collector::ThisClassId, &SC_collector::m_resultAttId, "m_result", nullptr, nullptr,
            604, Member<&SC_collector::m_result>(), kVla, TypeWord(OM::kTypeTag, kDimensionVariable),
            OM::kRefWordReference},
+          {&SC_collector::ThisClassId, &SC_collector::m_inputLabelsAttId, "m_inputLabels", nullptr,
+           nullptr, 605, Member<&SC_collector::m_inputLabels>(), kVla,
+           TypeWord(OM::kTypeTag, kDimensionVariable), OM::kRefWordReference},
+          {&SC_collector::ThisClassId, &SC_collector::m_regionSeedAttId, "m_regionSeed", nullptr,
+           nullptr, 606, Member<&SC_collector::m_regionSeed>(), 0, TypeWord(OM::kTypeTag),
+           OM::kRefWordReference},
       },
       "Vorn::CSO", &OM::CreateCallbackFor<SC_collector>, &OM::SizeCallbackFor<SC_collector>);
   reg("PATH_entity", &PATH_entity::ThisClassId, 43, 0,

@@ -2,6 +2,7 @@
 
 #include "kernel/QBPlus.h"
 #include "kernel/vk.h"
+#include "modl/FaceLabels.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
@@ -12,7 +13,18 @@ namespace Vorn
 {
 int             SC_collector::ThisClassId = 0;
 OM::AttributeId SC_collector::m_ruleTypesAttId, SC_collector::m_ruleCountsAttId,
-    SC_collector::m_ruleInputsAttId, SC_collector::m_resultAttId;
+    SC_collector::m_ruleInputsAttId, SC_collector::m_resultAttId, SC_collector::m_inputLabelsAttId,
+    SC_collector::m_regionSeedAttId;
+
+namespace
+{
+bool isEdge(tag_t entity)
+{
+  int type = 0, subtype = 0;
+  return ES_solid_ask_type_and_subtype(entity, &type, &subtype) &&
+         subtype == VK_solid_edge_subtype && Vorn::QBPlus::EntityIsAlive(entity);
+}
+} // namespace
 
 void SC_collector::AddRule(const SC_rule_t& rule)
 {
@@ -21,9 +33,76 @@ void SC_collector::AddRule(const SC_rule_t& rule)
   m_ruleCounts.push_back(static_cast<int>(rule.inputs.size()));
   // Through the object model, so that the inputs know their referrer.
   OM::Value inputs = OM::GetAttributeValue(this, m_ruleInputsAttId);
+  OM::Value labels = OM::GetAttributeValue(this, m_inputLabelsAttId);
+  // Inputs of rules stored before labels were kept have none.
+  labels.items.resize(inputs.items.size(), OM::Scalar(tag_t{NULL_TAG}));
   for (tag_t t : rule.inputs)
+  {
     inputs.items.emplace_back(t);
+    const tag_t label =
+        rule.type == SC_rule_type_edges && isEdge(t) ? EREF_ask_eref_of_edge(t) : NULL_TAG;
+    labels.items.emplace_back(label);
+  }
   OM::SetAttributeValue(this, m_ruleInputsAttId, inputs);
+  OM::SetAttributeValue(this, m_inputLabelsAttId, labels);
+}
+
+bool SC_collector::RefindLabelledEdges()
+{
+  OM::Value   inputs  = OM::GetAttributeValue(this, m_ruleInputsAttId);
+  bool        changed = false;
+  std::size_t at      = 0;
+  for (std::size_t r = 0; r < m_ruleTypes.size() && r < m_ruleCounts.size(); ++r)
+    for (int i = 0; i < m_ruleCounts[r] && at < m_ruleInputs.size(); ++i, ++at)
+    {
+      if (m_ruleTypes[r] != SC_rule_type_edges || at >= m_inputLabels.size() ||
+          m_inputLabels[at] == NULL_TAG || isEdge(m_ruleInputs[at]))
+        continue;
+      const tag_t now = EREF_ask_kt_eid_of_eref(m_inputLabels[at]);
+      if (now != NULL_TAG && now != m_ruleInputs[at] && isEdge(now))
+      {
+        inputs.items[at] = OM::Scalar(now);
+        changed          = true;
+      }
+    }
+  if (changed)
+  {
+    OM::OM__log(this);
+    OM::SetAttributeValue(this, m_ruleInputsAttId, inputs);
+  }
+  return changed;
+}
+
+std::vector<tag_t> SC_collector::AskBoundaryEdges()
+{
+  RefindLabelledEdges();
+  std::vector<tag_t> edges;
+  for (const SC_rule_t& rule : AskRules())
+    if (rule.type == SC_rule_type_edges)
+      for (tag_t edge : rule.inputs)
+        if (isEdge(edge) && std::find(edges.begin(), edges.end(), edge) == edges.end())
+          edges.push_back(edge);
+  return edges;
+}
+
+void SC_collector::RememberRegionSeed(tag_t seed)
+{
+  const tag_t label = Vorn::QBPlus::EntityIsAlive(seed) ? FREF_ask_fref_of_face(seed) : NULL_TAG;
+  if (label == m_regionSeed)
+    return;
+  OM::OM__log(this);
+  OM::SetReferencedObject(this, m_regionSeedAttId, label);
+}
+
+tag_t SC_collector::AskRegionSeed(tag_t seed) const
+{
+  if (seed != NULL_TAG && Vorn::QBPlus::EntityIsAlive(seed))
+    return seed;
+  if (m_regionSeed == NULL_TAG)
+    return seed;
+  // Only a seed that is gone is looked for by its label; anything else is the caller's.
+  const tag_t now = FREF_ask_kt_eid_of_fref(m_regionSeed);
+  return now != NULL_TAG ? now : seed;
 }
 
 std::vector<SC_rule_t> SC_collector::AskRules() const
@@ -43,6 +122,7 @@ std::vector<SC_rule_t> SC_collector::AskRules() const
 
 std::vector<tag_t> SC_collector::Evaluate()
 {
+  RefindLabelledEdges();
   std::vector<tag_t> out;
   auto               add = [&](tag_t t)
   {
@@ -84,7 +164,8 @@ void SC_collector::on_reference_deleted(OM::MethodicObject*      object,
                                         OM_deleted_ref_action_t* action)
 {
   CSO::on_reference_deleted(object, attribute, deleted, action);
-  if (attribute == m_ruleInputsAttId || attribute == m_resultAttId)
+  if (attribute == m_ruleInputsAttId || attribute == m_resultAttId ||
+      attribute == m_inputLabelsAttId || attribute == m_regionSeedAttId)
     *action = OM_deleted_ref_null;
 }
 

@@ -160,9 +160,9 @@ OM::UpdateResult GeometrySet::update()
   rule->Evaluate(evaluated);
   for (tag_t tag : evaluated)
   {
-    // Only object-model objects can be linked; this host has no light-weight occurrences to
-    // promote, so anything but a tagged object is left out.
-    if (dynamic_cast<OM::TaggedObject*>(TAG_ask_pointer_of_tag(tag)))
+    // Only object-model objects can be linked; a kernel entity's object is made on first need.
+    // This host has no light-weight occurrences to promote, so anything else is left out.
+    if (dynamic_cast<OM::TaggedObject*>(OM_ask_object_of_tag(tag)))
       InsertEntity(tag);
   }
   return OM::UpdateResult::Ok;

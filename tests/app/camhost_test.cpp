@@ -264,6 +264,23 @@ TEST(Camhost, ClassesListsTheNcFeatureRecordSchemas)
             std::string::npos);
 }
 
+// The region boundary feature and its rule register with their own schemas at load.
+TEST(Camhost, ClassesListsTheRegionBoundaryClasses)
+{
+  const ProcessRun run = runCamhost({"classes"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* expected :
+       {"Vorn::Cam::RegionBoundaryFeature parent=Vorn::NCFEAT "
+        "schema=Vorn::Cam::RegionBoundaryFeature "
+        "version=1 number=100 flags=0x0\n",
+        "Vorn::Cam::RegionBoundaryRule parent=Vorn::Cam::GeometryRule "
+        "schema=Vorn::Cam::RegionBoundaryRule version=1 number=200 flags=0x0\n"
+        "  m_dAngleTolerance number=203 type=0x6 dimension=single flags=0x0\n"
+        "  m_traverseInteriorEdges number=201 type=0x0 dimension=single flags=0x0\n"
+        "  m_useTangentEdgeAngles number=202 type=0x0 dimension=single flags=0x0\n"})
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+}
+
 // The tagging job end to end: the example plate's tagged walls become features in one run, and a
 // second run reads them back from the saved part with their names, types, statuses, attributes
 // and faces.

@@ -94,6 +94,37 @@ ModelFixture MakePlateWithHoles(const char* partName)
   return m;
 }
 
+ModelFixture MakePocketedPlate(const char* partName, bool inch)
+{
+  const double s = inch ? 1.0 / 25.4 : 1.0;
+  ModelFixture m;
+  m.part = PART_create_part(partName, inch ? PART_inches : PART_millimetres);
+  m.base = block(m.part, 100 * s, 80 * s, 25 * s);
+  // The rounded rectangle on the top, counter-clockwise about +z: sides and quarter arcs.
+  std::vector<double> sketch = {0, 0, 25 * s, 1, 0, 0, 0, 0, 1};
+  const double        a = 15 * s, b = 10 * s, r = 5 * s, u = 20 * s, v = 15 * s;
+  const double        segments[8][6] = {
+             {0, -a, -v, a, -v, 0}, {1, a, -b, r, -90, 0},    {0, u, -b, u, b, 0},
+             {1, a, b, r, 0, 90},   {0, a, v, -a, v, 0},      {1, -a, b, r, 90, 180},
+             {0, -u, b, -u, -b, 0}, {1, -a, -b, r, 180, 270},
+  };
+  for (const auto& segment : segments)
+    sketch.insert(sketch.end(), segment, segment + 6);
+  const tag_t profile = MODL_create_feature(m.part, SKETCH_PARMS::ThisClassId, sketch);
+  const tag_t pocket =
+      MODL_create_feature(m.part, SWEEP_extruded_parms::ThisClassId,
+                          {SWEEP_based_parms::kSubtract, -10 * s, 0}, m.base, profile);
+  const tag_t drilled = MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                            hole(0, 0, 15 * s, 6 * s, 8 * s, 118, false), m.base);
+  m.features          = {profile, pocket, drilled};
+  UpdateOrThrow(m.part);
+  const double pocketArea = 40 * 30 - (4 - kPi) * 25;
+  const double tip        = 3 / std::tan(59 * kPi / 180);
+  m.volume = (100 * 80 * 25 - pocketArea * 10 - kPi * 9 * 8 - kPi * 9 * tip / 3) * s * s * s;
+  m.faces  = 6 + 9 + 2;
+  return m;
+}
+
 ModelFixture MakeBlindDrilledPart(const char* partName, double depth)
 {
   ModelFixture m;

@@ -33,6 +33,13 @@ ModelFixture MakePlateWithBoss(const char* partName = "boss");
 // Round bar of radius 20 and length 60 (revolved sketch) with a groove from radius 15 between
 // z = 20 and z = 30 (revolved sketch, subtracted). features: bar sketch, groove sketch, groove.
 ModelFixture MakeGroovedBar(const char* partName = "groove");
+// Plate 100 x 80 x 25 mm with a pocket 40 x 30, 10 deep, corner radii 5, from the top at the centre
+// (a sketch on the top, extruded and subtracted) and a blind hole of diameter 6, depth 8 with a
+// 118 degree drill point at the centre of the pocket floor. In an inch part every size is the same
+// length in inches (divided by 25.4). features: the pocket's sketch, the pocket, the hole; the
+// pocket's start (SWEEP_extruded_parms::kStart, -10 part units) is its depth below the top;
+// volume in the part's units cubed.
+ModelFixture MakePocketedPlate(const char* partName = "pocket_plate", bool inch = false);
 
 // Volume of a kernel body in mm^3 (millimetre parts).
 double BodyVolumeMm3(tag_t body);
