@@ -8,7 +8,11 @@
 // update (each feature's update() does its own work) and empties the list. The deferral flag says
 // whether updates wait for the application that updates features in bulk (the caller
 // decides; the session only keeps the flag).
+//
+// The session also names the machining-knowledge library the user works with (MachiningKnowledge,
+// owned by the session; it names no library until its path is set).
 
+#include "cam/MachiningKnowledge.h"
 #include "sys/Types.h"
 
 #include <vector>
@@ -23,9 +27,13 @@ public:
   bool IsFeatureUpdateDeferred() const { return m_deferFeatureUpdate; }
   void SetFeatureUpdateDeferred(bool defer) { m_deferFeatureUpdate = defer; }
 
+  Vorn::Cam::MachiningKnowledge*       AskMachiningKnowledge() { return &m_knowledge; }
+  const Vorn::Cam::MachiningKnowledge* AskMachiningKnowledge() const { return &m_knowledge; }
+
 private:
-  std::vector<tag_t> m_outdated;
-  bool               m_deferFeatureUpdate = false;
+  std::vector<tag_t>            m_outdated;
+  bool                          m_deferFeatureUpdate = false;
+  Vorn::Cam::MachiningKnowledge m_knowledge;
 };
 
 // The current session; null outside manufacturing.
