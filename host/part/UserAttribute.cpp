@@ -344,3 +344,8 @@ void TEXT_free(char* text)
   if (text)
     SM_free(text);
 }
+
+tag_t ES_get_part_attribute_from_part(tag_t part)
+{
+  return dynamic_cast<PART_part*>(TAG_ask_pointer_of_tag(part)) ? part : NULL_TAG;
+}

@@ -150,6 +150,11 @@ struct ES_attribute_value_t
   char*  string  = nullptr; // UTF-8, SM_alloc'd; the caller frees it with TEXT_free
 };
 
+// The holder of a part's own attributes (the part attributes a user sets in the part's properties):
+// the part itself, whose user attributes they are; NULL_TAG for a null tag or a tag that names no
+// part.
+tag_t ES_get_part_attribute_from_part(tag_t part);
+
 // 1 when found (value filled in), 0 when the entity has no attribute of that title and type.
 int ES_read_att_by_title(tag_t entity, int type, const char* title, ES_attribute_value_t* value);
 // Own and cached attributes of the legacy type (6: any); 0 for a null or dead tag.
