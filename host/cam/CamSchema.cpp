@@ -102,6 +102,10 @@ void defineParameterTables()
        noDefault(7491, "Tilt Minimum", kParamDouble), noDefault(7492, "Tilt Maximum", kParamDouble),
        noDefault(7493, "Rotation Minimum", kParamDouble),
        noDefault(7494, "Rotation Maximum", kParamDouble)});
+  // How the workpiece's blank is given: 1 by the blank geometry 3001 (the default), 5 by the
+  // in-process body 7430 of a previous setup, other kinds by rule (a box or offset of the part).
+  PARAM_define_class_params(MILL_geom::ThisClassId, {withInt(380, "Blank Type", kParamInteger, 1),
+                                                     kernelList(7430, "In-Process Blank")});
 
   std::vector<ParamDescriptor>       operation = geometry;
   const std::vector<ParamDescriptor> more      = {

@@ -119,7 +119,8 @@ public:
   int                          ask_view() const override { return SETUP_geometry_view; }
 };
 
-// Workpiece: part geometry 3000, blank 3001, check geometry 3002.
+// Workpiece: part geometry 3000, blank 3001, check geometry 3002; the blank type 380 (1 blank
+// geometry, the default; 5 the in-process body 7430 of a previous setup).
 class MILL_geom : public NCGEOM
 {
 public:
