@@ -9,6 +9,7 @@
 #include "sys/Error.h"
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 
 using namespace Vorn;
@@ -156,6 +157,17 @@ double EXP_ask_value_of_exp(const EXP_expression* expression)
   const tag_t part = PART_ask_part_of_object_p(expression);
   return Part::Unit::Convert(expression->m_value, u,
                              Part::Unit::DefaultOfPart(part, u->GetMeasure()));
+}
+
+UString EXP_ask_value_text(const EXP_expression* expression)
+{
+  if (!expression)
+    return UString();
+  if (expression->m_type == EXP_expression::kString)
+    return expression->m_string;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", EXP_ask_value_of_exp(expression));
+  return UString(text);
 }
 
 const Part::Unit* EXP_ask_unit_type(const EXP_expression* expression)

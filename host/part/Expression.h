@@ -80,6 +80,10 @@ Vorn::UString EXP_ask_name(const EXP_expression* expression);
 // Number expressions: the value in the part's default unit of its measure (as stored when
 // dimensionless); 0.0 for a string expression or null.
 double EXP_ask_value_of_exp(const EXP_expression* expression);
+// The value as a user reads it: a string expression's text; a number expression's value (as
+// EXP_ask_value_of_exp answers it) with up to 15 significant digits, "25", "0.1", "2.5e+06"; empty
+// for null.
+Vorn::UString EXP_ask_value_text(const EXP_expression* expression);
 // Null when dimensionless, a string expression or null.
 const Vorn::Part::Unit* EXP_ask_unit_type(const EXP_expression* expression);
 // Sets a number expression's value, given in the part's default unit of its measure.

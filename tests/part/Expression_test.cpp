@@ -60,6 +60,13 @@ TEST_F(ExpressionTest, InchExpressionReadByMillimetreCallerConvertsByTheUnit)
   // A millimetre expression inside the inch part answers in the part's unit.
   EXPECT_NEAR(EXP_ask_value_of_exp(EXP_ask_exp_of_tag(offset)), 0.5, 1e-12);
   EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp(EXP_ask_exp_of_tag(count)), 4.0);
+  // The value text is the part-unit value, as a user reads it.
+  EXPECT_EQ(EXP_ask_value_text(EXP_ask_exp_of_tag(offset)).str(), "0.5");
+  EXPECT_EQ(EXP_ask_value_text(EXP_ask_exp_of_tag(count)).str(), "4");
+  EXPECT_EQ(EXP_ask_value_text(EXP_ask_exp_of_tag(EXP_create_string_exp(m_inch, "CALL", "M10x1.5")))
+                .str(),
+            "M10x1.5");
+  EXPECT_EQ(EXP_ask_value_text(nullptr).str(), "");
   EXPECT_THROW(Part::Unit::Convert(1.0, inch, Part::Unit::Find("deg")), Vorn::Error::Exception);
 
   // Editing takes the value in part units as well.
