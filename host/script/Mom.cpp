@@ -265,7 +265,8 @@ void MOM_TCL::attach_nu(std::unique_ptr<MOM_TCL_NU> holder)
 
 void MOM_TCL::delete_obj()
 {
-  stop_translator();
+  if (IsValidObject())
+    stop_translator();
   MOM::delete_obj();
 }
 

@@ -316,15 +316,15 @@ TEST_F(RecTclTest, Has3dBlankSearchesTheGeometryTreeForAWorkpieceWithASolidBlank
     OM::ResetSessionForTesting();
     SETUP_set_current_setup(nullptr);
     const tag_t              part = PART_create_part("blank", PART_millimetres);
-    Vorn::Test::CamSetupSpec spec;
-    spec.groups.push_back(CamGroupSpec{"MCS", "NCGEOM_orient", "", {}});
+    Vorn::Test::CamSetupSpec description;
+    description.groups.push_back(CamGroupSpec{"MCS", "NCGEOM_orient", "", {}});
     for (std::size_t i = 0; i < c.workpieces.size(); ++i)
     {
       CamGroupSpec g{"WP" + std::to_string(i), "MILL_geom", c.workpieces[i].parent, {}};
       g.values.ints[380] = c.workpieces[i].blankType;
-      spec.groups.push_back(g);
+      description.groups.push_back(g);
     }
-    const Vorn::Test::CamContext cam  = Vorn::Test::BuildCamContext(spec, part);
+    const Vorn::Test::CamContext cam  = Vorn::Test::BuildCamContext(description, part);
     const Vorn::Test::Fixture    body = Vorn::Test::MakeBlockWithThroughHole(0.001);
     for (std::size_t i = 0; i < c.workpieces.size(); ++i)
     {
