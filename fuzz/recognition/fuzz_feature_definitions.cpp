@@ -15,7 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-  static const tag_t       part = PART_create_part("fuzz_ftr_def", PART_millimetres);
+  // A fresh session for every input: the undo journal keeps what each parse rolled back.
+  Vorn::OM::ResetSessionForTesting();
+  const tag_t              part = PART_create_part("fuzz_ftr_def", PART_millimetres);
   static const std::string path =
       "/tmp/fuzz_feature_definitions_" + std::to_string(::getpid()) + ".def";
   std::FILE* file = std::fopen(path.c_str(), "wb");
