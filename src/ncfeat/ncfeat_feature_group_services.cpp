@@ -38,6 +38,13 @@ bool IsMember(const OM::Object* group, const Cam::IFeature* feature)
 {
   return group && feature && Registry::Ask(&Entries::isMember, group, feature);
 }
+
+void SetClassificationAttributes(Cam::FeatureProcessGeometry* group, int index,
+                                 const std::vector<UString>& names)
+{
+  if (const auto& set = Registry::Current().setClassificationAttributes)
+    set(group, index, names);
+}
 } // namespace Vorn::FeatureGroupServices
 
 int MFM_ask_machined_status(Vorn::NCFEAT* record, tag_t group, int& status)

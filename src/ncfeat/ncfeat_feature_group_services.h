@@ -6,10 +6,13 @@
 //
 // The feature-group subsystem registers its answers here when it is loaded; until it has, no
 // object is such a group or group data, and the machined status answers 2 (not a legacy group)
-// with status -1. Registering again replaces the entries; Reset empties them.
+// with status -1, and classification names go nowhere. Registering again replaces the entries;
+// Reset empties them.
 #include "sys/Types.h"
+#include "sys/UString.h"
 
 #include <functional>
+#include <vector>
 
 namespace Vorn
 {
@@ -21,7 +24,8 @@ class Object;
 namespace Cam
 {
 class IFeature;
-}
+class FeatureProcessGeometry;
+} // namespace Cam
 } // namespace Vorn
 
 namespace Vorn::FeatureGroupServices
@@ -33,6 +37,11 @@ struct Entries
   std::function<bool(const OM::Object* group, const Cam::IFeature* feature)> isMember;
   // 0 with the status set, 1 for a null record, 2 when the group is not a legacy group.
   std::function<int(NCFEAT* record, tag_t group, int& status)> askMachinedStatus;
+  // FBM_geom::SetClassificationAttributes: the attribute names by which a feature process group
+  // classifies its features.
+  std::function<void(Cam::FeatureProcessGeometry* group, int index,
+                     const std::vector<UString>& names)>
+      setClassificationAttributes;
 };
 
 void           Register(const Entries& entries);
@@ -42,6 +51,9 @@ const Entries& Get();
 bool IsLegacyGeometryGroup(const OM::Object* object);
 bool IsGroupData(const OM::Object* object);
 bool IsMember(const OM::Object* group, const Cam::IFeature* feature);
+// Nothing happens while the feature-group subsystem is not loaded.
+void SetClassificationAttributes(Cam::FeatureProcessGeometry* group, int index,
+                                 const std::vector<UString>& names);
 } // namespace Vorn::FeatureGroupServices
 
 // The machined status (Cam::FtrOperationStatus) of the record in a legacy feature geometry group;
