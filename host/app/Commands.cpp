@@ -22,6 +22,8 @@ const std::vector<Command>& Commands()
        &RunTag},
       {"features", "PART.prt", "list a part's machining features as the listing window shows them",
        &RunFeatures},
+      {"tools", "QUERY [LIBRARY.xml]",
+       "list the tool library's records that a query selects (\"[DB(Dia)] == [10]\")", &RunTools},
   };
   return commands;
 }

@@ -46,4 +46,5 @@ int RunImport(Session& session, const std::vector<std::string>& args);
 int RunHistory(Session& session, const std::vector<std::string>& args);
 int RunTag(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
+int RunTools(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -1,7 +1,10 @@
 #include "cam/CamSession.h"
 
+#include "cam/LibraryDatabase.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +17,39 @@ std::unique_ptr<CAM_session>& current()
   return s;
 }
 } // namespace
+
+CAM_session::CAM_session()  = default;
+CAM_session::~CAM_session() = default;
+
+Vorn::DBC* CAM_session::AskLibrary(CAM_library_kind_t kind) const
+{
+  return kind >= 0 && kind < 3 ? m_libraries[static_cast<std::size_t>(kind)].get() : nullptr;
+}
+
+void CAM_session::SetLibrary(CAM_library_kind_t kind, std::unique_ptr<Vorn::DBC> library)
+{
+  if (kind >= 0 && kind < 3)
+    m_libraries[static_cast<std::size_t>(kind)] = std::move(library);
+}
+
+void CAM_session::LoadLibraries(const std::string& folder)
+{
+  const std::string dir = folder.empty() ? CAM_ask_library_directory() : folder;
+  // All three are read before any is installed, so a damaged file changes nothing.
+  std::array<std::unique_ptr<Vorn::DBC>, 3> loaded;
+  const char* files[] = {"tool_library.xml", "machine_library.xml", "material_library.xml"};
+  for (std::size_t i = 0; i < loaded.size(); ++i)
+    loaded[i] = Vorn::DBC::Load(dir + "/" + files[i]);
+  m_libraries = std::move(loaded);
+}
+
+void CAM_session::SetToolQuery(const Vorn::UString& text)
+{
+  if (text.empty())
+    m_toolQuery.reset();
+  else
+    m_toolQuery = Vorn::QRY_transFactory::transient_query(text);
+}
 
 void CAM_session::AddOutdatedFeature(tag_t feature)
 {
@@ -52,4 +88,15 @@ CAM_session* CAM_session_start()
 void CAM_session_end()
 {
   current().reset();
+}
+
+std::string CAM_ask_library_directory()
+{
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&CAM_ask_library_directory), &info) == 0 || !info.dli_fname)
+    return "data/cam";
+  std::string path = info.dli_fname;
+  const auto  cut  = path.find_last_of('/');
+  path             = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+  return path + "/../data/cam";
 }

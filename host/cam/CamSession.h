@@ -17,9 +17,54 @@
 
 #include <vector>
 
+#include "sys/UString.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace Vorn
+{
+class DBC;
+class QRY;
+} // namespace Vorn
+
+// Libraries. The session holds the tool, machine and material libraries the user searches
+// (Vorn::DBC, cam/LibraryDatabase.h), the tool query that narrows searches of the tool library, the
+// whole-library flag (searches look through every class of the tool library, not only the one
+// that holds a reference) and the postprocessor object of the current machine (NULL_TAG for none).
+// LoadLibraries reads the three bundled files of a folder: a file that fails to load raises its
+// error and leaves every library as it was.
+enum CAM_library_kind_t : int
+{
+  CAM_library_tool     = 0,
+  CAM_library_machine  = 1,
+  CAM_library_material = 2,
+};
+
 class CAM_session
 {
 public:
+  CAM_session();
+  ~CAM_session();
+  // The library of a kind; null when none is loaded.
+  Vorn::DBC* AskLibrary(CAM_library_kind_t kind) const;
+  Vorn::DBC* AskToolLibrary() const { return AskLibrary(CAM_library_tool); }
+  Vorn::DBC* AskMachineLibrary() const { return AskLibrary(CAM_library_machine); }
+  Vorn::DBC* AskMaterialLibrary() const { return AskLibrary(CAM_library_material); }
+  void       SetLibrary(CAM_library_kind_t kind, std::unique_ptr<Vorn::DBC> library);
+  // Reads "tool_library.xml", "machine_library.xml" and "material_library.xml" of the folder
+  // (CAM_ask_library_directory() for an empty one).
+  void LoadLibraries(const std::string& folder = std::string());
+  // The tool query; null when none is set. Setting an empty text removes it; a text not of the
+  // query language raises kErrorQuerySyntax and keeps the former query.
+  const Vorn::QRY* AskToolQuery() const { return m_toolQuery.get(); }
+  void             SetToolQuery(const Vorn::UString& text);
+  bool             IsWholeLibrary() const { return m_wholeLibrary; }
+  void             SetWholeLibrary(bool whole) { m_wholeLibrary = whole; }
+  tag_t            AskCurrentPost() const { return m_currentPost; }
+  void             SetCurrentPost(tag_t post) { m_currentPost = post; }
+
   void               AddOutdatedFeature(tag_t feature);
   void               UpdateAllOutdatedFeatures();
   std::vector<tag_t> AskOutdatedFeatures() const { return m_outdated; }
@@ -31,6 +76,11 @@ public:
   const Vorn::Cam::MachiningKnowledge* AskMachiningKnowledge() const { return &m_knowledge; }
 
 private:
+  std::array<std::unique_ptr<Vorn::DBC>, 3> m_libraries;
+  std::unique_ptr<Vorn::QRY>                m_toolQuery;
+  bool                                      m_wholeLibrary = false;
+  tag_t                                     m_currentPost  = NULL_TAG;
+
   std::vector<tag_t>            m_outdated;
   bool                          m_deferFeatureUpdate = false;
   Vorn::Cam::MachiningKnowledge m_knowledge;
@@ -41,3 +91,7 @@ CAM_session* CAM_session_ask_current();
 // Starts a session (ending the current one); answers it.
 CAM_session* CAM_session_start();
 void         CAM_session_end();
+
+// The folder of the bundled CAM data: data/cam beside the folder of the host libraries, which is
+// the build tree's and the install tree's layout alike.
+std::string CAM_ask_library_directory();

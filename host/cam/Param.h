@@ -30,6 +30,7 @@
 // Writing the value a parameter already holds changes and reports nothing. Refused writes (index
 // not in the class, wrong type code) answer false and change nothing.
 
+#include "cam/CamErrors.h"
 #include "om/Entity.h"
 #include "om/Member.h"
 #include "sys/UString.h"
@@ -109,16 +110,6 @@ inline constexpr std::uint32_t kParamChangedFlag = 0x00100000;
 // The update status reported to the update log when a path status changes.
 inline constexpr std::uint32_t kUpdateStatusChangedFlag = 0x00200000;
 
-// Error codes of the CAM objects (range 3620001 .. 3620099).
-inline constexpr int kErrorNoIndex       = 3620001; // the class has no such parameter index
-inline constexpr int kErrorParamType     = 3620002; // value does not fit the index's type code
-inline constexpr int kErrorRefused       = 3620003; // a group refused a member
-inline constexpr int kErrorNoSetup       = 3620004; // no setup in the part
-inline constexpr int kErrorBadView       = 3620005; // view number outside 0 .. 3
-inline constexpr int kErrorFixture       = 3620006; // a CAM fixture description is wrong
-inline constexpr int kErrorFtrModule     = 3935001; // "FTR module not found"
-inline constexpr int kErrorFtrModuleFail = 3935002; // "FTR module error"
-inline constexpr int kErrorToolSolid     = 3620007; // the tool solid could not be built
 } // namespace Vorn::CamHost
 
 // Generation status of a CAM object's output (its tool path, for a group the combined path).

@@ -1,0 +1,36 @@
+#include "cam/CamErrors.h"
+
+#include "sys/Error.h"
+
+namespace Vorn::CamHost
+{
+namespace
+{
+const ERROR_table_entry_s kMessages[] = {
+    {kErrorNoIndex, "The CAM object's class has no parameter of that index."},
+    {kErrorParamType, "The value does not fit the type of the CAM parameter."},
+    {kErrorRefused, "The group does not accept the object."},
+    {kErrorNoSetup, "The part has no CAM setup."},
+    {kErrorBadView, "The setup view is not one of program, method, geometry or machine."},
+    {kErrorFixture, "The CAM context description is wrong."},
+    {kErrorToolSolid, "The tool solid could not be built."},
+    {kErrorLibraryFile, "The CAM library file is missing or damaged."},
+    {kErrorQuerySyntax, "The library query is not valid."},
+    {kErrorLibFunction, "The library function is unknown or lacks an input."},
+    {kErrorNoLibrary, "The CAM session has no such library."},
+    {kErrorNoRecord, "The library has no record of that reference."},
+    {kErrorThreadTable, "The thread table is missing or damaged."},
+    {kErrorTemplateFile, "The CAM template set is missing or damaged."},
+    {kErrorClipboard, "Nothing can be cut or pasted."},
+    {0, nullptr},
+};
+
+const char* decode(int code, void*)
+{
+  return ERROR_decode_in_table(code, kMessages);
+}
+
+const bool kDecoderRegistered =
+    (ERROR_register_decoder_fn(kErrorFirst, kErrorLast - kErrorFirst + 1, &decode, nullptr), true);
+} // namespace
+} // namespace Vorn::CamHost
