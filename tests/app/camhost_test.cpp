@@ -7,6 +7,7 @@
 #include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,9 +15,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,4 +309,112 @@ TEST(Camhost, TagMakesFeaturesFromTaggedFacesThatFeaturesListsFromTheSavedPart)
 
   EXPECT_EQ(runCamhost({"tag"}).exitCode, 2);
   EXPECT_EQ(runCamhost({"features", path + ".missing"}).exitCode, 1);
+}
+
+// camhost tools: the records listed are exactly those a separate reading of the bundled tool
+// library selects with the same condition written by hand, and a query not of the language is
+// refused with the CAM error code.
+namespace
+{
+struct LibraryRecord
+{
+  std::string                        className;
+  std::map<std::string, std::string> values;
+  double                             number(const char* name) const
+  {
+    auto it = values.find(name);
+    return it == values.end() ? std::nan("") : std::stod(it->second);
+  }
+  bool has(const char* name) const { return values.count(name) != 0; }
+};
+
+void collectRecords(const pugi::xml_node& cls, std::vector<LibraryRecord>& out)
+{
+  for (pugi::xml_node child : cls.children())
+    if (std::string(child.name()) == "Class")
+      collectRecords(child, out);
+    else if (std::string(child.name()) == "Record")
+    {
+      LibraryRecord r;
+      r.className = cls.attribute("name").as_string();
+      for (pugi::xml_attribute a : child.attributes())
+        r.values[a.name()] = a.value();
+      out.push_back(r);
+    }
+}
+
+std::vector<std::string> listedLibrefs(const std::string& out)
+{
+  std::vector<std::string> refs;
+  std::istringstream       lines(out);
+  std::string              line;
+  while (std::getline(lines, line))
+  {
+    std::istringstream words(line);
+    std::string        first, second;
+    words >> first >> second;
+    if (second == "tools" || second == "tool" || first == "unloaded" || first.empty())
+      continue;
+    refs.push_back(first);
+  }
+  return refs;
+}
+} // namespace
+
+TEST(Camhost, ToolsListsTheRecordsTheQuerySelects)
+{
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(MF_TEST_DATA_DIR "/../../data/cam/tool_library.xml"));
+  std::vector<LibraryRecord> records;
+  for (pugi::xml_node cls : doc.document_element().children("Class"))
+    collectRecords(cls, records);
+  ASSERT_GT(records.size(), 30u);
+
+  const struct
+  {
+    const char*                               query;
+    std::function<bool(const LibraryRecord&)> holds;
+  } cases[] = {
+      {"[DB(Dia)] == [10]", [](const LibraryRecord& r) { return r.number("Dia") == 10.0; }},
+      {"[DB(Dia)] >= [6] AND [DB(Dia)] <= [8.5]",
+       [](const LibraryRecord& r) { return r.number("Dia") >= 6.0 && r.number("Dia") <= 8.5; }},
+      {"([DB(class)] == [TAP] OR [DB(class)] == [SPOT_DRILL]) AND [DB(Units)] == [Metric]",
+       [](const LibraryRecord& r)
+       {
+         return (r.className == "TAP" || r.className == "SPOT_DRILL") &&
+                r.values.at("Units") == "Metric";
+       }},
+      {"[DB(Material)]==[Carbide]AND([DB(Flutes)]>[4]OR[DB(CornerRad)]>[0])",
+       [](const LibraryRecord& r)
+       {
+         return r.values.at("Material") == "Carbide" &&
+                (r.number("Flutes") > 4 || (r.has("CornerRad") && r.number("CornerRad") > 0));
+       }},
+      {"[1] == [1]", [](const LibraryRecord&) { return true; }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> expected;
+    for (const LibraryRecord& r : records)
+      if (c.holds(r))
+        expected.push_back(r.values.at("libref"));
+    ASSERT_FALSE(expected.empty());
+    const ProcessRun run = runCamhost({"tools", c.query});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(listedLibrefs(run.out), expected) << run.out;
+  }
+}
+
+TEST(Camhost, ToolsRefusesQueriesNotOfTheLanguage)
+{
+  for (const char* query :
+       {"[DB(Dia)] == [10", "[DB(Dia)] <> [10]", "[DB(Dia)] == []", "[DB(Dia)] == [10] AND"})
+  {
+    SCOPED_TRACE(query);
+    const ProcessRun run = runCamhost({"tools", query});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind("camhost: error 3650021: ", 0), 0u) << run.err;
+    EXPECT_EQ(listedLibrefs(run.out), std::vector<std::string>{});
+  }
 }
