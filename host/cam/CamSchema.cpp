@@ -8,6 +8,7 @@
 #include "cam/PathEntity.h"
 #include "cam/ScCollector.h"
 #include "cam/Setup.h"
+#include "cam/ToolRetrieval.h"
 #include "om/ClassRegistrant.h"
 #include "om/Member.h"
 
@@ -94,6 +95,10 @@ void defineParameterTables()
       noDefault(7239, "Feature Set", kParamTag),
       noDefault(7455, "Attribute Set", kParamTag)};
   PARAM_define_class_params(NCGEOM::ThisClassId, geometry);
+  PARAM_define_class_params(MILL_geom::ThisClassId, {noDefault(4000, "Material", kParamTag)});
+  PARAM_define_class_params(NCMCT::ThisClassId,
+                            {noDefault(2027, "Machine Description", kParamText),
+                             withInt(2028, "Postprocessor Given", kParamInteger, 0)});
   PARAM_define_class_params(
       NCGEOM_orient::ThisClassId,
       {noDefault(59, "MCS", kParamTag), withInt(280, "Tool Axis Type", kParamInteger, 0),
@@ -145,13 +150,14 @@ void defineParameterTables()
 
   std::vector<ParamDescriptor>      tool;
   const std::pair<int, const char*> dimensions[] = {
-      {1000, "Diameter"},        {1001, "Length"},         {1003, "Taper Angle"},
-      {1004, "Tip Angle"},       {1005, "Corner Radius"},  {1012, "Tip Diameter"},
-      {1016, "Point Angle"},     {1024, "Included Angle"}, {1027, "Boring Bar Angle"},
-      {1053, "Tip Length"},      {1176, "Drill Diameter"}, {1177, "Point Length"},
-      {7357, "Flute Tip Length"}};
+      {1000, "Diameter"},         {1001, "Length"},         {1003, "Taper Angle"},
+      {1004, "Tip Angle"},        {1005, "Corner Radius"},  {1012, "Tip Diameter"},
+      {1016, "Point Angle"},      {1024, "Included Angle"}, {1027, "Boring Bar Angle"},
+      {1053, "Tip Length"},       {1176, "Drill Diameter"}, {1177, "Point Length"},
+      {7357, "Flute Tip Length"}, {1002, "Flute Length"},   {1185, "Pitch"}};
   for (const auto& [index, name] : dimensions)
     tool.push_back(noDefault(index, name, kParamDouble));
+  tool.push_back(noDefault(1017, "Number of Flutes", kParamInteger));
   PARAM_define_class_params(CUTTER::ThisClassId, tool);
 }
 
@@ -194,6 +200,8 @@ void registerAll()
            Member<&PARAM::m_updateList>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
           {&PARAM::ThisClassId, &PARAM::m_visibleAttId, "m_visible", &kVisible, nullptr, 114,
            Member<&PARAM::m_visible>(), 0, TypeWord(OM::kTypeLogical), OM::kRefWordDefault},
+          {&PARAM::ThisClassId, &PARAM::m_librefAttId, "m_libref", nullptr, nullptr, 115,
+           Member<&PARAM::m_libref>(), OM::kAttUString, TypeWord(OM::kTypeUString), 0},
       },
       "Vorn::CSO", nullptr, nullptr);
   reg("NCGRP", &NCGRP::ThisClassId, 2, OM::kClassAbstract,
@@ -297,6 +305,8 @@ void registerAll()
            OM::kRefWordReference},
       },
       "PARAM", &OM::CreateCallbackFor<SETUP>, &OM::SizeCallbackFor<SETUP>);
+  reg("CAMMAT", &CAMMAT::ThisClassId, 44, 0, {}, "PARAM", &OM::CreateCallbackFor<CAMMAT>,
+      &OM::SizeCallbackFor<CAMMAT>);
   reg("CAM_module_root", &CAM_module_root::ThisClassId, 41, 0, {}, "Vorn::CSO",
       &OM::CreateCallbackFor<CAM_module_root>, &OM::SizeCallbackFor<CAM_module_root>);
   reg("Vorn::SC_collector", &SC_collector::ThisClassId, 42, 0,

@@ -1,6 +1,7 @@
 #include "cam/CamSession.h"
 
 #include "cam/LibraryDatabase.h"
+#include "cam/ToolRetrieval.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 
@@ -18,8 +19,14 @@ std::unique_ptr<CAM_session>& current()
 }
 } // namespace
 
-CAM_session::CAM_session()  = default;
-CAM_session::~CAM_session() = default;
+CAM_session::CAM_session() = default;
+CAM_session::~CAM_session()
+{
+  // Tool retrieval must not go on working with a library that ends with the session.
+  for (const auto& library : m_libraries)
+    if (library && CUTTER_assm_lib_ask_dbc() == library.get())
+      CUTTER_assm_lib_set_dbc(nullptr);
+}
 
 Vorn::DBC* CAM_session::AskLibrary(CAM_library_kind_t kind) const
 {
@@ -28,8 +35,12 @@ Vorn::DBC* CAM_session::AskLibrary(CAM_library_kind_t kind) const
 
 void CAM_session::SetLibrary(CAM_library_kind_t kind, std::unique_ptr<Vorn::DBC> library)
 {
-  if (kind >= 0 && kind < 3)
-    m_libraries[static_cast<std::size_t>(kind)] = std::move(library);
+  if (kind < 0 || kind >= 3)
+    return;
+  std::unique_ptr<Vorn::DBC>& slot = m_libraries[static_cast<std::size_t>(kind)];
+  if (slot && CUTTER_assm_lib_ask_dbc() == slot.get())
+    CUTTER_assm_lib_set_dbc(nullptr);
+  slot = std::move(library);
 }
 
 void CAM_session::LoadLibraries(const std::string& folder)
@@ -40,7 +51,8 @@ void CAM_session::LoadLibraries(const std::string& folder)
   const char* files[] = {"tool_library.xml", "machine_library.xml", "material_library.xml"};
   for (std::size_t i = 0; i < loaded.size(); ++i)
     loaded[i] = Vorn::DBC::Load(dir + "/" + files[i]);
-  m_libraries = std::move(loaded);
+  for (std::size_t i = 0; i < loaded.size(); ++i)
+    SetLibrary(static_cast<CAM_library_kind_t>(i), std::move(loaded[i]));
 }
 
 void CAM_session::SetToolQuery(const Vorn::UString& text)

@@ -3,13 +3,16 @@
 // members are the operations that use it.
 //
 // Type and subtype say what kind of tool it is (type 1 mills: subtype 1 five-parameter mill, 5
-// chamfer mill; type 2 drills: 0 standard drill, 1 centre drill, 2 countersink, 4 spot drill,
-// 6 spot face, 8 core drill, 12 step drill, 13 tap, 14 counterbore, 15 boring bar, 16 chamfer
-// boring bar). Its dimensions are parameters (doubles, part units, angles in radians): 1000
-// diameter, 1001 length, 1003 and 1004 mill angles, 1005 corner radius, 1012 tip diameter of a
-// counterbore, 1016 point angle, 1024 countersink angle, 1027 boring-bar angle, 1053 and 1177 tip
-// lengths, 1176 drill diameter, 7357 flute-side or tip length. None is set until written: a tool
-// read for an unset dimension answers false, never a zero.
+// chamfer mill; type 2 drills: 0 standard drill, 1 centre drill, 2 countersink, 3 spot facing,
+// 4 spot drill, 5 bore, 6 reamer, 7 counterbore, 8 tap, 10 thread mill, 12 step drill, 13 core
+// drill, 14 back countersink, 15 boring bar, 16 chamfer boring bar; 9 and 11 are no drill). The
+// drill subtypes are those the knowledge engine's drilling tool classes carry. Its dimensions are
+// parameters (doubles, part units, angles in radians): 1000 diameter, 1001 length, 1003 and 1004
+// mill angles, 1005 corner radius, 1012 tip diameter of a counterbore, 1016 point angle, 1024
+// countersink angle, 1027 boring-bar angle, 1053 and 1177 tip lengths, 1176 drill diameter, 7357
+// flute-side or tip length, 1002 flute length, 1185 pitch of a tap or thread mill; 1017 number of
+// flutes is an integer. None is set until written: a tool read for an unset dimension answers
+// false, never a zero.
 //
 // Tracking points (MILL_TRACKPOINT) are named points along the tool axis with an offset from the
 // tool tip; operations name the one they drive (parameter 7479).

@@ -152,7 +152,8 @@ public:
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_parIndexAttId, m_parTypeAttId, m_parStatusAttId, m_parCountsAttId,
       m_parIntsAttId, m_parDoublesAttId, m_parObjectsAttId, m_parEntitiesAttId, m_parStringsAttId,
-      m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId;
+      m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId,
+      m_librefAttId;
 
   // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
   void InitCreate(const Vorn::UString& name);
@@ -266,6 +267,7 @@ public:
   int                          m_updateStatus = PARAM_gen_regenerate;
   Vorn::OM::Vla<int>           m_updateList; // pairs (generation, index)
   bool                         m_visible = true;
+  Vorn::UString                m_libref; // library reference (cam/ToolRetrieval.h)
 
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,

@@ -1,0 +1,72 @@
+#pragma once
+// Library objects in the part: tools retrieved from the tool library and mounted on a machine,
+// the library reference every retrieved object keeps, workpiece materials (CAMMAT) and the
+// postprocessor object made from a machine.
+//
+// NCMCT_retrieve_tool_and_mount reads the record of a library reference from a tool library and
+// makes a CUTTER of it in the machine group: type and subtype from the record's class (drills,
+// type 2: 0 standard drill, 1 centre drill, 2 countersink, 3 spot facing, 4 spot drill, 5 bore,
+// 6 reamer, 7 counterbore, 8 tap, 10 thread mill, 12 step drill, 13 core drill, 14 back
+// countersink, 15 boring bar, 16 chamfer boring bar; mills type 1), each attribute that names a
+// tool parameter written into that parameter, lengths converted from the record's units ("Inch"
+// records, else millimetre) to the part's, angles from degrees to radians, and the reference kept
+// (LIB_ask_libref_of_object). The tool is named by its reference when that name is free. The
+// creation is one undoable change of the part.
+//
+// Failures raise and make nothing: kErrorNoRecord for a reference the library does not hold or a
+// record whose class is no tool class, kErrorRefused when the machine group does not take the
+// tool (the tool is deleted again).
+//
+// Library variables: CUTTER_assm_lib_set_dbc makes a library the one tool retrieval works with;
+// CUTTER_clear_vars clears its search variables.
+
+#include "cam/Cutter.h"
+#include "cam/Ncgrp.h"
+
+namespace Vorn
+{
+class DBC;
+}
+
+// A workpiece material, kept under the workpiece's material parameter (4000); its name is the
+// library's material name.
+class CAMMAT : public PARAM
+{
+public:
+  static constexpr const char* kClassName = "CAMMAT";
+  static int                   ThisClassId;
+  int                          ask_entity_type() const override { return 119; }
+};
+
+// The postprocessor a machine asks for, made for one mounting and freed by the caller.
+struct NCMCT_post_t
+{
+  Vorn::UString name;        // the machine record's "Post", else the machine's name
+  Vorn::UString description; // the machine description (2027)
+};
+
+// The library reference of a retrieved object; false (value cleared) when it has none.
+bool LIB_ask_libref_of_object(const PARAM* object, Vorn::UString* libref);
+bool LIB_ask_libref_of_ktobject(const PARAM* object, Vorn::UString* libref);
+void LIB_set_libref_of_object(PARAM* object, const Vorn::UString& libref);
+
+// The postprocessor of the machine: from its machine-library record ("Post") when the session's
+// machine library holds the machine's reference, else named after the machine. Never null for a
+// machine; the caller frees it with NCMCT_free_post.
+NCMCT_post_t* NCMCT_create_post_from_machine(const NCMCT* machine);
+void          NCMCT_free_post(NCMCT_post_t* post);
+
+// See above. The flags and the distance are the host's mounting options; none is in effect here
+// (pass 0 and 0.0). Answers the new tool.
+CUTTER* NCMCT_retrieve_tool_and_mount(const Vorn::UString& libref, NCMCT* machine,
+                                      Vorn::DBC* library, const NCMCT_post_t* post, int flag1,
+                                      int flag2, int flag3, double distance);
+
+// A material object of the material library's record (named by "matname"), kept in the
+// workpiece's parameter 4000. Raises kErrorNoRecord for an unknown reference.
+CAMMAT* CAMMAT_retrieve_and_assign(const Vorn::UString& libref, Vorn::DBC* library,
+                                   MILL_geom* workpiece);
+
+void       CUTTER_assm_lib_set_dbc(Vorn::DBC* library);
+Vorn::DBC* CUTTER_assm_lib_ask_dbc();
+void       CUTTER_clear_vars();

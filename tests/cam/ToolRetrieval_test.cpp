@@ -1,0 +1,211 @@
+// Tools retrieved from the bundled tool library and mounted on the machine: dimensions in the
+// part's units, angles in radians, the kind from the record's class, the library reference through
+// save and reload, the tool solid against its closed form, and nothing made for a bad reference.
+#include "cam/CamTestSession.h"
+#include "cam/LibraryDatabase.h"
+#include "cam/ToolRetrieval.h"
+#include "kernel/qb.h"
+#include "om/Undo.h"
+#include "part/PartFile.h"
+#include "sys/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace Vorn;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+class ToolRetrievalTest : public Vorn::Test::CamSession
+{
+protected:
+  void SetUp() override
+  {
+    CamSession::SetUp();
+    session = CAM_session_start();
+    session->LoadLibraries();
+  }
+
+  // A setup in a new work part of the units; answers its machine root.
+  NCMCT* machineIn(PART_units_t units)
+  {
+    if (units != PART_millimetres)
+      m_part = PART_create_part("cam_test_inch", units);
+    SETUP_create();
+    return dynamic_cast<NCMCT*>(SETUP_ask_mct_root());
+  }
+
+  CAM_session* session = nullptr;
+};
+
+int countOf(int classId)
+{
+  int n = 0;
+  for (tag_t t : OM::AllObjects())
+    if (auto* o = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(t)))
+      n += o->ClassId() == classId;
+  return n;
+}
+} // namespace
+
+TEST_F(ToolRetrievalTest, CatalogueToolsMountInThePartsUnits)
+{
+  const struct
+  {
+    const char*  libref;
+    PART_units_t units;
+    int          type, subtype;
+    double       diameter, length, pointAngleDeg; // in the part's units; 0: no point angle
+  } cases[] = {
+      {"DR_HSS_10.0", PART_millimetres, 2, 0, 10.0, 133.0, 118.0},
+      {"DR_HSS_10.0", PART_inches, 2, 0, 10.0 / 25.4, 133.0 / 25.4, 118.0},
+      {"DR_HSS_0500IN", PART_millimetres, 2, 0, 12.7, 152.4, 118.0},
+      {"DR_HSS_0500IN", PART_inches, 2, 0, 0.5, 6.0, 118.0},
+      {"SD_CARB_10", PART_millimetres, 2, 4, 10.0, 89.0, 90.0},
+      {"CD_A3.15", PART_millimetres, 2, 1, 8.0, 50.0, 118.0},
+      {"TAP_M8", PART_millimetres, 2, 8, 8.0, 90.0, 180.0},
+      {"CB_HSS_M8", PART_millimetres, 2, 7, 15.0, 140.0, 180.0},
+      {"CS_HSS_16.5", PART_millimetres, 2, 2, 16.5, 60.0, 90.0},
+      {"EM_CARB_12", PART_millimetres, 1, 1, 12.0, 83.0, 0.0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.libref) + (c.units == PART_inches ? " inch" : " mm"));
+    OM::ResetSessionForTesting();
+    SETUP_set_current_setup(nullptr);
+    m_part         = PART_create_part("cam_test", c.units);
+    NCMCT* machine = dynamic_cast<NCMCT*>((SETUP_create(), SETUP_ask_mct_root()));
+    ASSERT_NE(machine, nullptr);
+    CUTTER* tool = NCMCT_retrieve_tool_and_mount(UString(c.libref), machine,
+                                                 session->AskToolLibrary(), nullptr, 0, 0, 0, 0.0);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->ask_type(), c.type);
+    EXPECT_EQ(tool->ask_subtype(), c.subtype);
+    EXPECT_TRUE(machine->is_in_list(tool));
+    EXPECT_EQ(tool->GetName().str(), c.libref);
+    EXPECT_NEAR(tool->ask_double_value(1000), c.diameter, 1e-9);
+    EXPECT_NEAR(tool->ask_double_value(1001), c.length, 1e-9);
+    double angle = 0.0;
+    EXPECT_EQ(tool->ask_double_value(1016, &angle), c.pointAngleDeg > 0.0);
+    if (c.pointAngleDeg > 0.0)
+    {
+      EXPECT_NEAR(angle, c.pointAngleDeg * kPi / 180.0, 1e-12);
+    }
+    UString libref;
+    EXPECT_TRUE(LIB_ask_libref_of_object(tool, &libref));
+    EXPECT_EQ(libref.str(), c.libref);
+  }
+}
+
+TEST_F(ToolRetrievalTest, TheMountedDrillsSolidIsItsCatalogueShape)
+{
+  NCMCT*  machine = machineIn(PART_millimetres);
+  CUTTER* tool    = NCMCT_retrieve_tool_and_mount(UString("DR_HSS_10.0"), machine,
+                                                  session->AskToolLibrary(), nullptr, 0, 0, 0, 0.0);
+  ASSERT_NE(tool, nullptr);
+  const tag_t body = tool->CreateToolSolid();
+  // Cylinder of 10 mm up to the shoulder and a 118 degree point, 133 mm overall, in metres.
+  const double                 r = 0.005, l = 0.133, tip = r / std::tan(0.5 * 118.0 * kPi / 180.0);
+  const double                 expected = kPi * r * r * (l - tip) + kPi * r * r * tip / 3.0;
+  QB_MASS_PROPS_r_t            props{};
+  QB_TOPOL_eval_mass_props_o_t options;
+  const QB_TOPOL_t             topol = body;
+  ASSERT_EQ(QB_TOPOL_eval_mass_props(1, &topol, 0.99, &options, &props), 0);
+  EXPECT_NEAR(props.amount, expected, expected * 1e-6);
+  QB_ENTITY_delete(1, &topol);
+}
+
+TEST_F(ToolRetrievalTest, TheLibraryReferenceSurvivesSaveAndReload)
+{
+  NCMCT* machine = machineIn(PART_millimetres);
+  ASSERT_NE(NCMCT_retrieve_tool_and_mount(UString("TAP_M8"), machine, session->AskToolLibrary(),
+                                          nullptr, 0, 0, 0, 0.0),
+            nullptr);
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "mounted.prt";
+  PartFile::Save(m_part, path.string());
+  OM::ResetSessionForTesting();
+  SETUP_set_current_setup(nullptr);
+  const tag_t loaded = PartFile::Load(path.string());
+  SETUP*      setup  = SETUP_ask_setup_in_part(loaded);
+  ASSERT_NE(setup, nullptr);
+  auto* tool =
+      dynamic_cast<CUTTER*>(setup->ask_root(SETUP_machine_view)->ask_object_of_name("TAP_M8"));
+  ASSERT_NE(tool, nullptr);
+  UString libref;
+  EXPECT_TRUE(LIB_ask_libref_of_object(tool, &libref));
+  EXPECT_EQ(libref.str(), "TAP_M8");
+  EXPECT_NEAR(tool->ask_double_value(1185), 1.25, 1e-12);
+  EXPECT_EQ(tool->ask_int_value(1017), 3);
+  std::filesystem::remove(path);
+}
+
+TEST_F(ToolRetrievalTest, BadReferencesMakeNothingAndUndoTakesAToolBack)
+{
+  NCMCT*    machine = machineIn(PART_millimetres);
+  const int before  = countOf(CUTTER::ThisClassId);
+  for (const char* libref : {"NO_SUCH_TOOL", "", "DR_HSS_10.0] OR [1] == [1"})
+  {
+    SCOPED_TRACE(libref);
+    try
+    {
+      NCMCT_retrieve_tool_and_mount(UString(libref), machine, session->AskToolLibrary(), nullptr, 0,
+                                    0, 0, 0.0);
+      ADD_FAILURE() << "retrieved";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), CamHost::kErrorNoRecord);
+    }
+    EXPECT_EQ(countOf(CUTTER::ThisClassId), before);
+    EXPECT_EQ(machine->GetNumMembers(), 0);
+  }
+  // A machine record is no tool.
+  EXPECT_THROW(NCMCT_retrieve_tool_and_mount(UString("MILL_3AX_VMC"), machine,
+                                             session->AskMachineLibrary(), nullptr, 0, 0, 0, 0.0),
+               Error::Exception);
+  EXPECT_EQ(machine->GetNumMembers(), 0);
+
+  UNDO_mark_t mark = 0;
+  UNDO_set_mark(UNDO_visible, "mount", &mark);
+  ASSERT_NE(NCMCT_retrieve_tool_and_mount(UString("DR_HSS_06.8"), machine,
+                                          session->AskToolLibrary(), nullptr, 0, 0, 0, 0.0),
+            nullptr);
+  EXPECT_EQ(machine->GetNumMembers(), 1);
+  UNDO_undo_to_mark(mark);
+  EXPECT_EQ(machine->GetNumMembers(), 0);
+  EXPECT_EQ(countOf(CUTTER::ThisClassId), before);
+}
+
+TEST_F(ToolRetrievalTest, MachinesAndMaterialsComeFromTheirLibraries)
+{
+  NCMCT*        machine = machineIn(PART_millimetres);
+  NCMCT_post_t* post    = NCMCT_create_post_from_machine(machine);
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->name.str(), "GENERIC_MACHINE"); // no library record: the machine's name
+  NCMCT_free_post(post);
+
+  LIB_set_libref_of_object(machine, UString("MILL_3AX_VMC"));
+  post = NCMCT_create_post_from_machine(machine);
+  EXPECT_EQ(post->name.str(), "MILL_3_AXIS");
+  EXPECT_EQ(post->description.str(), "3-axis vertical machining centre");
+  NCMCT_free_post(post);
+
+  auto*   workpiece = static_cast<MILL_geom*>(PARAM_create(MILL_geom::ThisClassId, UString("WP")));
+  CAMMAT* material =
+      CAMMAT_retrieve_and_assign(UString("MAT_C45"), session->AskMaterialLibrary(), workpiece);
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetName().str(), "STEEL_C45");
+  CamHost::ParamValue value;
+  ASSERT_TRUE(workpiece->ask_value(4000, &value));
+  EXPECT_EQ(value.objects, std::vector<tag_t>{material->Tag()});
+  UString libref;
+  EXPECT_TRUE(LIB_ask_libref_of_ktobject(material, &libref));
+  EXPECT_EQ(libref.str(), "MAT_C45");
+  EXPECT_THROW(
+      CAMMAT_retrieve_and_assign(UString("MAT_NONE"), session->AskMaterialLibrary(), workpiece),
+      Error::Exception);
+}
