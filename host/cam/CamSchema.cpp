@@ -8,6 +8,7 @@
 #include "cam/PathEntity.h"
 #include "cam/ScCollector.h"
 #include "cam/Setup.h"
+#include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "om/ClassRegistrant.h"
 #include "om/Member.h"
@@ -305,6 +306,15 @@ void registerAll()
            OM::kRefWordReference},
       },
       "PARAM", &OM::CreateCallbackFor<SETUP>, &OM::SizeCallbackFor<SETUP>);
+  reg("QRY_query", &QRY_query::ThisClassId, 45, 0,
+      {
+          {&QRY_query::ThisClassId, &QRY_query::m_textAttId, "m_text", nullptr, nullptr, 801,
+           Member<&QRY_query::m_text>(), OM::kAttUString, TypeWord(OM::kTypeUString), 0},
+          {&QRY_query::ThisClassId, &QRY_query::m_ownerAttId, "m_owner", nullptr,
+           "Vorn::OM::Object", 802, Member<&QRY_query::m_owner>(), 0x4000,
+           TypeWord(OM::kTypeReference), OM::kRefWordReference},
+      },
+      "Vorn::CSO", &OM::CreateCallbackFor<QRY_query>, &OM::SizeCallbackFor<QRY_query>);
   reg("CAMMAT", &CAMMAT::ThisClassId, 44, 0, {}, "PARAM", &OM::CreateCallbackFor<CAMMAT>,
       &OM::SizeCallbackFor<CAMMAT>);
   reg("CAM_module_root", &CAM_module_root::ThisClassId, 41, 0, {}, "Vorn::CSO",

@@ -3,6 +3,7 @@
 // save and reload, the tool solid against its closed form, and nothing made for a bad reference.
 #include "cam/CamTestSession.h"
 #include "cam/LibraryDatabase.h"
+#include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "kernel/qb.h"
 #include "om/Undo.h"
@@ -208,4 +209,46 @@ TEST_F(ToolRetrievalTest, MachinesAndMaterialsComeFromTheirLibraries)
   EXPECT_THROW(
       CAMMAT_retrieve_and_assign(UString("MAT_NONE"), session->AskMaterialLibrary(), workpiece),
       Error::Exception);
+}
+
+TEST_F(ToolRetrievalTest, AnOperationsToolQueryIsSavedWithThePart)
+{
+  SETUP_create();
+  auto*             op    = static_cast<OPR*>(PARAM_create(OPR::ThisClassId, UString("DRILLING")));
+  const std::string text  = "[DB(Dia)] >= [6] AND [DB(Dia)] <= [8.5] AND [DB(Units)] == [Metric]";
+  QRY_query*        query = QRYFactory::query(UString(text), op);
+  ASSERT_NE(query, nullptr);
+  CamHost::ParamValue value;
+  value.objects = {query->Tag()};
+  ASSERT_TRUE(op->set_value(5600, value));
+  // A text not of the language makes no query object.
+  const int before = countOf(QRY_query::ThisClassId);
+  EXPECT_THROW(QRYFactory::query(UString("[DB(Dia)] >= "), op), Error::Exception);
+  EXPECT_EQ(countOf(QRY_query::ThisClassId), before);
+
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "query.prt";
+  PartFile::Save(m_part, path.string());
+  OM::ResetSessionForTesting();
+  SETUP_set_current_setup(nullptr);
+  PartFile::Load(path.string());
+  OPR* loaded = nullptr;
+  for (tag_t t : OM::AllObjects())
+    if (auto* o = dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(t)))
+      loaded = o;
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_TRUE(loaded->ask_value(5600, &value));
+  ASSERT_EQ(value.objects.size(), 1u);
+  auto* reloaded = dynamic_cast<QRY_query*>(TAG_ask_pointer_of_tag(value.objects[0]));
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reloaded->AskText().str(), text);
+  EXPECT_EQ(reloaded->AskOwner(), loaded->Tag());
+  DBC*                  tools = session->AskToolLibrary();
+  std::unique_ptr<RSET> found =
+      tools->Execute(*reloaded->AskTransientQuery(), tools->AskClassOfName("STD_DRILL"));
+  std::vector<std::string> refs;
+  for (int i = 0; i < found->AskNumRecords(); ++i)
+    refs.push_back(found->AskKey(i).str());
+  EXPECT_EQ(refs,
+            (std::vector<std::string>{"DR_HSS_06.0", "DR_HSS_06.8", "DR_HSS_08.0", "DR_HSS_08.5"}));
+  std::filesystem::remove(path);
 }
