@@ -203,6 +203,11 @@ void registerAll()
            Member<&PARAM::m_visible>(), 0, TypeWord(OM::kTypeLogical), OM::kRefWordDefault},
           {&PARAM::ThisClassId, &PARAM::m_librefAttId, "m_libref", nullptr, nullptr, 115,
            Member<&PARAM::m_libref>(), OM::kAttUString, TypeWord(OM::kTypeUString), 0},
+          {&PARAM::ThisClassId, &PARAM::m_propagateAttId, "m_propagate", nullptr, nullptr, 116,
+           Member<&PARAM::m_propagate>(), 0, TypeWord(OM::kTypeLogical), OM::kRefWordDefault},
+          {&PARAM::ThisClassId, &PARAM::m_templateSetAttId, "m_templateSetText", nullptr, nullptr,
+           117, Member<&PARAM::m_templateSetText>(), OM::kAttUString, TypeWord(OM::kTypeUString),
+           0},
       },
       "Vorn::CSO", nullptr, nullptr);
   reg("NCGRP", &NCGRP::ThisClassId, 2, OM::kClassAbstract,

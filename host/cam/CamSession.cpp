@@ -1,6 +1,7 @@
 #include "cam/CamSession.h"
 
 #include "cam/LibraryDatabase.h"
+#include "cam/Templates.h"
 #include "cam/ToolRetrieval.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
@@ -19,7 +20,7 @@ std::unique_ptr<CAM_session>& current()
 }
 } // namespace
 
-CAM_session::CAM_session() = default;
+CAM_session::CAM_session() : m_options(std::make_unique<CAM_options>()) {}
 CAM_session::~CAM_session()
 {
   // Tool retrieval must not go on working with a library that ends with the session.
@@ -111,4 +112,10 @@ std::string CAM_ask_library_directory()
   const auto  cut  = path.find_last_of('/');
   path             = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
   return path + "/../data/cam";
+}
+
+CAM_options* CAM_ask_options()
+{
+  CAM_session* session = CAM_session_ask_current();
+  return session ? session->AskOptions() : nullptr;
 }

@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+class CAM_options;
+
 namespace Vorn
 {
 class DBC;
@@ -62,8 +64,10 @@ public:
   void             SetToolQuery(const Vorn::UString& text);
   bool             IsWholeLibrary() const { return m_wholeLibrary; }
   void             SetWholeLibrary(bool whole) { m_wholeLibrary = whole; }
-  tag_t            AskCurrentPost() const { return m_currentPost; }
-  void             SetCurrentPost(tag_t post) { m_currentPost = post; }
+  // The options object with the session's template sets (cam/Templates.h); never null.
+  CAM_options* AskOptions() const { return m_options.get(); }
+  tag_t        AskCurrentPost() const { return m_currentPost; }
+  void         SetCurrentPost(tag_t post) { m_currentPost = post; }
 
   void               AddOutdatedFeature(tag_t feature);
   void               UpdateAllOutdatedFeatures();
@@ -78,6 +82,7 @@ public:
 private:
   std::array<std::unique_ptr<Vorn::DBC>, 3> m_libraries;
   std::unique_ptr<Vorn::QRY>                m_toolQuery;
+  std::unique_ptr<CAM_options>              m_options;
   bool                                      m_wholeLibrary = false;
   tag_t                                     m_currentPost  = NULL_TAG;
 

@@ -153,7 +153,7 @@ public:
   static Vorn::OM::AttributeId m_parIndexAttId, m_parTypeAttId, m_parStatusAttId, m_parCountsAttId,
       m_parIntsAttId, m_parDoublesAttId, m_parObjectsAttId, m_parEntitiesAttId, m_parStringsAttId,
       m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId,
-      m_librefAttId;
+      m_librefAttId, m_propagateAttId, m_templateSetAttId;
 
   // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
   void InitCreate(const Vorn::UString& name);
@@ -163,6 +163,27 @@ public:
   // no in-process features; placing it is the caller's business. The copy context records the
   // pair (PARAM_find_matching_tag).
   PARAM* create_dup_and_name(const char* name) const;
+
+  // ---- templates (cam/Templates.h) ----
+  // A copy made from a template: in the work part (a template's own part is not the user's),
+  // named by the caller's name as given, with the template's parameters, values and statuses,
+  // visibility and library reference, no parents, and a copy of each member (at any depth) whose
+  // template flag is set, placed in the copy in the same order. Every pair made is recorded in
+  // the copy context (PARAM_find_matching_tag), which the caller began.
+  using Vorn::CSO::create_dup;
+  PARAM* create_dup(const char* name) const;
+  // Records on a copy which template it came from: 105 the template type (the set's type), 106
+  // its subtype (the template's name in the set), and the template set; members whose template
+  // flag is set are copied as create_dup copies them (callers clear the flags around this when
+  // create_dup already copied them).
+  void init_from_template(const char* templateSet, const char* templateName, const PARAM* tmpl);
+  // Makes the template's parameter values and statuses the object's again.
+  void init_template_data(const PARAM* tmpl);
+  // The template flag: a member of a template group whose flag is set goes with every copy of
+  // the group. Setting it is logged for undo.
+  bool               propagate_with_template() const { return m_propagate; }
+  void               set_propagate_with_template(bool propagate);
+  const std::string& ask_template_set() const { return m_templateSetText.str(); }
 
   // ---- parameters by index ----
   bool HasIndex(int index) const;       // the class has the index
@@ -268,6 +289,8 @@ public:
   Vorn::OM::Vla<int>           m_updateList; // pairs (generation, index)
   bool                         m_visible = true;
   Vorn::UString                m_libref; // library reference (cam/ToolRetrieval.h)
+  bool                         m_propagate = false;
+  Vorn::UString                m_templateSetText;
 
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,
@@ -286,6 +309,8 @@ protected:
 
   friend class NCGRP;
   void setParentSlot(int n, tag_t parent);
+  // Copies into this group the members of tmpl whose template flag is set (create_dup).
+  void copyMembersFlagged(const PARAM* tmpl);
 
 private:
   struct Stored;

@@ -1,0 +1,394 @@
+#include "cam/Templates.h"
+
+#include "cam/CamErrors.h"
+#include "cam/CamSession.h"
+#include "cam/Ncgrp.h"
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
+#include "om/OmTypes.h"
+#include "om/Undo.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using Vorn::UString;
+using namespace Vorn::CamHost;
+
+// ---- PARAM's template operations ----
+
+PARAM* PARAM::create_dup(const char* name) const
+{
+  PARAM* copy = PARAM_create(ClassId(), UString(name && *name ? name : GetName().utf8()));
+  for (const Vorn::OM::AttributeId& id : Vorn::OM::AttributesOf(ClassId()))
+  {
+    const Vorn::OM::AttributeDescription& row = Vorn::OM::AttributeRow(id);
+    if (!row.member || (row.flags & Vorn::OM::kAttTransient) || id == m_parentsAttId ||
+        id == NCGRP::m_membersAttId || id == m_propagateAttId)
+      continue;
+    Vorn::OM::SetAttributeValue(copy, id, Vorn::OM::GetAttributeValue(this, id));
+  }
+  copy->SetName(UString(name && *name ? name : GetName().utf8()));
+  PARAM_record_matching_tag(Tag(), copy->Tag(), PART_ask_part_of_object(copy->Tag()));
+  copy->copyMembersFlagged(this);
+  return copy;
+}
+
+void PARAM::copyMembersFlagged(const PARAM* tmpl)
+{
+  auto* group = dynamic_cast<NCGRP*>(this);
+  if (!group || !tmpl)
+    return;
+  for (PARAM* member : tmpl->ask_member_list())
+    if (member && member->propagate_with_template())
+    {
+      PARAM*  memberCopy = member->create_dup(member->GetName().utf8());
+      UString reason;
+      if (!group->insert(nullptr, memberCopy, &reason))
+      {
+        memberCopy->delete_object();
+        ERROR_RAISE(kErrorRefused, "%s refuses the template member %s: %s", GetName().utf8(),
+                    member->GetName().utf8(), reason.utf8());
+      }
+    }
+}
+
+void PARAM::init_from_template(const char* templateSet, const char* templateName, const PARAM* tmpl)
+{
+  Vorn::OM::OM__log(this);
+  m_templateSetText = UString(templateSet ? templateSet : "");
+  UString type;
+  if (tmpl && tmpl->ask_string_value(105, &type))
+    set_string_value(105, type);
+  set_string_value(106, UString(templateName ? templateName : ""));
+  copyMembersFlagged(tmpl);
+}
+
+void PARAM::init_template_data(const PARAM* tmpl)
+{
+  if (!tmpl)
+    return;
+  for (int index : tmpl->ask_indices())
+  {
+    if (index == 105 || index == 106 || !HasIndex(index))
+      continue;
+    const int status = tmpl->ask_param_status(index);
+    if (status == 0)
+    {
+      set_param_status(index, 0);
+      continue;
+    }
+    ParamValue value;
+    // A switched-off template value is kept switched off here too.
+    if (status == 2 && tmpl->m_parIndex.size() > 0)
+    {
+      auto* self = const_cast<PARAM*>(tmpl);
+      self->set_param_status(index, 1);
+      const bool has = tmpl->ask_value(index, &value);
+      self->set_param_status(index, 2);
+      if (has)
+      {
+        set_value(index, value);
+        set_param_status(index, 2);
+      }
+      continue;
+    }
+    if (tmpl->ask_value(index, &value))
+      set_value(index, value);
+  }
+}
+
+void PARAM::set_propagate_with_template(bool propagate)
+{
+  if (m_propagate == propagate)
+    return;
+  Vorn::OM::OM__log(this);
+  m_propagate = propagate;
+}
+
+// ---- template sets ----
+
+struct CAM_options::Set
+{
+  UString            name, type;
+  int                units = PART_millimetres;
+  tag_t              part  = NULL_TAG;
+  std::vector<tag_t> templates; // file order
+};
+
+namespace
+{
+int classIdOfName(const char* name)
+{
+  const Vorn::OM::ClassInfo* info = Vorn::OM::FindClassByName(name);
+  return info ? info->classId : 0;
+}
+
+class SetReader
+{
+public:
+  SetReader(const std::string& text, std::string source) : m_text(text), m_source(std::move(source))
+  {
+  }
+
+  [[noreturn]] void fail(std::ptrdiff_t offset, const std::string& reason) const
+  {
+    const std::size_t end = std::min<std::size_t>(offset < 0 ? 0 : offset, m_text.size());
+    const long line = 1 + std::count(m_text.begin(), m_text.begin() + static_cast<long>(end), '\n');
+    ERROR_RAISE(kErrorTemplateFile, "%s:%ld: %s", m_source.c_str(), line, reason.c_str());
+  }
+  [[noreturn]] void fail(pugi::xml_node n, const std::string& reason) const
+  {
+    fail(n.offset_debug(), reason);
+  }
+
+  // Parses and checks the whole set before any object is made.
+  pugi::xml_node Parse(pugi::xml_document& doc) const
+  {
+    pugi::xml_parse_result parsed = doc.load_buffer(m_text.data(), m_text.size());
+    if (!parsed)
+      fail(parsed.offset, parsed.description());
+    pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != "TemplateSet")
+      fail(root, "the root element is not <TemplateSet>");
+    if (std::string(root.attribute("type").as_string()).empty())
+      fail(root, "<TemplateSet> needs a type");
+    const std::string units = root.attribute("units").as_string();
+    if (units != "mm" && units != "inch")
+      fail(root, "units are not mm or inch");
+    std::vector<std::string> names;
+    for (pugi::xml_node t : root.children())
+    {
+      if (t.type() != pugi::node_element)
+        continue;
+      if (std::string_view(t.name()) != "Template")
+        fail(t, "only <Template> elements may sit in <TemplateSet>");
+      const std::string name = t.attribute("name").as_string();
+      if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
+        fail(t, "template name \"" + name + "\" empty or used twice");
+      const int classId = classIdOfName(t.attribute("class").as_string());
+      if (classId <= 0 || !Vorn::OM::IsSubClass(classId, PARAM::ThisClassId))
+        fail(t, std::string("class \"") + t.attribute("class").as_string() +
+                    "\" is no CAM object class");
+      for (pugi::xml_node row : t.children())
+      {
+        if (row.type() != pugi::node_element)
+          continue;
+        const std::string_view kind = row.name();
+        if (kind == "Member")
+        {
+          const std::string member = row.attribute("name").as_string();
+          if (std::find(names.begin(), names.end(), member) == names.end())
+            fail(row, "member \"" + member + "\" is no earlier template of the set");
+        }
+        else if (kind != "Param")
+          fail(row, "unknown element <" + std::string(kind) + "> in <Template>");
+      }
+      names.push_back(name);
+    }
+    return root;
+  }
+
+  ParamValue Value(pugi::xml_node row, int type) const
+  {
+    ParamValue               v;
+    std::istringstream       words(row.attribute("value").as_string());
+    std::string              word;
+    std::vector<std::string> items;
+    while (words >> word)
+      items.push_back(word);
+    auto number = [&](const std::string& w)
+    {
+      char* end = nullptr;
+      errno     = 0;
+      double d  = std::strtod(w.c_str(), &end);
+      if (*end != '\0' || errno != 0 || !std::isfinite(d))
+        fail(row, "\"" + w + "\" is not a number");
+      return d;
+    };
+    switch (type)
+    {
+    case kParamLogical:
+    case kParamInteger:
+    case kParamIntegerList:
+      for (const std::string& w : items)
+      {
+        const double d = number(w);
+        if (d != std::floor(d) || std::fabs(d) > 2e9)
+          fail(row, "\"" + w + "\" is not an integer");
+        v.ints.push_back(static_cast<int>(d));
+      }
+      break;
+    case kParamText:
+    case kParamTextList:
+      v.strings.emplace_back(row.attribute("value").as_string());
+      break;
+    case kParamDouble:
+    case kParamDoubleUnit:
+    case kParamTwoDoubles:
+    case kParamThreeDoubles:
+    case kParamDoubleList:
+    case kParamTwoDoublesU:
+    case kParamThreeDoublesU:
+    case kParamDoubleListU:
+      for (const std::string& w : items)
+        v.doubles.push_back(number(w));
+      if (type == kParamDoubleUnit || type == kParamTwoDoublesU || type == kParamThreeDoublesU ||
+          type == kParamDoubleListU)
+        v.unit = row.attribute("unit").as_int(kUnitPartUnits);
+      break;
+    default:
+      fail(row, "parameters of type " + std::to_string(type) + " are not given in templates");
+    }
+    return v;
+  }
+
+  const std::string& m_text;
+  std::string        m_source;
+};
+} // namespace
+
+CAM_options::CAM_options()  = default;
+CAM_options::~CAM_options() = default;
+
+void CAM_options::LoadTemplateSets(const std::string& folder)
+{
+  const std::filesystem::path dir =
+      folder.empty() ? std::filesystem::path(CAM_ask_library_directory()) / "templates"
+                     : std::filesystem::path(folder);
+  std::vector<std::filesystem::path> files;
+  std::error_code                    ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.path().extension() == ".xml")
+      files.push_back(entry.path());
+  if (ec)
+    ERROR_RAISE(kErrorTemplateFile, "%s: the template folder cannot be read", dir.c_str());
+  std::sort(files.begin(), files.end());
+
+  std::vector<std::unique_ptr<Set>>          sets;
+  Vorn::Part::Context::CoreContextStateSaver keepWorkPart;
+  try
+  {
+    for (const std::filesystem::path& file : files)
+    {
+      std::ifstream      in(file, std::ios::binary);
+      std::ostringstream buffer;
+      buffer << in.rdbuf();
+      const std::string  text = buffer.str();
+      SetReader          reader(text, file.string());
+      pugi::xml_document doc;
+      pugi::xml_node     root = reader.Parse(doc);
+
+      auto set   = std::make_unique<Set>();
+      set->type  = UString(root.attribute("type").as_string());
+      set->units = std::string(root.attribute("units").as_string()) == "inch" ? PART_inches
+                                                                              : PART_millimetres;
+      set->name  = UString(file.stem().string() + "/" + root.attribute("version").as_string("1"));
+      set->part  = PART_create_part(file.stem().c_str(), static_cast<PART_units_t>(set->units));
+      sets.push_back(std::move(set));
+      Set& s = *sets.back();
+      Vorn::Part::Context::SetWorkPart(s.part);
+      std::map<std::string, PARAM*> made;
+      for (pugi::xml_node t : root.children("Template"))
+      {
+        const int classId = classIdOfName(t.attribute("class").as_string());
+        PARAM*    object  = PARAM_create(classId, UString(t.attribute("name").as_string()));
+        object->set_string_value(105, s.type);
+        object->set_string_value(106, UString(t.attribute("name").as_string()));
+        for (pugi::xml_node row : t.children("Param"))
+        {
+          const int index = row.attribute("index").as_int(-1);
+          UString   paramName;
+          int       type = 0;
+          if (!PARAM_ask_att_by_index(object, index, &paramName, &type))
+            reader.fail(row, "class " + std::string(t.attribute("class").as_string()) +
+                                 " has no parameter " + std::to_string(index));
+          const int status = row.attribute("status").as_int(1);
+          if (status < 0 || status > 2)
+            reader.fail(row, "status is not 0, 1 or 2");
+          if (row.attribute("value"))
+            if (!object->set_value(index, reader.Value(row, type)))
+              reader.fail(row, "the value does not fit parameter " + std::to_string(index));
+          if (status != 1 && !object->set_param_status(index, status))
+            reader.fail(row, "status " + std::to_string(status) + " cannot be set");
+        }
+        for (pugi::xml_node row : t.children("Member"))
+        {
+          PARAM*  member = made.at(row.attribute("name").as_string());
+          auto*   group  = dynamic_cast<NCGRP*>(object);
+          UString reason;
+          if (!group || !group->insert(nullptr, member, &reason))
+            reader.fail(row, "template " + std::string(t.attribute("name").as_string()) +
+                                 " cannot hold " + member->GetName().str() + " " + reason.str());
+          member->set_propagate_with_template(row.attribute("propagate").as_bool(true));
+        }
+        made[t.attribute("name").as_string()] = object;
+        s.templates.push_back(object->Tag());
+      }
+    }
+  }
+  catch (...)
+  {
+    for (const auto& s : sets)
+      for (tag_t t : s->templates)
+        if (Vorn::OM::Object* o = TAG_ask_pointer_of_tag(t))
+          OM_delete_object(o);
+    throw;
+  }
+  m_sets = std::move(sets);
+}
+
+const CAM_options::Set* CAM_options::setFor(const UString& type) const
+{
+  const tag_t work  = CONTEXT_ask_work_part();
+  const int   units = work != NULL_TAG ? PART_ask_units(work) : PART_millimetres;
+  for (const auto& s : m_sets)
+    if (s->type == type && s->units == units)
+      return s.get();
+  return nullptr;
+}
+
+std::vector<UString> CAM_options::AskTemplateTypes(int classId) const
+{
+  std::vector<UString> out;
+  for (const auto& s : m_sets)
+    if (std::find(out.begin(), out.end(), s->type) == out.end() &&
+        !AskTemplateSubtypes(s->type, classId).empty())
+      out.push_back(s->type);
+  return out;
+}
+
+std::vector<UString> CAM_options::AskTemplateSubtypes(const UString& type, int classId) const
+{
+  std::vector<UString> out;
+  if (const Set* s = setFor(type))
+    for (tag_t t : s->templates)
+      if (auto* p = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(t)))
+        if (Vorn::OM::IsSubClass(p->ClassId(), classId))
+          out.push_back(p->GetName());
+  return out;
+}
+
+PARAM* CAM_options::FindTemplate(const UString& type, const UString& subtype, int classId) const
+{
+  if (const Set* s = setFor(type))
+    for (tag_t t : s->templates)
+      if (auto* p = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(t)))
+        if (p->GetName() == subtype && Vorn::OM::IsSubClass(p->ClassId(), classId))
+          return p;
+  return nullptr;
+}
+
+UString CAM_options::AskTemplateSetName(const UString& type) const
+{
+  const Set* s = setFor(type);
+  return s ? s->name : UString();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// CAM templates: complete operations and groups kept in template parts, from which new objects are
+// copied (PARAM::create_dup, init_from_template), and the options object that finds them.
+//
+// Template sets are XML files in data/cam/templates, one per type and part units:
+// <TemplateSet type="hole_making" units="mm" version="1"> holding <Template name class> elements
+// (class: a registered CAM class name) with <Param index value status> rows (value as the index's
+// type code reads it, lists separated by blanks; status 1 set, 2 switched off keeping the value,
+// 0 the class default) and <Member name propagate> rows that place earlier templates of the set in
+// a group template (propagate 1 sets the member's template flag). The set's name is the file's
+// name and its version: "hole_making_metric/1". Each set is read into a template part of its own,
+// which is never saved; a damaged set raises kErrorTemplateFile with file, line and reason and no
+// set of it is kept.
+//
+// The options object (CAM_options) answers, for the work part's units, which template types offer
+// templates of a class (the class or a subclass), the subtypes (template names) of a type, and the
+// template of a type, subtype and class; a type without a set for the part's units offers nothing.
+
+#include "cam/Param.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAM_options
+{
+public:
+  CAM_options();
+  ~CAM_options();
+  // Reads every set of the folder (CAM_ask_library_directory() + "/templates" for none); a set
+  // that fails leaves the options as they were.
+  void LoadTemplateSets(const std::string& folder = std::string());
+
+  std::vector<Vorn::UString> AskTemplateTypes(int classId) const;
+  std::vector<Vorn::UString> AskTemplateSubtypes(const Vorn::UString& type, int classId) const;
+  // Null when the set for the work part's units has no such template of the class.
+  PARAM* FindTemplate(const Vorn::UString& type, const Vorn::UString& subtype, int classId) const;
+  // The set name for a type in the work part's units ("hole_making_metric/1"); empty when none.
+  Vorn::UString AskTemplateSetName(const Vorn::UString& type) const;
+
+private:
+  struct Set;
+  const Set*                        setFor(const Vorn::UString& type) const;
+  std::vector<std::unique_ptr<Set>> m_sets;
+};
+
+// The options object of the current CAM session; null outside a session.
+CAM_options* CAM_ask_options();
