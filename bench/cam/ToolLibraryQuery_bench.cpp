@@ -18,11 +18,11 @@ const std::string& catalogue()
 {
   static const std::string text = []
   {
-    std::string s = R"(<Library kind="tool" libref="libref" refPrefix="DB(" refSuffix=")">
+    std::string s = R"xml(<Library kind="tool" libref="libref" refPrefix="DB(" refSuffix=")">
 <Class name="TOOL"><Attribute name="libref" type="s"/><Attribute name="Dia" type="d"/>
 <Attribute name="Len" type="d"/><Attribute name="Flutes" type="i"/><Attribute name="Material" type="s"/>
 <Class name="DRILL"><Attribute name="PointAng" type="d"/><Class name="STD_DRILL">
-)";
+)xml";
     for (int i = 0; i < kRecords; ++i)
       s += "<Record libref=\"DR" + std::to_string(i) + "\" Dia=\"" +
            std::to_string(1.0 + (i % 400) * 0.05) + "\" Len=\"" + std::to_string(40 + i % 150) +
