@@ -100,6 +100,14 @@ public:
   const UString& AskLibrefAttributeName() const { return m_librefName; }
   const UString& AskRefPrefix() const { return m_prefix; }
   const UString& AskRefSuffix() const { return m_suffix; }
+  // Both in one call, as the exchangers read them.
+  void AskRefAffixes(UString* prefix, UString* suffix) const
+  {
+    if (prefix)
+      *prefix = m_prefix;
+    if (suffix)
+      *suffix = m_suffix;
+  }
 
   std::vector<const Class*> AskRootClasses() const;
   std::vector<const Class*> AskSubClasses(const Class* parent) const;    // roots for null
