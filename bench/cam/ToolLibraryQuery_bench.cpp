@@ -26,8 +26,7 @@ const std::string& catalogue()
     for (int i = 0; i < kRecords; ++i)
       s += "<Record libref=\"DR" + std::to_string(i) + "\" Dia=\"" +
            std::to_string(1.0 + (i % 400) * 0.05) + "\" Len=\"" + std::to_string(40 + i % 150) +
-           "\" Flutes=\"2\" Material=\"" + (i % 3 ? "HSS" : "Carbide") +
-           "\" PointAng=\"118\"/>\n";
+           "\" Flutes=\"2\" Material=\"" + (i % 3 ? "HSS" : "Carbide") + "\" PointAng=\"118\"/>\n";
     s += "</Class></Class></Class></Library>\n";
     return s;
   }();

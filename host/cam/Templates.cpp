@@ -8,6 +8,7 @@
 #include "om/OmTypes.h"
 #include "om/Undo.h"
 #include "part/Part.h"
+#include "part/SmartObject.h"
 #include "sys/Error.h"
 
 #include <pugixml.hpp>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
 using Vorn::UString;
 using namespace Vorn::CamHost;
@@ -37,7 +39,39 @@ PARAM* PARAM::create_dup(const char* name) const
     Vorn::OM::SetAttributeValue(copy, id, Vorn::OM::GetAttributeValue(this, id));
   }
   copy->SetName(UString(name && *name ? name : GetName().utf8()));
-  PARAM_record_matching_tag(Tag(), copy->Tag(), PART_ask_part_of_object(copy->Tag()));
+  const tag_t destination = PART_ask_part_of_object(copy->Tag());
+  PARAM_record_matching_tag(Tag(), copy->Tag(), destination);
+
+  // Smart objects of another part that the parameters hold (a template's coordinate system)
+  // get counterparts of their own in the copy's part, recorded in the copy context.
+  Vorn::OM::Value objects = Vorn::OM::GetAttributeValue(copy, m_parObjectsAttId);
+  bool            changed = false;
+  for (Vorn::OM::Scalar& item : objects.items)
+  {
+    const tag_t* so = std::get_if<tag_t>(&item);
+    if (!so || *so == NULL_TAG || !SO_is_so(*so) || PART_ask_part_of_object(*so) == destination)
+      continue;
+    tag_t counterpart = NULL_TAG;
+    if (!PARAM_find_matching_tag(*so, destination, &counterpart))
+    {
+      counterpart = PARAM_copy_smart_object_with_cb(
+          *so,
+          [](tag_t parent, void*, tag_t* match)
+          {
+            if (!PARAM_find_matching_tag(parent, NULL_TAG, match))
+              *match = parent;
+            return true;
+          },
+          nullptr);
+      if (counterpart == NULL_TAG)
+        continue;
+      PARAM_record_matching_tag(*so, counterpart, destination);
+    }
+    item    = counterpart;
+    changed = true;
+  }
+  if (changed)
+    Vorn::OM::SetAttributeValue(copy, m_parObjectsAttId, objects);
   copy->copyMembersFlagged(this);
   return copy;
 }

@@ -6,6 +6,8 @@
 #include "cam/CamNames.h"
 #include "cam/CamTestSession.h"
 #include "cam/Templates.h"
+#include "part/Csystem.h"
+#include "part/Xform.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +231,42 @@ TEST_F(TemplatesTest, DamagedSetsAreRefusedAndTheOptionsKept)
     EXPECT_EQ(options->AskTemplateSetName(UString("hole_making")).str(), "hole_making_metric/1");
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(TemplatesTest, ATemplatesCoordinateSystemGetsACounterpartInTheCopysPart)
+{
+  // A machine-coordinate-system template in a part of its own, holding a coordinate system there.
+  const tag_t templatePart = PART_create_part("mcs_templates", PART_millimetres);
+  PARAM*      tmpl         = nullptr;
+  tag_t       csys         = NULL_TAG;
+  {
+    Vorn::Part::Context::CoreContextStateSaver keep;
+    Vorn::Part::Context::SetWorkPart(templatePart);
+    const tag_t xform = XFORM_create_doubles(NULL_TAG, 0, Math::Point3(10.0, 20.0, 30.0),
+                                             Math::Vector3(1, 0, 0), Math::Vector3(0, 1, 0), 1.0);
+    csys              = CSYSTEM_xform_create(NULL_TAG, 0, xform);
+    tmpl              = PARAM_create(NCGEOM_orient::ThisClassId, UString("MCS_TEMPLATE"));
+    CamHost::ParamValue value;
+    value.objects = {csys};
+    ASSERT_TRUE(tmpl->set_value(59, value));
+  }
+  ASSERT_EQ(PART_ask_part_of_object(csys), templatePart);
+  PARAM_begin_copy_context();
+  PARAM* copy = tmpl->create_dup("MCS");
+  ASSERT_EQ(PART_ask_part_of_object(copy->Tag()), m_part);
+  CamHost::ParamValue value;
+  ASSERT_TRUE(copy->ask_value(59, &value));
+  ASSERT_EQ(value.objects.size(), 1u);
+  const tag_t counterpart = value.objects[0];
+  EXPECT_NE(counterpart, csys);
+  EXPECT_EQ(PART_ask_part_of_object(counterpart), m_part);
+  tag_t matched = NULL_TAG;
+  EXPECT_TRUE(PARAM_find_matching_tag(csys, m_part, &matched));
+  EXPECT_EQ(matched, counterpart);
+  // The counterpart is the same frame.
+  double a[9] = {}, b[9] = {};
+  MATRIX_ask_matrix(ES_ask_matrix_tag_of_entity(csys), a);
+  MATRIX_ask_matrix(ES_ask_matrix_tag_of_entity(counterpart), b);
+  for (int i = 0; i < 9; ++i)
+    EXPECT_DOUBLE_EQ(a[i], b[i]);
 }
