@@ -417,4 +417,14 @@ TEST(Camhost, ToolsRefusesQueriesNotOfTheLanguage)
     EXPECT_EQ(run.err.rfind("camhost: error 3650021: ", 0), 0u) << run.err;
     EXPECT_EQ(listedLibrefs(run.out), std::vector<std::string>{});
   }
+  // A library file cut short is refused with its line, and no tool is listed.
+  const std::string cut = ::testing::TempDir() + "tool_library_cut.xml";
+  std::ifstream     in(MF_TEST_DATA_DIR "/../../data/cam/tool_library.xml");
+  std::string       text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(cut) << text.substr(0, text.size() / 2);
+  const ProcessRun run = runCamhost({"tools", "[1] == [1]", cut});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("camhost: error 3650020: " + cut + ":", 0), 0u) << run.err;
+  EXPECT_EQ(listedLibrefs(run.out), std::vector<std::string>{});
+  std::remove(cut.c_str());
 }
