@@ -83,8 +83,10 @@ public:
   // A referenced object is being deleted. Called on the referrer (holder) with itself as object,
   // before its reference is cut; *action (1 when left alone) says what the host then does
   // (OM_deleted_ref_action_t in OmTypes.h).
-  virtual void         on_reference_deleted(MethodicObject* object, const AttributeId& attribute,
-                                            MethodicObject* deleted, OM_deleted_ref_action_t* action);
+  virtual void on_reference_deleted(MethodicObject* object, const AttributeId& attribute,
+                                    MethodicObject* deleted, OM_deleted_ref_action_t* action);
+  // Run by the update log for an object logged to be updated; the base has nothing to do and
+  // answers UpdateResult::Unchanged (the numbers are explained in OmTypes.h).
   virtual UpdateResult update();
   virtual void         cascade_destroy();
   virtual void         cascade_post_load();

@@ -177,7 +177,7 @@ void MethodicObject::on_reference_deleted(MethodicObject*, const AttributeId&, M
 }
 UpdateResult MethodicObject::update()
 {
-  return UpdateResult::Ok;
+  return UpdateResult::Unchanged;
 }
 void MethodicObject::cascade_destroy() {}
 void MethodicObject::cascade_post_load() {}

@@ -132,13 +132,34 @@ private:
 };
 using ChangedFlag = std::uint32_t;
 
-// Result of an object's update().
-enum class UpdateResult
+// Result of an object's update(), by the numbers the library's classes answer. What each number
+// means to the update log (Update.h), and so to the entity state of the object (part/Part.h):
+//   0 Unchanged  the update ran and changed nothing of the object, or had nothing to do (no
+//                source to follow, a record that is not valid and is left alone). The object is
+//                up to date: an out-of-date object is alive again.
+//   1 Updated    the object brought itself up to date: it refreshed what it holds (and may have
+//                changed it), or took the work on itself (a deferred re-recognition that runs
+//                when the update ends). The object is up to date as 0. What the object changed
+//                it reports itself (status, change log); the number carries no change flags.
+//   3 OutOfDate  the object cannot be brought up to date from what it follows now: it has no
+//                model entity to follow, or the one it follows is condemned and has lost its
+//                definition. Nothing it holds is changed, no error is reported, and its entity
+//                state stays as it was, so an out-of-date object stays out of date and a later
+//                update may bring it up to date again.
+// No number means failure: an update that fails reports its error through the error system.
+// The value 2 is no result of an update. Other numbers read as 3.
+enum class UpdateResult : int
 {
-  Ok,      // up to date
-  Failed,  // could not update; the object stays out of date
-  Deleted, // the object logged itself for deletion
+  Unchanged = 0,
+  Updated   = 1,
+  OutOfDate = 3,
 };
+
+// True when the update log counts the object up to date after an update() that answered result.
+inline constexpr bool IsUpToDateAfter(UpdateResult result)
+{
+  return result == UpdateResult::Unchanged || result == UpdateResult::Updated;
+}
 } // namespace Vorn::OM
 
 // What the host does with a reference to an object that is being deleted, as left by the

@@ -225,12 +225,14 @@ void runUpdate()
           if (auto* m = dynamic_cast<MethodicObject*>(store.find(tag)))
           {
             // Entity states (Part.h): asleep and "got dumb" entities are not updated; an out of
-            // date one is alive again once its update succeeds.
-            std::uint8_t& state = ObjectAccess::State(*m);
-            if (state == kStateAsleep || state == kStateGotDumb)
+            // date one is alive again once its update answers a result that counts up to date.
+            if (ObjectAccess::State(*m) == kStateAsleep || ObjectAccess::State(*m) == kStateGotDumb)
               continue;
-            if (m->update() == UpdateResult::Ok && store.find(tag) && state == kStateOutOfDate)
-              state = kStateAlive;
+            const UpdateResult result = m->update();
+            // The update may have deleted the object (a record that took over a refound one).
+            if (auto* still = store.find(tag);
+                still && IsUpToDateAfter(result) && ObjectAccess::State(*still) == kStateOutOfDate)
+              ObjectAccess::State(*still) = kStateAlive;
           }
         continue; // changes logged by the update are told before the next update runs
       }

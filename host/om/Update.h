@@ -8,8 +8,9 @@
 //      per set of flags in one update, so reference cycles end);
 //   2. every object logged to be updated runs update() once per UPDATE_do_update, however often it
 //      was logged, also when it was logged by another update of the same run; entities that are
-//      asleep or have "got dumb" are not updated, and an out-of-date one whose update succeeds is
-//      alive again (entity states, part/Part.h);
+//      asleep or have "got dumb" are not updated, and an out-of-date one whose update answers
+//      UpdateResult 0 or 1 is alive again, one answering 3 stays out of date (the numbers are
+//      explained at UpdateResult in OmTypes.h; entity states in part/Part.h);
 //   3. every object logged for deletion is deleted with its owned sub-objects: destroy() runs on
 //      it, then each referrer's on_reference_deleted, and the referrer's reference is cut as the
 //      action code asks (OmTypes.h); the object is then gone (undo can bring it back).

@@ -4,6 +4,7 @@
 #include "om/ObjectStore.h"
 #include "om/Store.h"
 #include "om/Undo.h"
+#include "om/Update.h"
 #include "sys/Error.h"
 
 #include <algorithm>
@@ -190,6 +191,22 @@ PART_entity_state_t PART_ask_entity_state(tag_t entity)
 {
   Object* o = TAG_ask_pointer_of_tag(entity);
   return o ? static_cast<PART_entity_state_t>(ObjectAccess::State(*o)) : PART_state_condemned;
+}
+
+bool RM_ask_condemned_state(tag_t entity)
+{
+  return PART_ask_entity_state(entity) == PART_state_condemned ||
+         UPDATE_is_entity_logged_to_delete(entity);
+}
+
+bool RM_ask_got_dumb_state(tag_t entity)
+{
+  return TAG_ask_pointer_of_tag(entity) && PART_ask_entity_state(entity) == PART_state_got_dumb;
+}
+
+bool RM_ask_out_of_date_state(tag_t entity)
+{
+  return TAG_ask_pointer_of_tag(entity) && PART_ask_entity_state(entity) == PART_state_out_of_date;
 }
 
 void PART_set_entity_state(tag_t entity, PART_entity_state_t state)

@@ -105,6 +105,14 @@ std::vector<tag_t> PART_cycle_objects(tag_t part, int classId = 0, int entityTyp
 PART_entity_state_t PART_ask_entity_state(tag_t entity);
 void                PART_set_entity_state(tag_t entity, PART_entity_state_t state);
 
+// The entity-state tests as the library asks them. An entity keeps one state, but condemning is
+// logging for deletion: an entity logged for deletion and not yet deleted is condemned whatever
+// its state, so an out-of-date entity or one that got dumb can be condemned as well. A tag that
+// names no object answers as PART_ask_entity_state: condemned, and in no other state.
+bool RM_ask_condemned_state(tag_t entity);
+bool RM_ask_got_dumb_state(tag_t entity);
+bool RM_ask_out_of_date_state(tag_t entity);
+
 tag_t CONTEXT_ask_work_part();
 tag_t CONTEXT_ask_root_part();
 

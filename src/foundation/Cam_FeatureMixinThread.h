@@ -32,7 +32,7 @@ public:
 
   bool             IsSuppressed() const override { return false; }
   IFeature*        Clone(OM::TaggedObject* owner) const override;
-  OM::UpdateResult update() override { return OM::UpdateResult::Ok; }
+  OM::UpdateResult update() override { return OM::UpdateResult::Unchanged; }
 
   // Conversion of a threaded feature stored with its thread in this object (versions 8 and 9):
   // this object converts itself first; for version 9 its attributes are then carried onto the

@@ -96,10 +96,8 @@ bool FeatureStandard::IsSuppressed() const
     return suppressed;
   try
   {
-    const PART_entity_state_t state = PART_ask_entity_state(pLink);
-    // The host keeps one state per entity, so an out-of-date entity is never also condemned.
-    if (state == PART_state_out_of_date)
-      return state == PART_state_condemned || suppressed;
+    if (RM_ask_out_of_date_state(pLink))
+      return RM_ask_condemned_state(pLink) || suppressed;
   }
   catch (...)
   {
@@ -114,10 +112,18 @@ OM::UpdateResult FeatureStandard::update()
 {
   const OM::UpdateResult result = InProcessFeature::update();
   DBC_ASSERT(Schema::GetInterface<IFeature>(this) != nullptr, "pFeature != nullptr");
-  if (GetLinkCount() == 0 || IsSuppressed())
-    return OM::UpdateResult::Ok;
-  // A linked entity both condemned and without its definition would count as updated too; the
-  // host keeps one state per entity, so no entity is ever both.
+  // Without a model entity the feature has nothing to follow.
+  if (GetLinkCount() == 0)
+    return OM::UpdateResult::OutOfDate;
+  if (IsSuppressed())
+    return OM::UpdateResult::Updated;
+  const tag_t pLink = GetEntity(0);
+  DBC_ASSERT(pLink != NULL_TAG, "pLink != nullptr");
+  // An entity about to go that has lost its definition can no longer place the feature; the
+  // feature keeps what it holds until the entity's deletion reaches its link.
+  if (pLink != NULL_TAG && TAG_ask_pointer_of_tag(pLink) && RM_ask_condemned_state(pLink) &&
+      RM_ask_got_dumb_state(pLink))
+    return OM::UpdateResult::OutOfDate;
   return result;
 }
 

@@ -32,7 +32,7 @@ public:
   // Collector and seed become the source's.
   virtual void Copy(GeometryRule* source);
   // The rule itself has nothing to recompute.
-  OM::UpdateResult update() override { return OM::UpdateResult::Ok; }
+  OM::UpdateResult update() override { return OM::UpdateResult::Updated; }
 
   SC_collector* GetCollector() const;
   void          SetCollector(SC_collector* collector);

@@ -154,7 +154,7 @@ OM::UpdateResult GeometrySet::update()
 {
   GeometryRule* rule = GetGeometryRule();
   if (!rule)
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Unchanged;
   RemoveAllEntities();
   std::vector<tag_t> evaluated;
   rule->Evaluate(evaluated);
@@ -165,7 +165,7 @@ OM::UpdateResult GeometrySet::update()
     if (dynamic_cast<OM::TaggedObject*>(OM_ask_object_of_tag(tag)))
       InsertEntity(tag);
   }
-  return OM::UpdateResult::Ok;
+  return OM::UpdateResult::Updated;
 }
 
 void GeometrySet::highlight(const Display::IHighlightContext& context)

@@ -1089,11 +1089,12 @@ void InProcessFeature::implement_on_reference_deleted(OM::MethodicObject*,
 
 OM::UpdateResult InProcessFeature::update()
 {
+  // Without an operation there is no cut volume to recompute.
   if (!GetOperationImpl())
-    return OM::UpdateResult::Failed;
+    return OM::UpdateResult::Unchanged;
   if (m_geometryStatus != FTR_GEOMETRY_NOT_GENERATED)
     updateCutVolume();
-  return OM::UpdateResult::Ok;
+  return OM::UpdateResult::Updated;
 }
 
 void InProcessFeature::updateCutVolume()

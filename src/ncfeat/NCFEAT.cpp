@@ -1010,7 +1010,7 @@ void NCFEAT::Refresh()
 OM::UpdateResult NCFEAT::update()
 {
   if (GetStatus() == kNotValid)
-    return OM::UpdateResult::Failed;
+    return OM::UpdateResult::Unchanged;
   Cam::GeometrySet::update();
 
   bool                         unchanged = true;
@@ -1065,7 +1065,7 @@ OM::UpdateResult NCFEAT::update()
   UPDATE_do_update_hidden();
   if (GetStatus() != kNotValid && !unchanged)
     SetStatus(kChangedAndUpdated);
-  return OM::UpdateResult::Ok;
+  return OM::UpdateResult::Updated;
 }
 namespace
 {

@@ -75,7 +75,7 @@ public:
   // host's "do not display").
   virtual void display(int mode);
 
-  OM::UpdateResult update() override { return OM::UpdateResult::Ok; }
+  OM::UpdateResult update() override { return OM::UpdateResult::Updated; }
 
 protected:
   NCFEAT_LIST() = default;

@@ -299,7 +299,7 @@ bool NCFEAT_advanced_hole::updateAhfAttributes()
 OM::UpdateResult NCFEAT_advanced_hole::update()
 {
   if (packageOf(ask_feature_tag()) == NULL_TAG)
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Unchanged;
   const bool changed = updateAhfAttributes();
   if (changed && GetStatus() != kNotValid)
     SetStatus(kChangedAndUpdated);
@@ -307,8 +307,7 @@ OM::UpdateResult NCFEAT_advanced_hole::update()
   if (!changed)
     return result;
   SetCsystem(0);
-  // The host's result 1 for a record whose own data changed in the update.
-  return static_cast<OM::UpdateResult>(1);
+  return OM::UpdateResult::Updated;
 }
 
 void NCFEAT_advanced_hole::ZQ8ConvertAttributes()

@@ -77,13 +77,15 @@ OM::UpdateResult NCFEAT_arc_wedm::update()
   if (arc == NULL_TAG || GetStatus() == kNotValid)
   {
     Refresh();
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Unchanged;
   }
   Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer();
   if (!recognizer)
   {
+    // Without a recogniser the record cannot be found again now; its status says so, and the
+    // update has done what it can.
     SetStatus(kChangedOutOfDate);
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Updated;
   }
   recognizer->SetIgnoreExistingFeatures(true);
   Math::Vector3 favourite(0.0, 0.0, 1.0);
@@ -124,6 +126,6 @@ OM::UpdateResult NCFEAT_arc_wedm::update()
   }
   recognizer->Reset();
   Refresh();
-  return OM::UpdateResult::Ok;
+  return OM::UpdateResult::Updated;
 }
 } // namespace Vorn

@@ -733,14 +733,16 @@ Cam::IMachiningFeature* NCFEAT_ftr::CreateInstance(Cam::CopyContext* context)
 
 OM::UpdateResult NCFEAT_ftr::update()
 {
-  OM::UpdateResult result = OM::UpdateResult::Ok;
+  OM::UpdateResult result = OM::UpdateResult::Unchanged;
   if (GetStatusImpl() == kNotValid)
     return result;
   const UString type = GetType();
+  // A modelling record that no longer makes this type of feature: the record says it is not
+  // valid, and that is its update.
   if (type.collate(FindType(false)) != 0 && type.collate(FindType(true)) != 0)
   {
     SetStatus(kNotValid);
-    result = OM::UpdateResult::Failed;
+    result = OM::UpdateResult::Updated;
   }
   if (!IsFullyLoaded() || IsSuppressed())
     return result;

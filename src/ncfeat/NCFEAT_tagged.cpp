@@ -265,10 +265,11 @@ bool NCFEAT_tagged::HasAlternativeDirection() const
 
 OM::UpdateResult NCFEAT_tagged::update()
 {
+  // A locked record keeps what it holds: the host's default answer.
   if (IsLocked())
-    return OM::UpdateResult::Ok;
+    return OM::MethodicObject::update();
   if (GetStatus() == kNotValid)
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Unchanged;
   if (!m_geometryChanged)
     return NCFEAT::update();
   const Cam::HoleAdapter hole(this, UString());
@@ -282,7 +283,7 @@ OM::UpdateResult NCFEAT_tagged::update()
   SetStatus(kChangedAndUpdated);
   Refresh();
   SetIsGeometryChanged(false);
-  return OM::UpdateResult::Ok;
+  return OM::UpdateResult::Updated;
 }
 
 void NCFEAT_tagged::InferParameters(const PARAM* parameters)

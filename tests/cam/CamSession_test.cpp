@@ -43,7 +43,7 @@ public:
   OM::UpdateResult update() override
   {
     ++g_updates;
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Unchanged;
   }
 };
 int Outdated::ThisClassId = 0;

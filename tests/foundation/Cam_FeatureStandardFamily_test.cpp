@@ -280,7 +280,13 @@ TEST_F(FeatureStandardFamilyTest, OwnerCreationTypesAndTheObsoleteThreadedHoles)
   EXPECT_EQ(mixin->GetThreadPitch(), mixin->GetAttribute(0));
   EXPECT_EQ(mixin->GetTapDrillSize(), nullptr);
   EXPECT_FALSE(mixin->IsSuppressed());
-  EXPECT_EQ(mixin->update(), OM::UpdateResult::Ok);
+  // Its update has nothing to do: the host takes it as up to date, with its attributes as they
+  // were.
+  PART_set_entity_state(mixin->Tag(), PART_state_out_of_date);
+  UPDATE_log_object_to_update(mixin);
+  UPDATE_do_update();
+  EXPECT_EQ(PART_ask_entity_state(mixin->Tag()), PART_state_alive);
+  EXPECT_EQ(mixin->GetAttributeCount(), 12);
 }
 
 TEST_F(FeatureStandardFamilyTest, ShapeGettersHandOutTheNamedAttributes)

@@ -142,15 +142,6 @@ TEST_F(FeatureStandardTest, AbstractInProcessBaseWithItsInterface)
 
   // Without links nothing of the model suppresses it.
   EXPECT_FALSE(s->IsSuppressed());
-
-  // Update: a feature that lost its operation cannot recompute, unless it has no link to follow.
-  Standard* moved = Schema::NewObject<Standard>();
-  moved->CopyFrom(s);
-  ASSERT_EQ(s->GetOperationImpl(), nullptr);
-  EXPECT_EQ(s->update(), OM::UpdateResult::Ok);
-  ASSERT_TRUE(s->InsertLink(b.machining));
-  EXPECT_EQ(s->update(), OM::UpdateResult::Failed);
-  EXPECT_EQ(moved->update(), OM::UpdateResult::Ok);
 }
 
 TEST_F(FeatureStandardTest, SenseLivesInTheSubTypeAndTheFile)

@@ -3,16 +3,13 @@
 // a package and of an instance of it.
 #include "ncfeat/NCFEAT_advanced_hole.h"
 
+#include "HolePackageFixture.h"
 #include "NcfeatTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "kernel/EntityInterrogator.h"
-#include "modl/BlockParms.h"
-#include "modl/FeatureRecord.h"
-#include "modl/History.h"
-#include "modl/HolePackage.h"
-#include "modl/HoleParms.h"
 #include "modl/InstanceSet.h"
+#include "om/Update.h"
 #include "part/Csystem.h"
 #include "part/Expression.h"
 #include "part/Part.h"
@@ -33,56 +30,10 @@ using ModlFeature::HolePackageParms;
 namespace
 {
 constexpr double kTol = 1e-9;
-
-// A package of three blind holes of diameter 6.8, depth 15 on a 100 x 80 x 20 plate.
-struct Package
-{
-  tag_t              part    = NULL_TAG;
-  tag_t              package = NULL_TAG;
-  std::vector<tag_t> holes;
-  HolePackageParms*  Parms() const
-  {
-    return dynamic_cast<HolePackageParms*>(FREC_ask_parms_of_frec(package));
-  }
-};
-
-Package makePackage(const HolePackageDefinition& d)
-{
-  Package p;
-  p.part = PART_create_part("package", PART_millimetres);
-  const tag_t base =
-      MODL_create_feature(p.part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
-  p.package = ModlFeature::HolePackageUtils::CreateHolePackage(
-      p.part, base, d, SIMPLE_HOLE_PARMS::ThisClassId, {0, 0, 20, 0, 0, -1, 6.8, 15, 118, 0},
-      {{-30, 0, 20}, {0, 20, 20}, {30, 0, 20}}, &p.holes);
-  Vorn::Test::UpdateOrThrow(p.part);
-  return p;
-}
-
-HolePackageDefinition definition(int formKind)
-{
-  HolePackageDefinition d;
-  d.formKind        = formKind;
-  d.depthLimit      = 0;
-  d.sewTolerance    = 0.01;
-  d.standard        = "ISO";
-  d.screwType       = "Metric Coarse";
-  d.size            = "M8x1.25";
-  d.fit             = "Normal";
-  d.startChamfer[0] = 0.5;
-  d.startChamfer[1] = 90;
-  d.endChamfer[0]   = 9.0;
-  d.endChamfer[1]   = 120;
-  d.neckChamfer[0]  = 0.25;
-  d.neckChamfer[1]  = 45;
-  return d;
-}
-
-// The recogniser names every hole record of a package as the records were made.
-UString holeType(FEATURE_RECORD*, bool)
-{
-  return UString("HOLE");
-}
+using NcfeatTest::definition;
+using NcfeatTest::holeType;
+using NcfeatTest::makePackage;
+using NcfeatTest::Package;
 
 class NcfeatAdvancedHoleTest : public NcfeatTest::Session
 {
@@ -99,6 +50,11 @@ protected:
     Part::Context::SetWorkPart(p.part);
     return NCFEAT_advanced_holeFactory::object(p.part, UString("HOLE"), p.holes[hole], instance,
                                                FREC_ask_body_of_frec(p.holes[hole]), {}, false);
+  }
+  static void hostUpdate(NCFEAT* r)
+  {
+    UPDATE_log_object_to_update(r);
+    UPDATE_do_update();
   }
   static bool has(const NCFEAT& r, const char* name)
   {
@@ -237,7 +193,7 @@ TEST_F(NcfeatAdvancedHoleTest, UpdateRefreshesOnlyTheAttributesTheRecordHas)
   parms->SetValue(HolePackageParms::kEndChamferOff, 1.0);
   parms->SetValue(HolePackageParms::kDepthLimit, 2.0);
 
-  EXPECT_EQ(static_cast<int>(r->update()), 1);
+  hostUpdate(r);
   EXPECT_EQ(r->GetStatus(), NCFEAT::kChangedAndUpdated);
   EXPECT_NEAR(number(*r, "START CHAMFER OFFSET"), 0.75, kTol);
   EXPECT_EQ(text(*r, "DEPTH LIMIT"), "UNTIL NEXT");
@@ -269,30 +225,14 @@ TEST_F(NcfeatAdvancedHoleTest, APackageChangeReachesItsRecordsThroughThePartsUpd
   EXPECT_NEAR(number(*r, "START CHAMFER OFFSET"), 0.75, kTol);
 }
 
-TEST_F(NcfeatAdvancedHoleTest, UpdateWithoutChangeLeavesTheRecordAlone)
-{
-  const Package         p    = makePackage(definition(1));
-  NCFEAT_advanced_hole* r    = record(p, 0);
-  const tag_t           csys = r->GetCoordinateSystem()->Tag();
-  // A tolerance change of at most 1e-10 is no change.
-  FREC_set_sew_tol(p.package, 0.01 + 5e-11);
-  EXPECT_NE(static_cast<int>(r->update()), 1);
-  EXPECT_EQ(r->GetStatus(), NCFEAT::kUpToDate);
-  EXPECT_NEAR(number(*r, "TOLERANCE"), 0.01, kTol);
-  EXPECT_EQ(r->GetCoordinateSystem()->Tag(), csys);
-
-  FREC_set_sew_tol(p.package, 0.02);
-  EXPECT_EQ(static_cast<int>(r->update()), 1);
-  EXPECT_NEAR(number(*r, "TOLERANCE"), 0.02, kTol);
-}
-
 TEST_F(NcfeatAdvancedHoleTest, UpdateLeavesSizeAndFitOfOtherKindsAlone)
 {
   const Package         p    = makePackage(definition(3));
   NCFEAT_advanced_hole* r    = record(p, 0);
   const tag_t           size = EXP_create_string_exp(p.part, "other_size", UString("M10"));
   p.Parms()->m_formData[2]   = size;
-  EXPECT_NE(static_cast<int>(r->update()), 1);
+  hostUpdate(r);
+  EXPECT_EQ(r->GetStatus(), NCFEAT::kUpToDate);
   EXPECT_EQ(text(*r, "SIZE"), "M8x1.25");
 }
 

@@ -48,11 +48,11 @@ public:
     if (CAM_session* session = CAM_session_ask_current())
       m_outdated = session->AskOutdatedFeatures().size();
     if (m_lastBlocked)
-      return OM::UpdateResult::Ok;
+      return OM::UpdateResult::Updated;
     ++m_updates;
     if (GetStatusImpl() == kChangedOutOfDate)
       SetStatus(GetPrevStatus());
-    return OM::UpdateResult::Ok;
+    return OM::UpdateResult::Updated;
   }
 
   bool        m_lastBlocked = false;

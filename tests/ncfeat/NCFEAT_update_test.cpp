@@ -150,7 +150,7 @@ TEST_F(NcfeatUpdateTest, ARecordThatIsNotValidIsLeftAlone)
 {
   RefreshRecord* r = record();
   r->SetStatusImpl(NCFEAT::kNotValid);
-  EXPECT_EQ(r->update(), OM::UpdateResult::Failed);
+  hostUpdate(r);
   EXPECT_EQ(r->m_refreshes, 0);
   EXPECT_EQ(r->GetStatusImpl(), NCFEAT::kNotValid);
 }

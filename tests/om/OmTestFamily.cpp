@@ -16,9 +16,10 @@ OM::AttributeId Item::m_countAttId, Item::m_lengthAttId, Item::m_flagAttId, Item
 OM::AttributeId Leaf::m_extraAttId, Leaf::m_subsAttId;
 
 std::vector<HookRecord> Item::s_records;
-OM_deleted_ref_action_t Item::s_action     = OM_deleted_ref_remove;
-bool                    Item::s_pass       = false;
-tag_t                   Item::s_updateLogs = NULL_TAG;
+OM_deleted_ref_action_t Item::s_action       = OM_deleted_ref_remove;
+bool                    Item::s_pass         = false;
+tag_t                   Item::s_updateLogs   = NULL_TAG;
+OM::UpdateResult        Item::s_updateResult = OM::UpdateResult::Unchanged;
 
 namespace
 {
@@ -53,7 +54,7 @@ OM::UpdateResult Item::update()
     UPDATE_log_object_to_update(this);
   else if (s_updateLogs != NULL_TAG)
     UPDATE_log_entity_to_update(s_updateLogs);
-  return OM::UpdateResult::Ok;
+  return s_updateResult;
 }
 
 void Item::cascade_destroy()
@@ -89,9 +90,10 @@ OM::Object* Item::CreateItemCallback(void* memory, int, void*)
 void ResetHooks()
 {
   Item::s_records.clear();
-  Item::s_action     = OM_deleted_ref_remove;
-  Item::s_pass       = false;
-  Item::s_updateLogs = NULL_TAG;
+  Item::s_action       = OM_deleted_ref_remove;
+  Item::s_pass         = false;
+  Item::s_updateLogs   = NULL_TAG;
+  Item::s_updateResult = OM::UpdateResult::Unchanged;
 }
 
 Item* MakeItem(int classId)

@@ -44,9 +44,10 @@ public:
 
   // What the hooks do; tests set them.
   static std::vector<HookRecord> s_records;
-  static OM_deleted_ref_action_t s_action;     // left in *action when the hook runs
-  static bool                    s_pass;       // left in *pass
-  static tag_t                   s_updateLogs; // update() of this object logs it to be updated
+  static OM_deleted_ref_action_t s_action;       // left in *action when the hook runs
+  static bool                    s_pass;         // left in *pass
+  static tag_t                   s_updateLogs;   // update() of this object logs it to be updated
+  static OM::UpdateResult        s_updateResult; // what update() answers
 
   void notify_on_update(OM::MethodicObject* object, const OM::AttributeId& attribute,
                         OM::MethodicObject* other, const OM::ChangedFlags& flags,

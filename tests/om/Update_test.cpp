@@ -3,6 +3,7 @@
 #include "om/Callback.h"
 #include "om/OmTestFamily.h"
 #include "om/OmTestSession.h"
+#include "om/Store.h"
 #include "sys/Error.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,44 @@ TEST_F(UpdateTest, UpdateQueuedDuringUpdateRunsOnce)
   EXPECT_EQ(ups[1].holder, b->Tag());
   EXPECT_TRUE(UPDATE_is_entity_updated(b->Tag()));
   EXPECT_FALSE(UPDATE_is_in_update());
+}
+
+// The update result decides whether an out-of-date object is up to date after its update; asleep
+// and dumb objects are not updated at all, so their state stays whatever update() would answer.
+TEST_F(UpdateTest, TheUpdateResultDecidesWhetherAnOutOfDateObjectIsUpToDate)
+{
+  constexpr std::uint8_t kAlive = 0, kAsleep = 1, kOutOfDate = 3, kGotDumb = 4;
+  struct Case
+  {
+    const char*  what;
+    std::uint8_t before;
+    UpdateResult answer;
+    bool         updated;
+    std::uint8_t after;
+  };
+  const Case cases[] = {
+      {"unchanged counts up to date", kOutOfDate, UpdateResult::Unchanged, true, kAlive},
+      {"updated counts up to date", kOutOfDate, UpdateResult::Updated, true, kAlive},
+      {"out of date stays out of date", kOutOfDate, UpdateResult::OutOfDate, true, kOutOfDate},
+      {"an unknown number reads as out of date", kOutOfDate, static_cast<UpdateResult>(2), true,
+       kOutOfDate},
+      {"out of date never makes an alive object stale", kAlive, UpdateResult::OutOfDate, true,
+       kAlive},
+      {"asleep objects are not updated", kAsleep, UpdateResult::Unchanged, false, kAsleep},
+      {"dumb objects are not updated", kGotDumb, UpdateResult::Updated, false, kGotDumb},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Item::s_records.clear();
+    Item* item                 = MakeItem();
+    ObjectAccess::State(*item) = c.before;
+    Item::s_updateResult       = c.answer;
+    UPDATE_log_object_to_update(item);
+    UPDATE_do_update();
+    EXPECT_EQ(records("update").size(), c.updated ? 1u : 0u);
+    EXPECT_EQ(ObjectAccess::State(*item), c.after);
+  }
 }
 
 TEST_F(UpdateTest, EndCallbacksAndReasons)
