@@ -845,7 +845,9 @@ void SetDefaultFeatureNames(const std::vector<tag_t>& features)
     feature->SetUserObjectName(UString::Format("%s_%d", feature->GetType().utf8(), n));
     ++n;
   }
-  recognizer->SetMaxUsedFeatureID(n);
+  // The counter holds the last number handed out, so the next call goes on at the number after
+  // the last name given: storing n itself would leave one number out at every call.
+  recognizer->SetMaxUsedFeatureID(n - 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -332,7 +332,7 @@ TEST_F(FeatureUtilsTest, PreviewBodiesGetAPartitionOfTheirOwnAndParkOnLayer257)
   EXPECT_EQ(ES_ask_entity_layer(blanked), 257);
 }
 
-TEST_F(FeatureUtilsTest, DefaultNamesContinueFromTheRecognisersCounter)
+TEST_F(FeatureUtilsTest, DefaultNamesRunOnFromTheRecognisersCounterWithoutGaps)
 {
   fake.maxUsedFeatureID = 6; // the next number is 7
   Feature* named        = FeatureFactory::CreateFeature(part(), "ZQHOLE");
@@ -350,10 +350,14 @@ TEST_F(FeatureUtilsTest, DefaultNamesContinueFromTheRecognisersCounter)
   EXPECT_EQ(holes[0]->GetFeatureName(), UString("ZQHOLE_7"));
   EXPECT_EQ(holes[1]->GetFeatureName(), UString("ZQHOLE_8"));
   EXPECT_EQ(holes[2]->GetFeatureName(), UString("ZQHOLE_9"));
-  EXPECT_EQ(fake.maxUsedFeatureID, 10);
+  EXPECT_EQ(fake.maxUsedFeatureID, 9);
+  // Numbers run on without a gap from one call to the next, and a call that names nothing uses
+  // none.
+  FeatureUtils::SetDefaultFeatureNames({named->Tag()});
+  EXPECT_EQ(fake.maxUsedFeatureID, 9);
   Feature* next = FeatureFactory::CreateFeature(part(), "ZQBOSS");
   FeatureUtils::SetDefaultFeatureName(next);
-  EXPECT_EQ(next->GetFeatureName(), UString("ZQBOSS_11"));
+  EXPECT_EQ(next->GetFeatureName(), UString("ZQBOSS_10"));
 }
 
 TEST_F(FeatureUtilsTest, OptimizeSequenceReordersAndNeverLosesAFeature)
