@@ -180,6 +180,11 @@ bool OCC_is_occurrence(tag_t entity)
   return as<OCC_entity_occurrence>(entity) || as<OCC_part_occurrence>(entity);
 }
 
+tag_t OCC_ask_real_occurrence(tag_t entity)
+{
+  return entity != NULL_TAG && OM_ask_object_of_tag(entity) ? entity : NULL_TAG;
+}
+
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
 {
   if (auto* e = as<OCC_entity_occurrence>(occurrence))

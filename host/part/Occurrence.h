@@ -56,7 +56,11 @@ tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_tran
 // assembly, made on first request and the same tag afterwards.
 tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype);
 
-bool  OCC_is_occurrence(tag_t entity);            // entity or part occurrence
+bool OCC_is_occurrence(tag_t entity); // entity or part occurrence
+// The occurrence that stands for the entity in the object model. This host keeps no light-weight
+// occurrences, so every entity is its own real occurrence: the entity's tag when it names an
+// object (a kernel body, face or edge gets its object now), NULL_TAG when it names none.
+tag_t OCC_ask_real_occurrence(tag_t entity);
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence); // entity: its prototype; part occ: component
 tag_t OCC_ask_part_occurrence(tag_t occurrence);  // of an entity occurrence; itself for a part occ
 std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly);

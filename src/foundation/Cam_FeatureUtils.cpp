@@ -442,41 +442,33 @@ int recordStatus(const OM::Object* record)
   return 0;
 }
 
-std::vector<OM::Object*> allRecords()
+// The records that reference the entity's real occurrence, as the object model's reverse
+// references give them, so the cost follows the references to the entity and not the size of the
+// session. A role is an object of its own that its feature owns: the feature of a role that holds
+// the entity counts as referencing it too. Records that are not valid are left out.
+void appendReferencingRecords(tag_t entity, std::vector<IMachiningFeature*>& out)
 {
-  std::vector<OM::Object*> out;
-  const OM::ClassInfo*     records = recordClass();
-  if (!records)
-    return out;
-  for (tag_t t : OM::AllObjects())
-    if (OM::Object* object = TAG_ask_pointer_of_tag(t))
-      if (OM::IsSubClass(object->ClassId(), records->classId))
-        out.push_back(object);
-  return out;
-}
-
-// Records that hold the object in their links or their roles. Kernel entities are no objects of
-// the object model, so the records are asked rather than the reverse references.
-void appendReferencingRecords(tag_t object, std::vector<IMachiningFeature*>& out)
-{
-  if (object == NULL_TAG)
+  const OM::ClassInfo* records = recordClass();
+  OM::Object*          object  = TAG_ask_pointer_of_tag(OCC_ask_real_occurrence(entity));
+  if (!records || !object)
     return;
-  for (OM::Object* record : allRecords())
+  std::vector<OM::Object*> found;
+  for (OM::Object* top : OM_ask_referencing_top_objects(object, 0))
   {
-    auto* feature = dynamic_cast<Feature*>(record);
-    if (!feature || recordStatus(record) == 4)
+    if (top->IsKindOf(records->classId))
+      found.push_back(top);
+    else if (dynamic_cast<FeatureRole*>(top))
+      for (OM::Object* owner : OM_ask_referencing_top_objects(top, records->classId))
+        found.push_back(owner);
+  }
+  std::vector<OM::Object*> seen;
+  for (OM::Object* record : found)
+  {
+    if (std::find(seen.begin(), seen.end(), record) != seen.end() || recordStatus(record) == 4)
       continue;
-    bool refers = feature->HasEntity(object);
-    if (!refers)
-    {
-      std::vector<FeatureRole*> roles;
-      feature->GetRoles(roles);
-      for (FeatureRole* role : roles)
-        refers = refers || role->HasEntity(object);
-    }
-    if (refers)
-      if (auto* machining = interfaceOf<IMachiningFeature>(record))
-        out.push_back(machining);
+    seen.push_back(record);
+    if (auto* machining = interfaceOf<IMachiningFeature>(record))
+      out.push_back(machining);
   }
 }
 } // namespace

@@ -210,6 +210,16 @@ TEST_F(NcfeatRecordTest, FeatureUtilitiesFindRecordsByTheirEntities)
   Cam::FeatureUtils::GetFeaturesWithTag(a, found);
   EXPECT_EQ(found.size(), 2u);
   found.clear();
+  // A record that holds the entity in one of its roles only references it through the role.
+  TestRecord* byRole = TestRecord::Create(m_part, {}, NULL_TAG);
+  const tag_t c      = smartObject();
+  byRole->AddRole(UString("FACES_CYLINDER_1"), {c});
+  Cam::FeatureUtils::GetFeaturesWithTag(c, found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetBaseOMObject(), byRole);
+  found.clear();
+  Cam::FeatureUtils::GetFeaturesWithTag(0xFFFFFF, found); // names nothing
+  EXPECT_TRUE(found.empty());
   // Once per tag that finds it: the record holding both is listed twice, the other not at all.
   Cam::FeatureUtils::GetFeaturesWithAllTags({a, b}, found);
   ASSERT_EQ(found.size(), 2u);
