@@ -460,7 +460,7 @@ TEST_F(FeatureStandardFamilyTest, RelevantParametersByHoleKindAndOperation)
   EXPECT_TRUE(CenterHoleFactory::CreateFeature(machining, op())->IsRelevantParamIndex(1053));
 }
 
-TEST_F(FeatureStandardFamilyTest, BackBoreNeverFlipsAndAFlipRecomputes)
+TEST_F(FeatureStandardFamilyTest, BackBoreNeverFlipsAndABossHasAnAlternativeDirection)
 {
   BackBoreHole* back = BackBoreHoleFactory::CreateFeature(machining, op());
   EXPECT_FALSE(back->CanFlipDirection());
@@ -869,6 +869,41 @@ TEST_F(FeatureStandardFamilyTest, BackChamferAccessSideByStep)
   EXPECT_FALSE(chamfer->CanFlipDirection());
 }
 
+// A chamfer turns over with its hole only when the hole is through and the machining area starts
+// on the hole's wall, a cylindrical face.
+TEST_F(FeatureStandardFamilyTest, ChamferFlipsOnTheCylindricalWallOfAThroughHole)
+{
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(Vorn::Test::MakeBlockWithThroughHole(0.001).body, faces);
+  tag_t wall = NULL_TAG, plane = NULL_TAG;
+  for (tag_t face : faces)
+    (VK_face_ask_type(face) == 4002 ? wall : plane) = face;
+  ASSERT_NE(wall, NULL_TAG);
+  ASSERT_NE(plane, NULL_TAG);
+  struct Case
+  {
+    const char* what;
+    bool        through;
+    tag_t       face;
+    bool        flips;
+  };
+  const Case cases[] = {
+      {"through hole, area on its wall", true, wall, true},
+      {"through hole, area on a plane", true, plane, false},
+      {"blind hole, area on its wall", false, wall, false},
+  };
+  ASSERT_TRUE(op()->set_machining_area("FACES_CYLINDER_1"));
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Machining* hole = Machining::Create(part(), "HOLE");
+    ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, c.through));
+    hole->AddRole(UString("FACES_CYLINDER_1"), {c.face});
+    ChamferHole* chamfer = ChamferHoleFactory::CreateFeature(hole, op(), "ZQHOLECHAMFER");
+    EXPECT_EQ(chamfer->CanFlipDirection(), c.flips);
+  }
+}
+
 TEST_F(FeatureStandardFamilyTest, CentreHoleFlipsByMachiningKindAndArea)
 {
   CenterHole* centre = CenterHoleFactory::CreateFeature(machining, op()); // on a STEP1HOLE
@@ -906,21 +941,32 @@ TEST_F(FeatureStandardFamilyTest, HoleReversalFollowsTheMachiningArea)
   for (const char* role : {"FACES_CYLINDER_1", "FACES_CYLINDER_2", "FACES_CYLINDER_3"})
     backStep->AddRole(role, {wall});
   frame(backStep, 1.0);
+  // A reversed hole can always be turned back; one that is not turns over only when it is
+  // through and so has a second way in.
   struct Case
   {
     const char* area;
     double      holeZSign;
+    bool        through;
     bool        reversed;
+    bool        flips;
   };
-  for (const Case& c : {Case{"FACES_CYLINDER_1", -1.0, true}, Case{"FACES_CYLINDER_1", 1.0, false},
-                        Case{"FACES_CYLINDER_3", -1.0, false}})
+  for (const Case& c : {Case{"FACES_CYLINDER_1", -1.0, false, true, true},
+                        Case{"FACES_CYLINDER_1", 1.0, false, false, false},
+                        Case{"FACES_CYLINDER_1", 1.0, true, false, true},
+                        Case{"FACES_CYLINDER_3", -1.0, false, false, false}})
   {
-    SCOPED_TRACE(std::string(c.area) + (c.holeZSign < 0 ? " opposed" : " aligned"));
+    SCOPED_TRACE(std::string(c.area) + (c.holeZSign < 0 ? " opposed" : " aligned") +
+                 (c.through ? ", through" : ""));
     ASSERT_TRUE(op()->set_machining_area(c.area));
     FeatureHole* hole = FeatureHoleFactory::CreateFeature(backStep, op(), "ZQHOLE");
     frame(hole, c.holeZSign);
+    if (c.through)
+    {
+      ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+    }
     EXPECT_EQ(hole->IsReversed(), c.reversed);
-    EXPECT_EQ(hole->CanFlipDirection(), c.reversed || hole->Feature::CanFlipDirection());
+    EXPECT_EQ(hole->CanFlipDirection(), c.flips);
   }
 }
 
