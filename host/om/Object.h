@@ -28,6 +28,7 @@ namespace Vorn::OM
 {
 struct Value;
 class MethodicObject;
+class ReferenceResolveHelper;
 
 class Object
 {
@@ -88,8 +89,13 @@ public:
   // Run by the update log for an object logged to be updated; the base has nothing to do and
   // answers UpdateResult::Unchanged (the numbers are explained in OmTypes.h).
   virtual UpdateResult update();
-  virtual void         cascade_destroy();
-  virtual void         cascade_post_load();
+  // The recipe for a reference this object holds in attribute when the host resolves references
+  // through a helper (om/ReferenceResolve.h); object is this object. The base tells the helper
+  // nothing, so the sweep's default holds (a transfer leaves the reference where it is).
+  virtual void GetReferenceResolveRecipe(Object* object, const AttributeId& attribute,
+                                         ReferenceResolveHelper* helper);
+  virtual void cascade_destroy();
+  virtual void cascade_post_load();
   // Called once after loading an object stored with an older schema version of its class.
   virtual void Convert(int storedVersion);
   virtual void cascade_disconnect();

@@ -175,6 +175,10 @@ void MethodicObject::on_reference_deleted(MethodicObject*, const AttributeId&, M
                                           OM_deleted_ref_action_t*)
 {
 }
+void MethodicObject::GetReferenceResolveRecipe(Object*, const AttributeId&, ReferenceResolveHelper*)
+{
+}
+
 UpdateResult MethodicObject::update()
 {
   return UpdateResult::Unchanged;

@@ -27,6 +27,7 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Pmi.h"
+#include "part/ReferenceTransfer.h"
 #include "part/SmartObject.h"
 #include "part/Xform.h"
 #include "sys/Assert.h"
@@ -1005,6 +1006,15 @@ void NCFEAT::Refresh()
   RefreshObservers();
   RefreshAttributes();
   InitDynamicRoles();
+}
+
+void NCFEAT::GetReferenceResolveRecipe(OM::Object* object, const OM::AttributeId& attribute,
+                                       OM::ReferenceResolveHelper* helper)
+{
+  if (auto* transfer = dynamic_cast<Part::ReferenceTransfererHelper*>(helper))
+    transfer->SetShouldTransferReference(true);
+  else
+    OM::MethodicObject::GetReferenceResolveRecipe(object, attribute, helper);
 }
 
 OM::UpdateResult NCFEAT::update()

@@ -56,9 +56,13 @@ public:
   // (process-wide; on at start).
   static void SetUpdateInBulk(bool bulk);
   // The host's update: refreshes the record and marks it changed and updated (3) when that
-  // changed its attributes or moved its coordinate system. A record that is not valid is left
-  // alone (Failed: it stays out of date).
+  // changed its attributes or moved its coordinate system, and answers Updated. A record that is
+  // not valid is left alone and answers Unchanged.
   OM::UpdateResult update() override;
+  // The record's references follow the entities they name when the host transfers references to
+  // a successor; any other resolution gets the host's default.
+  void GetReferenceResolveRecipe(OM::Object* object, const OM::AttributeId& attribute,
+                                 OM::ReferenceResolveHelper* helper) override;
   // Brings the record's observers, attributes and roles up to date; nothing for a record that is
   // not valid. The base record has nothing of its own to refresh.
   virtual void Refresh();

@@ -11,6 +11,7 @@
 #include "om/Object.h"
 #include "om/Update.h"
 #include "part/Part.h"
+#include "part/ReferenceTransfer.h"
 #include "support/KernelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,27 @@ TEST_F(NcfeatReferencesTest, ADeletedKernelBodyTakesTheRecordsOnItsFaces)
   }
   EXPECT_EQ(onBody->ask_feature_body_tag(), NULL_TAG);
   EXPECT_LE(m_lines.size(), 1u);
+}
+
+// When the host moves the references of an entity onto its successor, the record's follow (its
+// links and its body), while holders that do not ask for it keep the old entity.
+TEST_F(NcfeatReferencesTest, TransferredReferencesFollowTheSuccessorIntoTheRecord)
+{
+  const tag_t old = smartObject(), successor = smartObject(), kept = smartObject();
+  TestRecord* record = TestRecord::Create(m_part, {kept, old}, old);
+  auto*       other  = OM::TagToTypedPointer<OmTest::Item>(smartObject());
+  OM::SetReferencedObject(other, OmTest::Item::m_otherAttId, old);
+
+  EXPECT_EQ(PART_transfer_references(old, successor), 2);
+  EXPECT_EQ(record->GetLinkCount(), 2);
+  EXPECT_TRUE(record->HasEntity(successor));
+  EXPECT_FALSE(record->HasEntity(old));
+  EXPECT_TRUE(record->HasEntity(kept));
+  EXPECT_EQ(record->ask_feature_body_tag(), successor);
+  EXPECT_EQ(other->m_other, old);
+
+  // A successor the record already links is not linked twice.
+  EXPECT_EQ(PART_transfer_references(kept, successor), 1);
+  EXPECT_EQ(record->GetLinkCount(), 1);
+  EXPECT_EQ(PART_transfer_references(successor, successor), 0);
 }
