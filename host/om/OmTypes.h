@@ -134,9 +134,9 @@ using ChangedFlag = std::uint32_t;
 
 // Result of an object's update(), by the numbers the library's classes answer. What each number
 // means to the update log (Update.h), and so to the entity state of the object (part/Part.h):
-//   0 Unchanged  the update ran and changed nothing of the object, or had nothing to do (no
-//                source to follow, a record that is not valid and is left alone). The object is
-//                up to date: an out-of-date object is alive again.
+//   0 Unchanged  the update ran and changed nothing of the object, or had nothing to do (a set
+//                without a rule, a feature without an operation, a record that is not valid and
+//                is left alone). The object is up to date: an out-of-date object is alive again.
 //   1 Updated    the object brought itself up to date: it refreshed what it holds (and may have
 //                changed it), or took the work on itself (a deferred re-recognition that runs
 //                when the update ends). The object is up to date as 0. What the object changed
