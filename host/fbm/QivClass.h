@@ -1,20 +1,142 @@
 #pragma once
-// A class of the knowledge engine's object model (feature types, operation types, tools): what
-// the library asks of an engine class that it got from the engine's object model. The engine
-// library implements it; the object model owns its classes, callers only refer to them, and a
-// class lives as long as the object model that answered it.
+// A class of the knowledge engine's object model: a feature type, an operation or tool type, a
+// value class ("Qiv.Double"), a list class. Classes of the engine library itself are made in code;
+// the classes of machining knowledge ("feature.HOLE_ROUND_STRAIGHT") are made from data by the
+// knowledge files and live in the object model that loaded them (QivDynObjectModel).
+//
+// A class carries what the rules and exchangers ask of it: its place in the tree, its members
+// (each with a value class and a default), class values shared by all its objects, the host
+// entity type it stands for, and whether its objects are owned by what holds them or shared.
+// Objects are made by the factory of the nearest ancestor that has one, so a class defined in a
+// file below "Fbm.Feature" makes engine features.
 
-#include "sys/UString.h"
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QivClass;
+class QivObject;
+
+class QivClassMember
+{
+public:
+  QivClassMember(std::string name, const QivClass* type, const QivClass* owner);
+  ~QivClassMember();
+  QivClassMember(const QivClassMember&)            = delete;
+  QivClassMember& operator=(const QivClassMember&) = delete;
+
+  const std::string& getName() const { return m_name; }
+  const QivClass*    getType() const { return m_type; }
+  const QivClass*    getOwner() const { return m_owner; }
+  // The name shown to users; the member's name until one is set.
+  const std::string& getNiceName() const { return m_niceName.empty() ? m_name : m_niceName; }
+  void               setNiceName(std::string niceName) { m_niceName = std::move(niceName); }
+
+  // The value a new object gets from setMemberDefaultValues; null when the member has none. The
+  // member keeps a link to the value; a value of a class not compatible with the member's type
+  // raises QivException.
+  const QivObject* getDefaultValue() const { return m_default; }
+  void             setDefaultValue(QivObject* value);
+
+  // Selects members whose class is `type`, or derives from it when `derived` is true.
+  static std::function<bool(const QivClassMember*)> byType(const QivClass* type, bool derived);
+
+private:
+  std::string     m_name;
+  std::string     m_niceName;
+  const QivClass* m_type;
+  const QivClass* m_owner;
+  QivObject*      m_default = nullptr;
+};
 
 class QivClass
 {
 public:
-  // The qualified name ("<package>.<name>").
-  virtual Vorn::UString getName() const = 0;
-  // True when this class is other or derives from it, directly or through its ancestors.
-  virtual bool inherits(const QivClass* other) const = 0;
-  virtual ~QivClass()                                = default;
+  // What holding an object of the class means. Values (numbers, frames, features of a list) are
+  // owned: a deep copy of the holder copies them. Shared objects (tools, setups, groups) are
+  // referenced: a copy of the holder refers to the same object.
+  enum class Ownership
+  {
+    Owned,
+    Shared
+  };
+  using MemberMap = std::map<std::string, const QivClassMember*>;
+  using Factory   = std::function<QivObject*(const QivClass* cls)>;
 
-protected:
-  QivClass() = default;
+  // An empty package gives a class named by its simple name alone.
+  QivClass(std::string packageName, std::string simpleName, const QivClass* super);
+  virtual ~QivClass();
+  QivClass(const QivClass&)            = delete;
+  QivClass& operator=(const QivClass&) = delete;
+
+  // "package.Name" (the simple name when the package is empty).
+  std::string        getName() const;
+  const std::string& getSimpleName() const { return m_simpleName; }
+  const std::string& getPackageName() const { return m_packageName; }
+  const std::string& getNiceName() const { return m_niceName.empty() ? m_simpleName : m_niceName; }
+  void               setNiceName(std::string niceName) { m_niceName = std::move(niceName); }
+  const QivClass*    getSuper() const { return m_super; }
+  // True when this class is `other` or derives from it; false for null.
+  bool inherits(const QivClass* other) const;
+  // True when a value of this class may stand where a value of `other` is expected.
+  bool isCompatible(const QivClass* other) const { return inherits(other); }
+  bool isAbstract() const { return m_abstract; }
+  void setAbstract(bool isAbstract) { m_abstract = isAbstract; }
+  // Direct subclasses, in the order they were made.
+  const std::vector<const QivClass*>& getSubClasses() const { return m_subClasses; }
+
+  // The member of that name, own or (when inherited) of an ancestor; null when none.
+  const QivClassMember* getMember(std::string_view name, bool inherited = true) const;
+  // Members by name (name order); an own member hides an ancestor's of the same name.
+  MemberMap getMembers(bool inherited = true) const;
+  MemberMap selectMembers(const std::function<bool(const QivClassMember*)>& predicate,
+                          bool                                              inherited = true) const;
+  // Own members in the order they were declared.
+  const std::vector<std::unique_ptr<QivClassMember>>& getOwnMembers() const { return m_members; }
+  // Declares a member; a second member of the same name (own or inherited) or a null type
+  // raises QivException.
+  QivClassMember* appendMember(std::string name, const QivClass* type);
+
+  // The host entity type and subtype that objects of the class stand for; 0 and 0 when none.
+  int  getZqType() const { return m_zqType; }
+  int  getZqSubtype() const { return m_zqSubtype; }
+  void setZqType(int type, int subtype)
+  {
+    m_zqType    = type;
+    m_zqSubtype = subtype;
+  }
+  // The revision of the package that defined the class, as the defining file gives it.
+  const std::string& getPackageRevision() const { return m_packageRevision; }
+  void      setPackageRevision(std::string revision) { m_packageRevision = std::move(revision); }
+  Ownership getOwnership() const { return m_ownership; }
+  void      setOwnership(Ownership ownership) { m_ownership = ownership; }
+
+  // A value shared by every object of the class, own or inherited; null when none.
+  const QivObject* getClassValue(std::string_view name) const;
+  // Sets an own class value; the class keeps a link to it; null removes the own value.
+  void                                     setClassValue(const std::string& name, QivObject* value);
+  const std::map<std::string, QivObject*>& getOwnClassValues() const { return m_classValues; }
+
+  // A new object of the class, not yet linked. An abstract class, or one with no factory on its
+  // ancestor line, raises QivException.
+  QivObject* createObject() const;
+  void       setFactory(Factory factory) { m_factory = std::move(factory); }
+
+private:
+  std::string                                  m_packageName;
+  std::string                                  m_simpleName;
+  std::string                                  m_niceName;
+  std::string                                  m_packageRevision;
+  const QivClass*                              m_super;
+  bool                                         m_abstract  = false;
+  int                                          m_zqType    = 0;
+  int                                          m_zqSubtype = 0;
+  Ownership                                    m_ownership = Ownership::Owned;
+  std::vector<const QivClass*>                 m_subClasses;
+  std::vector<std::unique_ptr<QivClassMember>> m_members;
+  std::map<std::string, QivObject*>            m_classValues;
+  Factory                                      m_factory;
 };

@@ -1,6 +1,6 @@
 #include "fbm/FbmObjectModel.h"
 
-#include "fbm/QivFbmFeatureType.h"
+#include "fbm/QivFbm.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +13,6 @@ using Mfg::Core::FbmObjectModel;
 namespace
 {
 // A stand-in for the engine's model: two feature types, a counterbored hole below a hole.
-class FeatureTypeDouble : public QivFbmFeatureType
-{
-public:
-  FeatureTypeDouble(std::string name, const FeatureTypeDouble* super)
-      : m_name(std::move(name)), m_super(super)
-  {
-  }
-  UString getName() const override { return UString(m_name); }
-  bool    inherits(const QivClass* other) const override
-  {
-    return other == this || (m_super && m_super->inherits(other));
-  }
-  bool                 isHole() const override { return true; }
-  bool                 isSurface() const override { return false; }
-  bool                 isTurning() const override { return false; }
-  bool                 hasAltDirection() const override { return false; }
-  std::vector<UString> getSubGeometryNames() const override { return {}; }
-
-private:
-  std::string              m_name;
-  const FeatureTypeDouble* m_super;
-};
-
 class ModelDouble : public FbmObjectModel
 {
 public:
@@ -45,8 +22,9 @@ public:
     return it == m_types.end() ? nullptr : it->second;
   }
 
-  FeatureTypeDouble hole{"Feature.HOLE", nullptr};
-  FeatureTypeDouble counterbore{"Feature.COUNTERBORE_HOLE", &hole};
+  QivFbmFeatureType hole{"feature", "HOLE",
+                         QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName)};
+  QivFbmFeatureType counterbore{"feature", "COUNTERBORE_HOLE", &hole};
 
 private:
   std::map<std::string, QivFbmFeatureType*> m_types{{"HOLE", &hole},

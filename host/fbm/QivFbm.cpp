@@ -1,0 +1,522 @@
+#include "fbm/QivFbm.h"
+
+#include "fbm/QivException.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+struct BaseClasses
+{
+  std::vector<const QivClass*>           ordered;
+  std::map<std::string, const QivClass*> byName;
+
+  template <class Cls, class Object>
+  Cls* add(const char* simpleName, const char* superName, QivClass::Ownership ownership)
+  {
+    const QivClass* super = superName ? byName.at(superName) : QivObjectClass::getInstance();
+    auto*           cls   = new Cls(QivFbmObjectModel::BasePackageName, simpleName, super);
+    cls->setOwnership(ownership);
+    cls->setFactory([](const QivClass* c) -> QivObject* { return new Object(c); });
+    ordered.push_back(cls);
+    byName.emplace(cls->getName(), cls);
+    return cls;
+  }
+};
+
+const BaseClasses& baseClasses()
+{
+  static const BaseClasses* classes = []
+  {
+    using O    = QivClass::Ownership;
+    auto* b    = new BaseClasses;
+    auto* text = QivStringClass::getInstance();
+    auto* root = b->add<QivFbmClass, QivFbmObject>("Object", nullptr, O::Owned);
+    root->appendMember(QivFbmObject::M_Name, text);
+    root->appendMember(QivFbmObject::M_Comment, text);
+    root->setAbstract(true);
+    auto* datum = b->add<QivFbmClass, QivDatumGeometry>("DatumGeometry", "Fbm.Object", O::Owned);
+    datum->setAbstract(true);
+    b->add<QivFbmClass, QivRefGeometry>("RefGeometry", "Fbm.DatumGeometry", O::Owned)
+        ->appendMember(QivRefGeometry::M_Entity, QivIntegerClass::getInstance());
+    auto* feature = b->add<QivFbmFeatureType, QivFbmFeature>("Feature", "Fbm.Object", O::Shared);
+    feature->appendMember(QivFbmFeature::M_Geometry,
+                          QivListClass::getInstance(QivIntegerClass::getInstance()));
+    feature->appendMember(QivFbmFeature::M_Position, QivCSysClass::getInstance());
+    b->add<QivFbmOperationType, QivFbmOperation>("Operation", "Fbm.Object", O::Shared);
+    b->add<QivFbmClass, QivFbmObject>("OperationAddOn", "Fbm.Object", O::Owned);
+    b->add<QivFbmToolType, QivFbmTool>("Tool", "Fbm.Object", O::Shared)
+        ->appendMember(QivFbmTool::M_Libref, text);
+    b->add<QivFbmToolType, QivFbmTool>("MacTool", "Fbm.Tool", O::Shared);
+    b->add<QivFbmClass, QivFbmGroup>("Group", "Fbm.Object", O::Shared);
+    b->add<QivFbmClass, QivFbmMethodGroup>("MethodGroup", "Fbm.Group", O::Shared);
+    b->add<QivFbmClass, QivFbmProgramGroup>("ProgramGroup", "Fbm.Group", O::Shared);
+    b->add<QivFbmClass, QivFbmToolGroup>("ToolGroup", "Fbm.Group", O::Shared);
+    b->add<QivFbmClass, QivFbmGeometryGroup>("GeometryGroup", "Fbm.Group", O::Shared)
+        ->appendMember(QivFbmGeometryGroup::M_MCS, QivCSysClass::getInstance());
+    b->add<QivFbmClass, QivFbmFeatureGroup>("FeatureGroup", "Fbm.GeometryGroup", O::Shared);
+    b->add<QivFbmClass, QivFbmSetup>("Setup", "Fbm.Object", O::Shared);
+    b->add<QivFbmClass, QivVecDirection>("VecDirection", nullptr, O::Owned);
+    b->add<QivFbmClass, QivCSysDirection>("CSysDirection", nullptr, O::Owned);
+    return b;
+  }();
+  return *classes;
+}
+
+const QivClass* base(const char* name)
+{
+  return baseClasses().byName.at(name);
+}
+
+double dot(const QivXYZ& a, const QivXYZ& b)
+{
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+} // namespace
+
+const QivClass* QivFbmObjectModel::getBaseClass(std::string_view name)
+{
+  const auto& classes = baseClasses().byName;
+  auto        it      = classes.find(std::string(name));
+  return it == classes.end() ? nullptr : it->second;
+}
+
+std::vector<const QivClass*> QivFbmObjectModel::getBaseClasses()
+{
+  return baseClasses().ordered;
+}
+
+std::vector<std::string> QivFbmFeatureType::getSubGeometryNames() const
+{
+  std::vector<const QivClass*> line;
+  for (const QivClass* cls = this; cls; cls = cls->getSuper())
+    line.insert(line.begin(), cls);
+  const QivClass*          datum = base(QivFbmObjectModel::DatumGeometryTypeName);
+  std::vector<std::string> names;
+  for (const QivClass* cls : line)
+    for (const auto& member : cls->getOwnMembers())
+      if (auto* list = dynamic_cast<const QivObjListClass*>(member->getType());
+          list && list->getItemClass()->inherits(datum))
+        names.push_back(member->getName());
+  return names;
+}
+
+bool QivFbmFeatureType::flag(const char* name) const
+{
+  const auto* value = dynamic_cast<const QivBoolean*>(getClassValue(name));
+  return value && value->getValue();
+}
+
+std::string QivFbmObject::getName() const
+{
+  const auto* name = dynamic_cast<const QivString*>(getMemberValue(M_Name));
+  return name ? name->getValue().str() : std::string();
+}
+
+void QivFbmObject::setName(const std::string& name)
+{
+  setMemberValue(M_Name, new QivString(name));
+}
+
+std::string QivFbmObject::getComment() const
+{
+  const auto* comment = dynamic_cast<const QivString*>(getMemberValue(M_Comment));
+  return comment ? comment->getValue().str() : std::string();
+}
+
+void QivFbmObject::setComment(const std::string& comment)
+{
+  setMemberValue(M_Comment, new QivString(comment));
+}
+
+void QivFbmObject::setSetup(QivFbmSetup* setup)
+{
+  if (setup == m_setup)
+    return;
+  QivLinked keep(this);
+  if (m_setup)
+    m_setup->unfile(this);
+  m_setup = setup;
+  if (m_setup)
+    m_setup->file(this);
+}
+
+std::function<bool(const QivFbmObject*)> QivFbmObject::byExtTag(long tag)
+{
+  return [tag](const QivFbmObject* object) { return object->getExtTag() == tag; };
+}
+
+std::function<bool(const QivFbmObject*)> QivFbmObject::byName(const std::string& name)
+{
+  return [name](const QivFbmObject* object) { return object->getName() == name; };
+}
+
+void QivFbmObject::copyData(const QivObject& source)
+{
+  m_extTag = static_cast<const QivFbmObject&>(source).m_extTag;
+}
+
+bool QivFbmObject::equalData(const QivObject& other) const
+{
+  return m_extTag == static_cast<const QivFbmObject&>(other).m_extTag;
+}
+
+long QivRefGeometry::getEntity() const
+{
+  const auto* entity = dynamic_cast<const QivInteger*>(getMemberValue(M_Entity));
+  return entity ? entity->getValue() : 0;
+}
+
+void QivRefGeometry::setEntity(long entity)
+{
+  setMemberValue(M_Entity, new QivInteger(entity));
+}
+
+QivFbmFeature::~QivFbmFeature()
+{
+  delete m_world;
+}
+
+const QivFbmFeatureType* QivFbmFeature::getType() const
+{
+  return dynamic_cast<const QivFbmFeatureType*>(getClass());
+}
+
+QivList<long> QivFbmFeature::getGeometry() const
+{
+  const auto* list = dynamic_cast<const QivListValue*>(getMemberValue(M_Geometry));
+  return list ? list->integers() : QivList<long>();
+}
+
+void QivFbmFeature::setGeometry(const QivList<long>& entities)
+{
+  auto* list =
+      static_cast<QivListValue*>(getClass()->getMember(M_Geometry)->getType()->createObject());
+  list->integers() = entities;
+  setMemberValue(M_Geometry, list);
+}
+
+const QivCSys* QivFbmFeature::getPosition() const
+{
+  return dynamic_cast<const QivCSys*>(getMemberValue(M_Position));
+}
+
+void QivFbmFeature::setPosition(const QivCSys& position)
+{
+  setMemberValue(M_Position, position.copy());
+}
+
+void QivFbmFeature::setWorldPosition(const QivCSys& position)
+{
+  auto* world = static_cast<QivCSys*>(position.copy());
+  delete m_world;
+  m_world = world;
+}
+
+void QivFbmFeature::copyData(const QivObject& source)
+{
+  QivFbmObject::copyData(source);
+  const auto& from = static_cast<const QivFbmFeature&>(source);
+  if (from.m_world)
+    setWorldPosition(*from.m_world);
+  m_alternatives = from.m_alternatives;
+  m_settings     = from.m_settings;
+  m_cadFeatures  = from.m_cadFeatures;
+  m_variant      = from.m_variant;
+}
+
+bool QivFbmFeature::equalData(const QivObject& other) const
+{
+  const auto& theirs = static_cast<const QivFbmFeature&>(other);
+  if (!QivFbmObject::equalData(other) || m_variant != theirs.m_variant)
+    return false;
+  if (!m_world || !theirs.m_world)
+    return !m_world && !theirs.m_world;
+  return m_world->equals(*theirs.m_world);
+}
+
+std::string QivFbmTool::getLibref() const
+{
+  const auto* libref = dynamic_cast<const QivString*>(getMemberValue(M_Libref));
+  return libref ? libref->getValue().str() : std::string();
+}
+
+void QivFbmTool::setLibref(const std::string& libref)
+{
+  setMemberValue(M_Libref, new QivString(libref));
+}
+
+std::function<bool(const QivFbmObject*)> QivFbmTool::byLibref(const std::string& libref)
+{
+  return [libref](const QivFbmObject* object)
+  {
+    const auto* tool = dynamic_cast<const QivFbmTool*>(object);
+    return tool && tool->getLibref() == libref;
+  };
+}
+
+QivVecDirection::QivVecDirection(const QivUVector3& axis)
+    : QivDirection(base("Fbm.VecDirection")), m_axis(axis.getValue())
+{
+}
+QivVecDirection::QivVecDirection(const QivClass* cls) : QivDirection(cls) {}
+
+bool QivVecDirection::admits(const QivXYZ& access) const
+{
+  return dot(m_axis, access) > 1.0 - 1e-9;
+}
+
+void QivVecDirection::copyData(const QivObject& source)
+{
+  m_axis = static_cast<const QivVecDirection&>(source).m_axis;
+}
+bool QivVecDirection::equalData(const QivObject& other) const
+{
+  return m_axis == static_cast<const QivVecDirection&>(other).m_axis;
+}
+
+QivCSysDirection::QivCSysDirection(const QivCSys& csys) : QivDirection(base("Fbm.CSysDirection"))
+{
+  m_csys.set(csys.getOrigin(), csys.getXDirection(), csys.getZDirection());
+}
+QivCSysDirection::QivCSysDirection(const QivClass* cls) : QivDirection(cls) {}
+
+bool QivCSysDirection::admits(const QivXYZ& access) const
+{
+  constexpr double kAngularTolerance = 1e-7;
+  const double     z                 = std::clamp(dot(access, m_csys.getZDirection()), -1.0, 1.0);
+  const double     tilt              = std::acos(z) * 180.0 / kPi;
+  if (tilt < m_minTilt - kAngularTolerance || tilt > m_maxTilt + kAngularTolerance)
+    return false;
+  // Straight along Z the rotation means nothing.
+  if (std::sin(tilt * kPi / 180.0) < 1e-9)
+    return true;
+  double rotation =
+      std::atan2(dot(access, m_csys.getYDirection()), dot(access, m_csys.getXDirection())) * 180.0 /
+      kPi;
+  if (rotation < 0.0)
+    rotation += 360.0;
+  return (rotation >= m_minRotation - kAngularTolerance &&
+          rotation <= m_maxRotation + kAngularTolerance) ||
+         (rotation + 360.0 <= m_maxRotation + kAngularTolerance);
+}
+
+void QivCSysDirection::copyData(const QivObject& source)
+{
+  const auto& from = static_cast<const QivCSysDirection&>(source);
+  m_csys.set(from.m_csys.getOrigin(), from.m_csys.getXDirection(), from.m_csys.getZDirection());
+  m_minTilt     = from.m_minTilt;
+  m_maxTilt     = from.m_maxTilt;
+  m_minRotation = from.m_minRotation;
+  m_maxRotation = from.m_maxRotation;
+}
+bool QivCSysDirection::equalData(const QivObject& other) const
+{
+  const auto& theirs = static_cast<const QivCSysDirection&>(other);
+  return m_csys.equals(theirs.m_csys) && m_minTilt == theirs.m_minTilt &&
+         m_maxTilt == theirs.m_maxTilt && m_minRotation == theirs.m_minRotation &&
+         m_maxRotation == theirs.m_maxRotation;
+}
+
+QivFbmGroup* QivFbmGroup::getParent(const std::string& role) const
+{
+  auto it = m_parents.find(role);
+  return it == m_parents.end() ? nullptr : it->second;
+}
+
+void QivFbmGroup::setParent(QivFbmGroup* parent, const std::string& role)
+{
+  for (QivFbmGroup* up = parent; up; up = up->getParent(role))
+    if (up == this)
+      throw QivException("group '" + getName() + "' cannot be its own parent");
+  if (parent)
+    m_parents[role] = parent;
+  else
+    m_parents.erase(role);
+}
+
+void QivFbmGroup::copyData(const QivObject& source)
+{
+  QivFbmObject::copyData(source);
+  const auto& from = static_cast<const QivFbmGroup&>(source);
+  m_parents        = from.m_parents;
+  m_unused         = from.m_unused;
+}
+
+QivFbmGeometryGroup::~QivFbmGeometryGroup()
+{
+  for (QivFbmFeature* feature : m_features)
+    std::erase(feature->m_groups, this);
+  if (m_toolAxis)
+    m_toolAxis->purge();
+}
+
+void QivFbmGeometryGroup::setToolAxis(QivDirection* axis)
+{
+  if (axis)
+    axis->link();
+  if (m_toolAxis)
+    m_toolAxis->purge();
+  m_toolAxis = axis;
+}
+
+const QivDirection* QivFbmGeometryGroup::findToolAxis() const
+{
+  for (const QivFbmGroup* group = this; group; group = group->getParent())
+    if (const auto* geometry = dynamic_cast<const QivFbmGeometryGroup*>(group);
+        geometry && geometry->m_toolAxis)
+      return geometry->m_toolAxis;
+  return nullptr;
+}
+
+void QivFbmGeometryGroup::getFeatures(QivObjList<QivFbmFeature*>& out, bool recursive) const
+{
+  for (QivFbmFeature* feature : m_features)
+    if (!out.contains(feature))
+      out.append(feature);
+  if (recursive && getSetup())
+    for (QivFbmGeometryGroup* child : getSetup()->getGeometryGroups())
+      if (child->getParent() == this)
+        child->getFeatures(out, true);
+}
+
+void QivFbmGeometryGroup::getOperations(QivObjList<QivFbmOperation*>& out, bool recursive) const
+{
+  for (QivFbmOperation* operation : m_operations)
+    if (!out.contains(operation))
+      out.append(operation);
+  if (recursive && getSetup())
+    for (QivFbmGeometryGroup* child : getSetup()->getGeometryGroups())
+      if (child->getParent() == this)
+        child->getOperations(out, true);
+}
+
+void QivFbmGeometryGroup::appendFeature(QivFbmFeature* feature)
+{
+  if (!feature || m_features.contains(feature))
+    return;
+  m_features.append(feature);
+  feature->m_groups.push_back(this);
+}
+
+void QivFbmGeometryGroup::appendFeatures(const QivObjList<QivFbmFeature*>& features)
+{
+  for (QivFbmFeature* feature : features)
+    appendFeature(feature);
+}
+
+void QivFbmGeometryGroup::removeFeature(QivFbmFeature* feature)
+{
+  if (!m_features.contains(feature))
+    return;
+  std::erase(feature->m_groups, this);
+  m_features.removeItem(feature);
+}
+
+void QivFbmGeometryGroup::appendOperation(QivFbmOperation* operation)
+{
+  if (!operation || m_operations.contains(operation))
+    return;
+  m_operations.append(operation);
+  operation->setGeometryGroup(this);
+}
+
+void QivFbmGeometryGroup::appendOperations(const QivObjList<QivFbmOperation*>& operations)
+{
+  for (QivFbmOperation* operation : operations)
+    appendOperation(operation);
+}
+
+std::function<bool(const QivFbmObject*)> QivFbmGeometryGroup::byType(const std::string& type)
+{
+  return [type](const QivFbmObject* object)
+  {
+    const auto* group = dynamic_cast<const QivFbmGeometryGroup*>(object);
+    return group && group->getType() == type;
+  };
+}
+
+QivFbmFeatureGroup* QivFbmOperation::getFeatureGroup() const
+{
+  for (QivFbmGroup* group = m_geometry; group; group = group->getParent())
+    if (auto* features = dynamic_cast<QivFbmFeatureGroup*>(group))
+      return features;
+  return nullptr;
+}
+
+void QivFbmOperation::setPosition(const QivCSys* position)
+{
+  m_position.reset(position ? static_cast<QivCSys*>(position->copy()) : nullptr);
+}
+
+void QivFbmOperation::copyData(const QivObject& source)
+{
+  QivFbmObject::copyData(source);
+  const auto& from = static_cast<const QivFbmOperation&>(source);
+  m_input          = from.m_input;
+  m_output         = from.m_output;
+  m_tool           = from.m_tool;
+  m_toolQuery      = from.m_toolQuery;
+  m_method         = from.m_method;
+  m_program        = from.m_program;
+  m_geometry       = from.m_geometry;
+  setPosition(from.m_position.get());
+}
+
+QivFbmSetup::~QivFbmSetup()
+{
+  auto release = [this](const auto& list)
+  {
+    for (QivFbmObject* object : list)
+      if (object->m_setup == this)
+        object->m_setup = nullptr;
+  };
+  release(m_features);
+  release(m_operations);
+  release(m_tools);
+  release(m_groups);
+}
+
+namespace
+{
+template <class T> void fileIn(QivObjList<T*>& list, QivFbmObject* object)
+{
+  if (auto* typed = dynamic_cast<T*>(object); typed && !list.contains(typed))
+    list.append(typed);
+}
+template <class T> void unfileFrom(QivObjList<T*>& list, QivFbmObject* object)
+{
+  if (auto* typed = dynamic_cast<T*>(object))
+    list.removeItem(typed);
+}
+} // namespace
+
+void QivFbmSetup::file(QivFbmObject* object)
+{
+  fileIn(m_features, object);
+  fileIn(m_operations, object);
+  fileIn(m_tools, object);
+  fileIn(m_groups, object);
+  fileIn(m_geometryGroups, object);
+  fileIn(m_featureGroups, object);
+  fileIn(m_methodGroups, object);
+  fileIn(m_programGroups, object);
+  fileIn(m_toolGroups, object);
+}
+
+void QivFbmSetup::unfile(QivFbmObject* object)
+{
+  unfileFrom(m_features, object);
+  unfileFrom(m_operations, object);
+  unfileFrom(m_tools, object);
+  unfileFrom(m_groups, object);
+  unfileFrom(m_geometryGroups, object);
+  unfileFrom(m_featureGroups, object);
+  unfileFrom(m_methodGroups, object);
+  unfileFrom(m_programGroups, object);
+  unfileFrom(m_toolGroups, object);
+}

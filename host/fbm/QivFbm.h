@@ -1,0 +1,412 @@
+#pragma once
+// The feature-based-machining objects of the engine: features, operations, tools, the groups
+// that order them (method, program, tool and geometry groups, feature groups) and the setup that
+// files all of them. Their classes are the "Fbm" base classes of the library; the machining
+// knowledge defines its types below them ("feature.HOLE_ROUND_STRAIGHT" below "Fbm.Feature").
+//
+// Links: a setup's lists and a group's lists link what they hold; the back references (an
+// object's setup, a group's parent, an operation's groups and tool) do not, so the setup keeps
+// everything it files alive and purging the setup releases it all.
+
+#include "fbm/QivClass.h"
+#include "fbm/QivList.h"
+#include "fbm/QivObject.h"
+#include "fbm/QivProperties.h"
+#include "fbm/QivValues.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The names the engine's object model knows its base classes and packages by.
+struct QivFbmObjectModel
+{
+  static constexpr const char* BasePackageName            = "Fbm";
+  static constexpr const char* FeaturePackageName         = "feature";
+  static constexpr const char* MacToolPackageName         = "mactool";
+  static constexpr const char* BaseClassName              = "Fbm.Object";
+  static constexpr const char* FeatureTypeName            = "Fbm.Feature";
+  static constexpr const char* OperationTypeName          = "Fbm.Operation";
+  static constexpr const char* OperationAddOnTypeName     = "Fbm.OperationAddOn";
+  static constexpr const char* ToolTypeName               = "Fbm.Tool";
+  static constexpr const char* MacToolTypeName            = "Fbm.MacTool";
+  static constexpr const char* GroupTypeName              = "Fbm.Group";
+  static constexpr const char* MethodGroupTypeName        = "Fbm.MethodGroup";
+  static constexpr const char* ProgramGroupTypeName       = "Fbm.ProgramGroup";
+  static constexpr const char* ToolGroupTypeName          = "Fbm.ToolGroup";
+  static constexpr const char* GeometryGroupTypeName      = "Fbm.GeometryGroup";
+  static constexpr const char* FeatureGroupTypeName       = "Fbm.FeatureGroup";
+  static constexpr const char* SetupTypeName              = "Fbm.Setup";
+  static constexpr const char* DatumGeometryTypeName      = "Fbm.DatumGeometry";
+  static constexpr const char* RefGeometryTypeName        = "Fbm.RefGeometry";
+  static constexpr const char* RecRuleLibraryTypeName     = "Fbm.RecRuleLibrary";
+  static constexpr const char* ExtFunctionLibraryTypeName = "Fbm.ExtFunctionLibrary";
+
+  // The library's base class of that name ("Fbm.Feature"), or null.
+  static const QivClass* getBaseClass(std::string_view name);
+  // Every base class, roots first.
+  static std::vector<const QivClass*> getBaseClasses();
+};
+
+// A class of the "Fbm" tree. The class value "ExtType" (M_ExtType) names the host type a class
+// of the knowledge stands for.
+class QivFbmClass : public QivClass
+{
+public:
+  static constexpr const char* M_ExtType = "ExtType";
+  using QivClass::QivClass;
+};
+
+// A feature type: its flags are class values ("IsHole", "IsSurface", "IsTurning",
+// "HasAltDirection", booleans, false when absent); its roles (sub-geometry) are its members whose
+// class is a list of datum geometry, in declaration order from the root down.
+class QivFbmFeatureType : public QivFbmClass
+{
+public:
+  using QivFbmClass::QivFbmClass;
+  bool                     isHole() const { return flag("IsHole"); }
+  bool                     isSurface() const { return flag("IsSurface"); }
+  bool                     isTurning() const { return flag("IsTurning"); }
+  bool                     hasAltDirection() const { return flag("HasAltDirection"); }
+  std::vector<std::string> getSubGeometryNames() const;
+
+private:
+  bool flag(const char* name) const;
+};
+
+class QivFbmOperationType : public QivFbmClass
+{
+public:
+  using QivFbmClass::QivFbmClass;
+};
+
+class QivFbmToolType : public QivFbmClass
+{
+public:
+  using QivFbmClass::QivFbmClass;
+};
+
+class QivFbmSetup;
+
+class QivFbmObject : public QivObject
+{
+public:
+  static constexpr const char* M_Name    = "Name";
+  static constexpr const char* M_Comment = "Comment";
+
+  explicit QivFbmObject(const QivClass* cls) : QivObject(cls) {}
+
+  std::string getName() const;
+  void        setName(const std::string& name);
+  std::string getComment() const;
+  void        setComment(const std::string& comment);
+  // The host object this engine object stands for (0 when none).
+  long getExtTag() const { return m_extTag; }
+  void setExtTag(long tag) { m_extTag = tag; }
+  // Files the object in every list of the setup that its kinds have (a feature group is also a
+  // geometry group and a group); null takes it out of its setup.
+  void         setSetup(QivFbmSetup* setup);
+  QivFbmSetup* getSetup() const { return m_setup; }
+
+  static std::function<bool(const QivFbmObject*)> byExtTag(long tag);
+  static std::function<bool(const QivFbmObject*)> byName(const std::string& name);
+
+protected:
+  void copyData(const QivObject& source) override;
+  bool equalData(const QivObject& other) const override;
+
+private:
+  friend class QivFbmSetup;
+  long         m_extTag = 0;
+  QivFbmSetup* m_setup  = nullptr;
+};
+
+// A place of geometry a feature refers to: "Fbm.RefGeometry" items, each a solid entity number.
+class QivDatumGeometry : public QivFbmObject
+{
+public:
+  explicit QivDatumGeometry(const QivClass* cls) : QivFbmObject(cls) {}
+};
+class QivRefGeometry : public QivDatumGeometry
+{
+public:
+  static constexpr const char* M_Entity = "Entity";
+  explicit QivRefGeometry(const QivClass* cls) : QivDatumGeometry(cls) {}
+  long getEntity() const;
+  void setEntity(long entity);
+};
+
+class QivFbmGeometryGroup;
+
+class QivFbmFeature : public QivFbmObject
+{
+public:
+  static constexpr const char* M_Geometry = "Geometry";
+  static constexpr const char* M_Position = "Position";
+
+  explicit QivFbmFeature(const QivClass* cls) : QivFbmObject(cls) {}
+  ~QivFbmFeature() override;
+
+  // The feature's class as a feature type (null for a class made outside the feature tree).
+  const QivFbmFeatureType* getType() const;
+  // Solid-model entity numbers the feature lies on.
+  QivList<long> getGeometry() const;
+  void          setGeometry(const QivList<long>& entities);
+  // The frame of the position member (occurrence frame), null when unset.
+  const QivCSys* getPosition() const;
+  void           setPosition(const QivCSys& position);
+  // The frame in absolute coordinates, null when unset.
+  const QivCSys* getWorldPosition() const { return m_world; }
+  void           setWorldPosition(const QivCSys& position);
+  // The other candidates of a search for the same faces.
+  QivObjList<QivFbmFeature*>&       getAlternatives() { return m_alternatives; }
+  const QivObjList<QivFbmFeature*>& getAlternatives() const { return m_alternatives; }
+  QivProperties&                    getRecognitionSettings() { return m_settings; }
+  const QivProperties&              getRecognitionSettings() const { return m_settings; }
+  // Host tags of the CAD features the feature stands on.
+  std::vector<long>&       getCadFeatures() { return m_cadFeatures; }
+  const std::vector<long>& getCadFeatures() const { return m_cadFeatures; }
+  // The geometry groups that hold the feature (not linked).
+  const std::vector<QivFbmGeometryGroup*>& getGeometryGroups() const { return m_groups; }
+  int                                      getVariant() const { return m_variant; }
+  void                                     setVariant(int variant) { m_variant = variant; }
+
+protected:
+  void copyData(const QivObject& source) override;
+  bool equalData(const QivObject& other) const override;
+
+private:
+  friend class QivFbmGeometryGroup;
+  QivCSys*                          m_world = nullptr;
+  QivObjList<QivFbmFeature*>        m_alternatives;
+  QivProperties                     m_settings;
+  std::vector<long>                 m_cadFeatures;
+  std::vector<QivFbmGeometryGroup*> m_groups;
+  int                               m_variant = 0;
+};
+
+class QivFbmTool : public QivFbmObject
+{
+public:
+  static constexpr const char* M_Libref = "Libref";
+  explicit QivFbmTool(const QivClass* cls) : QivFbmObject(cls) {}
+  // The tool library reference; empty for a tool of the machine.
+  std::string getLibref() const;
+  void        setLibref(const std::string& libref);
+  bool        isLibTool() const { return !getLibref().empty(); }
+
+  static std::function<bool(const QivFbmObject*)> byLibref(const std::string& libref);
+};
+
+// A direction from which a tool may reach a feature.
+class QivDirection : public QivObject
+{
+public:
+  using QivObject::QivObject;
+  // True when a tool along this direction may machine from `access` (a unit vector).
+  virtual bool admits(const QivXYZ& access) const = 0;
+};
+
+// A fixed tool axis.
+class QivVecDirection : public QivDirection
+{
+public:
+  explicit QivVecDirection(const QivUVector3& axis);
+  explicit QivVecDirection(const QivClass* cls);
+  const QivXYZ& getAxis() const { return m_axis; }
+  bool          admits(const QivXYZ& access) const override;
+
+protected:
+  void copyData(const QivObject& source) override;
+  bool equalData(const QivObject& other) const override;
+
+private:
+  QivXYZ m_axis{0.0, 0.0, 1.0};
+};
+
+// The Z axis of a frame, tilted between the minimum and maximum tilt angle away from Z and turned
+// between the minimum and maximum rotation angle about Z from the frame's X axis (degrees).
+class QivCSysDirection : public QivDirection
+{
+public:
+  explicit QivCSysDirection(const QivCSys& csys);
+  explicit QivCSysDirection(const QivClass* cls);
+  const QivCSys& getCSys() const { return m_csys; }
+  void           setMinTiltAngle(double degrees) { m_minTilt = degrees; }
+  void           setMaxTiltAngle(double degrees) { m_maxTilt = degrees; }
+  void           setMinRotationAngle(double degrees) { m_minRotation = degrees; }
+  void           setMaxRotationAngle(double degrees) { m_maxRotation = degrees; }
+  bool           admits(const QivXYZ& access) const override;
+
+protected:
+  void copyData(const QivObject& source) override;
+  bool equalData(const QivObject& other) const override;
+
+private:
+  QivCSys m_csys;
+  double  m_minTilt = 0.0, m_maxTilt = 0.0, m_minRotation = 0.0, m_maxRotation = 360.0;
+};
+
+class QivFbmOperation;
+
+class QivFbmGroup : public QivFbmObject
+{
+public:
+  explicit QivFbmGroup(const QivClass* cls) : QivFbmObject(cls) {}
+  // The parent in a role (the default role is the empty name); null when none.
+  QivFbmGroup* getParent(const std::string& role = {}) const;
+  void         setParent(QivFbmGroup* parent, const std::string& role = {});
+  bool         isUnused() const { return m_unused; }
+  void         setIsUnused(bool unused) { m_unused = unused; }
+
+protected:
+  void copyData(const QivObject& source) override;
+
+private:
+  std::map<std::string, QivFbmGroup*> m_parents;
+  bool                                m_unused = false;
+};
+
+class QivFbmMethodGroup : public QivFbmGroup
+{
+public:
+  using QivFbmGroup::QivFbmGroup;
+};
+class QivFbmProgramGroup : public QivFbmGroup
+{
+public:
+  using QivFbmGroup::QivFbmGroup;
+};
+class QivFbmToolGroup : public QivFbmGroup
+{
+public:
+  using QivFbmGroup::QivFbmGroup;
+};
+
+// Geometry to machine with its operations. Its tool axis (own, or else the nearest parent's)
+// says from where its tools come.
+class QivFbmGeometryGroup : public QivFbmGroup
+{
+public:
+  static constexpr const char* M_MCS = "MCS";
+  explicit QivFbmGeometryGroup(const QivClass* cls) : QivFbmGroup(cls) {}
+  ~QivFbmGeometryGroup() override;
+
+  const std::string& getType() const { return m_type; }
+  void               setType(std::string type) { m_type = std::move(type); }
+  // The group keeps a link to the direction; null clears it.
+  void                setToolAxis(QivDirection* axis);
+  const QivDirection* getToolAxis() const { return m_toolAxis; }
+  // The own tool axis or the nearest geometry-group parent's; null when none on the way.
+  const QivDirection* findToolAxis() const;
+
+  // Appends the group's features (with `recursive`, also those of groups whose parent it is,
+  // which needs a setup) to `out`.
+  void getFeatures(QivObjList<QivFbmFeature*>& out, bool recursive) const;
+  void getOperations(QivObjList<QivFbmOperation*>& out, bool recursive) const;
+  const QivObjList<QivFbmFeature*>&   getFeatures() const { return m_features; }
+  const QivObjList<QivFbmOperation*>& getOperations() const { return m_operations; }
+  void                                appendFeature(QivFbmFeature* feature);
+  void                                appendFeatures(const QivObjList<QivFbmFeature*>& features);
+  void                                appendOperation(QivFbmOperation* operation);
+  void appendOperations(const QivObjList<QivFbmOperation*>& operations);
+  void removeFeature(QivFbmFeature* feature);
+
+  // Selects groups of the given type.
+  static std::function<bool(const QivFbmObject*)> byType(const std::string& type);
+
+private:
+  std::string                  m_type;
+  QivDirection*                m_toolAxis = nullptr;
+  QivObjList<QivFbmFeature*>   m_features;
+  QivObjList<QivFbmOperation*> m_operations;
+};
+
+// Features machined together by one list of operations.
+class QivFbmFeatureGroup : public QivFbmGeometryGroup
+{
+public:
+  explicit QivFbmFeatureGroup(const QivClass* cls) : QivFbmGeometryGroup(cls) {}
+};
+
+class QivFbmOperation : public QivFbmObject
+{
+public:
+  static constexpr const char* M_MethodGroupName    = "MethodGroupName";
+  static constexpr const char* M_ProgramGroupName   = "ProgramGroupName";
+  static constexpr const char* M_GeometryGroupName  = "GeometryGroupName";
+  static constexpr const char* M_FeatureGroupName   = "FeatureGroupName";
+  static constexpr const char* M_GeometryParentName = "GeometryParent";
+
+  explicit QivFbmOperation(const QivClass* cls) : QivFbmObject(cls) {}
+
+  QivObjList<QivFbmFeature*>&       getInputFeatures() { return m_input; }
+  const QivObjList<QivFbmFeature*>& getInputFeatures() const { return m_input; }
+  QivObjList<QivFbmFeature*>&       getOutputFeatures() { return m_output; }
+  const QivObjList<QivFbmFeature*>& getOutputFeatures() const { return m_output; }
+  QivFbmTool*                       getTool() const { return m_tool; }
+  void                              setTool(QivFbmTool* tool) { m_tool = tool; }
+  const QivUcString&                getToolQuery() const { return m_toolQuery; }
+  void                 setToolQuery(QivUcString query) { m_toolQuery = std::move(query); }
+  QivFbmMethodGroup*   getMethodGroup() const { return m_method; }
+  void                 setMethodGroup(QivFbmMethodGroup* group) { m_method = group; }
+  QivFbmProgramGroup*  getProgramGroup() const { return m_program; }
+  void                 setProgramGroup(QivFbmProgramGroup* group) { m_program = group; }
+  QivFbmGeometryGroup* getGeometryGroup() const { return m_geometry; }
+  void                 setGeometryGroup(QivFbmGeometryGroup* group) { m_geometry = group; }
+  // The feature group among the operation's geometry group and its parents; null when none.
+  QivFbmFeatureGroup* getFeatureGroup() const;
+  const QivCSys*      getPositionFrame() const { return m_position.get(); }
+  void                setPosition(const QivCSys* position);
+
+protected:
+  void copyData(const QivObject& source) override;
+
+private:
+  QivObjList<QivFbmFeature*> m_input;
+  QivObjList<QivFbmFeature*> m_output;
+  QivFbmTool*                m_tool = nullptr;
+  QivUcString                m_toolQuery;
+  QivFbmMethodGroup*         m_method   = nullptr;
+  QivFbmProgramGroup*        m_program  = nullptr;
+  QivFbmGeometryGroup*       m_geometry = nullptr;
+  std::unique_ptr<QivCSys>   m_position;
+};
+
+// One setup of the part: every engine object of the work, filed by kind. The lists link what
+// they hold; an object filed twice appears once.
+class QivFbmSetup : public QivFbmObject
+{
+public:
+  explicit QivFbmSetup(const QivClass* cls) : QivFbmObject(cls) {}
+  ~QivFbmSetup() override;
+
+  const QivObjList<QivFbmFeature*>&       getFeatures() const { return m_features; }
+  const QivObjList<QivFbmOperation*>&     getOperations() const { return m_operations; }
+  const QivObjList<QivFbmTool*>&          getTools() const { return m_tools; }
+  const QivObjList<QivFbmGroup*>&         getGroups() const { return m_groups; }
+  const QivObjList<QivFbmGeometryGroup*>& getGeometryGroups() const { return m_geometryGroups; }
+  const QivObjList<QivFbmFeatureGroup*>&  getFeatureGroups() const { return m_featureGroups; }
+  const QivObjList<QivFbmMethodGroup*>&   getMethodGroups() const { return m_methodGroups; }
+  const QivObjList<QivFbmProgramGroup*>&  getProgramGroups() const { return m_programGroups; }
+  const QivObjList<QivFbmToolGroup*>&     getToolGroups() const { return m_toolGroups; }
+  // The machine the setup runs on (a host tag; 0 when none).
+  long getMachine() const { return m_machine; }
+  void setMachine(long machine) { m_machine = machine; }
+
+private:
+  friend class QivFbmObject;
+  void file(QivFbmObject* object);
+  void unfile(QivFbmObject* object);
+
+  QivObjList<QivFbmFeature*>       m_features;
+  QivObjList<QivFbmOperation*>     m_operations;
+  QivObjList<QivFbmTool*>          m_tools;
+  QivObjList<QivFbmGroup*>         m_groups;
+  QivObjList<QivFbmGeometryGroup*> m_geometryGroups;
+  QivObjList<QivFbmFeatureGroup*>  m_featureGroups;
+  QivObjList<QivFbmMethodGroup*>   m_methodGroups;
+  QivObjList<QivFbmProgramGroup*>  m_programGroups;
+  QivObjList<QivFbmToolGroup*>     m_toolGroups;
+  long                             m_machine = 0;
+};

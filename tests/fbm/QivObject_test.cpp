@@ -1,0 +1,187 @@
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivValues.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+const QivClass* fbmBase(const char* name)
+{
+  return QivFbmObjectModel::getBaseClass(name);
+}
+
+// A hole type as the knowledge would define it: a diameter with a default, a role list.
+struct HoleType
+{
+  QivFbmFeatureType type{"feature", "HOLE_ROUND_STRAIGHT",
+                         fbmBase(QivFbmObjectModel::FeatureTypeName)};
+  HoleType()
+  {
+    type.appendMember("DIAMETER", QivLengthClass::getInstance())
+        ->setDefaultValue(new QivDouble(10.0, QivLengthClass::getInstance()));
+    type.appendMember("FACES_CYLINDER_1", QivObjListClass::getInstance(
+                                              fbmBase(QivFbmObjectModel::DatumGeometryTypeName),
+                                              fbmBase(QivFbmObjectModel::RefGeometryTypeName)));
+    type.appendMember("FRAME", QivCSysClass::getInstance());
+    type.appendMember("TOOL", fbmBase(QivFbmObjectModel::ToolTypeName));
+  }
+};
+} // namespace
+
+TEST(QivClassTest, ValueClassesAreSingletonsAndTemplatesAreMadeOnceByName)
+{
+  EXPECT_EQ(QivLengthClass::getInstance()->getName(), "Qiv.Length");
+  for (const QivClass* quantity : {static_cast<const QivClass*>(QivLengthClass::getInstance()),
+                                   static_cast<const QivClass*>(QivAngleClass::getInstance()),
+                                   static_cast<const QivClass*>(QivAreaClass::getInstance())})
+  {
+    SCOPED_TRACE(quantity->getName());
+    EXPECT_EQ(quantity->getSuper(), QivDoubleClass::getInstance());
+    EXPECT_TRUE(quantity->isCompatible(QivDoubleClass::getInstance()));
+    EXPECT_FALSE(QivDoubleClass::getInstance()->isCompatible(quantity));
+  }
+  const auto* tolerance = QivToleranceClass::getInstance(QivLengthClass::getInstance());
+  EXPECT_EQ(tolerance->getName(), "Qiv.Tolerance<Qiv.Length>");
+  EXPECT_EQ(tolerance, QivToleranceClass::getInstance(QivLengthClass::getInstance()));
+  EXPECT_TRUE(tolerance->inherits(QivLengthClass::getInstance()));
+  QivLinked toleranceValue(tolerance->createObject());
+  EXPECT_NE(dynamic_cast<QivDouble*>(toleranceValue.get()), nullptr);
+
+  EXPECT_EQ(QivListClass::getInstance(QivIntegerClass::getInstance())->getName(),
+            "Qiv.List<Qiv.Integer>");
+  EXPECT_THROW(QivListClass::getInstance(QivCSysClass::getInstance()), QivException);
+  const auto* roles =
+      QivObjListClass::getInstance(fbmBase("Fbm.DatumGeometry"), fbmBase("Fbm.RefGeometry"));
+  EXPECT_EQ(roles->getName(), "Qiv.ObjList<Fbm.DatumGeometry:Fbm.RefGeometry>");
+  EXPECT_EQ(roles,
+            QivObjListClass::getInstance(fbmBase("Fbm.DatumGeometry"), fbmBase("Fbm.RefGeometry")));
+  // An element class must be an item.
+  EXPECT_THROW(QivObjListClass::getInstance(fbmBase("Fbm.RefGeometry"), fbmBase("Fbm.Tool")),
+               QivException);
+}
+
+TEST(QivClassTest, MembersInNameOrderWithInheritedOnesAndRolesInDeclarationOrder)
+{
+  HoleType          hole;
+  QivFbmFeatureType deep("feature", "HOLE_DEEP", &hole.type);
+  deep.appendMember("BOTTOM_FACES", hole.type.getMember("FACES_CYLINDER_1")->getType());
+  EXPECT_THROW(deep.appendMember("DIAMETER", QivDoubleClass::getInstance()), QivException);
+
+  std::vector<std::string> names;
+  for (const auto& [name, member] : deep.getMembers())
+    names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"BOTTOM_FACES", "Comment", "DIAMETER", "FACES_CYLINDER_1",
+                                      "FRAME", "Geometry", "Name", "Position", "TOOL"}));
+  EXPECT_EQ(deep.getMembers(false).size(), 1u);
+  EXPECT_EQ(deep.getSubGeometryNames(),
+            (std::vector<std::string>{"FACES_CYLINDER_1", "BOTTOM_FACES"}));
+  EXPECT_EQ(hole.type.getSubClasses(), std::vector<const QivClass*>{&deep});
+  EXPECT_EQ(deep.getName(), "feature.HOLE_DEEP");
+  EXPECT_TRUE(deep.inherits(fbmBase("Fbm.Feature")));
+
+  deep.setAbstract(true);
+  EXPECT_THROW(deep.createObject(), QivException);
+}
+
+TEST(QivObjectTest, ValuesByPathDefaultsAndDeepCopy)
+{
+  HoleType  hole;
+  QivLinked object(hole.type.createObject());
+  auto*     feature = dynamic_cast<QivFbmFeature*>(object.get());
+  ASSERT_NE(feature, nullptr);
+  EXPECT_EQ(feature->getType(), &hole.type);
+  EXPECT_EQ(feature->getMemberValue("DIAMETER"), nullptr);
+  EXPECT_THROW(feature->getMemberValue("NO_SUCH"), QivException);
+  feature->setMemberDefaultValues();
+  EXPECT_EQ(static_cast<const QivDouble*>(feature->getMemberValue("DIAMETER"))->getValue(), 10.0);
+  // The default is copied, not shared.
+  EXPECT_NE(feature->getMemberValue("DIAMETER"),
+            hole.type.getMember("DIAMETER")->getDefaultValue());
+  // A plain double is not a length.
+  EXPECT_THROW(feature->setMemberValue("DIAMETER", new QivDouble(3.0)), QivException);
+
+  feature->setPosition(QivCSys({1, 2, 3}, {0, 1, 0}, {0, 0, 1}));
+  feature->setName("H1");
+  feature->setGeometry({11, 12});
+  auto* faces = static_cast<QivObjListValue*>(
+      hole.type.getMember("FACES_CYLINDER_1")->getType()->createObject());
+  auto* face = static_cast<QivRefGeometry*>(fbmBase("Fbm.RefGeometry")->createObject());
+  face->setEntity(11);
+  faces->items().append(face);
+  feature->setMemberValue("FACES_CYLINDER_1", faces);
+  // A path through a member that holds an object; null while the object on the way is unset.
+  EXPECT_EQ(feature->getMemberValue("TOOL.Libref"), nullptr);
+  EXPECT_THROW(feature->setMemberValue("TOOL.Libref", new QivString("x")), QivException);
+  auto* tool = static_cast<QivFbmTool*>(fbmBase("Fbm.Tool")->createObject());
+  feature->setMemberValue("TOOL", tool);
+  feature->setMemberValue("TOOL.Libref", new QivString("DRILL_8"));
+  EXPECT_EQ(tool->getLibref(), "DRILL_8");
+  EXPECT_THROW(feature->getMemberValue("TOOL.NO_SUCH"), QivException);
+
+  QivLinked copied(feature->copy());
+  auto*     twin = static_cast<QivFbmFeature*>(copied.get());
+  EXPECT_TRUE(twin->equals(*feature));
+  EXPECT_EQ(twin->getName(), "H1");
+  EXPECT_EQ(twin->getGeometry().get(2), 12);
+  EXPECT_EQ(twin->getPosition()->getOrigin(), (QivXYZ{1, 2, 3}));
+  auto* twinFaces = static_cast<QivObjListValue*>(twin->getMemberValue("FACES_CYLINDER_1"));
+  ASSERT_EQ(twinFaces->items().size(), 1u);
+  EXPECT_NE(twinFaces->items().get(1), face);
+  // A shared object (the tool) is referred to again, not copied.
+  EXPECT_EQ(twin->getMemberValue("TOOL"), tool);
+  // Changing the copy leaves the original alone.
+  static_cast<QivRefGeometry*>(twinFaces->items().get(1))->setEntity(99);
+  static_cast<QivDouble*>(twin->getMemberValue("DIAMETER"))->setValue(4.0);
+  EXPECT_EQ(face->getEntity(), 11);
+  EXPECT_FALSE(twin->equals(*feature));
+  EXPECT_THROW(twinFaces->items().get(0), QivException);
+  EXPECT_THROW(twinFaces->items().get(2), QivException);
+}
+
+TEST(QivObjectTest, LinksKeepObjectsAliveAndTheLastPurgeDeletesThem)
+{
+  struct Probe : QivInteger
+  {
+    explicit Probe(bool& gone) : m_gone(gone) {}
+    ~Probe() override { m_gone = true; }
+    bool& m_gone;
+  };
+  bool  gone  = false;
+  auto* probe = new Probe(gone);
+  {
+    QivObjList<QivObject*> list;
+    list.append(probe);
+    probe->link();
+    EXPECT_EQ(probe->getLinkCount(), 2);
+  }
+  EXPECT_FALSE(gone);
+  probe->purge();
+  EXPECT_TRUE(gone);
+}
+
+TEST(QivFbmSetupTest, SetupFilesAnObjectInEveryListOfItsKinds)
+{
+  QivLinked setupObject(fbmBase("Fbm.Setup")->createObject());
+  auto*     setup = static_cast<QivFbmSetup*>(setupObject.get());
+  auto*     group = static_cast<QivFbmFeatureGroup*>(fbmBase("Fbm.FeatureGroup")->createObject());
+  auto*     operation = static_cast<QivFbmOperation*>(fbmBase("Fbm.Operation")->createObject());
+  group->setSetup(setup);
+  operation->setSetup(setup);
+  EXPECT_EQ(setup->getFeatureGroups().size(), 1u);
+  EXPECT_EQ(setup->getGeometryGroups().size(), 1u);
+  EXPECT_EQ(setup->getGroups().size(), 1u);
+  EXPECT_TRUE(setup->getMethodGroups().empty());
+  EXPECT_EQ(setup->getOperations().size(), 1u);
+  group->appendOperation(operation);
+  EXPECT_EQ(operation->getFeatureGroup(), group);
+  // Filing twice keeps one entry; leaving the setup takes it out of every list.
+  group->setSetup(setup);
+  EXPECT_EQ(setup->getGeometryGroups().size(), 1u);
+  group->setSetup(nullptr);
+  EXPECT_TRUE(setup->getGroups().empty());
+  EXPECT_TRUE(setup->getFeatureGroups().empty());
+}
