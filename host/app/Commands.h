@@ -47,4 +47,5 @@ int RunHistory(Session& session, const std::vector<std::string>& args);
 int RunTag(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
 int RunTools(Session& session, const std::vector<std::string>& args);
+int RunKnowledge(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -51,9 +51,20 @@ QivXYZ normalised(const QivXYZ& v, const char* what)
 }
 } // namespace
 
+const QivClass* QivTemplateClasses::find(std::string_view name)
+{
+  if (name.substr(0, 4) != "Qiv.")
+    return nullptr;
+  std::lock_guard<std::mutex> lock(templateMutex());
+  auto                        it = templateClasses().find(std::string(name.substr(4)));
+  return it == templateClasses().end() ? nullptr : it->second;
+}
+
 QivObjectClass::QivObjectClass() : QivClass(kPackage, "Object", nullptr)
 {
   setAbstract(true);
+  // Classes made from data below the root make plain objects with members.
+  setFactory([](const QivClass* cls) -> QivObject* { return new QivObject(cls); });
 }
 const QivObjectClass* QivObjectClass::getInstance()
 {

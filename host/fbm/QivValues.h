@@ -186,6 +186,12 @@ public:
   static const QivToleranceClass* getInstance(const QivClass* argument);
 };
 
+// The template classes made so far over classes of the library, by qualified name.
+namespace QivTemplateClasses
+{
+const QivClass* find(std::string_view name);
+}
+
 class QivInteger : public QivObject
 {
 public:

@@ -1,0 +1,127 @@
+// camhost knowledge [FILE]: the machining knowledge a session would load: the classes with their
+// members, and the rule libraries. Without FILE the bundled library (data/fbm beside camhost's own
+// folder); the customization base is always the bundled one. A damaged file is refused with the
+// loader's text (file, line, fault) and exit code 2.
+#include "Commands.h"
+
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+namespace Vorn::App
+{
+namespace
+{
+std::string bundledDataDir()
+{
+  char          buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0)
+    return "data/fbm";
+  std::string self(buffer, static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/')) + "/../data/fbm";
+}
+
+const char* kindOf(const QivClass& cls)
+{
+  if (dynamic_cast<const QivEnumType*>(&cls))
+    return "enumeration";
+  if (dynamic_cast<const QivFbmFeatureType*>(&cls))
+    return "feature type";
+  if (dynamic_cast<const QivFbmOperationType*>(&cls))
+    return "operation type";
+  if (dynamic_cast<const QivFbmToolType*>(&cls))
+    return "tool type";
+  return "class";
+}
+
+void listClasses(std::FILE* out, const QivKnowledgeLibrary& library)
+{
+  for (const auto& cls : library.getClasses())
+  {
+    std::fprintf(out, "%s %s", kindOf(*cls), cls->getName().c_str());
+    if (cls->getSuper())
+      std::fprintf(out, " : %s", cls->getSuper()->getName().c_str());
+    if (cls->isAbstract())
+      std::fprintf(out, " (abstract)");
+    std::fprintf(out, "  \"%s\"\n", cls->getNiceName().c_str());
+    if (const auto* type = dynamic_cast<const QivEnumType*>(cls.get()))
+      for (const auto& [name, number] : type->getValues())
+        std::fprintf(out, "    %s = %d\n", name.c_str(), number);
+    for (const auto& member : cls->getOwnMembers())
+    {
+      std::fprintf(out, "    %s : %s", member->getName().c_str(),
+                   member->getType()->getName().c_str());
+      if (const auto* value = dynamic_cast<const QivDouble*>(member->getDefaultValue()))
+        std::fprintf(out, " = %g", value->getValue());
+      std::fprintf(out, "\n");
+    }
+  }
+}
+} // namespace
+
+int RunKnowledge(Session& session, const std::vector<std::string>& args)
+{
+  if (args.size() > 1)
+  {
+    std::fprintf(session.err, "camhost: knowledge takes at most one knowledge library file\n");
+    return 2;
+  }
+  const std::string dir  = bundledDataDir();
+  const std::string file = args.empty() ? dir + "/machining_knowledge.xml" : args.front();
+  QivDynObjectModel model;
+  try
+  {
+    model.loadCustomizationBase(dir + "/customization_base.xml");
+    model.loadKnowledgeLibrary(file);
+  }
+  catch (const QivException& e)
+  {
+    std::fprintf(session.err, "camhost: %s\n", e.getMessage().c_str());
+    return 2;
+  }
+  const QivKnowledgeLibrary& library = model.getKnowledgeLibrary();
+  std::fprintf(session.out, "Knowledge library %s\n", file.c_str());
+  listClasses(session.out, library);
+  for (const auto& rules : library.recognitionRules)
+  {
+    std::fprintf(session.out, "recognition rules %s\n", rules.name.c_str());
+    for (const auto& rule : rules.rules)
+      std::fprintf(session.out, "    %s\n", rule.featureType.c_str());
+  }
+  for (const auto& rules : library.mappingRules)
+  {
+    std::fprintf(session.out, "mapping rules %s\n", rules.name.c_str());
+    for (const auto& rule : rules.rules)
+    {
+      std::fprintf(session.out, "    %s -> %s", rule.fromType.c_str(), rule.toType.c_str());
+      for (const auto& bound : rule.conditions)
+        std::fprintf(session.out, "  %s in [%s, %s]", bound.member.c_str(),
+                     bound.min ? std::to_string(*bound.min).c_str() : "",
+                     bound.max ? std::to_string(*bound.max).c_str() : "");
+      std::fprintf(session.out, "\n");
+    }
+  }
+  for (const auto& sets : library.operationSets)
+  {
+    std::fprintf(session.out, "operation sets %s\n", sets.name.c_str());
+    for (const auto& set : sets.rules)
+    {
+      std::fprintf(session.out, "    %s:", set.featureType.c_str());
+      for (const auto& step : set.operations)
+        std::fprintf(session.out, " %s (%s)", step.operationType.c_str(), step.toolType.c_str());
+      std::fprintf(session.out, "\n");
+    }
+  }
+  std::fprintf(session.out,
+               "classes %zu, feature types %zu, recognition rules %zu, mapping rules %zu, "
+               "operation sets %zu\n",
+               library.getClasses().size(), library.countFeatureTypes(),
+               library.countRecognitionRules(), library.countMappingRules(),
+               library.countOperationSets());
+  return 0;
+}
+} // namespace Vorn::App

@@ -1,0 +1,1119 @@
+#include "fbm/QivKnowledge.h"
+
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* kFormat = "1";
+
+// Shortest text that reads back as the same double ("0.1", "-0", "12").
+std::string printDouble(double value)
+{
+  std::array<char, 64> buffer{};
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
+}
+
+// A fault already placed in its file and line.
+class FileFault : public QivException
+{
+public:
+  using QivException::QivException;
+};
+
+// Where the reader is, for messages: the source's name and the text to count lines in.
+class Reader
+{
+public:
+  Reader(const std::string& text, std::string source) : m_text(text), m_source(std::move(source)) {}
+
+  [[noreturn]] void fail(const pugi::xml_node& node, const std::string& fault) const
+  {
+    failAt(node ? static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())) : 0,
+           fault);
+  }
+  [[noreturn]] void failAt(std::size_t offset, const std::string& fault) const
+  {
+    const std::size_t end = std::min(offset, m_text.size());
+    const long line = 1 + std::count(m_text.begin(), m_text.begin() + static_cast<long>(end), '\n');
+    throw FileFault(m_source + ":" + std::to_string(line) + ": " + fault);
+  }
+
+  pugi::xml_node parse(pugi::xml_document& document, const char* rootName) const
+  {
+    const pugi::xml_parse_result result = document.load_buffer(
+        m_text.data(), m_text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+      failAt(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset)),
+             std::string("damaged XML: ") + result.description());
+    pugi::xml_node root = document.document_element();
+    if (std::string(root.name()) != rootName)
+      fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + rootName + ">");
+    allowAttributes(root, {"format"});
+    const std::string format = root.attribute("format").value();
+    if (format != kFormat)
+      fail(root, "format \"" + format + "\" is not a format this reader knows (\"1\")");
+    return root;
+  }
+
+  void allowAttributes(const pugi::xml_node& node, std::initializer_list<const char*> names) const
+  {
+    for (const pugi::xml_attribute& attribute : node.attributes())
+      if (std::none_of(names.begin(), names.end(),
+                       [&](const char* name) { return std::string(attribute.name()) == name; }))
+        fail(node,
+             "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
+  }
+
+  std::string required(const pugi::xml_node& node, const char* name) const
+  {
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute || !*attribute.value())
+      fail(node, "<" + std::string(node.name()) + "> needs attribute '" + name + "'");
+    return attribute.value();
+  }
+
+  void onlyElements(const pugi::xml_node& node) const
+  {
+    for (const pugi::xml_node& child : node.children())
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      {
+        const std::string text = child.value();
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+          fail(node, "unexpected text in <" + std::string(node.name()) + ">");
+      }
+  }
+
+  [[noreturn]] void unknown(const pugi::xml_node& node, const pugi::xml_node& parent) const
+  {
+    fail(node, "unknown element <" + std::string(node.name()) + "> in <" + parent.name() + ">");
+  }
+
+  double number(const pugi::xml_node& node, const std::string& text) const
+  {
+    double      value = 0.0;
+    const char* begin = text.data();
+    const char* end   = begin + text.size();
+    auto [ptr, ec]    = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+      fail(node, "\"" + text + "\" is not a number");
+    return value;
+  }
+
+  long integer(const pugi::xml_node& node, const std::string& text) const
+  {
+    long        value = 0;
+    const char* begin = text.data();
+    const char* end   = begin + text.size();
+    auto [ptr, ec]    = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end)
+      fail(node, "\"" + text + "\" is not an integer");
+    return value;
+  }
+
+private:
+  const std::string& m_text;
+  std::string        m_source;
+};
+
+std::vector<std::string> splitWords(const std::string& text)
+{
+  std::istringstream       in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
+}
+
+// The text of a value of a class, and back.
+std::string printValue(const QivObject& value)
+{
+  if (const auto* i = dynamic_cast<const QivInteger*>(&value))
+    return std::to_string(i->getValue());
+  if (const auto* d = dynamic_cast<const QivDouble*>(&value))
+    return printDouble(d->getValue());
+  if (const auto* b = dynamic_cast<const QivBoolean*>(&value))
+    return b->getValue() ? "true" : "false";
+  if (const auto* s = dynamic_cast<const QivString*>(&value))
+    return s->getValue().str();
+  if (const auto* e = dynamic_cast<const QivEnumObject*>(&value))
+    return e->getName();
+  auto xyz = [](const QivXYZ& v)
+  { return printDouble(v.x) + " " + printDouble(v.y) + " " + printDouble(v.z); };
+  if (const auto* v = dynamic_cast<const QivVector3*>(&value))
+    return xyz(v->getValue());
+  if (const auto* c = dynamic_cast<const QivCSys*>(&value))
+    return xyz(c->getOrigin()) + " " + xyz(c->getXDirection()) + " " + xyz(c->getZDirection());
+  throw QivException("a value of class " + value.getClass()->getName() + " has no text form");
+}
+
+QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const QivClass* cls,
+                      const std::string& text)
+{
+  if (dynamic_cast<const QivListClass*>(cls) || dynamic_cast<const QivObjListClass*>(cls) ||
+      !(cls->inherits(QivIntegerClass::getInstance()) ||
+        cls->inherits(QivDoubleClass::getInstance()) ||
+        cls->inherits(QivBooleanClass::getInstance()) ||
+        cls->inherits(QivStringClass::getInstance()) ||
+        cls->inherits(QivExpressionClass::getInstance()) || dynamic_cast<const QivEnumType*>(cls) ||
+        cls->inherits(QivVectorClass::getInstance()) ||
+        cls->inherits(QivPointClass::getInstance()) ||
+        cls->inherits(QivUVectorClass::getInstance()) ||
+        cls->inherits(QivCSysClass::getInstance())))
+    reader.fail(node, "a value of class " + cls->getName() + " cannot be written in a file");
+  if (const auto* type = dynamic_cast<const QivEnumType*>(cls))
+  {
+    const auto number = type->name2Value(text);
+    if (!number)
+      reader.fail(node, "\"" + text + "\" is no value of enumeration " + cls->getName());
+    return type->createEnumObject(*number);
+  }
+  QivObject* value = cls->createObject();
+  QivLinked  hold(value);
+  try
+  {
+    if (auto* i = dynamic_cast<QivInteger*>(value))
+      i->setValue(reader.integer(node, text));
+    else if (auto* d = dynamic_cast<QivDouble*>(value))
+      d->setValue(reader.number(node, text));
+    else if (auto* b = dynamic_cast<QivBoolean*>(value))
+    {
+      if (text != "true" && text != "false")
+        reader.fail(node, "\"" + text + "\" is not true or false");
+      b->setValue(text == "true");
+    }
+    else if (auto* s = dynamic_cast<QivString*>(value))
+      s->setValue(text);
+    else
+    {
+      const auto          words = splitWords(text);
+      std::vector<double> numbers;
+      for (const auto& word : words)
+        numbers.push_back(reader.number(node, word));
+      if (auto* v = dynamic_cast<QivVector3*>(value))
+      {
+        if (numbers.size() != 3)
+          reader.fail(node, "a vector takes 3 numbers, not \"" + text + "\"");
+        v->setValue({numbers[0], numbers[1], numbers[2]});
+      }
+      else if (auto* c = dynamic_cast<QivCSys*>(value))
+      {
+        if (numbers.size() != 9)
+          reader.fail(node, "a frame takes 9 numbers, not \"" + text + "\"");
+        c->set({numbers[0], numbers[1], numbers[2]}, {numbers[3], numbers[4], numbers[5]},
+               {numbers[6], numbers[7], numbers[8]});
+      }
+    }
+  }
+  catch (const FileFault&)
+  {
+    throw;
+  }
+  catch (const QivException& e)
+  {
+    reader.fail(node, e.getMessage());
+  }
+  value->link();
+  return value;
+}
+} // namespace
+
+// ---- QivKnowledgeLibrary ----------------------------------------------------------------------
+
+QivKnowledgeLibrary::~QivKnowledgeLibrary()
+{
+  // Subclasses before their supers, templates before their arguments.
+  m_templates.clear();
+  while (!m_classes.empty())
+    m_classes.pop_back();
+}
+
+const QivClass* QivKnowledgeLibrary::findClass(std::string_view name) const
+{
+  auto it = m_byName.find(std::string(name));
+  if (it != m_byName.end())
+    return it->second;
+  auto templ = m_templates.find(std::string(name));
+  return templ == m_templates.end() ? nullptr : templ->second.get();
+}
+
+QivClass* QivKnowledgeLibrary::appendClass(std::unique_ptr<QivClass> cls)
+{
+  const std::string name = cls->getName();
+  if (m_byName.count(name))
+    throw QivException("class " + name + " is defined twice");
+  QivClass* raw = cls.get();
+  m_classes.push_back(std::move(cls));
+  m_byName.emplace(name, raw);
+  return raw;
+}
+
+namespace
+{
+bool isLibraryClass(const QivClass* cls)
+{
+  return cls->getPackageName() == "Qiv" ||
+         cls->getPackageName() == QivFbmObjectModel::BasePackageName;
+}
+} // namespace
+
+const QivObjListClass* QivKnowledgeLibrary::getObjListClass(const QivClass* item,
+                                                            const QivClass* element)
+{
+  if (!element)
+    element = item;
+  if (isLibraryClass(item) && isLibraryClass(element))
+    return QivObjListClass::getInstance(item, element);
+  const std::string name = "Qiv.ObjList<" + item->getName() + ":" + element->getName() + ">";
+  auto&             slot = m_templates[name];
+  if (!slot)
+    slot = std::make_unique<QivObjListClass>(item, element);
+  return static_cast<const QivObjListClass*>(slot.get());
+}
+
+const QivListClass* QivKnowledgeLibrary::getListClass(const QivClass* item)
+{
+  if (isLibraryClass(item))
+    return QivListClass::getInstance(item);
+  const std::string name = "Qiv.List<" + item->getName() + ">";
+  auto&             slot = m_templates[name];
+  if (!slot)
+    slot = std::make_unique<QivListClass>(item);
+  return static_cast<const QivListClass*>(slot.get());
+}
+
+std::size_t QivKnowledgeLibrary::countFeatureTypes() const
+{
+  return static_cast<std::size_t>(
+      std::count_if(m_classes.begin(), m_classes.end(),
+                    [](const auto& cls)
+                    { return dynamic_cast<const QivFbmFeatureType*>(cls.get()) != nullptr; }));
+}
+std::size_t QivKnowledgeLibrary::countRecognitionRules() const
+{
+  std::size_t count = 0;
+  for (const auto& library : recognitionRules)
+    count += library.rules.size();
+  return count;
+}
+std::size_t QivKnowledgeLibrary::countMappingRules() const
+{
+  std::size_t count = 0;
+  for (const auto& library : mappingRules)
+    count += library.rules.size();
+  return count;
+}
+std::size_t QivKnowledgeLibrary::countOperationSets() const
+{
+  std::size_t count = 0;
+  for (const auto& library : operationSets)
+    count += library.rules.size();
+  return count;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+namespace
+{
+class LibraryReader
+{
+public:
+  LibraryReader(const Reader& reader, QivKnowledgeLibrary& library,
+                const std::vector<const QivKnowledgeLibrary*>& below)
+      : m_reader(reader), m_library(library), m_below(below)
+  {
+  }
+
+  void read(const pugi::xml_node& root)
+  {
+    m_reader.onlyElements(root);
+    const bool rules = m_library.getKind() == QivKnowledgeLibrary::Kind::KnowledgeLibrary;
+    for (const pugi::xml_node& child : root.children())
+    {
+      if (child.type() != pugi::node_element)
+        continue;
+      const std::string name = child.name();
+      if (name == "Package")
+        readPackage(child);
+      else if (rules && name == "RecognitionRules")
+        readRecognitionRules(child);
+      else if (rules && name == "MappingRules")
+        readMappingRules(child);
+      else if (rules && name == "OperationSets")
+        readOperationSets(child);
+      else if (rules && name == "Functions")
+        readFunctions(child);
+      else
+        m_reader.unknown(child, root);
+    }
+  }
+
+private:
+  const QivClass* lookUp(const std::string& name) const
+  {
+    if (const QivClass* cls = m_library.findClass(name))
+      return cls;
+    for (const QivKnowledgeLibrary* lower : m_below)
+      if (const QivClass* cls = lower->findClass(name))
+        return cls;
+    if (const QivClass* cls = QivFbmObjectModel::getBaseClass(name))
+      return cls;
+    static const std::map<std::string, const QivClass*> values = {
+        {"Qiv.Object", QivObjectClass::getInstance()},
+        {"Qiv.Integer", QivIntegerClass::getInstance()},
+        {"Qiv.Double", QivDoubleClass::getInstance()},
+        {"Qiv.Length", QivLengthClass::getInstance()},
+        {"Qiv.Angle", QivAngleClass::getInstance()},
+        {"Qiv.Area", QivAreaClass::getInstance()},
+        {"Qiv.Boolean", QivBooleanClass::getInstance()},
+        {"Qiv.String", QivStringClass::getInstance()},
+        {"Qiv.Expression", QivExpressionClass::getInstance()},
+        {"Qiv.Vector", QivVectorClass::getInstance()},
+        {"Qiv.Point", QivPointClass::getInstance()},
+        {"Qiv.UVector", QivUVectorClass::getInstance()},
+        {"Qiv.CSys", QivCSysClass::getInstance()},
+        {"Qiv.ObjectMap", QivObjectMapClass::getInstance()},
+    };
+    auto it = values.find(name);
+    return it == values.end() ? nullptr : it->second;
+  }
+
+  // A class by name, templates included; raises through the reader for a name of no class.
+  const QivClass* resolve(const pugi::xml_node& node, const std::string& name)
+  {
+    if (const QivClass* cls = lookUp(name))
+      return cls;
+    auto inner = [&](const std::string& prefix) -> std::optional<std::string>
+    {
+      if (name.size() > prefix.size() + 1 && name.rfind(prefix, 0) == 0 && name.back() == '>')
+        return name.substr(prefix.size(), name.size() - prefix.size() - 1);
+      return std::nullopt;
+    };
+    try
+    {
+      if (auto arg = inner("Qiv.List<"))
+        return m_library.getListClass(resolve(node, *arg));
+      if (auto arg = inner("Qiv.Tolerance<"))
+      {
+        const QivClass* quantity = resolve(node, *arg);
+        if (!isLibraryClass(quantity))
+          m_reader.fail(node, "a tolerance is on a quantity of the library, not " + *arg);
+        return QivToleranceClass::getInstance(quantity);
+      }
+      if (auto arg = inner("Qiv.ObjList<"))
+      {
+        const auto      colon = arg->rfind(':');
+        const QivClass* item  = resolve(node, arg->substr(0, colon));
+        const QivClass* element =
+            colon == std::string::npos ? item : resolve(node, arg->substr(colon + 1));
+        return m_library.getObjListClass(item, element);
+      }
+    }
+    catch (const FileFault&)
+    {
+      throw;
+    }
+    catch (const QivException& e)
+    {
+      m_reader.fail(node, e.getMessage());
+    }
+    m_reader.fail(node, "\"" + name + "\" names no class");
+  }
+
+  void readPackage(const pugi::xml_node& package)
+  {
+    m_reader.allowAttributes(package, {"name", "revision"});
+    m_reader.onlyElements(package);
+    const std::string name     = m_reader.required(package, "name");
+    const std::string revision = package.attribute("revision").value();
+    if (name == "Qiv" || name == QivFbmObjectModel::BasePackageName)
+      m_reader.fail(package, "package " + name + " belongs to the engine library");
+    for (const pugi::xml_node& child : package.children())
+    {
+      if (child.type() != pugi::node_element)
+        continue;
+      if (std::string(child.name()) == "Class")
+        readClass(child, name, revision);
+      else if (std::string(child.name()) == "Enum")
+        readEnum(child, name, revision);
+      else
+        m_reader.unknown(child, package);
+    }
+  }
+
+  void checkNew(const pugi::xml_node& node, const std::string& qualified)
+  {
+    if (lookUp(qualified))
+      m_reader.fail(node, "class " + qualified + " is defined twice");
+  }
+
+  void readEnum(const pugi::xml_node& node, const std::string& package, const std::string& revision)
+  {
+    m_reader.allowAttributes(node, {"name", "nice"});
+    m_reader.onlyElements(node);
+    const std::string simple = m_reader.required(node, "name");
+    checkNew(node, package + "." + simple);
+    auto type = std::make_unique<QivEnumType>(package, simple);
+    type->setPackageRevision(revision);
+    if (node.attribute("nice"))
+      type->setNiceName(node.attribute("nice").value());
+    for (const pugi::xml_node& value : node.children())
+    {
+      if (value.type() != pugi::node_element)
+        continue;
+      if (std::string(value.name()) != "Value")
+        m_reader.unknown(value, node);
+      m_reader.allowAttributes(value, {"name", "number"});
+      try
+      {
+        type->appendValue(
+            m_reader.required(value, "name"),
+            static_cast<int>(m_reader.integer(value, m_reader.required(value, "number"))));
+      }
+      catch (const FileFault&)
+      {
+        throw;
+      }
+      catch (const QivException& e)
+      {
+        m_reader.fail(value, e.getMessage());
+      }
+    }
+    m_library.appendClass(std::move(type));
+  }
+
+  void readClass(const pugi::xml_node& node, const std::string& package,
+                 const std::string& revision)
+  {
+    m_reader.allowAttributes(
+        node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership"});
+    m_reader.onlyElements(node);
+    const std::string simple    = m_reader.required(node, "name");
+    const std::string qualified = package + "." + simple;
+    checkNew(node, qualified);
+    const QivClass* super = resolve(node, m_reader.required(node, "super"));
+    if (dynamic_cast<const QivEnumType*>(super) || dynamic_cast<const QivListClass*>(super) ||
+        dynamic_cast<const QivObjListClass*>(super))
+      m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
+    std::unique_ptr<QivClass> cls;
+    if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName)))
+      cls = std::make_unique<QivFbmFeatureType>(package, simple, super);
+    else if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationTypeName)))
+      cls = std::make_unique<QivFbmOperationType>(package, simple, super);
+    else if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::ToolTypeName)))
+      cls = std::make_unique<QivFbmToolType>(package, simple, super);
+    else if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName)))
+      cls = std::make_unique<QivFbmClass>(package, simple, super);
+    else
+      cls = std::make_unique<QivClass>(package, simple, super);
+    cls->setPackageRevision(revision);
+    cls->setOwnership(super->getOwnership());
+    if (node.attribute("nice"))
+      cls->setNiceName(node.attribute("nice").value());
+    if (node.attribute("abstract"))
+    {
+      const std::string flag = node.attribute("abstract").value();
+      if (flag != "true" && flag != "false")
+        m_reader.fail(node, "abstract is \"" + flag + "\", not true or false");
+      cls->setAbstract(flag == "true");
+    }
+    if (node.attribute("zqType") || node.attribute("zqSubtype"))
+      cls->setZqType(
+          static_cast<int>(m_reader.integer(node, node.attribute("zqType").as_string("0"))),
+          static_cast<int>(m_reader.integer(node, node.attribute("zqSubtype").as_string("0"))));
+    if (node.attribute("ownership"))
+    {
+      const std::string ownership = node.attribute("ownership").value();
+      if (ownership != "owned" && ownership != "shared")
+        m_reader.fail(node, "ownership is \"" + ownership + "\", not owned or shared");
+      cls->setOwnership(ownership == "owned" ? QivClass::Ownership::Owned
+                                             : QivClass::Ownership::Shared);
+    }
+    for (const pugi::xml_node& child : node.children())
+    {
+      if (child.type() != pugi::node_element)
+        continue;
+      const std::string kind = child.name();
+      if (kind == "Member")
+      {
+        m_reader.allowAttributes(child, {"name", "type", "nice", "default"});
+        const std::string name = m_reader.required(child, "name");
+        const QivClass*   type = resolve(child, m_reader.required(child, "type"));
+        if (cls->getMember(name))
+          m_reader.fail(child, "class " + qualified + " declares member '" + name + "' twice");
+        QivClassMember* member = cls->appendMember(name, type);
+        if (child.attribute("nice"))
+          member->setNiceName(child.attribute("nice").value());
+        if (child.attribute("default"))
+        {
+          QivObject* value = parseValue(m_reader, child, type, child.attribute("default").value());
+          member->setDefaultValue(value);
+          value->purge();
+        }
+      }
+      else if (kind == "ClassValue")
+      {
+        m_reader.allowAttributes(child, {"name", "type", "value"});
+        const std::string name = m_reader.required(child, "name");
+        if (cls->getOwnClassValues().count(name))
+          m_reader.fail(child, "class " + qualified + " sets class value '" + name + "' twice");
+        const QivClass* type  = resolve(child, m_reader.required(child, "type"));
+        QivObject*      value = parseValue(m_reader, child, type, child.attribute("value").value());
+        cls->setClassValue(name, value);
+        value->purge();
+      }
+      else
+        m_reader.unknown(child, node);
+    }
+    m_library.appendClass(std::move(cls));
+  }
+
+  template <class Library, class Read>
+  void readLibrary(const pugi::xml_node& node, std::vector<Library>& into, const char* itemName,
+                   Read readItem)
+  {
+    m_reader.allowAttributes(node, {"name"});
+    m_reader.onlyElements(node);
+    Library library;
+    library.name = m_reader.required(node, "name");
+    for (const Library& known : into)
+      if (known.name == library.name)
+        m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
+    std::set<std::string> names;
+    for (const pugi::xml_node& child : node.children())
+    {
+      if (child.type() != pugi::node_element)
+        continue;
+      if (std::string(child.name()) != itemName)
+        m_reader.unknown(child, node);
+      const std::string name = m_reader.required(child, "name");
+      if (!names.insert(name).second)
+        m_reader.fail(child, "'" + name + "' is defined twice in '" + library.name + "'");
+      readItem(child, library);
+    }
+    into.push_back(std::move(library));
+  }
+
+  void requireFeatureType(const pugi::xml_node& node, const std::string& simpleName)
+  {
+    const QivClass* cls =
+        lookUp(std::string(QivFbmObjectModel::FeaturePackageName) + "." + simpleName);
+    if (!dynamic_cast<const QivFbmFeatureType*>(cls))
+      m_reader.fail(node, "\"" + simpleName + "\" names no feature type");
+  }
+  void requireClass(const pugi::xml_node& node, const std::string& name) { resolve(node, name); }
+
+  void readRecognitionRules(const pugi::xml_node& node)
+  {
+    readLibrary(node, m_library.recognitionRules, "Rule",
+                [&](const pugi::xml_node& rule, QivFbmRecRuleLibrary& library)
+                {
+                  m_reader.allowAttributes(rule, {"name", "feature"});
+                  QivFbmRecognitionRule item{rule.attribute("name").value(),
+                                             m_reader.required(rule, "feature"), rule.text().get()};
+                  requireFeatureType(rule, item.featureType);
+                  library.rules.push_back(std::move(item));
+                });
+  }
+
+  void readMappingRules(const pugi::xml_node& node)
+  {
+    readLibrary(node, m_library.mappingRules, "Rule",
+                [&](const pugi::xml_node& rule, QivFbmRuleLibrary& library)
+                {
+                  m_reader.allowAttributes(rule, {"name", "from", "to"});
+                  m_reader.onlyElements(rule);
+                  QivFbmMappingRule item{rule.attribute("name").value(),
+                                         m_reader.required(rule, "from"),
+                                         m_reader.required(rule, "to"),
+                                         {}};
+                  requireFeatureType(rule, item.fromType);
+                  requireFeatureType(rule, item.toType);
+                  const QivClass* from = lookUp(std::string(QivFbmObjectModel::FeaturePackageName) +
+                                                "." + item.fromType);
+                  for (const pugi::xml_node& condition : rule.children())
+                  {
+                    if (condition.type() != pugi::node_element)
+                      continue;
+                    if (std::string(condition.name()) != "Condition")
+                      m_reader.unknown(condition, rule);
+                    m_reader.allowAttributes(condition, {"member", "min", "max"});
+                    QivFbmMappingCondition bound{m_reader.required(condition, "member"), {}, {}};
+                    if (!from->getMember(bound.member))
+                      m_reader.fail(condition, "feature type " + item.fromType +
+                                                   " has no member '" + bound.member + "'");
+                    if (condition.attribute("min"))
+                      bound.min = m_reader.number(condition, condition.attribute("min").value());
+                    if (condition.attribute("max"))
+                      bound.max = m_reader.number(condition, condition.attribute("max").value());
+                    item.conditions.push_back(std::move(bound));
+                  }
+                  library.rules.push_back(std::move(item));
+                });
+  }
+
+  void readOperationSets(const pugi::xml_node& node)
+  {
+    readLibrary(node, m_library.operationSets, "OperationSet",
+                [&](const pugi::xml_node& set, QivFbmInferRuleLibrary& library)
+                {
+                  m_reader.allowAttributes(set, {"name", "feature"});
+                  m_reader.onlyElements(set);
+                  QivFbmInferenceRule item{
+                      set.attribute("name").value(), m_reader.required(set, "feature"), {}};
+                  requireFeatureType(set, item.featureType);
+                  for (const pugi::xml_node& operation : set.children())
+                  {
+                    if (operation.type() != pugi::node_element)
+                      continue;
+                    if (std::string(operation.name()) != "Operation")
+                      m_reader.unknown(operation, set);
+                    m_reader.allowAttributes(operation, {"type", "tool"});
+                    QivFbmOperationStep step{m_reader.required(operation, "type"),
+                                             m_reader.required(operation, "tool")};
+                    requireClass(operation, step.operationType);
+                    requireClass(operation, step.toolType);
+                    item.operations.push_back(std::move(step));
+                  }
+                  library.rules.push_back(std::move(item));
+                });
+  }
+
+  void readFunctions(const pugi::xml_node& node)
+  {
+    readLibrary(node, m_library.functions, "Function",
+                [&](const pugi::xml_node& function, QivFbmExtFunctionLibrary& library)
+                {
+                  m_reader.allowAttributes(function, {"name", "returns"});
+                  m_reader.onlyElements(function);
+                  QivFbmExtFunction item{function.attribute("name").value(),
+                                         m_reader.required(function, "returns"),
+                                         {}};
+                  requireClass(function, item.returnType);
+                  for (const pugi::xml_node& param : function.children())
+                  {
+                    if (param.type() != pugi::node_element)
+                      continue;
+                    if (std::string(param.name()) != "Param")
+                      m_reader.unknown(param, function);
+                    m_reader.allowAttributes(param, {"name", "type"});
+                    QivFbmExtFunctionParam p{m_reader.required(param, "name"),
+                                             m_reader.required(param, "type")};
+                    requireClass(param, p.type);
+                    item.params.push_back(std::move(p));
+                  }
+                  library.functions.push_back(std::move(item));
+                });
+  }
+
+  const Reader&                                  m_reader;
+  QivKnowledgeLibrary&                           m_library;
+  const std::vector<const QivKnowledgeLibrary*>& m_below;
+};
+
+const char* rootName(QivKnowledgeLibrary::Kind kind)
+{
+  switch (kind)
+  {
+  case QivKnowledgeLibrary::Kind::CustomizationBase:
+    return "CustomizationBase";
+  case QivKnowledgeLibrary::Kind::KnowledgeLibrary:
+    return "KnowledgeLibrary";
+  }
+  return "";
+}
+
+std::unique_ptr<QivKnowledgeLibrary>
+readLibrary(QivKnowledgeLibrary::Kind kind, const std::string& text, const std::string& source,
+            const std::vector<const QivKnowledgeLibrary*>& below)
+{
+  Reader             reader(text, source);
+  pugi::xml_document document;
+  pugi::xml_node     root    = reader.parse(document, rootName(kind));
+  auto               library = std::make_unique<QivKnowledgeLibrary>(kind);
+  LibraryReader(reader, *library, below).read(root);
+  return library;
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+void writeClass(pugi::xml_node& package, const QivClass& cls)
+{
+  if (const auto* type = dynamic_cast<const QivEnumType*>(&cls))
+  {
+    pugi::xml_node node           = package.append_child("Enum");
+    node.append_attribute("name") = cls.getSimpleName().c_str();
+    if (cls.getNiceName() != cls.getSimpleName())
+      node.append_attribute("nice") = cls.getNiceName().c_str();
+    for (const auto& [name, number] : type->getValues())
+    {
+      pugi::xml_node value             = node.append_child("Value");
+      value.append_attribute("name")   = name.c_str();
+      value.append_attribute("number") = number;
+    }
+    return;
+  }
+  pugi::xml_node node            = package.append_child("Class");
+  node.append_attribute("name")  = cls.getSimpleName().c_str();
+  node.append_attribute("super") = cls.getSuper()->getName().c_str();
+  if (cls.getNiceName() != cls.getSimpleName())
+    node.append_attribute("nice") = cls.getNiceName().c_str();
+  if (cls.isAbstract())
+    node.append_attribute("abstract") = "true";
+  if (cls.getZqType() != 0 || cls.getZqSubtype() != 0)
+  {
+    node.append_attribute("zqType")    = cls.getZqType();
+    node.append_attribute("zqSubtype") = cls.getZqSubtype();
+  }
+  if (cls.getOwnership() != cls.getSuper()->getOwnership())
+    node.append_attribute("ownership") =
+        cls.getOwnership() == QivClass::Ownership::Owned ? "owned" : "shared";
+  for (const auto& [name, value] : cls.getOwnClassValues())
+  {
+    pugi::xml_node child            = node.append_child("ClassValue");
+    child.append_attribute("name")  = name.c_str();
+    child.append_attribute("type")  = value->getClass()->getName().c_str();
+    child.append_attribute("value") = printValue(*value).c_str();
+  }
+  for (const auto& member : cls.getOwnMembers())
+  {
+    pugi::xml_node child           = node.append_child("Member");
+    child.append_attribute("name") = member->getName().c_str();
+    child.append_attribute("type") = member->getType()->getName().c_str();
+    if (member->getNiceName() != member->getName())
+      child.append_attribute("nice") = member->getNiceName().c_str();
+    if (member->getDefaultValue())
+      child.append_attribute("default") = printValue(*member->getDefaultValue()).c_str();
+  }
+}
+
+std::string writeLibrary(const QivKnowledgeLibrary& library)
+{
+  pugi::xml_document document;
+  pugi::xml_node     root         = document.append_child(rootName(library.getKind()));
+  root.append_attribute("format") = kFormat;
+  pugi::xml_node package;
+  std::string    packageName;
+  for (const auto& cls : library.getClasses())
+  {
+    if (!package || cls->getPackageName() != packageName)
+    {
+      packageName                      = cls->getPackageName();
+      package                          = root.append_child("Package");
+      package.append_attribute("name") = packageName.c_str();
+      if (!cls->getPackageRevision().empty())
+        package.append_attribute("revision") = cls->getPackageRevision().c_str();
+    }
+    writeClass(package, *cls);
+  }
+  for (const auto& rules : library.recognitionRules)
+  {
+    pugi::xml_node node           = root.append_child("RecognitionRules");
+    node.append_attribute("name") = rules.name.c_str();
+    for (const auto& rule : rules.rules)
+    {
+      pugi::xml_node child              = node.append_child("Rule");
+      child.append_attribute("name")    = rule.name.c_str();
+      child.append_attribute("feature") = rule.featureType.c_str();
+      if (!rule.text.empty())
+        child.text() = rule.text.c_str();
+    }
+  }
+  for (const auto& rules : library.mappingRules)
+  {
+    pugi::xml_node node           = root.append_child("MappingRules");
+    node.append_attribute("name") = rules.name.c_str();
+    for (const auto& rule : rules.rules)
+    {
+      pugi::xml_node child           = node.append_child("Rule");
+      child.append_attribute("name") = rule.name.c_str();
+      child.append_attribute("from") = rule.fromType.c_str();
+      child.append_attribute("to")   = rule.toType.c_str();
+      for (const auto& bound : rule.conditions)
+      {
+        pugi::xml_node condition             = child.append_child("Condition");
+        condition.append_attribute("member") = bound.member.c_str();
+        if (bound.min)
+          condition.append_attribute("min") = printDouble(*bound.min).c_str();
+        if (bound.max)
+          condition.append_attribute("max") = printDouble(*bound.max).c_str();
+      }
+    }
+  }
+  for (const auto& sets : library.operationSets)
+  {
+    pugi::xml_node node           = root.append_child("OperationSets");
+    node.append_attribute("name") = sets.name.c_str();
+    for (const auto& set : sets.rules)
+    {
+      pugi::xml_node child              = node.append_child("OperationSet");
+      child.append_attribute("name")    = set.name.c_str();
+      child.append_attribute("feature") = set.featureType.c_str();
+      for (const auto& step : set.operations)
+      {
+        pugi::xml_node operation           = child.append_child("Operation");
+        operation.append_attribute("type") = step.operationType.c_str();
+        operation.append_attribute("tool") = step.toolType.c_str();
+      }
+    }
+  }
+  for (const auto& functions : library.functions)
+  {
+    pugi::xml_node node           = root.append_child("Functions");
+    node.append_attribute("name") = functions.name.c_str();
+    for (const auto& function : functions.functions)
+    {
+      pugi::xml_node child              = node.append_child("Function");
+      child.append_attribute("name")    = function.name.c_str();
+      child.append_attribute("returns") = function.returnType.c_str();
+      for (const auto& param : function.params)
+      {
+        pugi::xml_node p           = child.append_child("Param");
+        p.append_attribute("name") = param.name.c_str();
+        p.append_attribute("type") = param.type.c_str();
+      }
+    }
+  }
+  std::ostringstream out;
+  document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  return out.str();
+}
+} // namespace
+
+// ---- QivDynObjectModel ------------------------------------------------------------------------
+
+QivDynObjectModel::QivDynObjectModel()
+    : m_base(std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::CustomizationBase)),
+      m_knowledge(
+          std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::KnowledgeLibrary))
+{
+}
+
+QivDynObjectModel::~QivDynObjectModel()
+{
+  // The knowledge derives from the base: drop it first.
+  m_knowledge.reset();
+  m_base.reset();
+}
+
+const QivClass* QivDynObjectModel::findClass(std::string_view name) const
+{
+  if (const QivClass* cls = m_knowledge->findClass(name))
+    return cls;
+  if (const QivClass* cls = m_base->findClass(name))
+    return cls;
+  if (const QivClass* cls = QivFbmObjectModel::getBaseClass(name))
+    return cls;
+  static const std::map<std::string, const QivClass*> values = {
+      {"Qiv.Object", QivObjectClass::getInstance()},
+      {"Qiv.Integer", QivIntegerClass::getInstance()},
+      {"Qiv.Double", QivDoubleClass::getInstance()},
+      {"Qiv.Length", QivLengthClass::getInstance()},
+      {"Qiv.Angle", QivAngleClass::getInstance()},
+      {"Qiv.Area", QivAreaClass::getInstance()},
+      {"Qiv.Boolean", QivBooleanClass::getInstance()},
+      {"Qiv.String", QivStringClass::getInstance()},
+      {"Qiv.Expression", QivExpressionClass::getInstance()},
+      {"Qiv.Vector", QivVectorClass::getInstance()},
+      {"Qiv.Point", QivPointClass::getInstance()},
+      {"Qiv.UVector", QivUVectorClass::getInstance()},
+      {"Qiv.CSys", QivCSysClass::getInstance()},
+      {"Qiv.ObjectMap", QivObjectMapClass::getInstance()},
+  };
+  auto it = values.find(std::string(name));
+  return it == values.end() ? QivTemplateClasses::find(name) : it->second;
+}
+
+const QivFbmFeatureType* QivDynObjectModel::getFeatureType(std::string_view simpleName) const
+{
+  return dynamic_cast<const QivFbmFeatureType*>(findClass(
+      std::string(QivFbmObjectModel::FeaturePackageName) + "." + std::string(simpleName)));
+}
+
+const QivEnumType* QivDynObjectModel::getEnumType(std::string_view name) const
+{
+  if (const auto* type = dynamic_cast<const QivEnumType*>(findClass(name)))
+    return type;
+  for (const QivKnowledgeLibrary* library : {m_knowledge.get(), m_base.get()})
+    for (const auto& cls : library->getClasses())
+      if (cls->getSimpleName() == name)
+        if (const auto* type = dynamic_cast<const QivEnumType*>(cls.get()))
+          return type;
+  return nullptr;
+}
+
+void QivDynObjectModel::loadCustomizationBaseFromStr(const std::string& text,
+                                                     const std::string& source)
+{
+  auto library = readLibrary(QivKnowledgeLibrary::Kind::CustomizationBase, text, source, {});
+  // The knowledge library was read against the old base: it goes with it.
+  m_knowledge = std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::KnowledgeLibrary);
+  m_base      = std::move(library);
+}
+
+void QivDynObjectModel::loadKnowledgeLibraryFromStr(const std::string& text,
+                                                    const std::string& source)
+{
+  auto library =
+      readLibrary(QivKnowledgeLibrary::Kind::KnowledgeLibrary, text, source, {m_base.get()});
+  m_knowledge = std::move(library);
+}
+
+void QivDynObjectModel::loadCustomizationBase(const std::string& path)
+{
+  loadCustomizationBaseFromStr(QivKnowledgeFile::readFile(path), path);
+}
+
+void QivDynObjectModel::loadKnowledgeLibrary(const std::string& path)
+{
+  loadKnowledgeLibraryFromStr(QivKnowledgeFile::readFile(path), path);
+}
+
+std::string QivDynObjectModel::saveCustomizationBaseToStr() const
+{
+  return writeLibrary(*m_base);
+}
+
+std::string QivDynObjectModel::saveKnowledgeLibraryToStr() const
+{
+  return writeLibrary(*m_knowledge);
+}
+
+void QivDynObjectModel::saveKnowledgeLibrary(const std::string& path) const
+{
+  QivKnowledgeFile::writeFileAtomically(path, saveKnowledgeLibraryToStr());
+}
+
+// ---- QivFeatureTolerances ---------------------------------------------------------------------
+
+void QivFeatureTolerances::loadFromFile(const std::string& path)
+{
+  loadFromStr(QivKnowledgeFile::readFile(path), path);
+}
+
+void QivFeatureTolerances::loadFromStr(const std::string& text, const std::string& source)
+{
+  Reader                        reader(text, source);
+  pugi::xml_document            document;
+  pugi::xml_node                root = reader.parse(document, "FeatureTolerances");
+  std::map<std::string, double> metric, english;
+  reader.onlyElements(root);
+  for (const pugi::xml_node& system : root.children())
+  {
+    if (system.type() != pugi::node_element)
+      continue;
+    if (std::string(system.name()) != "UnitSystem")
+      reader.unknown(system, root);
+    reader.allowAttributes(system, {"name"});
+    reader.onlyElements(system);
+    const std::string name = reader.required(system, "name");
+    if (name != "Metric" && name != "English")
+      reader.fail(system, "unit system \"" + name + "\" is neither Metric nor English");
+    auto& into = name == "Metric" ? metric : english;
+    if (!into.empty())
+      reader.fail(system, "unit system " + name + " is given twice");
+    for (const pugi::xml_node& tolerance : system.children())
+    {
+      if (tolerance.type() != pugi::node_element)
+        continue;
+      if (std::string(tolerance.name()) != "Tolerance")
+        reader.unknown(tolerance, system);
+      reader.allowAttributes(tolerance, {"name", "value"});
+      const std::string quantity = reader.required(tolerance, "name");
+      const double      value    = reader.number(tolerance, reader.required(tolerance, "value"));
+      if (!(value > 0.0))
+        reader.fail(tolerance, "tolerance " + quantity + " must be above zero");
+      if (!into.emplace(quantity, value).second)
+        reader.fail(tolerance, "tolerance " + quantity + " is given twice");
+    }
+  }
+  m_metric  = std::move(metric);
+  m_english = std::move(english);
+}
+
+std::string QivFeatureTolerances::saveToStr() const
+{
+  pugi::xml_document document;
+  pugi::xml_node     root         = document.append_child("FeatureTolerances");
+  root.append_attribute("format") = kFormat;
+  for (const auto& [name, values] :
+       {std::pair<const char*, const std::map<std::string, double>*>{"Metric", &m_metric},
+        {"English", &m_english}})
+  {
+    pugi::xml_node system           = root.append_child("UnitSystem");
+    system.append_attribute("name") = name;
+    for (const auto& [quantity, value] : *values)
+    {
+      pugi::xml_node tolerance            = system.append_child("Tolerance");
+      tolerance.append_attribute("name")  = quantity.c_str();
+      tolerance.append_attribute("value") = printDouble(value).c_str();
+    }
+  }
+  std::ostringstream out;
+  document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  return out.str();
+}
+
+std::optional<double> QivFeatureTolerances::getTolerance(UnitSystem         system,
+                                                         const std::string& name) const
+{
+  const auto& values = system == UnitSystem::Metric ? m_metric : m_english;
+  auto        it     = values.find(name);
+  return it == values.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
+void QivFeatureTolerances::setTolerance(UnitSystem system, const std::string& name, double value)
+{
+  (system == UnitSystem::Metric ? m_metric : m_english)[name] = value;
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+std::string QivKnowledgeFile::readFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw QivException(path + ": cannot be opened");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad())
+    throw QivException(path + ": cannot be read");
+  return text.str();
+}
+
+void QivKnowledgeFile::writeFileAtomically(const std::string& path, const std::string& text)
+{
+  namespace fs          = std::filesystem;
+  const fs::path target = fs::absolute(path);
+  std::string    pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0)
+    throw QivException(path + ": no temporary file can be made beside it");
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  written      = ::fsync(fd) == 0 && written;
+  written      = ::close(fd) == 0 && written;
+  std::error_code ec;
+  if (written)
+    fs::rename(pattern, target, ec);
+  if (!written || ec)
+  {
+    fs::remove(pattern, ec);
+    throw QivException(path + ": cannot be written");
+  }
+}

@@ -1,0 +1,212 @@
+#pragma once
+// Machining knowledge as the engine holds it: the classes, enumerations and rules of one
+// knowledge file (a QivKnowledgeLibrary), and the object model that stacks the libraries of a
+// session (QivDynObjectModel: the customization base below the machining knowledge library).
+//
+// Files: "customization_base.xml" (root <CustomizationBase format="1">), a machining knowledge
+// library (root <KnowledgeLibrary format="1">) and "feature_tolerances.xml" (root
+// <FeatureTolerances format="1">); host/fbm/README.md documents them. A file is outside input:
+// nothing in it is evaluated or fetched (conditions and expressions are kept as text for the rule
+// engine), and a damaged file is refused as a whole with a QivException naming file, line and
+// fault, while the model keeps what it held before.
+
+#include "fbm/QivClass.h"
+#include "fbm/QivValues.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Recognises features of a type: the rule engine's text of the rule, kept as written.
+struct QivFbmRecognitionRule
+{
+  std::string name;
+  std::string featureType;
+  std::string text;
+  bool        operator==(const QivFbmRecognitionRule&) const = default;
+};
+struct QivFbmRecRuleLibrary
+{
+  std::string                        name;
+  std::vector<QivFbmRecognitionRule> rules;
+  bool                               operator==(const QivFbmRecRuleLibrary&) const = default;
+};
+
+// One bound on a member of the input feature: min <= value <= max (either may be absent).
+struct QivFbmMappingCondition
+{
+  std::string           member;
+  std::optional<double> min, max;
+  bool                  operator==(const QivFbmMappingCondition&) const = default;
+};
+// Maps features of one type whose members meet every condition to a feature of another type.
+struct QivFbmMappingRule
+{
+  std::string                         name;
+  std::string                         fromType;
+  std::string                         toType;
+  std::vector<QivFbmMappingCondition> conditions;
+  bool                                operator==(const QivFbmMappingRule&) const = default;
+};
+struct QivFbmRuleLibrary
+{
+  std::string                    name;
+  std::vector<QivFbmMappingRule> rules;
+  bool                           operator==(const QivFbmRuleLibrary&) const = default;
+};
+
+// An operation set: the operations (with their tool classes) that machine a feature type, in
+// machining order.
+struct QivFbmOperationStep
+{
+  std::string operationType;
+  std::string toolType;
+  bool        operator==(const QivFbmOperationStep&) const = default;
+};
+struct QivFbmInferenceRule
+{
+  std::string                      name;
+  std::string                      featureType;
+  std::vector<QivFbmOperationStep> operations;
+  bool                             operator==(const QivFbmInferenceRule&) const = default;
+};
+struct QivFbmInferRuleLibrary
+{
+  std::string                      name;
+  std::vector<QivFbmInferenceRule> rules;
+  bool                             operator==(const QivFbmInferRuleLibrary&) const = default;
+};
+
+// A function the rules may call (implemented by the host); its signature only.
+struct QivFbmExtFunctionParam
+{
+  std::string name;
+  std::string type;
+  bool        operator==(const QivFbmExtFunctionParam&) const = default;
+};
+struct QivFbmExtFunction
+{
+  std::string                         name;
+  std::string                         returnType;
+  std::vector<QivFbmExtFunctionParam> params;
+  bool                                operator==(const QivFbmExtFunction&) const = default;
+};
+struct QivFbmExtFunctionLibrary
+{
+  std::string                    name;
+  std::vector<QivFbmExtFunction> functions;
+  bool                           operator==(const QivFbmExtFunctionLibrary&) const = default;
+};
+
+class QivDynObjectModel;
+class QivFbmFeatureType;
+
+// The content of one knowledge file. Owns its classes; template classes ("Qiv.ObjList<...>") over
+// them are made here too, so they die with the library.
+class QivKnowledgeLibrary
+{
+public:
+  enum class Kind
+  {
+    CustomizationBase,
+    KnowledgeLibrary
+  };
+  explicit QivKnowledgeLibrary(Kind kind) : m_kind(kind) {}
+  ~QivKnowledgeLibrary();
+  QivKnowledgeLibrary(const QivKnowledgeLibrary&)            = delete;
+  QivKnowledgeLibrary& operator=(const QivKnowledgeLibrary&) = delete;
+  Kind                 getKind() const { return m_kind; }
+
+  // Classes (enumerations included) in definition order.
+  const std::vector<std::unique_ptr<QivClass>>& getClasses() const { return m_classes; }
+  const QivClass*                               findClass(std::string_view name) const;
+  // Takes the class; a second class of the same name raises QivException.
+  QivClass* appendClass(std::unique_ptr<QivClass> cls);
+  // The library's list classes of its own item classes, made once.
+  const QivObjListClass* getObjListClass(const QivClass* item, const QivClass* element);
+  const QivListClass*    getListClass(const QivClass* item);
+
+  std::vector<QivFbmRecRuleLibrary>     recognitionRules;
+  std::vector<QivFbmRuleLibrary>        mappingRules;
+  std::vector<QivFbmInferRuleLibrary>   operationSets;
+  std::vector<QivFbmExtFunctionLibrary> functions;
+
+  // Counts for listings.
+  std::size_t countFeatureTypes() const;
+  std::size_t countRecognitionRules() const;
+  std::size_t countMappingRules() const;
+  std::size_t countOperationSets() const;
+
+private:
+  Kind                                             m_kind;
+  std::vector<std::unique_ptr<QivClass>>           m_classes;
+  std::map<std::string, QivClass*>                 m_byName;
+  std::map<std::string, std::unique_ptr<QivClass>> m_templates;
+};
+
+// The classes a session sees: the library's own (Qiv, Fbm), then the customization base, then
+// the machining knowledge library. Loading a file replaces that layer only when the whole file
+// was read; on failure the previous layer stays.
+class QivDynObjectModel
+{
+public:
+  QivDynObjectModel();
+  ~QivDynObjectModel();
+
+  // A class by qualified name ("feature.HOLE_ROUND_STRAIGHT", "Qiv.Length",
+  // "Qiv.ObjList<Fbm.DatumGeometry:Fbm.RefGeometry>"); null when none.
+  const QivClass* findClass(std::string_view name) const;
+  // A class of the feature package by simple name; null when none.
+  const QivFbmFeatureType* getFeatureType(std::string_view simpleName) const;
+  const QivEnumType*       getEnumType(std::string_view name) const;
+
+  void loadCustomizationBase(const std::string& path);
+  void loadKnowledgeLibrary(const std::string& path);
+  // The same from text; `source` names it in messages.
+  void loadCustomizationBaseFromStr(const std::string& text, const std::string& source);
+  void loadKnowledgeLibraryFromStr(const std::string& text, const std::string& source);
+  // The layer as file text; empty layers give a file with no content.
+  std::string saveCustomizationBaseToStr() const;
+  std::string saveKnowledgeLibraryToStr() const;
+  // Writes through a temporary file beside the target and a rename, so a failed save leaves the
+  // old file whole. Failure raises QivException.
+  void saveKnowledgeLibrary(const std::string& path) const;
+
+  const QivKnowledgeLibrary& getCustomizationBase() const { return *m_base; }
+  const QivKnowledgeLibrary& getKnowledgeLibrary() const { return *m_knowledge; }
+
+private:
+  std::unique_ptr<QivKnowledgeLibrary> m_base;
+  std::unique_ptr<QivKnowledgeLibrary> m_knowledge;
+};
+
+// Feature tolerances of both unit systems: value by quantity name ("Length", "Angle", ...);
+// metric lengths in millimetres, English ones in inches, angles in degrees.
+class QivFeatureTolerances
+{
+public:
+  enum class UnitSystem
+  {
+    Metric,
+    English
+  };
+  // Replaces the content only when the whole file was read; raises QivException as the loaders do.
+  void                  loadFromFile(const std::string& path);
+  void                  loadFromStr(const std::string& text, const std::string& source);
+  std::string           saveToStr() const;
+  std::optional<double> getTolerance(UnitSystem system, const std::string& name) const;
+  void                  setTolerance(UnitSystem system, const std::string& name, double value);
+
+private:
+  std::map<std::string, double> m_metric, m_english;
+};
+
+namespace QivKnowledgeFile
+{
+// Reads a whole file as text; a missing or unreadable file raises QivException.
+std::string readFile(const std::string& path);
+// Writes text through a temporary file in the target's folder and a rename.
+void writeFileAtomically(const std::string& path, const std::string& text);
+} // namespace QivKnowledgeFile
