@@ -1,0 +1,211 @@
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+const std::string kBundled = std::string(MF_TEST_DATA_DIR) + "/../../data/fbm";
+
+// A model with the bundled customization base and knowledge library.
+struct Bundled
+{
+  QivDynObjectModel model;
+  Bundled()
+  {
+    model.loadCustomizationBase(kBundled + "/customization_base.xml");
+    model.loadKnowledgeLibrary(kBundled + "/machining_knowledge.xml");
+  }
+};
+
+std::string library(const std::string& body)
+{
+  return "<KnowledgeLibrary format=\"1\">\n" + body + "\n</KnowledgeLibrary>\n";
+}
+} // namespace
+
+TEST(QivKnowledgeTest, BundledLibraryDefinesTheTypesTheRulesAndFinderUse)
+{
+  Bundled bundled;
+  for (const char* name : {"feature.HOLE_ROUND_STRAIGHT",
+                           "feature.BOSS_ROUND_STRAIGHT",
+                           "feature.HOLE_ROUND_INTERRUPTED_STRAIGHT",
+                           "feature.POCKET_ROUND_STRAIGHT",
+                           "feature.POCKET_RECTANGULAR_STRAIGHT",
+                           "feature.SLOT_RECTANGULAR_STRAIGHT",
+                           "feature.RECTANGULAR_NOTCH_STRAIGHT",
+                           "feature.ZQHOLE",
+                           "feature.ZQBACKBOREHOLE",
+                           "feature.DRILL_HOLE",
+                           "mactool.SPOT_DRILL",
+                           "mactool.STD_DRILL",
+                           "operation.DRILLING",
+                           "base.CutLevel",
+                           "base.Stepover",
+                           "base.SubOp",
+                           "base.HoleDrillingCycle",
+                           "base.Option",
+                           "Qiv.Length",
+                           "Qiv.ObjList<Fbm.DatumGeometry:Fbm.RefGeometry>"})
+    EXPECT_NE(bundled.model.findClass(name), nullptr) << name;
+
+  const QivFbmFeatureType* hole = bundled.model.getFeatureType("HOLE_ROUND_STRAIGHT");
+  ASSERT_NE(hole, nullptr);
+  EXPECT_TRUE(hole->isHole());
+  EXPECT_EQ(hole->getNiceName(), "Round straight hole");
+  EXPECT_EQ(hole->getPackageRevision(), "1");
+  EXPECT_EQ(hole->getMember("DIAMETER")->getType(), QivLengthClass::getInstance());
+  EXPECT_EQ(hole->getMember("TIP_ANGLE")->getType(), QivAngleClass::getInstance());
+  EXPECT_EQ(
+      static_cast<const QivDouble*>(hole->getMember("TIP_ANGLE")->getDefaultValue())->getValue(),
+      118.0);
+  EXPECT_EQ(hole->getSubGeometryNames(),
+            (std::vector<std::string>{"FACES_CYLINDER_1", "FACES_CONE_1"}));
+  EXPECT_TRUE(bundled.model.getFeatureType("ZQBACKBOREHOLE")
+                  ->inherits(bundled.model.getFeatureType("ZQHOLE")));
+  EXPECT_FALSE(bundled.model.getFeatureType("BOSS_ROUND_STRAIGHT")->isHole());
+  // Objects of a type made from data are engine features.
+  QivLinked feature(hole->createObject());
+  EXPECT_NE(dynamic_cast<QivFbmFeature*>(feature.get()), nullptr);
+
+  const QivKnowledgeLibrary& knowledge = bundled.model.getKnowledgeLibrary();
+  ASSERT_EQ(knowledge.countMappingRules(), 1u);
+  const QivFbmMappingRule& mapping = knowledge.mappingRules.front().rules.front();
+  EXPECT_EQ(mapping.fromType, "HOLE_ROUND_STRAIGHT");
+  EXPECT_EQ(mapping.toType, "DRILL_HOLE");
+  ASSERT_EQ(mapping.conditions.size(), 1u);
+  EXPECT_EQ(mapping.conditions[0].member, "DIAMETER");
+  EXPECT_EQ(mapping.conditions[0].min, 1.0);
+  EXPECT_EQ(mapping.conditions[0].max, 12.0);
+  const QivFbmInferenceRule& set = knowledge.operationSets.front().rules.front();
+  EXPECT_EQ(set.featureType, "HOLE_ROUND_STRAIGHT");
+  EXPECT_EQ(set.operations,
+            (std::vector<QivFbmOperationStep>{{"operation.SPOT_DRILLING", "mactool.SPOT_DRILL"},
+                                              {"operation.DRILLING", "mactool.STD_DRILL"}}));
+  EXPECT_EQ(bundled.model.getEnumType("Option")->name2Value("Yes"), 1);
+}
+
+TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
+{
+  Bundled           bundled;
+  const std::string saved = bundled.model.saveKnowledgeLibraryToStr();
+  QivDynObjectModel again;
+  again.loadCustomizationBaseFromStr(bundled.model.saveCustomizationBaseToStr(), "base");
+  again.loadKnowledgeLibraryFromStr(saved, "saved");
+  EXPECT_EQ(again.saveKnowledgeLibraryToStr(), saved);
+  EXPECT_EQ(again.saveCustomizationBaseToStr(), bundled.model.saveCustomizationBaseToStr());
+
+  namespace fs          = std::filesystem;
+  const fs::path folder = fs::current_path() / "knowledge_save";
+  fs::create_directories(folder);
+  const std::string path = (folder / "library.xml").string();
+  QivKnowledgeFile::writeFileAtomically(path, "old content");
+  bundled.model.saveKnowledgeLibrary(path);
+  EXPECT_EQ(QivKnowledgeFile::readFile(path), saved);
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_THROW(bundled.model.saveKnowledgeLibrary((folder / "no" / "such.xml").string()),
+               QivException);
+}
+
+TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsItsContent)
+{
+  const std::string hole = R"(  <Package name="feature">
+    <Class name="H" super="Fbm.Feature">
+      <Member name="DIAMETER" type="Qiv.Length" default="3" />
+    </Class>
+  </Package>)";
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    const char* fault; // a part of the message after "source:line: "
+    int         line;
+  };
+  const Case cases[] = {
+      {"truncated", library(hole).substr(0, 80), "damaged XML", 0},
+      {"wrong root", "<FeatureTolerances format=\"1\"/>", "not <KnowledgeLibrary>", 1},
+      {"wrong format", "<KnowledgeLibrary format=\"2\"/>", "format \"2\"", 1},
+      {"unknown element", library(hole + "\n  <Script>rm -rf /</Script>"),
+       "unknown element <Script>", 7},
+      {"unknown attribute", library(R"(  <Package name="p" href="http://x"/>)"),
+       "unknown attribute 'href'", 2},
+      {"duplicate class", library(hole + "\n" + hole), "class feature.H is defined twice", 8},
+      {"class of the library",
+       library(R"(  <Package name="p"><Class name="Length" super="Qiv.Object"/></Package>
+  <Package name="Qiv"/>)"),
+       "belongs to the engine library", 3},
+      {"name of no class",
+       library(R"(  <Package name="p"><Class name="A" super="p.Missing"/></Package>)"),
+       "\"p.Missing\" names no class", 2},
+      {"member of no class", library(R"(  <Package name="p"><Class name="A" super="Qiv.Object">
+    <Member name="M" type="Qiv.ObjList<p.Nothing:p.Nothing>"/></Class></Package>)"),
+       "names no class", 3},
+      {"bad number", library(R"(  <Package name="p"><Class name="A" super="Qiv.Object">
+    <Member name="M" type="Qiv.Length" default="12mm"/></Class></Package>)"),
+       "\"12mm\" is not a number", 3},
+      {"bad frame", library(R"(  <Package name="p"><Class name="A" super="Qiv.Object">
+    <Member name="M" type="Qiv.CSys" default="0 0 0 1 0 0 1 0 0"/></Class></Package>)"),
+       "normal to each other", 3},
+      {"rule of no type",
+       library(
+           R"(  <RecognitionRules name="r"><Rule name="x" feature="NONE"/></RecognitionRules>)"),
+       "\"NONE\" names no feature type", 2},
+      {"condition on no member", library(hole + R"(
+  <MappingRules name="m"><Rule name="x" from="H" to="H"><Condition member="WIDTH" max="2"/></Rule></MappingRules>)"),
+       "has no member 'WIDTH'", 7},
+  };
+  Bundled           bundled;
+  const std::string before = bundled.model.saveKnowledgeLibraryToStr();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    try
+    {
+      bundled.model.loadKnowledgeLibraryFromStr(c.text, "B.xml");
+      ADD_FAILURE() << "loaded";
+    }
+    catch (const QivException& e)
+    {
+      const std::string& message = e.getMessage();
+      EXPECT_NE(message.find(c.fault), std::string::npos) << message;
+      if (c.line > 0)
+        EXPECT_EQ(message.rfind("B.xml:" + std::to_string(c.line) + ": ", 0), 0u) << message;
+      else
+        EXPECT_EQ(message.rfind("B.xml:", 0), 0u) << message;
+    }
+    EXPECT_EQ(bundled.model.saveKnowledgeLibraryToStr(), before);
+    EXPECT_NE(bundled.model.getFeatureType("HOLE_ROUND_STRAIGHT"), nullptr);
+  }
+}
+
+TEST(QivKnowledgeTest, FeatureTolerancesPerUnitSystem)
+{
+  QivFeatureTolerances tolerances;
+  tolerances.loadFromFile(kBundled + "/feature_tolerances.xml");
+  using U = QivFeatureTolerances::UnitSystem;
+  EXPECT_EQ(tolerances.getTolerance(U::Metric, "Length"), 0.001);
+  // English lengths are in inches: 4e-5 in is about a thousandth of a millimetre.
+  EXPECT_NEAR(*tolerances.getTolerance(U::English, "Length") * 25.4, 0.001, 2e-5);
+  EXPECT_EQ(tolerances.getTolerance(U::English, "Volume"), std::nullopt);
+  const std::string saved = tolerances.saveToStr();
+  for (const char* bad : {
+           "<FeatureTolerances format=\"1\"><UnitSystem name=\"Imperial\"/></FeatureTolerances>",
+           "<FeatureTolerances format=\"1\"><UnitSystem name=\"Metric\"><Tolerance name=\"Length\" "
+           "value=\"-1\"/></UnitSystem></FeatureTolerances>",
+           "<FeatureTolerances format=\"1\"><UnitSystem name=\"Metric\"><Tolerance name=\"Length\" "
+           "value=\"nan\"/></UnitSystem></FeatureTolerances>",
+       })
+  {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(tolerances.loadFromStr(bad, "T.xml"), QivException);
+    EXPECT_EQ(tolerances.saveToStr(), saved);
+  }
+  QivFeatureTolerances again;
+  again.loadFromStr(saved, "saved");
+  EXPECT_EQ(again.saveToStr(), saved);
+}
