@@ -1,0 +1,104 @@
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivJSON.h"
+#include "fbm/QivKnowledge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(QivJSONTest, EveryValueClassReadsBackExactly)
+{
+  QivEnumType option("base", "Option");
+  option.appendValue("No", 0);
+  option.appendValue("Yes", 1);
+  auto* lengths = new QivListValue(QivListClass::getInstance(QivDoubleClass::getInstance()));
+  lengths->doubles().append(0.1);
+  lengths->doubles().append(-0.0);
+  auto* map = new QivObjectMap;
+  map->setValue("d", new QivDouble(12.0, QivLengthClass::getInstance()));
+  map->setValue("t", new QivString("Ø 8 – Bohrung"));
+  auto* roles = static_cast<QivObjListValue*>(
+      QivObjListClass::getInstance(QivFbmObjectModel::getBaseClass("Fbm.DatumGeometry"),
+                                   QivFbmObjectModel::getBaseClass("Fbm.RefGeometry"))
+          ->createObject());
+  auto* face = static_cast<QivRefGeometry*>(
+      QivFbmObjectModel::getBaseClass("Fbm.RefGeometry")->createObject());
+  face->setEntity(42);
+  roles->items().append(face);
+
+  struct Case
+  {
+    const char* name;
+    QivObject*  value;
+    const char* json; // null: not checked
+  };
+  const Case cases[] = {
+      {"integer", new QivInteger(-7), "-7"},
+      {"double", new QivDouble(0.1), "0.1"},
+      {"whole double", new QivDouble(12.0), "12.0"},
+      {"negative zero", new QivDouble(-0.0), "-0.0"},
+      {"length", new QivDouble(2.5, QivLengthClass::getInstance()), "2.5"},
+      {"boolean", new QivBoolean(true), "true"},
+      {"utf-8 text", new QivString("Ø \"8\""), "\"Ø \\\"8\\\"\""},
+      {"enumeration", option.createEnumObject(1), "\"Option.Yes\""},
+      {"frame", new QivCSys({1, 2, 3}, {0, 1, 0}, {1, 0, 0}), nullptr},
+      {"unit vector", new QivUVector3({0, 0, 2}), "[0.0,0.0,1.0]"},
+      {"value list", lengths, "[0.1,-0.0]"},
+      {"object map", map, nullptr},
+      {"object list", roles, nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    QivLinked         value(c.value);
+    const std::string json = QivJSONWriter::toJSON(*c.value);
+    if (c.json)
+    {
+      EXPECT_EQ(json, c.json);
+    }
+    QivLinked back(QivJSONReader::fromJSON(json, c.value->getClass()));
+    EXPECT_EQ(back->getClass(), c.value->getClass());
+    EXPECT_TRUE(back->equals(*c.value)) << json;
+    EXPECT_EQ(QivJSONWriter::toJSON(*back.get()), json);
+  }
+  // The sign of zero survives, which == alone does not show.
+  QivLinked zero(QivJSONReader::fromJSON("-0.0", QivDoubleClass::getInstance()));
+  EXPECT_TRUE(std::signbit(static_cast<QivDouble*>(zero.get())->getValue()));
+  EXPECT_EQ(option.print(*static_cast<QivEnumObject*>(QivLinked(option.parse("Option.No")).get())),
+            "Option.No");
+}
+
+TEST(QivJSONTest, BadTextRaisesWithThePosition)
+{
+  struct Case
+  {
+    const char*     text;
+    const QivClass* cls;
+    const char*     fault;
+  };
+  const Case cases[] = {
+      {"[1, 2", QivListClass::getInstance(QivIntegerClass::getInstance()), "JSON at character 6"},
+      {"{\"x\": }", QivObjectMapClass::getInstance(), "JSON at character 7"},
+      {"1.5", QivIntegerClass::getInstance(), "an integer is expected"},
+      {"\"12\"", QivDoubleClass::getInstance(), "expected a number"},
+      {"{\"$class\": \"Qiv.Nothing\", \"$value\": 1}", QivDoubleClass::getInstance(),
+       "names no class"},
+      {"{\"$class\": \"Qiv.String\", \"$value\": \"a\"}", QivDoubleClass::getInstance(),
+       "is no Qiv.Double"},
+      {"[0, 0, 0]", QivUVectorClass::getInstance(), "non-zero length"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    try
+    {
+      QivLinked value(QivJSONReader::fromJSON(c.text, c.cls));
+      ADD_FAILURE() << "read";
+    }
+    catch (const QivException& e)
+    {
+      EXPECT_NE(e.getMessage().find(c.fault), std::string::npos) << e.getMessage();
+    }
+  }
+}
