@@ -520,3 +520,268 @@ void QivFbmSetup::unfile(QivFbmObject* object)
   unfileFrom(m_programGroups, object);
   unfileFrom(m_toolGroups, object);
 }
+
+// ---- group operations -------------------------------------------------------------------------
+
+namespace
+{
+bool classFlag(const QivObject& object, const char* name)
+{
+  const auto* value = dynamic_cast<const QivBoolean*>(object.getClass()->getClassValue(name));
+  return value && value->getValue();
+}
+
+const QivCSys* frameOf(const QivFbmFeature& feature)
+{
+  return feature.getWorldPosition() ? feature.getWorldPosition() : feature.getPosition();
+}
+} // namespace
+
+int QivFbmGroup::getChildCount() const
+{
+  if (!getSetup())
+    return 0;
+  int count = 0;
+  for (const QivFbmGroup* group : getSetup()->getGroups())
+    if (group->getParent() == this)
+      ++count;
+  return count;
+}
+
+bool QivFbmObject::gtChildCount(const QivFbmObject* a, const QivFbmObject* b)
+{
+  auto count = [](const QivFbmObject* object)
+  {
+    const auto* group = dynamic_cast<const QivFbmGroup*>(object);
+    return group ? group->getChildCount() : 0;
+  };
+  return count(a) < count(b);
+}
+
+void QivFbmGeometryGroup::sortOperations(const QivFbmProgramGroup* programGroup)
+{
+  if (!programGroup || !getSetup())
+    return;
+  const auto& order = getSetup()->getOperations().items();
+  auto        rank  = [&](const QivFbmOperation* operation) -> std::size_t
+  {
+    if (operation->getProgramGroup() != programGroup)
+      return order.size();
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), operation) -
+                                    order.begin());
+  };
+  m_operations.sort([&](const QivFbmOperation* a, const QivFbmOperation* b)
+                    { return rank(a) < rank(b); });
+}
+
+bool QivFbmOperation::isReversed() const
+{
+  return classFlag(*this, "IsReversed");
+}
+
+bool QivFbmOperation::isInprocessFeatureBased() const
+{
+  return classFlag(*this, "IsInprocessFeatureBased");
+}
+
+bool QivFbmOperation::hasInprocessFeatureGeometry(const QivObjList<QivFbmFeature*>& features)
+{
+  for (const QivFbmFeature* feature : features)
+    if (classFlag(*feature, "IsInprocessFeature"))
+      return true;
+  return false;
+}
+
+bool QivFbmFeatureGroup::isAcceptableBy(const QivFbmGeometryGroup* candidate, bool reversed) const
+{
+  if (!candidate)
+    return false;
+  const QivDirection* axis = candidate->findToolAxis();
+  if (!axis)
+    return true;
+  for (const QivFbmFeature* feature : m_features)
+  {
+    const QivCSys* frame = frameOf(*feature);
+    if (!frame)
+      continue;
+    QivXYZ access = frame->getZDirection();
+    if (reversed)
+      access = {-access.x, -access.y, -access.z};
+    if (!axis->admits(access))
+      return false;
+  }
+  return true;
+}
+
+bool QivFbmFeatureGroup::hasReversedOperations() const
+{
+  return std::any_of(m_operations.begin(), m_operations.end(),
+                     [](const QivFbmOperation* operation) { return operation->isReversed(); });
+}
+
+bool QivFbmFeatureGroup::hasOnlyReversedOperations() const
+{
+  return !m_operations.empty() &&
+         std::all_of(m_operations.begin(), m_operations.end(),
+                     [](const QivFbmOperation* operation) { return operation->isReversed(); });
+}
+
+void QivFbmFeatureGroup::removeOperations(const QivObjList<QivFbmOperation*>& operations)
+{
+  for (QivFbmOperation* operation : operations)
+  {
+    if (!m_operations.contains(operation))
+      continue;
+    if (operation->getGeometryGroup() == this)
+      operation->setGeometryGroup(nullptr);
+    m_operations.removeItem(operation);
+  }
+}
+
+void QivFbmFeatureGroup::setDefaultName()
+{
+  const QivFbmFeature* first = m_features.getFirst();
+  if (!first)
+  {
+    setName("FEATURE_GROUP");
+    return;
+  }
+  const std::string type = first->getClass()->getSimpleName();
+  setName(first->getName().empty() ? type : type + "_" + first->getName());
+}
+
+int QivFbmFeatureGroup::getInprocessFeatureBasedOperationCount() const
+{
+  return static_cast<int>(std::count_if(m_operations.begin(), m_operations.end(),
+                                        [](const QivFbmOperation* operation)
+                                        { return operation->isInprocessFeatureBased(); }));
+}
+
+void QivFbmFeatureGroup::setOperationIOFeatures(const QivObjList<QivFbmOperation*>& operations,
+                                                QivFbmFeature*                      feature)
+{
+  for (QivFbmOperation* operation : operations)
+  {
+    operation->getInputFeatures().clear();
+    operation->getInputFeatures().append(feature);
+  }
+}
+
+void QivFbmFeatureGroup::splitWithReversedOperations(
+    const QivObjList<QivFbmGeometryGroup*>& candidates, QivObjList<QivFbmFeatureGroup*>& groups)
+{
+  const std::vector<QivFbmFeatureGroup*> original = groups.items();
+  for (QivFbmFeatureGroup* group : original)
+  {
+    if (!group->hasReversedOperations() || group->hasOnlyReversedOperations())
+      continue;
+    const bool bothWays =
+        std::any_of(candidates.begin(), candidates.end(),
+                    [&](const QivFbmGeometryGroup* c)
+                    { return group->isAcceptableBy(c, false) && group->isAcceptableBy(c, true); });
+    if (bothWays)
+      continue;
+    QivLinked                    back(group->getClass()->createObject());
+    auto*                        reversed = static_cast<QivFbmFeatureGroup*>(back.get());
+    QivObjList<QivFbmOperation*> moving;
+    for (QivFbmOperation* operation : group->m_operations)
+      if (operation->isReversed())
+        moving.append(operation);
+    group->removeOperations(moving);
+    reversed->appendFeatures(group->m_features);
+    reversed->appendOperations(moving);
+    reversed->setDefaultName();
+    groups.append(reversed);
+  }
+}
+
+namespace
+{
+bool sameFeatures(const QivObjList<QivFbmFeature*>& a, const QivObjList<QivFbmFeature*>& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (const QivFbmFeature* feature : a)
+    if (!b.contains(feature))
+      return false;
+  return true;
+}
+} // namespace
+
+void QivFbmFeatureGroup::mergeWithReversedOperations(QivObjList<QivFbmFeatureGroup*>& groups)
+{
+  for (std::size_t i = groups.size(); i >= 1; --i)
+  {
+    QivFbmFeatureGroup* reversed = groups.get(i);
+    if (!reversed->hasOnlyReversedOperations())
+      continue;
+    for (QivFbmFeatureGroup* other : groups)
+      if (other != reversed && !other->hasOnlyReversedOperations() &&
+          sameFeatures(other->m_features, reversed->m_features))
+      {
+        QivObjList<QivFbmOperation*> moving(reversed->m_operations);
+        reversed->removeOperations(moving);
+        other->appendOperations(moving);
+        groups.remove(i);
+        break;
+      }
+  }
+}
+
+bool QivFbmFeatureGroup::hasIdenticalOperations(const QivFbmFeatureGroup& other) const
+{
+  if (m_operations.size() != other.m_operations.size())
+    return false;
+  for (std::size_t i = 1; i <= m_operations.size(); ++i)
+  {
+    const QivFbmOperation* a = m_operations.get(i);
+    const QivFbmOperation* b = other.m_operations.get(i);
+    if (a->getClass() != b->getClass() ||
+        a->getMemberValues().size() != b->getMemberValues().size())
+      return false;
+    for (const auto& [name, value] : a->getMemberValues())
+    {
+      if (name == M_Name)
+        continue;
+      const QivObject* theirs = b->getMemberValue(name);
+      if (!theirs || !value->equals(*theirs))
+        return false;
+    }
+    const QivFbmTool* toolA = a->getTool();
+    const QivFbmTool* toolB = b->getTool();
+    if ((toolA == nullptr) != (toolB == nullptr) ||
+        (toolA && toolA->getClass() != toolB->getClass()))
+      return false;
+  }
+  return true;
+}
+
+void QivFbmFeatureGroup::mergeWithIdenticalOperations(QivObjList<QivFbmFeatureGroup*>& groups)
+{
+  for (std::size_t i = 1; i <= groups.size(); ++i)
+    for (std::size_t j = groups.size(); j > i; --j)
+      if (groups.get(i)->hasIdenticalOperations(*groups.get(j)))
+      {
+        groups.get(i)->appendFeatures(groups.get(j)->m_features);
+        groups.remove(j);
+      }
+}
+
+void QivFbmFeatureGroup::mergeWithIdenticalOperations(
+    const QivObjList<QivFbmFeatureGroup*>& existing, QivObjList<QivFbmFeatureGroup*>& groups)
+{
+  for (std::size_t j = groups.size(); j >= 1; --j)
+    for (QivFbmFeatureGroup* placed : existing)
+      if (placed != groups.get(j) && placed->hasIdenticalOperations(*groups.get(j)))
+      {
+        placed->appendFeatures(groups.get(j)->m_features);
+        groups.remove(j);
+        break;
+      }
+}
+
+bool QivFbmFeatureGroup::gtInprocessFeatureBasedOperationCount(const QivFbmFeatureGroup* a,
+                                                               const QivFbmFeatureGroup* b)
+{
+  return a->getInprocessFeatureBasedOperationCount() > b->getInprocessFeatureBasedOperationCount();
+}

@@ -109,6 +109,8 @@ public:
   QivFbmSetup* getSetup() const { return m_setup; }
 
   static std::function<bool(const QivFbmObject*)> byExtTag(long tag);
+  // Orders groups by their number of children, fewest first (objects that are no group count 0).
+  static bool gtChildCount(const QivFbmObject* a, const QivFbmObject* b);
   static std::function<bool(const QivFbmObject*)> byName(const std::string& name);
 
 protected:
@@ -258,6 +260,8 @@ public:
   void         setParent(QivFbmGroup* parent, const std::string& role = {});
   bool         isUnused() const { return m_unused; }
   void         setIsUnused(bool unused) { m_unused = unused; }
+  // Groups of the setup whose parent (default role) this group is; 0 without a setup.
+  int getChildCount() const;
 
 protected:
   void copyData(const QivObject& source) override;
@@ -311,22 +315,67 @@ public:
   void                                appendOperation(QivFbmOperation* operation);
   void appendOperations(const QivObjList<QivFbmOperation*>& operations);
   void removeFeature(QivFbmFeature* feature);
+  // Orders the group's operations as the program group lists them (the setup's operation order
+  // among the operations whose program group it is); the others follow in their present order.
+  void sortOperations(const QivFbmProgramGroup* programGroup);
 
   // Selects groups of the given type.
   static std::function<bool(const QivFbmObject*)> byType(const std::string& type);
 
-private:
+protected:
   std::string                  m_type;
   QivDirection*                m_toolAxis = nullptr;
   QivObjList<QivFbmFeature*>   m_features;
   QivObjList<QivFbmOperation*> m_operations;
 };
 
-// Features machined together by one list of operations.
+// Features machined together by one list of operations. The group operations below decide
+// where a group may go and keep groups of equal work together.
 class QivFbmFeatureGroup : public QivFbmGeometryGroup
 {
 public:
   explicit QivFbmFeatureGroup(const QivClass* cls) : QivFbmGeometryGroup(cls) {}
+
+  // True when the candidate's tool axis (its own, or the nearest parent's) admits the access
+  // direction of every feature: the Z axis of its world position (or, without one, its position),
+  // reversed when `reversed` (the operations come from the back). A candidate without any tool
+  // axis constrains nothing; a feature without a frame has no direction to check.
+  bool isAcceptableBy(const QivFbmGeometryGroup* candidate, bool reversed) const;
+  // True when an operation of the group machines from the back (its class value "IsReversed").
+  bool hasReversedOperations() const;
+  // True when every operation does.
+  bool hasOnlyReversedOperations() const;
+  // Removes the operations from the group (they stay alive as long as others link them).
+  void removeOperations(const QivObjList<QivFbmOperation*>& operations);
+  // Names the group after its first feature's type and name: "<TYPE>_<name>" ("FEATURE_GROUP"
+  // without features).
+  void setDefaultName();
+  // Operations based on in-process features (class value "IsInprocessFeatureBased").
+  int getInprocessFeatureBasedOperationCount() const;
+
+  // Binds the feature to the operations as their in-process input (their only input feature).
+  static void setOperationIOFeatures(const QivObjList<QivFbmOperation*>& operations,
+                                     QivFbmFeature*                      feature);
+  // A group with operations from both sides that no candidate accepts both ways is split: its
+  // reversed operations move to a new group of the same features, appended to `groups`.
+  static void splitWithReversedOperations(const QivObjList<QivFbmGeometryGroup*>& candidates,
+                                          QivObjList<QivFbmFeatureGroup*>&        groups);
+  // Groups of the same features, one of them with only reversed operations, become one: the
+  // reversed group's operations are appended to the other and the reversed group leaves the list.
+  static void mergeWithReversedOperations(QivObjList<QivFbmFeatureGroup*>& groups);
+  // Groups whose operations are identical (same classes in the same order, equal values, tools of
+  // the same class) become one: the later group's features join the earlier, and the later leaves
+  // the list.
+  static void mergeWithIdenticalOperations(QivObjList<QivFbmFeatureGroup*>& groups);
+  // The same against groups already placed: a group of `groups` identical to one of `existing`
+  // gives its features to that one and leaves `groups`.
+  static void mergeWithIdenticalOperations(const QivObjList<QivFbmFeatureGroup*>& existing,
+                                           QivObjList<QivFbmFeatureGroup*>&       groups);
+  // Orders for sorting: more in-process-feature-based operations first.
+  static bool gtInprocessFeatureBasedOperationCount(const QivFbmFeatureGroup* a,
+                                                    const QivFbmFeatureGroup* b);
+
+  bool hasIdenticalOperations(const QivFbmFeatureGroup& other) const;
 };
 
 class QivFbmOperation : public QivFbmObject
@@ -346,7 +395,13 @@ public:
   const QivObjList<QivFbmFeature*>& getOutputFeatures() const { return m_output; }
   QivFbmTool*                       getTool() const { return m_tool; }
   void                              setTool(QivFbmTool* tool) { m_tool = tool; }
-  const QivUcString&                getToolQuery() const { return m_toolQuery; }
+  // The class values "IsReversed" and "IsInprocessFeatureBased" of the operation's type.
+  bool isReversed() const;
+  bool isInprocessFeatureBased() const;
+  // True when one of the features stands on in-process geometry (its type's class value
+  // "IsInprocessFeature").
+  static bool          hasInprocessFeatureGeometry(const QivObjList<QivFbmFeature*>& features);
+  const QivUcString&   getToolQuery() const { return m_toolQuery; }
   void                 setToolQuery(QivUcString query) { m_toolQuery = std::move(query); }
   QivFbmMethodGroup*   getMethodGroup() const { return m_method; }
   void                 setMethodGroup(QivFbmMethodGroup* group) { m_method = group; }
