@@ -51,7 +51,12 @@ const BaseClasses& baseClasses()
     b->add<QivFbmClass, QivFbmObject>("OperationAddOn", "Fbm.Object", O::Owned);
     b->add<QivFbmToolType, QivFbmTool>("Tool", "Fbm.Object", O::Shared)
         ->appendMember(QivFbmTool::M_Libref, text);
-    b->add<QivFbmToolType, QivFbmTool>("MacTool", "Fbm.Tool", O::Shared);
+    auto* macTool = b->add<QivFbmToolType, QivFbmTool>("MacTool", "Fbm.Tool", O::Shared);
+    macTool->setAbstract(true);
+    macTool->appendMember(QivFbmMacTool::M_ExtType, text);
+    macTool->appendMember(QivFbmMacTool::M_ExtSubtype, text);
+    macTool->appendMember(QivFbmMacTool::M_Depth, QivDoubleClass::getInstance());
+    macTool->appendMember(QivFbmMacTool::M_Diameter, QivDoubleClass::getInstance());
     b->add<QivFbmClass, QivFbmGroup>("Group", "Fbm.Object", O::Shared);
     b->add<QivFbmClass, QivFbmMethodGroup>("MethodGroup", "Fbm.Group", O::Shared);
     b->add<QivFbmClass, QivFbmProgramGroup>("ProgramGroup", "Fbm.Group", O::Shared);
@@ -784,4 +789,61 @@ bool QivFbmFeatureGroup::gtInprocessFeatureBasedOperationCount(const QivFbmFeatu
                                                                const QivFbmFeatureGroup* b)
 {
   return a->getInprocessFeatureBasedOperationCount() > b->getInprocessFeatureBasedOperationCount();
+}
+
+// ---- stepped feature member names -------------------------------------------------------------
+
+namespace
+{
+std::string numbered(const char* name, std::size_t step)
+{
+  return std::string(name) + "_" + std::to_string(step);
+}
+std::string chamfer(const char* quantity, QivFbmStepHoleFeature::TopBottom where, std::size_t step)
+{
+  return std::string(quantity) +
+         (where == QivFbmStepHoleFeature::Top ? "_TOP_CHAMFER_" : "_BOTTOM_CHAMFER_") +
+         std::to_string(step);
+}
+} // namespace
+
+std::string QivFbmStepHoleFeature::M_Diameter(std::size_t step)
+{
+  return numbered("DIAMETER", step);
+}
+std::string QivFbmStepHoleFeature::M_FacesCylinder(std::size_t step)
+{
+  return numbered("FACES_CYLINDER", step);
+}
+std::string QivFbmStepHoleFeature::M_Depth(std::size_t step)
+{
+  return numbered("DEPTH", step);
+}
+std::string QivFbmStepHoleFeature::M_AngleBottom(std::size_t step)
+{
+  return numbered("ANGLE_BOTTOM", step);
+}
+std::string QivFbmStepHoleFeature::M_FacesBottom(std::size_t step)
+{
+  return numbered("FACES_BOTTOM", step);
+}
+std::string QivFbmStepHoleFeature::M_Thread(std::size_t step)
+{
+  return numbered("THREAD", step);
+}
+std::string QivFbmStepHoleFeature::M_AngleChamfer(TopBottom where, std::size_t step)
+{
+  return chamfer("ANGLE", where, step);
+}
+std::string QivFbmStepHoleFeature::M_RadiusChamfer(TopBottom where, std::size_t step)
+{
+  return chamfer("RADIUS", where, step);
+}
+std::string QivFbmStepHoleFeature::M_DepthChamfer(TopBottom where, std::size_t step)
+{
+  return chamfer("DEPTH", where, step);
+}
+std::string QivFbmStepHoleFeature::M_FacesChamfer(TopBottom where, std::size_t step)
+{
+  return chamfer("FACES", where, step);
 }

@@ -187,6 +187,57 @@ private:
   int                               m_variant = 0;
 };
 
+// Member names of the tool classes the engine defines in code (machine tools, drills, step
+// drills), as the host's tool parameters name them.
+struct QivFbmMacTool
+{
+  static constexpr const char* M_ExtType    = "ExtType";
+  static constexpr const char* M_ExtSubtype = "ExtSubtype";
+  static constexpr const char* M_Depth      = "LENGTH";
+  static constexpr const char* M_Diameter   = "DIAMETER";
+};
+struct QivFbmMacDrillTool
+{
+  static constexpr const char* M_PointDepth  = "POINT_LENGTH";
+  static constexpr const char* M_PointAngle  = "POINT_ANGLE";
+  static constexpr const char* M_FluteDepth  = "FLUTE_LENGTH";
+  static constexpr const char* M_FluteCount  = "NUMBER_OF_FLUTES";
+  static constexpr const char* M_TipDepth    = "TIP_LENGTH";
+  static constexpr const char* M_TipDiameter = "TIP_DIAMETER";
+};
+struct QivFbmMacStepDrillTool
+{
+  static constexpr const char* M_StepCount    = "STEP_COUNT";
+  static constexpr const char* M_StepDepth    = "STEP_LENGTH";
+  static constexpr const char* M_StepDiameter = "STEP_DIAMETER";
+  static constexpr const char* M_StepAngle    = "STEP_ANGLE";
+  static constexpr const char* M_StepRadius   = "STEP_RADIUS";
+};
+
+// Member names of the stepped hole and pocket classes ("STEP3HOLE"), as the feature records name
+// their attributes: step n's diameter "DIAMETER_n", its wall "FACES_CYLINDER_n", the depth to the
+// end of step n "DEPTH_n", the chamfers at the top or bottom of step n "ANGLE_TOP_CHAMFER_n" ..
+// "FACES_BOTTOM_CHAMFER_n", the floor between steps n and n + 1 "ANGLE_BOTTOM_n" and
+// "FACES_BOTTOM_n", a thread "THREAD_n".
+struct QivFbmStepHoleFeature
+{
+  enum TopBottom
+  {
+    Top    = 1,
+    Bottom = 2
+  };
+  static std::string M_Diameter(std::size_t step);
+  static std::string M_FacesCylinder(std::size_t step);
+  static std::string M_Depth(std::size_t step);
+  static std::string M_AngleBottom(std::size_t step);
+  static std::string M_FacesBottom(std::size_t step);
+  static std::string M_Thread(std::size_t step);
+  static std::string M_AngleChamfer(TopBottom where, std::size_t step);
+  static std::string M_RadiusChamfer(TopBottom where, std::size_t step);
+  static std::string M_DepthChamfer(TopBottom where, std::size_t step);
+  static std::string M_FacesChamfer(TopBottom where, std::size_t step);
+};
+
 class QivFbmTool : public QivFbmObject
 {
 public:

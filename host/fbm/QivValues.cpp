@@ -135,6 +135,21 @@ const QivStringClass* QivStringClass::getInstance()
   return instance;
 }
 
+QivThreadClass::QivThreadClass() : QivClass(kPackage, "Thread", QivObjectClass::getInstance())
+{
+  setFactory([](const QivClass* cls) -> QivObject* { return new QivString({}, cls); });
+}
+const QivThreadClass* QivThreadClass::getInstance()
+{
+  static auto* instance = new QivThreadClass;
+  return instance;
+}
+
+const QivClass* QivDoubleClass::getListInstance()
+{
+  return QivListClass::getInstance(getInstance());
+}
+
 QivExpressionClass::QivExpressionClass()
     : QivClass(kPackage, "Expression", QivObjectClass::getInstance())
 {

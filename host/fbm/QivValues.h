@@ -39,6 +39,8 @@ class QivDoubleClass : public QivClass
 {
 public:
   static const QivDoubleClass* getInstance();
+  // "Qiv.List<Qiv.Double>".
+  static const QivClass* getListInstance();
 
 protected:
   QivDoubleClass(std::string simpleName, const QivClass* super);
@@ -90,6 +92,16 @@ public:
 
 private:
   QivStringClass();
+};
+
+// A thread designation ("M8x1.25"), carried as QivString text.
+class QivThreadClass : public QivClass
+{
+public:
+  static const QivThreadClass* getInstance();
+
+private:
+  QivThreadClass();
 };
 
 // Expressions of the rule language; their values are carried as QivString text.

@@ -87,6 +87,12 @@ TEST(QivKnowledgeTest, BundledLibraryDefinesTheTypesTheRulesAndFinderUse)
             (std::vector<QivFbmOperationStep>{{"operation.SPOT_DRILLING", "mactool.SPOT_DRILL"},
                                               {"operation.DRILLING", "mactool.STD_DRILL"}}));
   EXPECT_EQ(bundled.model.getEnumType("Option")->name2Value("Yes"), 1);
+  // Drills carry the host's tool type and subtype, and the machine tool's members.
+  const QivClass* spot = bundled.model.findClass("mactool.SPOT_DRILL");
+  EXPECT_EQ(spot->getZqType(), 2);
+  EXPECT_EQ(spot->getZqSubtype(), 4);
+  EXPECT_NE(spot->getMember(QivFbmMacTool::M_Diameter), nullptr);
+  EXPECT_NE(spot->getMember(QivFbmMacDrillTool::M_PointAngle), nullptr);
 }
 
 TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
@@ -100,7 +106,7 @@ TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
   EXPECT_EQ(again.saveCustomizationBaseToStr(), bundled.model.saveCustomizationBaseToStr());
 
   namespace fs          = std::filesystem;
-  const fs::path folder = fs::current_path() / "knowledge_save";
+  const fs::path folder = fs::temp_directory_path() / "knowledge_save";
   fs::create_directories(folder);
   const std::string path = (folder / "library.xml").string();
   QivKnowledgeFile::writeFileAtomically(path, "old content");
@@ -208,4 +214,36 @@ TEST(QivKnowledgeTest, FeatureTolerancesPerUnitSystem)
   QivFeatureTolerances again;
   again.loadFromStr(saved, "saved");
   EXPECT_EQ(again.saveToStr(), saved);
+}
+
+TEST(QivKnowledgeTest, StepFeatureTestBaseCarriesTheStepMembersUnderTheBundledLibrary)
+{
+  using Step = QivFbmStepHoleFeature;
+  QivDynObjectModel model;
+  model.loadCustomizationBase(std::string(MF_TEST_DATA_DIR) + "/fbm/step_features.xml");
+  model.loadKnowledgeLibrary(kBundled + "/machining_knowledge.xml");
+  const QivFbmFeatureType* hole   = model.getFeatureType("STEP2HOLE");
+  const QivFbmFeatureType* pocket = model.getFeatureType("STEP2POCKET");
+  ASSERT_NE(hole, nullptr);
+  ASSERT_NE(pocket, nullptr);
+  EXPECT_NE(model.getFeatureType("HOLE_ROUND_STRAIGHT"), nullptr);
+  // A hole step's depth is that of the step before; a pocket step's its own.
+  EXPECT_NE(hole->getMember(Step::M_Depth(1)), nullptr);
+  EXPECT_EQ(hole->getMember(Step::M_Depth(2), false), nullptr);
+  EXPECT_NE(pocket->getMember(Step::M_Depth(2)), nullptr);
+  EXPECT_EQ(pocket->getMember(Step::M_Depth(1), false), nullptr);
+  EXPECT_EQ(hole->getMember(Step::M_Diameter(2))->getType()->getName(),
+            "Qiv.Tolerance<Qiv.Length>");
+  for (const std::string& name :
+       {Step::M_FacesCylinder(1), Step::M_FacesCylinder(2), Step::M_FacesBottom(1),
+        Step::M_FacesChamfer(Step::Top, 0), Step::M_AngleChamfer(Step::Bottom, 2),
+        Step::M_DepthChamfer(Step::Top, 1), Step::M_RadiusChamfer(Step::Bottom, 0),
+        Step::M_AngleBottom(1)})
+    EXPECT_NE(hole->getMember(name), nullptr) << name;
+  EXPECT_EQ(Step::M_FacesChamfer(Step::Top, 0), "FACES_TOP_CHAMFER_0");
+  EXPECT_EQ(model.getFeatureType("STEP3HOLE1")->getSuper(), hole);
+  const QivFbmFeatureType* thread = model.getFeatureType("STEP2POCKET_THREAD");
+  ASSERT_NE(thread, nullptr);
+  EXPECT_TRUE(thread->inherits(pocket));
+  EXPECT_EQ(thread->getMember(Step::M_Thread(0))->getType(), QivThreadClass::getInstance());
 }
