@@ -1,0 +1,73 @@
+// Loading a large knowledge library (2,000 classes, 10,000 rules) against pugixml's parse of the
+// same text: the checks, class building and rule reading should cost at most a small multiple of
+// the parse itself.
+#include "fbm/QivKnowledge.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace
+{
+const std::string& largeLibrary()
+{
+  static const std::string text = []
+  {
+    constexpr int kClasses = 2000;
+    constexpr int kRules   = 10000;
+    std::string   out      = "<KnowledgeLibrary format=\"1\">\n  <Package name=\"feature\">\n";
+    for (int i = 0; i < kClasses; ++i)
+    {
+      out += "    <Class name=\"TYPE_" + std::to_string(i) + "\" super=\"" +
+             (i < 10 ? std::string("Fbm.Feature") : "feature.TYPE_" + std::to_string(i / 10)) +
+             "\" nice=\"Type " + std::to_string(i) + "\">\n";
+      out += "      <ClassValue name=\"IsHole\" type=\"Qiv.Boolean\" value=\"true\" />\n";
+      out += "      <Member name=\"DIAMETER_" + std::to_string(i) +
+             "\" type=\"Qiv.Length\" default=\"12.5\" />\n";
+      out += "      <Member name=\"FACES_CYLINDER_" + std::to_string(i) +
+             "\" type=\"Qiv.ObjList&lt;Fbm.DatumGeometry:Fbm.RefGeometry&gt;\" />\n";
+      out += "    </Class>\n";
+    }
+    out += "  </Package>\n  <RecognitionRules name=\"r\">\n";
+    for (int i = 0; i < kRules / 2; ++i)
+      out += "    <Rule name=\"R" + std::to_string(i) + "\" feature=\"TYPE_" +
+             std::to_string(i % kClasses) + "\">faces of the type</Rule>\n";
+    out += "  </RecognitionRules>\n  <MappingRules name=\"m\">\n";
+    for (int i = 0; i < kRules / 2; ++i)
+      out += "    <Rule name=\"M" + std::to_string(i) + "\" from=\"TYPE_" +
+             std::to_string(i % kClasses) +
+             "\" to=\"TYPE_0\">\n      <Condition member=\"DIAMETER_" +
+             std::to_string(i % kClasses) + "\" min=\"1\" max=\"12\" />\n    </Rule>\n";
+    out += "  </MappingRules>\n</KnowledgeLibrary>\n";
+    return out;
+  }();
+  return text;
+}
+
+void BM_KnowledgeLoad(benchmark::State& state)
+{
+  const std::string& text = largeLibrary();
+  for (auto _ : state)
+  {
+    QivDynObjectModel model;
+    model.loadKnowledgeLibraryFromStr(text, "large.xml");
+    benchmark::DoNotOptimize(model.getKnowledgeLibrary().getClasses().size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_KnowledgeLoadReference(benchmark::State& state)
+{
+  const std::string& text = largeLibrary();
+  for (auto _ : state)
+  {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+} // namespace
+
+BENCHMARK(BM_KnowledgeLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KnowledgeLoadReference)->Unit(benchmark::kMillisecond);
