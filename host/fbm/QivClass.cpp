@@ -2,6 +2,7 @@
 
 #include "fbm/QivException.h"
 #include "fbm/QivObject.h"
+#include "fbm/QivValues.h"
 
 #include <algorithm>
 
@@ -140,4 +141,32 @@ QivObject* QivClass::createObject() const
     if (cls->m_factory)
       return cls->m_factory(this);
   throw QivException("class " + getName() + " cannot make objects");
+}
+
+bool QivClass::isBaseType() const
+{
+  return inherits(QivIntegerClass::getInstance()) || inherits(QivDoubleClass::getInstance()) ||
+         inherits(QivBooleanClass::getInstance()) || inherits(QivStringClass::getInstance());
+}
+
+std::vector<const QivClass*>
+QivClass::getSubClasses(const std::function<bool(const QivClass*)>& predicate, bool recursive) const
+{
+  std::vector<const QivClass*> found;
+  for (const QivClass* sub : m_subClasses)
+  {
+    if (predicate(sub))
+      found.push_back(sub);
+    if (recursive)
+    {
+      auto below = sub->getSubClasses(predicate, true);
+      found.insert(found.end(), below.begin(), below.end());
+    }
+  }
+  return found;
+}
+
+std::function<bool(const QivClass*)> QivClass::byIsAbstract(bool isAbstract)
+{
+  return [isAbstract](const QivClass* cls) { return cls->isAbstract() == isAbstract; };
 }

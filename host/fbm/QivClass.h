@@ -83,10 +83,16 @@ public:
   bool inherits(const QivClass* other) const;
   // True when a value of this class may stand where a value of `other` is expected.
   bool isCompatible(const QivClass* other) const { return inherits(other); }
+  // True for the scalar value classes (integer, real, boolean, text) and those derived from them.
+  bool isBaseType() const;
   bool isAbstract() const { return m_abstract; }
   void setAbstract(bool isAbstract) { m_abstract = isAbstract; }
   // Direct subclasses, in the order they were made.
   const std::vector<const QivClass*>& getSubClasses() const { return m_subClasses; }
+  // Subclasses the predicate selects, direct ones or (recursive) all levels, depth first.
+  std::vector<const QivClass*> getSubClasses(const std::function<bool(const QivClass*)>& predicate,
+                                             bool recursive) const;
+  static std::function<bool(const QivClass*)> byIsAbstract(bool isAbstract);
 
   // The member of that name, own or (when inherited) of an ancestor; null when none.
   const QivClassMember* getMember(std::string_view name, bool inherited = true) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -846,4 +847,75 @@ std::string QivFbmStepHoleFeature::M_DepthChamfer(TopBottom where, std::size_t s
 std::string QivFbmStepHoleFeature::M_FacesChamfer(TopBottom where, std::size_t step)
 {
   return chamfer("FACES", where, step);
+}
+
+// ---- the library's class register -------------------------------------------------------------
+
+namespace
+{
+// The library's value classes by qualified name.
+const QivClass* libraryValueClass(std::string_view name)
+{
+  static const std::map<std::string, const QivClass*, std::less<>> values = {
+      {"Qiv.Object", QivObjectClass::getInstance()},
+      {"Qiv.Integer", QivIntegerClass::getInstance()},
+      {"Qiv.Double", QivDoubleClass::getInstance()},
+      {"Qiv.Length", QivLengthClass::getInstance()},
+      {"Qiv.Angle", QivAngleClass::getInstance()},
+      {"Qiv.Area", QivAreaClass::getInstance()},
+      {"Qiv.Boolean", QivBooleanClass::getInstance()},
+      {"Qiv.String", QivStringClass::getInstance()},
+      {"Qiv.Expression", QivExpressionClass::getInstance()},
+      {"Qiv.Thread", QivThreadClass::getInstance()},
+      {"Qiv.Vector", QivVectorClass::getInstance()},
+      {"Qiv.Point", QivPointClass::getInstance()},
+      {"Qiv.UVector", QivUVectorClass::getInstance()},
+      {"Qiv.CSys", QivCSysClass::getInstance()},
+      {"Qiv.ObjectMap", QivObjectMapClass::getInstance()},
+  };
+  auto it = values.find(name);
+  return it == values.end() ? nullptr : it->second;
+}
+
+std::optional<std::string> templateArgument(std::string_view name, std::string_view prefix)
+{
+  if (name.size() > prefix.size() + 1 && name.substr(0, prefix.size()) == prefix &&
+      name.back() == '>')
+    return std::string(name.substr(prefix.size(), name.size() - prefix.size() - 1));
+  return std::nullopt;
+}
+} // namespace
+
+const QivClass* QivConClass::findClass(std::string_view name, bool create)
+{
+  if (const QivClass* cls = libraryValueClass(name))
+    return cls;
+  if (const QivClass* cls = QivFbmObjectModel::getBaseClass(name))
+    return cls;
+  if (const QivClass* cls = QivTemplateClasses::find(name))
+    return cls;
+  if (!create)
+    return nullptr;
+  if (auto argument = templateArgument(name, "Qiv.List<"))
+  {
+    const QivClass* item = findClass(*argument, true);
+    return item && item->isBaseType() && !item->inherits(QivBooleanClass::getInstance())
+               ? QivListClass::getInstance(item)
+               : nullptr;
+  }
+  if (auto argument = templateArgument(name, "Qiv.Tolerance<"))
+  {
+    const QivClass* quantity = findClass(*argument, true);
+    return quantity ? QivToleranceClass::getInstance(quantity) : nullptr;
+  }
+  if (auto argument = templateArgument(name, "Qiv.ObjList<"))
+  {
+    const auto      colon = argument->rfind(':');
+    const QivClass* item  = findClass(argument->substr(0, colon), true);
+    const QivClass* element =
+        colon == std::string::npos ? item : findClass(argument->substr(colon + 1), true);
+    return item && element && element->inherits(item) ? QivObjListClass::getInstance(item, element)
+                                                      : nullptr;
+  }
+  return nullptr;
 }

@@ -48,6 +48,15 @@ struct QivFbmObjectModel
   static std::vector<const QivClass*> getBaseClasses();
 };
 
+// The engine library's class register: its value classes, the "Fbm" base classes and the
+// template classes over them, by qualified name. With `create`, a template name over library
+// classes ("Qiv.Tolerance<Qiv.Length>") makes the template when it is missing. Classes made from
+// data are the object model's (QivDynObjectModel::findClass).
+struct QivConClass
+{
+  static const QivClass* findClass(std::string_view name, bool create);
+};
+
 // A class of the "Fbm" tree. The class value "ExtType" (M_ExtType) names the host type a class
 // of the knowledge stands for.
 class QivFbmClass : public QivClass

@@ -29,7 +29,7 @@ Json writeBare(const QivObject& value)
   if (const auto* s = dynamic_cast<const QivString*>(&value))
     return s->getValue().str();
   if (const auto* e = dynamic_cast<const QivEnumObject*>(&value))
-    return e->getEnumType()->print(*e);
+    return e->getEnumType()->printValue(*e);
   if (const auto* v = dynamic_cast<const QivVector3*>(&value))
     return xyz(v->getValue());
   if (const auto* c = dynamic_cast<const QivCSys*>(&value))
@@ -137,7 +137,7 @@ private:
     {
       if (!json.is_string())
         fail("an enumeration value is a text");
-      QivEnumObject* value = type->parse(json.get<std::string>());
+      QivEnumObject* value = type->parseValue(json.get<std::string>());
       if (!value)
         fail("\"" + json.get<std::string>() + "\" is no value of " + type->getName());
       return value;

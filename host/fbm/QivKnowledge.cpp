@@ -29,30 +29,6 @@ std::string printDouble(double value)
   return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
 }
 
-// The library's value classes by qualified name.
-const QivClass* libraryValueClass(std::string_view name)
-{
-  static const std::map<std::string, const QivClass*, std::less<>> values = {
-      {"Qiv.Object", QivObjectClass::getInstance()},
-      {"Qiv.Integer", QivIntegerClass::getInstance()},
-      {"Qiv.Double", QivDoubleClass::getInstance()},
-      {"Qiv.Length", QivLengthClass::getInstance()},
-      {"Qiv.Angle", QivAngleClass::getInstance()},
-      {"Qiv.Area", QivAreaClass::getInstance()},
-      {"Qiv.Boolean", QivBooleanClass::getInstance()},
-      {"Qiv.String", QivStringClass::getInstance()},
-      {"Qiv.Expression", QivExpressionClass::getInstance()},
-      {"Qiv.Thread", QivThreadClass::getInstance()},
-      {"Qiv.Vector", QivVectorClass::getInstance()},
-      {"Qiv.Point", QivPointClass::getInstance()},
-      {"Qiv.UVector", QivUVectorClass::getInstance()},
-      {"Qiv.CSys", QivCSysClass::getInstance()},
-      {"Qiv.ObjectMap", QivObjectMapClass::getInstance()},
-  };
-  auto it = values.find(name);
-  return it == values.end() ? nullptr : it->second;
-}
-
 // A fault already placed in its file and line.
 class FileFault : public QivException
 {
@@ -398,7 +374,7 @@ private:
         return cls;
     if (const QivClass* cls = QivFbmObjectModel::getBaseClass(name))
       return cls;
-    return libraryValueClass(name);
+    return QivConClass::findClass(name, false);
   }
 
   // A class by name, templates included; raises through the reader for a name of no class.
@@ -927,9 +903,7 @@ const QivClass* QivDynObjectModel::findClass(std::string_view name) const
     return cls;
   if (const QivClass* cls = QivFbmObjectModel::getBaseClass(name))
     return cls;
-  if (const QivClass* cls = libraryValueClass(name))
-    return cls;
-  return QivTemplateClasses::find(name);
+  return QivConClass::findClass(name, false);
 }
 
 const QivFbmFeatureType* QivDynObjectModel::getFeatureType(std::string_view simpleName) const

@@ -394,17 +394,137 @@ QivEnumObject* QivEnumType::createEnumObject(int value) const
     throw QivException("enumeration " + getName() + " has no value " + std::to_string(value));
   return new QivEnumObject(this, value);
 }
-std::string QivEnumType::print(const QivEnumObject& value) const
+std::vector<std::string> QivEnumType::getNames() const
+{
+  std::vector<std::string> names;
+  for (const auto& [name, number] : m_values)
+    names.push_back(name);
+  return names;
+}
+
+QivEnumObject* QivEnumType::createEnumObject(std::string_view name) const
+{
+  const auto value = name2Value(name);
+  return value ? new QivEnumObject(this, *value) : nullptr;
+}
+
+namespace
+{
+void appendEscaped(std::string& out, const std::string& name)
+{
+  for (char c : name)
+  {
+    if (c == ',' || c == '=' || c == '{' || c == '}' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+}
+
+std::pair<std::string, std::string> splitQualified(std::string_view name)
+{
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos)
+    return {std::string(), std::string(name)};
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+}
+} // namespace
+
+std::string QivEnumType::print(bool withNumbers) const
+{
+  std::string out = getName() + "{";
+  for (std::size_t i = 0; i < m_values.size(); ++i)
+  {
+    if (i > 0)
+      out += ",";
+    appendEscaped(out, m_values[i].first);
+    if (withNumbers)
+      out += "=" + std::to_string(m_values[i].second);
+  }
+  return out + "}";
+}
+
+std::unique_ptr<QivEnumType> QivEnumType::parse(std::string_view text)
+{
+  const auto open = text.find('{');
+  if (open == std::string_view::npos || open == 0 || text.empty() || text.back() != '}')
+    throw QivException("\"" + std::string(text) + "\" is no printed enumeration");
+  auto [package, simple] = splitQualified(text.substr(0, open));
+  if (simple.empty())
+    throw QivException("\"" + std::string(text) + "\" names no enumeration");
+  auto                   type = std::make_unique<QivEnumType>(package, simple);
+  const std::string_view body = text.substr(open + 1, text.size() - open - 2);
+  std::string            name, number;
+  bool                   inNumber = false;
+  int                    position = 0;
+  auto                   flush    = [&]
+  {
+    if (name.empty() && number.empty() && !inNumber)
+      return;
+    int value = position;
+    if (inNumber)
+    {
+      std::size_t used = 0;
+      try
+      {
+        value = std::stoi(number, &used);
+      }
+      catch (const std::exception&)
+      {
+        used = std::string::npos;
+      }
+      if (used != number.size() || number.empty())
+        throw QivException("\"" + number + "\" is no number of an enumeration value");
+    }
+    type->appendValue(name, value);
+    ++position;
+    name.clear();
+    number.clear();
+    inNumber = false;
+  };
+  for (std::size_t i = 0; i < body.size(); ++i)
+  {
+    char c = body[i];
+    if (c == '\\' && i + 1 < body.size())
+      (inNumber ? number : name) += body[++i];
+    else if (c == ',')
+    {
+      if (name.empty())
+        throw QivException("an enumeration value in \"" + std::string(text) + "\" has no name");
+      flush();
+    }
+    else if (c == '=' && !inNumber)
+      inNumber = true;
+    else if (c == '{' || c == '}' || c == '=')
+      throw QivException("\"" + std::string(text) + "\" is no printed enumeration");
+    else
+      (inNumber ? number : name) += c;
+  }
+  flush();
+  return type;
+}
+
+std::unique_ptr<QivEnumType> QivEnumType::parse(std::string_view                name,
+                                                const std::vector<std::string>& names)
+{
+  auto [package, simple] = splitQualified(name);
+  auto type              = std::make_unique<QivEnumType>(package, simple);
+  int  number            = 0;
+  for (const std::string& value : names)
+    type->appendValue(value, number++);
+  return type;
+}
+
+std::string QivEnumType::printValue(const QivEnumObject& value) const
 {
   return getSimpleName() + "." + value.getName();
 }
-QivEnumObject* QivEnumType::parse(std::string_view text) const
+
+QivEnumObject* QivEnumType::parseValue(std::string_view text) const
 {
   const std::string prefix = getSimpleName() + ".";
-  if (text.substr(0, prefix.size()) == prefix)
+  if (text.substr(0, prefix.size()) == prefix && !name2Value(text))
     text.remove_prefix(prefix.size());
-  const auto value = name2Value(text);
-  return value ? new QivEnumObject(this, *value) : nullptr;
+  return createEnumObject(text);
 }
 
 QivEnumObject::QivEnumObject(const QivClass* cls) : QivObject(cls)

@@ -11,6 +11,7 @@
 #include "fbm/QivObject.h"
 #include "fbm/QivUcString.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -333,8 +334,12 @@ private:
 
 class QivEnumObject;
 
-// An enumeration ("Option": values by name and number). Its objects are QivEnumObjects. An enum
-// value prints as "<type>.<name>" ("Option.Yes") and parses back from that or the bare name.
+// An enumeration ("Option": values by name and number). Its objects are QivEnumObjects.
+//
+// Printed forms: the enumeration prints as "Option{No,Yes}" (print(false): numbers are the
+// positions) or "Option{No=0,Yes=1}" (print(true)), and parse makes a new enumeration from either;
+// "\" escapes ",", "=", "{", "}" and "\" in names. A value prints as "<type>.<name>" ("Option.Yes")
+// and parseValue reads that or the bare name.
 class QivEnumType : public QivClass
 {
 public:
@@ -344,11 +349,22 @@ public:
   std::optional<int>                              name2Value(std::string_view name) const;
   std::optional<std::string>                      value2Name(int value) const;
   const std::vector<std::pair<std::string, int>>& getValues() const { return m_values; }
+  std::vector<std::string>                        getNames() const;
   // A new value object; a number the type does not define raises QivException.
   QivEnumObject* createEnumObject(int value) const;
-  std::string    print(const QivEnumObject& value) const;
-  // The value of a printed text, or null when the text names no value of this type.
-  QivEnumObject* parse(std::string_view text) const;
+  // The value of that name, or null when the type has none.
+  QivEnumObject* createEnumObject(std::string_view name) const;
+
+  std::string print(bool withNumbers) const;
+  // A new enumeration from a printed form; a damaged text raises QivException.
+  static std::unique_ptr<QivEnumType> parse(std::string_view text);
+  // A new enumeration of that (possibly qualified) name with the names numbered from 0.
+  static std::unique_ptr<QivEnumType> parse(std::string_view                name,
+                                            const std::vector<std::string>& names);
+
+  std::string printValue(const QivEnumObject& value) const;
+  // The value of a printed value text, or null when the text names no value of this type.
+  QivEnumObject* parseValue(std::string_view text) const;
 
 private:
   std::vector<std::pair<std::string, int>> m_values;

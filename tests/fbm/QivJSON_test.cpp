@@ -65,8 +65,21 @@ TEST(QivJSONTest, EveryValueClassReadsBackExactly)
   // The sign of zero survives, which == alone does not show.
   QivLinked zero(QivJSONReader::fromJSON("-0.0", QivDoubleClass::getInstance()));
   EXPECT_TRUE(std::signbit(static_cast<QivDouble*>(zero.get())->getValue()));
-  EXPECT_EQ(option.print(*static_cast<QivEnumObject*>(QivLinked(option.parse("Option.No")).get())),
-            "Option.No");
+  // An option enumeration prints with its name and parses back, with or without its numbers.
+  option.appendValue("Ask, then decide", 5);
+  for (bool withNumbers : {false, true})
+  {
+    SCOPED_TRACE(withNumbers);
+    const std::string printed = option.print(withNumbers);
+    EXPECT_EQ(printed.rfind("base.Option{", 0), 0u) << printed;
+    auto parsed = QivEnumType::parse(printed);
+    EXPECT_EQ(parsed->getName(), "base.Option");
+    EXPECT_EQ(parsed->getNames(), (std::vector<std::string>{"No", "Yes", "Ask, then decide"}));
+    EXPECT_EQ(parsed->name2Value("Ask, then decide"), withNumbers ? 5 : 2);
+    EXPECT_EQ(parsed->print(withNumbers), withNumbers ? printed : option.print(false));
+  }
+  for (const char* bad : {"Option", "Option{A=x}", "{A}", "Option{A,A}", "Option{,A}"})
+    EXPECT_THROW(QivEnumType::parse(bad), QivException) << bad;
 }
 
 TEST(QivJSONTest, BadTextRaisesWithThePosition)

@@ -58,6 +58,15 @@ TEST(QivClassTest, ValueClassesAreSingletonsAndTemplatesAreMadeOnceByName)
   EXPECT_EQ(roles->getName(), "Qiv.ObjList<Fbm.DatumGeometry:Fbm.RefGeometry>");
   EXPECT_EQ(roles,
             QivObjListClass::getInstance(fbmBase("Fbm.DatumGeometry"), fbmBase("Fbm.RefGeometry")));
+  // The register finds library classes and makes templates over them by name on request.
+  EXPECT_EQ(QivConClass::findClass("Qiv.Angle", false), QivAngleClass::getInstance());
+  EXPECT_EQ(QivConClass::findClass("Fbm.Feature", false), fbmBase("Fbm.Feature"));
+  EXPECT_EQ(QivConClass::findClass("Qiv.Tolerance<Qiv.Area>", true),
+            QivToleranceClass::getInstance(QivAreaClass::getInstance()));
+  EXPECT_EQ(QivConClass::findClass("Qiv.List<Qiv.CSys>", true), nullptr);
+  EXPECT_EQ(QivConClass::findClass("Qiv.Nothing", true), nullptr);
+  EXPECT_TRUE(QivLengthClass::getInstance()->isBaseType());
+  EXPECT_FALSE(QivCSysClass::getInstance()->isBaseType());
   // An element class must be an item.
   EXPECT_THROW(QivObjListClass::getInstance(fbmBase("Fbm.RefGeometry"), fbmBase("Fbm.Tool")),
                QivException);
@@ -83,8 +92,11 @@ TEST(QivClassTest, MembersInNameOrderWithInheritedOnesAndRolesInDeclarationOrder
   EXPECT_EQ(deep.getName(), "feature.HOLE_DEEP");
   EXPECT_TRUE(deep.inherits(fbmBase("Fbm.Feature")));
 
+  QivFbmFeatureType deeper("feature", "HOLE_DEEPER", &deep);
   deep.setAbstract(true);
   EXPECT_THROW(deep.createObject(), QivException);
+  EXPECT_EQ(hole.type.getSubClasses(QivClass::byIsAbstract(false), true),
+            std::vector<const QivClass*>{&deeper});
 }
 
 TEST(QivObjectTest, ValuesByPathDefaultsAndDeepCopy)
