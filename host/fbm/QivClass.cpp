@@ -38,7 +38,9 @@ std::function<bool(const QivClassMember*)> QivClassMember::byType(const QivClass
 }
 
 QivClass::QivClass(std::string packageName, std::string simpleName, const QivClass* super)
-    : m_packageName(std::move(packageName)), m_simpleName(std::move(simpleName)), m_super(super)
+    : m_packageName(std::move(packageName)), m_simpleName(std::move(simpleName)),
+      m_name(m_packageName.empty() ? m_simpleName : m_packageName + "." + m_simpleName),
+      m_super(super)
 {
   if (m_super)
     const_cast<QivClass*>(m_super)->m_subClasses.push_back(this);
@@ -53,11 +55,6 @@ QivClass::~QivClass()
   }
   for (auto& [name, value] : m_classValues)
     value->purge();
-}
-
-std::string QivClass::getName() const
-{
-  return m_packageName.empty() ? m_simpleName : m_packageName + "." + m_simpleName;
 }
 
 bool QivClass::inherits(const QivClass* other) const

@@ -73,7 +73,7 @@ public:
   QivClass& operator=(const QivClass&) = delete;
 
   // "package.Name" (the simple name when the package is empty).
-  std::string        getName() const;
+  const std::string& getName() const { return m_name; }
   const std::string& getSimpleName() const { return m_simpleName; }
   const std::string& getPackageName() const { return m_packageName; }
   const std::string& getNiceName() const { return m_niceName.empty() ? m_simpleName : m_niceName; }
@@ -134,6 +134,7 @@ public:
 private:
   std::string                                  m_packageName;
   std::string                                  m_simpleName;
+  std::string                                  m_name;
   std::string                                  m_niceName;
   std::string                                  m_packageRevision;
   const QivClass*                              m_super;

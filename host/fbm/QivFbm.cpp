@@ -13,8 +13,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct BaseClasses
 {
-  std::vector<const QivClass*>           ordered;
-  std::map<std::string, const QivClass*> byName;
+  std::vector<const QivClass*>                        ordered;
+  std::map<std::string, const QivClass*, std::less<>> byName;
 
   template <class Cls, class Object>
   Cls* add(const char* simpleName, const char* superName, QivClass::Ownership ownership)
@@ -87,7 +87,7 @@ double dot(const QivXYZ& a, const QivXYZ& b)
 const QivClass* QivFbmObjectModel::getBaseClass(std::string_view name)
 {
   const auto& classes = baseClasses().byName;
-  auto        it      = classes.find(std::string(name));
+  auto        it      = classes.find(name);
   return it == classes.end() ? nullptr : it->second;
 }
 

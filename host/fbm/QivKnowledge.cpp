@@ -10,12 +10,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace
 {
@@ -75,7 +76,7 @@ public:
   {
     for (const pugi::xml_attribute& attribute : node.attributes())
       if (std::none_of(names.begin(), names.end(),
-                       [&](const char* name) { return std::string(attribute.name()) == name; }))
+                       [&](const char* name) { return std::strcmp(attribute.name(), name) == 0; }))
         fail(node,
              "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
   }
@@ -246,9 +247,11 @@ QivKnowledgeLibrary::~QivKnowledgeLibrary()
 
 const QivClass* QivKnowledgeLibrary::findClass(std::string_view name) const
 {
-  auto it = m_byName.find(std::string(name));
+  auto it = m_byName.find(name);
   if (it != m_byName.end())
     return it->second;
+  if (m_templates.empty())
+    return nullptr;
   auto templ = m_templates.find(std::string(name));
   return templ == m_templates.end() ? nullptr : templ->second.get();
 }
@@ -536,11 +539,17 @@ private:
       if (kind == "Member")
       {
         m_reader.allowAttributes(child, {"name", "type", "nice", "default"});
-        const std::string name = m_reader.required(child, "name");
-        const QivClass*   type = resolve(child, m_reader.required(child, "type"));
-        if (cls->getMember(name))
-          m_reader.fail(child, "class " + qualified + " declares member '" + name + "' twice");
-        QivClassMember* member = cls->appendMember(name, type);
+        const std::string name   = m_reader.required(child, "name");
+        const QivClass*   type   = resolve(child, m_reader.required(child, "type"));
+        QivClassMember*   member = nullptr;
+        try
+        {
+          member = cls->appendMember(name, type);
+        }
+        catch (const QivException& e)
+        {
+          m_reader.fail(child, e.getMessage());
+        }
         if (child.attribute("nice"))
           member->setNiceName(child.attribute("nice").value());
         if (child.attribute("default"))
@@ -578,27 +587,33 @@ private:
     for (const Library& known : into)
       if (known.name == library.name)
         m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
-    std::set<std::string> names;
+    // Views into the document, which outlives the loop.
+    std::unordered_set<std::string_view> names;
     for (const pugi::xml_node& child : node.children())
     {
       if (child.type() != pugi::node_element)
         continue;
-      if (std::string(child.name()) != itemName)
+      if (std::strcmp(child.name(), itemName) != 0)
         m_reader.unknown(child, node);
-      const std::string name = m_reader.required(child, "name");
+      m_reader.required(child, "name");
+      const std::string_view name = child.attribute("name").value();
       if (!names.insert(name).second)
-        m_reader.fail(child, "'" + name + "' is defined twice in '" + library.name + "'");
+        m_reader.fail(child,
+                      "'" + std::string(name) + "' is defined twice in '" + library.name + "'");
       readItem(child, library);
     }
     into.push_back(std::move(library));
   }
 
-  void requireFeatureType(const pugi::xml_node& node, const std::string& simpleName)
+  const QivFbmFeatureType* requireFeatureType(const pugi::xml_node& node,
+                                              const std::string&    simpleName)
   {
-    const QivClass* cls =
-        lookUp(std::string(QivFbmObjectModel::FeaturePackageName) + "." + simpleName);
-    if (!dynamic_cast<const QivFbmFeatureType*>(cls))
+    // One buffer for the qualified names of every rule.
+    m_scratch.assign(QivFbmObjectModel::FeaturePackageName).append(".").append(simpleName);
+    const auto* type = dynamic_cast<const QivFbmFeatureType*>(lookUp(m_scratch));
+    if (!type)
       m_reader.fail(node, "\"" + simpleName + "\" names no feature type");
+    return type;
   }
   void requireClass(const pugi::xml_node& node, const std::string& name) { resolve(node, name); }
 
@@ -626,10 +641,8 @@ private:
                                          m_reader.required(rule, "from"),
                                          m_reader.required(rule, "to"),
                                          {}};
-                  requireFeatureType(rule, item.fromType);
+                  const QivClass*   from = requireFeatureType(rule, item.fromType);
                   requireFeatureType(rule, item.toType);
-                  const QivClass* from = lookUp(std::string(QivFbmObjectModel::FeaturePackageName) +
-                                                "." + item.fromType);
                   for (const pugi::xml_node& condition : rule.children())
                   {
                     if (condition.type() != pugi::node_element)
@@ -706,6 +719,7 @@ private:
   }
 
   const Reader&                                  m_reader;
+  std::string                                    m_scratch;
   QivKnowledgeLibrary&                           m_library;
   const std::vector<const QivKnowledgeLibrary*>& m_below;
 };

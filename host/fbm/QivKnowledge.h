@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Recognises features of a type: the rule engine's text of the rule, kept as written.
@@ -140,10 +141,18 @@ public:
   std::size_t countOperationSets() const;
 
 private:
-  Kind                                             m_kind;
-  std::vector<std::unique_ptr<QivClass>>           m_classes;
-  std::map<std::string, QivClass*>                 m_byName;
-  std::map<std::string, std::unique_ptr<QivClass>> m_templates;
+  Kind                                   m_kind;
+  std::vector<std::unique_ptr<QivClass>> m_classes;
+  struct NameHash
+  {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const
+    {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, QivClass*, NameHash, std::equal_to<>> m_byName;
+  std::map<std::string, std::unique_ptr<QivClass>>                      m_templates;
 };
 
 // The classes a session sees: the library's own (Qiv, Fbm), then the customization base, then
