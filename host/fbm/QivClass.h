@@ -58,7 +58,7 @@ public:
   // What holding an object of the class means. Values (numbers, frames, features of a list) are
   // owned: a deep copy of the holder copies them. Shared objects (tools, setups, groups) are
   // referenced: a copy of the holder refers to the same object.
-  enum class Ownership
+  enum class Holding
   {
     Owned,
     Shared
@@ -116,9 +116,13 @@ public:
   }
   // The revision of the package that defined the class, as the defining file gives it.
   const std::string& getPackageRevision() const { return m_packageRevision; }
-  void      setPackageRevision(std::string revision) { m_packageRevision = std::move(revision); }
-  Ownership getOwnership() const { return m_ownership; }
-  void      setOwnership(Ownership ownership) { m_ownership = ownership; }
+  void    setPackageRevision(std::string revision) { m_packageRevision = std::move(revision); }
+  Holding getHolding() const { return m_holding; }
+  void    setHolding(Holding holding) { m_holding = holding; }
+  // Who owns the definition: "System" for the engine's and the shipped knowledge's classes,
+  // "Customer" for a customer's own types (as the defining file says).
+  const std::string& getOwnership() const { return m_ownership; }
+  void               setOwnership(std::string ownership) { m_ownership = std::move(ownership); }
 
   // A value shared by every object of the class, own or inherited; null when none.
   const QivObject* getClassValue(std::string_view name) const;
@@ -141,7 +145,8 @@ private:
   bool                                         m_abstract  = false;
   int                                          m_zqType    = 0;
   int                                          m_zqSubtype = 0;
-  Ownership                                    m_ownership = Ownership::Owned;
+  Holding                                      m_holding   = Holding::Owned;
+  std::string                                  m_ownership = "System";
   std::vector<const QivClass*>                 m_subClasses;
   std::vector<std::unique_ptr<QivClassMember>> m_members;
   std::map<std::string, QivObject*>            m_classValues;

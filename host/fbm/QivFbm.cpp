@@ -17,11 +17,11 @@ struct BaseClasses
   std::map<std::string, const QivClass*, std::less<>> byName;
 
   template <class Cls, class Object>
-  Cls* add(const char* simpleName, const char* superName, QivClass::Ownership ownership)
+  Cls* add(const char* simpleName, const char* superName, QivClass::Holding ownership)
   {
     const QivClass* super = superName ? byName.at(superName) : QivObjectClass::getInstance();
     auto*           cls   = new Cls(QivFbmObjectModel::BasePackageName, simpleName, super);
-    cls->setOwnership(ownership);
+    cls->setHolding(ownership);
     cls->setFactory([](const QivClass* c) -> QivObject* { return new Object(c); });
     ordered.push_back(cls);
     byName.emplace(cls->getName(), cls);
@@ -33,7 +33,7 @@ const BaseClasses& baseClasses()
 {
   static const BaseClasses* classes = []
   {
-    using O    = QivClass::Ownership;
+    using O    = QivClass::Holding;
     auto* b    = new BaseClasses;
     auto* text = QivStringClass::getInstance();
     auto* root = b->add<QivFbmClass, QivFbmObject>("Object", nullptr, O::Owned);
@@ -109,6 +109,21 @@ std::vector<std::string> QivFbmFeatureType::getSubGeometryNames() const
           list && list->getItemClass()->inherits(datum))
         names.push_back(member->getName());
   return names;
+}
+
+bool QivFbmFeatureType::hasAltDirection() const
+{
+  std::string name;
+  return hasAltDirection(name);
+}
+
+bool QivFbmFeatureType::hasAltDirection(std::string& name) const
+{
+  const auto* direction = dynamic_cast<const QivString*>(getClassValue("AltDirection"));
+  if (!direction || direction->getValue().empty())
+    return false;
+  name = direction->getValue().str();
+  return true;
 }
 
 bool QivFbmFeatureType::flag(const char* name) const

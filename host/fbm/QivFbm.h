@@ -66,17 +66,20 @@ public:
   using QivClass::QivClass;
 };
 
-// A feature type: its flags are class values ("IsHole", "IsSurface", "IsTurning",
-// "HasAltDirection", booleans, false when absent); its roles (sub-geometry) are its members whose
+// A feature type: its flags are class values ("IsHole", "IsSurface", "IsTurning", booleans,
+// false when absent; "AltDirection", the text naming the member of its alternative direction,
+// which a type without one lacks); its roles (sub-geometry) are its members whose
 // class is a list of datum geometry, in declaration order from the root down.
 class QivFbmFeatureType : public QivFbmClass
 {
 public:
   using QivFbmClass::QivFbmClass;
-  bool                     isHole() const { return flag("IsHole"); }
-  bool                     isSurface() const { return flag("IsSurface"); }
-  bool                     isTurning() const { return flag("IsTurning"); }
-  bool                     hasAltDirection() const { return flag("HasAltDirection"); }
+  bool isHole() const { return flag("IsHole"); }
+  bool isSurface() const { return flag("IsSurface"); }
+  bool isTurning() const { return flag("IsTurning"); }
+  bool hasAltDirection() const;
+  // Also writes the name of the alternative direction when there is one.
+  bool                     hasAltDirection(std::string& name) const;
   std::vector<std::string> getSubGeometryNames() const;
 
 private:

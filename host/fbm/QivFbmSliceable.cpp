@@ -95,7 +95,7 @@ void QivFbmSliceableObject::explode(QivObjList<QivObject*>& rows) const
       else
       {
         const QivObject* item = static_cast<const QivObjListValue*>(list)->items().get(k);
-        row->setMemberValue(name, item->getClass()->getOwnership() == QivClass::Ownership::Shared
+        row->setMemberValue(name, item->getClass()->getHolding() == QivClass::Holding::Shared
                                       ? const_cast<QivObject*>(item)
                                       : item->copy());
       }
@@ -129,7 +129,7 @@ void QivFbmSliceableObject::implode(const QivObjList<QivObject*>& rows)
       else
       {
         auto* objects = static_cast<QivObjListValue*>(list);
-        if (value->getClass()->getOwnership() == QivClass::Ownership::Shared)
+        if (value->getClass()->getHolding() == QivClass::Holding::Shared)
           objects->items().append(const_cast<QivObject*>(value));
         else
         {

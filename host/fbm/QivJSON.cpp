@@ -67,7 +67,7 @@ Json writeBare(const QivObject& value)
     return out;
   }
   if (dynamic_cast<const QivFbmObject*>(&value) && !dynamic_cast<const QivDatumGeometry*>(&value) &&
-      value.getClass()->getOwnership() == QivClass::Ownership::Shared)
+      value.getClass()->getHolding() == QivClass::Holding::Shared)
     throw QivException("a " + value.getClass()->getName() +
                        " is a machining object and has no JSON form");
   Json out = Json::object();

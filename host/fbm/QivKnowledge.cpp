@@ -183,7 +183,10 @@ QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const Qi
     const auto number = type->name2Value(text);
     if (!number)
       reader.fail(node, "\"" + text + "\" is no value of enumeration " + cls->getName());
-    return type->createEnumObject(*number);
+    QivEnumObject* value = type->createEnumObject(*number);
+    // Handed over linked, as below.
+    value->link();
+    return value;
   }
   QivObject* value = cls->createObject();
   QivLinked  hold(value);
@@ -488,7 +491,7 @@ private:
                  const std::string& revision)
   {
     m_reader.allowAttributes(
-        node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership"});
+        node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership", "holding"});
     m_reader.onlyElements(node);
     const std::string simple    = m_reader.required(node, "name");
     const std::string qualified = package + "." + simple;
@@ -509,7 +512,7 @@ private:
     else
       cls = std::make_unique<QivClass>(package, simple, super);
     cls->setPackageRevision(revision);
-    cls->setOwnership(super->getOwnership());
+    cls->setHolding(super->getHolding());
     if (node.attribute("nice"))
       cls->setNiceName(node.attribute("nice").value());
     if (node.attribute("abstract"))
@@ -524,12 +527,13 @@ private:
           static_cast<int>(m_reader.integer(node, node.attribute("zqType").as_string("0"))),
           static_cast<int>(m_reader.integer(node, node.attribute("zqSubtype").as_string("0"))));
     if (node.attribute("ownership"))
+      cls->setOwnership(node.attribute("ownership").value());
+    if (node.attribute("holding"))
     {
-      const std::string ownership = node.attribute("ownership").value();
-      if (ownership != "owned" && ownership != "shared")
-        m_reader.fail(node, "ownership is \"" + ownership + "\", not owned or shared");
-      cls->setOwnership(ownership == "owned" ? QivClass::Ownership::Owned
-                                             : QivClass::Ownership::Shared);
+      const std::string holding = node.attribute("holding").value();
+      if (holding != "owned" && holding != "shared")
+        m_reader.fail(node, "holding is \"" + holding + "\", not owned or shared");
+      cls->setHolding(holding == "owned" ? QivClass::Holding::Owned : QivClass::Holding::Shared);
     }
     for (const pugi::xml_node& child : node.children())
     {
@@ -778,9 +782,11 @@ void writeClass(pugi::xml_node& package, const QivClass& cls)
     node.append_attribute("zqType")    = cls.getZqType();
     node.append_attribute("zqSubtype") = cls.getZqSubtype();
   }
-  if (cls.getOwnership() != cls.getSuper()->getOwnership())
-    node.append_attribute("ownership") =
-        cls.getOwnership() == QivClass::Ownership::Owned ? "owned" : "shared";
+  if (cls.getOwnership() != "System")
+    node.append_attribute("ownership") = cls.getOwnership().c_str();
+  if (cls.getHolding() != cls.getSuper()->getHolding())
+    node.append_attribute("holding") =
+        cls.getHolding() == QivClass::Holding::Owned ? "owned" : "shared";
   for (const auto& [name, value] : cls.getOwnClassValues())
   {
     pugi::xml_node child            = node.append_child("ClassValue");

@@ -123,7 +123,7 @@ QivObject* QivObject::copy() const
     for (const auto& [name, value] : m_values)
     {
       QivObject* item =
-          value->getClass()->getOwnership() == QivClass::Ownership::Shared ? value : value->copy();
+          value->getClass()->getHolding() == QivClass::Holding::Shared ? value : value->copy();
       item->link();
       result->m_values.emplace(name, item);
     }
@@ -173,7 +173,7 @@ void QivObjListValue::copyData(const QivObject& source)
   m_items.clear();
   for (QivObject* item : from)
   {
-    if (item->getClass()->getOwnership() == QivClass::Ownership::Shared)
+    if (item->getClass()->getHolding() == QivClass::Holding::Shared)
       m_items.append(item);
     else
     {

@@ -581,7 +581,7 @@ void QivObjectMap::copyData(const QivObject& source)
   for (const auto& [key, value] : static_cast<const QivObjectMap&>(source).m_values)
   {
     QivObject* item =
-        value->getClass()->getOwnership() == QivClass::Ownership::Shared ? value : value->copy();
+        value->getClass()->getHolding() == QivClass::Holding::Shared ? value : value->copy();
     setValue(key, item);
   }
 }

@@ -105,6 +105,41 @@ TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
   EXPECT_EQ(again.saveKnowledgeLibraryToStr(), saved);
   EXPECT_EQ(again.saveCustomizationBaseToStr(), bundled.model.saveCustomizationBaseToStr());
 
+  // A customer's own type with every class property set reads back as written.
+  const std::string customer = library(R"(  <Package name="feature" revision="7b">
+    <Class name="MY_SLOT" super="Fbm.Feature" nice="My slot" abstract="true" zqType="3" zqSubtype="9" ownership="Customer" holding="owned">
+      <ClassValue name="AltDirection" type="Qiv.String" value="SIDE_DIRECTION" />
+      <Member name="SIDE_DIRECTION" type="Qiv.UVector" nice="Side" default="0 1 0" />
+      <Member name="FRAME" type="Qiv.CSys" default="1 2 3 0 1 0 0 0 1" />
+      <Member name="MODE" type="base.Option" default="Yes" />
+      <Member name="LIMITS" type="Qiv.List&lt;Qiv.Double&gt;" />
+    </Class>
+  </Package>)");
+  QivDynObjectModel own;
+  own.loadCustomizationBase(kBundled + "/customization_base.xml");
+  own.loadKnowledgeLibraryFromStr(customer, "customer.xml");
+  const QivFbmFeatureType* slot = own.getFeatureType("MY_SLOT");
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->getOwnership(), "Customer");
+  EXPECT_EQ(slot->getHolding(), QivClass::Holding::Owned);
+  EXPECT_EQ(slot->getPackageRevision(), "7b");
+  EXPECT_TRUE(slot->isAbstract());
+  EXPECT_EQ(slot->getZqSubtype(), 9);
+  std::string direction;
+  EXPECT_TRUE(slot->hasAltDirection(direction));
+  EXPECT_EQ(direction, "SIDE_DIRECTION");
+  EXPECT_EQ(slot->getMember("SIDE_DIRECTION")->getNiceName(), "Side");
+  EXPECT_EQ(
+      static_cast<const QivEnumObject*>(slot->getMember("MODE")->getDefaultValue())->getName(),
+      "Yes");
+  EXPECT_FALSE(bundled.model.getFeatureType("HOLE_ROUND_STRAIGHT")->hasAltDirection());
+  EXPECT_EQ(bundled.model.getFeatureType("HOLE_ROUND_STRAIGHT")->getOwnership(), "System");
+  const std::string ownSaved = own.saveKnowledgeLibraryToStr();
+  QivDynObjectModel ownAgain;
+  ownAgain.loadCustomizationBase(kBundled + "/customization_base.xml");
+  ownAgain.loadKnowledgeLibraryFromStr(ownSaved, "saved.xml");
+  EXPECT_EQ(ownAgain.saveKnowledgeLibraryToStr(), ownSaved);
+
   namespace fs          = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / "knowledge_save";
   fs::create_directories(folder);
