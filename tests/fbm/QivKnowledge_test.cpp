@@ -87,6 +87,10 @@ TEST(QivKnowledgeTest, BundledLibraryDefinesTheTypesTheRulesAndFinderUse)
             (std::vector<QivFbmOperationStep>{{"operation.SPOT_DRILLING", "mactool.SPOT_DRILL"},
                                               {"operation.DRILLING", "mactool.STD_DRILL"}}));
   EXPECT_EQ(bundled.model.getEnumType("Option")->name2Value("Yes"), 1);
+  // Step-over kinds are concrete classes below their abstract family.
+  const QivClass* family = bundled.model.findClass("base.DepthIncrementDrilling");
+  EXPECT_TRUE(family->isAbstract());
+  EXPECT_EQ(family->getSubClasses(QivClass::byIsAbstract(false), false).size(), 6u);
   // Drills carry the host's tool type and subtype, and the machine tool's members.
   const QivClass* spot = bundled.model.findClass("mactool.SPOT_DRILL");
   EXPECT_EQ(spot->getZqType(), 2);
