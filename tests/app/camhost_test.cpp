@@ -188,6 +188,36 @@ TEST(Camhost, ErrorPrintsTheMessageOfACode)
   }
 }
 
+// The bundled knowledge library lists its classes, members and rules and ends with the counts; a
+// damaged library is refused with the loader's file, line and fault, and code 2.
+TEST(Camhost, KnowledgeListsTheLibraryAndRefusesADamagedOne)
+{
+  const ProcessRun bundled = runCamhost({"knowledge"});
+  ASSERT_EQ(bundled.exitCode, 0) << bundled.err;
+  EXPECT_NE(bundled.out.find("feature type feature.HOLE_ROUND_STRAIGHT : feature.ZQFEATURE  "
+                             "\"Round straight hole\"\n    DIAMETER : Qiv.Length\n"),
+            std::string::npos)
+      << bundled.out;
+  EXPECT_NE(bundled.out.find("    HOLE_ROUND_STRAIGHT -> DRILL_HOLE"), std::string::npos);
+  EXPECT_NE(
+      bundled.out.find("\nclasses 25, feature types 19, recognition rules 7, mapping rules 1, "
+                       "operation sets 1\n"),
+      std::string::npos)
+      << bundled.out;
+
+  const std::string damaged = ::testing::TempDir() + "camhost_damaged_knowledge.xml";
+  {
+    std::ofstream file(damaged);
+    file << "<KnowledgeLibrary format=\"1\">\n  <Package name=\"feature\">\n"
+            "    <Class name=\"H\" super=\"feature.NOTHING\" />\n";
+  }
+  const ProcessRun refused = runCamhost({"knowledge", damaged});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out.find("classes "), std::string::npos);
+  EXPECT_EQ(refused.err.rfind("camhost: " + damaged + ":", 0), 0u) << refused.err;
+  EXPECT_EQ(runCamhost({"knowledge", damaged, damaged}).exitCode, 2);
+}
+
 // Part files from the command line: new writes one, info reads it back without loading it, a file
 // that is not a part file is reported with its name, and classes shows the registered rows.
 TEST(Camhost, NewInfoAndClassesOnPartFiles)
