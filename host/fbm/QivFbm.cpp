@@ -49,7 +49,7 @@ const BaseClasses& baseClasses()
                           QivListClass::getInstance(QivIntegerClass::getInstance()));
     feature->appendMember(QivFbmFeature::M_Position, QivCSysClass::getInstance());
     b->add<QivFbmOperationType, QivFbmOperation>("Operation", "Fbm.Object", O::Shared);
-    b->add<QivFbmClass, QivFbmObject>("OperationAddOn", "Fbm.Object", O::Owned);
+    b->add<QivFbmClass, QivFbmOperationAddOn>("OperationAddOn", "Fbm.Object", O::Owned);
     b->add<QivFbmToolType, QivFbmTool>("Tool", "Fbm.Object", O::Shared)
         ->appendMember(QivFbmTool::M_Libref, text);
     auto* macTool = b->add<QivFbmToolType, QivFbmTool>("MacTool", "Fbm.Tool", O::Shared);
@@ -933,4 +933,34 @@ const QivClass* QivConClass::findClass(std::string_view name, bool create)
                                                       : nullptr;
   }
   return nullptr;
+}
+
+// ---- operation add-ons ------------------------------------------------------------------------
+
+QivFbmOperationAddOn::~QivFbmOperationAddOn()
+{
+  for (QivFbmOperationAddOn* child : m_children)
+    child->m_parent = nullptr;
+}
+
+void QivFbmOperationAddOn::setParentAddOn(QivFbmOperationAddOn* parent)
+{
+  for (const QivFbmOperationAddOn* up = parent; up; up = up->m_parent)
+    if (up == this)
+      throw QivException("add-on '" + getName() + "' cannot be its own parent");
+  QivLinked keep(this);
+  if (m_parent)
+    m_parent->m_children.removeItem(this);
+  m_parent = parent;
+  if (m_parent)
+    m_parent->m_children.append(this);
+}
+
+QivObjList<QivFbmOperationAddOn*> QivFbmOperationAddOn::getAddOns(const QivClass* cls) const
+{
+  QivObjList<QivFbmOperationAddOn*> addOns;
+  for (QivFbmOperationAddOn* child : m_children)
+    if (!cls || child->getClass()->inherits(cls))
+      addOns.append(child);
+  return addOns;
 }

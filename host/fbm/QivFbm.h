@@ -314,6 +314,29 @@ private:
 
 class QivFbmOperation;
 
+// A part of an operation's parameters that the rules see as an object of its own (a non-cutting
+// move, a user-defined event, a step-over row). Add-ons nest: a child names its parent add-on and
+// the parent's member it belongs to; the parent links its children, in the order they joined.
+class QivFbmOperationAddOn : public QivFbmObject
+{
+public:
+  explicit QivFbmOperationAddOn(const QivClass* cls) : QivFbmObject(cls) {}
+  ~QivFbmOperationAddOn() override;
+
+  // Moves the add-on below `parent` (null: below none), last among its children.
+  void                  setParentAddOn(QivFbmOperationAddOn* parent);
+  QivFbmOperationAddOn* getParentAddOn() const { return m_parent; }
+  void                  setParentMemberName(std::string name) { m_parentMember = std::move(name); }
+  const std::string&    getParentMemberName() const { return m_parentMember; }
+  // The child add-ons, of the class or below it when one is given.
+  QivObjList<QivFbmOperationAddOn*> getAddOns(const QivClass* cls = nullptr) const;
+
+private:
+  QivFbmOperationAddOn*             m_parent = nullptr;
+  std::string                       m_parentMember;
+  QivObjList<QivFbmOperationAddOn*> m_children;
+};
+
 class QivFbmGroup : public QivFbmObject
 {
 public:

@@ -197,3 +197,27 @@ TEST(QivFbmSetupTest, SetupFilesAnObjectInEveryListOfItsKinds)
   EXPECT_TRUE(setup->getGroups().empty());
   EXPECT_TRUE(setup->getFeatureGroups().empty());
 }
+
+TEST(QivFbmOperationAddOnTest, ChildrenFollowTheirParentAddOnInJoiningOrder)
+{
+  const QivClass* addOn = fbmBase(QivFbmObjectModel::OperationAddOnTypeName);
+  QivFbmClass     event("ude", "Coolant", addOn);
+  auto            make = [](const QivClass& cls)
+  { return static_cast<QivFbmOperationAddOn*>(cls.createObject()); };
+  QivLinked             control(make(*addOn)), other(make(*addOn));
+  auto*                 parent = static_cast<QivFbmOperationAddOn*>(control.get());
+  auto*                 second = static_cast<QivFbmOperationAddOn*>(other.get());
+  QivFbmOperationAddOn* first  = make(event);
+  QivFbmOperationAddOn* plain  = make(*addOn);
+  first->setParentAddOn(parent);
+  first->setParentMemberName("GenericMotionControl");
+  plain->setParentAddOn(parent);
+  EXPECT_EQ(parent->getAddOns().items(), (std::vector<QivFbmOperationAddOn*>{first, plain}));
+  EXPECT_EQ(parent->getAddOns(&event).items(), std::vector<QivFbmOperationAddOn*>{first});
+  EXPECT_EQ(first->getParentMemberName(), "GenericMotionControl");
+  // Moving a child takes it from its old parent; a parent below its own child is refused.
+  first->setParentAddOn(second);
+  EXPECT_EQ(parent->getAddOns().items(), std::vector<QivFbmOperationAddOn*>{plain});
+  EXPECT_EQ(first->getParentAddOn(), second);
+  EXPECT_THROW(second->setParentAddOn(first), QivException);
+}
