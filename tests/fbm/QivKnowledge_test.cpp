@@ -206,6 +206,16 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
   };
   Bundled           bundled;
   const std::string before = bundled.model.saveKnowledgeLibraryToStr();
+  // Nothing is fetched or expanded: an external entity stays the text it is.
+  {
+    QivDynObjectModel model;
+    model.loadKnowledgeLibraryFromStr(
+        "<!DOCTYPE KnowledgeLibrary [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n" +
+            library(
+                R"(  <Package name="p"><Class name="A" super="Qiv.Object" nice="&secret;"/></Package>)"),
+        "entity.xml");
+    EXPECT_EQ(model.findClass("p.A")->getNiceName(), "&secret;");
+  }
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
