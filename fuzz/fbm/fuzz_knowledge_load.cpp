@@ -7,11 +7,23 @@
 #include <cstdlib>
 #include <string>
 
+namespace
+{
+// A small customization base, so that libraries may use its enumeration and classes.
+const char* const kBase = "<CustomizationBase format=\"1\"><Package name=\"base\">"
+                          "<Enum name=\"Option\"><Value name=\"No\" number=\"0\"/>"
+                          "<Value name=\"Yes\" number=\"1\"/></Enum>"
+                          "<Class name=\"CutLevel\" super=\"Fbm.OperationAddOn\">"
+                          "<Member name=\"Depth\" type=\"Qiv.Length\"/></Class>"
+                          "</Package></CustomizationBase>";
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   static QivDynObjectModel* model = []
   {
     auto* m = new QivDynObjectModel;
+    m->loadCustomizationBaseFromStr(kBase, "base");
     m->loadKnowledgeLibraryFromStr(
         "<KnowledgeLibrary format=\"1\"><Package name=\"feature\"><Class name=\"H\" "
         "super=\"Fbm.Feature\"><Member name=\"DIAMETER\" type=\"Qiv.Length\" default=\"8\"/>"
@@ -24,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try
   {
     QivDynObjectModel fresh;
+    fresh.loadCustomizationBaseFromStr(kBase, "base");
     fresh.loadKnowledgeLibraryFromStr(text, "fuzz.xml");
     // What loads must save and load back to the same text.
     const std::string saved = fresh.saveKnowledgeLibraryToStr();
     QivDynObjectModel again;
+    again.loadCustomizationBaseFromStr(kBase, "base");
     again.loadKnowledgeLibraryFromStr(saved, "saved.xml");
     if (again.saveKnowledgeLibraryToStr() != saved)
       std::abort();

@@ -81,6 +81,33 @@ public:
              "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
   }
 
+  // The values of an element's attributes (null when absent) in the order of `names`, read in one
+  // pass; an attribute of another name is a fault.
+  template <std::size_t N>
+  std::array<const char*, N> attributes(const pugi::xml_node&             node,
+                                        const std::array<const char*, N>& names) const
+  {
+    std::array<const char*, N> values{};
+    for (const pugi::xml_attribute& attribute : node.attributes())
+    {
+      std::size_t i = 0;
+      while (i < N && std::strcmp(attribute.name(), names[i]) != 0)
+        ++i;
+      if (i == N)
+        fail(node,
+             "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
+      values[i] = attribute.value();
+    }
+    return values;
+  }
+  // A value the element must have.
+  const char* need(const pugi::xml_node& node, const char* value, const char* name) const
+  {
+    if (!value || !*value)
+      fail(node, "<" + std::string(node.name()) + "> needs attribute '" + name + "'");
+    return value;
+  }
+
   std::string required(const pugi::xml_node& node, const char* name) const
   {
     const pugi::xml_attribute attribute = node.attribute(name);
@@ -542,9 +569,9 @@ private:
       const std::string kind = child.name();
       if (kind == "Member")
       {
-        m_reader.allowAttributes(child, {"name", "type", "nice", "default"});
-        const std::string name   = m_reader.required(child, "name");
-        const QivClass*   type   = resolve(child, m_reader.required(child, "type"));
+        const auto attributes  = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
+        const std::string name = m_reader.need(child, attributes[0], "name");
+        const QivClass*   type = resolve(child, m_reader.need(child, attributes[1], "type"));
         QivClassMember*   member = nullptr;
         try
         {
@@ -554,11 +581,11 @@ private:
         {
           m_reader.fail(child, e.getMessage());
         }
-        if (child.attribute("nice"))
-          member->setNiceName(child.attribute("nice").value());
-        if (child.attribute("default"))
+        if (attributes[2])
+          member->setNiceName(attributes[2]);
+        if (attributes[3])
         {
-          QivObject* value = parseValue(m_reader, child, type, child.attribute("default").value());
+          QivObject* value = parseValue(m_reader, child, type, attributes[3]);
           member->setDefaultValue(value);
           value->purge();
         }
@@ -626,9 +653,10 @@ private:
     readLibrary(node, m_library.recognitionRules, "Rule",
                 [&](const pugi::xml_node& rule, QivFbmRecRuleLibrary& library)
                 {
-                  m_reader.allowAttributes(rule, {"name", "feature"});
-                  QivFbmRecognitionRule item{rule.attribute("name").value(),
-                                             m_reader.required(rule, "feature"), rule.text().get()};
+                  const auto attributes = m_reader.attributes<2>(rule, {"name", "feature"});
+                  QivFbmRecognitionRule item{attributes[0],
+                                             m_reader.need(rule, attributes[1], "feature"),
+                                             rule.text().get()};
                   requireFeatureType(rule, item.featureType);
                   library.rules.push_back(std::move(item));
                 });
@@ -636,36 +664,37 @@ private:
 
   void readMappingRules(const pugi::xml_node& node)
   {
-    readLibrary(node, m_library.mappingRules, "Rule",
-                [&](const pugi::xml_node& rule, QivFbmRuleLibrary& library)
-                {
-                  m_reader.allowAttributes(rule, {"name", "from", "to"});
-                  m_reader.onlyElements(rule);
-                  QivFbmMappingRule item{rule.attribute("name").value(),
-                                         m_reader.required(rule, "from"),
-                                         m_reader.required(rule, "to"),
-                                         {}};
-                  const QivClass*   from = requireFeatureType(rule, item.fromType);
-                  requireFeatureType(rule, item.toType);
-                  for (const pugi::xml_node& condition : rule.children())
-                  {
-                    if (condition.type() != pugi::node_element)
-                      continue;
-                    if (std::string(condition.name()) != "Condition")
-                      m_reader.unknown(condition, rule);
-                    m_reader.allowAttributes(condition, {"member", "min", "max"});
-                    QivFbmMappingCondition bound{m_reader.required(condition, "member"), {}, {}};
-                    if (!from->getMember(bound.member))
-                      m_reader.fail(condition, "feature type " + item.fromType +
-                                                   " has no member '" + bound.member + "'");
-                    if (condition.attribute("min"))
-                      bound.min = m_reader.number(condition, condition.attribute("min").value());
-                    if (condition.attribute("max"))
-                      bound.max = m_reader.number(condition, condition.attribute("max").value());
-                    item.conditions.push_back(std::move(bound));
-                  }
-                  library.rules.push_back(std::move(item));
-                });
+    readLibrary(
+        node, m_library.mappingRules, "Rule",
+        [&](const pugi::xml_node& rule, QivFbmRuleLibrary& library)
+        {
+          const auto attributes = m_reader.attributes<3>(rule, {"name", "from", "to"});
+          m_reader.onlyElements(rule);
+          QivFbmMappingRule item{attributes[0],
+                                 m_reader.need(rule, attributes[1], "from"),
+                                 m_reader.need(rule, attributes[2], "to"),
+                                 {}};
+          const QivClass*   from = requireFeatureType(rule, item.fromType);
+          requireFeatureType(rule, item.toType);
+          for (const pugi::xml_node& condition : rule.children())
+          {
+            if (condition.type() != pugi::node_element)
+              continue;
+            if (std::strcmp(condition.name(), "Condition") != 0)
+              m_reader.unknown(condition, rule);
+            const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
+            QivFbmMappingCondition bound{m_reader.need(condition, bounds[0], "member"), {}, {}};
+            if (!from->getMember(bound.member))
+              m_reader.fail(condition, "feature type " + item.fromType + " has no member '" +
+                                           bound.member + "'");
+            if (bounds[1])
+              bound.min = m_reader.number(condition, bounds[1]);
+            if (bounds[2])
+              bound.max = m_reader.number(condition, bounds[2]);
+            item.conditions.push_back(std::move(bound));
+          }
+          library.rules.push_back(std::move(item));
+        });
   }
 
   void readOperationSets(const pugi::xml_node& node)
