@@ -30,6 +30,50 @@ std::string printDouble(double value)
   return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
 }
 
+// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong
+// forms, no surrogates, nothing above U+10FFFF), or npos.
+std::size_t firstNonUtf8(std::string_view text)
+{
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();)
+  {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80)
+    {
+      ++i;
+      continue;
+    }
+    std::size_t   length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+      length = 3;
+      low    = lead == 0xE0 ? 0xA0 : 0x80;
+      high   = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+      length = 4;
+      low    = lead == 0xF0 ? 0x90 : 0x80;
+      high   = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+      return i;
+    if (i + length > text.size())
+      return i;
+    for (std::size_t k = 1; k < length; ++k)
+    {
+      const unsigned char c = bytes[i + k];
+      if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF))
+        return i;
+    }
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
 // A fault already placed in its file and line.
 class FileFault : public QivException
 {
@@ -57,6 +101,8 @@ public:
 
   pugi::xml_node parse(pugi::xml_document& document, const char* rootName) const
   {
+    if (const std::size_t bad = firstNonUtf8(m_text); bad != std::string::npos)
+      failAt(bad, "the text is not UTF-8 (byte " + std::to_string(bad + 1) + ")");
     const pugi::xml_parse_result result = document.load_buffer(
         m_text.data(), m_text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)

@@ -3,6 +3,7 @@
 #include "fbm/QivException.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ QivXYZ normalised(const QivXYZ& v, const char* what)
   const double length = norm(v);
   if (!(length > 1e-12) || !std::isfinite(length))
     throw QivException(std::string("a ") + what + " needs a direction of non-zero length");
+  // A direction that is unit already stays as it is, so that a direction read back from its
+  // printed form is the one that was printed (dividing again could move its last bits).
+  if (std::fabs(length - 1.0) <= 8 * std::numeric_limits<double>::epsilon())
+    return v;
   return {v.x / length, v.y / length, v.z / length};
 }
 } // namespace

@@ -113,7 +113,7 @@ TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
   const std::string customer = library(R"(  <Package name="feature" revision="7b">
     <Class name="MY_SLOT" super="Fbm.Feature" nice="My slot" abstract="true" zqType="3" zqSubtype="9" ownership="Customer" holding="owned">
       <ClassValue name="AltDirection" type="Qiv.String" value="SIDE_DIRECTION" />
-      <Member name="SIDE_DIRECTION" type="Qiv.UVector" nice="Side" default="0 1 0" />
+      <Member name="SIDE_DIRECTION" type="Qiv.UVector" nice="Side" default="7 0 1" />
       <Member name="FRAME" type="Qiv.CSys" default="1 2 3 0 1 0 0 0 1" />
       <Member name="MODE" type="base.Option" default="Yes" />
       <Member name="LIMITS" type="Qiv.List&lt;Qiv.Double&gt;" />
@@ -173,6 +173,7 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
   };
   const Case cases[] = {
       {"truncated", library(hole).substr(0, 80), "damaged XML", 0},
+      {"not UTF-8", library("  <Package name=\"caf\xe9\"/>"), "not UTF-8 (byte 51)", 2},
       {"wrong root", "<FeatureTolerances format=\"1\"/>", "not <KnowledgeLibrary>", 1},
       {"wrong format", "<KnowledgeLibrary format=\"2\"/>", "format \"2\"", 1},
       {"unknown element", library(hole + "\n  <Script>rm -rf /</Script>"),
