@@ -1,0 +1,242 @@
+#pragma once
+// The manufacturing core's engine: the framework that the program's engine driver derives from.
+// It holds, and owns, everything an engine works with: the settings, the two object stores (the
+// object model of classes and the repository of knowledge), the exchangers that carry host
+// objects in and out, the rule engine with its object exchanger, the operating-system hooks and
+// the geometry exchanger of the body being searched.
+//
+// Start-up: a derived class constructs the core and then runs _init, which makes the framework
+// objects through the hooks, in this order: _initObjectStores, _initObjectExchangers,
+// _initUserAttrExchanger, _initRecObjectExchanger, _initOsUtils. The rule engine is opened just
+// before the rule-engine object exchanger is made, from the host's library directory only. Each
+// hook of the core makes the core's own class; the program replaces them with its classes. The
+// destructor runs the exit hooks in reverse order; each deletes its objects once and clears the
+// slot, so an exit hook that ran already (or a slot set to null by hand) deletes nothing twice.
+//
+// Failures of loads and saves are thrown as a text (std::string) that names the file and the
+// reason; the engine then keeps what it held before. Messages go to the host's system log:
+// logWarning and logError always, logTrace and log(level) only when the debug flag
+// "FBM_ENGINE_LOG" is at least the level asked (logTrace is level 1).
+
+#include "sys/Types.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IRecAPI;
+class QivProperties;
+class QivClass;
+class QivObject;
+class QivFbmFeature;
+class QivFbmFeatureType;
+class QivFbmOperation;
+class QivFbmInferRuleLibrary;
+class QivFbmInferenceRule;
+template <class T> class QivObjList;
+
+namespace Vorn::Mfg::Core
+{
+class FbmExchanger;
+class FbmObjectModel;
+class FbmObjectRepository;
+class FbmRecObjectExchanger;
+class FbmEngineOsUtils;
+class FbmGeomExchanger;
+
+// Where the engine reports the progress of a long operation (a search over many faces). While
+// none is registered the progress goes to the host's progress meter through the hooks.
+class IFbmEngineProgressListener
+{
+public:
+  virtual void fbmEngineProgressStart(std::uint64_t steps, bool percentage)  = 0;
+  virtual void fbmEngineProgressFinish()                                     = 0;
+  virtual void fbmEngineProgressUpdate(std::uint64_t value, bool percentage) = 0;
+  virtual void fbmEngineProgressStatus(const std::string& text)              = 0;
+  virtual ~IFbmEngineProgressListener()                                      = default;
+
+protected:
+  IFbmEngineProgressListener() = default;
+};
+
+// Formats of the stored knowledge; 0 is the XML knowledge library.
+enum class StorageFormats
+{
+  Xml = 0
+};
+
+// Unit systems of tolerance defaults: 1 metric, 2 English.
+enum class QivUnits
+{
+  Metric  = 1,
+  English = 2
+};
+
+// Message formats of the core, printf style, used with logWarning and logError.
+extern const char* const E_UndefinedClass;         // package, name
+extern const char* const E_AlreadyDefinedClass;    // package, name
+extern const char* const E_UndefinedClassType;     // name, kind of class
+extern const char* const E_UndefinedEnumTypeValue; // enum type, value
+
+class FbmEngine
+{
+public:
+  virtual ~FbmEngine();
+  FbmEngine(const FbmEngine&)            = delete;
+  FbmEngine& operator=(const FbmEngine&) = delete;
+
+  virtual FbmObjectModel*        getObjectModel() const;
+  virtual FbmObjectRepository*   getObjectRepository() const;
+  virtual FbmExchanger*          getClassExchanger() const;
+  virtual FbmExchanger*          getObjectExchanger() const;
+  virtual FbmExchanger*          getBaseClassExchanger() const;
+  virtual FbmExchanger*          getBaseObjectExchanger() const;
+  virtual FbmExchanger*          getUserAttrExchanger() const;
+  virtual FbmRecObjectExchanger* getRecObjectExchanger() const;
+  virtual FbmEngineOsUtils*      getOsUtils() const;
+
+  // The engine's settings: values by small integer key; a boolean that is absent reads false.
+  QivProperties&       getSettings() { return *_settings; }
+  const QivProperties& getSettings() const { return *_settings; }
+
+  // The rule engine opened at start-up; null when its library is absent or refused to start.
+  IRecAPI* getRecEngine() const { return _recEngine; }
+  void     setRecObjectExchanger(FbmRecObjectExchanger* exchanger);
+
+  // The customisation base: the classes every knowledge library builds on. Setting the path
+  // reads the file into the object model; a file that cannot be read or is damaged throws the
+  // reason, and the engine keeps its model as it was and the path unset.
+  void               setRepositoryBaseFilePath(const std::string& path);
+  const std::string& getRepositoryBaseFilePath() const { return _repositoryBaseFilePath; }
+
+  // Replaces the repository's knowledge by the file's (merge: adds to it). Throws the reason
+  // when the file cannot be read or is damaged; the repository then keeps its content.
+  void loadRepository(const std::string& path, StorageFormats format, bool merge);
+  // Writes the repository (a temporary file renamed over the target); throws the reason on
+  // failure, leaving the old file as it was.
+  void        saveRepository(const std::string& path, StorageFormats format, bool compact) const;
+  std::string saveRepositoryToStr(StorageFormats format) const;
+  // Reads the tolerance defaults of one unit system; throws the reason on failure.
+  void loadToleranceDefaults(const std::string& path, QivUnits units);
+
+  // The geometry exchanger of the body that holds the entity: made on first need, replaced when
+  // the entity lies on another body. Null while none is bound or no exchanger can be made.
+  FbmGeomExchanger* getGeomExchanger() const { return _geomExchanger.get(); }
+  void              setGeomExchanger(const tag_t& entity);
+
+  void registerProgressListener(IFbmEngineProgressListener* listener) { _listener = listener; }
+  IFbmEngineProgressListener* getProgressListener() const { return _listener; }
+  void                        progressStart(std::uint64_t steps, bool percentage);
+  void                        progressFinish();
+  void                        progressUpdate(std::uint64_t value, bool percentage);
+  void                        progressStatus(const std::string& text);
+
+  // Whether messages of that level are wanted (the debug flag above).
+  bool log(int level) const;
+  void logMessage(const std::string& text) const;
+  void logTrace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void logWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void logError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+  // --- Operations -----------------------------------------------------------------------------
+  // Search of features of the types on the faces, with the search settings; found features are
+  // appended to the list. Implemented by the recognition of the engine's find operation.
+  void findFeatures(const std::vector<std::string>& featureTypes, const std::vector<tag_t>& faces,
+                    const QivProperties& properties, QivObjList<QivFbmFeature*>& features);
+  void identifyFeatures(int kind, const std::vector<std::string>& featureTypes,
+                        const std::vector<tag_t>& entities, QivObjList<QivFbmFeature*>& features);
+  void matchGeometry(const std::string& name, const std::vector<tag_t>& faces,
+                     QivObjList<QivFbmFeature*>& features);
+
+  // Operations that the repository's mapping rules make for the features: one per feature and
+  // matching rule, its input the feature and its output a feature of the rule's target type with
+  // the rule's values.
+  void mapFeatures(const QivObjList<QivFbmFeature*>& features,
+                   QivObjList<QivFbmOperation*>&     operations);
+  // The feature-to-feature form: the output features of those operations.
+  void mapFeatures(const QivObjList<QivFbmFeature*>& features, QivObjList<QivFbmFeature*>& mapped);
+  // The objects of the type (null: any; a derived type counts) that the repository's filter of
+  // that name (empty: none) accepts, in input order.
+  std::vector<QivObject*> filterObjects(const std::vector<QivObject*>& objects,
+                                        const QivClass* type, const std::string& filterName) const;
+  // Appends to the library the inference rule that the feature's operations teach; the new rules
+  // go to rules. False when the operations are empty or none has the feature as its input.
+  bool teachOperations(const QivObjList<QivFbmOperation*>& operations,
+                       QivFbmInferRuleLibrary* library, QivObjList<QivFbmInferenceRule*>& rules);
+
+protected:
+  FbmEngine();
+
+  virtual void _init();
+  virtual void _initObjectStores();
+  virtual void _exitObjectStores();
+  virtual void _initObjectExchangers();
+  virtual void _exitObjectExchangers();
+  virtual void _initUserAttrExchanger();
+  virtual void _exitUserAttrExchanger();
+  virtual void _initRecObjectExchanger();
+  virtual void _exitRecObjectExchanger();
+  virtual void _initOsUtils();
+  virtual void _exitOsUtils();
+  // Opens the rule engine; the core's form loads the rule-engine library of the host's library
+  // directory and asks its entry for the interface. Null when the library is absent.
+  virtual IRecAPI* _openRecEngine();
+
+  // The setters hand the object to the engine, which deletes it when the slot is cleared.
+  void setObjectModel(FbmObjectModel* model);
+  void setObjectRepository(FbmObjectRepository* repository);
+  void setClassExchanger(FbmExchanger* exchanger);
+  void setObjectExchanger(FbmExchanger* exchanger);
+  void setBaseClassExchanger(FbmExchanger* exchanger);
+  void setBaseObjectExchanger(FbmExchanger* exchanger);
+  void setUserAttrExchanger(FbmExchanger* exchanger);
+  void setOsUtils(FbmEngineOsUtils* osUtils);
+
+  IRecAPI* _recEngine = nullptr;
+
+private:
+  void vlog(const char* kind, const char* format, va_list args) const;
+  void closeRecEngine();
+
+  std::unique_ptr<QivProperties> _settings;
+  std::string                    _repositoryBaseFilePath;
+
+  std::unique_ptr<FbmObjectModel>        _objectModel;
+  std::unique_ptr<FbmObjectRepository>   _objectRepository;
+  std::unique_ptr<FbmExchanger>          _classExchanger;
+  std::unique_ptr<FbmExchanger>          _objectExchanger;
+  std::unique_ptr<FbmExchanger>          _baseClassExchanger;
+  std::unique_ptr<FbmExchanger>          _baseObjectExchanger;
+  std::unique_ptr<FbmExchanger>          _userAttrExchanger;
+  std::unique_ptr<FbmRecObjectExchanger> _recObjectExchanger;
+  std::unique_ptr<FbmEngineOsUtils>      _osUtils;
+  std::unique_ptr<FbmGeomExchanger>      _geomExchanger;
+  void*                                  _recLibrary = nullptr;
+  IFbmEngineProgressListener*            _listener   = nullptr;
+};
+
+// The geometry exchanger: the face graph of one body as the engine's search sees it. Made by the
+// find operation's module, which registers its factory at load time; until one is registered the
+// engine binds none.
+class FbmGeomExchanger
+{
+public:
+  virtual ~FbmGeomExchanger() = default;
+  // The body the exchanger works on.
+  virtual tag_t getBody() const = 0;
+  // Whether the entity (a face, edge or the body) lies on that body.
+  virtual bool holds(tag_t entity) const = 0;
+
+  // Makes the exchanger of the body that holds the entity; null when the entity is on no body.
+  using Factory = std::function<std::unique_ptr<FbmGeomExchanger>(FbmEngine* engine, tag_t entity)>;
+  // Installs the factory (an empty one removes it); answers the one it replaces.
+  static Factory        SetFactory(Factory factory);
+  static const Factory& GetFactory();
+
+protected:
+  FbmGeomExchanger() = default;
+};
+} // namespace Vorn::Mfg::Core
