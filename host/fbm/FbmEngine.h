@@ -18,6 +18,7 @@
 // logWarning and logError always, logTrace and log(level) only when the debug flag
 // "FBM_ENGINE_LOG" is at least the level asked (logTrace is level 1).
 
+#include "sys/SharedPtr.h"
 #include "sys/Types.h"
 
 #include <cstdarg>
@@ -34,8 +35,8 @@ class QivObject;
 class QivFbmFeature;
 class QivFbmFeatureType;
 class QivFbmOperation;
-class QivFbmInferRuleLibrary;
-class QivFbmInferenceRule;
+struct QivFbmInferRuleLibrary;
+struct QivFbmInferenceRule;
 template <class T> class QivObjList;
 
 namespace Vorn::Mfg::Core
@@ -46,6 +47,7 @@ class FbmObjectRepository;
 class FbmRecObjectExchanger;
 class FbmEngineOsUtils;
 class FbmGeomExchanger;
+class IFilter;
 
 // Where the engine reports the progress of a long operation (a search over many faces). While
 // none is registered the progress goes to the host's progress meter through the hooks.
@@ -158,14 +160,26 @@ public:
                    QivObjList<QivFbmOperation*>&     operations);
   // The feature-to-feature form: the output features of those operations.
   void mapFeatures(const QivObjList<QivFbmFeature*>& features, QivObjList<QivFbmFeature*>& mapped);
-  // The objects of the type (null: any; a derived type counts) that the repository's filter of
-  // that name (empty: none) accepts, in input order.
+  // The objects of the type (null: any; a derived type counts) that the engine's filter of that
+  // name (empty: no filter) accepts, in input order. A filter judges the host object that an
+  // engine object stands for; an object that stands for none does not pass a named filter, and a
+  // name of no filter is logged as an error and lets nothing pass.
   std::vector<QivObject*> filterObjects(const std::vector<QivObject*>& objects,
                                         const QivClass* type, const std::string& filterName) const;
-  // Appends to the library the inference rule that the feature's operations teach; the new rules
-  // go to rules. False when the operations are empty or none has the feature as its input.
-  bool teachOperations(const QivObjList<QivFbmOperation*>& operations,
-                       QivFbmInferRuleLibrary* library, QivObjList<QivFbmInferenceRule*>& rules);
+  // Named filters of the engine; a filter of the same name replaces the earlier one.
+  void                       addFilter(const Memory::SharedPtr<IFilter>& filter);
+  Memory::SharedPtr<IFilter> getFilter(const std::string& name) const;
+
+  // Whether two engine objects differ: another class, or a member whose values differ, numbers
+  // of a length, angle or area class by more than the tolerance defaults of the unit system give
+  // for it (other numbers exactly).
+  bool differ(const QivObject& a, const QivObject& b, QivUnits units = QivUnits::Metric) const;
+  // Appends to the library the inference rule that the operations teach for the feature: the
+  // feature's type machined by the operations' types with their tools' types, in list order. The
+  // new rule is also appended to rules. False, with nothing added, when there is no feature, no
+  // operation or no library.
+  bool teachOperations(const QivFbmFeature* feature, const QivObjList<QivFbmOperation*>& operations,
+                       QivFbmInferRuleLibrary* library, std::vector<QivFbmInferenceRule>& rules);
 
 protected:
   FbmEngine();
@@ -204,18 +218,19 @@ private:
   std::unique_ptr<QivProperties> _settings;
   std::string                    _repositoryBaseFilePath;
 
-  std::unique_ptr<FbmObjectModel>        _objectModel;
-  std::unique_ptr<FbmObjectRepository>   _objectRepository;
-  std::unique_ptr<FbmExchanger>          _classExchanger;
-  std::unique_ptr<FbmExchanger>          _objectExchanger;
-  std::unique_ptr<FbmExchanger>          _baseClassExchanger;
-  std::unique_ptr<FbmExchanger>          _baseObjectExchanger;
-  std::unique_ptr<FbmExchanger>          _userAttrExchanger;
-  std::unique_ptr<FbmRecObjectExchanger> _recObjectExchanger;
-  std::unique_ptr<FbmEngineOsUtils>      _osUtils;
-  std::unique_ptr<FbmGeomExchanger>      _geomExchanger;
-  void*                                  _recLibrary = nullptr;
-  IFbmEngineProgressListener*            _listener   = nullptr;
+  std::unique_ptr<FbmObjectModel>         _objectModel;
+  std::unique_ptr<FbmObjectRepository>    _objectRepository;
+  std::unique_ptr<FbmExchanger>           _classExchanger;
+  std::unique_ptr<FbmExchanger>           _objectExchanger;
+  std::unique_ptr<FbmExchanger>           _baseClassExchanger;
+  std::unique_ptr<FbmExchanger>           _baseObjectExchanger;
+  std::unique_ptr<FbmExchanger>           _userAttrExchanger;
+  std::unique_ptr<FbmRecObjectExchanger>  _recObjectExchanger;
+  std::unique_ptr<FbmEngineOsUtils>       _osUtils;
+  std::unique_ptr<FbmGeomExchanger>       _geomExchanger;
+  void*                                   _recLibrary = nullptr;
+  IFbmEngineProgressListener*             _listener   = nullptr;
+  std::vector<Memory::SharedPtr<IFilter>> _filters;
 };
 
 // The geometry exchanger: the face graph of one body as the engine's search sees it. Made by the

@@ -1,5 +1,14 @@
 #include "fbm/FbmObjectModel.h"
 
+#include "fbm/FbmEngine.h"
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+#include "part/Attribute.h"
+
+#include <functional>
+#include <set>
+
 namespace Vorn::Mfg::Core
 {
 namespace
@@ -11,6 +20,21 @@ FbmObjectModel*& registered()
 }
 } // namespace
 
+FbmObjectModel::FbmObjectModel(FbmEngine* engine)
+    : FbmObjectStore(engine), _model(std::make_unique<QivDynObjectModel>()),
+      _metricTolerances(std::make_unique<QivFeatureTolerances>()),
+      _englishTolerances(std::make_unique<QivFeatureTolerances>())
+{
+}
+
+FbmObjectModel::FbmObjectModel() : FbmObjectModel(nullptr) {}
+
+FbmObjectModel::~FbmObjectModel()
+{
+  if (registered() == this)
+    registered() = nullptr;
+}
+
 void FbmObjectModel::Register(FbmObjectModel* model)
 {
   registered() = model;
@@ -19,5 +43,152 @@ void FbmObjectModel::Register(FbmObjectModel* model)
 FbmObjectModel* FbmObjectModel::GetRegistered()
 {
   return registered();
+}
+
+QivFbmFeatureType* FbmObjectModel::getFeatureType(const UString& name) const
+{
+  // The model's classes are the engine's to change; callers only read them.
+  return const_cast<QivFbmFeatureType*>(_model->getFeatureType(name.str()));
+}
+
+const QivClass* FbmObjectModel::getClass(const std::string& name) const
+{
+  return _model->findClass(name);
+}
+
+const QivClass* FbmObjectModel::getClass(const std::string& package, const std::string& name) const
+{
+  return _model->findClass(package.empty() ? name : package + "." + name);
+}
+
+const QivClass* FbmObjectModel::getOperationType() const
+{
+  return _model->findClass(QivFbmObjectModel::OperationTypeName);
+}
+
+const QivEnumType* FbmObjectModel::getEnumType(const std::string& name) const
+{
+  return _model->getEnumType(name);
+}
+
+std::vector<const QivClass*> FbmObjectModel::getClasses() const
+{
+  std::vector<const QivClass*>               result;
+  std::set<const QivClass*>                  seen;
+  const std::function<void(const QivClass*)> walk = [&](const QivClass* cls)
+  {
+    if (!seen.insert(cls).second)
+      return;
+    result.push_back(cls);
+    for (const QivClass* sub : cls->getSubClasses())
+      walk(sub);
+  };
+  for (const QivClass* root : QivFbmObjectModel::getBaseClasses())
+    if (!root->getSuper())
+      walk(root);
+  // Classes outside the library's tree (enumerations, classes of a package of their own), in the
+  // order their files define them.
+  for (const QivKnowledgeLibrary* layer :
+       {&_model->getCustomizationBase(), &_model->getKnowledgeLibrary()})
+    for (const auto& cls : layer->getClasses())
+      walk(cls.get());
+  return result;
+}
+
+const QivClass* FbmObjectModel::getClassByZqType(int type, int subtype) const
+{
+  for (const QivClass* cls : getClasses())
+    if (cls->getZqType() == type && cls->getZqSubtype() == subtype)
+      return cls;
+  return nullptr;
+}
+
+const QivClass* FbmObjectModel::appendClass(std::unique_ptr<QivClass> cls)
+{
+  if (!cls)
+    throw std::string("No class to add");
+  if (_model->findClass(cls->getName()))
+    throw std::string("Class " + cls->getName() + " is already defined");
+  try
+  {
+    // The dynamic model hands out its layers for reading; the knowledge layer is its own object,
+    // owned by the model, and adding a class to it is what the layer is for.
+    auto& knowledge = const_cast<QivKnowledgeLibrary&>(_model->getKnowledgeLibrary());
+    return knowledge.appendClass(std::move(cls));
+  }
+  catch (const QivException& e)
+  {
+    throw e.getMessage();
+  }
+}
+
+const QivClassMember* FbmObjectModel::getClassMemberByFlatName(const QivClass*    cls,
+                                                               const std::string& flatName) const
+{
+  if (!cls || flatName.empty())
+    return nullptr;
+  for (const auto& [name, member] : cls->getMembers())
+  {
+    const std::string mapped = mapName2DbName(name);
+    if (mapped == flatName)
+      return member;
+  }
+  // A nested member: the longest member name that leads the flat name, then the rest below it.
+  const QivClassMember* best = nullptr;
+  for (const auto& [name, member] : cls->getMembers())
+  {
+    const std::string mapped = mapName2DbName(name);
+    if (flatName.size() > mapped.size() + 1 && flatName.compare(0, mapped.size(), mapped) == 0 &&
+        flatName[mapped.size()] == '_')
+    {
+      const QivClassMember* inner =
+          getClassMemberByFlatName(member->getType(), flatName.substr(mapped.size() + 1));
+      if (inner && (!best || mapped.size() > mapName2DbName(best->getName()).size()))
+        best = inner;
+    }
+  }
+  return best;
+}
+
+std::string FbmObjectModel::mapName2DbName(const std::string& name)
+{
+  // The rule the feature records name their attributes by, so members and attributes meet.
+  return Cam::TransformAttributeName(UString(name)).str();
+}
+
+std::string FbmObjectModel::mapName2NiceName(const std::string& name)
+{
+  std::string result = name;
+  for (char& c : result)
+    if (c == '_')
+      c = ' ';
+  return result;
+}
+
+std::string FbmObjectModel::printClassName(const QivClass* cls)
+{
+  if (!cls)
+    return std::string();
+  return cls->getPackageName().empty() ? cls->getSimpleName()
+                                       : cls->getPackageName() + "." + cls->getSimpleName();
+}
+
+void FbmObjectModel::loadToleranceDefaults(const std::string& path, QivUnits units)
+{
+  auto loaded = std::make_unique<QivFeatureTolerances>();
+  try
+  {
+    loaded->loadFromFile(path);
+  }
+  catch (const QivException& e)
+  {
+    throw e.getMessage();
+  }
+  (units == QivUnits::English ? _englishTolerances : _metricTolerances) = std::move(loaded);
+}
+
+const QivFeatureTolerances& FbmObjectModel::getToleranceDefaults(QivUnits units) const
+{
+  return units == QivUnits::English ? *_englishTolerances : *_metricTolerances;
 }
 } // namespace Vorn::Mfg::Core

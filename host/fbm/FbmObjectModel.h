@@ -1,36 +1,91 @@
 #pragma once
-// The knowledge engine's object model as the manufacturing core presents it: the classes that
-// engine objects are instances of (feature types, operation types, group and tool types). Typed
-// feature objects ask it for the engine class of their type to answer type-hierarchy questions.
+// The engine's object stores. The object model holds the classes that engine objects are
+// instances of (feature, operation, tool and group types, enumerations): the library's own, the
+// customisation base below every knowledge library, and the machining knowledge library's, with
+// the feature tolerance defaults of both unit systems. The repository (FbmObjectRepository.h)
+// holds the knowledge built on those classes: recognition rules, mapping rules, operation sets.
 //
-// Only the look-ups that feature objects and feature records make are declared here; the engine
-// library implements them over its own store when the knowledge engine is built, and registers
-// the model of the running engine. Until a model is registered GetRegistered answers null, and
-// callers take their path for "no engine" (a type is then of no engine type).
+// Names. Engine members are named as the feature records name their attributes: a name passes
+// through mapName2DbName (every character that is not an ASCII letter or digit becomes "_", so
+// "C-BORE DIAMETER" is "C_BORE_DIAMETER"; a name already mapped stays as it is). A member reached
+// by a path ("TOP_CHAMFER.ANGLE") has the flat name of the mapped path ("TOP_CHAMFER_ANGLE"),
+// which getClassMemberByFlatName resolves again.
+//
+// Typed feature objects also reach the running engine's model through Register/GetRegistered:
+// until a model is registered GetRegistered answers null, and callers take their path for "no
+// engine" (a type is then of no engine type).
 
+#include "fbm/FbmObjectStore.h"
 #include "sys/UString.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+class QivClass;
+class QivClassMember;
+class QivEnumType;
 class QivFbmFeatureType;
+class QivDynObjectModel;
+class QivFeatureTolerances;
 
 namespace Vorn::Mfg::Core
 {
-class FbmObjectModel
+enum class QivUnits;
+
+class FbmObjectModel : public FbmObjectStore
 {
 public:
-  // The engine feature type of that name; null when the model defines no such type. The type
-  // belongs to the model.
-  virtual QivFbmFeatureType* getFeatureType(const UString& name) const = 0;
-  virtual ~FbmObjectModel()                                            = default;
+  explicit FbmObjectModel(FbmEngine* engine);
+  ~FbmObjectModel() override;
 
-  // The object model of the running engine, or null. Registering null (or another model)
-  // replaces the registered one; the model stays owned by its engine, which must register null
-  // before it destroys the model.
+  // The engine feature type of that simple name; null when the model defines no such type. The
+  // type belongs to the model.
+  virtual QivFbmFeatureType* getFeatureType(const UString& name) const;
+  // A class by qualified name ("feature.HOLE_ROUND_STRAIGHT", "Qiv.Length"); null when none.
+  const QivClass* getClass(const std::string& name) const;
+  // A class by its package and simple name; null when none.
+  const QivClass*    getClass(const std::string& package, const std::string& name) const;
+  const QivClass*    getOperationType() const;
+  const QivEnumType* getEnumType(const std::string& name) const;
+  // The first class in tree order (a class before its subclasses, subclasses in the order they
+  // were made, from the library's root down) that stands for that host type and subtype.
+  const QivClass* getClassByZqType(int type, int subtype) const;
+  // Every class of the model in tree order.
+  std::vector<const QivClass*> getClasses() const;
+  // Adds a class to the machining knowledge; a class of that name already in the model raises
+  // the reason as a text. The model owns the class.
+  const QivClass* appendClass(std::unique_ptr<QivClass> cls);
+
+  // The member of the class that the flat name denotes (a nested member through the members on
+  // its path); null when none.
+  const QivClassMember* getClassMemberByFlatName(const QivClass*    cls,
+                                                 const std::string& flatName) const;
+  static std::string    getFlatName(const std::string& path) { return mapName2DbName(path); }
+  static std::string    mapName2DbName(const std::string& name);
+  // The name as users read it: underscores become blanks.
+  static std::string mapName2NiceName(const std::string& name);
+  // "package.name" of a class; "" for null.
+  static std::string printClassName(const QivClass* cls);
+
+  // Reads the tolerance defaults of one unit system (metric in millimetres, English in inches)
+  // from its file; throws the reason as a text and keeps the previous defaults.
+  void                        loadToleranceDefaults(const std::string& path, QivUnits units);
+  const QivFeatureTolerances& getToleranceDefaults(QivUnits units) const;
+
+  QivDynObjectModel&       getDynModel() { return *_model; }
+  const QivDynObjectModel& getDynModel() const { return *_model; }
+
   static void            Register(FbmObjectModel* model);
   static FbmObjectModel* GetRegistered();
 
 protected:
-  FbmObjectModel()                                 = default;
-  FbmObjectModel(const FbmObjectModel&)            = default;
-  FbmObjectModel& operator=(const FbmObjectModel&) = default;
+  // A model of no engine, for stand-ins of the engine's model.
+  FbmObjectModel();
+
+private:
+  std::unique_ptr<QivDynObjectModel>    _model;
+  std::unique_ptr<QivFeatureTolerances> _metricTolerances;
+  std::unique_ptr<QivFeatureTolerances> _englishTolerances;
 };
 } // namespace Vorn::Mfg::Core

@@ -1,0 +1,368 @@
+#include "fbm/FbmEngine.h"
+
+#include "fbm/FbmEngineOsUtils.h"
+#include "fbm/FbmExchanger.h"
+#include "fbm/FbmObjectModel.h"
+#include "fbm/FbmObjectRepository.h"
+#include "fbm/FbmRecObjectExchanger.h"
+#include "fbm/QivException.h"
+#include "fbm/QivKnowledge.h"
+#include "fbm/QivProperties.h"
+#include "rules/IRecAPI.h"
+#include "sys/Assert.h"
+#include "sys/Debug.h"
+#include "sys/Log.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace Vorn::Mfg::Core
+{
+const char* const E_UndefinedClass         = "Undefined class '%s.%s'";
+const char* const E_AlreadyDefinedClass    = "Class '%s.%s' is already defined";
+const char* const E_UndefinedClassType     = "Undefined class '%s' of kind %s";
+const char* const E_UndefinedEnumTypeValue = "Enumeration '%s' has no value '%s'";
+
+namespace
+{
+// The rule engine's library, built beside the host's other libraries.
+constexpr const char* kRecEngineLibrary = "libhost_rules.so";
+// The debug flag whose value is the highest message level that is written.
+constexpr const char* kLogFlag = "FBM_ENGINE_LOG";
+
+FbmGeomExchanger::Factory& geomFactory()
+{
+  static FbmGeomExchanger::Factory factory;
+  return factory;
+}
+} // namespace
+
+FbmGeomExchanger::Factory FbmGeomExchanger::SetFactory(Factory factory)
+{
+  Factory previous = std::move(geomFactory());
+  geomFactory()    = std::move(factory);
+  return previous;
+}
+
+const FbmGeomExchanger::Factory& FbmGeomExchanger::GetFactory()
+{
+  return geomFactory();
+}
+
+FbmEngine::FbmEngine() : _settings(std::make_unique<QivProperties>()) {}
+
+FbmEngine::~FbmEngine()
+{
+  // Reverse order of _init: what is made last may use what was made first.
+  _geomExchanger.reset();
+  _exitOsUtils();
+  _exitRecObjectExchanger();
+  _exitUserAttrExchanger();
+  _exitObjectExchangers();
+  _exitObjectStores();
+  closeRecEngine();
+}
+
+FbmObjectModel* FbmEngine::getObjectModel() const
+{
+  return _objectModel.get();
+}
+FbmObjectRepository* FbmEngine::getObjectRepository() const
+{
+  return _objectRepository.get();
+}
+FbmExchanger* FbmEngine::getClassExchanger() const
+{
+  return _classExchanger.get();
+}
+FbmExchanger* FbmEngine::getObjectExchanger() const
+{
+  return _objectExchanger.get();
+}
+FbmExchanger* FbmEngine::getBaseClassExchanger() const
+{
+  return _baseClassExchanger.get();
+}
+FbmExchanger* FbmEngine::getBaseObjectExchanger() const
+{
+  return _baseObjectExchanger.get();
+}
+FbmExchanger* FbmEngine::getUserAttrExchanger() const
+{
+  return _userAttrExchanger.get();
+}
+FbmRecObjectExchanger* FbmEngine::getRecObjectExchanger() const
+{
+  return _recObjectExchanger.get();
+}
+FbmEngineOsUtils* FbmEngine::getOsUtils() const
+{
+  return _osUtils.get();
+}
+
+void FbmEngine::setObjectModel(FbmObjectModel* model)
+{
+  _objectModel.reset(model);
+}
+void FbmEngine::setObjectRepository(FbmObjectRepository* repository)
+{
+  _objectRepository.reset(repository);
+}
+void FbmEngine::setClassExchanger(FbmExchanger* exchanger)
+{
+  _classExchanger.reset(exchanger);
+}
+void FbmEngine::setObjectExchanger(FbmExchanger* exchanger)
+{
+  _objectExchanger.reset(exchanger);
+}
+void FbmEngine::setBaseClassExchanger(FbmExchanger* exchanger)
+{
+  _baseClassExchanger.reset(exchanger);
+}
+void FbmEngine::setBaseObjectExchanger(FbmExchanger* exchanger)
+{
+  _baseObjectExchanger.reset(exchanger);
+}
+void FbmEngine::setUserAttrExchanger(FbmExchanger* exchanger)
+{
+  _userAttrExchanger.reset(exchanger);
+}
+void FbmEngine::setRecObjectExchanger(FbmRecObjectExchanger* exchanger)
+{
+  _recObjectExchanger.reset(exchanger);
+}
+void FbmEngine::setOsUtils(FbmEngineOsUtils* osUtils)
+{
+  _osUtils.reset(osUtils);
+}
+
+void FbmEngine::_init()
+{
+  _initObjectStores();
+  _initObjectExchangers();
+  _initUserAttrExchanger();
+  if (!_recEngine)
+    _recEngine = _openRecEngine();
+  _initRecObjectExchanger();
+  _initOsUtils();
+}
+
+void FbmEngine::_initObjectStores()
+{
+  auto* model = new FbmObjectModel(this);
+  setObjectModel(model);
+  setObjectRepository(new FbmObjectRepository(this, model));
+}
+
+void FbmEngine::_exitObjectStores()
+{
+  // The repository is built on the model: it goes first.
+  _objectRepository.reset();
+  _objectModel.reset();
+}
+
+void FbmEngine::_initObjectExchangers()
+{
+  setObjectExchanger(new FbmObjectExchanger(this));
+}
+
+void FbmEngine::_exitObjectExchangers()
+{
+  _baseObjectExchanger.reset();
+  _baseClassExchanger.reset();
+  _objectExchanger.reset();
+  _classExchanger.reset();
+}
+
+void FbmEngine::_initUserAttrExchanger() {}
+void FbmEngine::_exitUserAttrExchanger()
+{
+  _userAttrExchanger.reset();
+}
+
+void FbmEngine::_initRecObjectExchanger()
+{
+  if (_recEngine)
+    setRecObjectExchanger(new FbmRecObjectExchanger(this, _recEngine));
+}
+
+void FbmEngine::_exitRecObjectExchanger()
+{
+  _recObjectExchanger.reset();
+}
+
+void FbmEngine::_initOsUtils()
+{
+  setOsUtils(new FbmEngineOsUtils(this));
+}
+void FbmEngine::_exitOsUtils()
+{
+  _osUtils.reset();
+}
+
+IRecAPI* FbmEngine::_openRecEngine()
+{
+  std::string error;
+  void*       library = FbmEngineOsUtils::OpenHostLibrary(kRecEngineLibrary, error);
+  if (!library)
+  {
+    logTrace("No rule engine: %s", error.c_str());
+    return nullptr;
+  }
+  auto entry   = reinterpret_cast<RecApiGetInterfaceFn>(::dlsym(library, "REC_API_get_interface"));
+  IRecAPI* api = entry ? entry() : nullptr;
+  if (!api)
+  {
+    logError("The rule engine %s did not start", kRecEngineLibrary);
+    ::dlclose(library);
+    return nullptr;
+  }
+  _recLibrary = library;
+  return api;
+}
+
+void FbmEngine::closeRecEngine()
+{
+  if (_recEngine && _recLibrary)
+    _recEngine->recRelease();
+  _recEngine = nullptr;
+  if (_recLibrary)
+    ::dlclose(_recLibrary);
+  _recLibrary = nullptr;
+}
+
+void FbmEngine::setRepositoryBaseFilePath(const std::string& path)
+{
+  if (!_objectModel)
+    throw std::string("The engine has no object model to read " + path + " into");
+  try
+  {
+    _objectModel->getDynModel().loadCustomizationBase(path);
+  }
+  catch (const QivException& e)
+  {
+    throw e.getMessage();
+  }
+  _repositoryBaseFilePath = path;
+}
+
+void FbmEngine::loadRepository(const std::string& path, StorageFormats format, bool merge)
+{
+  if (!_objectRepository)
+    throw std::string("The engine has no repository to read " + path + " into");
+  if (format != StorageFormats::Xml)
+    throw std::string(path + ": unknown storage format");
+  _objectRepository->loadFromFile(path, merge);
+}
+
+void FbmEngine::saveRepository(const std::string& path, StorageFormats format, bool) const
+{
+  if (!_objectRepository)
+    throw std::string("The engine has no repository to write to " + path);
+  if (format != StorageFormats::Xml)
+    throw std::string(path + ": unknown storage format");
+  _objectRepository->saveToFile(path);
+}
+
+std::string FbmEngine::saveRepositoryToStr(StorageFormats format) const
+{
+  if (!_objectRepository || format != StorageFormats::Xml)
+    throw std::string("The repository cannot be written in that format");
+  return _objectRepository->saveToStr();
+}
+
+void FbmEngine::loadToleranceDefaults(const std::string& path, QivUnits units)
+{
+  if (!_objectModel)
+    throw std::string("The engine has no object model for the tolerances of " + path);
+  if (path.empty())
+    throw std::string("No feature tolerance file found");
+  _objectModel->loadToleranceDefaults(path, units);
+}
+
+void FbmEngine::setGeomExchanger(const tag_t& entity)
+{
+  if (_geomExchanger && _geomExchanger->holds(entity))
+    return;
+  const FbmGeomExchanger::Factory& factory = FbmGeomExchanger::GetFactory();
+  _geomExchanger                           = factory ? factory(this, entity) : nullptr;
+}
+
+void FbmEngine::progressStart(std::uint64_t steps, bool percentage)
+{
+  if (_listener)
+    _listener->fbmEngineProgressStart(steps, percentage);
+  else if (_osUtils)
+    _osUtils->progressMeterStart(static_cast<std::size_t>(steps), percentage);
+}
+
+void FbmEngine::progressFinish()
+{
+  if (_listener)
+    _listener->fbmEngineProgressFinish();
+  else if (_osUtils)
+    _osUtils->progressMeterFinish();
+}
+
+void FbmEngine::progressUpdate(std::uint64_t value, bool percentage)
+{
+  if (_listener)
+    _listener->fbmEngineProgressUpdate(value, percentage);
+  else if (_osUtils)
+    _osUtils->progressMeterUpdate(static_cast<std::size_t>(value), percentage);
+}
+
+void FbmEngine::progressStatus(const std::string& text)
+{
+  if (_listener)
+    _listener->fbmEngineProgressStatus(text);
+  else if (_osUtils)
+    _osUtils->progressMeterStatus(text);
+}
+
+bool FbmEngine::log(int level) const
+{
+  return RDEBUG_ask_flag(kLogFlag, 0) >= level;
+}
+
+void FbmEngine::logMessage(const std::string& text) const
+{
+  ERROR_lprintf("FBM: %s\n", text.c_str());
+}
+
+void FbmEngine::vlog(const char* kind, const char* format, va_list args) const
+{
+  if (!format)
+    return;
+  char buffer[4096];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  ERROR_lprintf("FBM %s: %s\n", kind, buffer);
+}
+
+void FbmEngine::logTrace(const char* format, ...) const
+{
+  if (!log(1))
+    return;
+  va_list args;
+  va_start(args, format);
+  vlog("trace", format, args);
+  va_end(args);
+}
+
+void FbmEngine::logWarning(const char* format, ...) const
+{
+  va_list args;
+  va_start(args, format);
+  vlog("warning", format, args);
+  va_end(args);
+}
+
+void FbmEngine::logError(const char* format, ...) const
+{
+  va_list args;
+  va_start(args, format);
+  vlog("error", format, args);
+  va_end(args);
+}
+} // namespace Vorn::Mfg::Core

@@ -1,0 +1,234 @@
+// The engine's operations that need no search of the geometry: mapping features by the
+// repository's rules, filtering, comparing and teaching operation sets.
+
+#include "fbm/FbmEngine.h"
+#include "fbm/FbmExchanger.h"
+#include "fbm/FbmObjectModel.h"
+#include "fbm/FbmObjectRepository.h"
+#include "fbm/IFilter.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+#include "om/ObjectStore.h"
+
+#include <cmath>
+
+namespace Vorn::Mfg::Core
+{
+namespace
+{
+// A number a mapping condition can test: doubles and integers.
+std::optional<double> numberOf(const QivObject* value)
+{
+  if (const auto* d = dynamic_cast<const QivDouble*>(value))
+    return d->getValue();
+  if (const auto* i = dynamic_cast<const QivInteger*>(value))
+    return static_cast<double>(i->getValue());
+  return std::nullopt;
+}
+
+bool meets(const QivFbmFeature& feature, const QivFbmMappingRule& rule)
+{
+  for (const QivFbmMappingCondition& condition : rule.conditions)
+  {
+    if (!feature.getClass()->getMember(condition.member))
+      return false;
+    const std::optional<double> value = numberOf(feature.getMemberValue(condition.member));
+    if (!value || (condition.min && *value < *condition.min) ||
+        (condition.max && *value > *condition.max))
+      return false;
+  }
+  return true;
+}
+
+// The tolerance name of a number class: its nearest ancestor among length, angle and area.
+const char* toleranceName(const QivClass* cls)
+{
+  if (cls->inherits(QivLengthClass::getInstance()))
+    return "Length";
+  if (cls->inherits(QivAngleClass::getInstance()))
+    return "Angle";
+  if (cls->inherits(QivAreaClass::getInstance()))
+    return "Area";
+  return nullptr;
+}
+} // namespace
+
+void FbmEngine::mapFeatures(const QivObjList<QivFbmFeature*>& features,
+                            QivObjList<QivFbmOperation*>&     operations)
+{
+  FbmObjectModel*      model      = getObjectModel();
+  FbmObjectRepository* repository = getObjectRepository();
+  if (!model || !repository)
+    return;
+  const QivClass* operationType = model->getOperationType();
+  for (QivFbmFeature* feature : features)
+  {
+    const QivClass* type = feature ? feature->getClass() : nullptr;
+    if (!type)
+      continue;
+    for (const QivFbmMappingRule* rule : repository->getMappingRules(type->getSimpleName()))
+    {
+      if (!meets(*feature, *rule))
+        continue;
+      const QivFbmFeatureType* target = model->getDynModel().getFeatureType(rule->toType);
+      if (!target)
+      {
+        logError(E_UndefinedClassType, rule->toType.c_str(), "Feature Type");
+        continue;
+      }
+      QivLinked output(target->createObject());
+      auto*     mapped = static_cast<QivFbmFeature*>(output.get());
+      mapped->setMemberDefaultValues();
+      // The mapped feature carries the values of the members both types declare.
+      for (const auto& [name, value] : feature->getMemberValues())
+      {
+        const QivClassMember* member = target->getMember(name);
+        if (value && member && value->getClass()->isCompatible(member->getType()))
+          mapped->setMemberValue(name, value->copy());
+      }
+      mapped->setExtTag(feature->getExtTag());
+      mapped->setVariant(feature->getVariant());
+      if (const QivCSys* position = feature->getWorldPosition())
+        mapped->setWorldPosition(*position);
+
+      QivLinked operationObject(operationType->createObject());
+      auto*     operation = static_cast<QivFbmOperation*>(operationObject.get());
+      operation->setName(rule->name);
+      operation->getInputFeatures().append(feature);
+      operation->getOutputFeatures().append(mapped);
+      operations.append(operation);
+      logTrace("Mapped %s to %s by rule '%s'", type->getName().c_str(), target->getName().c_str(),
+               rule->name.c_str());
+    }
+  }
+}
+
+void FbmEngine::mapFeatures(const QivObjList<QivFbmFeature*>& features,
+                            QivObjList<QivFbmFeature*>&       mapped)
+{
+  QivObjList<QivFbmOperation*> operations;
+  mapFeatures(features, operations);
+  for (QivFbmOperation* operation : operations)
+    for (QivFbmFeature* output : operation->getOutputFeatures())
+      mapped.append(output);
+}
+
+void FbmEngine::addFilter(const Memory::SharedPtr<IFilter>& filter)
+{
+  if (!filter)
+    return;
+  for (auto& existing : _filters)
+    if (existing->GetName() == filter->GetName())
+    {
+      existing = filter;
+      return;
+    }
+  _filters.push_back(filter);
+}
+
+Memory::SharedPtr<IFilter> FbmEngine::getFilter(const std::string& name) const
+{
+  for (const auto& filter : _filters)
+    if (filter->GetName() == name)
+      return filter;
+  return Memory::SharedPtr<IFilter>();
+}
+
+std::vector<QivObject*> FbmEngine::filterObjects(const std::vector<QivObject*>& objects,
+                                                 const QivClass*                type,
+                                                 const std::string&             filterName) const
+{
+  Memory::SharedPtr<IFilter> filter;
+  if (!filterName.empty())
+  {
+    filter = getFilter(filterName);
+    if (!filter)
+    {
+      logError("No filter named '%s'", filterName.c_str());
+      return {};
+    }
+  }
+  std::vector<QivObject*> result;
+  for (QivObject* object : objects)
+  {
+    if (!object || (type && !object->getClass()->inherits(type)))
+      continue;
+    if (filter)
+    {
+      OM::Object* host =
+          TAG_ask_pointer_of_tag(FbmExchanger::TAG(dynamic_cast<const QivFbmObject*>(object)));
+      if (!host || !filter->Evaluate(host))
+        continue;
+    }
+    result.push_back(object);
+  }
+  return result;
+}
+
+bool FbmEngine::differ(const QivObject& a, const QivObject& b, QivUnits units) const
+{
+  if (a.getClass() != b.getClass())
+    return true;
+  const FbmObjectModel* model = getObjectModel();
+  const auto  system = units == QivUnits::English ? QivFeatureTolerances::UnitSystem::English
+                                                  : QivFeatureTolerances::UnitSystem::Metric;
+  const auto& av     = a.getMemberValues();
+  const auto& bv     = b.getMemberValues();
+  for (const auto& [name, member] : a.getClass()->getMembers())
+  {
+    const auto       ia = av.find(name);
+    const auto       ib = bv.find(name);
+    const QivObject* x  = ia == av.end() ? nullptr : ia->second;
+    const QivObject* y  = ib == bv.end() ? nullptr : ib->second;
+    if (!x || !y)
+    {
+      if (x != y)
+        return true;
+      continue;
+    }
+    const auto* dx = dynamic_cast<const QivDouble*>(x);
+    const auto* dy = dynamic_cast<const QivDouble*>(y);
+    if (dx && dy)
+    {
+      double      tolerance = 0.0;
+      const char* kind      = toleranceName(member->getType());
+      if (kind && model)
+        tolerance = model->getToleranceDefaults(units).getTolerance(system, kind).value_or(0.0);
+      if (std::fabs(dx->getValue() - dy->getValue()) > tolerance)
+        return true;
+      continue;
+    }
+    if (!x->equals(*y))
+      return true;
+  }
+  return false;
+}
+
+bool FbmEngine::teachOperations(const QivFbmFeature*                feature,
+                                const QivObjList<QivFbmOperation*>& operations,
+                                QivFbmInferRuleLibrary*             library,
+                                std::vector<QivFbmInferenceRule>&   rules)
+{
+  if (!feature || operations.empty() || !library || !feature->getClass())
+    return false;
+  QivFbmInferenceRule rule;
+  rule.featureType = feature->getClass()->getSimpleName();
+  for (const QivFbmOperation* operation : operations)
+  {
+    QivFbmOperationStep step;
+    step.operationType = FbmObjectModel::printClassName(operation->getClass());
+    if (const QivFbmTool* tool = operation->getTool())
+      step.toolType = FbmObjectModel::printClassName(tool->getClass());
+    rule.operations.push_back(step);
+  }
+  // A name of its own in the library, so a later teaching of the same type adds a rule too.
+  int n = 1;
+  for (const QivFbmInferenceRule& existing : library->rules)
+    if (existing.featureType == rule.featureType)
+      ++n;
+  rule.name = "taught " + rule.featureType + " " + std::to_string(n);
+  library->rules.push_back(rule);
+  rules.push_back(rule);
+  return true;
+}
+} // namespace Vorn::Mfg::Core

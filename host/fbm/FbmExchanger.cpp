@@ -1,0 +1,192 @@
+#include "fbm/FbmExchanger.h"
+
+#include "fbm/FbmEngine.h"
+#include "fbm/FbmObjectModel.h"
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "kernel/vk.h"
+#include "part/Curves.h"
+#include "part/Occurrence.h"
+
+#include <cctype>
+
+namespace Vorn::Mfg::Core
+{
+FbmExchanger::FbmExchanger(FbmEngine* engine)
+    : _engine(engine), _settings(std::make_unique<QivProperties>())
+{
+}
+
+FbmExchanger::~FbmExchanger() = default;
+
+FbmExchanger::FbmExchanger(const FbmExchanger& other)
+    : _engine(other._engine), _settings(std::make_unique<QivProperties>(*other._settings))
+{
+}
+
+FbmExchanger& FbmExchanger::operator=(const FbmExchanger& other)
+{
+  if (this != &other)
+  {
+    _engine    = other._engine;
+    *_settings = *other._settings;
+  }
+  return *this;
+}
+
+FbmObjectModel* FbmExchanger::getModel() const
+{
+  return _engine ? _engine->getObjectModel() : nullptr;
+}
+
+FbmObjectRepository* FbmExchanger::getRepository() const
+{
+  return _engine ? _engine->getObjectRepository() : nullptr;
+}
+
+tag_t FbmExchanger::TAG(const QivFbmObject* object)
+{
+  return object ? static_cast<tag_t>(object->getExtTag()) : NULL_TAG;
+}
+
+int FbmExchanger::getZqEntityType(const tag_t& entity)
+{
+  if (entity == NULL_TAG)
+    return 0;
+  int type = 0, subtype = 0;
+  if (ES_solid_ask_type_and_subtype(entity, &type, &subtype))
+    return type;
+  return ES_ask_entity_type(entity);
+}
+
+int FbmExchanger::getZqEntitySubtype(const tag_t& entity)
+{
+  int type = 0, subtype = 0;
+  if (entity != NULL_TAG && ES_solid_ask_type_and_subtype(entity, &type, &subtype))
+    return subtype;
+  return 0;
+}
+
+QivObject* FbmExchanger::createObject(const QivClass* cls) const
+{
+  if (!cls)
+    return nullptr;
+  try
+  {
+    QivObject* object = cls->createObject();
+    object->setMemberDefaultValues();
+    return object;
+  }
+  catch (const QivException& e)
+  {
+    if (_engine)
+      _engine->logError("%s", e.getMessage().c_str());
+    return nullptr;
+  }
+}
+
+const QivObject* FbmExchanger::getObjectMemberValue(const QivObject*   object,
+                                                    const std::string& path) const
+{
+  if (!object)
+    return nullptr;
+  try
+  {
+    return object->getMemberValue(path);
+  }
+  catch (const QivException& e)
+  {
+    if (_engine)
+      _engine->logError("%s", e.getMessage().c_str());
+    return nullptr;
+  }
+}
+
+bool FbmExchanger::setObjectMemberValue(QivObject* object, const std::string& path,
+                                        QivObject* value) const
+{
+  if (!object)
+    return false;
+  try
+  {
+    object->setMemberValue(path, value);
+    return true;
+  }
+  catch (const QivException& e)
+  {
+    if (_engine)
+      _engine->logError("%s", e.getMessage().c_str());
+    return false;
+  }
+}
+
+void FbmExchanger::transformPos(tag_t occurrence, bool toAbsolute, double origin[3], double x[3],
+                                double z[3])
+{
+  if (occurrence == NULL_TAG || !OCC_is_occurrence(occurrence))
+    return;
+  const double o[3]  = {origin[0], origin[1], origin[2]};
+  const double dx[3] = {x[0], x[1], x[2]};
+  const double dz[3] = {z[0], z[1], z[2]};
+  if (toAbsolute)
+  {
+    OCC_transform_point(occurrence, o, origin);
+    OCC_transform_direction(occurrence, dx, x);
+    OCC_transform_direction(occurrence, dz, z);
+  }
+  else
+  {
+    OCC_untransform_point(occurrence, o, origin);
+    OCC_untransform_direction(occurrence, dx, x);
+    OCC_untransform_direction(occurrence, dz, z);
+  }
+}
+
+bool FbmExchanger::log(int level) const
+{
+  return _engine && _engine->log(level);
+}
+
+void FbmExchanger::logMessage(const std::string& text) const
+{
+  if (_engine)
+    _engine->logMessage(text);
+}
+
+std::string FbmExchanger::_mapName2AttributeName(const std::string& memberName) const
+{
+  return FbmObjectModel::mapName2DbName(memberName);
+}
+
+const QivClassMember* FbmExchanger::_mapAttributeName2Index(const QivClass*    cls,
+                                                            const std::string& attributeName,
+                                                            int&               index) const
+{
+  index = 0;
+  if (!cls)
+    return nullptr;
+  for (const auto& [name, member] : cls->getMembers())
+    if (_mapName2AttributeName(name) == attributeName)
+      return member;
+  // "<member>_<n>": the n-th attribute of that member.
+  const std::size_t underscore = attributeName.rfind('_');
+  if (underscore == std::string::npos || underscore + 1 >= attributeName.size() ||
+      attributeName.size() - underscore > 6)
+    return nullptr;
+  int n = 0;
+  for (std::size_t i = underscore + 1; i < attributeName.size(); ++i)
+  {
+    if (!std::isdigit(static_cast<unsigned char>(attributeName[i])))
+      return nullptr;
+    n = n * 10 + (attributeName[i] - '0');
+  }
+  const std::string base = attributeName.substr(0, underscore);
+  for (const auto& [name, member] : cls->getMembers())
+    if (_mapName2AttributeName(name) == base)
+    {
+      index = n;
+      return member;
+    }
+  return nullptr;
+}
+} // namespace Vorn::Mfg::Core

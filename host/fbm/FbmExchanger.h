@@ -1,0 +1,89 @@
+#pragma once
+// The engine core's exchangers: the classes that carry objects between the host's CAM world and
+// the engine's object model. Each is bound to its engine for life and carries settings of its
+// own. The program's exchangers derive from these (and from its own exchanger base, constructed
+// on the same engine).
+//
+// Names. A member of an engine class is carried as the record attribute of the same name
+// (_mapName2AttributeName, the rule of FbmObjectModel::mapName2DbName); roles and repeated
+// attributes carry an index ("FACES_CYLINDER_1"), which _mapAttributeName2Index splits off again
+// when no member has the whole name.
+//
+// Member values by path never throw: a path through a member that the class lacks, or a value the
+// member cannot hold, is logged as an error through the engine and answers null (or false).
+
+#include "sys/Types.h"
+
+#include <memory>
+#include <string>
+
+class QivClass;
+class QivClassMember;
+class QivObject;
+class QivFbmObject;
+class QivProperties;
+
+namespace Vorn::Mfg::Core
+{
+class FbmEngine;
+class FbmObjectModel;
+class FbmObjectRepository;
+
+class FbmExchanger
+{
+public:
+  explicit FbmExchanger(FbmEngine* engine);
+  virtual ~FbmExchanger();
+  FbmExchanger(const FbmExchanger& other);
+  FbmExchanger& operator=(const FbmExchanger& other);
+
+  FbmEngine*           getEngine() const { return _engine; }
+  FbmObjectModel*      getModel() const;
+  FbmObjectRepository* getRepository() const;
+  QivProperties&       getSettings() { return *_settings; }
+  const QivProperties& getSettings() const { return *_settings; }
+
+  // The host object an engine object stands for (its external tag); NULL_TAG for null or none.
+  static tag_t TAG(const QivFbmObject* object);
+  static tag_t getZqEntity(const QivFbmObject* object) { return TAG(object); }
+  // The host's classification of an entity: solid bodies, faces and edges as type 70 with their
+  // subtype, every other entity by its entity type with subtype 0; 0 and 0 for NULL_TAG.
+  static int getZqEntityType(const tag_t& entity);
+  static int getZqEntitySubtype(const tag_t& entity);
+
+  // A new object of the class with the members' defaults; null (logged) for an abstract class or
+  // one that makes no objects.
+  QivObject*       createObject(const QivClass* cls) const;
+  const QivObject* getObjectMemberValue(const QivObject* object, const std::string& path) const;
+  // Sets (null: clears) the value; false when the path or the value does not fit.
+  bool setObjectMemberValue(QivObject* object, const std::string& path, QivObject* value) const;
+
+  // Positions of a feature in an assembly: toAbsolute takes origin and the X and Z directions
+  // from the occurrence's component into the assembly, false takes them back.
+  static void transformPos(tag_t occurrence, bool toAbsolute, double origin[3], double x[3],
+                           double z[3]);
+
+  bool log(int level) const;
+  void logMessage(const std::string& text) const;
+
+protected:
+  // The record attribute name of a member name.
+  std::string _mapName2AttributeName(const std::string& memberName) const;
+  // The member of the class that carries a record attribute, with the attribute's index (0 when
+  // the attribute carries none); null when no member carries it.
+  const QivClassMember* _mapAttributeName2Index(const QivClass*    cls,
+                                                const std::string& attributeName, int& index) const;
+
+private:
+  FbmEngine*                     _engine;
+  std::unique_ptr<QivProperties> _settings;
+};
+
+// Carries engine objects as a whole (features, operations, tools, groups). The core's form only
+// binds to the engine; the program's derived exchanger does the carrying.
+class FbmObjectExchanger : public FbmExchanger
+{
+public:
+  using FbmExchanger::FbmExchanger;
+};
+} // namespace Vorn::Mfg::Core

@@ -1,0 +1,197 @@
+#include "fbm/FbmRecObjectExchanger.h"
+
+#include "fbm/FbmEngine.h"
+#include "fbm/FbmObjectModel.h"
+#include "fbm/QivFbm.h"
+#include "rules/IRecAPI.h"
+
+namespace Vorn::Mfg::Core
+{
+namespace
+{
+char kindLetter(int kind)
+{
+  switch (kind)
+  {
+  case FbmRecObjectExchanger::FeatureKind:
+    return 'F';
+  case FbmRecObjectExchanger::OperationKind:
+    return 'O';
+  case FbmRecObjectExchanger::ToolKind:
+    return 'T';
+  case FbmRecObjectExchanger::GeometryKind:
+    return 'G';
+  default:
+    return 'X';
+  }
+}
+} // namespace
+
+FbmRecObjectExchanger::FbmRecObjectExchanger(FbmEngine* engine, IRecAPI* recEngine)
+    : FbmExchanger(engine), _recEngine(recEngine)
+{
+}
+
+FbmRecObjectExchanger::~FbmRecObjectExchanger()
+{
+  clear();
+}
+
+void FbmRecObjectExchanger::clear()
+{
+  for (auto& [id, object] : _byId)
+    object->purge();
+  _byId.clear();
+  _byObject.clear();
+}
+
+std::string FbmRecObjectExchanger::getRecObjectId(const QivObject* object) const
+{
+  const auto it = _byObject.find(object);
+  return it == _byObject.end() ? std::string() : it->second;
+}
+
+QivObject* FbmRecObjectExchanger::_getFbmObjectByRecObjectId(const std::string& id) const
+{
+  const auto it = _byId.find(id);
+  return it == _byId.end() ? nullptr : it->second;
+}
+
+std::string FbmRecObjectExchanger::addObject(QivObject* object, int kind)
+{
+  if (!object || !_recEngine)
+    return std::string();
+  if (std::string known = getRecObjectId(object); !known.empty())
+    return known;
+  const std::string id        = kindLetter(kind) + std::to_string(_nextId++);
+  const std::string className = FbmObjectModel::printClassName(object->getClass());
+  const auto*       fbm       = dynamic_cast<const QivFbmObject*>(object);
+  const std::string name      = fbm ? fbm->getName() : std::string();
+  int status = _recEngine->recAddObject(id.c_str(), kind, className.c_str(), name.c_str());
+  for (const auto& [member, value] : object->getMemberValues())
+  {
+    if (status != 0 || !value)
+      break;
+    const std::string parameter = _mapName2AttributeName(member);
+    if (const auto* d = dynamic_cast<const QivDouble*>(value))
+      status =
+          _recEngine->recSetDoubleParameter(id.c_str(), kind, parameter.c_str(), d->getValue());
+    else if (const auto* i = dynamic_cast<const QivInteger*>(value))
+      status = _recEngine->recSetIntegerParameter(id.c_str(), kind, parameter.c_str(),
+                                                  static_cast<int>(i->getValue()));
+    else if (const auto* b = dynamic_cast<const QivBoolean*>(value))
+      status = _recEngine->recSetIntegerParameter(id.c_str(), kind, parameter.c_str(),
+                                                  b->getValue() ? 1 : 0);
+    else if (const auto* s = dynamic_cast<const QivString*>(value))
+      status = _recEngine->recSetStringParameter(id.c_str(), kind, parameter.c_str(),
+                                                 s->getValue().utf8());
+  }
+  if (status != 0)
+  {
+    if (getEngine())
+      getEngine()->logError("The rule engine refused object %s (%s): %s", id.c_str(),
+                            className.c_str(), _recEngine->recGetErrorText(status).c_str());
+    return std::string();
+  }
+  object->link();
+  _byId[id]         = object;
+  _byObject[object] = id;
+  return id;
+}
+
+std::vector<std::string>
+FbmRecObjectExchanger::importFeatures(const QivObjList<QivFbmFeature*>& features)
+{
+  std::vector<std::string> ids;
+  for (QivFbmFeature* feature : features)
+    if (std::string id = addObject(feature, FeatureKind); !id.empty())
+      ids.push_back(id);
+  return ids;
+}
+
+std::vector<std::string>
+FbmRecObjectExchanger::importObjects(const std::vector<QivObject*>& objects, int kind)
+{
+  std::vector<std::string> ids;
+  for (QivObject* object : objects)
+    if (std::string id = addObject(object, kind); !id.empty())
+      ids.push_back(id);
+  return ids;
+}
+
+QivObject* FbmRecObjectExchanger::exportObject(const std::string& id, int kind) const
+{
+  if (!_recEngine || !getModel())
+    return nullptr;
+  std::string className;
+  if (_recEngine->recGetObjectClass(id.c_str(), kind, className) != 0)
+  {
+    getEngine()->logError("The rule engine knows no object %s", id.c_str());
+    return nullptr;
+  }
+  const QivClass* cls = getModel()->getClass(className);
+  if (!cls)
+  {
+    getEngine()->logError(E_UndefinedClassType, className.c_str(), "Rule Engine Object");
+    return nullptr;
+  }
+  QivObject* object = createObject(cls);
+  if (!object)
+    return nullptr;
+  int count = 0;
+  if (_recEngine->recGetParameterCount(id.c_str(), kind, count) != 0)
+    count = 0;
+  for (int i = 0; i < count; ++i)
+  {
+    std::string parameter;
+    int         access = 0, valueType = 0;
+    if (_recEngine->recGetParameterInfo(id.c_str(), kind, i, parameter, access, valueType) != 0)
+      continue;
+    int                   index  = 0;
+    const QivClassMember* member = _mapAttributeName2Index(cls, parameter, index);
+    if (!member || index != 0)
+      continue;
+    const QivClass* type  = member->getType();
+    QivObject*      value = nullptr;
+    bool            isSet = false;
+    if (type->isCompatible(QivDoubleClass::getInstance()))
+    {
+      double d = 0;
+      if (_recEngine->recGetDoubleParameter(id.c_str(), kind, parameter.c_str(), d, isSet) == 0 &&
+          isSet)
+        value = new QivDouble(d, type);
+    }
+    else if (type->isCompatible(QivIntegerClass::getInstance()))
+    {
+      int n = 0;
+      if (_recEngine->recGetIntegerParameter(id.c_str(), kind, parameter.c_str(), n, isSet) == 0 &&
+          isSet)
+        value = new QivInteger(n, type);
+    }
+    else if (type->isCompatible(QivStringClass::getInstance()))
+    {
+      std::string s;
+      if (_recEngine->recGetStringParameter(id.c_str(), kind, parameter.c_str(), s) == 0)
+        value = new QivString(QivUcString(s), type);
+    }
+    if (value)
+      setObjectMemberValue(object, member->getName(), value);
+  }
+  return object;
+}
+
+std::vector<QivFbmFeature*>
+FbmRecObjectExchanger::_getIdenticalFeatures(const QivFbmFeature* feature) const
+{
+  std::vector<QivFbmFeature*> result;
+  if (!feature)
+    return result;
+  for (const auto& [id, object] : _byId)
+  {
+    auto* other = dynamic_cast<QivFbmFeature*>(object);
+    if (other && other != feature && other->equals(*feature))
+      result.push_back(other);
+  }
+  return result;
+}
+} // namespace Vorn::Mfg::Core

@@ -1,0 +1,68 @@
+#pragma once
+// Carries engine objects to the rule engine and back, and keeps the two-way map between an
+// engine object and the rule engine's object id. An object handed over is added to the rule
+// engine under a new id ("F1", "O2", ...) with its class name and its number, integer and text
+// members as parameters; the map links the object, so it lives as long as the rule engine may
+// name it. clear() forgets every pair (and drops the links) when the rule engine is reset.
+//
+// A rule engine status other than 0 ends the hand-over of that object: it is logged, the object
+// is not mapped, and the caller gets no id for it.
+
+#include "fbm/FbmExchanger.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class IRecAPI;
+class QivFbmFeature;
+template <class T> class QivObjList;
+
+namespace Vorn::Mfg::Core
+{
+class FbmRecObjectExchanger : public FbmExchanger
+{
+public:
+  // Kinds of rule-engine objects.
+  static constexpr int FeatureKind   = 2;
+  static constexpr int OperationKind = 4;
+  static constexpr int ToolKind      = 5;
+  static constexpr int GeometryKind  = 9;
+
+  FbmRecObjectExchanger(FbmEngine* engine, IRecAPI* recEngine);
+  ~FbmRecObjectExchanger() override;
+  FbmRecObjectExchanger(const FbmRecObjectExchanger&)            = delete;
+  FbmRecObjectExchanger& operator=(const FbmRecObjectExchanger&) = delete;
+
+  IRecAPI* getRecEngine() const { return _recEngine; }
+
+  // Hands the features (kind 2) or objects of a kind over; answers their ids in input order,
+  // leaving out those the rule engine refused. An object handed over before keeps its id.
+  std::vector<std::string> importFeatures(const QivObjList<QivFbmFeature*>& features);
+  std::vector<std::string> importObjects(const std::vector<QivObject*>& objects, int kind);
+  // A new engine object of the class the rule engine gives for the id, with the parameters that
+  // the rule engine holds for it on members of the same name; null (logged) when the rule engine
+  // knows no such object or the model no such class. The caller owns the result.
+  QivObject* exportObject(const std::string& id, int kind) const;
+  // The engine object handed over under the id; null when none.
+  QivObject* selectObject(const std::string& id) const { return _getFbmObjectByRecObjectId(id); }
+  // The id of an object handed over; empty when it was not.
+  std::string getRecObjectId(const QivObject* object) const;
+  // Forgets every object handed over.
+  void        clear();
+  std::size_t size() const { return _byId.size(); }
+
+protected:
+  QivObject* _getFbmObjectByRecObjectId(const std::string& id) const;
+  // The features handed over that equal the feature (same class and values), itself excluded.
+  std::vector<QivFbmFeature*> _getIdenticalFeatures(const QivFbmFeature* feature) const;
+
+private:
+  std::string addObject(QivObject* object, int kind);
+
+  IRecAPI*                                _recEngine;
+  std::map<std::string, QivObject*>       _byId;
+  std::map<const QivObject*, std::string> _byObject;
+  int                                     _nextId = 1;
+};
+} // namespace Vorn::Mfg::Core
