@@ -22,8 +22,8 @@ class IQivRecCustomization;
 class IQivRecRuleLibrary;
 
 // A knowledge-library procedure: inputs by variable name, then one run that yields the result.
-// Owned by the operation system that made it; the interface has no virtual destructor, so the
-// engine never deletes one.
+// Owned by the operation system that made it; the destructor is protected, so the engine never
+// deletes one.
 class IRecCommand
 {
 public:
@@ -35,7 +35,7 @@ public:
   virtual bool getStringResult(std::string& result)           = 0;
 
 protected:
-  ~IRecCommand() = default;
+  virtual ~IRecCommand() = default;
 };
 
 // Memory for the engine's working data, released as a whole by destroyHeap.
@@ -48,7 +48,7 @@ public:
   virtual bool  destroyHeap()                                       = 0;
 
 protected:
-  ~IRecMemory() = default;
+  virtual ~IRecMemory() = default;
 };
 
 // The operating system as the engine may use it.
@@ -71,7 +71,7 @@ public:
   virtual void         logMessage(int level, const char* text)              = 0;
 
 protected:
-  ~IRecOperationSystem() = default;
+  virtual ~IRecOperationSystem() = default;
 };
 
 // Receives each message of the engine (lines ended by "\n"); answers false to stop the engine.
@@ -172,7 +172,7 @@ public:
   virtual int recSetRuleLibrary(const IQivRecRuleLibrary* library)         = 0;
 
 protected:
-  ~IRecAPI() = default;
+  virtual ~IRecAPI() = default;
 };
 
 // The entry of the rule-engine library.
