@@ -177,7 +177,7 @@ public:
   // Appends to the library the inference rule that the operations teach for the feature: the
   // feature's type machined by the operations' types with their tools' types, in list order. The
   // new rule is also appended to rules. False, with nothing added, when there is no feature, no
-  // operation or no library.
+  // operation, no library, or an operation without a tool.
   bool teachOperations(const QivFbmFeature* feature, const QivObjList<QivFbmOperation*>& operations,
                        QivFbmInferRuleLibrary* library, std::vector<QivFbmInferenceRule>& rules);
 

@@ -215,11 +215,17 @@ bool FbmEngine::teachOperations(const QivFbmFeature*                feature,
   rule.featureType = feature->getClass()->getSimpleName();
   for (const QivFbmOperation* operation : operations)
   {
-    QivFbmOperationStep step;
-    step.operationType = FbmObjectModel::printClassName(operation->getClass());
-    if (const QivFbmTool* tool = operation->getTool())
-      step.toolType = FbmObjectModel::printClassName(tool->getClass());
-    rule.operations.push_back(step);
+    // An operation set names the tool class of every step; a step without one could be neither
+    // used nor stored, so nothing is taught.
+    const QivFbmTool* tool = operation ? operation->getTool() : nullptr;
+    if (!tool)
+    {
+      logError("Operation '%s' has no tool: nothing taught",
+               operation ? operation->getName().c_str() : "");
+      return false;
+    }
+    rule.operations.push_back({FbmObjectModel::printClassName(operation->getClass()),
+                               FbmObjectModel::printClassName(tool->getClass())});
   }
   // A name of its own in the library, so a later teaching of the same type adds a rule too.
   int n = 1;

@@ -1,6 +1,6 @@
 #include "fbm/FbmEngine.h"
 
-#include "ScriptedRecEngine.h"
+#include "TestEngine.h"
 #include "TestFilters.h"
 #include "fbm/FbmEngineOsUtils.h"
 #include "fbm/FbmExchanger.h"
@@ -24,79 +24,10 @@
 namespace fs = std::filesystem;
 using namespace Vorn;
 using namespace Vorn::Mfg::Core;
+using namespace Vorn::FbmTest;
 
 namespace
 {
-const std::string kData = std::string(MF_TEST_DATA_DIR) + "/../../data/fbm";
-
-
-// An exchanger that counts how often one is destroyed.
-struct CountingExchanger : FbmExchanger
-{
-  CountingExchanger(FbmEngine* engine, int& deaths) : FbmExchanger(engine), m_deaths(deaths) {}
-  ~CountingExchanger() override { ++m_deaths; }
-  int& m_deaths;
-};
-
-// An engine as the program derives it: its own hooks around the core's, a rule engine of the
-// test's choice.
-class TestEngine : public FbmEngine
-{
-public:
-  static std::unique_ptr<TestEngine> create(IRecAPI* rec, int* deaths = nullptr,
-                                            bool useRecEngineLibrary = false)
-  {
-    std::unique_ptr<TestEngine> engine(new TestEngine(rec, deaths, useRecEngineLibrary));
-    engine->_init();
-    return engine;
-  }
-  std::vector<std::string> order;
-
-protected:
-  TestEngine(IRecAPI* rec, int* deathCount, bool useLibrary)
-      : deaths(deathCount ? *deathCount : m_ownDeaths), m_rec(rec), m_useLibrary(useLibrary)
-  {
-  }
-  int& deaths;
-  void _initObjectStores() override
-  {
-    order.push_back("stores");
-    FbmEngine::_initObjectStores();
-  }
-  void _initObjectExchangers() override
-  {
-    order.push_back("exchangers");
-    setClassExchanger(new CountingExchanger(this, deaths));
-    setObjectExchanger(new CountingExchanger(this, deaths));
-    setBaseClassExchanger(new CountingExchanger(this, deaths));
-    setBaseObjectExchanger(new CountingExchanger(this, deaths));
-  }
-  void _initUserAttrExchanger() override
-  {
-    order.push_back("user attributes");
-    setUserAttrExchanger(new CountingExchanger(this, deaths));
-  }
-  IRecAPI* _openRecEngine() override
-  {
-    order.push_back("open rule engine");
-    return m_useLibrary ? FbmEngine::_openRecEngine() : m_rec;
-  }
-  void _initRecObjectExchanger() override
-  {
-    order.push_back(std::string("rule-engine exchanger") + (_recEngine ? "" : " (none)"));
-    FbmEngine::_initRecObjectExchanger();
-  }
-  void _initOsUtils() override
-  {
-    order.push_back("os utils");
-    FbmEngine::_initOsUtils();
-  }
-
-private:
-  int      m_ownDeaths = 0;
-  IRecAPI* m_rec;
-  bool     m_useLibrary;
-};
 
 struct Listener : IFbmEngineProgressListener
 {
@@ -116,36 +47,6 @@ struct Listener : IFbmEngineProgressListener
   }
 };
 
-class FbmEngineTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    System::Log::ClearAll();
-    System::Debug::ResetForTests();
-    engine = TestEngine::create(&rec);
-    engine->setRepositoryBaseFilePath(kData + "/customization_base.xml");
-    engine->loadRepository(kData + "/machining_knowledge.xml", StorageFormats::Xml, false);
-    engine->loadToleranceDefaults(kData + "/feature_tolerances.xml", QivUnits::Metric);
-    model = engine->getObjectModel();
-  }
-
-  // A feature of the bundled type with the member values given.
-  QivFbmFeature* feature(const std::string& type, std::map<std::string, double> values)
-  {
-    const QivFbmFeatureType* cls = model->getDynModel().getFeatureType(type);
-    EXPECT_NE(cls, nullptr) << type;
-    auto* f = static_cast<QivFbmFeature*>(cls->createObject());
-    f->setMemberDefaultValues();
-    for (const auto& [name, value] : values)
-      f->setMemberValue(name, new QivDouble(value, cls->getMember(name)->getType()));
-    return f;
-  }
-
-  ScriptedRecEngine           rec;
-  std::unique_ptr<TestEngine> engine;
-  FbmObjectModel*             model = nullptr;
-};
 } // namespace
 
 TEST(FbmEngineLifeTest, StartUpRunsTheHooksInOrderAndTheEngineFreesEachObjectOnce)
@@ -190,7 +91,7 @@ TEST(FbmEngineLifeTest, WithoutTheRuleEngineLibraryTheEngineStartsWithoutRuleEng
   EXPECT_EQ(engine->order[4], "rule-engine exchanger (none)");
 }
 
-TEST_F(FbmEngineTest, StoresReadTheBundledFilesAndKeepTheirContentWhenALoadFails)
+TEST_F(EngineTest, StoresReadTheBundledFilesAndKeepTheirContentWhenALoadFails)
 {
   EXPECT_EQ(engine->getRepositoryBaseFilePath(), kData + "/customization_base.xml");
   EXPECT_NE(model->getClass("base.CutLevel"), nullptr);
@@ -248,7 +149,7 @@ TEST_F(FbmEngineTest, StoresReadTheBundledFilesAndKeepTheirContentWhenALoadFails
   fs::remove_all(dir);
 }
 
-TEST_F(FbmEngineTest, MessagesReachTheHostLogAndTraceFollowsTheDebugFlag)
+TEST_F(EngineTest, MessagesReachTheHostLogAndTraceFollowsTheDebugFlag)
 {
   engine->logWarning(E_AlreadyDefinedClass, "feature", "DRILL_HOLE");
   engine->logError(E_UndefinedClassType, "Ncm", "NCM Type");
@@ -264,7 +165,7 @@ TEST_F(FbmEngineTest, MessagesReachTheHostLogAndTraceFollowsTheDebugFlag)
             "FBM trace: shown 2\n");
 }
 
-TEST_F(FbmEngineTest, ProgressGoesToTheListenerOrElseToTheHostMeter)
+TEST_F(EngineTest, ProgressGoesToTheListenerOrElseToTheHostMeter)
 {
   Cam::ProgressMeter meter(UString("Find"));
   engine->progressStart(3, false);
@@ -283,7 +184,7 @@ TEST_F(FbmEngineTest, ProgressGoesToTheListenerOrElseToTheHostMeter)
   EXPECT_EQ(meter.Events().size(), 3u) << "the listener takes the place of the meter";
 }
 
-TEST_F(FbmEngineTest, TheGeometryExchangerIsKeptForItsBodyAndReplacedForAnother)
+TEST_F(EngineTest, TheGeometryExchangerIsKeptForItsBodyAndReplacedForAnother)
 {
   struct Geom : FbmGeomExchanger
   {
@@ -312,4 +213,172 @@ TEST_F(FbmEngineTest, TheGeometryExchangerIsKeptForItsBodyAndReplacedForAnother)
   EXPECT_EQ(engine->getGeomExchanger()->getBody(), 200u);
   EXPECT_EQ(made, 2);
   FbmGeomExchanger::SetFactory(nullptr);
+}
+
+TEST_F(EngineTest, MappingRulesTurnSmallRoundHolesIntoDrilledHolesWithTheirValues)
+{
+  struct Case
+  {
+    double      diameter;
+    std::size_t operations;
+  } cases[] = {{8.0, 1}, {12.0, 1}, {1.0, 1}, {20.0, 0}, {0.5, 0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.diameter);
+    QivObjList<QivFbmFeature*> features;
+    features.append(feature("HOLE_ROUND_STRAIGHT", {{"DIAMETER", c.diameter}, {"DEPTH", 20.0}}));
+    QivObjList<QivFbmOperation*> operations;
+    engine->mapFeatures(features, operations);
+    ASSERT_EQ(operations.size(), c.operations);
+    if (c.operations == 0)
+      continue;
+    const QivFbmOperation* operation = operations.get(1);
+    EXPECT_EQ(operation->getName(), "small round hole is drilled");
+    ASSERT_EQ(operation->getInputFeatures().size(), 1u);
+    EXPECT_EQ(operation->getInputFeatures().get(1), features.get(1));
+    ASSERT_EQ(operation->getOutputFeatures().size(), 1u);
+    const QivFbmFeature* drilled = operation->getOutputFeatures().get(1);
+    EXPECT_EQ(drilled->getClass()->getName(), "feature.DRILL_HOLE");
+    auto number = [&](const char* member)
+    { return static_cast<const QivDouble*>(drilled->getMemberValue(member))->getValue(); };
+    EXPECT_EQ(number("DIAMETER"), c.diameter);
+    EXPECT_EQ(number("DEPTH"), 20.0);
+    EXPECT_EQ(number("TIP_ANGLE"), 118.0);
+
+    QivObjList<QivFbmFeature*> mapped;
+    engine->mapFeatures(features, mapped);
+    ASSERT_EQ(mapped.size(), 1u);
+    EXPECT_EQ(mapped.get(1)->getClass()->getName(), "feature.DRILL_HOLE");
+  }
+  // No value, another type: no rule applies.
+  QivObjList<QivFbmFeature*> others;
+  others.append(feature("HOLE_ROUND_STRAIGHT"));
+  others.append(feature("BOSS_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}));
+  QivObjList<QivFbmOperation*> none;
+  engine->mapFeatures(others, none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(EngineTest, FilteringKeepsObjectsOfTheTypeOrBelowThatTheNamedFilterPasses)
+{
+  QivLinked hole(feature("HOLE_ROUND_STRAIGHT")), boss(feature("BOSS_ROUND_STRAIGHT")),
+      drilled(feature("DRILL_HOLE"));
+  const std::vector<QivObject*> all{hole.get(), boss.get(), drilled.get()};
+  struct Case
+  {
+    const char*             type;
+    std::vector<QivObject*> expected;
+  } cases[] = {
+      {"", all},
+      {"feature.ZQFEATURE", all},
+      {"feature.ZQHOLE", {drilled.get()}},
+      {"feature.DRILL_HOLE", {drilled.get()}},
+      {"operation.DRILLING", {}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.type);
+    const QivClass* type = *c.type ? model->getClass(c.type) : nullptr;
+    EXPECT_EQ(engine->filterObjects(all, type, ""), c.expected);
+  }
+
+  // A named filter judges the host object an engine object stands for.
+  OmTest::RegisterTestFamily();
+  OM::ResetSessionForTesting();
+  std::vector<OmTest::Item*> items;
+  for (int count : {5, 1})
+  {
+    items.push_back(static_cast<OmTest::Item*>(
+        OM::ObjectFactory::CreateObject(OmTest::Item::ThisClassId, 0, nullptr)));
+    items.back()->m_count = count;
+  }
+  static_cast<QivFbmObject*>(hole.get())->setExtTag(items[0]->Tag());
+  static_cast<QivFbmObject*>(boss.get())->setExtTag(items[1]->Tag());
+  engine->addFilter(Memory::SharedPtr<IFilter>(new CountAtLeast(4)));
+  EXPECT_EQ(engine->filterObjects(all, nullptr, "CountAtLeast"),
+            (std::vector<QivObject*>{hole.get()}))
+      << "the boss's item fails, the drilled hole stands for no host object";
+  EXPECT_TRUE(engine->filterObjects(all, nullptr, "NoSuchFilter").empty());
+  EXPECT_NE(System::Log::SystemLogText().find("No filter named 'NoSuchFilter'"), std::string::npos);
+  OM::ResetSessionForTesting();
+}
+
+TEST_F(EngineTest, FeaturesDifferByTypeOrByValuesBeyondTheToleranceDefaults)
+{
+  struct Case
+  {
+    const char*                   what;
+    const char*                   otherType;
+    std::map<std::string, double> other;
+    bool                          differ;
+  } cases[] = {
+      {"same", "HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"TIP_ANGLE", 118.0}}, false},
+      {"length within 0.001",
+       "HOLE_ROUND_STRAIGHT",
+       {{"DIAMETER", 8.0009}, {"TIP_ANGLE", 118}},
+       false},
+      {"length beyond", "HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.002}, {"TIP_ANGLE", 118.0}}, true},
+      {"angle within 0.01",
+       "HOLE_ROUND_STRAIGHT",
+       {{"DIAMETER", 8.0}, {"TIP_ANGLE", 118.009}},
+       false},
+      {"angle beyond", "HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"TIP_ANGLE", 118.02}}, true},
+      {"another type", "POCKET_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}, true},
+  };
+  QivLinked a(feature("HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"TIP_ANGLE", 118.0}}));
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    QivLinked b(feature(c.otherType, c.other));
+    EXPECT_EQ(engine->differ(*a.get(), *b.get()), c.differ);
+  }
+  QivLinked unset(feature("HOLE_ROUND_STRAIGHT", {{"TIP_ANGLE", 118.0}}));
+  EXPECT_TRUE(engine->differ(*a.get(), *unset.get())) << "a value against none";
+}
+
+TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
+{
+  QivLinked feat(feature("HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}));
+  auto      make = [&](const char* cls) { return model->getClass(cls)->createObject(); };
+  QivLinked spot(make("operation.SPOT_DRILLING")), drill(make("operation.DRILLING"));
+  QivLinked spotTool(make("mactool.SPOT_DRILL")), drillTool(make("mactool.STD_DRILL"));
+  static_cast<QivFbmOperation*>(spot.get())->setTool(static_cast<QivFbmTool*>(spotTool.get()));
+  QivObjList<QivFbmOperation*> operations;
+  operations.append(static_cast<QivFbmOperation*>(spot.get()));
+  operations.append(static_cast<QivFbmOperation*>(drill.get()));
+  auto* hole    = static_cast<QivFbmFeature*>(feat.get());
+  auto* library = engine->getObjectRepository()->getOperationSetsLibrary("drilling");
+  ASSERT_NE(library, nullptr);
+
+  std::vector<QivFbmInferenceRule> rules;
+  EXPECT_FALSE(engine->teachOperations(hole, {}, library, rules));
+  EXPECT_FALSE(engine->teachOperations(hole, operations, nullptr, rules));
+  EXPECT_FALSE(engine->teachOperations(nullptr, operations, library, rules));
+  EXPECT_FALSE(engine->teachOperations(hole, operations, library, rules))
+      << "the drilling has no tool yet: a set without its tool could not be stored";
+  EXPECT_TRUE(rules.empty());
+  EXPECT_EQ(library->rules.size(), 1u);
+  static_cast<QivFbmOperation*>(drill.get())->setTool(static_cast<QivFbmTool*>(drillTool.get()));
+  ASSERT_TRUE(engine->teachOperations(hole, operations, library, rules));
+  ASSERT_EQ(rules.size(), 1u);
+  const std::vector<QivFbmOperationStep> steps{{"operation.SPOT_DRILLING", "mactool.SPOT_DRILL"},
+                                               {"operation.DRILLING", "mactool.STD_DRILL"}};
+  EXPECT_EQ(rules[0].operations, steps);
+
+  const std::string path = (std::filesystem::temp_directory_path() / "taught.xml").string();
+  engine->saveRepository(path, StorageFormats::Xml, false);
+  auto again = TestEngine::create(nullptr);
+  again->setRepositoryBaseFilePath(kData + "/customization_base.xml");
+  try
+  {
+    again->loadRepository(path, StorageFormats::Xml, false);
+  }
+  catch (const std::string& reason)
+  {
+    FAIL() << reason;
+  }
+  std::filesystem::remove(path);
+  const auto inferred = again->getObjectRepository()->getInferRules({"HOLE_ROUND_STRAIGHT"});
+  ASSERT_EQ(inferred.size(), 2u) << "the bundled set and the taught one";
+  EXPECT_EQ(*inferred[1], rules[0]);
 }
