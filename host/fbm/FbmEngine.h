@@ -172,7 +172,7 @@ public:
 
   // Whether two engine objects differ: another class, or a member whose values differ, numbers
   // of a length, angle or area class by more than the tolerance defaults of the unit system give
-  // for it (other numbers exactly).
+  // for it (other numbers exactly). Names and comments do not count.
   bool differ(const QivObject& a, const QivObject& b, QivUnits units = QivUnits::Metric) const;
   // Appends to the library the inference rule that the operations teach for the feature: the
   // feature's type machined by the operations' types with their tools' types, in list order. The

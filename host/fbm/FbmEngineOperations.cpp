@@ -176,6 +176,9 @@ bool FbmEngine::differ(const QivObject& a, const QivObject& b, QivUnits units) c
   const auto& bv     = b.getMemberValues();
   for (const auto& [name, member] : a.getClass()->getMembers())
   {
+    // What an object is called says nothing about the feature it is.
+    if (name == QivFbmObject::M_Name || name == QivFbmObject::M_Comment)
+      continue;
     const auto       ia = av.find(name);
     const auto       ib = bv.find(name);
     const QivObject* x  = ia == av.end() ? nullptr : ia->second;

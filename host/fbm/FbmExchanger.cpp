@@ -4,10 +4,13 @@
 #include "fbm/FbmObjectModel.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "om/ObjectStore.h"
 #include "part/Curves.h"
 #include "part/Occurrence.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Vorn::Mfg::Core
@@ -65,6 +68,47 @@ int FbmExchanger::getZqEntitySubtype(const tag_t& entity)
   if (entity != NULL_TAG && ES_solid_ask_type_and_subtype(entity, &type, &subtype))
     return subtype;
   return 0;
+}
+
+std::vector<tag_t> FbmExchanger::getZqEntities(const QivFbmFeature* feature)
+{
+  std::vector<tag_t> named;
+  if (!feature)
+    return named;
+  for (long entity : feature->getGeometry())
+  {
+    const auto tag   = static_cast<tag_t>(entity);
+    const bool alive = ES_solid_ask_body(tag) != NULL_TAG || TAG_ask_pointer_of_tag(tag);
+    if (tag != NULL_TAG && alive && std::find(named.begin(), named.end(), tag) == named.end())
+      named.push_back(tag);
+  }
+  std::vector<tag_t> bodies, result;
+  for (tag_t tag : named)
+  {
+    const tag_t body = ES_solid_ask_body(tag);
+    if (body != NULL_TAG && body != tag &&
+        std::find(bodies.begin(), bodies.end(), body) == bodies.end())
+      bodies.push_back(body);
+  }
+  std::vector<tag_t> placed;
+  for (tag_t body : bodies)
+  {
+    int        n     = 0;
+    QB_FACE_t* faces = nullptr;
+    if (QB_BODY_ask_faces(body, &n, &faces) != 0)
+      continue;
+    for (int i = 0; i < n; ++i)
+      if (std::find(named.begin(), named.end(), faces[i]) != named.end())
+      {
+        result.push_back(faces[i]);
+        placed.push_back(faces[i]);
+      }
+    QB_MEMORY_free(faces);
+  }
+  for (tag_t tag : named)
+    if (std::find(placed.begin(), placed.end(), tag) == placed.end())
+      result.push_back(tag);
+  return result;
 }
 
 QivObject* FbmExchanger::createObject(const QivClass* cls) const

@@ -16,11 +16,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QivClass;
 class QivClassMember;
 class QivObject;
 class QivFbmObject;
+class QivFbmFeature;
 class QivProperties;
 
 namespace Vorn::Mfg::Core
@@ -49,7 +51,12 @@ public:
   // The host's classification of an entity: solid bodies, faces and edges as type 70 with their
   // subtype, every other entity by its entity type with subtype 0; 0 and 0 for NULL_TAG.
   static int getZqEntityType(const tag_t& entity);
-  static int getZqEntitySubtype(const tag_t& entity);
+  // The host entities a feature lies on, in the order the host lists them (the faces of each
+  // body in the body's face order, bodies in the order the feature first names them; entities
+  // that are no face of a body after them, as the feature lists them), each once. Entities that
+  // no longer exist are left out.
+  static std::vector<tag_t> getZqEntities(const QivFbmFeature* feature);
+  static int                getZqEntitySubtype(const tag_t& entity);
 
   // A new object of the class with the members' defaults; null (logged) for an abstract class or
   // one that makes no objects.

@@ -189,7 +189,7 @@ FbmRecObjectExchanger::_getIdenticalFeatures(const QivFbmFeature* feature) const
   for (const auto& [id, object] : _byId)
   {
     auto* other = dynamic_cast<QivFbmFeature*>(object);
-    if (other && other != feature && other->equals(*feature))
+    if (other && other != feature && !getEngine()->differ(*other, *feature))
       result.push_back(other);
   }
   return result;

@@ -54,7 +54,8 @@ public:
 
 protected:
   QivObject* _getFbmObjectByRecObjectId(const std::string& id) const;
-  // The features handed over that equal the feature (same class and values), itself excluded.
+  // The features handed over that are the same feature as the one given: same class, values
+  // within the tolerance defaults (FbmEngine::differ); names do not count. Itself excluded.
   std::vector<QivFbmFeature*> _getIdenticalFeatures(const QivFbmFeature* feature) const;
 
 private:

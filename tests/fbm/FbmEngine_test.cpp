@@ -334,6 +334,9 @@ TEST_F(EngineTest, FeaturesDifferByTypeOrByValuesBeyondTheToleranceDefaults)
   }
   QivLinked unset(feature("HOLE_ROUND_STRAIGHT", {{"TIP_ANGLE", 118.0}}));
   EXPECT_TRUE(engine->differ(*a.get(), *unset.get())) << "a value against none";
+  QivLinked named(feature("HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"TIP_ANGLE", 118.0}}));
+  static_cast<QivFbmObject*>(named.get())->setName("record 7");
+  EXPECT_FALSE(engine->differ(*a.get(), *named.get())) << "names do not count";
 }
 
 TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
