@@ -5,6 +5,7 @@
 #include "fbm/FbmObjectModel.h"
 #include "fbm/FbmObjectRepository.h"
 #include "fbm/FbmRecObjectExchanger.h"
+#include "fbm/IQivRecCustomization.h"
 #include "fbm/QivException.h"
 #include "fbm/QivKnowledge.h"
 #include "fbm/QivProperties.h"

@@ -29,6 +29,8 @@
 #include <vector>
 
 class IRecAPI;
+class IQivRecCustomization;
+class IQivRecRuleLibrary;
 class QivProperties;
 class QivClass;
 class QivObject;
@@ -181,6 +183,14 @@ public:
   bool teachOperations(const QivFbmFeature* feature, const QivObjList<QivFbmOperation*>& operations,
                        QivFbmInferRuleLibrary* library, std::vector<QivFbmInferenceRule>& rules);
 
+  // The rule engine's views (IQivRecCustomization.h): the customisation of the object model, and
+  // the machining rule library for features (all operation sets when there are none). Owned by
+  // the engine; a later call for a rule library replaces the one given before.
+  const IQivRecCustomization* getRecGenObjectModel();
+  const IQivRecRuleLibrary*
+  getRecGenMachiningRuleLibrary(const QivObjList<QivFbmFeature*>& features);
+  const IQivRecRuleLibrary* getRecGenMachiningRuleLibrary();
+
 protected:
   FbmEngine();
 
@@ -231,6 +241,8 @@ private:
   void*                                   _recLibrary = nullptr;
   IFbmEngineProgressListener*             _listener   = nullptr;
   std::vector<Memory::SharedPtr<IFilter>> _filters;
+  std::unique_ptr<IQivRecCustomization>   _recCustomization;
+  std::unique_ptr<IQivRecRuleLibrary>     _recRuleLibrary;
 };
 
 // The geometry exchanger: the face graph of one body as the engine's search sees it. Made by the

@@ -73,25 +73,30 @@ const QivEnumType* FbmObjectModel::getEnumType(const std::string& name) const
 
 std::vector<const QivClass*> FbmObjectModel::getClasses() const
 {
+  // The model's own classes: the library's, then the two layers'. A shared base class also lists
+  // the subclasses of other models as its subclasses; the walk keeps to this model's.
+  std::vector<const QivClass*> own = QivFbmObjectModel::getBaseClasses();
+  for (const QivKnowledgeLibrary* layer :
+       {&_model->getCustomizationBase(), &_model->getKnowledgeLibrary()})
+    for (const auto& cls : layer->getClasses())
+      own.push_back(cls.get());
+  const std::set<const QivClass*> ownSet(own.begin(), own.end());
+
   std::vector<const QivClass*>               result;
   std::set<const QivClass*>                  seen;
   const std::function<void(const QivClass*)> walk = [&](const QivClass* cls)
   {
-    if (!seen.insert(cls).second)
+    if (!ownSet.count(cls) || !seen.insert(cls).second)
       return;
     result.push_back(cls);
     for (const QivClass* sub : cls->getSubClasses())
       walk(sub);
   };
-  for (const QivClass* root : QivFbmObjectModel::getBaseClasses())
-    if (!root->getSuper())
-      walk(root);
-  // Classes outside the library's tree (enumerations, classes of a package of their own), in the
-  // order their files define them.
-  for (const QivKnowledgeLibrary* layer :
-       {&_model->getCustomizationBase(), &_model->getKnowledgeLibrary()})
-    for (const auto& cls : layer->getClasses())
-      walk(cls.get());
+  // Roots first: classes whose super is not one of the model's (the library's root, enumerations,
+  // classes of a package of their own), in the order the library and the files define them.
+  for (const QivClass* cls : own)
+    if (!ownSet.count(cls->getSuper()))
+      walk(cls);
   return result;
 }
 

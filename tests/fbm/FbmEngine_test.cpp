@@ -7,6 +7,7 @@
 #include "fbm/FbmObjectModel.h"
 #include "fbm/FbmObjectRepository.h"
 #include "fbm/FbmRecObjectExchanger.h"
+#include "fbm/IQivRecCustomization.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 #include "om/ObjectStore.h"
@@ -384,4 +385,67 @@ TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
   const auto inferred = again->getObjectRepository()->getInferRules({"HOLE_ROUND_STRAIGHT"});
   ASSERT_EQ(inferred.size(), 2u) << "the bundled set and the taught one";
   EXPECT_EQ(*inferred[1], rules[0]);
+}
+
+TEST_F(EngineTest, RuleEngineViewsNameTheClassesOfEachKindWithPackagesAndUnits)
+{
+  const IQivRecCustomization* view = engine->getRecGenObjectModel();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(engine->getRecGenObjectModel(), view);
+  auto has = [](const std::vector<std::string>& names, const char* name)
+  { return std::find(names.begin(), names.end(), name) != names.end(); };
+  struct Case
+  {
+    int         kind;
+    const char* present;
+    const char* absent;
+  } cases[] = {
+      {2, "feature.HOLE_ROUND_STRAIGHT", "feature.ZQFEATURE"}, // abstract classes are left out
+      {4, "operation.DRILLING", "operation.HOLE_MAKING"},
+      {5, "mactool.STD_DRILL", "mactool.DRILL"},
+      {9, "Fbm.FeatureGroup", "feature.HOLE_ROUND_STRAIGHT"},
+      {7, nullptr, "feature.HOLE_ROUND_STRAIGHT"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.kind);
+    const std::vector<std::string> names = view->getClassNames(c.kind);
+    if (c.present)
+      EXPECT_TRUE(has(names, c.present));
+    else
+      EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(has(names, c.absent));
+  }
+  std::string value;
+  ASSERT_TRUE(view->getClassAttribute(4, "operation.DRILLING", "Package", value));
+  EXPECT_EQ(value, "operation");
+  ASSERT_TRUE(view->getClassAttribute(4, "operation.DRILLING", "PackageRevision", value));
+  EXPECT_EQ(value, "1");
+  EXPECT_FALSE(view->getClassAttribute(2, "operation.DRILLING", "Package", value)) << "wrong kind";
+  EXPECT_FALSE(view->getClassAttribute(4, "operation.DRILLING", "Colour", value));
+  struct Unit
+  {
+    const char* parameter;
+    const char* unit;
+  } units[] = {{"DIAMETER", "Qiv.Length"}, {"TIP_ANGLE", "Qiv.Angle"}, {"NAME", nullptr}};
+  for (const Unit& u : units)
+  {
+    SCOPED_TRACE(u.parameter);
+    value.clear();
+    EXPECT_EQ(
+        view->getParameterAttribute(2, "feature.HOLE_ROUND_STRAIGHT", u.parameter, "Unit", value),
+        u.unit != nullptr);
+    EXPECT_EQ(value, u.unit ? u.unit : "");
+  }
+
+  // The machining rule library: the operation sets of the features' types, all without features.
+  EXPECT_EQ(engine->getRecGenMachiningRuleLibrary()->getRules().size(), 1u);
+  QivObjList<QivFbmFeature*> bosses;
+  bosses.append(feature("BOSS_ROUND_STRAIGHT"));
+  EXPECT_TRUE(engine->getRecGenMachiningRuleLibrary(bosses)->getRules().empty());
+  QivObjList<QivFbmFeature*> holes;
+  holes.append(feature("HOLE_ROUND_STRAIGHT"));
+  const auto rules = engine->getRecGenMachiningRuleLibrary(holes)->getRules();
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0]->name, "spot drill and drill");
 }

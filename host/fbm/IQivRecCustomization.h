@@ -1,0 +1,44 @@
+#pragma once
+// The rule engine's views of the engine's knowledge, handed to it by process generation: the
+// customisation (which classes exist for each kind of rule-engine object, and what the rules may
+// ask of a class or a parameter) and the machining rule library (the operation sets that apply to
+// the features at hand). The engine owns both views; they read the engine's stores as they are
+// when asked, so a view stays valid until the engine that made it is deleted.
+//
+// Kinds are the rule engine's: 2 features, 4 operations, 5 tools, 9 geometry. Class attributes:
+// "Package" and "PackageRevision". Parameter attributes: "Unit", the quantity class of a number
+// ("Qiv.Length", "Qiv.Angle", "Qiv.Area"; none for a plain number).
+
+#include <string>
+#include <vector>
+
+struct QivFbmInferenceRule;
+
+class IQivRecCustomization
+{
+public:
+  // Qualified names ("feature.HOLE_ROUND_STRAIGHT") of the concrete classes of the kind, in tree
+  // order; empty for a kind without classes.
+  virtual std::vector<std::string> getClassNames(int kind) const = 0;
+  // False when the class (of that kind) or the attribute is unknown.
+  virtual bool getClassAttribute(int kind, const std::string& className,
+                                 const std::string& attribute, std::string& value) const = 0;
+  virtual bool getParameterAttribute(int kind, const std::string& className,
+                                     const std::string& parameter, const std::string& attribute,
+                                     std::string& value) const                           = 0;
+  virtual ~IQivRecCustomization()                                                        = default;
+
+protected:
+  IQivRecCustomization() = default;
+};
+
+class IQivRecRuleLibrary
+{
+public:
+  // The operation sets, in library and rule order.
+  virtual std::vector<const QivFbmInferenceRule*> getRules() const = 0;
+  virtual ~IQivRecRuleLibrary()                                    = default;
+
+protected:
+  IQivRecRuleLibrary() = default;
+};
