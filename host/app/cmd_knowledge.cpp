@@ -8,6 +8,7 @@
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 
+#include <algorithm>
 #include <limits.h>
 #include <unistd.h>
 
@@ -63,8 +64,17 @@ void listClasses(std::FILE* out, const QivKnowledgeLibrary& library)
 }
 } // namespace
 
-int RunKnowledge(Session& session, const std::vector<std::string>& args)
+int RunKnowledge(Session& session, const std::vector<std::string>& allArgs)
 {
+  const auto                     feature = std::find(allArgs.begin(), allArgs.end(), "--feature");
+  const std::vector<std::string> args(allArgs.begin(), feature);
+  if (feature != allArgs.end() && args.size() <= 1)
+  {
+    const std::string dir = bundledDataDir();
+    return RunKnowledgeFeature(session, dir,
+                               args.empty() ? dir + "/machining_knowledge.xml" : args.front(),
+                               std::vector<std::string>(feature + 1, allArgs.end()));
+  }
   if (args.size() > 1)
   {
     std::fprintf(session.err, "camhost: knowledge takes at most one knowledge library file\n");

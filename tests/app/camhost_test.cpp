@@ -457,4 +457,49 @@ TEST(Camhost, ToolsRefusesQueriesNotOfTheLanguage)
   EXPECT_EQ(run.err.rfind("camhost: error 3650020: " + cut + ":", 0), 0u) << run.err;
   EXPECT_EQ(listedLibrefs(run.out), std::vector<std::string>{});
   std::remove(cut.c_str());
+// A feature of a knowledge type as its record carries it, and what the mapping rules make of it;
+// bad types, members and values are refused with one line and code 2.
+TEST(Camhost, KnowledgeFeatureShowsRecordAttributesAndMappedTypes)
+{
+  const ProcessRun small =
+      runCamhost({"knowledge", "--feature", "HOLE_ROUND_STRAIGHT", "DIAMETER=8", "DEPTH=20"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_EQ(small.out.rfind("Feature feature.HOLE_ROUND_STRAIGHT \"Round straight hole\"\n"
+                            "    DEPTH = 20\n"
+                            "    DIAMETER = 8\n"
+                            "    FACES_CONE_1 = (no value)\n"
+                            "    FACES_CYLINDER_1 = (no value)\n"
+                            "    TIP_ANGLE = 118\n"
+                            "maps to feature.DRILL_HOLE by rule \"small round hole is drilled\"\n",
+                            0),
+            0u)
+      << small.out;
+  const ProcessRun large =
+      runCamhost({"knowledge", "--feature", "HOLE_ROUND_STRAIGHT", "DIAMETER=20"});
+  EXPECT_NE(large.out.find("maps to no type\n"), std::string::npos) << large.out;
+
+  struct Row
+  {
+    std::vector<std::string> args;
+    const char*              err;
+  } rows[] = {
+      {{"--feature", "NO_SUCH_TYPE"}, "camhost: no feature type NO_SUCH_TYPE in "},
+      {{"--feature", "ZQFEATURE"}, "camhost: no feature type ZQFEATURE in "},
+      {{"--feature", "HOLE_ROUND_STRAIGHT", "WIDTH=3"},
+       "camhost: feature type HOLE_ROUND_STRAIGHT has no member WIDTH\n"},
+      {{"--feature", "HOLE_ROUND_STRAIGHT", "DIAMETER"},
+       "camhost: feature type HOLE_ROUND_STRAIGHT has no member DIAMETER\n"},
+      {{"--feature", "HOLE_ROUND_STRAIGHT", "DIAMETER=8mm"},
+       "camhost: DIAMETER of HOLE_ROUND_STRAIGHT cannot be \"8mm\" (Qiv.Length)\n"},
+      {{"--feature"}, "camhost: --feature takes a feature type"},
+  };
+  for (const Row& row : rows)
+  {
+    std::vector<std::string> args{"knowledge"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(args.back());
+    const ProcessRun run = runCamhost(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind(row.err, 0), 0u) << run.err;
+  }
 }
