@@ -117,11 +117,15 @@ int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std:
   feature->setMemberDefaultValues();
   for (std::size_t i = 1; i < args.size(); ++i)
   {
-    const std::size_t     equals = args[i].find('=');
-    const std::string     name   = args[i].substr(0, equals);
+    const std::size_t equals = args[i].find('=');
+    const std::string name   = args[i].substr(0, equals);
+    if (equals == std::string::npos)
+    {
+      std::fprintf(session.err, "camhost: %s needs a value (NAME=VALUE)\n", name.c_str());
+      return 2;
+    }
     int                   index  = 0;
-    const QivClassMember* member =
-        equals == std::string::npos ? nullptr : names._mapAttributeName2Index(type, name, index);
+    const QivClassMember* member = names._mapAttributeName2Index(type, name, index);
     if (!member || index != 0)
     {
       std::fprintf(session.err, "camhost: feature type %s has no member %s\n", args[0].c_str(),

@@ -488,7 +488,7 @@ TEST(Camhost, KnowledgeFeatureShowsRecordAttributesAndMappedTypes)
       {{"--feature", "HOLE_ROUND_STRAIGHT", "WIDTH=3"},
        "camhost: feature type HOLE_ROUND_STRAIGHT has no member WIDTH\n"},
       {{"--feature", "HOLE_ROUND_STRAIGHT", "DIAMETER"},
-       "camhost: feature type HOLE_ROUND_STRAIGHT has no member DIAMETER\n"},
+       "camhost: DIAMETER needs a value (NAME=VALUE)\n"},
       {{"--feature", "HOLE_ROUND_STRAIGHT", "DIAMETER=8mm"},
        "camhost: DIAMETER of HOLE_ROUND_STRAIGHT cannot be \"8mm\" (Qiv.Length)\n"},
       {{"--feature"}, "camhost: --feature takes a feature type"},
