@@ -345,7 +345,12 @@ TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
   QivLinked feat(feature("HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}));
   auto      make = [&](const char* cls) { return model->getClass(cls)->createObject(); };
   QivLinked spot(make("operation.SPOT_DRILLING")), drill(make("operation.DRILLING"));
-  QivLinked spotTool(make("mactool.SPOT_DRILL")), drillTool(make("mactool.STD_DRILL"));
+  // The bundled tool classes stand for host tool types and make no objects: a concrete tool class
+  // of each, as a tool library defines them.
+  for (const char* name : {"SPOT_DRILL", "STD_DRILL"})
+    model->appendClass(std::make_unique<QivFbmToolType>(
+        "mactool", std::string("MY_") + name, model->getClass(std::string("mactool.") + name)));
+  QivLinked spotTool(make("mactool.MY_SPOT_DRILL")), drillTool(make("mactool.MY_STD_DRILL"));
   static_cast<QivFbmOperation*>(spot.get())->setTool(static_cast<QivFbmTool*>(spotTool.get()));
   QivObjList<QivFbmOperation*> operations;
   operations.append(static_cast<QivFbmOperation*>(spot.get()));
@@ -365,8 +370,8 @@ TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
   static_cast<QivFbmOperation*>(drill.get())->setTool(static_cast<QivFbmTool*>(drillTool.get()));
   ASSERT_TRUE(engine->teachOperations(hole, operations, library, rules));
   ASSERT_EQ(rules.size(), 1u);
-  const std::vector<QivFbmOperationStep> steps{{"operation.SPOT_DRILLING", "mactool.SPOT_DRILL"},
-                                               {"operation.DRILLING", "mactool.STD_DRILL"}};
+  const std::vector<QivFbmOperationStep> steps{{"operation.SPOT_DRILLING", "mactool.MY_SPOT_DRILL"},
+                                               {"operation.DRILLING", "mactool.MY_STD_DRILL"}};
   EXPECT_EQ(rules[0].operations, steps);
 
   const std::string path = (std::filesystem::temp_directory_path() / "taught.xml").string();
@@ -389,6 +394,8 @@ TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
 
 TEST_F(EngineTest, RuleEngineViewsNameTheClassesOfEachKindWithPackagesAndUnits)
 {
+  model->appendClass(std::make_unique<QivFbmToolType>("mactool", "MY_STD_DRILL",
+                                                      model->getClass("mactool.STD_DRILL")));
   const IQivRecCustomization* view = engine->getRecGenObjectModel();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(engine->getRecGenObjectModel(), view);
@@ -402,7 +409,7 @@ TEST_F(EngineTest, RuleEngineViewsNameTheClassesOfEachKindWithPackagesAndUnits)
   } cases[] = {
       {2, "feature.HOLE_ROUND_STRAIGHT", "feature.ZQFEATURE"}, // abstract classes are left out
       {4, "operation.DRILLING", "operation.HOLE_MAKING"},
-      {5, "mactool.STD_DRILL", "mactool.DRILL"},
+      {5, "mactool.MY_STD_DRILL", "mactool.STD_DRILL"},
       {9, "Fbm.FeatureGroup", "feature.HOLE_ROUND_STRAIGHT"},
       {7, nullptr, "feature.HOLE_ROUND_STRAIGHT"},
   };
