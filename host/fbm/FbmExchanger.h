@@ -74,8 +74,9 @@ public:
   void logMessage(const std::string& text) const;
 
 protected:
-  // The record attribute name of a member name.
-  std::string _mapName2AttributeName(const std::string& memberName) const;
+  // The record attribute name of a member name; a derived exchanger may carry members under
+  // names of its own.
+  virtual std::string _mapName2AttributeName(const std::string& memberName) const;
   // The member of the class that carries a record attribute, with the attribute's index (0 when
   // the attribute carries none); null when no member carries it.
   const QivClassMember* _mapAttributeName2Index(const QivClass*    cls,

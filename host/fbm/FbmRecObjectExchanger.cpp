@@ -63,10 +63,11 @@ std::string FbmRecObjectExchanger::addObject(QivObject* object, int kind)
     return std::string();
   if (std::string known = getRecObjectId(object); !known.empty())
     return known;
-  const std::string id        = kindLetter(kind) + std::to_string(_nextId++);
+  const std::string id = _mapFbmObject2RecObjectId(kind, object);
+  if (id.empty() || _byId.count(id))
+    return id;
   const std::string className = FbmObjectModel::printClassName(object->getClass());
-  const auto*       fbm       = dynamic_cast<const QivFbmObject*>(object);
-  const std::string name      = fbm ? fbm->getName() : std::string();
+  const std::string name      = _mapFbmObject2RecObjectName(kind, object, _nextId);
   int status = _recEngine->recAddObject(id.c_str(), kind, className.c_str(), name.c_str());
   for (const auto& [member, value] : object->getMemberValues())
   {
@@ -96,7 +97,27 @@ std::string FbmRecObjectExchanger::addObject(QivObject* object, int kind)
   object->link();
   _byId[id]         = object;
   _byObject[object] = id;
+  ++_nextId;
   return id;
+}
+
+std::string FbmRecObjectExchanger::_mapFbmObject2RecObjectId(int kind, const QivObject*) const
+{
+  return kindLetter(kind) + std::to_string(_nextId);
+}
+
+std::string FbmRecObjectExchanger::_mapFbmObject2RecObjectName(int kind, const QivObject* object,
+                                                               int seqNo) const
+{
+  const auto* fbm = dynamic_cast<const QivFbmObject*>(object);
+  if (fbm && !fbm->getName().empty())
+    return fbm->getName();
+  const char* word = kind == FeatureKind     ? "Feature"
+                     : kind == OperationKind ? "Operation"
+                     : kind == ToolKind      ? "Tool"
+                     : kind == GeometryKind  ? "Geometry"
+                                             : "Object";
+  return std::string(word) + " " + std::to_string(seqNo);
 }
 
 std::vector<std::string>

@@ -53,7 +53,16 @@ public:
   std::size_t size() const { return _byId.size(); }
 
 protected:
-  QivObject* _getFbmObjectByRecObjectId(const std::string& id) const;
+  // The rule engine's id of an object about to be handed over: the kind's letter and the running
+  // number ("F1", "O2"). A derived exchanger may name objects its own way (tools by their library
+  // reference); an id already given names the same rule-engine object, so the object is not
+  // added again.
+  virtual std::string _mapFbmObject2RecObjectId(int kind, const QivObject* object) const;
+  // The rule engine's description of an object: its name, or the kind's word and the running
+  // number when it has none ("Feature 3").
+  virtual std::string _mapFbmObject2RecObjectName(int kind, const QivObject* object,
+                                                  int seqNo) const;
+  QivObject*          _getFbmObjectByRecObjectId(const std::string& id) const;
   // The features handed over that are the same feature as the one given: same class, values
   // within the tolerance defaults (FbmEngine::differ); names do not count. Itself excluded.
   std::vector<QivFbmFeature*> _getIdenticalFeatures(const QivFbmFeature* feature) const;

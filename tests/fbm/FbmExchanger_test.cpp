@@ -158,6 +158,7 @@ TEST_F(ExchangerTest, RuleEngineObjectsAreMappedBothWays)
   EXPECT_EQ(first.description, "hole A");
   EXPECT_EQ(std::get<double>(first.parameters.at("DIAMETER")), 8.0);
   EXPECT_EQ(std::get<double>(first.parameters.at("TIP_ANGLE")), 118.0);
+  EXPECT_EQ(rec.objects.at("F2").description, "Feature 2") << "an object without a name";
 
   EXPECT_EQ(exchanger.selectObject("F2"), features.get(2));
   EXPECT_EQ(exchanger.selectObject("F9"), nullptr);
@@ -186,4 +187,20 @@ TEST_F(ExchangerTest, RuleEngineObjectsAreMappedBothWays)
   EXPECT_EQ(exchanger.size(), 0u);
   EXPECT_EQ(exchanger.selectObject("F1"), nullptr);
   EXPECT_EQ(features.get(1)->getLinkCount(), links - 1);
+
+  // A derived exchanger names objects its own way; one id is one rule-engine object.
+  struct ByName : FbmRecObjectExchanger
+  {
+    using FbmRecObjectExchanger::FbmRecObjectExchanger;
+    std::string _mapFbmObject2RecObjectId(int, const QivObject* object) const override
+    {
+      return static_cast<const QivFbmObject*>(object)->getName();
+    }
+  } byName(engine.get(), &rec);
+  rec.objects.clear();
+  features.get(2)->setName("hole A");
+  EXPECT_EQ(byName.importFeatures(features), (std::vector<std::string>{"hole A", "hole A"}))
+      << "the third has no name, so no id: it is left out";
+  EXPECT_EQ(rec.objects.size(), 1u);
+  EXPECT_EQ(byName.selectObject("hole A"), features.get(1));
 }
