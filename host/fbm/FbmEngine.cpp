@@ -1,5 +1,6 @@
 #include "fbm/FbmEngine.h"
 
+#include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmEngineOsUtils.h"
 #include "fbm/FbmExchanger.h"
 #include "fbm/FbmObjectModel.h"
@@ -165,6 +166,7 @@ void FbmEngine::_exitObjectStores()
 
 void FbmEngine::_initObjectExchangers()
 {
+  setClassExchanger(new FbmClassExchanger(this));
   setObjectExchanger(new FbmObjectExchanger(this));
 }
 
@@ -246,6 +248,9 @@ void FbmEngine::setRepositoryBaseFilePath(const std::string& path)
     throw e.getMessage();
   }
   _repositoryBaseFilePath = path;
+  // The application's classes go below the base classes, before any knowledge names them.
+  if (auto* classes = dynamic_cast<FbmClassExchanger*>(getClassExchanger()))
+    classes->importClasses();
 }
 
 void FbmEngine::loadRepository(const std::string& path, StorageFormats format, bool merge)

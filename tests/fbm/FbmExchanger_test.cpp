@@ -1,6 +1,7 @@
 #include "fbm/FbmExchanger.h"
 
 #include "TestEngine.h"
+#include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmRecObjectExchanger.h"
 #include "kernel/qb.h"
 #include "part/Curves.h"
@@ -9,6 +10,9 @@
 #include "support/KernelFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 using namespace Vorn;
 using namespace Vorn::FbmTest;
@@ -203,4 +207,76 @@ TEST_F(ExchangerTest, RuleEngineObjectsAreMappedBothWays)
       << "the third has no name, so no id: it is left out";
   EXPECT_EQ(rec.objects.size(), 1u);
   EXPECT_EQ(byName.selectObject("hole A"), features.get(1));
+}
+
+namespace
+{
+// A class exchanger as the program writes one: its classes come from the session (here: fixed).
+struct SessionClasses : FbmClassExchanger
+{
+  using FbmClassExchanger::FbmClassExchanger;
+  void importClasses() override
+  {
+    ++imports;
+    const QivClass* feature = getClass("feature", "ZQFEATURE");
+    base                    = importClass("STEP2HOLE", "feature", feature);
+    if (base)
+      importClassMember(base, "STEP2_DIAMETER", "Step 2 diameter", QivLengthClass::getInstance());
+    importEnumType("Coolant", "base", {{"Off", 0}, {"Flood", 1}});
+  }
+  int          imports = 0;
+  QivFbmClass* base    = nullptr;
+};
+
+class ClassEngine : public TestEngine
+{
+public:
+  static std::unique_ptr<ClassEngine> create()
+  {
+    std::unique_ptr<ClassEngine> engine(new ClassEngine);
+    engine->_init();
+    return engine;
+  }
+  SessionClasses* classes = nullptr;
+
+protected:
+  ClassEngine() : TestEngine(nullptr, nullptr, false) {}
+  void _initObjectExchangers() override
+  {
+    classes = new SessionClasses(this);
+    setClassExchanger(classes);
+  }
+};
+} // namespace
+
+TEST(FbmClassExchangerTest, SessionClassesComeBetweenTheBaseAndTheKnowledgeThatNamesThem)
+{
+  System::Log::ClearAll();
+  auto engine = ClassEngine::create();
+  // The bundled base has no "feature" package classes yet: the knowledge defines ZQFEATURE, so a
+  // base of our own stands in for the customisation base here.
+  const std::string base = ::testing::TempDir() + "class_base.xml";
+  {
+    std::ofstream out(base);
+    out << "<?xml version=\"1.0\"?>\n<CustomizationBase format=\"1\">\n"
+           "  <Package name=\"feature\" revision=\"1\">\n"
+           "    <Class name=\"ZQFEATURE\" super=\"Fbm.Feature\" abstract=\"true\" />\n"
+           "  </Package>\n</CustomizationBase>\n";
+  }
+  engine->setRepositoryBaseFilePath(base);
+  ASSERT_EQ(engine->classes->imports, 1);
+  const QivClass* step = engine->getObjectModel()->getClass("feature.STEP2HOLE");
+  ASSERT_NE(step, nullptr);
+  EXPECT_NE(dynamic_cast<const QivFbmFeatureType*>(step), nullptr) << "below a feature type";
+  EXPECT_EQ(step->getMember("STEP2_DIAMETER")->getNiceName(), "Step 2 diameter");
+  ASSERT_NE(engine->getObjectModel()->getEnumType("base.Coolant"), nullptr);
+  EXPECT_EQ(*engine->getObjectModel()->getEnumType("base.Coolant")->name2Value("Flood"), 1);
+
+  // A second import defines nothing again and says so.
+  engine->classes->importClasses();
+  EXPECT_EQ(engine->classes->base, nullptr);
+  EXPECT_NE(System::Log::SystemLogText().find("Class 'feature.STEP2HOLE' is already defined"),
+            std::string::npos);
+  EXPECT_EQ(engine->classes->importClassMember(step, "STEP2_DIAMETER", "", step), nullptr);
+  std::remove(base.c_str());
 }
