@@ -1,14 +1,16 @@
 #include "fbm/FbmExchanger.h"
 
+#include "cam/CamEntity.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/FbmObjectModel.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "om/Entity.h"
 #include "om/ObjectStore.h"
-#include "part/Curves.h"
 #include "part/Occurrence.h"
+#include "part/Part.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,20 +56,25 @@ tag_t FbmExchanger::TAG(const QivFbmObject* object)
 
 int FbmExchanger::getZqEntityType(const tag_t& entity)
 {
-  if (entity == NULL_TAG)
-    return 0;
   int type = 0, subtype = 0;
-  if (ES_solid_ask_type_and_subtype(entity, &type, &subtype))
-    return type;
-  return ES_ask_entity_type(entity);
+  return CAM_ask_entity_type_and_subtype(entity, &type, &subtype) ? type : 0;
 }
 
 int FbmExchanger::getZqEntitySubtype(const tag_t& entity)
 {
   int type = 0, subtype = 0;
-  if (entity != NULL_TAG && ES_solid_ask_type_and_subtype(entity, &type, &subtype))
-    return subtype;
-  return 0;
+  return CAM_ask_entity_type_and_subtype(entity, &type, &subtype) ? subtype : 0;
+}
+
+tag_t FbmExchanger::getZqEntity(tag_t part, int type, int subtype, const std::string& name)
+{
+  for (tag_t entity : PART_cycle_objects(part, 0, type))
+  {
+    const auto* e = dynamic_cast<const RM_entity*>(TAG_ask_pointer_of_tag(entity));
+    if (e && e->ask_entity_subtype() == subtype && e->GetUserObjectName().str() == name)
+      return entity;
+  }
+  return NULL_TAG;
 }
 
 std::vector<tag_t> FbmExchanger::getZqEntities(const QivFbmFeature* feature)

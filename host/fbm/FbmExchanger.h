@@ -48,8 +48,12 @@ public:
   // The host object an engine object stands for (its external tag); NULL_TAG for null or none.
   static tag_t TAG(const QivFbmObject* object);
   static tag_t getZqEntity(const QivFbmObject* object) { return TAG(object); }
-  // The host's classification of an entity: solid bodies, faces and edges as type 70 with their
-  // subtype, every other entity by its entity type with subtype 0; 0 and 0 for NULL_TAG.
+  // The first entity of the part, in host order, of that type and subtype whose name is name
+  // (compared exactly); NULL_TAG when none.
+  static tag_t getZqEntity(tag_t part, int type, int subtype, const std::string& name);
+  // The host's classification of an entity: solid bodies, faces and edges as type 70 with the
+  // kernel's subtype, object-model entities by their own type and subtype; 0 and 0 for an entity
+  // that does not exist.
   static int getZqEntityType(const tag_t& entity);
   // The host entities a feature lies on, in the order the host lists them (the faces of each
   // body in the body's face order, bodies in the order the feature first names them; entities

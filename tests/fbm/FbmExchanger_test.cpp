@@ -7,6 +7,7 @@
 #include "part/Curves.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
+#include "support/CamFixture.h"
 #include "support/KernelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -279,4 +280,34 @@ TEST(FbmClassExchangerTest, SessionClassesComeBetweenTheBaseAndTheKnowledgeThatN
             std::string::npos);
   EXPECT_EQ(engine->classes->importClassMember(step, "STEP2_DIAMETER", "", step), nullptr);
   std::remove(base.c_str());
+}
+
+TEST(FbmExchangerCamTest, CamObjectsAreClassifiedAndFoundByTypeAndName)
+{
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  const tag_t                  drilling = cam.Operation("DRILLING")->Tag();
+  const tag_t                  mill     = cam.Tool("MILL_12")->Tag();
+  EXPECT_EQ(FbmExchanger::getZqEntityType(drilling), 100);
+  EXPECT_EQ(FbmExchanger::getZqEntityType(mill), 102);
+  EXPECT_EQ(FbmExchanger::getZqEntitySubtype(mill), 101) << "tool type 1, subtype 1";
+  const int drillingSubtype = FbmExchanger::getZqEntitySubtype(drilling);
+
+  struct Case
+  {
+    int         type, subtype;
+    const char* name;
+    tag_t       expected;
+  } cases[] = {
+      {100, drillingSubtype, "DRILLING", drilling},
+      {102, 101, "MILL_12", mill},
+      {100, drillingSubtype, "MILL_12", NULL_TAG},
+      {100, drillingSubtype + 1, "DRILLING", NULL_TAG},
+      {102, 0, "MILL_12", NULL_TAG},
+      {100, drillingSubtype, "drilling", NULL_TAG},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FbmExchanger::getZqEntity(cam.part, c.type, c.subtype, c.name), c.expected);
+  }
 }
