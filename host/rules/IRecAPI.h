@@ -160,11 +160,12 @@ public:
   virtual bool recIsOperationAllocated(const char* operation)                                = 0;
 
   virtual int recGetOperationTool(const char* operation, std::string& tool, std::string& toolClass,
-                                  bool& fromLibrary)  = 0;
-  virtual int recGetToolQueryTerms(const char* pattern, const char* separator,
-                                   StringList& terms) = 0;
-  virtual int recPrepare(std::string& text)           = 0;
-  virtual std::string recGetErrorText(int status)     = 0;
+                                  bool& fromLibrary) = 0;
+  // The terms of the operation's tool query, each formed with the pattern (such as "DB(%s)").
+  virtual int         recGetToolQueryTerms(const char* operation, const char* pattern,
+                                           const char* separator, StringList& terms) = 0;
+  virtual int         recPrepare(std::string& text)                                  = 0;
+  virtual std::string recGetErrorText(int status)                                    = 0;
   // The engine's views of the knowledge: the customisation (classes) and the rule library,
   // owned by the engine core that hands them over.
   virtual int recSetObjectModel(const IQivRecCustomization* customization) = 0;
