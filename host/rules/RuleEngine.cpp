@@ -1,0 +1,1876 @@
+// The rule engine's objects, its forward-chaining run and the rule-engine interface over them.
+//
+// A run keeps an agenda of activations (a rule with one object per positive pattern). An activation
+// fires once; it may fire again only after one of its objects changed after it last fired. The
+// agenda is ordered by priority (highest first), then by the rule's place (library selection order,
+// then text order), then by the objects' creation (oldest first), so a run is the same every time.
+// After each firing only the activations that involve an object made or changed by it are looked
+// for again (all of a rule's when it has a negated pattern over such an object's class); every
+// activation is checked again when it comes to fire.
+
+#include "rules/RuleEngine.h"
+
+#include "fbm/IQivRecCustomization.h"
+#include "fbm/IQivRecRuleLibrary.h"
+#include "rules/RuleLanguage.h"
+#include "rules/RuleMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <numbers>
+#include <optional>
+
+namespace Vorn::Rules
+{
+namespace
+{
+
+using Customization = IQivRecCustomization;
+
+struct Param
+{
+  using allocator_type = Alloc;
+  explicit Param(const allocator_type& a) : text(a), integers(a), texts(a), refs(a) {}
+  Param(const Param& o, const allocator_type& a)
+      : isSet(o.isSet), number(o.number), integer(o.integer), text(o.text, a),
+        integers(o.integers, a), texts(o.texts, a), refs(o.refs, a)
+  {
+  }
+  Param(Param&& o, const allocator_type& a)
+      : isSet(o.isSet), number(o.number), integer(o.integer), text(std::move(o.text), a),
+        integers(std::move(o.integers), a), texts(std::move(o.texts), a), refs(std::move(o.refs), a)
+  {
+  }
+  Param& operator=(const Param&) = default;
+
+  bool                     isSet   = false;
+  double                   number  = 0;
+  int                      integer = 0;
+  Str                      text;
+  Vec<int>                 integers;
+  Vec<Str>                 texts;
+  Vec<std::pair<Str, Str>> refs;
+};
+
+struct OpSet;
+
+struct Object
+{
+  using allocator_type = Alloc;
+  explicit Object(const allocator_type& a)
+      : name(a), description(a), params(a), stamps(a), tool(a), toolClass(a), termParams(a),
+        termOps(a), termValues(a)
+  {
+  }
+
+  Str        name;
+  int        type = 0;
+  int        cls  = -1;
+  Str        description;
+  Vec<Param> params;
+  // Clock of each parameter's last change; the last entry stands for the object's set.
+  Vec<std::uint64_t> stamps;
+  std::uint32_t      serial = 0;
+  std::uint64_t      stamp  = 0;     // clock of the last change
+  bool               made   = false; // by a rule of the current run
+  int                saved  = -1;    // entry of the run's undo record
+  OpSet*             set    = nullptr;
+  // Operations: the tool, its class, whether it is a new tool, and the query terms.
+  Str       tool;
+  Str       toolClass;
+  bool      toolNew   = false;
+  bool      allocated = false;
+  Vec<Str>  termParams;
+  Vec<char> termOps;
+  Vec<Str>  termValues;
+  // Tools: how many operations use the tool.
+  int usage = 0;
+};
+
+struct OpSet
+{
+  using allocator_type = Alloc;
+  explicit OpSet(const allocator_type& a) : name(a), features(a), operations(a) {}
+
+  Str          name;
+  Vec<Object*> features;
+  Vec<Object*> operations;
+};
+
+struct Saved
+{
+  using allocator_type = Alloc;
+  explicit Saved(const allocator_type& a) : params(a) {}
+
+  Object*    object = nullptr;
+  Vec<Param> params;
+  int        usage = 0;
+};
+
+struct RuleSet
+{
+  explicit RuleSet(std::pmr::memory_resource* upstream) : memory(upstream), rules(&memory) {}
+
+  std::pmr::monotonic_buffer_resource memory;
+  Vec<Rule*>                          rules;
+  std::size_t                         maxSlots = 0;
+};
+
+// A value while rules are evaluated: texts always stand in objects or rule texts.
+struct Value
+{
+  bool             missing = false;
+  bool             isText  = false;
+  double           number  = 0;
+  std::string_view text;
+};
+
+void PutBigEndian(Str& key, std::uint32_t value)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    key.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+std::uint32_t GetBigEndian(const Str& key, std::size_t at)
+{
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(key[at + i]);
+  return value;
+}
+
+std::string FormatNumber(double value)
+{
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.12g", value);
+  return buffer;
+}
+
+const char* OperatorText(char op)
+{
+  switch (op)
+  {
+  case '=':
+    return "==";
+  case '!':
+    return "!=";
+  case '<':
+    return "<";
+  case 'l':
+    return "<=";
+  case '>':
+    return ">";
+  default:
+    return ">=";
+  }
+}
+
+bool Compare(char op, double a, double b)
+{
+  switch (op)
+  {
+  case '=':
+    return a == b;
+  case '!':
+    return a != b;
+  case '<':
+    return a < b;
+  case 'l':
+    return a <= b;
+  case '>':
+    return a > b;
+  default:
+    return a >= b;
+  }
+}
+
+struct RunStop
+{
+  int         status;
+  std::string text;
+};
+
+class State final : public ClassCatalog
+{
+public:
+  explicit State(std::pmr::memory_resource* upstream)
+      : pool(upstream), alloc(pool), classKeys(alloc), allowedOperations(alloc), objects(alloc),
+        bySerial(alloc), byClass(alloc), sets(alloc), undo(alloc), agenda(alloc), fired(alloc),
+        slots(alloc), setSlots(alloc), dirty(alloc), units("mm", alloc), lastError(alloc),
+        selected(alloc)
+  {
+    bySerial.push_back(nullptr);
+  }
+  ~State()
+  {
+    clearObjects();
+    dropRules();
+  }
+
+  // ---- classes --------------------------------------------------------------------------------
+  Str classKey(int type, std::string_view name) const
+  {
+    Str key(alloc);
+    key += std::to_string(type);
+    key += '|';
+    key += name;
+    return key;
+  }
+  int findClass(int type, std::string_view name) const override
+  {
+    if (!model)
+      return -1;
+    const auto it = classKeys.find(classKey(type, name));
+    return it == classKeys.end() ? -1 : it->second;
+  }
+  const Customization::Class& classAt(int index) const override
+  {
+    return model->recClasses()[static_cast<std::size_t>(index)];
+  }
+  bool isOperationClassAllowed(int index) const override
+  {
+    return !restrictOperations || allowedOperations.count(Str(classAt(index).name, alloc)) > 0;
+  }
+
+  void setModel(const Customization* customization)
+  {
+    clearObjects();
+    dropRules();
+    selected.clear();
+    classKeys.clear();
+    byClass.clear();
+    model = customization;
+    if (!model)
+      return;
+    const auto& classes = model->recClasses();
+    for (std::size_t i = 0; i < classes.size(); ++i)
+      classKeys.emplace(classKey(classes[i].type, classes[i].name), static_cast<int>(i));
+    byClass.resize(classes.size());
+  }
+
+  // ---- objects --------------------------------------------------------------------------------
+  Object* findObject(int type, std::string_view name) const
+  {
+    const auto it = objects.find(classKey(type, name));
+    return it == objects.end() ? nullptr : it->second;
+  }
+
+  Object* addObject(std::string_view name, int type, int cls, std::string_view description)
+  {
+    Object* object      = alloc.new_object<Object>();
+    object->name        = name;
+    object->type        = type;
+    object->cls         = cls;
+    object->description = description;
+    object->params.reserve(classAt(cls).parameters.size());
+    for (std::size_t i = 0; i < classAt(cls).parameters.size(); ++i)
+      object->params.emplace_back();
+    object->serial = static_cast<std::uint32_t>(bySerial.size());
+    object->stamp  = ++clock;
+    object->stamps.assign(object->params.size() + 1, object->stamp);
+    bySerial.push_back(object);
+    byClass[static_cast<std::size_t>(cls)].push_back(object);
+    objects.emplace(classKey(type, name), object);
+    return object;
+  }
+
+  void removeObject(Object* object)
+  {
+    objects.erase(classKey(object->type, object->name));
+    auto& list = byClass[static_cast<std::size_t>(object->cls)];
+    list.erase(std::find(list.begin(), list.end(), object));
+    bySerial[object->serial] = nullptr;
+    alloc.delete_object(object);
+  }
+
+  void clearObjects()
+  {
+    clearSets();
+    for (Saved* saved : undo)
+      alloc.delete_object(saved);
+    undo.clear();
+    for (Object* object : bySerial)
+      if (object)
+        alloc.delete_object(object);
+    bySerial.clear();
+    bySerial.push_back(nullptr);
+    objects.clear();
+    for (auto& list : byClass)
+      list.clear();
+    agenda.clear();
+    fired.clear();
+  }
+
+  void clearSets()
+  {
+    for (OpSet* set : sets)
+      alloc.delete_object(set);
+    sets.clear();
+    computed = false;
+  }
+
+  // Before the first change a run makes to an object it did not make, keep what it was.
+  void keep(Object* object)
+  {
+    if (object->made || object->saved >= 0)
+      return;
+    Saved* saved  = alloc.new_object<Saved>();
+    saved->object = object;
+    saved->params = object->params;
+    saved->usage  = object->usage;
+    object->saved = static_cast<int>(undo.size());
+    undo.push_back(saved);
+  }
+
+  // Puts every object back as the caller gave it: the objects rules made go, changed values come
+  // back, and no set is left.
+  void undoRun()
+  {
+    clearSets();
+    for (std::size_t s = bySerial.size(); s-- > 1;)
+      if (bySerial[s] && bySerial[s]->made)
+        removeObject(bySerial[s]);
+    while (!bySerial.empty() && bySerial.size() > 1 && !bySerial.back())
+      bySerial.pop_back();
+    for (Saved* saved : undo)
+    {
+      saved->object->params = saved->params;
+      saved->object->usage  = saved->usage;
+      saved->object->saved  = -1;
+      alloc.delete_object(saved);
+    }
+    undo.clear();
+    agenda.clear();
+    fired.clear();
+    nameCounter = 0;
+  }
+
+  // ---- rules ----------------------------------------------------------------------------------
+  void dropRules()
+  {
+    if (rules)
+      alloc.delete_object(rules);
+    rules = nullptr;
+  }
+
+  int selectRules(const IRecAPI::StringList& names)
+  {
+    if (!model)
+      return fail(RecNoObjectModel, "no object model has been given (recSetObjectModel)");
+    if (!library)
+      return fail(RecUnknownLibrary, "no rule library has been given (recSetRuleLibrary)");
+    RuleSet* fresh = alloc.new_object<RuleSet>(pool);
+    int      order = 0;
+    try
+    {
+      for (const std::string& name : names)
+      {
+        const IQivRecRuleLibrary::Library* found = nullptr;
+        for (const auto& candidate : library->recLibraries())
+          if (candidate.name == name)
+            found = &candidate;
+        if (!found)
+          throw RunStop{RecUnknownLibrary, "unknown rule library \"" + name + "\""};
+        ParseRules(found->text, found->file.empty() ? found->name : found->file, found->firstLine,
+                   *this, &fresh->memory, fresh->rules, order);
+      }
+    }
+    catch (const RuleError& error)
+    {
+      alloc.delete_object(fresh);
+      return fail(RecRuleFault, error.text);
+    }
+    catch (const RunStop& stop)
+    {
+      alloc.delete_object(fresh);
+      return fail(stop.status, stop.text);
+    }
+    catch (...)
+    {
+      alloc.delete_object(fresh);
+      throw;
+    }
+    for (const Rule* rule : fresh->rules)
+      fresh->maxSlots = std::max(fresh->maxSlots, rule->slotNames.size());
+    undoRun();
+    dropRules();
+    rules = fresh;
+    selected.clear();
+    for (const std::string& name : names)
+      selected.emplace_back(name);
+    return 0;
+  }
+
+  int fail(int status, std::string_view text)
+  {
+    lastStatus = status;
+    lastError  = text;
+    return status;
+  }
+
+  // ---- evaluation -----------------------------------------------------------------------------
+  double lengthFactor(int unit) const
+  {
+    const bool inch = units == "inch";
+    if (unit == 1)
+      return inch ? 1.0 / 25.4 : 1.0;
+    if (unit == 2)
+      return inch ? 1.0 : 25.4;
+    return 1.0;
+  }
+
+  [[noreturn]] void runFault(const Rule& rule, Loc loc, const std::string& message) const
+  {
+    throw RunStop{RecRunFault, FormatError(rule.file, loc, rule.name, message)};
+  }
+
+  Value read(const Object* object, int parameter) const
+  {
+    Value v;
+    if (parameter == SetParameter)
+    {
+      v.isText = true;
+      if (object->set)
+        v.text = object->set->name;
+      return v;
+    }
+    const Param& p = object->params[static_cast<std::size_t>(parameter)];
+    const int vt   = classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].valueType;
+    v.missing      = !p.isSet;
+    if (vt == Customization::String)
+    {
+      v.isText = true;
+      v.text   = p.text;
+    }
+    else
+      v.number = vt == Customization::Integer ? p.integer : p.number;
+    return v;
+  }
+
+  Value eval(const Rule& rule, const Expr* e)
+  {
+    Value v;
+    switch (e->kind)
+    {
+    case Expr::Number:
+      v.number = e->number * lengthFactor(e->unit);
+      return v;
+    case Expr::Text:
+      v.isText = true;
+      v.text   = e->text;
+      return v;
+    case Expr::Param:
+      return read(slots[static_cast<std::size_t>(e->slot)], e->parameter);
+    case Expr::Negate:
+      v        = eval(rule, e->args[0]);
+      v.number = -v.number;
+      return v;
+    case Expr::Not:
+      v        = eval(rule, e->args[0]);
+      v.number = v.number == 0 ? 1 : 0;
+      return v;
+    case Expr::InRange:
+    {
+      const Value x = eval(rule, e->args[0]);
+      const Value a = eval(rule, e->args[1]);
+      const Value b = eval(rule, e->args[2]);
+      v.missing     = x.missing || a.missing || b.missing;
+      v.number      = (x.number >= a.number && x.number <= b.number) ? 1 : 0;
+      return v;
+    }
+    case Expr::Binary:
+    {
+      const Value a = eval(rule, e->args[0]);
+      if (e->op == '&' && !a.missing && a.number == 0)
+        return v;
+      if (e->op == '|' && !a.missing && a.number != 0)
+      {
+        v.number = 1;
+        return v;
+      }
+      const Value b = eval(rule, e->args[1]);
+      v.missing     = a.missing || b.missing;
+      if (a.isText)
+      {
+        const bool equal = a.text == b.text;
+        v.number         = (e->op == '=') == equal ? 1 : 0;
+        return v;
+      }
+      switch (e->op)
+      {
+      case '+':
+        v.number = a.number + b.number;
+        break;
+      case '-':
+        v.number = a.number - b.number;
+        break;
+      case '*':
+        v.number = a.number * b.number;
+        break;
+      case '/':
+        if (b.number == 0 && !v.missing)
+          runFault(rule, e->loc, "division by zero");
+        v.number = v.missing ? 0 : a.number / b.number;
+        break;
+      case '&':
+        v.number = (a.number != 0 && b.number != 0) ? 1 : 0;
+        break;
+      case '|':
+        v.number = (a.number != 0 || b.number != 0) ? 1 : 0;
+        break;
+      default:
+        v.number = Compare(e->op, a.number, b.number) ? 1 : 0;
+      }
+      return v;
+    }
+    case Expr::Function:
+    {
+      const Value a       = eval(rule, e->args[0]);
+      const Value b       = e->args.size() > 1 ? eval(rule, e->args[1]) : Value();
+      v.missing           = a.missing || b.missing;
+      const double radian = std::numbers::pi / 180.0;
+      const Str&   f      = e->text;
+      if (f == "tan")
+        v.number = std::tan(a.number * radian);
+      else if (f == "sin")
+        v.number = std::sin(a.number * radian);
+      else if (f == "cos")
+        v.number = std::cos(a.number * radian);
+      else if (f == "atan")
+        v.number = std::atan(a.number) / radian;
+      else if (f == "sqrt")
+      {
+        if (a.number < 0 && !v.missing)
+          runFault(rule, e->loc, "square root of a negative number");
+        v.number = std::sqrt(std::max(a.number, 0.0));
+      }
+      else if (f == "abs")
+        v.number = std::fabs(a.number);
+      else if (f == "floor")
+        v.number = std::floor(a.number);
+      else if (f == "ceil")
+        v.number = std::ceil(a.number);
+      else if (f == "round")
+        v.number = std::round(a.number);
+      else if (f == "min")
+        v.number = std::min(a.number, b.number);
+      else
+        v.number = std::max(a.number, b.number);
+      return v;
+    }
+    case Expr::Procedure:
+      return runProcedure(rule, e);
+    }
+    return v;
+  }
+
+  Value runProcedure(const Rule& rule, const Expr* e)
+  {
+    const std::string name(e->text);
+    IRecCommand*      command = system ? system->createCommand(name.c_str()) : nullptr;
+    if (!command)
+      runFault(rule, e->loc, "procedure \"" + name + "\" failed: there is no such procedure");
+    // The command serves one request at a time: every argument and the result are handled before
+    // anything else asks the operation system for a command.
+    for (std::size_t i = 0; i < e->args.size(); ++i)
+    {
+      const Value       arg = eval(rule, e->args[i]);
+      const std::string variable(e->argNames[i]);
+      if (arg.missing)
+        runFault(rule, e->args[i]->loc,
+                 "argument " + variable + " of procedure \"" + name +
+                     "\" reads a parameter without value");
+      const bool ok = arg.isText
+                          ? command->setString(variable.c_str(), std::string(arg.text).c_str())
+                          : command->setDouble(variable.c_str(), arg.number);
+      if (!ok)
+        runFault(rule, e->loc,
+                 "procedure \"" + name + "\" failed: argument " + variable + " refused");
+    }
+    Value v;
+    if (!command->getDoubleResult(v.number))
+      runFault(rule, e->loc, "procedure \"" + name + "\" failed");
+    return v;
+  }
+
+  bool holds(const Rule& rule, const Vec<Expr*>& conditions)
+  {
+    for (const Expr* condition : conditions)
+    {
+      const Value v = eval(rule, condition);
+      if (v.missing || v.number == 0)
+        return false;
+    }
+    return true;
+  }
+
+  // ---- matching -------------------------------------------------------------------------------
+  // Walks the patterns from `index`, binding slots; `fixed`, when given, holds the object of each
+  // positive pattern (checking one activation); otherwise `pin` fixes one positive pattern's
+  // object.
+  template <class Emit>
+  void match(const Rule& rule, std::size_t index, int positive, const Object* const* fixed,
+             int pinPattern, Object* pin, Emit& emit)
+  {
+    if (index == rule.patterns.size())
+    {
+      emit();
+      return;
+    }
+    const Pattern& pattern = rule.patterns[index];
+    const auto&    list    = byClass[static_cast<std::size_t>(pattern.classIndex)];
+    if (pattern.negated)
+    {
+      for (Object* candidate : list)
+      {
+        slots[static_cast<std::size_t>(pattern.slot)] = candidate;
+        if (holds(rule, pattern.conditions))
+          return;
+      }
+      match(rule, index + 1, positive, fixed, pinPattern, pin, emit);
+      return;
+    }
+    auto tryObject = [&](Object* candidate)
+    {
+      slots[static_cast<std::size_t>(pattern.slot)] = candidate;
+      if (holds(rule, pattern.conditions))
+        match(rule, index + 1, positive + 1, fixed, pinPattern, pin, emit);
+    };
+    if (fixed)
+    {
+      Object* candidate = const_cast<Object*>(fixed[positive]);
+      if (candidate && candidate->cls == pattern.classIndex)
+        tryObject(candidate);
+      return;
+    }
+    if (pinPattern == static_cast<int>(index))
+    {
+      tryObject(pin);
+      return;
+    }
+    // Candidates may be added while a rule fires, never while the agenda is looked for.
+    for (std::size_t i = 0; i < list.size(); ++i)
+      tryObject(list[i]);
+  }
+
+  Str activationKey(const Rule& rule)
+  {
+    Str key(alloc);
+    PutBigEndian(key, static_cast<std::uint32_t>(1000000 - rule.priority));
+    PutBigEndian(key, static_cast<std::uint32_t>(rule.order));
+    for (const Pattern& pattern : rule.patterns)
+      if (!pattern.negated)
+        PutBigEndian(key, slots[static_cast<std::size_t>(pattern.slot)]->serial);
+    return key;
+  }
+
+  // The last change of anything the rule's conditions read of the bound objects.
+  std::uint64_t newestStamp(const Rule& rule) const
+  {
+    std::uint64_t newest = 0;
+    for (std::size_t i = 0; i < rule.readSlots.size(); ++i)
+    {
+      const Object* object = slots[static_cast<std::size_t>(rule.readSlots[i])];
+      if (!object || rule.slotKinds[static_cast<std::size_t>(rule.readSlots[i])] == NegatedSlot)
+        continue;
+      const int p = rule.readParameters[i];
+      newest      = std::max(
+               newest,
+               object->stamps[p == SetParameter ? object->params.size() : static_cast<std::size_t>(p)]);
+    }
+    return newest;
+  }
+
+  bool eligible(const Rule& rule, const Str& key) const
+  {
+    const auto it = fired.find(key);
+    return it == fired.end() || newestStamp(rule) > it->second;
+  }
+
+  void collect(const Rule& rule, int pinPattern, Object* pin)
+  {
+    auto emit = [&]()
+    {
+      Str key = activationKey(rule);
+      if (eligible(rule, key))
+        agenda.insert(std::move(key));
+    };
+    match(rule, 0, 0, nullptr, pinPattern, pin, emit);
+  }
+
+  void collectAfterChanges()
+  {
+    for (const Rule* rule : rules->rules)
+    {
+      bool whole = false;
+      for (const Pattern& pattern : rule->patterns)
+        if (pattern.negated)
+          for (const Object* object : dirty)
+            if (object->cls == pattern.classIndex)
+              whole = true;
+      if (whole)
+      {
+        collect(*rule, -1, nullptr);
+        continue;
+      }
+      for (std::size_t p = 0; p < rule->patterns.size(); ++p)
+      {
+        const Pattern& pattern = rule->patterns[p];
+        if (pattern.negated)
+          continue;
+        for (Object* object : dirty)
+          if (object->cls == pattern.classIndex)
+            collect(*rule, static_cast<int>(p), object);
+      }
+    }
+    dirty.clear();
+  }
+
+  void changed(Object* object)
+  {
+    object->stamp = ++clock;
+    if (std::find(dirty.begin(), dirty.end(), object) == dirty.end())
+      dirty.push_back(object);
+  }
+
+  // ---- firing ---------------------------------------------------------------------------------
+  void assign(const Rule& rule, Object* object, int parameter, const Value& value, bool add,
+              Loc loc)
+  {
+    if (value.missing)
+      runFault(rule, loc, "the value given reads a parameter without value");
+    keep(object);
+    Param&    p  = object->params[static_cast<std::size_t>(parameter)];
+    const int vt = classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].valueType;
+    if (add && !p.isSet)
+      runFault(rule, loc,
+               "parameter \"" +
+                   classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].name +
+                   "\" of " + std::string(object->name) + " has no value to add to");
+    if (vt == Customization::String)
+      p.text = value.text;
+    else if (vt == Customization::Integer)
+      p.integer = static_cast<int>(std::llround(add ? p.integer + value.number : value.number));
+    else
+      p.number = add ? p.number + value.number : value.number;
+    p.isSet = true;
+    changed(object);
+    object->stamps[static_cast<std::size_t>(parameter)] = object->stamp;
+  }
+
+  Str uniqueName(std::string_view base, int type)
+  {
+    Str name(alloc);
+    for (;;)
+    {
+      name = base;
+      for (char& c : name)
+        if (c == '.')
+          c = '_';
+      name += '_';
+      name += std::to_string(++nameCounter);
+      if (!findObject(type, name))
+        return name;
+    }
+  }
+
+  void fire(const Rule& rule)
+  {
+    for (const Action& action : rule.actions)
+      switch (action.kind)
+      {
+      case Action::NewSet:
+      {
+        OpSet* set = alloc.new_object<OpSet>();
+        set->name  = "SET_";
+        set->name += std::to_string(sets.size() + 1);
+        for (int slot : action.features)
+          set->features.push_back(slots[static_cast<std::size_t>(slot)]);
+        sets.push_back(set);
+        setSlots[static_cast<std::size_t>(action.slot)] = set;
+        break;
+      }
+      case Action::NewOperation:
+      {
+        if (!isOperationClassAllowed(action.classIndex))
+          runFault(rule, action.loc,
+                   "operation class \"" + classAt(action.classIndex).name +
+                       "\" is not among the operation classes of this run");
+        OpSet*  set    = nullptr;
+        Object* before = nullptr;
+        if (action.before)
+        {
+          before = slots[static_cast<std::size_t>(action.place)];
+          set    = before->set;
+          if (!set)
+            runFault(rule, action.loc,
+                     "operation " + std::string(before->name) + " belongs to no set");
+        }
+        else
+          set = setSlots[static_cast<std::size_t>(action.place)];
+        Object* op = addObject(uniqueName(classAt(action.classIndex).name, OperationType),
+                               OperationType, action.classIndex, "");
+        op->made   = true;
+        op->set    = set;
+        if (before)
+          set->operations.insert(std::find(set->operations.begin(), set->operations.end(), before),
+                                 op);
+        else
+          set->operations.push_back(op);
+        slots[static_cast<std::size_t>(action.slot)] = op;
+        const int refs = FindParameter(classAt(op->cls), "ZQGeometryFeature");
+        if (refs >= 0 && classAt(op->cls).parameters[static_cast<std::size_t>(refs)].valueType ==
+                             Customization::ReferenceList)
+        {
+          Param& p = op->params[static_cast<std::size_t>(refs)];
+          for (const Object* feature : set->features)
+            p.refs.emplace_back(feature->name, Str(classAt(feature->cls).name, alloc));
+          p.isSet = true;
+        }
+        for (std::size_t i = 0; i < action.initParams.size(); ++i)
+          assign(rule, op, action.initParams[i], eval(rule, action.initValues[i]), false,
+                 action.initValues[i]->loc);
+        changed(op);
+        break;
+      }
+      case Action::Tool:
+        allocateTool(rule, action);
+        break;
+      case Action::Assign:
+      case Action::AddAssign:
+        assign(rule, slots[static_cast<std::size_t>(action.slot)], action.parameter,
+               eval(rule, action.value), action.kind == Action::AddAssign, action.value->loc);
+        break;
+      case Action::Call:
+        eval(rule, action.value);
+        break;
+      }
+  }
+
+  void allocateTool(const Rule& rule, const Action& action)
+  {
+    Object* op = slots[static_cast<std::size_t>(action.slot)];
+    op->termParams.clear();
+    op->termOps.clear();
+    op->termValues.clear();
+    // The query: each term with its value worked out now.
+    struct Bound
+    {
+      int   parameter;
+      char  op;
+      Value value;
+    };
+    std::pmr::vector<Bound> bounds(alloc);
+    const auto&             toolClass = classAt(action.classIndex);
+    for (const ToolTerm& term : action.terms)
+    {
+      const int  parameter = FindParameter(toolClass, term.parameter);
+      const auto addTerm   = [&](char op2, const Expr* expr)
+      {
+        const Value v = eval(rule, expr);
+        if (v.missing)
+          runFault(rule, expr->loc, "the tool query reads a parameter without value");
+        bounds.push_back({parameter, op2, v});
+        opTerm(op, term.parameter, op2, v);
+      };
+      if (term.op == 'i')
+      {
+        addTerm('g', term.low);
+        addTerm('l', term.high);
+      }
+      else
+        addTerm(term.op, term.low);
+    }
+    // The library tool of that class meeting every term that most operations use already (the
+    // oldest of equals); a new tool of the class when there is none.
+    Object* best = nullptr;
+    for (Object* tool : byClass[static_cast<std::size_t>(action.classIndex)])
+    {
+      if (tool->type != ToolType)
+        continue;
+      bool meets = true;
+      for (const Bound& b : bounds)
+      {
+        const Value v = read(tool, b.parameter);
+        if (v.missing)
+          meets = false;
+        else if (b.value.isText)
+          meets = meets && ((b.op == '=') == (v.text == b.value.text));
+        else
+          meets = meets && Compare(b.op, v.number, b.value.number);
+      }
+      if (meets && (!best || tool->usage > best->usage))
+        best = tool;
+    }
+    if (best)
+    {
+      keep(best);
+      ++best->usage;
+      op->tool    = best->name;
+      op->toolNew = false;
+    }
+    else
+    {
+      op->tool    = toolClass.name;
+      op->toolNew = true;
+    }
+    op->toolClass = toolClass.name;
+    op->allocated = true;
+    changed(op);
+  }
+
+  void opTerm(Object* op, const Str& parameter, char comparison, const Value& v)
+  {
+    op->termParams.push_back(parameter);
+    op->termOps.push_back(comparison);
+    if (v.isText)
+    {
+      Str text(alloc);
+      text += '"';
+      text += v.text;
+      text += '"';
+      op->termValues.push_back(std::move(text));
+    }
+    else
+      op->termValues.emplace_back(FormatNumber(v.number));
+  }
+
+  void message(std::string_view text)
+  {
+    if (!messages)
+      return;
+    const std::string line(text);
+    if (!messages(line.c_str()))
+      stopRequested = true;
+  }
+
+  std::string describe(const Rule& rule) const
+  {
+    std::string text = std::string(rule.name) + " (" + std::string(rule.file) + ":" +
+                       std::to_string(rule.line) + ")";
+    for (const Pattern& pattern : rule.patterns)
+      if (!pattern.negated)
+        text += " " + std::string(pattern.variable.empty() ? "_" : pattern.variable) + "=" +
+                std::string(slots[static_cast<std::size_t>(pattern.slot)]->name);
+    return text;
+  }
+
+  int compute()
+  {
+    if (!rules)
+      return fail(RecNothingComputed, "no rules have been selected (recSelectRules)");
+    undoRun();
+    lastStatus = 0;
+    lastError.clear();
+    stopRequested = false;
+    slots.assign(rules->maxSlots, nullptr);
+    setSlots.assign(rules->maxSlots, nullptr);
+    const long long limit = static_cast<long long>(options[OptionFiringLimit]) * count;
+    try
+    {
+      for (const Rule* rule : rules->rules)
+        collect(*rule, -1, nullptr);
+      long long firings = 0;
+      while (!agenda.empty())
+      {
+        Str                key  = std::move(agenda.extract(agenda.begin()).value());
+        const Rule&        rule = *rules->rules[GetBigEndian(key, 4)];
+        Vec<const Object*> tuple(alloc);
+        bool               alive = true;
+        for (std::size_t at = 8; at < key.size(); at += 4)
+        {
+          const Object* object = bySerial[GetBigEndian(key, at)];
+          alive                = alive && object;
+          tuple.push_back(object);
+        }
+        if (!alive)
+          continue;
+        bool stillMatches = false;
+        auto emit         = [&]() { stillMatches = true; };
+        match(rule, 0, 0, tuple.data(), -1, nullptr, emit);
+        if (!stillMatches || !eligible(rule, key))
+          continue;
+        if (firings >= limit)
+          throw RunStop{RecFiringLimit,
+                        FormatError(rule.file, {rule.line, 1}, rule.name,
+                                    "run stopped at the limit of " + std::to_string(limit) +
+                                        " firings (option 5 = " +
+                                        std::to_string(options[OptionFiringLimit]) + " times " +
+                                        std::to_string(count) + ") as the rule would fire again")};
+        if ((system && system->isInterrupted()) || stopRequested)
+          throw RunStop{RecInterrupted,
+                        "run interrupted after " + std::to_string(firings) + " firings"};
+        fired[key] = clock;
+        ++firings;
+        if (options[OptionVerbosity] >= 2)
+          message("fire " + std::to_string(firings) + ": rule " + describe(rule) + "\n");
+        fire(rule);
+        collectAfterChanges();
+      }
+      if ((system && system->isInterrupted()) || stopRequested)
+        throw RunStop{RecInterrupted,
+                      "run interrupted after " + std::to_string(firings) + " firings"};
+    }
+    catch (const RunStop& stop)
+    {
+      dirty.clear();
+      undoRun();
+      return fail(stop.status, stop.text);
+    }
+    catch (...)
+    {
+      dirty.clear();
+      undoRun();
+      throw;
+    }
+    computed = true;
+    for (const OpSet* set : sets)
+    {
+      std::string line = "----- Set " + std::string(set->name) + ": features";
+      for (const Object* feature : set->features)
+        line += " " + std::string(feature->name);
+      line += "; operations";
+      for (const Object* op : set->operations)
+        line += " " + std::string(op->name);
+      message(line + "\n");
+    }
+    if (sets.empty())
+      return fail(RecNothingComputed, "the rules computed no operation set");
+    return 0;
+  }
+
+  std::pmr::memory_resource* pool;
+  Alloc                      alloc;
+
+  const Customization*      model       = nullptr;
+  const IQivRecRuleLibrary* library     = nullptr;
+  IRecOperationSystem*      system      = nullptr;
+  RecMessageCallback        messages    = nullptr;
+  int                       count       = 1;
+  int                       options[16] = {0, 0, 1, 1, 8, 200, 100003, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double                    doubleOptions[16] = {};
+
+  std::pmr::map<Str, int>     classKeys;
+  std::pmr::set<Str>          allowedOperations;
+  bool                        restrictOperations = false;
+  std::pmr::map<Str, Object*> objects;
+  Vec<Object*>                bySerial;
+  Vec<Vec<Object*>>           byClass;
+  Vec<OpSet*>                 sets;
+  Vec<Saved*>                 undo;
+  bool                        computed = false;
+
+  RuleSet*                                    rules = nullptr;
+  std::pmr::set<Str>                          agenda;
+  std::pmr::unordered_map<Str, std::uint64_t> fired;
+  Vec<Object*>                                slots;
+  Vec<OpSet*>                                 setSlots;
+  Vec<Object*>                                dirty;
+  std::uint64_t                               clock         = 0;
+  int                                         nameCounter   = 0;
+  bool                                        stopRequested = false;
+
+  Str      units;
+  int      lastStatus = 0;
+  Str      lastError;
+  Vec<Str> selected;
+};
+
+// ---- the interface ------------------------------------------------------------------------------
+
+const char* GenericText(int status)
+{
+  switch (status)
+  {
+  case 0:
+    return "success";
+  case RecNotInitialized:
+    return "the rule engine is not initialised (recInitialize)";
+  case RecUnknownObject:
+    return "unknown object";
+  case RecWrongType:
+    return "wrong type";
+  case RecBadIndex:
+    return "index out of range";
+  case RecUnknownName:
+    return "unknown class or parameter";
+  case RecNoValue:
+    return "no value";
+  case RecNothingComputed:
+    return "nothing computed";
+  case RecRuleFault:
+    return "fault in a rule";
+  case RecFiringLimit:
+    return "run stopped at the firing limit";
+  case RecInterrupted:
+    return "run interrupted";
+  case RecRunFault:
+    return "a rule failed while it fired";
+  case RecBadArgument:
+    return "invalid argument";
+  case RecOutOfMemory:
+    return "out of memory";
+  case RecUnknownLibrary:
+    return "unknown rule library";
+  case RecObjectExists:
+    return "an object of that name and type exists";
+  case RecNoObjectModel:
+    return "no object model";
+  default:
+    return "unknown status";
+  }
+}
+
+class Engine final : public IRecAPI
+{
+public:
+  Engine()  = default;
+  ~Engine() = default;
+
+  void recRelease() override
+  {
+    release();
+    delete this;
+  }
+
+  int recInitialize(void*, int count, RecMessageCallback messages, IRecOperationSystem* system,
+                    IRecMemory* memory) override
+  {
+    if (!memory)
+      return RecBadArgument;
+    return guard(
+        [&]()
+        {
+          release();
+          _resource.emplace(memory);
+          _state           = Alloc(&*_resource).new_object<State>(&*_resource);
+          _state->count    = std::max(count, 1);
+          _state->messages = messages;
+          _state->system   = system;
+          return 0;
+        });
+  }
+
+  int recSelectRules(const StringList& libraries) override
+  {
+    return call([&](State& s) { return s.selectRules(libraries); });
+  }
+  int recComputeOperations() override
+  {
+    return call([&](State& s) { return s.compute(); });
+  }
+  int recGetClassNames(int type, StringList& names) override
+  {
+    return call(
+        [&](State& s)
+        {
+          if (!s.model)
+            return s.fail(RecNoObjectModel, GenericText(RecNoObjectModel));
+          names.clear();
+          for (const auto& cls : s.model->recClasses())
+            if (cls.type == type)
+              names.push_back(cls.name);
+          return 0;
+        });
+  }
+
+  int recAddObject(const char* name, int type, const char* className,
+                   const char* description) override
+  {
+    return call(
+        [&](State& s)
+        {
+          if (!name || !*name || !className)
+            return RecBadArgument;
+          const int cls = s.findClass(type, className);
+          if (cls < 0)
+            return s.fail(RecUnknownName, std::string("unknown class \"") + className +
+                                              "\" of type " + std::to_string(type));
+          if (s.findObject(type, name))
+            return s.fail(RecObjectExists, std::string("object \"") + name + "\" exists already");
+          s.addObject(name, type, cls, description ? description : name);
+          return 0;
+        });
+  }
+
+  int recSetDoubleParameter(const char* object, int type, const char* parameter,
+                            double value) override
+  {
+    return setScalar(
+        object, type, parameter, [](int vt) { return vt == Customization::Double; },
+        [&](Param& p, int) { p.number = value; });
+  }
+  int recSetIntegerParameter(const char* object, int type, const char* parameter,
+                             int value) override
+  {
+    return setScalar(
+        object, type, parameter,
+        [](int vt) { return vt == Customization::Double || vt == Customization::Integer; },
+        [&](Param& p, int vt)
+        {
+          if (vt == Customization::Double)
+            p.number = value;
+          else
+            p.integer = value;
+        });
+  }
+  int recSetStringParameter(const char* object, int type, const char* parameter,
+                            const char* value) override
+  {
+    return setScalar(
+        object, type, parameter,
+        [&](int vt) { return vt == Customization::String && value != nullptr; },
+        [&](Param& p, int) { p.text = value; });
+  }
+
+  int recGetObjectClass(const char* object, int type, std::string& className) override
+  {
+    return withObject(object, type,
+                      [&](State& s, Object& o)
+                      {
+                        className = s.classAt(o.cls).name;
+                        return 0;
+                      });
+  }
+  int recGetClassAttribute(int type, const char* className, const char* attribute,
+                           std::string& value) override
+  {
+    return call(
+        [&](State& s)
+        {
+          const int cls = className ? s.findClass(type, className) : -1;
+          if (cls < 0 || !attribute)
+            return RecUnknownName;
+          const auto& attributes = s.classAt(cls).attributes;
+          const auto  it         = attributes.find(attribute);
+          if (it == attributes.end())
+            return RecNoValue;
+          value = it->second;
+          return 0;
+        });
+  }
+  int recGetParameterAttribute(int type, const char* className, const char* parameter,
+                               const char* attribute, std::string& value) override
+  {
+    return call(
+        [&](State& s)
+        {
+          const int cls = className ? s.findClass(type, className) : -1;
+          const int p   = cls < 0 || !parameter ? -1 : FindParameter(s.classAt(cls), parameter);
+          if (p < 0 || !attribute)
+            return RecUnknownName;
+          const auto& attributes =
+              s.classAt(cls).parameters[static_cast<std::size_t>(p)].attributes;
+          const auto it = attributes.find(attribute);
+          if (it == attributes.end())
+            return RecNoValue;
+          value = it->second;
+          return 0;
+        });
+  }
+
+  int recGetDoubleArrayElement(const char* object, int type, const char* parameter, int index,
+                               double& value, bool& isSet) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::IntegerList)
+                         return static_cast<int>(RecWrongType);
+                       if (index < 1 || static_cast<std::size_t>(index) > p.integers.size())
+                         return static_cast<int>(RecBadIndex);
+                       value = p.integers[static_cast<std::size_t>(index - 1)];
+                       isSet = true;
+                       return 0;
+                     });
+  }
+  int recGetDoubleParameter(const char* object, int type, const char* parameter, double& value,
+                            bool& isSet) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::Double && vt != Customization::Integer)
+                         return static_cast<int>(RecWrongType);
+                       value = vt == Customization::Double ? p.number : p.integer;
+                       isSet = p.isSet;
+                       return 0;
+                     });
+  }
+  int recGetIntegerArrayElement(const char* object, int type, const char* parameter, int index,
+                                int& value, bool& isSet) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::IntegerList)
+                         return static_cast<int>(RecWrongType);
+                       if (index < 1 || static_cast<std::size_t>(index) > p.integers.size())
+                         return static_cast<int>(RecBadIndex);
+                       value = p.integers[static_cast<std::size_t>(index - 1)];
+                       isSet = true;
+                       return 0;
+                     });
+  }
+  int recGetIntegerParameter(const char* object, int type, const char* parameter, int& value,
+                             bool& isSet) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::Integer)
+                         return static_cast<int>(RecWrongType);
+                       value = p.integer;
+                       isSet = p.isSet;
+                       return 0;
+                     });
+  }
+  int recGetStringArrayElement(const char* object, int type, const char* parameter, int index,
+                               std::string& value) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::StringList)
+                         return static_cast<int>(RecWrongType);
+                       if (index < 1 || static_cast<std::size_t>(index) > p.texts.size())
+                         return static_cast<int>(RecBadIndex);
+                       value = p.texts[static_cast<std::size_t>(index - 1)];
+                       return 0;
+                     });
+  }
+  int recGetStringParameter(const char* object, int type, const char* parameter,
+                            std::string& value) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::String)
+                         return static_cast<int>(RecWrongType);
+                       if (!p.isSet)
+                         return static_cast<int>(RecNoValue);
+                       value = p.text;
+                       return 0;
+                     });
+  }
+
+  int recSetIntegerListParameter(const char* object, int type, const char* parameter,
+                                 const std::vector<int>& values) override
+  {
+    return withParam(
+        object, type, parameter,
+        [&](State& s, Object& o, Param& p, int vt)
+        {
+          if (vt != Customization::IntegerList)
+            return static_cast<int>(RecWrongType);
+          callerWrite(s, o, p, [&](Param& q) { q.integers.assign(values.begin(), values.end()); });
+          return 0;
+        });
+  }
+  int recGetStringListParameter(const char* object, int type, const char* parameter,
+                                StringList& values) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::StringList)
+                         return static_cast<int>(RecWrongType);
+                       values.assign(p.texts.begin(), p.texts.end());
+                       return 0;
+                     });
+  }
+  int recSetStringListParameter(const char* object, int type, const char* parameter,
+                                const StringList& values) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State& s, Object& o, Param& p, int vt)
+                     {
+                       if (vt != Customization::StringList)
+                         return static_cast<int>(RecWrongType);
+                       callerWrite(s, o, p,
+                                   [&](Param& q)
+                                   {
+                                     q.texts.clear();
+                                     for (const std::string& v : values)
+                                       q.texts.emplace_back(v);
+                                   });
+                       return 0;
+                     });
+  }
+  int recGetArraySize(const char* object, int type, const char* parameter, int& size) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt == Customization::IntegerList)
+                         size = static_cast<int>(p.integers.size());
+                       else if (vt == Customization::StringList)
+                         size = static_cast<int>(p.texts.size());
+                       else if (vt == Customization::ReferenceList)
+                         size = static_cast<int>(p.refs.size());
+                       else
+                         return static_cast<int>(RecWrongType);
+                       return 0;
+                     });
+  }
+  int recGetReferenceCount(const char* object, int type, const char* parameter, int& count) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::ReferenceList)
+                         return static_cast<int>(RecWrongType);
+                       count = static_cast<int>(p.refs.size());
+                       return 0;
+                     });
+  }
+  int recGetReference(const char* object, int type, const char* parameter, int index,
+                      std::string& first, std::string& second) override
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::ReferenceList)
+                         return static_cast<int>(RecWrongType);
+                       if (index < 0 || static_cast<std::size_t>(index) >= p.refs.size())
+                         return static_cast<int>(RecBadIndex);
+                       first  = p.refs[static_cast<std::size_t>(index)].first;
+                       second = p.refs[static_cast<std::size_t>(index)].second;
+                       return 0;
+                     });
+  }
+
+  int recLinkObjects(const char* first, const char* second) override
+  {
+    // A feature is linked with itself when it is handed over; the engine keeps no more than that
+    // both are objects it knows.
+    return call(
+        [&](State& s)
+        {
+          if (!first || !second)
+            return static_cast<int>(RecBadArgument);
+          const auto known = [&](const char* name)
+          {
+            for (int type = 1; type <= GeometryType; ++type)
+              if (s.findObject(type, name))
+                return true;
+            return false;
+          };
+          return known(first) && known(second) ? 0 : static_cast<int>(RecUnknownObject);
+        });
+  }
+  int recSetToolUsageCount(const char* tool, int count) override
+  {
+    return withObject(tool, ToolType,
+                      [&](State&, Object& o)
+                      {
+                        if (count < 0)
+                          return static_cast<int>(RecBadArgument);
+                        o.usage = count;
+                        return 0;
+                      });
+  }
+  int recSetMaterial(const char* className) override { return setContext(className); }
+  int recSetMachine(const char* className) override { return setContext(className); }
+  int recSetOperationClasses(const StringList& keys) override
+  {
+    return call(
+        [&](State& s)
+        {
+          s.allowedOperations.clear();
+          for (const std::string& key : keys)
+            s.allowedOperations.emplace(key);
+          s.restrictOperations = true;
+          return 0;
+        });
+  }
+  int recSetIntegerOption(int option, int value) override
+  {
+    return call(
+        [&](State& s)
+        {
+          if (option < 1 || option > 15 || (option == OptionFiringLimit && value < 0))
+            return static_cast<int>(RecBadArgument);
+          s.options[option] = value;
+          return 0;
+        });
+  }
+  int recSetDoubleOption(int option, double value) override
+  {
+    return call(
+        [&](State& s)
+        {
+          if (option < 1 || option > 15)
+            return static_cast<int>(RecBadArgument);
+          s.doubleOptions[option] = value;
+          return 0;
+        });
+  }
+  int recSetStringOption(int option, const char* value) override
+  {
+    return call(
+        [&](State& s)
+        {
+          if (option != OptionUnits || !value ||
+              (std::string_view(value) != "mm" && std::string_view(value) != "inch"))
+            return static_cast<int>(RecBadArgument);
+          s.units = value;
+          return 0;
+        });
+  }
+
+  int recGetParameterCount(const char* object, int type, int& count) override
+  {
+    return withObject(object, type,
+                      [&](State& s, Object& o)
+                      {
+                        count = static_cast<int>(s.classAt(o.cls).parameters.size());
+                        return 0;
+                      });
+  }
+  int recGetParameterInfo(const char* object, int type, int index, std::string& name,
+                          int& accessLevel, int& valueType) override
+  {
+    return withObject(object, type,
+                      [&](State& s, Object& o)
+                      {
+                        const auto& parameters = s.classAt(o.cls).parameters;
+                        if (index < 0 || static_cast<std::size_t>(index) >= parameters.size())
+                          return static_cast<int>(RecBadIndex);
+                        const auto& p = parameters[static_cast<std::size_t>(index)];
+                        name          = p.name;
+                        accessLevel   = p.accessLevel;
+                        valueType     = p.valueType;
+                        return 0;
+                      });
+  }
+  int recGetReferenceInfo(const char* object, int type, const char* parameter,
+                          std::string& typeName, bool&) override
+  {
+    return withObject(object, type,
+                      [&](State& s, Object& o)
+                      {
+                        const int p = parameter ? FindParameter(s.classAt(o.cls), parameter) : -1;
+                        if (p < 0)
+                          return static_cast<int>(RecUnknownName);
+                        const auto& info = s.classAt(o.cls).parameters[static_cast<std::size_t>(p)];
+                        if (info.valueType != Customization::ReferenceList)
+                          return static_cast<int>(RecWrongType);
+                        typeName = info.referenceType;
+                        return 0;
+                      });
+  }
+  int recGetOwnerOperation(const char* object, int type, std::string&) override
+  {
+    // No object of this engine is owned by an operation.
+    return withObject(object, type, [&](State&, Object&) { return static_cast<int>(RecNoValue); });
+  }
+
+  int recGetOperationSetCount(int& count) override
+  {
+    return computed(
+        [&](State& s)
+        {
+          count = static_cast<int>(s.sets.size());
+          return 0;
+        });
+  }
+  int recGetOperationSetName(int set, std::string& name) override
+  {
+    return withSet(set,
+                   [&](OpSet& o)
+                   {
+                     name = o.name;
+                     return 0;
+                   });
+  }
+  int recGetOperationSetOperationCount(int set, int& count) override
+  {
+    return withSet(set,
+                   [&](OpSet& o)
+                   {
+                     count = static_cast<int>(o.operations.size());
+                     return 0;
+                   });
+  }
+  int recGetOperationSetOperation(int set, int index, std::string& name, int& type) override
+  {
+    return withSet(set,
+                   [&](OpSet& o)
+                   {
+                     if (index < 0 || static_cast<std::size_t>(index) >= o.operations.size())
+                       return static_cast<int>(RecBadIndex);
+                     const Object* op = o.operations[static_cast<std::size_t>(index)];
+                     name             = op->name;
+                     type             = op->type;
+                     return 0;
+                   });
+  }
+  int recGetOperationSetFeatureCount(int set, int& count) override
+  {
+    return withSet(set,
+                   [&](OpSet& o)
+                   {
+                     count = static_cast<int>(o.features.size());
+                     return 0;
+                   });
+  }
+  int recGetOperationSetFeature(int set, int index, std::string& name) override
+  {
+    return withSet(set,
+                   [&](OpSet& o)
+                   {
+                     if (index < 0 || static_cast<std::size_t>(index) >= o.features.size())
+                       return static_cast<int>(RecBadIndex);
+                     name = o.features[static_cast<std::size_t>(index)]->name;
+                     return 0;
+                   });
+  }
+  bool recIsOperationAllocated(const char* operation) override
+  {
+    if (!_state || !operation)
+      return false;
+    const Object* op = _state->findObject(OperationType, operation);
+    return op && op->allocated;
+  }
+
+  int recGetOperationTool(const char* operation, std::string& tool, std::string& toolClass,
+                          bool& isNew) override
+  {
+    return withObject(operation, OperationType,
+                      [&](State&, Object& o)
+                      {
+                        if (o.tool.empty())
+                          return static_cast<int>(RecNoValue);
+                        tool      = o.tool;
+                        toolClass = o.toolClass;
+                        isNew     = o.toolNew;
+                        return 0;
+                      });
+  }
+  int recGetToolQueryTerms(const char* operation, const char* pattern, const char* separator,
+                           StringList& terms) override
+  {
+    // Each term is the pattern with the tool parameter in place of "%s", the comparison and the
+    // value; "]" in the parameter name is doubled so that it stands safely inside brackets of the
+    // pattern. The caller joins the terms with its separator.
+    (void)separator;
+    return toolQueryTerms(operation, pattern, terms);
+  }
+  int recPrepare(std::string& text) override
+  {
+    return call(
+        [&](State& s)
+        {
+          text = std::to_string(s.rules ? s.rules->rules.size() : 0) + " rules selected";
+          return 0;
+        });
+  }
+  std::string recGetErrorText(int status) override
+  {
+    if (_state && status != 0 && status == _state->lastStatus && !_state->lastError.empty())
+      return std::string(_state->lastError);
+    return GenericText(status);
+  }
+  int recSetObjectModel(const IQivRecCustomization* customization) override
+  {
+    return call(
+        [&](State& s)
+        {
+          s.setModel(customization);
+          return 0;
+        });
+  }
+  int recGetRuleLibrary(const IQivRecRuleLibrary*& library) override
+  {
+    return call(
+        [&](State& s)
+        {
+          library = s.library;
+          return 0;
+        });
+  }
+  int recSetRuleLibrary(const IQivRecRuleLibrary* library) override
+  {
+    return call(
+        [&](State& s)
+        {
+          s.library = library;
+          return 0;
+        });
+  }
+
+  // The terms of an operation's tool query for a pattern such as "DB(%s)".
+  int toolQueryTerms(const char* operation, const char* pattern, StringList& terms)
+  {
+    return withObject(operation, OperationType,
+                      [&](State&, Object& o)
+                      {
+                        if (!pattern ||
+                            std::string_view(pattern).find("%s") == std::string_view::npos)
+                          return static_cast<int>(RecBadArgument);
+                        terms.clear();
+                        const std::string_view format(pattern);
+                        const std::size_t      at = format.find("%s");
+                        for (std::size_t i = 0; i < o.termParams.size(); ++i)
+                        {
+                          std::string name;
+                          for (char c : o.termParams[i])
+                          {
+                            name += c;
+                            if (c == ']')
+                              name += ']';
+                          }
+                          std::string term(format.substr(0, at));
+                          term += name;
+                          term += format.substr(at + 2);
+                          term += " ";
+                          term += OperatorText(o.termOps[i]);
+                          term += " ";
+                          term += o.termValues[i];
+                          terms.push_back(std::move(term));
+                        }
+                        return 0;
+                      });
+  }
+
+private:
+  template <class F> int guard(F&& f)
+  {
+    try
+    {
+      return f();
+    }
+    catch (const std::bad_alloc&)
+    {
+      if (_state)
+        _state->lastStatus = RecOutOfMemory;
+      return RecOutOfMemory;
+    }
+  }
+  template <class F> int call(F&& f)
+  {
+    if (!_state)
+      return RecNotInitialized;
+    return guard([&]() { return f(*_state); });
+  }
+  template <class F> int computed(F&& f)
+  {
+    return call(
+        [&](State& s)
+        {
+          if (!s.computed)
+            return static_cast<int>(RecNothingComputed);
+          return f(s);
+        });
+  }
+  template <class F> int withSet(int set, F&& f)
+  {
+    return computed(
+        [&](State& s)
+        {
+          if (set < 0 || static_cast<std::size_t>(set) >= s.sets.size())
+            return static_cast<int>(RecBadIndex);
+          return f(*s.sets[static_cast<std::size_t>(set)]);
+        });
+  }
+  template <class F> int withObject(const char* name, int type, F&& f)
+  {
+    return call(
+        [&](State& s)
+        {
+          if (!name)
+            return static_cast<int>(RecBadArgument);
+          Object* o = s.findObject(type, name);
+          if (!o)
+          {
+            for (int other = 1; other <= GeometryType; ++other)
+              if (other != type && s.findObject(other, name))
+                return s.fail(RecWrongType, std::string("object \"") + name + "\" is not of type " +
+                                                std::to_string(type));
+            return s.fail(RecUnknownObject, std::string("unknown object \"") + name + "\"");
+          }
+          return f(s, *o);
+        });
+  }
+  template <class F> int withParam(const char* name, int type, const char* parameter, F&& f)
+  {
+    return withObject(
+        name, type,
+        [&](State& s, Object& o)
+        {
+          const int p = parameter ? FindParameter(s.classAt(o.cls), parameter) : -1;
+          if (p < 0)
+            return s.fail(RecUnknownName, std::string("class \"") + s.classAt(o.cls).name +
+                                              "\" has no parameter \"" +
+                                              (parameter ? parameter : "") + "\"");
+          return f(s, o, o.params[static_cast<std::size_t>(p)],
+                   s.classAt(o.cls).parameters[static_cast<std::size_t>(p)].valueType);
+        });
+  }
+  // A value the caller writes holds for the next run too: it also goes into what the last run
+  // kept of the object.
+  // A value the caller writes holds for the next run too: it also goes into what the last run
+  // kept of the object.
+  template <class W> static void callerWrite(State& s, Object& o, Param& p, W&& write)
+  {
+    write(p);
+    p.isSet                                                  = true;
+    o.stamp                                                  = ++s.clock;
+    o.stamps[static_cast<std::size_t>(&p - o.params.data())] = o.stamp;
+    if (o.saved >= 0)
+    {
+      const auto index = static_cast<std::size_t>(&p - o.params.data());
+      Param&     kept  = s.undo[static_cast<std::size_t>(o.saved)]->params[index];
+      write(kept);
+      kept.isSet = true;
+    }
+  }
+  // `accepts` says whether a parameter of that value type takes the value.
+  template <class A, class W>
+  int setScalar(const char* object, int type, const char* parameter, A&& accepts, W&& write)
+  {
+    return withParam(object, type, parameter,
+                     [&](State& s, Object& o, Param& p, int vt)
+                     {
+                       if (!accepts(vt))
+                         return s.fail(RecWrongType, std::string("parameter \"") + parameter +
+                                                         "\" does not take a value of that type");
+                       callerWrite(s, o, p, [&](Param& q) { write(q, vt); });
+                       return 0;
+                     });
+  }
+  int setContext(const char* className)
+  {
+    return call([&](State&)
+                { return className && *className ? 0 : static_cast<int>(RecBadArgument); });
+  }
+
+  void release()
+  {
+    if (_state)
+      Alloc(&*_resource).delete_object(_state);
+    _state = nullptr;
+    _resource.reset();
+  }
+
+  std::optional<HostMemoryResource> _resource;
+  State*                            _state = nullptr;
+};
+
+} // namespace
+
+IRecAPI* CreateRuleEngine()
+{
+  return new (std::nothrow) Engine();
+}
+
+} // namespace Vorn::Rules
+
+extern "C" __attribute__((visibility("default"))) IRecAPI* REC_API_get_interface()
+{
+  return Vorn::Rules::CreateRuleEngine();
+}

@@ -1,0 +1,450 @@
+// The rule engine driven as the engine core and process generation drive it: classes and rules
+// through the views, objects and values through the interface, results read back operation by
+// operation.
+
+#include "rules/RuleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace RuleTest;
+using namespace Vorn::Rules;
+
+namespace
+{
+
+double Tan(double degrees)
+{
+  return std::tan(degrees * std::numbers::pi / 180.0);
+}
+
+const std::string HoleMakingRules = ReadSourceFile("data/fbm/hole_making.rules");
+
+} // namespace
+
+// ---- the bundled hole-making rules -------------------------------------------------------------
+
+TEST(RuleOrder, BundledHoleMakingRulesGiveEachHoleItsOwnSet)
+{
+  Rig rig;
+  ASSERT_FALSE(HoleMakingRules.empty());
+  ASSERT_EQ(rig.select(HoleMakingRules, "hole_making.rules"), 0);
+  rig.hole("H6", 6, 10);
+  rig.hole("H16", 16, 20);
+  rig.drill("T6A", 6, 2);
+  rig.drill("T6B", 6, 5); // the drill most operations use already wins
+  rig.drill("T8", 8, 0);
+  ASSERT_EQ(rig.api->recSetOperationClasses({"hole_making.DRILLING", "hole_making.PRE_DRILLING"}),
+            0);
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+
+  EXPECT_EQ(rig.result(),
+            "SET_1: H6\n"
+            "  hole_making_DRILLING_1 hole_making.DRILLING ref H6/STEP1HOLE tool T6B STD_DRILL "
+            "library allocated query [DB(Dia)] == 6\n"
+            "SET_2: H16\n"
+            "  hole_making_PRE_DRILLING_3 hole_making.PRE_DRILLING ref H16/STEP1HOLE tool T8 "
+            "STD_DRILL library allocated query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+            "  hole_making_DRILLING_2 hole_making.DRILLING ref H16/STEP1HOLE tool STD_DRILL "
+            "STD_DRILL new allocated query [DB(Dia)] == 16\n");
+
+  double depth = 0;
+  bool   isSet = false;
+  ASSERT_EQ(rig.api->recGetDoubleParameter("hole_making_DRILLING_2", 4, "DEPTH", depth, isSet), 0);
+  EXPECT_TRUE(isSet);
+  EXPECT_NEAR(depth, 20 + 8 / Tan(59), 1e-12);
+  ASSERT_EQ(rig.api->recGetDoubleParameter("hole_making_DRILLING_1", 4, "DEPTH", depth, isSet), 0);
+  EXPECT_NEAR(depth, 10 + 3 / Tan(59), 1e-12);
+
+  // One progress line per set, and the process generator's reading of the classes.
+  int setLines = 0;
+  for (const std::string& line : Messages())
+    setLines += line.find("----- Set") != std::string::npos;
+  EXPECT_EQ(setLines, 2);
+  std::string package;
+  EXPECT_EQ(rig.api->recGetClassAttribute(4, "hole_making.DRILLING", "Package", package), 0);
+  EXPECT_EQ(package, "hole_making");
+  std::string unit;
+  EXPECT_EQ(rig.api->recGetParameterAttribute(4, "hole_making.DRILLING", "DEPTH", "Unit", unit), 0);
+  EXPECT_EQ(unit, "Qiv.Length");
+}
+
+TEST(RuleOrder, NothingComputedWhenNoRuleMakesASet)
+{
+  Rig rig;
+  ASSERT_EQ(rig.select(HoleMakingRules, "hole_making.rules"), 0);
+  rig.hole("H40", 40, 10); // larger than any drill rule
+  EXPECT_EQ(rig.api->recComputeOperations(), RecNothingComputed);
+  int sets = -1;
+  EXPECT_EQ(rig.api->recGetOperationSetCount(sets), 0);
+  EXPECT_EQ(sets, 0);
+}
+
+TEST(RuleOrder, LengthsInRulesFollowThePartUnits)
+{
+  Rig rig;
+  ASSERT_EQ(rig.api->recSetStringOption(OptionUnits, "inch"), 0);
+  ASSERT_EQ(rig.select(HoleMakingRules, "hole_making.rules"), 0);
+  rig.hole("H1", 0.25, 1); // 6.35 mm: drilled
+  rig.hole("H2", 0.1, 1);  // 2.54 mm: below 3 mm
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+  EXPECT_EQ(rig.firings(), std::vector<std::string>{"drill f=H1"});
+}
+
+// ---- firing order ------------------------------------------------------------------------------
+
+TEST(RuleOrder, FiringOrder)
+{
+  struct Case
+  {
+    const char*              what;
+    std::vector<std::string> libraries; // selected in this order
+    std::vector<std::string> firings;
+  };
+  const std::vector<Case> cases = {
+      {"priority first, then text order",
+       {"rule low when f: feature.STEP1HOLE() then f.COUNT += 1 end\n"
+        "rule high priority 5 when f: feature.STEP1HOLE(DIAMETER_1 > 5) then f.NAME = \"big\" end\n"
+        "rule second when f: feature.STEP1HOLE(DIAMETER_1 > 5) then f.NAME = \"x\" end\n"},
+       {"high f=H10", "low f=H3", "low f=H10", "second f=H10"}},
+      {"selection order of libraries before text order",
+       {"rule b when f: feature.STEP1HOLE(DIAMETER_1 < 5) then f.NAME = \"b\" end\n",
+        "rule a when f: feature.STEP1HOLE(DIAMETER_1 < 5) then f.NAME = \"a\" end\n"},
+       {"b f=H3", "a f=H3"}},
+      {"older objects first, pairs in creation order",
+       {"rule pair when f: feature.STEP1HOLE() g: feature.STEP1HOLE(DIAMETER_1 > f.DIAMETER_1) "
+        "then end\n"},
+       {"pair f=H3 g=H10"}},
+      {"a negated pattern keeps out what it finds, and lets in once it finds nothing",
+       {"rule largest when f: feature.STEP1HOLE(COUNT == 0) "
+        "not feature.STEP1HOLE(COUNT == 0, DIAMETER_1 > f.DIAMETER_1) then f.COUNT = 1 end\n"},
+       {"largest f=H10", "largest f=H3"}},
+      {"a change lets a rule that fired fire again for the changed object",
+       {"rule mark when f: feature.STEP1HOLE(COUNT < 1) then f.COUNT = 1 end\n"
+        "rule watch priority -1 when f: feature.STEP1HOLE(DEPTH > 0) then end\n"
+        "rule bump priority -2 when f: feature.STEP1HOLE(COUNT == 1, DIAMETER_1 < 5) "
+        "then f.DEPTH += 1 end\n"},
+       {"mark f=H3", "mark f=H10", "watch f=H3", "watch f=H10", "bump f=H3", "watch f=H3"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 2; ++round) // two runs of one engine agree
+    {
+      Rig                 rig;
+      IRecAPI::StringList names;
+      for (const std::string& text : c.libraries)
+      {
+        names.push_back("lib" + std::to_string(names.size() + 1));
+        rig.library.add(names.back(), text, names.back() + ".rules");
+      }
+      ASSERT_EQ(rig.api->recSelectRules(names), 0) << rig.api->recGetErrorText(RecRuleFault);
+      rig.hole("H3", 3, 5);
+      rig.hole("H10", 10, 5);
+      rig.api->recComputeOperations();
+      EXPECT_EQ(rig.firings(), c.firings);
+      Messages().clear();
+      rig.api->recComputeOperations();
+      EXPECT_EQ(rig.firings(), c.firings) << "second run";
+    }
+  }
+}
+
+TEST(RuleOrder, TraceNamesRulePlaceAndObjects)
+{
+  Rig rig;
+  ASSERT_EQ(rig.select(HoleMakingRules, "hole_making.rules", 40), 0);
+  rig.hole("H16", 16, 20);
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+  ASSERT_GE(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[0], "fire 1: rule drill (hole_making.rules:43) f=H16");
+  EXPECT_EQ(Messages()[1], "fire 2: rule predrill (hole_making.rules:55) d=hole_making_DRILLING_1");
+}
+
+TEST(RuleOrder, TwoEnginesInOneProcessAgree)
+{
+  Rig one, two;
+  ASSERT_EQ(one.select(HoleMakingRules, "hole_making.rules"), 0);
+  ASSERT_EQ(two.select(HoleMakingRules, "hole_making.rules"), 0);
+  for (Rig* rig : {&one, &two})
+    for (int i = 0; i < 20; ++i)
+      rig->hole("H" + std::to_string(i), 3 + i, 10);
+  // Interleaved runs: neither engine sees the other's objects or state.
+  ASSERT_EQ(one.api->recComputeOperations(), 0);
+  const std::string first = one.result();
+  ASSERT_EQ(two.api->recComputeOperations(), 0);
+  EXPECT_EQ(two.result(), first);
+  ASSERT_EQ(one.api->recComputeOperations(), 0);
+  EXPECT_EQ(one.result(), first);
+}
+
+// ---- limits, interruption, failed runs -------------------------------------------------------
+
+namespace
+{
+const char* const Raise = "rule raise when f: feature.STEP1HOLE(DEPTH < 100) then\n"
+                          "  f.DEPTH += 1\n"
+                          "  new set S for f\n"
+                          "end\n";
+
+void ExpectUntouched(Rig& rig)
+{
+  double depth = 0;
+  bool   isSet = false;
+  ASSERT_EQ(rig.api->recGetDoubleParameter("H5", 2, "DEPTH", depth, isSet), 0);
+  EXPECT_EQ(depth, 7);
+  int sets = -1;
+  EXPECT_EQ(rig.api->recGetOperationSetCount(sets), RecNothingComputed);
+  std::string cls;
+  EXPECT_EQ(rig.api->recGetObjectClass("hole_making_DRILLING_1", 4, cls), RecUnknownObject);
+}
+} // namespace
+
+TEST(RuleLimit, RuleRaisingWhatItReadsStopsAtTheLimit)
+{
+  Rig rig(2);
+  ASSERT_EQ(rig.api->recSetIntegerOption(OptionFiringLimit, 3), 0);
+  ASSERT_EQ(rig.select(Raise, "limit.rules", 7), 0);
+  rig.hole("H5", 5, 7);
+  EXPECT_EQ(rig.api->recComputeOperations(), RecFiringLimit);
+  EXPECT_EQ(rig.firings().size(), 6u);
+  EXPECT_EQ(rig.api->recGetErrorText(RecFiringLimit),
+            "limit.rules:7:1: rule raise: run stopped at the limit of 6 firings (option 5 = 3 "
+            "times 2) as the rule would fire again");
+  ExpectUntouched(rig);
+}
+
+TEST(RuleLimit, InterruptionAndFaultsLeaveObjectsAsTheyWere)
+{
+  struct Case
+  {
+    const char* what;
+    const char* rules;
+    int         interruptAt;
+    int         status;
+  };
+  const std::vector<Case> cases = {
+      {"interrupted by the user", Raise, 3, RecInterrupted},
+      {"a rule fails after others changed objects",
+       "rule a priority 2 when f: feature.STEP1HOLE() then f.DEPTH = 50; new set S for f;\n"
+       "  new hole_making.DRILLING D in S end\n"
+       "rule b when f: feature.STEP1HOLE(DEPTH == 50) then f.DEPTH = 1 / (f.DEPTH - 50) end\n",
+       0, RecRunFault},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.system.interruptAt = c.interruptAt;
+    ASSERT_EQ(rig.select(c.rules), 0);
+    rig.hole("H5", 5, 7);
+    EXPECT_EQ(rig.api->recComputeOperations(), c.status);
+    ExpectUntouched(rig);
+  }
+}
+
+// ---- faults in rules and wrong calls ----------------------------------------------------------
+
+TEST(RuleErrors, FaultsInRuleTextsAreToldWithFileLineAndColumn)
+{
+  struct Case
+  {
+    const char* rules;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"rule a when f: feature.STEP1HOLE(DIAMETER_1 > 3 @) then end",
+       "e.rules:20:49: rule a: unexpected character '@'"},
+      {"rule a when f: feature.STEP1HOLE() then\n  f.DEPTH = 1\n",
+       "e.rules:22:1: rule a: expected 'end', found end of text"},
+      {"rule a when f: feature.STEP1HOLE() then end\nrule b when f: feature.STEP1HOLE() then\n"
+       "rule c when f: feature.STEP1HOLE() then end",
+       "e.rules:22:1: rule b: expected 'end', found 'rule'"},
+      {"rule a when\n  f: feature.NOPE() then end",
+       "e.rules:21:14: rule a: unknown feature class \"NOPE\""},
+      {"rule a when f: feature.STEP1HOLE(WIDTH > 1) then end",
+       "e.rules:20:34: rule a: class \"STEP1HOLE\" has no parameter \"WIDTH\""},
+      {"rule a when f: feature.STEP1HOLE(NAME == 3) then end",
+       "e.rules:20:39: rule a: text against number"},
+      {"rule a when f: feature.STEP1HOLE() then f.NAME = f.DEPTH end",
+       "e.rules:20:50: rule a: text against number"},
+      {"rule a when f: feature.STEP1HOLE() then g.DEPTH = 1 end",
+       "e.rules:20:41: rule a: expected an action, found 'g'"},
+      {"rule a when f: feature.STEP1HOLE() then tool f STD_DRILL end",
+       "e.rules:20:46: rule a: f is no operation"},
+      {"rule a when f: feature.STEP1HOLE() then new set S for f; tool S STD_DRILL end",
+       "e.rules:20:63: rule a: S is an operation set, not an object"},
+      {"rule a when f: feature.STEP1HOLE(DEPTH > 1 mm + \"x\") then end",
+       "e.rules:20:47: rule a: text against number"},
+      {"rule 5 when", "e.rules:20:6: expected a rule name, found '5'"},
+      {"drill when", "e.rules:20:1: expected 'rule', found 'drill'"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.rules);
+    Rig rig;
+    ASSERT_EQ(rig.select("rule keep when f: feature.STEP1HOLE() then new set S for f end"), 0);
+    EXPECT_EQ(rig.select(c.rules, "e.rules", 20), RecRuleFault);
+    EXPECT_EQ(rig.api->recGetErrorText(RecRuleFault), c.message);
+    // The rules selected before still hold.
+    rig.hole("H5", 5, 7);
+    EXPECT_EQ(rig.api->recComputeOperations(), 0);
+    EXPECT_EQ(rig.firings(), std::vector<std::string>{"keep f=H5"});
+  }
+}
+
+TEST(RuleErrors, FaultsWhileRunningAreToldWhereTheyStand)
+{
+  struct Case
+  {
+    const char* rules;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"rule a when f: feature.STEP1HOLE() then new set S for f\n"
+       "  new hole_making.PRE_DRILLING D in S end",
+       "r.rules:2:3: rule a: operation class \"hole_making.PRE_DRILLING\" is not among the "
+       "operation "
+       "classes of this run"},
+      {"rule a when f: feature.STEP1HOLE() then\n  f.DEPTH = f.DEPTH / (f.COUNT * 2) end",
+       "r.rules:2:21: rule a: division by zero"},
+      {"rule a when f: feature.STEP1HOLE() then f.DEPTH = tcl(\"nope\", D = f.DEPTH) end",
+       "r.rules:1:51: rule a: procedure \"nope\" failed: there is no such procedure"},
+      {"rule a when f: feature.STEP1HOLE() then f.DEPTH = tcl(\"refuse\", D = f.DEPTH) end",
+       "r.rules:1:51: rule a: procedure \"refuse\" failed"},
+      {"rule a when f: feature.STEP1HOLE() then f.NAME = f.NAME end",
+       "r.rules:1:50: rule a: the value given reads a parameter without value"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.rules);
+    Rig rig;
+    rig.system.procedures["refuse"] = [](const std::map<std::string, double>&, double&)
+    { return false; };
+    ASSERT_EQ(rig.select(c.rules, "r.rules"), 0) << rig.api->recGetErrorText(RecRuleFault);
+    rig.hole("H5", 5, 7);
+    ASSERT_EQ(rig.api->recSetOperationClasses({"hole_making.DRILLING"}), 0);
+    EXPECT_EQ(rig.api->recComputeOperations(), RecRunFault);
+    EXPECT_EQ(rig.api->recGetErrorText(RecRunFault), c.message);
+  }
+}
+
+TEST(RuleErrors, ProceduresGetTheirArgumentsAndGiveTheirResult)
+{
+  Rig rig;
+  rig.system.procedures["tool_length"] =
+      [](const std::map<std::string, double>& args, double& result)
+  {
+    result = args.at("DIAMETER") * 10 + args.at("DEPTH");
+    return true;
+  };
+  ASSERT_EQ(
+      rig.select("rule a when f: feature.STEP1HOLE(COUNT == 0) then f.COUNT = 1\n"
+                 "  f.DEPTH = tcl(\"tool_length\", DIAMETER = f.DIAMETER_1, DEPTH = f.DEPTH)\n"
+                 "  new set S for f end"),
+      0);
+  rig.hole("H5", 5, 7);
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+  double depth = 0;
+  bool   isSet = false;
+  rig.api->recGetDoubleParameter("H5", 2, "DEPTH", depth, isSet);
+  EXPECT_EQ(depth, 57);
+}
+
+TEST(RuleErrors, WrongCallsHaveTheirOwnStatus)
+{
+  // Before recInitialize.
+  IRecAPI*            fresh = REC_API_get_interface();
+  IRecAPI::StringList names;
+  EXPECT_EQ(fresh->recSelectRules({"x"}), RecNotInitialized);
+  EXPECT_EQ(fresh->recAddObject("H1", 2, "STEP1HOLE", ""), RecNotInitialized);
+  EXPECT_EQ(fresh->recGetClassNames(2, names), RecNotInitialized);
+  EXPECT_FALSE(fresh->recIsOperationAllocated("x"));
+  fresh->recRelease();
+
+  Rig rig;
+  ASSERT_EQ(rig.select(HoleMakingRules), 0);
+  rig.hole("H5", 5, 7);
+  std::string text;
+  double      value = 0;
+  bool        isSet = false;
+  int         index = 0;
+  struct Case
+  {
+    const char* what;
+    int         status;
+    int         expected;
+  };
+  const std::vector<Case> cases = {
+      {"unknown object", rig.api->recGetObjectClass("H9", 2, text), RecUnknownObject},
+      {"object of another type", rig.api->recGetObjectClass("H5", 4, text), RecWrongType},
+      {"unknown class", rig.api->recAddObject("P1", 2, "NOPE", ""), RecUnknownName},
+      {"object twice", rig.api->recAddObject("H5", 2, "STEP1HOLE", ""), RecObjectExists},
+      {"unknown parameter", rig.api->recSetDoubleParameter("H5", 2, "WIDTH", 1), RecUnknownName},
+      {"text into a number", rig.api->recSetStringParameter("H5", 2, "DEPTH", "x"), RecWrongType},
+      {"number out of a text", rig.api->recGetDoubleParameter("H5", 2, "NAME", value, isSet),
+       RecWrongType},
+      {"unset text", rig.api->recGetStringParameter("H5", 2, "NAME", text), RecNoValue},
+      {"no array", rig.api->recGetArraySize("H5", 2, "DEPTH", index), RecWrongType},
+      {"unknown library", rig.api->recSelectRules({"nowhere"}), RecUnknownLibrary},
+      {"results before a run", rig.api->recGetOperationSetName(0, text), RecNothingComputed},
+      {"unknown option", rig.api->recSetIntegerOption(99, 1), RecBadArgument},
+      {"unknown unit", rig.api->recSetStringOption(OptionUnits, "cubit"), RecBadArgument},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.status, c.expected) << c.what;
+
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+  std::string first, second;
+  EXPECT_EQ(rig.api->recGetOperationSetName(1, text), RecBadIndex);
+  EXPECT_EQ(rig.api->recGetOperationSetOperation(0, 3, text, index), RecBadIndex);
+  EXPECT_EQ(
+      rig.api->recGetReference("hole_making_DRILLING_1", 4, "ZQGeometryFeature", 1, first, second),
+      RecBadIndex);
+  EXPECT_EQ(rig.api->recGetErrorText(RecUnknownObject), "unknown object");
+}
+
+// ---- memory ------------------------------------------------------------------------------------
+
+TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
+{
+  for (long refuseAfter : {-1L, 0L, 3L, 12L, 30L})
+  {
+    SCOPED_TRACE(refuseAfter);
+    CountingMemory memory;
+    {
+      Rig rig;
+      rig.memory.refuseAfter = -1;
+      IRecAPI* api           = REC_API_get_interface();
+      memory.refuseAfter     = refuseAfter;
+      int status = api->recInitialize(nullptr, 1, &CollectMessage, &rig.system, &memory);
+      if (status == 0)
+      {
+        api->recSetObjectModel(&rig.model);
+        rig.library.add("holes", HoleMakingRules, "hole_making.rules");
+        api->recSetRuleLibrary(&rig.library);
+        status = api->recSelectRules({"holes"});
+        for (int i = 0; i < 50 && status == 0; ++i)
+        {
+          const std::string name = "H" + std::to_string(i);
+          status                 = api->recAddObject(name.c_str(), 2, "STEP1HOLE", "");
+          if (status == 0)
+            status = api->recSetDoubleParameter(name.c_str(), 2, "DIAMETER_1", 4 + i % 14);
+          if (status == 0)
+            status = api->recSetDoubleParameter(name.c_str(), 2, "DEPTH", 10);
+        }
+        if (status == 0)
+          status = api->recComputeOperations();
+      }
+      if (refuseAfter < 0)
+        EXPECT_EQ(status, 0);
+      else
+        EXPECT_EQ(status, RecOutOfMemory);
+      EXPECT_GE(memory.total, refuseAfter < 0 ? 40 : refuseAfter);
+      api->recRelease();
+    }
+    EXPECT_EQ(memory.live, 0);
+  }
+}
