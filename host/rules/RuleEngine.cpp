@@ -199,8 +199,8 @@ public:
   explicit State(std::pmr::memory_resource* upstream)
       : pool(upstream), alloc(pool), classKeys(alloc), allowedOperations(alloc), objects(alloc),
         bySerial(alloc), byClass(alloc), sets(alloc), undo(alloc), agenda(alloc), fired(alloc),
-        slots(alloc), setSlots(alloc), dirty(alloc), units("mm", alloc), lastError(alloc),
-        selected(alloc)
+        slots(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
+        negatedWatchers(alloc), lastError(alloc), selected(alloc)
   {
     bySerial.push_back(nullptr);
   }
@@ -330,10 +330,17 @@ public:
   void undoRun()
   {
     clearSets();
-    for (std::size_t s = bySerial.size(); s-- > 1;)
+    for (auto& list : byClass)
+      list.erase(std::remove_if(list.begin(), list.end(), [](const Object* o) { return o->made; }),
+                 list.end());
+    for (std::size_t s = 1; s < bySerial.size(); ++s)
       if (bySerial[s] && bySerial[s]->made)
-        removeObject(bySerial[s]);
-    while (!bySerial.empty() && bySerial.size() > 1 && !bySerial.back())
+      {
+        objects.erase(classKey(bySerial[s]->type, bySerial[s]->name));
+        alloc.delete_object(bySerial[s]);
+        bySerial[s] = nullptr;
+      }
+    while (bySerial.size() > 1 && !bySerial.back())
       bySerial.pop_back();
     for (Saved* saved : undo)
     {
@@ -414,7 +421,6 @@ public:
   // ---- evaluation -----------------------------------------------------------------------------
   double lengthFactor(int unit) const
   {
-    const bool inch = units == "inch";
     if (unit == 1)
       return inch ? 1.0 / 25.4 : 1.0;
     if (unit == 2)
@@ -701,30 +707,38 @@ public:
     match(rule, 0, 0, nullptr, pinPattern, pin, emit);
   }
 
+  void indexRules()
+  {
+    watchers.clear();
+    negatedWatchers.clear();
+    watchers.resize(byClass.size());
+    negatedWatchers.resize(byClass.size());
+    for (std::size_t r = 0; r < rules->rules.size(); ++r)
+    {
+      const Rule& rule = *rules->rules[r];
+      for (std::size_t p = 0; p < rule.patterns.size(); ++p)
+      {
+        const auto cls = static_cast<std::size_t>(rule.patterns[p].classIndex);
+        if (rule.patterns[p].negated)
+        {
+          if (negatedWatchers[cls].empty() || negatedWatchers[cls].back() != static_cast<int>(r))
+            negatedWatchers[cls].push_back(static_cast<int>(r));
+        }
+        else
+          watchers[cls].emplace_back(static_cast<int>(r), static_cast<int>(p));
+      }
+    }
+  }
+
   void collectAfterChanges()
   {
-    for (const Rule* rule : rules->rules)
+    for (Object* object : dirty)
     {
-      bool whole = false;
-      for (const Pattern& pattern : rule->patterns)
-        if (pattern.negated)
-          for (const Object* object : dirty)
-            if (object->cls == pattern.classIndex)
-              whole = true;
-      if (whole)
-      {
-        collect(*rule, -1, nullptr);
-        continue;
-      }
-      for (std::size_t p = 0; p < rule->patterns.size(); ++p)
-      {
-        const Pattern& pattern = rule->patterns[p];
-        if (pattern.negated)
-          continue;
-        for (Object* object : dirty)
-          if (object->cls == pattern.classIndex)
-            collect(*rule, static_cast<int>(p), object);
-      }
+      const auto cls = static_cast<std::size_t>(object->cls);
+      for (int r : negatedWatchers[cls])
+        collect(*rules->rules[static_cast<std::size_t>(r)], -1, nullptr);
+      for (const auto& [r, p] : watchers[cls])
+        collect(*rules->rules[static_cast<std::size_t>(r)], p, object);
     }
     dirty.clear();
   }
@@ -968,6 +982,7 @@ public:
     stopRequested = false;
     slots.assign(rules->maxSlots, nullptr);
     setSlots.assign(rules->maxSlots, nullptr);
+    indexRules();
     const long long limit = static_cast<long long>(options[OptionFiringLimit]) * count;
     try
     {
@@ -976,10 +991,10 @@ public:
       long long firings = 0;
       while (!agenda.empty())
       {
-        Str                key  = std::move(agenda.extract(agenda.begin()).value());
-        const Rule&        rule = *rules->rules[GetBigEndian(key, 4)];
-        Vec<const Object*> tuple(alloc);
-        bool               alive = true;
+        Str         key  = std::move(agenda.extract(agenda.begin()).value());
+        const Rule& rule = *rules->rules[GetBigEndian(key, 4)];
+        tuple.clear();
+        bool alive = true;
         for (std::size_t at = 8; at < key.size(); at += 4)
         {
           const Object* object = bySerial[GetBigEndian(key, at)];
@@ -1053,15 +1068,15 @@ public:
   int                       options[16] = {0, 0, 1, 1, 8, 200, 100003, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   double                    doubleOptions[16] = {};
 
-  std::pmr::map<Str, int>     classKeys;
-  std::pmr::set<Str>          allowedOperations;
-  bool                        restrictOperations = false;
-  std::pmr::map<Str, Object*> objects;
-  Vec<Object*>                bySerial;
-  Vec<Vec<Object*>>           byClass;
-  Vec<OpSet*>                 sets;
-  Vec<Saved*>                 undo;
-  bool                        computed = false;
+  std::pmr::map<Str, int>               classKeys;
+  std::pmr::set<Str>                    allowedOperations;
+  bool                                  restrictOperations = false;
+  std::pmr::unordered_map<Str, Object*> objects;
+  Vec<Object*>                          bySerial;
+  Vec<Vec<Object*>>                     byClass;
+  Vec<OpSet*>                           sets;
+  Vec<Saved*>                           undo;
+  bool                                  computed = false;
 
   RuleSet*                                    rules = nullptr;
   std::pmr::set<Str>                          agenda;
@@ -1069,11 +1084,16 @@ public:
   Vec<Object*>                                slots;
   Vec<OpSet*>                                 setSlots;
   Vec<Object*>                                dirty;
-  std::uint64_t                               clock         = 0;
-  int                                         nameCounter   = 0;
-  bool                                        stopRequested = false;
+  Vec<const Object*>                          tuple;
+  // For each class, the rules with a positive pattern over it (rule, pattern) and the rules with
+  // a negated one: what to look at again when an object of the class changes.
+  Vec<Vec<std::pair<int, int>>> watchers;
+  Vec<Vec<int>>                 negatedWatchers;
+  std::uint64_t                 clock         = 0;
+  int                           nameCounter   = 0;
+  bool                          stopRequested = false;
 
-  Str      units;
+  bool     inch       = false; // lengths of rules are read in inches
   int      lastStatus = 0;
   Str      lastError;
   Vec<Str> selected;
@@ -1517,7 +1537,7 @@ public:
           if (option != OptionUnits || !value ||
               (std::string_view(value) != "mm" && std::string_view(value) != "inch"))
             return static_cast<int>(RecBadArgument);
-          s.units = value;
+          s.inch = std::string_view(value) == "inch";
           return 0;
         });
   }
