@@ -66,11 +66,12 @@ struct Object
   {
   }
 
-  Str        name;
-  int        type = 0;
-  int        cls  = -1;
-  Str        description;
-  Vec<Param> params;
+  Str                         name;
+  int                         type  = 0;
+  int                         cls   = -1;
+  const Customization::Class* klass = nullptr;
+  Str                         description;
+  Vec<Param>                  params;
   // Clock of each parameter's last change; the last entry stands for the object's set.
   Vec<std::uint64_t> stamps;
   std::uint32_t      serial = 0;
@@ -258,22 +259,36 @@ public:
     return it == objects.end() ? nullptr : it->second;
   }
 
+  // Whatever fails on the way (memory), nothing of the object stays behind.
   Object* addObject(std::string_view name, int type, int cls, std::string_view description)
   {
-    Object* object      = alloc.new_object<Object>();
-    object->name        = name;
-    object->type        = type;
-    object->cls         = cls;
-    object->description = description;
-    object->params.reserve(classAt(cls).parameters.size());
-    for (std::size_t i = 0; i < classAt(cls).parameters.size(); ++i)
-      object->params.emplace_back();
-    object->serial = static_cast<std::uint32_t>(bySerial.size());
-    object->stamp  = ++clock;
-    object->stamps.assign(object->params.size() + 1, object->stamp);
+    Object* object = alloc.new_object<Object>();
+    auto&   list   = byClass[static_cast<std::size_t>(cls)];
+    try
+    {
+      object->name        = name;
+      object->type        = type;
+      object->cls         = cls;
+      object->klass       = &classAt(cls);
+      object->description = description;
+      object->params.reserve(classAt(cls).parameters.size());
+      for (std::size_t i = 0; i < classAt(cls).parameters.size(); ++i)
+        object->params.emplace_back();
+      object->serial = static_cast<std::uint32_t>(bySerial.size());
+      object->stamp  = clock + 1;
+      object->stamps.assign(object->params.size() + 1, object->stamp);
+      bySerial.reserve(bySerial.size() + 1);
+      list.reserve(list.size() + 1);
+      objects.emplace(classKey(type, name), object);
+    }
+    catch (...)
+    {
+      alloc.delete_object(object);
+      throw;
+    }
+    ++clock;
     bySerial.push_back(object);
-    byClass[static_cast<std::size_t>(cls)].push_back(object);
-    objects.emplace(classKey(type, name), object);
+    list.push_back(object);
     return object;
   }
 
@@ -443,9 +458,9 @@ public:
         v.text = object->set->name;
       return v;
     }
-    const Param& p = object->params[static_cast<std::size_t>(parameter)];
-    const int vt   = classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].valueType;
-    v.missing      = !p.isSet;
+    const Param& p  = object->params[static_cast<std::size_t>(parameter)];
+    const int    vt = object->klass->parameters[static_cast<std::size_t>(parameter)].valueType;
+    v.missing       = !p.isSet;
     if (vt == Customization::String)
     {
       v.isText = true;
