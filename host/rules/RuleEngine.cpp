@@ -332,9 +332,18 @@ public:
   {
     if (object->made || object->saved >= 0)
       return;
-    Saved* saved  = alloc.new_object<Saved>();
+    undo.reserve(undo.size() + 1);
+    Saved* saved = alloc.new_object<Saved>();
+    try
+    {
+      saved->params = object->params;
+    }
+    catch (...)
+    {
+      alloc.delete_object(saved);
+      throw;
+    }
     saved->object = object;
-    saved->params = object->params;
     saved->usage  = object->usage;
     object->saved = static_cast<int>(undo.size());
     undo.push_back(saved);
@@ -813,12 +822,13 @@ public:
       {
       case Action::NewSet:
       {
+        sets.reserve(sets.size() + 1);
         OpSet* set = alloc.new_object<OpSet>();
-        set->name  = "SET_";
-        set->name += std::to_string(sets.size() + 1);
+        sets.push_back(set); // from here on the set goes with the others
+        set->name = "SET_";
+        set->name += std::to_string(sets.size());
         for (int slot : action.features)
           set->features.push_back(slots[static_cast<std::size_t>(slot)]);
-        sets.push_back(set);
         setSlots[static_cast<std::size_t>(action.slot)] = set;
         break;
       }

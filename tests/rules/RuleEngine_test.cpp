@@ -410,41 +410,50 @@ TEST(RuleErrors, WrongCallsHaveTheirOwnStatus)
 
 TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
 {
-  for (long refuseAfter : {-1L, 0L, 3L, 12L, 30L})
+  // A whole session with the host refusing the n-th block: every refusal fails the call that met
+  // it with the engine's status, and after recRelease no block is left, whatever n was.
+  const auto session = [](long refuseAfter, long& total)
   {
-    SCOPED_TRACE(refuseAfter);
+    Rig            rig;
     CountingMemory memory;
+    memory.refuseAfter = refuseAfter;
+    IRecAPI*   api     = REC_API_get_interface();
+    int        status  = api->recInitialize(nullptr, 1, &CollectMessage, &rig.system, &memory);
+    const auto step    = [&](int s)
     {
-      Rig rig;
-      rig.memory.refuseAfter = -1;
-      IRecAPI* api           = REC_API_get_interface();
-      memory.refuseAfter     = refuseAfter;
-      int status = api->recInitialize(nullptr, 1, &CollectMessage, &rig.system, &memory);
       if (status == 0)
+        status = s;
+    };
+    if (status == 0)
+    {
+      api->recSetObjectModel(&rig.model);
+      rig.library.add("holes", HoleMakingRules, "hole_making.rules");
+      api->recSetRuleLibrary(&rig.library);
+      step(api->recSelectRules({"holes"}));
+      for (int i = 0; i < 6; ++i)
       {
-        api->recSetObjectModel(&rig.model);
-        rig.library.add("holes", HoleMakingRules, "hole_making.rules");
-        api->recSetRuleLibrary(&rig.library);
-        status = api->recSelectRules({"holes"});
-        for (int i = 0; i < 50 && status == 0; ++i)
-        {
-          const std::string name = "H" + std::to_string(i);
-          status                 = api->recAddObject(name.c_str(), 2, "STEP1HOLE", "");
-          if (status == 0)
-            status = api->recSetDoubleParameter(name.c_str(), 2, "DIAMETER_1", 4 + i % 14);
-          if (status == 0)
-            status = api->recSetDoubleParameter(name.c_str(), 2, "DEPTH", 10);
-        }
-        if (status == 0)
-          status = api->recComputeOperations();
+        const std::string name = "H" + std::to_string(i);
+        step(api->recAddObject(name.c_str(), 2, "STEP1HOLE", ""));
+        step(api->recSetDoubleParameter(name.c_str(), 2, "DIAMETER_1", 4 + 3 * i));
+        step(api->recSetDoubleParameter(name.c_str(), 2, "DEPTH", 10));
       }
-      if (refuseAfter < 0)
-        EXPECT_EQ(status, 0);
-      else
-        EXPECT_EQ(status, RecOutOfMemory);
-      EXPECT_GE(memory.total, refuseAfter < 0 ? 40 : refuseAfter);
-      api->recRelease();
+      step(api->recAddObject("T7", 5, "STD_DRILL", ""));
+      step(api->recSetDoubleParameter("T7", 5, "Dia", 7));
+      step(api->recSetOperationClasses({"hole_making.DRILLING", "hole_making.PRE_DRILLING"}));
+      step(api->recComputeOperations());
+      step(api->recComputeOperations());
     }
-    EXPECT_EQ(memory.live, 0);
+    api->recRelease();
+    total = memory.total;
+    EXPECT_EQ(memory.live, 0) << "refusing block " << refuseAfter;
+    return status;
+  };
+  long total = 0;
+  ASSERT_EQ(session(-1, total), 0);
+  ASSERT_GT(total, 50);
+  for (long n = 0; n < total; ++n)
+  {
+    long used = 0;
+    EXPECT_EQ(session(n, used), RecOutOfMemory) << "refusing block " << n;
   }
 }
