@@ -28,6 +28,9 @@ const std::vector<Command>& Commands()
        "list a knowledge library's classes, members and rules (the bundled one by default); "
        "with --feature, a feature of TYPE as a record carries it and the types it maps to",
        &RunKnowledge},
+      {"rules", "[FILE] [--feature TYPE NAME=VALUE...]...",
+       "list a rule library's rules, or the operation sets its rules make for the features given",
+       &RunRules},
   };
   return commands;
 }

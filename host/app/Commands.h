@@ -51,4 +51,5 @@ int RunKnowledge(Session& session, const std::vector<std::string>& args);
 // The --feature form of knowledge (cmd_knowledge_feature.cpp).
 int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std::string& file,
                         const std::vector<std::string>& args);
+int RunRules(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

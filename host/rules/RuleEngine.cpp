@@ -1710,7 +1710,13 @@ public:
     return call(
         [&](State& s)
         {
-          text = std::to_string(s.rules ? s.rules->rules.size() : 0) + " rules selected";
+          // The selected rules in their order, one line each: name, priority, file and line,
+          // separated by tabs.
+          text.clear();
+          if (s.rules)
+            for (const Rule* rule : s.rules->rules)
+              text += std::string(rule->name) + "\t" + std::to_string(rule->priority) + "\t" +
+                      std::string(rule->file) + "\t" + std::to_string(rule->line) + "\n";
           return 0;
         });
   }

@@ -502,4 +502,49 @@ TEST(Camhost, KnowledgeFeatureShowsRecordAttributesAndMappedTypes)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind(row.err, 0), 0u) << run.err;
   }
+// The rule engine from the command line: the bundled rules listed, the sets they make for features
+// given on the command line, and faulty or endless rules told with the engine's message.
+TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
+{
+  const ProcessRun list = runCamhost({"rules"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("  drill                    priority 10     line 4\n"
+                          "  predrill                 priority 5      line 16\n"
+                          "rule libraries 1, rules 2\n"),
+            std::string::npos)
+      << list.out;
+
+  const ProcessRun run = runCamhost({"rules", "--feature", "STEP1HOLE", "DIAMETER_1=16", "DEPTH=20",
+                                     "--feature", "STEP1HOLE", "DIAMETER_1=40", "DEPTH=20"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("set SET_1: F1\n"
+                         "  hole_making_PRE_DRILLING_2 hole_making.PRE_DRILLING tool STD_DRILL "
+                         "(STD_DRILL, new) query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+                         "  hole_making_DRILLING_1 hole_making.DRILLING tool STD_DRILL (STD_DRILL, "
+                         "new) query [DB(Dia)] == 16\n"
+                         "operation sets 1, operations 2\n"),
+            std::string::npos)
+      << run.out;
+
+  struct Case
+  {
+    const char* rules;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"rule a when f: feature.STEP1HOLE(DEPTH > 0 @) then end\n",
+       ":1:44: rule a: unexpected character '@'\n"},
+      {"rule a when f: feature.STEP1HOLE(DEPTH > 0) then\n  f.DEPTH += 1\nend\n",
+       ":1:1: rule a: run stopped at the limit of 200 firings (option 5 = 200 times 1) as the rule "
+       "would fire again\n"},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string path = ::testing::TempDir() + "camhost_faulty.rules";
+    std::ofstream(path) << c.rules;
+    const ProcessRun faulty = runCamhost({"rules", path, "--feature", "STEP1HOLE", "DEPTH=1"});
+    EXPECT_EQ(faulty.exitCode, 2);
+    EXPECT_EQ(faulty.err, "camhost: " + path + c.message);
+  }
+  EXPECT_EQ(runCamhost({"rules", "--feature"}).exitCode, 2);
 }

@@ -1,0 +1,297 @@
+// camhost rules [FILE] [--feature TYPE NAME=VALUE...]...: the rules of a rule library (the bundled
+// hole-making rules without FILE) with their priorities and lines; with features, the operation
+// sets the rule engine computes for them: operations with class, tool, tool class and tool query.
+// The classes are those of the bundled customization base and hole-making knowledge library. A
+// faulty rule, or a run the engine stops, is told with the engine's message and exit code 2.
+#include "Commands.h"
+
+#include "fbm/IQivRecCustomization.h"
+#include "fbm/IQivRecRuleLibrary.h"
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+#include "fbm/QivValues.h"
+#include "rules/RecEngineLoader.h"
+#include "rules/RuleEngine.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace Vorn::App
+{
+namespace
+{
+std::string dataDir()
+{
+  char          buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0)
+    return "data/fbm";
+  std::string self(buffer, static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/')) + "/../data/fbm";
+}
+
+// The rule engine's view of the loaded knowledge: features, operations and tools with the members
+// a rule can read (numbers, texts, integer and text lists, object lists as references).
+class KnowledgeView final : public IQivRecCustomization
+{
+public:
+  explicit KnowledgeView(const QivKnowledgeLibrary& library)
+  {
+    const QivClass* feature   = QivFbmObjectModel::getBaseClass("Fbm.Feature");
+    const QivClass* operation = QivFbmObjectModel::getBaseClass("Fbm.Operation");
+    const QivClass* tool      = QivFbmObjectModel::getBaseClass("Fbm.Tool");
+    for (const auto& cls : library.getClasses())
+    {
+      Class view;
+      if (cls->inherits(feature))
+      {
+        view.type = 2;
+        view.name = cls->getSimpleName();
+      }
+      else if (cls->inherits(operation))
+      {
+        view.type = 4;
+        view.name = cls->getPackageName() + "." + cls->getSimpleName();
+      }
+      else if (cls->inherits(tool))
+      {
+        view.type = 5;
+        view.name = cls->getSimpleName();
+      }
+      else
+        continue;
+      view.attributes["Package"]         = cls->getPackageName();
+      view.attributes["PackageRevision"] = cls->getPackageRevision();
+      for (const auto& [name, member] : cls->getMembers())
+      {
+        Parameter p;
+        p.name              = name;
+        const QivClass*   t = member->getType();
+        const std::string n = t->getName();
+        if (n == "Qiv.Integer" || n == "Qiv.Boolean")
+          p.valueType = Integer;
+        else if (n == "Qiv.Double" || n == "Qiv.Length" || n == "Qiv.Angle" || n == "Qiv.Area")
+          p.valueType = Double;
+        else if (n == "Qiv.String")
+          p.valueType = String;
+        else if (const auto* list = dynamic_cast<const QivListClass*>(t))
+          p.valueType = list->getItemClass()->getName() == "Qiv.String" ? StringList : IntegerList;
+        else if (dynamic_cast<const QivObjListClass*>(t))
+        {
+          p.valueType     = ReferenceList;
+          p.referenceType = name;
+        }
+        else
+          continue;
+        if (n == "Qiv.Length" || n == "Qiv.Angle" || n == "Qiv.Area")
+          p.attributes["Unit"] = n;
+        view.parameters.push_back(p);
+      }
+      _classes.push_back(view);
+    }
+  }
+  const std::vector<Class>& recClasses() const override { return _classes; }
+
+private:
+  std::vector<Class> _classes;
+};
+
+class FileRules final : public IQivRecRuleLibrary
+{
+public:
+  std::vector<Library>        libraries;
+  const std::vector<Library>& recLibraries() const override { return libraries; }
+};
+
+class HeapMemory final : public IRecMemory
+{
+public:
+  void* allocateOnHeap(std::size_t count, std::size_t size) override
+  {
+    return std::calloc(count, size);
+  }
+  void free(void* block) override { std::free(block); }
+  bool destroyHeap() override { return true; }
+};
+
+struct Feature
+{
+  std::string                                      type;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+int usage(Session& session, const std::string& why)
+{
+  std::fprintf(session.err, "camhost: rules: %s\n", why.c_str());
+  return 2;
+}
+
+std::string libraryName(const std::string& file)
+{
+  std::string name = file.substr(file.rfind('/') + 1);
+  return name.substr(0, name.find('.'));
+}
+} // namespace
+
+int RunRules(Session& session, const std::vector<std::string>& args)
+{
+  std::string          file;
+  std::vector<Feature> features;
+  for (std::size_t i = 0; i < args.size(); ++i)
+  {
+    if (args[i] == "--feature")
+    {
+      if (i + 1 >= args.size())
+        return usage(session, "--feature needs a feature type");
+      features.push_back({args[++i], {}});
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0 &&
+             args[i + 1].find('=') != std::string::npos)
+      {
+        const std::string& pair = args[++i];
+        features.back().values.emplace_back(pair.substr(0, pair.find('=')),
+                                            pair.substr(pair.find('=') + 1));
+      }
+    }
+    else if (file.empty() && args[i].rfind("--", 0) != 0)
+      file = args[i];
+    else
+      return usage(session, "unexpected argument " + args[i]);
+  }
+  const std::string dir = dataDir();
+  if (file.empty())
+    file = dir + "/hole_making.rules";
+  std::ifstream in(file);
+  if (!in)
+    return usage(session, "cannot read " + file);
+  std::ostringstream text;
+  text << in.rdbuf();
+
+  QivDynObjectModel model;
+  try
+  {
+    model.loadCustomizationBase(dir + "/customization_base.xml");
+    model.loadKnowledgeLibrary(dir + "/hole_making_knowledge.xml");
+  }
+  catch (const QivException& e)
+  {
+    return usage(session, e.getMessage());
+  }
+  const KnowledgeView view(model.getKnowledgeLibrary());
+  FileRules           rules;
+  rules.libraries.push_back({libraryName(file), text.str(), file, 1});
+
+  std::string reason;
+  IRecAPI*    engine = Vorn::Rules::LoadRuleEngine(Vorn::Rules::EngineLibrary, reason);
+  if (!engine)
+    return usage(session, reason);
+  HeapMemory memory;
+  const auto fail = [&](int status)
+  {
+    std::fprintf(session.err, "camhost: %s\n", engine->recGetErrorText(status).c_str());
+    engine->recRelease();
+    return 2;
+  };
+  int status =
+      engine->recInitialize(nullptr, static_cast<int>(std::max<std::size_t>(1, features.size())),
+                            nullptr, nullptr, &memory);
+  if (status)
+    return fail(status);
+  engine->recSetObjectModel(&view);
+  engine->recSetRuleLibrary(&rules);
+  if ((status = engine->recSelectRules({rules.libraries.front().name})) != 0)
+    return fail(status);
+
+  if (features.empty())
+  {
+    std::string listing;
+    engine->recPrepare(listing);
+    std::fprintf(session.out, "Rule library %s (%s)\n", rules.libraries.front().name.c_str(),
+                 file.c_str());
+    std::istringstream lines(listing);
+    std::string        line;
+    int                count = 0;
+    while (std::getline(lines, line))
+    {
+      std::istringstream fields(line);
+      std::string        name, priority, source, number;
+      std::getline(fields, name, '\t');
+      std::getline(fields, priority, '\t');
+      std::getline(fields, source, '\t');
+      std::getline(fields, number, '\t');
+      std::fprintf(session.out, "  %-24s priority %-6s line %s\n", name.c_str(), priority.c_str(),
+                   number.c_str());
+      ++count;
+    }
+    std::fprintf(session.out, "rule libraries 1, rules %d\n", count);
+    engine->recRelease();
+    return 0;
+  }
+
+  for (std::size_t f = 0; f < features.size(); ++f)
+  {
+    const std::string name = "F" + std::to_string(f + 1);
+    if ((status = engine->recAddObject(name.c_str(), 2, features[f].type.c_str(), name.c_str())))
+      return fail(status);
+    for (const auto& [parameter, value] : features[f].values)
+    {
+      char*        end    = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      status =
+          (end && *end == '\0' && !value.empty())
+              ? engine->recSetDoubleParameter(name.c_str(), 2, parameter.c_str(), number)
+              : engine->recSetStringParameter(name.c_str(), 2, parameter.c_str(), value.c_str());
+      if (status)
+        return fail(status);
+    }
+  }
+  IRecAPI::StringList classes;
+  engine->recGetClassNames(4, classes);
+  engine->recSetOperationClasses(classes);
+  status = engine->recComputeOperations();
+  if (status != 0 && status != Vorn::Rules::RecNothingComputed)
+    return fail(status);
+  int sets = 0, operations = 0;
+  engine->recGetOperationSetCount(sets);
+  for (int s = 0; s < sets; ++s)
+  {
+    std::string setName;
+    int         count = 0;
+    engine->recGetOperationSetName(s, setName);
+    std::fprintf(session.out, "set %s:", setName.c_str());
+    engine->recGetOperationSetFeatureCount(s, count);
+    for (int i = 0; i < count; ++i)
+    {
+      std::string feature;
+      engine->recGetOperationSetFeature(s, i, feature);
+      std::fprintf(session.out, " %s", feature.c_str());
+    }
+    std::fprintf(session.out, "\n");
+    engine->recGetOperationSetOperationCount(s, count);
+    for (int i = 0; i < count; ++i, ++operations)
+    {
+      std::string op, cls, tool, toolClass;
+      int         type  = 0;
+      bool        isNew = false;
+      engine->recGetOperationSetOperation(s, i, op, type);
+      engine->recGetObjectClass(op.c_str(), type, cls);
+      std::fprintf(session.out, "  %s %s", op.c_str(), cls.c_str());
+      if (engine->recGetOperationTool(op.c_str(), tool, toolClass, isNew) == 0)
+        std::fprintf(session.out, " tool %s (%s%s)", tool.c_str(), toolClass.c_str(),
+                     isNew ? ", new" : "");
+      IRecAPI::StringList terms;
+      engine->recGetToolQueryTerms(op.c_str(), "[DB(%s)]", " AND ", terms);
+      for (std::size_t t = 0; t < terms.size(); ++t)
+        std::fprintf(session.out, "%s%s", t ? " AND " : " query ", terms[t].c_str());
+      std::fprintf(session.out, "\n");
+    }
+  }
+  std::fprintf(session.out, "operation sets %d, operations %d\n", sets, operations);
+  engine->recRelease();
+  return 0;
+}
+} // namespace Vorn::App
