@@ -129,6 +129,13 @@ struct Value
   std::string_view text;
 };
 
+// Room for one more element, growing as push_back would, so that the push itself cannot fail.
+template <class V> void MakeRoom(V& v)
+{
+  if (v.size() == v.capacity())
+    v.reserve(v.size() * 2 + 8);
+}
+
 void PutBigEndian(Str& key, std::uint32_t value)
 {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -277,8 +284,8 @@ public:
       object->serial = static_cast<std::uint32_t>(bySerial.size());
       object->stamp  = clock + 1;
       object->stamps.assign(object->params.size() + 1, object->stamp);
-      bySerial.reserve(bySerial.size() + 1);
-      list.reserve(list.size() + 1);
+      MakeRoom(bySerial);
+      MakeRoom(list);
       objects.emplace(classKey(type, name), object);
     }
     catch (...)
@@ -332,7 +339,7 @@ public:
   {
     if (object->made || object->saved >= 0)
       return;
-    undo.reserve(undo.size() + 1);
+    MakeRoom(undo);
     Saved* saved = alloc.new_object<Saved>();
     try
     {
@@ -822,7 +829,7 @@ public:
       {
       case Action::NewSet:
       {
-        sets.reserve(sets.size() + 1);
+        MakeRoom(sets);
         OpSet* set = alloc.new_object<OpSet>();
         sets.push_back(set); // from here on the set goes with the others
         set->name = "SET_";
