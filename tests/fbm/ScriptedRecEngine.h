@@ -167,8 +167,11 @@ public:
   int recGetOperationSetFeature(int, int, std::string&) override { return 1; }
   bool recIsOperationAllocated(const char*) override { return false; }
   int  recGetOperationTool(const char*, std::string&, std::string&, bool&) override { return 1; }
-  int  recGetToolQueryTerms(const char*, const char*, StringList&) override { return 1; }
-  int  recPrepare(std::string&) override { return 1; }
+  int  recGetToolQueryTerms(const char*, const char*, const char*, StringList&) override
+  {
+    return 1;
+  }
+  int         recPrepare(std::string&) override { return 1; }
   std::string recGetErrorText(int status) override { return "status " + std::to_string(status); }
   int         recSetObjectModel(const IQivRecCustomization*) override { return 1; }
   int         recGetRuleLibrary(const IQivRecRuleLibrary*&) override { return 1; }
