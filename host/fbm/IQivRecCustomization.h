@@ -17,6 +17,21 @@ struct QivFbmInferenceRule;
 class IQivRecCustomization
 {
 public:
+  // A parameter of a class as rules read and write it. Value types: 1 integer, 2 double, 3 text,
+  // 4 integer list, 5 text list, 6 references (entries of two texts, `referenceType` naming what
+  // they refer to). An access level of 2 or more is not for the process generator.
+  struct Parameter
+  {
+    std::string name;
+    int         valueType   = 2;
+    int         accessLevel = 0;
+    std::string referenceType;
+  };
+  // The parameters of the class (of that kind), inherited ones first; empty for an unknown class.
+  virtual std::vector<Parameter> getParameters(int /*kind*/, const std::string& /*className*/) const
+  {
+    return {};
+  }
   // Qualified names ("feature.HOLE_ROUND_STRAIGHT") of the concrete classes of the kind, in tree
   // order; empty for a kind without classes.
   virtual std::vector<std::string> getClassNames(int kind) const = 0;
@@ -35,6 +50,17 @@ protected:
 class IQivRecRuleLibrary
 {
 public:
+  // A rule library's text as the rule engine reads it, with the file and the line of that file on
+  // which the text begins, so that a fault is told where it stands.
+  struct RuleText
+  {
+    std::string name;
+    std::string text;
+    std::string file;
+    int         firstLine = 1;
+  };
+  // The rule libraries' texts, in library order.
+  virtual std::vector<RuleText> getRuleTexts() const { return {}; }
   // The operation sets, in library and rule order.
   virtual std::vector<const QivFbmInferenceRule*> getRules() const = 0;
   virtual ~IQivRecRuleLibrary()                                    = default;
