@@ -2,7 +2,6 @@
 // the same operation sets: 10,000 features of 20 classes, 200 rules (10 diameter bands a class).
 
 #include "fbm/IQivRecCustomization.h"
-#include "fbm/IQivRecRuleLibrary.h"
 #include "rules/IRecAPI.h"
 
 #include <benchmark/benchmark.h>
@@ -21,31 +20,36 @@ constexpr int Classes = 20, Bands = 10, Features = 10000;
 
 struct Model final : IQivRecCustomization
 {
-  std::vector<Class> classes;
-  Model()
+  std::vector<std::string> getClassNames(int kind) const override
   {
-    for (int c = 0; c < Classes; ++c)
-    {
-      Class cls;
-      cls.type = 2;
-      cls.name = "HOLE" + std::to_string(c);
-      cls.parameters.push_back({"DIAMETER", Double, 0, {}, {}});
-      cls.parameters.push_back({"DEPTH", Double, 0, {}, {}});
-      classes.push_back(cls);
-    }
-    Class op;
-    op.type = 4;
-    op.name = "mill.DRILLING";
-    op.parameters.push_back({"DEPTH", Double, 0, {}, {}});
-    op.parameters.push_back({"BAND", Integer, 0, {}, {}});
-    classes.push_back(op);
+    std::vector<std::string> names;
+    if (kind == 2)
+      for (int c = 0; c < Classes; ++c)
+        names.push_back("feature.HOLE" + std::to_string(c));
+    if (kind == 4)
+      names.push_back("mill.DRILLING");
+    return names;
   }
-  const std::vector<Class>& recClasses() const override { return classes; }
+  bool getClassAttribute(int, const std::string&, const std::string&, std::string&) const override
+  {
+    return false;
+  }
+  bool getParameterAttribute(int, const std::string&, const std::string&, const std::string&,
+                             std::string&) const override
+  {
+    return false;
+  }
+  std::vector<Parameter> getParameters(int kind, const std::string&) const override
+  {
+    if (kind == 2)
+      return {{"DIAMETER", 2, 0, {}}, {"DEPTH", 2, 0, {}}};
+    return {{"DEPTH", 2, 0, {}}, {"BAND", 1, 0, {}}};
+  }
 };
 
 struct Library final : IQivRecRuleLibrary
 {
-  std::vector<IQivRecRuleLibrary::Library> libraries;
+  std::vector<RuleText> libraries;
   Library()
   {
     std::string text;
@@ -60,10 +64,8 @@ struct Library final : IQivRecRuleLibrary
                 std::to_string(b) + " } end\n";
     libraries.push_back({"bench", text, "bench.rules", 1});
   }
-  const std::vector<IQivRecRuleLibrary::Library>& recLibraries() const override
-  {
-    return libraries;
-  }
+  std::vector<const QivFbmInferenceRule*> getRules() const override { return {}; }
+  std::vector<RuleText>                   getRuleTexts() const override { return libraries; }
 };
 
 struct Memory final : IRecMemory

@@ -6,7 +6,6 @@
 #include "Commands.h"
 
 #include "fbm/IQivRecCustomization.h"
-#include "fbm/IQivRecRuleLibrary.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
@@ -19,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace Vorn::App
@@ -35,8 +35,9 @@ std::string dataDir()
   return self.substr(0, self.rfind('/')) + "/../data/fbm";
 }
 
-// The rule engine's view of the loaded knowledge: features, operations and tools with the members
-// a rule can read (numbers, texts, integer and text lists, object lists as references).
+// The rule engine's view of the loaded knowledge: concrete features, operations and tools by
+// qualified name, with the members a rule can read (numbers, texts, integer and text lists, object
+// lists as references) and the quantity of each number.
 class KnowledgeView final : public IQivRecCustomization
 {
 public:
@@ -47,26 +48,16 @@ public:
     const QivClass* tool      = QivFbmObjectModel::getBaseClass("Fbm.Tool");
     for (const auto& cls : library.getClasses())
     {
-      Class view;
-      if (cls->inherits(feature))
-      {
-        view.type = 2;
-        view.name = cls->getSimpleName();
-      }
-      else if (cls->inherits(operation))
-      {
-        view.type = 4;
-        view.name = cls->getPackageName() + "." + cls->getSimpleName();
-      }
-      else if (cls->inherits(tool))
-      {
-        view.type = 5;
-        view.name = cls->getSimpleName();
-      }
-      else
+      Entry entry;
+      entry.kind = cls->inherits(feature)     ? 2
+                   : cls->inherits(operation) ? 4
+                   : cls->inherits(tool)      ? 5
+                                              : 0;
+      if (!entry.kind || cls->isAbstract())
         continue;
-      view.attributes["Package"]         = cls->getPackageName();
-      view.attributes["PackageRevision"] = cls->getPackageRevision();
+      entry.name                          = cls->getName();
+      entry.attributes["Package"]         = cls->getPackageName();
+      entry.attributes["PackageRevision"] = cls->getPackageRevision();
       for (const auto& [name, member] : cls->getMembers())
       {
         Parameter p;
@@ -74,38 +65,85 @@ public:
         const QivClass*   t = member->getType();
         const std::string n = t->getName();
         if (n == "Qiv.Integer" || n == "Qiv.Boolean")
-          p.valueType = Integer;
+          p.valueType = 1;
         else if (n == "Qiv.Double" || n == "Qiv.Length" || n == "Qiv.Angle" || n == "Qiv.Area")
-          p.valueType = Double;
+          p.valueType = 2;
         else if (n == "Qiv.String")
-          p.valueType = String;
+          p.valueType = 3;
         else if (const auto* list = dynamic_cast<const QivListClass*>(t))
-          p.valueType = list->getItemClass()->getName() == "Qiv.String" ? StringList : IntegerList;
+          p.valueType = list->getItemClass()->getName() == "Qiv.String" ? 5 : 4;
         else if (dynamic_cast<const QivObjListClass*>(t))
         {
-          p.valueType     = ReferenceList;
+          p.valueType     = 6;
           p.referenceType = name;
         }
         else
           continue;
         if (n == "Qiv.Length" || n == "Qiv.Angle" || n == "Qiv.Area")
-          p.attributes["Unit"] = n;
-        view.parameters.push_back(p);
+          entry.units[name] = n;
+        entry.parameters.push_back(p);
       }
-      _classes.push_back(view);
+      _entries.push_back(entry);
     }
   }
-  const std::vector<Class>& recClasses() const override { return _classes; }
+
+  std::vector<std::string> getClassNames(int kind) const override
+  {
+    std::vector<std::string> names;
+    for (const Entry& e : _entries)
+      if (e.kind == kind)
+        names.push_back(e.name);
+    return names;
+  }
+  bool getClassAttribute(int kind, const std::string& className, const std::string& attribute,
+                         std::string& value) const override
+  {
+    const Entry* e = find(kind, className);
+    if (!e || !e->attributes.count(attribute))
+      return false;
+    value = e->attributes.at(attribute);
+    return true;
+  }
+  bool getParameterAttribute(int kind, const std::string& className, const std::string& parameter,
+                             const std::string& attribute, std::string& value) const override
+  {
+    const Entry* e = find(kind, className);
+    if (!e || attribute != "Unit" || !e->units.count(parameter))
+      return false;
+    value = e->units.at(parameter);
+    return true;
+  }
+  std::vector<Parameter> getParameters(int kind, const std::string& className) const override
+  {
+    const Entry* e = find(kind, className);
+    return e ? e->parameters : std::vector<Parameter>();
+  }
 
 private:
-  std::vector<Class> _classes;
+  struct Entry
+  {
+    int                                kind = 0;
+    std::string                        name;
+    std::map<std::string, std::string> attributes;
+    std::map<std::string, std::string> units;
+    std::vector<Parameter>             parameters;
+  };
+  const Entry* find(int kind, const std::string& name) const
+  {
+    for (const Entry& e : _entries)
+      if (e.kind == kind && e.name == name)
+        return &e;
+    return nullptr;
+  }
+  std::vector<Entry> _entries;
 };
 
 class FileRules final : public IQivRecRuleLibrary
 {
 public:
-  std::vector<Library>        libraries;
-  const std::vector<Library>& recLibraries() const override { return libraries; }
+  std::vector<RuleText>                   libraries;
+  std::vector<const QivFbmInferenceRule*> getRules() const override { return {}; }
+  std::vector<RuleText>                   getRuleTexts() const override { return libraries; }
 };
 
 class HeapMemory final : public IRecMemory

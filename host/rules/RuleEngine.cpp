@@ -11,7 +11,6 @@
 #include "rules/RuleEngine.h"
 
 #include "fbm/IQivRecCustomization.h"
-#include "fbm/IQivRecRuleLibrary.h"
 #include "rules/RuleLanguage.h"
 #include "rules/RuleMemory.h"
 
@@ -28,7 +27,7 @@ namespace Vorn::Rules
 namespace
 {
 
-using Customization = IQivRecCustomization;
+using Customization = ValueType;
 
 struct Param
 {
@@ -66,12 +65,12 @@ struct Object
   {
   }
 
-  Str                         name;
-  int                         type  = 0;
-  int                         cls   = -1;
-  const Customization::Class* klass = nullptr;
-  Str                         description;
-  Vec<Param>                  params;
+  Str              name;
+  int              type  = 0;
+  int              cls   = -1;
+  const ClassInfo* klass = nullptr;
+  Str              description;
+  Vec<Param>       params;
   // Clock of each parameter's last change; the last entry stands for the object's set.
   Vec<std::uint64_t> stamps;
   std::uint32_t      serial = 0;
@@ -205,9 +204,9 @@ class State final : public ClassCatalog
 {
 public:
   explicit State(std::pmr::memory_resource* upstream)
-      : pool(upstream), alloc(pool), classKeys(alloc), allowedOperations(alloc), objects(alloc),
-        bySerial(alloc), byClass(alloc), sets(alloc), undo(alloc), agenda(alloc), fired(alloc),
-        slots(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
+      : pool(upstream), alloc(pool), classes(alloc), classKeys(alloc), allowedOperations(alloc),
+        objects(alloc), bySerial(alloc), byClass(alloc), sets(alloc), undo(alloc), agenda(alloc),
+        fired(alloc), slots(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
         negatedWatchers(alloc), lastError(alloc), selected(alloc)
   {
     bySerial.push_back(nullptr);
@@ -216,6 +215,8 @@ public:
   {
     clearObjects();
     dropRules();
+    for (ClassInfo* info : classes)
+      alloc.delete_object(info);
   }
 
   // ---- classes --------------------------------------------------------------------------------
@@ -229,33 +230,60 @@ public:
   }
   int findClass(int type, std::string_view name) const override
   {
-    if (!model)
-      return -1;
     const auto it = classKeys.find(classKey(type, name));
-    return it == classKeys.end() ? -1 : it->second;
+    return it == classKeys.end() || it->second < 0 ? -1 : it->second;
   }
-  const Customization::Class& classAt(int index) const override
+  const ClassInfo& classAt(int index) const override
   {
-    return model->recClasses()[static_cast<std::size_t>(index)];
+    return *classes[static_cast<std::size_t>(index)];
   }
   bool isOperationClassAllowed(int index) const override
   {
-    return !restrictOperations || allowedOperations.count(Str(classAt(index).name, alloc)) > 0;
+    return !restrictOperations || allowedOperations.count(classAt(index).name) > 0;
   }
 
-  void setModel(const Customization* customization)
+  // Reads the classes of every kind from the view. A class is found by its qualified name, and by
+  // the name after its package as long as no other class of its kind has that name too.
+  void setModel(const IQivRecCustomization* customization)
   {
     clearObjects();
     dropRules();
     selected.clear();
     classKeys.clear();
     byClass.clear();
+    for (ClassInfo* info : classes)
+      alloc.delete_object(info);
+    classes.clear();
     model = customization;
     if (!model)
       return;
-    const auto& classes = model->recClasses();
-    for (std::size_t i = 0; i < classes.size(); ++i)
-      classKeys.emplace(classKey(classes[i].type, classes[i].name), static_cast<int>(i));
+    for (int kind = 1; kind <= GeometryType; ++kind)
+      for (const std::string& name : model->getClassNames(kind))
+      {
+        MakeRoom(classes);
+        ClassInfo* info = alloc.new_object<ClassInfo>();
+        classes.push_back(info);
+        info->type = kind;
+        info->name = name;
+        for (const auto& parameter : model->getParameters(kind, name))
+        {
+          ParamInfo& p    = info->parameters.emplace_back();
+          p.name          = parameter.name;
+          p.valueType     = parameter.valueType;
+          p.accessLevel   = parameter.accessLevel;
+          p.referenceType = parameter.referenceType;
+        }
+        const int index                 = static_cast<int>(classes.size()) - 1;
+        classKeys[classKey(kind, name)] = index;
+        const std::size_t dot           = name.rfind('.');
+        if (dot != std::string::npos)
+        {
+          const auto [it, added] = classKeys.emplace(classKey(kind, name.substr(dot + 1)), index);
+          if (!added && it->second >= 0 && it->second != index &&
+              classAt(it->second).name != std::string_view(name).substr(dot + 1))
+            it->second = -1; // two classes of the kind share the short name
+        }
+      }
     byClass.resize(classes.size());
   }
 
@@ -404,10 +432,11 @@ public:
     int      order = 0;
     try
     {
+      const std::vector<IQivRecRuleLibrary::RuleText> texts = library->getRuleTexts();
       for (const std::string& name : names)
       {
-        const IQivRecRuleLibrary::Library* found = nullptr;
-        for (const auto& candidate : library->recLibraries())
+        const IQivRecRuleLibrary::RuleText* found = nullptr;
+        for (const auto& candidate : texts)
           if (candidate.name == name)
             found = &candidate;
         if (!found)
@@ -793,7 +822,8 @@ public:
     if (add && !p.isSet)
       runFault(rule, loc,
                "parameter \"" +
-                   classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].name +
+                   std::string(
+                       classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].name) +
                    "\" of " + std::string(object->name) + " has no value to add to");
     if (vt == Customization::String)
       p.text = value.text;
@@ -843,7 +873,7 @@ public:
       {
         if (!isOperationClassAllowed(action.classIndex))
           runFault(rule, action.loc,
-                   "operation class \"" + classAt(action.classIndex).name +
+                   "operation class \"" + std::string(classAt(action.classIndex).name) +
                        "\" is not among the operation classes of this run");
         OpSet*  set    = nullptr;
         Object* before = nullptr;
@@ -1092,14 +1122,15 @@ public:
   std::pmr::memory_resource* pool;
   Alloc                      alloc;
 
-  const Customization*      model       = nullptr;
-  const IQivRecRuleLibrary* library     = nullptr;
-  IRecOperationSystem*      system      = nullptr;
-  RecMessageCallback        messages    = nullptr;
-  int                       count       = 1;
-  int                       options[16] = {0, 0, 1, 1, 8, 200, 100003, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double                    doubleOptions[16] = {};
+  const IQivRecCustomization* model       = nullptr;
+  const IQivRecRuleLibrary*   library     = nullptr;
+  IRecOperationSystem*        system      = nullptr;
+  RecMessageCallback          messages    = nullptr;
+  int                         count       = 1;
+  int                         options[16] = {0, 0, 1, 1, 8, 200, 100003, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double                      doubleOptions[16] = {};
 
+  Vec<ClassInfo*>                       classes;
   std::pmr::map<Str, int>               classKeys;
   std::pmr::set<Str>                    allowedOperations;
   bool                                  restrictOperations = false;
@@ -1222,9 +1253,9 @@ public:
           if (!s.model)
             return s.fail(RecNoObjectModel, GenericText(RecNoObjectModel));
           names.clear();
-          for (const auto& cls : s.model->recClasses())
-            if (cls.type == type)
-              names.push_back(cls.name);
+          for (const ClassInfo* cls : s.classes)
+            if (cls->type == type)
+              names.emplace_back(cls->name);
           return 0;
         });
   }
@@ -1296,12 +1327,10 @@ public:
           const int cls = className ? s.findClass(type, className) : -1;
           if (cls < 0 || !attribute)
             return RecUnknownName;
-          const auto& attributes = s.classAt(cls).attributes;
-          const auto  it         = attributes.find(attribute);
-          if (it == attributes.end())
-            return RecNoValue;
-          value = it->second;
-          return 0;
+          return s.model->getClassAttribute(type, std::string(s.classAt(cls).name), attribute,
+                                            value)
+                     ? 0
+                     : RecNoValue;
         });
   }
   int recGetParameterAttribute(int type, const char* className, const char* parameter,
@@ -1314,13 +1343,10 @@ public:
           const int p   = cls < 0 || !parameter ? -1 : FindParameter(s.classAt(cls), parameter);
           if (p < 0 || !attribute)
             return RecUnknownName;
-          const auto& attributes =
-              s.classAt(cls).parameters[static_cast<std::size_t>(p)].attributes;
-          const auto it = attributes.find(attribute);
-          if (it == attributes.end())
-            return RecNoValue;
-          value = it->second;
-          return 0;
+          return s.model->getParameterAttribute(type, std::string(s.classAt(cls).name), parameter,
+                                                attribute, value)
+                     ? 0
+                     : RecNoValue;
         });
   }
 
@@ -1862,9 +1888,9 @@ private:
         {
           const int p = parameter ? FindParameter(s.classAt(o.cls), parameter) : -1;
           if (p < 0)
-            return s.fail(RecUnknownName, std::string("class \"") + s.classAt(o.cls).name +
-                                              "\" has no parameter \"" +
-                                              (parameter ? parameter : "") + "\"");
+            return s.fail(RecUnknownName,
+                          std::string("class \"") + std::string(s.classAt(o.cls).name) +
+                              "\" has no parameter \"" + (parameter ? parameter : "") + "\"");
           return f(s, o, o.params[static_cast<std::size_t>(p)],
                    s.classAt(o.cls).parameters[static_cast<std::size_t>(p)].valueType);
         });

@@ -28,6 +28,44 @@ enum ObjectType
   GeometryType  = 9,
 };
 
+// Value types of parameters, as the object model's view gives them.
+struct ValueType
+{
+  static constexpr int Integer       = 1;
+  static constexpr int Double        = 2;
+  static constexpr int String        = 3;
+  static constexpr int IntegerList   = 4;
+  static constexpr int StringList    = 5;
+  static constexpr int ReferenceList = 6;
+};
+
+// A class as the engine keeps it: read once from the object model's view when it is handed over.
+struct ParamInfo
+{
+  using allocator_type = Alloc;
+  explicit ParamInfo(const allocator_type& a) : name(a), referenceType(a) {}
+  ParamInfo(const ParamInfo& o, const allocator_type& a)
+      : name(o.name, a), valueType(o.valueType), accessLevel(o.accessLevel),
+        referenceType(o.referenceType, a)
+  {
+  }
+
+  Str name;
+  int valueType   = ValueType::Double;
+  int accessLevel = 0;
+  Str referenceType;
+};
+
+struct ClassInfo
+{
+  using allocator_type = Alloc;
+  explicit ClassInfo(const allocator_type& a) : name(a), parameters(a) {}
+
+  int            type = 0;
+  Str            name; // qualified, "package.NAME"
+  Vec<ParamInfo> parameters;
+};
+
 struct Loc
 {
   int line   = 0;
@@ -179,17 +217,18 @@ struct Rule
 class ClassCatalog
 {
 public:
-  // The index of the class of that type and name; -1 when there is none.
-  virtual int                                findClass(int type, std::string_view name) const = 0;
-  virtual const IQivRecCustomization::Class& classAt(int index) const                         = 0;
-  virtual bool                               isOperationClassAllowed(int) const               = 0;
+  // The index of the class of that type and name (qualified, or the name after the package when
+  // only one class of the type has it); -1 when there is none.
+  virtual int              findClass(int type, std::string_view name) const = 0;
+  virtual const ClassInfo& classAt(int index) const                         = 0;
+  virtual bool             isOperationClassAllowed(int) const               = 0;
 
 protected:
   ~ClassCatalog() = default;
 };
 
 // The index of a parameter of a class; -1 when it has none.
-int FindParameter(const IQivRecCustomization::Class& cls, std::string_view name);
+int FindParameter(const ClassInfo& cls, std::string_view name);
 
 // A fault of a rule text or of a run, already worded as "FILE:LINE:COL: rule NAME: message".
 struct RuleError

@@ -11,7 +11,7 @@
 namespace Vorn::Rules
 {
 
-int FindParameter(const IQivRecCustomization::Class& cls, std::string_view name)
+int FindParameter(const ClassInfo& cls, std::string_view name)
 {
   for (std::size_t i = 0; i < cls.parameters.size(); ++i)
     if (cls.parameters[i].name == name)
@@ -325,13 +325,13 @@ private:
         isText = true;
         return SetParameter;
       }
-      fail(loc, "class \"" + cls.name + "\" has no parameter \"" + name + "\"");
+      fail(loc, "class \"" + std::string(cls.name) + "\" has no parameter \"" + name + "\"");
     }
     const int vt = cls.parameters[p].valueType;
-    if (vt != IQivRecCustomization::Integer && vt != IQivRecCustomization::Double &&
-        vt != IQivRecCustomization::String)
-      fail(loc, "parameter \"" + name + "\" of class \"" + cls.name + "\" holds a list");
-    isText = vt == IQivRecCustomization::String;
+    if (vt != ValueType::Integer && vt != ValueType::Double && vt != ValueType::String)
+      fail(loc,
+           "parameter \"" + name + "\" of class \"" + std::string(cls.name) + "\" holds a list");
+    isText = vt == ValueType::String;
     return p;
   }
 
@@ -533,8 +533,9 @@ private:
           std::string name = expectName("a tool parameter");
           const int   p    = FindParameter(toolClass, name);
           if (p < 0)
-            fail(term.loc, "class \"" + toolClass.name + "\" has no parameter \"" + name + "\"");
-          const bool isText = toolClass.parameters[p].valueType == IQivRecCustomization::String;
+            fail(term.loc,
+                 "class \"" + std::string(toolClass.name) + "\" has no parameter \"" + name + "\"");
+          const bool isText = toolClass.parameters[p].valueType == ValueType::String;
           term.parameter    = Str(name, _alloc);
           if (isWord("in"))
           {

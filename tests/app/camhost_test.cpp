@@ -502,6 +502,8 @@ TEST(Camhost, KnowledgeFeatureShowsRecordAttributesAndMappedTypes)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind(row.err, 0), 0u) << run.err;
   }
+}
+
 // The rule engine from the command line: the bundled rules listed, the sets they make for features
 // given on the command line, and faulty or endless rules told with the engine's message.
 TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
@@ -517,13 +519,14 @@ TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
   const ProcessRun run = runCamhost({"rules", "--feature", "STEP1HOLE", "DIAMETER_1=16", "DEPTH=20",
                                      "--feature", "STEP1HOLE", "DIAMETER_1=40", "DEPTH=20"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("set SET_1: F1\n"
-                         "  hole_making_PRE_DRILLING_2 hole_making.PRE_DRILLING tool STD_DRILL "
-                         "(STD_DRILL, new) query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
-                         "  hole_making_DRILLING_1 hole_making.DRILLING tool STD_DRILL (STD_DRILL, "
-                         "new) query [DB(Dia)] == 16\n"
-                         "operation sets 1, operations 2\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("set SET_1: F1\n"
+                   "  hole_making_PRE_DRILLING_2 hole_making.PRE_DRILLING tool mactool.STD_DRILL "
+                   "(mactool.STD_DRILL, new) query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+                   "  hole_making_DRILLING_1 hole_making.DRILLING tool mactool.STD_DRILL "
+                   "(mactool.STD_DRILL, new) query [DB(Dia)] == 16\n"
+                   "operation sets 1, operations 2\n"),
+      std::string::npos)
       << run.out;
 
   struct Case

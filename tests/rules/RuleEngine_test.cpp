@@ -42,13 +42,13 @@ TEST(RuleOrder, BundledHoleMakingRulesGiveEachHoleItsOwnSet)
 
   EXPECT_EQ(rig.result(),
             "SET_1: H6\n"
-            "  hole_making_DRILLING_1 hole_making.DRILLING ref H6/STEP1HOLE tool T6B STD_DRILL "
+            "  hole_making_DRILLING_1 hole_making.DRILLING ref H6/feature.STEP1HOLE tool T6B mactool.STD_DRILL "
             "library allocated query [DB(Dia)] == 6\n"
             "SET_2: H16\n"
-            "  hole_making_PRE_DRILLING_3 hole_making.PRE_DRILLING ref H16/STEP1HOLE tool T8 "
-            "STD_DRILL library allocated query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
-            "  hole_making_DRILLING_2 hole_making.DRILLING ref H16/STEP1HOLE tool STD_DRILL "
-            "STD_DRILL new allocated query [DB(Dia)] == 16\n");
+            "  hole_making_PRE_DRILLING_3 hole_making.PRE_DRILLING ref H16/feature.STEP1HOLE tool T8 "
+            "mactool.STD_DRILL library allocated query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+            "  hole_making_DRILLING_2 hole_making.DRILLING ref H16/feature.STEP1HOLE tool mactool.STD_DRILL "
+            "mactool.STD_DRILL new allocated query [DB(Dia)] == 16\n");
 
   double depth = 0;
   bool   isSet = false;
@@ -265,7 +265,7 @@ TEST(RuleErrors, FaultsInRuleTextsAreToldWithFileLineAndColumn)
       {"rule a when\n  f: feature.NOPE() then end",
        "e.rules:21:14: rule a: unknown feature class \"NOPE\""},
       {"rule a when f: feature.STEP1HOLE(WIDTH > 1) then end",
-       "e.rules:20:34: rule a: class \"STEP1HOLE\" has no parameter \"WIDTH\""},
+       "e.rules:20:34: rule a: class \"feature.STEP1HOLE\" has no parameter \"WIDTH\""},
       {"rule a when f: feature.STEP1HOLE(NAME == 3) then end",
        "e.rules:20:39: rule a: text against number"},
       {"rule a when f: feature.STEP1HOLE() then f.NAME = f.DEPTH end",

@@ -6,26 +6,93 @@
 namespace RuleTest
 {
 
+std::vector<std::string> Model::getClassNames(int kind) const
+{
+  std::vector<std::string> names;
+  for (const Class& c : classes)
+    if (c.type == kind)
+      names.push_back(c.name);
+  return names;
+}
+
+const Class* Model::find(int kind, const std::string& name) const
+{
+  for (const Class& c : classes)
+    if (c.type == kind && c.name == name)
+      return &c;
+  return nullptr;
+}
+
+bool Model::getClassAttribute(int kind, const std::string& className, const std::string& attribute,
+                              std::string& value) const
+{
+  const Class* c = find(kind, className);
+  if (!c || !c->attributes.count(attribute))
+    return false;
+  value = c->attributes.at(attribute);
+  return true;
+}
+
+bool Model::getParameterAttribute(int kind, const std::string& className,
+                                  const std::string& parameter, const std::string& attribute,
+                                  std::string& value) const
+{
+  const Class* c = find(kind, className);
+  if (!c || !c->parameterAttributes.count(parameter) ||
+      !c->parameterAttributes.at(parameter).count(attribute))
+    return false;
+  value = c->parameterAttributes.at(parameter).at(attribute);
+  return true;
+}
+
+std::vector<IQivRecCustomization::Parameter>
+Model::getParameters(int kind, const std::string& className) const
+{
+  const Class* c = find(kind, className);
+  return c ? c->parameters : std::vector<Parameter>();
+}
+
+Class& Model::add(int type, const std::string& name,
+                  std::vector<std::pair<std::string, int>> params)
+{
+  Class c;
+  c.type = type;
+  c.name = name;
+  for (const auto& [pname, vt] : params)
+  {
+    IQivRecCustomization::Parameter p;
+    p.name      = pname;
+    p.valueType = vt;
+    c.parameters.push_back(p);
+  }
+  classes.push_back(c);
+  return classes.back();
+}
+
 Model Model::HoleMaking()
 {
   Model m;
-  using V = IQivRecCustomization::ValueType;
-  m.add(2, "STEP1HOLE",
-        {{"DIAMETER_1", V::Double},
-         {"DEPTH", V::Double},
-         {"NAME", V::String},
-         {"COUNT", V::Integer}});
-  m.add(2, "POCKET", {{"WIDTH", V::Double}, {"DEPTH", V::Double}});
+  enum
+  {
+    Integer = 1,
+    Double,
+    String,
+    IntegerList,
+    StringList,
+    ReferenceList
+  };
+  m.add(2, "feature.STEP1HOLE",
+        {{"DIAMETER_1", Double}, {"DEPTH", Double}, {"NAME", String}, {"COUNT", Integer}});
+  m.add(2, "feature.POCKET", {{"WIDTH", Double}, {"DEPTH", Double}});
   for (const char* name : {"hole_making.DRILLING", "hole_making.PRE_DRILLING"})
   {
     Class& c = m.add(
-        4, name,
-        {{"DIAMETER", V::Double}, {"DEPTH", V::Double}, {"ZQGeometryFeature", V::ReferenceList}});
-    c.attributes["Package"]            = "hole_making";
-    c.parameters[2].referenceType      = "ZQGeometryFeature";
-    c.parameters[1].attributes["Unit"] = "Qiv.Length";
+        4, name, {{"DIAMETER", Double}, {"DEPTH", Double}, {"ZQGeometryFeature", ReferenceList}});
+    c.attributes["Package"]                = "hole_making";
+    c.parameters[2].referenceType          = "ZQGeometryFeature";
+    c.parameterAttributes["DEPTH"]["Unit"] = "Qiv.Length";
   }
-  m.add(5, "STD_DRILL", {{"Dia", V::Double}, {"Name", V::String}});
+  m.add(5, "mactool.STD_DRILL", {{"Dia", Double}, {"Name", String}});
   return m;
 }
 

@@ -4,7 +4,6 @@
 // test decides, and the engine's messages kept line by line.
 
 #include "fbm/IQivRecCustomization.h"
-#include "fbm/IQivRecRuleLibrary.h"
 #include "rules/IRecAPI.h"
 #include "rules/RuleEngine.h"
 
@@ -17,29 +16,30 @@
 namespace RuleTest
 {
 
-using Class     = IQivRecCustomization::Class;
-using Parameter = IQivRecCustomization::Parameter;
+// A class of the object model: kind, qualified name, attributes, parameters with their own
+// attributes ("Unit").
+struct Class
+{
+  int                                                       type = 0;
+  std::string                                               name;
+  std::map<std::string, std::string>                        attributes;
+  std::vector<IQivRecCustomization::Parameter>              parameters;
+  std::map<std::string, std::map<std::string, std::string>> parameterAttributes;
+};
 
 struct Model final : IQivRecCustomization
 {
-  std::vector<Class>        classes;
-  const std::vector<Class>& recClasses() const override { return classes; }
+  std::vector<Class> classes;
 
-  Class& add(int type, const std::string& name, std::vector<std::pair<std::string, int>> params)
-  {
-    Class c;
-    c.type = type;
-    c.name = name;
-    for (const auto& [pname, vt] : params)
-    {
-      Parameter p;
-      p.name      = pname;
-      p.valueType = vt;
-      c.parameters.push_back(p);
-    }
-    classes.push_back(c);
-    return classes.back();
-  }
+  std::vector<std::string> getClassNames(int kind) const override;
+  bool getClassAttribute(int kind, const std::string& className, const std::string& attribute,
+                         std::string& value) const override;
+  bool getParameterAttribute(int kind, const std::string& className, const std::string& parameter,
+                             const std::string& attribute, std::string& value) const override;
+  std::vector<Parameter> getParameters(int kind, const std::string& className) const override;
+
+  Class& add(int type, const std::string& name, std::vector<std::pair<std::string, int>> params);
+  const Class* find(int kind, const std::string& name) const;
 
   // Stepped holes, two hole-making operations, a drill and a pocket: what the bundled hole-making
   // rules read.
@@ -48,11 +48,9 @@ struct Model final : IQivRecCustomization
 
 struct Library final : IQivRecRuleLibrary
 {
-  std::vector<IQivRecRuleLibrary::Library>        libraries;
-  const std::vector<IQivRecRuleLibrary::Library>& recLibraries() const override
-  {
-    return libraries;
-  }
+  std::vector<RuleText>                   libraries;
+  std::vector<const QivFbmInferenceRule*> getRules() const override { return {}; }
+  std::vector<RuleText>                   getRuleTexts() const override { return libraries; }
   void add(const std::string& name, const std::string& text, const std::string& file,
            int firstLine = 1)
   {
