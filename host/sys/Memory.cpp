@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace
@@ -167,9 +168,14 @@ void* SM_calloc_in_area(int area, std::size_t count, std::size_t size)
   auto                        it = s.areas.find(area);
   if (it == s.areas.end())
     ERROR_internal(__FILE__, __LINE__, "SM_calloc_in_area: no memory area %d", area);
-  const std::size_t bytes = std::max<std::size_t>(count * size, 1);
-  auto              block = std::make_unique<char[]>(bytes); // value-initialised: zero-filled
-  void*             p     = block.get();
+  // count times size must be a size at all; a block that cannot be had is null, like calloc's.
+  if (count != 0 && size > static_cast<std::size_t>(-1) / count)
+    return nullptr;
+  const std::size_t       bytes = std::max<std::size_t>(count * size, 1);
+  std::unique_ptr<char[]> block(new (std::nothrow) char[bytes]());
+  if (!block)
+    return nullptr;
+  void* p = block.get();
   it->second.blocks.emplace(p, std::move(block));
   return p;
 }

@@ -32,7 +32,9 @@ void* SM_realloc_persistent(void* block, std::size_t size);
 void  SM_free(void* block);
 char* SM_string_copy(const char* text);
 
-int   SM_create_area(const char* label, int sizeHint);
+int SM_create_area(const char* label, int sizeHint);
+// A zero-filled block of count times size bytes in the area; null when that is no size or the
+// block cannot be had.
 void* SM_calloc_in_area(int area, std::size_t count, std::size_t size);
 void  SM_free_in_area(int area, void* block);
 void  SM_free_area(int area);

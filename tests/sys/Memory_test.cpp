@@ -59,6 +59,9 @@ TEST(Memory, AreasAreZeroFilledAndReleasedWhole)
   EXPECT_EQ(std::memcmp(block, std::string(64, '\0').data(), 64), 0);
   SM_calloc_in_area(area, 2, 8);
   EXPECT_EQ(GetCounters().areaBlocks, 2u);
+  // A count and size whose product is no size give no block instead of a short one.
+  EXPECT_EQ(SM_calloc_in_area(area, std::size_t(1) << 63, 4), nullptr);
+  EXPECT_EQ(GetCounters().areaBlocks, 2u);
   SM_free_in_area(area, block);
   EXPECT_EQ(GetCounters().areaBlocks, 1u);
   SM_free_area(area);
