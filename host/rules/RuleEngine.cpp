@@ -1014,11 +1014,21 @@ public:
       op->termValues.emplace_back(FormatNumber(v.number));
   }
 
+  // One line to the host. The host cuts lines of 512 bytes or more where it likes, which may be
+  // inside a UTF-8 character; a longer line is cut here first, at a character boundary.
   void message(std::string_view text)
   {
     if (!messages)
       return;
-    const std::string line(text);
+    constexpr std::size_t longest = 500;
+    std::string           line(text);
+    if (line.size() > longest)
+    {
+      std::size_t cut = longest;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+      line = line.substr(0, cut) + "...\n";
+    }
     if (!messages(line.c_str()))
       stopRequested = true;
   }
@@ -1106,13 +1116,10 @@ public:
     computed = true;
     for (const OpSet* set : sets)
     {
-      std::string line = "----- Set " + std::string(set->name) + ": features";
-      for (const Object* feature : set->features)
-        line += " " + std::string(feature->name);
-      line += "; operations";
-      for (const Object* op : set->operations)
-        line += " " + std::string(op->name);
-      message(line + "\n");
+      // Short whatever the set holds: the host counts these lines as progress steps and cuts
+      // long lines.
+      message("----- Set " + std::string(set->name) + ": " + std::to_string(set->features.size()) +
+              " features, " + std::to_string(set->operations.size()) + " operations\n");
     }
     if (sets.empty())
       return fail(RecNothingComputed, "the rules computed no operation set");

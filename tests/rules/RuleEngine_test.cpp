@@ -40,15 +40,18 @@ TEST(RuleOrder, BundledHoleMakingRulesGiveEachHoleItsOwnSet)
             0);
   ASSERT_EQ(rig.api->recComputeOperations(), 0);
 
-  EXPECT_EQ(rig.result(),
-            "SET_1: H6\n"
-            "  hole_making_DRILLING_1 hole_making.DRILLING ref H6/feature.STEP1HOLE tool T6B mactool.STD_DRILL "
-            "library allocated query [DB(Dia)] == 6\n"
-            "SET_2: H16\n"
-            "  hole_making_PRE_DRILLING_3 hole_making.PRE_DRILLING ref H16/feature.STEP1HOLE tool T8 "
-            "mactool.STD_DRILL library allocated query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
-            "  hole_making_DRILLING_2 hole_making.DRILLING ref H16/feature.STEP1HOLE tool mactool.STD_DRILL "
-            "mactool.STD_DRILL new allocated query [DB(Dia)] == 16\n");
+  EXPECT_EQ(
+      rig.result(),
+      "SET_1: H6\n"
+      "  hole_making_DRILLING_1 hole_making.DRILLING ref H6/feature.STEP1HOLE tool T6B "
+      "mactool.STD_DRILL "
+      "library allocated query [DB(Dia)] == 6\n"
+      "SET_2: H16\n"
+      "  hole_making_PRE_DRILLING_3 hole_making.PRE_DRILLING ref H16/feature.STEP1HOLE tool T8 "
+      "mactool.STD_DRILL library allocated query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+      "  hole_making_DRILLING_2 hole_making.DRILLING ref H16/feature.STEP1HOLE tool "
+      "mactool.STD_DRILL "
+      "mactool.STD_DRILL new allocated query [DB(Dia)] == 16\n");
 
   double depth = 0;
   bool   isSet = false;
@@ -63,6 +66,7 @@ TEST(RuleOrder, BundledHoleMakingRulesGiveEachHoleItsOwnSet)
   for (const std::string& line : Messages())
     setLines += line.find("----- Set") != std::string::npos;
   EXPECT_EQ(setLines, 2);
+  EXPECT_EQ(Messages().back(), "----- Set SET_2: 1 features, 2 operations");
   std::string package;
   EXPECT_EQ(rig.api->recGetClassAttribute(4, "hole_making.DRILLING", "Package", package), 0);
   EXPECT_EQ(package, "hole_making");
@@ -456,4 +460,22 @@ TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
     long used = 0;
     EXPECT_EQ(session(n, used), RecOutOfMemory) << "refusing block " << n;
   }
+}
+
+TEST(RuleOrder, LongMessagesAreCutAtACharacterBoundary)
+{
+  // A trace naming an object of 600 bytes of two-byte characters.
+  Rig         rig;
+  std::string name;
+  for (int i = 0; i < 300; ++i)
+    name += "\xc3\xa9";
+  ASSERT_EQ(rig.select("rule a when f: feature.STEP1HOLE() then end"), 0);
+  rig.hole(name, 5, 5);
+  rig.api->recComputeOperations();
+  ASSERT_EQ(Messages().size(), 1u);
+  const std::string& line = Messages()[0];
+  EXPECT_LT(line.size(), 512u);
+  EXPECT_EQ(line.substr(line.size() - 3), "...");
+  const std::string kept = line.substr(0, line.size() - 3);
+  EXPECT_EQ(kept.substr(kept.size() - 2), "\xc3\xa9") << "no character is split";
 }
