@@ -457,6 +457,8 @@ TEST(Camhost, ToolsRefusesQueriesNotOfTheLanguage)
   EXPECT_EQ(run.err.rfind("camhost: error 3650020: " + cut + ":", 0), 0u) << run.err;
   EXPECT_EQ(listedLibrefs(run.out), std::vector<std::string>{});
   std::remove(cut.c_str());
+}
+
 // A feature of a knowledge type as its record carries it, and what the mapping rules make of it;
 // bad types, members and values are refused with one line and code 2.
 TEST(Camhost, KnowledgeFeatureShowsRecordAttributesAndMappedTypes)
