@@ -208,6 +208,13 @@ template <typename T> void HandOut(const std::vector<T>& values, int* n, T** out
   }
 }
 void CheckOut(const void* pointer);
+// Kernel body type of a shape (QB_BODY_type_...).
+int BodyTypeOf(const TopoDS_Shape& shape);
+// Whether the shape's solids share an edge or a vertex, or an edge bounds more than two faces of
+// one solid: such a result is not one manifold solid per piece.
+bool IsNonManifold(const TopoDS_Shape& shape);
+// The history of an operation that keeps every sub-shape as it is.
+std::vector<TopoDS_Shape> SameShape(const TopoDS_Shape& input);
 } // namespace Vorn::Kernel
 
 // What the registry tells the solid entity objects (SolidEntity.cpp).

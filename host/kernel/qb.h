@@ -211,11 +211,52 @@ struct QB_ENTITY_copy_o_t
   int o_t_version = 1;
 };
 
+// Non-manifold results of a boolean: refused (the call answers status failed with one report
+// QB_boolean_report_non_manifold and changes nothing), or kept as one general body.
+inline constexpr int QB_boolean_non_manifold_refuse_c = 21801;
+inline constexpr int QB_boolean_non_manifold_keep_c   = 21800;
+
+// Reports of a boolean (QB_boolean_report_t::type).
+inline constexpr int QB_boolean_report_unite_failed = 21601; // never made here (see below)
+inline constexpr int QB_boolean_report_faulty_input = 21605; // the modeller found a faulty input
+inline constexpr int QB_boolean_report_non_manifold = 21609; // result refused as non-manifold
+
+// The options of a boolean, in field order. Acted on: function, fuzzy (the modeller's fuzzy value
+// is fuzzy.value[0] where it is above the modeller's own confusion tolerance, the second value is
+// accepted and unused) and non_manifold. The other fields are accepted with any value and change
+// nothing here: there is no region selection, imprint control or face matching to steer.
 struct QB_BODY_boolean_o_t
 {
-  int    o_t_version = 1;
-  int    function    = QB_boolean_subtract;
-  double tolerance   = 1e-5; // accepted, the modeller's own fuzzy value is not changed
+  int           o_t_version      = 18;
+  int           function         = QB_boolean_subtract;
+  const void*   selected_regions = nullptr;
+  QB_INTERVAL_t limits{{0.0, 0.0}};
+  logical       merge_imprinted    = true;
+  short         n_extra_targets    = 0;
+  int           face_matching      = 18212;
+  short         n_excluded_regions = 0;
+  int           non_manifold       = QB_boolean_non_manifold_refuse_c;
+  QB_INTERVAL_t fuzzy{{1e-5, 0.0}};
+  short         n_matched_faces = 0;
+  logical       keep_tools      = false;
+  int           imprint_target  = 22780;
+  int           imprint_tool    = 22780;
+  int           merge_target    = 22832;
+  int           merge_tool      = 22832;
+  int           check_input     = 22922;
+  int           check_result    = 23160;
+  int           heal_result     = 23471;
+  double        heal_tolerance  = 1e-5;
+  int           edge_merging    = 23540;
+  int           vertex_merging  = 26640;
+  QB_INTERVAL_t region_limits{{0.0, 0.0}};
+  logical       split_regions   = false;
+  int           report_level    = 24941;
+  logical       track_edges     = false;
+  int           track_faces     = 24343;
+  logical       track_vertices  = false;
+  int           track_regions   = 24343;
+  logical       keep_attributes = false;
 };
 
 struct QB_boolean_report_t
@@ -230,6 +271,26 @@ struct QB_boolean_r_t
   QB_BODY_t*           bodies;
   int                  n_reports;
   QB_boolean_report_t* reports;
+};
+
+// Options of the manifold split, the orientation reversal and the removal of redundant topology.
+struct QB_BODY_make_manifold_o_t
+{
+  int o_t_version = 1;
+};
+
+// Removal of redundant topology, in field order: edges and vertices between faces (and edges) of
+// one surface (curve) are removed. Acted on: nothing beyond that; the tokens are accepted.
+struct QB_TOPOL_delete_redundant_o_t
+{
+  int         o_t_version      = 2;
+  int         scope            = 24343;
+  int         merge_faces      = 24351;
+  int         merge_edges      = 23156;
+  logical     keep_vertices    = false;
+  double      tolerance        = 0.0;
+  int         n_protected      = 0;
+  const void* protected_topols = nullptr;
 };
 
 struct QB_BODY_extrude_o_t
@@ -384,6 +445,31 @@ QB_ERROR_code_t QB_BODY_boolean_2(QB_BODY_t target, int n_tools, const QB_BODY_t
                                   const QB_BODY_boolean_o_t* options, QB_TRACK_r_t* tracking,
                                   QB_boolean_r_t* results);
 QB_ERROR_code_t QB_boolean_r_f(QB_boolean_r_t* results);
+// One unite of the target with all tools (QB_BODY_boolean_2 with the unite function and the
+// options' other fields as given; options may be null).
+QB_ERROR_code_t QB_BODY_unite_bodies(QB_BODY_t target, int n_tools, const QB_BODY_t* tools,
+                                     const QB_BODY_boolean_o_t* options, QB_TRACK_r_t* tracking,
+                                     QB_boolean_r_t* results);
+// The manifold pieces of a body: each solid, each connected set of faces outside the solids (a
+// sheet) and each connected set of edges outside the faces (a wire) becomes a body of its own, in
+// kernel order of their first face (edge); the body keeps its tag on the first piece. Every entity
+// keeps its tag and attributes. A manifold body comes back as itself.
+QB_ERROR_code_t QB_BODY_make_manifold_bodies(QB_BODY_t                        body,
+                                             const QB_BODY_make_manifold_o_t* options,
+                                             int* n_bodies, QB_BODY_t** bodies);
+// Turns the body inside out: every face's normal is reversed; tags and attributes stay.
+QB_ERROR_code_t QB_BODY_reverse_orientation(QB_BODY_t body);
+// Removes the edges between faces of one surface and the vertices between edges of one curve
+// from the bodies of the topologies (faces, edges or bodies); the merged face (edge) keeps the tag
+// of the first in kernel order and the attributes of every face it absorbs are dropped but its own.
+// tracking (may be null) gets one record per face of the bodies.
+QB_ERROR_code_t QB_TOPOL_delete_redundant_2(int n_topols, const QB_TOPOL_t* topols,
+                                            const QB_TOPOL_delete_redundant_o_t* options,
+                                            QB_TRACK_r_t*                        tracking);
+
+// Test support: the next n_calls booleans (of any entry) change nothing and answer the status and
+// reports given, without error. n_calls 0 switches it off.
+void QB_TEST_force_boolean_outcome(int n_calls, int status, int n_reports, const int* reports);
 
 // Topology.
 QB_ERROR_code_t QB_BODY_ask_type(QB_BODY_t body, int* body_type);
@@ -439,6 +525,194 @@ QB_ERROR_code_t QB_ATTRIB_ask_nth_double(QB_ATTRIB_t attrib, int field, int n, d
 // value is allocated by the kernel (QB_MEMORY_free).
 QB_ERROR_code_t QB_ATTRIB_ask_string(QB_ATTRIB_t attrib, int field, char** value);
 QB_ERROR_code_t QB_ATTRIB_ask_nth_vector(QB_ATTRIB_t attrib, int field, int n, QB_VECTOR_t* value);
+
+// Clash of topologies. Every face of the targets is met with every face of the tools (a body
+// stands for its faces), their boxes first; each pair that touches or overlaps gives one clash:
+//  - interfere: the faces cross (their intersection runs inside both);
+//  - abut_b_in_a / abut_b_out_a: the faces lie on one surface and share area, the tool's material
+//    on the same side as the target's (normals alike) or on the other side;
+//  - abut_no_class: the faces touch only along edges or at points (this includes faces of one
+//    surface whose common part has no area);
+//  - a_in_b / b_in_a: a face touching no face of the other side lies inside a solid of the other
+//    side; it is paired with each face of that solid.
+// Types 0 and 3 are never given.
+inline constexpr int QB_TOPOL_clash_a_in_b        = 1;
+inline constexpr int QB_TOPOL_clash_b_in_a        = 2;
+inline constexpr int QB_TOPOL_clash_abut_no_class = 4;
+inline constexpr int QB_TOPOL_clash_abut_b_in_a   = 5;
+inline constexpr int QB_TOPOL_clash_abut_b_out_a  = 6;
+inline constexpr int QB_TOPOL_clash_interfere     = 7;
+
+// In field order. Acted on: tolerance (0 means the session precision; contact is judged within
+// it), find_containment (types 1 and 2) and find_abutting (types 4 to 6); max_clashes above 0
+// stops the search after that many. The other fields are accepted and change nothing.
+struct QB_TOPOL_clash_o_t
+{
+  int         o_t_version       = 2;
+  int         max_clashes       = 0;
+  double      tolerance         = 0.0;
+  const void* excluded          = nullptr;
+  logical     find_containment  = true;
+  logical     find_abutting     = true;
+  short       n_excluded        = 0;
+  double      excluded_distance = 0.0;
+};
+
+struct QB_TOPOL_clash_t
+{
+  QB_TOPOL_t target;
+  QB_TOPOL_t tool;
+  int        type;
+};
+
+// Targets and tools may be moved first by a transform each (QB_ENTITY_null: none); the bodies
+// themselves are not changed. clashes is allocated by the kernel (QB_MEMORY_free), ordered by
+// target face, then tool face, in the order given (kernel order within a body).
+QB_ERROR_code_t QB_TOPOL_clash(int n_targets, const QB_TOPOL_t* targets, QB_TRANSF_t target_transf,
+                               int n_tools, const QB_TOPOL_t* tools, QB_TRANSF_t tool_transf,
+                               const QB_TOPOL_clash_o_t* options, int* n_clashes,
+                               QB_TOPOL_clash_t** clashes);
+
+// A sheet body of a copy of one face (a solid when the face closes on itself); see
+// QB_FACE_make_sheet_bodies.
+QB_ERROR_code_t QB_FACE_make_sheet_body(QB_FACE_t face, QB_BODY_t* body);
+
+// The face's box in its surface's parameters: param = {u low, v low, u high, v high}.
+struct QB_UVBOX_t
+{
+  double param[4];
+};
+QB_ERROR_code_t QB_FACE_find_uvbox(QB_FACE_t face, QB_UVBOX_t* uvbox);
+
+struct QB_UV_t
+{
+  double param[2];
+};
+// The point of a surface at (u, v) with n_u_derivs and n_v_derivs derivatives (0 or 1 each):
+// p[0] the point, then du (when asked), dv (when asked), duv (when both are asked and triangular
+// is false); normal is the surface's unit normal (not a face's). p holds room for all of them.
+QB_ERROR_code_t QB_SURF_eval_with_normal(QB_SURF_t surf, QB_UV_t uv, int n_u_derivs, int n_v_derivs,
+                                         logical triangular, QB_VECTOR_t p[], QB_VECTOR_t* normal);
+
+// Checks of one face, edge or transform, like QB_BODY_check. Face and edge faults are the
+// modeller's check states (18000 + its code); an entity whose tolerance the modeller had to
+// widen beyond the session precision (after a fuzzy boolean, say) is given as a fault of state
+// QB_check_fault_tolerance, which callers count as valid. A transform is faulty (state
+// QB_check_fault_transform) when it is not a rigid motion or reflection with a uniform scale.
+inline constexpr int QB_check_fault_tolerance = 13816;
+inline constexpr int QB_check_fault_transform = 18050;
+struct QB_TOPOL_check_o_t
+{
+  int o_t_version = 1;
+  int max_faults  = 10;
+};
+QB_ERROR_code_t QB_FACE_check(QB_FACE_t face, const QB_TOPOL_check_o_t* options, int* n_faults,
+                              QB_BODY_check_fault_t** faults);
+QB_ERROR_code_t QB_EDGE_check(QB_EDGE_t edge, const QB_TOPOL_check_o_t* options, int* n_faults,
+                              QB_BODY_check_fault_t** faults);
+QB_ERROR_code_t QB_TRANSF_check(QB_TRANSF_t transf, int* n_faults, QB_BODY_check_fault_t** faults);
+
+// Convexity of an edge between its two faces, as the face graph classifies it (one code): the
+// material's angle across the edge below pi is convex, above pi concave, tangent faces smooth.
+// An edge not between two faces (a wire's, a sheet's boundary) is QB_EDGE_convexity_unknown.
+inline constexpr int QB_EDGE_convexity_unknown = 23595;
+inline constexpr int QB_EDGE_convexity_convex  = 23596;
+inline constexpr int QB_EDGE_convexity_concave = 23597;
+inline constexpr int QB_EDGE_convexity_smooth  = 23598;
+QB_ERROR_code_t      QB_EDGE_ask_convexity(QB_EDGE_t edge, int* convexity);
+// Whether the faces meet tangentially along the edge (convexity smooth). angle_tol (radians, above
+// 0 and below pi/2) is checked; the face graph's own tangency angle decides.
+QB_ERROR_code_t QB_EDGE_is_smooth(QB_EDGE_t edge, double angle_tol, logical* smooth);
+
+// Local operations: faces moved in place, bodies cut by a surface.
+// Status of a local operation (QB_TOPOL_local_r_t::status).
+inline constexpr int QB_local_status_ok        = 21450; // done, the changed faces checked valid
+inline constexpr int QB_local_status_unchecked = 21451; // done, not checked (local check off)
+inline constexpr int QB_local_status_failed    = 21452; // not done: nothing changed
+
+struct QB_TOPOL_local_r_t
+{
+  int         status;
+  int         n_topols; // the faces the operation made or changed
+  QB_TOPOL_t* topols;
+};
+QB_ERROR_code_t QB_TOPOL_local_r_f(QB_TOPOL_local_r_t* results);
+
+// In field order; acted on: local_check (results answer ok after a check of the changed body,
+// unchecked without). The tokens are accepted and change nothing.
+struct QB_FACE_offset_o_t
+{
+  int     o_t_version    = 11;
+  logical allow_disjoint = false;
+  int     step_faces     = 18341;
+  int     offset_type    = 22150;
+  logical keep_blends    = false;
+  int     blend_kind     = 24850;
+  logical report_changes = false;
+  int     growing        = 22310;
+  logical local_check    = true;
+  int     shrinking      = 24140;
+  int     repair         = 22640;
+  double  step_tolerance = 0.0;
+  int     tangent_faces  = 24121;
+  int     merge_faces    = 24280;
+  int     rollback       = 24320;
+  int     vertex_policy  = 24330;
+};
+
+// Offsets planar faces of solid bodies in place: each face moves along its own normal by its
+// offset (positive adds material, negative removes it), its neighbours follow (the faces they
+// meet it with stretch or shrink). Each face keeps its tag and attributes, and so do its
+// neighbours; the faces the move adds along the neighbours are new. An offset of 0, a face that is
+// not planar or not of a solid, or a move through the opposite side is refused: nothing changes.
+QB_ERROR_code_t QB_FACE_offset_2(int n_faces, const QB_FACE_t* faces, const double* offsets,
+                                 double tolerance, const QB_FACE_offset_o_t* options,
+                                 QB_TRACK_r_t* tracking, QB_TOPOL_local_r_t* results);
+
+// Sweeps planar faces of solids in place along a vector: each face moves by the vector and the
+// material it passes is added (towards its outside) or removed (into its body). Tags as for
+// QB_FACE_offset_2; a vector parallel to a face or zero is refused. results may be null.
+QB_ERROR_code_t QB_FACE_sweep(int n_faces, const QB_FACE_t* faces, QB_VECTOR_t path,
+                              QB_TOPOL_local_r_t* results);
+
+// Sides of a section (QB_BODY_section_with_surf_o_t::side): with keep_back the first list holds
+// the pieces behind the surface (its normal points away from them) and the second those in
+// front; keep_front swaps the lists.
+inline constexpr int QB_section_keep_back  = 18200;
+inline constexpr int QB_section_keep_front = 18201;
+
+// In field order; acted on: side. The others are accepted and change nothing.
+struct QB_BODY_section_with_surf_o_t
+{
+  int           o_t_version  = 5;
+  int           side         = QB_section_keep_back;
+  const void*   region       = nullptr;
+  logical       sew          = true;
+  logical       check_result = true;
+  logical       imprint_only = false;
+  int           fence        = 21811;
+  QB_INTERVAL_t tolerances{{1e-5, 0.0}};
+  char          reserved_1 = 0;
+  char          reserved_2 = 0;
+  int           tracking   = 26620;
+};
+
+struct QB_section_r_t
+{
+  int        n_first;
+  QB_BODY_t* first;
+  int        n_second;
+  QB_BODY_t* second;
+};
+QB_ERROR_code_t QB_section_r_f(QB_section_r_t* results);
+
+// Cuts a solid body by a surface (extended as far as the body reaches). The body keeps its tag on
+// the first piece of the first list (or of the second when the first is empty); its faces keep
+// theirs on the pieces, the cut faces are new. A surface that misses the body leaves it whole, in
+// the list of its side.
+QB_ERROR_code_t QB_BODY_section_with_surf(QB_BODY_t body, QB_SURF_t surf,
+                                          const QB_BODY_section_with_surf_o_t* options,
+                                          QB_section_r_t*                      results);
 
 // Kernel lists of tags.
 QB_ERROR_code_t QE_crlist(int list_class, QB_ENTITY_t* list);

@@ -2,6 +2,7 @@
 #include "kernel/OcctConvert.h"
 #include "kernel/qb.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -18,6 +19,7 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -65,7 +67,7 @@ int bodyType(const TopoDS_Shape& shape)
   const bool faces  = TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SOLID).More();
   const bool edges  = TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More();
   if (solids && !faces && !edges)
-    return QB_BODY_type_solid;
+    return IsNonManifold(shape) ? QB_BODY_type_general : QB_BODY_type_solid;
   if (!solids && faces && !edges)
     return QB_BODY_type_sheet;
   if (!solids && !faces && edges)
@@ -98,6 +100,30 @@ TopoDS_Shape loneSolidOrShape(const TopoDS_Shape& shape)
   return solids.More() ? shape : first;
 }
 
+// The outcome the test switch makes the next booleans answer.
+struct ForcedOutcome
+{
+  int              calls  = 0;
+  int              status = QB_boolean_result_success;
+  std::vector<int> reports;
+};
+ForcedOutcome& forcedOutcome()
+{
+  static ForcedOutcome forced;
+  return forced;
+}
+
+void answer(QB_boolean_r_t& results, int status, const std::vector<tag_t>& bodies,
+            const std::vector<int>& reports)
+{
+  results.result = status;
+  HandOut(bodies, &results.n_bodies, &results.bodies);
+  std::vector<QB_boolean_report_t> records;
+  for (int type : reports)
+    records.push_back({type});
+  HandOut(records, &results.n_reports, &results.reports);
+}
+
 HistoryFn historyOf(BRepBuilderAPI_MakeShape& op)
 {
   return [&op](const TopoDS_Shape& input)
@@ -114,6 +140,11 @@ HistoryFn historyOf(BRepBuilderAPI_MakeShape& op)
   };
 }
 } // namespace
+
+int Vorn::Kernel::BodyTypeOf(const TopoDS_Shape& shape)
+{
+  return bodyType(shape);
+}
 
 QB_ERROR_code_t QB_BODY_create_solid_block(double x, double y, double z, const QB_AXIS2_sf_t* basis,
                                            QB_BODY_t* body)
@@ -344,6 +375,22 @@ QB_ERROR_code_t QB_BODY_boolean_2(QB_BODY_t target, int n_tools, const QB_BODY_t
           inputs.push_back(tools[i]);
         }
 
+        const int nonManifold =
+            options != nullptr ? options->non_manifold : QB_boolean_non_manifold_refuse_c;
+        if (nonManifold != QB_boolean_non_manifold_refuse_c &&
+            nonManifold != QB_boolean_non_manifold_keep_c)
+          Fail(QB_ERROR_bad_argument, "unknown non-manifold option " + std::to_string(nonManifold));
+        const double fuzzy = options != nullptr ? options->fuzzy.value[0] : 0.0;
+        if (!std::isfinite(fuzzy) || fuzzy < 0.0)
+          Fail(QB_ERROR_bad_argument, "the fuzzy value must be finite and not negative");
+
+        if (forcedOutcome().calls > 0)
+        {
+          --forcedOutcome().calls;
+          answer(*results, forcedOutcome().status, {}, forcedOutcome().reports);
+          return;
+        }
+
         std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
         switch (function)
         {
@@ -359,20 +406,56 @@ QB_ERROR_code_t QB_BODY_boolean_2(QB_BODY_t target, int n_tools, const QB_BODY_t
         }
         op->SetArguments(arguments);
         op->SetTools(toolShapes);
+        if (fuzzy > Precision::Confusion())
+          op->SetFuzzyValue(fuzzy);
         op->Build();
         if (!op->IsDone() || op->HasErrors())
         {
           results->result = QB_boolean_result_failed;
           Fail(QB_ERROR_boolean_failed, "the boolean operation failed", target);
         }
-        const std::vector<TopoDS_Shape> pieces = splitPieces(op->Shape());
-        std::vector<tag_t>              bodies(pieces.size(), QB_ENTITY_null);
+        // Alerts on the inputs make the result untrustworthy: it is refused and nothing changes.
+        std::vector<int> reports;
+        if (op->HasWarning(STANDARD_TYPE(BOPAlgo_AlertSelfInterferingShape)) ||
+            op->HasWarning(STANDARD_TYPE(BOPAlgo_AlertAcquiredSelfIntersection)) ||
+            op->HasWarning(STANDARD_TYPE(BOPAlgo_AlertBadPositioning)) ||
+            op->HasWarning(STANDARD_TYPE(BOPAlgo_AlertTooSmallEdge)) ||
+            op->HasWarning(STANDARD_TYPE(BOPAlgo_AlertNotSplittableEdge)))
+          reports.push_back(QB_boolean_report_faulty_input);
+        const TopoDS_Shape result     = op->Shape();
+        const bool         notOneEach = IsNonManifold(result);
+        if (notOneEach && nonManifold == QB_boolean_non_manifold_refuse_c)
+          reports.push_back(QB_boolean_report_non_manifold);
+        if (!reports.empty())
+        {
+          answer(*results, QB_boolean_result_failed, {}, reports);
+          return;
+        }
+        const std::vector<TopoDS_Shape> pieces =
+            notOneEach ? std::vector<TopoDS_Shape>{result} : splitPieces(result);
+        std::vector<tag_t> bodies(pieces.size(), QB_ENTITY_null);
         if (!bodies.empty())
           bodies[0] = target;
         reg().Rebind(inputs, bodies, pieces, historyOf(*op), tracking);
-        results->result = QB_boolean_result_success;
-        HandOut(bodies, &results->n_bodies, &results->bodies);
+        answer(*results, QB_boolean_result_success, bodies, {});
       });
+}
+
+QB_ERROR_code_t QB_BODY_unite_bodies(QB_BODY_t target, int n_tools, const QB_BODY_t* tools,
+                                     const QB_BODY_boolean_o_t* options, QB_TRACK_r_t* tracking,
+                                     QB_boolean_r_t* results)
+{
+  QB_BODY_boolean_o_t unite = options != nullptr ? *options : QB_BODY_boolean_o_t{};
+  unite.function            = QB_boolean_unite;
+  return QB_BODY_boolean_2(target, n_tools, tools, &unite, tracking, results);
+}
+
+void QB_TEST_force_boolean_outcome(int n_calls, int status, int n_reports, const int* reports)
+{
+  ForcedOutcome& forced = forcedOutcome();
+  forced.calls          = std::max(0, n_calls);
+  forced.status         = status;
+  forced.reports.assign(reports, reports + (reports != nullptr ? std::max(0, n_reports) : 0));
 }
 
 QB_ERROR_code_t QB_boolean_r_f(QB_boolean_r_t* results)

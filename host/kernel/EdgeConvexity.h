@@ -1,0 +1,21 @@
+#pragma once
+// The convexity of an edge between its two faces (private to host/kernel: it speaks Open CASCADE).
+//
+// One code answers both vkcnvx and the face graph of a body, so a feature and the query of a single
+// edge never disagree. The edge is judged at the middle of its curve: the faces' outward normals
+// there, crossed in the order of the first face, against the edge's direction in that face's loop.
+// Normals closer than kSmoothAngle (radians) make the edge smooth (tangent faces, split surfaces).
+
+#include "kernel/vk.h"
+
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+
+namespace Vorn::Kernel
+{
+inline constexpr double kSmoothAngle = 1e-7;
+
+// VK_convexity_convex, _concave or _smooth; VK_convexity_unknown when the edge has no curve or is
+// not in both faces.
+int EdgeConvexity(const TopoDS_Edge& edge, const TopoDS_Face& first, const TopoDS_Face& second);
+} // namespace Vorn::Kernel
