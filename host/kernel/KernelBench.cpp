@@ -3,6 +3,7 @@
 #include "kernel/Registry.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -31,6 +32,28 @@ double RawSubtractVolume(tag_t target, const std::vector<tag_t>& tools)
   catch (...)
   {
     return -1.0;
+  }
+}
+
+int RawFaceDistances(tag_t body, tag_t tool)
+{
+  try
+  {
+    const Registry&     reg       = Registry::Get();
+    const TopoDS_Shape& toolShape = reg.Require(tool, QB_CLASS_body).shape;
+    int                 touching  = 0;
+    reg.Require(body, QB_CLASS_body);
+    for (tag_t face : reg.Topology(body).faces)
+    {
+      BRepExtrema_DistShapeShape distance(reg.Require(face).shape, toolShape);
+      if (distance.IsDone() && distance.Value() <= 1e-7)
+        ++touching;
+    }
+    return touching;
+  }
+  catch (...)
+  {
+    return -1;
   }
 }
 } // namespace Vorn::Kernel

@@ -11,4 +11,8 @@
 namespace Vorn::Kernel
 {
 double RawSubtractVolume(tag_t target, const std::vector<tag_t>& tools);
+// The plain way to find the faces of a body that touch a tool: the modeller's distance of each
+// face with the tool body, without boxes first. Answers how many faces lie within 1e-7 m of the
+// tool, or -1 when a tag is not an alive body.
+int RawFaceDistances(tag_t body, tag_t tool);
 } // namespace Vorn::Kernel

@@ -714,6 +714,129 @@ QB_ERROR_code_t QB_BODY_section_with_surf(QB_BODY_t body, QB_SURF_t surf,
                                           const QB_BODY_section_with_surf_o_t* options,
                                           QB_section_r_t*                      results);
 
+// Imprint: each body is split along where it meets the other (faces of sheets and solids cut
+// along the intersection curves); both keep their tags, pieces of a split face or edge take new
+// ones after the first. The new edges of each body are answered. Options in field order; none is
+// acted on beyond that.
+struct QB_BODY_imprint_o_t
+{
+  int o_t_version    = 1;
+  int imprint_target = 22780;
+  int target_edges   = 22790;
+  int imprint_tool   = 22780;
+  int tool_edges     = 22790;
+  int report_level   = 24941;
+};
+struct QB_imprint_r_t
+{
+  int        n_target_edges;
+  QB_EDGE_t* target_edges;
+  int        n_tool_edges;
+  QB_EDGE_t* tool_edges;
+};
+QB_ERROR_code_t QB_BODY_imprint_body(QB_BODY_t target, QB_BODY_t tool,
+                                     const QB_BODY_imprint_o_t* options, QB_imprint_r_t* results);
+QB_ERROR_code_t QB_imprint_r_f(QB_imprint_r_t* results);
+
+// Rays and distances.
+inline constexpr int QB_pick_method_ray = 20901;
+inline constexpr int QB_pick_ahead      = 22181; // hits at a distance of 0 or more only
+inline constexpr int QB_pick_both_ways  = 22180; // hits behind the origin too (negative)
+
+struct QB_BODY_pick_topols_o_t
+{
+  int           o_t_version = 4;
+  QB_AXIS1_sf_t ray{{{0, 0, 0}}, {{0, 0, 1}}};
+  int           method    = QB_pick_method_ray;
+  int           direction = QB_pick_ahead;
+};
+// Faces hit, by increasing distance from the ray's origin along it, with the hit points.
+struct QB_BODY_pick_topols_r_t
+{
+  int          n_topols;
+  QB_TOPOL_t*  topols;
+  double*      distances;
+  QB_VECTOR_t* points;
+};
+// The faces of the bodies (each moved by its transform first when transfs is not null) that the
+// ray meets.
+QB_ERROR_code_t QB_BODY_pick_topols(int n_bodies, const QB_BODY_t* bodies,
+                                    const QB_TRANSF_t*             transfs,
+                                    const QB_BODY_pick_topols_o_t* options,
+                                    QB_BODY_pick_topols_r_t*       picks);
+QB_ERROR_code_t QB_BODY_pick_topols_r_f(QB_BODY_pick_topols_r_t* picks);
+
+inline constexpr int QB_range_found     = 18270;
+inline constexpr int QB_range_not_found = 18271; // no pair within max_distance
+struct QB_TOPOL_range_array_o_t
+{
+  int    o_t_version  = 1;
+  int    bound        = 22820;
+  int    report       = 23760;
+  double max_distance = -1.0; // below 0: no limit
+};
+struct QB_TOPOL_range_r_t
+{
+  int         result;
+  double      distance;
+  QB_TOPOL_t  topol_a, topol_b; // the nearest entities: the topologies given or their faces,
+  QB_VECTOR_t point_a, point_b; // edges or vertices where the nearest points lie
+};
+// The closest approach between any topology of the first array and any of the second.
+QB_ERROR_code_t QB_TOPOL_range_array(int n_a, const QB_TOPOL_t* a, int n_b, const QB_TOPOL_t* b,
+                                     const QB_TOPOL_range_array_o_t* options,
+                                     QB_TOPOL_range_r_t*             range);
+
+// Edges, curves and wires.
+// Edge types: an open edge runs between two vertices; a ring edge closes on itself (a full circle)
+// and has at most one vertex.
+inline constexpr int QB_EDGE_type_open = 3650;
+inline constexpr int QB_EDGE_type_ring = 3651;
+QB_ERROR_code_t      QB_EDGE_ask_type(QB_EDGE_t edge, int* type);
+// The edge's curve and the interval of the curve it spans (curve QB_ENTITY_null for an edge
+// without one).
+QB_ERROR_code_t QB_EDGE_ask_geometry(QB_EDGE_t edge, QB_CURVE_t* curve, QB_INTERVAL_t* interval);
+// The curve and whether the edge runs along it (false: against it).
+QB_ERROR_code_t QB_EDGE_ask_oriented_curve(QB_EDGE_t edge, QB_CURVE_t* curve, logical* orientation);
+QB_ERROR_code_t QB_CURVE_find_length(QB_CURVE_t curve, QB_INTERVAL_t interval, double* length);
+// p[0] the point at t, then n_derivs derivatives (0 to 2); tangent the unit tangent.
+QB_ERROR_code_t QB_CURVE_eval_with_tangent(QB_CURVE_t curve, double t, int n_derivs,
+                                           QB_VECTOR_t p[], QB_VECTOR_t* tangent);
+// Points along the curve over the interval, the first at its start and the last at its end, no
+// chord further than chord_tol (above 0) from the curve.
+QB_ERROR_code_t QB_CURVE_output_vectors(QB_CURVE_t curve, QB_INTERVAL_t interval, double chord_tol,
+                                        int* n_vectors, QB_VECTOR_t** vectors);
+// Reverses an edge of a wire body; tags stay.
+QB_ERROR_code_t QB_EDGE_reverse_2(QB_EDGE_t edge);
+// Turns the other edges of the edge's wire body to run on from it, end to start; tags stay.
+QB_ERROR_code_t QB_EDGE_propagate_orientation(QB_EDGE_t edge);
+// Wire bodies of copies of the edges (of any bodies, each edge once): one body per connected set,
+// in the order of the first edge of each set. Copies keep the edges' attributes. Ends closer than
+// tolerance join.
+QB_ERROR_code_t QB_EDGE_make_wire_bodies(int n_edges, const QB_EDGE_t* edges, double tolerance,
+                                         int* n_bodies, QB_BODY_t** bodies);
+// Turns the closed planar loop of a wire body through the first edge into a face: the wire body
+// becomes a sheet body and keeps its tag, its edges keep theirs. senses and shared_loops are
+// accepted (true and -1 as the callers pass them).
+QB_ERROR_code_t QB_EDGE_make_faces_from_wire(int n_edges, const QB_EDGE_t* edges,
+                                             const logical* senses, const int* shared_loops,
+                                             int* n_faces, QB_FACE_t** faces);
+// The faces made from wires carry their plane already: this checks them (local_check) and answers
+// QB_local_status_ok, or unchecked without the check.
+QB_ERROR_code_t QB_FACE_attach_surf_fitting(int n_faces, const QB_FACE_t* faces,
+                                            logical local_check, int* status);
+// A helix about the axis through axis_point along axis_dir through the point, over the turns
+// interval (the curve's parameter counts turns: the point is at 0), rising by pitch per turn along
+// the axis; hand 1 turns right-handed about the axis, -1 left-handed. spiral_pitch must be 0 (no
+// spirals here). Approximated within tolerance (1e-7 at the finest).
+QB_ERROR_code_t QB_POINT_make_helical_curve(QB_POINT_t point, const QB_VECTOR_t* axis_dir,
+                                            const QB_VECTOR_t* axis_point, int hand,
+                                            QB_INTERVAL_t turns, double pitch, double spiral_pitch,
+                                            double tolerance, QB_CURVE_t* curve);
+// Vectors: a unit vector (bad_vector for a zero one), and a unit vector perpendicular to one.
+QB_ERROR_code_t QB_VECTOR_normalise(const QB_VECTOR_t* vector, QB_VECTOR_t* unit);
+QB_ERROR_code_t QB_VECTOR_perpendicular(const QB_VECTOR_t* vector, QB_VECTOR_t* perpendicular);
+
 // Kernel lists of tags.
 QB_ERROR_code_t QE_crlist(int list_class, QB_ENTITY_t* list);
 QB_ERROR_code_t QE_adinli(QB_ENTITY_t list, QB_ENTITY_t item);

@@ -237,8 +237,16 @@ QB_ERROR_code_t QB_CURVE_make_wire_body_2(int n_curves, const QB_CURVE_t* curves
                  CheckOut(body);
                  if (n_curves < 1 || curves == nullptr)
                    Fail(QB_ERROR_bad_argument, "no curves");
-                 (void)tolerance;
-                 BRepBuilderAPI_MakeWire wire;
+                 if (!std::isfinite(tolerance) || tolerance < 0.0)
+                   Fail(QB_ERROR_bad_argument, "tolerance must be finite and not negative");
+                 // Ends closer than the tolerance share one vertex (its tolerance covers the gap);
+                 // the next curve may run either way from the end reached so far.
+                 const double tol = std::max(tolerance, Precision::Confusion());
+                 BRep_Builder builder;
+                 TopoDS_Wire  wire;
+                 builder.MakeWire(wire);
+                 TopoDS_Vertex start, end;
+                 gp_Pnt        startPoint, endPoint;
                  for (int i = 0; i < n_curves; ++i)
                  {
                    const Entity& c = reg().Require(curves[i]);
@@ -248,14 +256,49 @@ QB_ERROR_code_t QB_CURVE_make_wire_body_2(int n_curves, const QB_CURVE_t* curves
                    const double last  = bounds != nullptr ? bounds[i].value[1] : c.last;
                    if (!std::isfinite(first) || !std::isfinite(last) || !(last > first))
                      Fail(QB_ERROR_bad_argument, "curve needs a finite interval", curves[i]);
-                   BRepBuilderAPI_MakeEdge edge(c.curve, first, last);
+                   const gp_Pnt  p1 = c.curve->Value(first), p2 = c.curve->Value(last);
+                   TopoDS_Vertex v1, v2;
+                   bool          reversed = false;
+                   if (i == 0)
+                   {
+                     builder.MakeVertex(v1, p1, tol);
+                     start      = v1;
+                     startPoint = p1;
+                   }
+                   else if (p1.Distance(endPoint) <= tol)
+                     v1 = end;
+                   else if (p2.Distance(endPoint) <= tol)
+                   {
+                     v2       = end;
+                     reversed = true;
+                   }
+                   else
+                     Fail(QB_ERROR_modelling_failed, "curves do not join end to end", curves[i]);
+                   // The far end: a new vertex, or the wire's start when the loop closes there.
+                   const gp_Pnt  far = reversed ? p1 : p2;
+                   TopoDS_Vertex farVertex;
+                   if (i == n_curves - 1 && far.Distance(startPoint) <= tol)
+                     farVertex = start;
+                   else
+                     builder.MakeVertex(farVertex, far, tol);
+                   (reversed ? v1 : v2) = farVertex;
+                   for (const TopoDS_Vertex& v : {v1, v2})
+                   {
+                     const double gap = BRep_Tool::Pnt(v).Distance(v.IsSame(v1) ? p1 : p2);
+                     if (gap > BRep_Tool::Tolerance(v))
+                       builder.UpdateVertex(v, gap * 1.01);
+                   }
+                   BRepBuilderAPI_MakeEdge edge(c.curve, v1, v2, first, last);
                    if (!edge.IsDone())
                      Fail(QB_ERROR_modelling_failed, "edge could not be made", curves[i]);
-                   wire.Add(edge.Edge());
-                   if (!wire.IsDone())
-                     Fail(QB_ERROR_modelling_failed, "curves do not join end to end", curves[i]);
+                   TopoDS_Edge e = edge.Edge();
+                   if (reversed)
+                     e.Reverse();
+                   builder.Add(wire, e);
+                   end      = farVertex;
+                   endPoint = far;
                  }
-                 *body = newBody(wire.Wire());
+                 *body = newBody(wire);
                });
 }
 

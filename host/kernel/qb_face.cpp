@@ -18,8 +18,10 @@
 #include <BRepGProp.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRepTools.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <ElSLib.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
@@ -31,6 +33,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 
 using namespace Vorn::Kernel;
@@ -101,23 +104,61 @@ Side sideOf(int n, const QB_TOPOL_t* topols, QB_TRANSF_t transf, double tol)
   return side;
 }
 
-// Points inside a face: a 5 x 5 grid over its parameter box, those the face holds.
+// A face with its boundary classifier, made once per clash: building it walks every loop of
+// the face, which is the dear part of a face with many holes.
+struct Classified
+{
+  explicit Classified(const TopoDS_Face& f, double t) : face(f), tol(t) {}
+  TopoDS_Face                              face;
+  double                                   tol;
+  std::unique_ptr<BRepTopAdaptor_FClass2d> boundary;
+  std::optional<std::vector<gp_Pnt>>       inner;
+
+  TopAbs_State stateAt(const gp_Pnt2d& uv)
+  {
+    if (!boundary)
+      boundary = std::make_unique<BRepTopAdaptor_FClass2d>(face, tol);
+    return boundary->Perform(uv);
+  }
+  TopAbs_State stateAt(const gp_Pnt& p)
+  {
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    double u = 0, v = 0;
+    if (const auto plane = Handle(Geom_Plane)::DownCast(surface); !plane.IsNull())
+      ElSLib::Parameters(plane->Pln(), p, u, v);
+    else
+    {
+      GeomAPI_ProjectPointOnSurf project(p, surface);
+      if (project.NbPoints() == 0 || project.LowerDistance() > tol)
+        return TopAbs_OUT;
+      project.LowerDistanceParameters(u, v);
+    }
+    return stateAt(gp_Pnt2d(u, v));
+  }
+  // Points inside the face: a 5 x 5 grid over its parameter box, those the face holds.
+  const std::vector<gp_Pnt>& innerPoints()
+  {
+    if (inner)
+      return *inner;
+    inner.emplace();
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    BRepAdaptor_Surface surface(face);
+    for (int i = 1; i <= 5; ++i)
+      for (int j = 1; j <= 5; ++j)
+      {
+        const gp_Pnt2d uv(u0 + (u1 - u0) * i / 6.0, v0 + (v1 - v0) * j / 6.0);
+        if (stateAt(uv) == TopAbs_IN)
+          inner->push_back(surface.Value(uv.X(), uv.Y()));
+      }
+    return *inner;
+  }
+};
+
 std::vector<gp_Pnt> innerPoints(const TopoDS_Face& face, double tol)
 {
-  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
-  BRepTools::UVBounds(face, u0, u1, v0, v1);
-  BRepAdaptor_Surface      surface(face);
-  std::vector<gp_Pnt>      points;
-  BRepClass_FaceClassifier classifier;
-  for (int i = 1; i <= 5; ++i)
-    for (int j = 1; j <= 5; ++j)
-    {
-      const gp_Pnt2d uv(u0 + (u1 - u0) * i / 6.0, v0 + (v1 - v0) * j / 6.0);
-      classifier.Perform(face, uv, tol);
-      if (classifier.State() == TopAbs_IN)
-        points.push_back(surface.Value(uv.X(), uv.Y()));
-    }
-  return points;
+  Classified c(face, tol);
+  return c.innerPoints();
 }
 
 // The face's normal (its own orientation) at the point of its surface nearest to p.
@@ -152,11 +193,13 @@ double areaOf(const TopoDS_Shape& shape)
 }
 
 // The clash type of two faces in contact.
-int contactType(const TopoDS_Face& a, const TopoDS_Face& b, double tol)
+int contactType(Classified& ca, Classified& cb, double tol)
 {
+  const TopoDS_Face& a = ca.face;
+  const TopoDS_Face& b = cb.face;
   // One surface: every inner point of b lies on a's surface.
-  const std::vector<gp_Pnt> samples = innerPoints(b, tol);
-  bool                      onOne   = !samples.empty();
+  const std::vector<gp_Pnt>& samples = cb.innerPoints();
+  bool                       onOne   = !samples.empty();
   for (const gp_Pnt& p : samples)
     onOne = onOne && surfaceDistance(a, p) <= tol;
   if (onOne)
@@ -188,19 +231,18 @@ int contactType(const TopoDS_Face& a, const TopoDS_Face& b, double tol)
     {
       BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
       const gp_Pnt      mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
-      BRepClass_FaceClassifier inA(a, mid, tol), inB(b, mid, tol);
-      if (inA.State() == TopAbs_IN && inB.State() == TopAbs_IN)
+      if (ca.stateAt(mid) == TopAbs_IN && cb.stateAt(mid) == TopAbs_IN)
         return QB_TOPOL_clash_interfere;
     }
   return QB_TOPOL_clash_abut_no_class;
 }
 
-bool inside(const TopoDS_Shape& solid, const TopoDS_Face& face, double tol)
+bool inside(const TopoDS_Shape& solid, const Bnd_Box& solidBox, Classified& face, double tol)
 {
   if (!TopExp_Explorer(solid, TopAbs_SOLID).More())
     return false;
-  const std::vector<gp_Pnt> points = innerPoints(face, tol);
-  if (points.empty())
+  const std::vector<gp_Pnt>& points = face.innerPoints();
+  if (points.empty() || solidBox.IsOut(points.front()))
     return false;
   BRepClass3d_SolidClassifier classifier(solid, points.front(), tol);
   return classifier.State() == TopAbs_IN;
@@ -294,6 +336,11 @@ QB_ERROR_code_t QB_TOPOL_clash(int n_targets, const QB_TOPOL_t* targets, QB_TRAN
                  for (std::size_t j = 0; j < b.faces.size(); ++j)
                    bNear[j] = nearOther(b.boxes[j], a);
 
+                 std::map<std::size_t, Classified> aCache, bCache;
+                 auto                              aFaces = [&](std::size_t i) -> Classified&
+                 { return aCache.try_emplace(i, a.faces[i], tol).first->second; };
+                 auto bFaces = [&](std::size_t j) -> Classified&
+                 { return bCache.try_emplace(j, b.faces[j], tol).first->second; };
                  // Contacts of face pairs whose boxes meet.
                  std::map<std::pair<std::size_t, std::size_t>, int> contact;
                  std::vector<bool> aTouches(a.faces.size()), bTouches(b.faces.size());
@@ -308,16 +355,16 @@ QB_ERROR_code_t QB_TOPOL_clash(int n_targets, const QB_TOPOL_t* targets, QB_TRAN
                      BRepExtrema_DistShapeShape distance(a.faces[i], b.faces[j]);
                      if (!distance.IsDone() || distance.Value() > tol)
                        continue;
-                     contact[{i, j}] = contactType(a.faces[i], b.faces[j], tol);
+                     contact[{i, j}] = contactType(aFaces(i), bFaces(j), tol);
                      aTouches[i] = bTouches[j] = true;
                    }
                  }
                  // Faces touching nothing of the other side may lie inside one of its solids: the
                  // body that holds them.
-                 auto holder = [tol](const TopoDS_Face& face, const Side& other)
+                 auto holder = [tol](Classified& face, const Side& other)
                  {
                    for (const auto& [body, solid] : other.solids)
-                     if (inside(solid, face, tol))
+                     if (inside(solid, other.bodyBoxes.at(body), face, tol))
                        return body;
                    return tag_t{QB_ENTITY_null};
                  };
@@ -327,10 +374,10 @@ QB_ERROR_code_t QB_TOPOL_clash(int n_targets, const QB_TOPOL_t* targets, QB_TRAN
                  {
                    for (std::size_t i = 0; i < a.faces.size(); ++i)
                      if (aNear[i] && !aTouches[i])
-                       aIn[i] = holder(a.faces[i], b);
+                       aIn[i] = holder(aFaces(i), b);
                    for (std::size_t j = 0; j < b.faces.size(); ++j)
                      if (bNear[j] && !bTouches[j])
-                       bIn[j] = holder(b.faces[j], a);
+                       bIn[j] = holder(bFaces(j), a);
                  }
                  std::vector<QB_TOPOL_clash_t> found;
                  for (std::size_t i = 0; i < a.faces.size(); ++i)

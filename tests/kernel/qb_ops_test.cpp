@@ -481,3 +481,213 @@ TEST(Local, RefusedMovesGiveTheKernelCodeAndChangeNothing)
   EXPECT_NEAR(Amount(block), 8e-6, 1e-15);
   EXPECT_NEAR(Amount(cyl), M_PI * 25e-6 * 0.01, 1e-15);
 }
+
+namespace
+{
+tag_t Line(QB_VECTOR_t from, QB_VECTOR_t to, QB_INTERVAL_t* bounds)
+{
+  const double dx = to.coord[0] - from.coord[0], dy = to.coord[1] - from.coord[1],
+               dz  = to.coord[2] - from.coord[2];
+  const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+  QB_LINE_sf_t sf{{from, {{dx / len, dy / len, dz / len}}}};
+  tag_t        line = 0;
+  EXPECT_EQ(QB_LINE_create(&sf, &line), 0);
+  *bounds = {{0.0, len}};
+  return line;
+}
+
+double EdgeLength(tag_t edge)
+{
+  QB_CURVE_t    curve = 0;
+  QB_INTERVAL_t span{};
+  EXPECT_EQ(QB_EDGE_ask_geometry(edge, &curve, &span), 0);
+  double length = 0;
+  EXPECT_EQ(QB_CURVE_find_length(curve, span, &length), 0);
+  return length;
+}
+
+// Where an edge starts and ends as it runs.
+std::pair<QB_VECTOR_t, QB_VECTOR_t> Ends(tag_t edge)
+{
+  QB_CURVE_t    curve = 0;
+  QB_INTERVAL_t span{};
+  logical       along = false;
+  EXPECT_EQ(QB_EDGE_ask_geometry(edge, &curve, &span), 0);
+  EXPECT_EQ(QB_EDGE_ask_oriented_curve(edge, &curve, &along), 0);
+  QB_VECTOR_t a[1]{}, b[1]{}, t{};
+  EXPECT_EQ(QB_CURVE_eval_with_tangent(curve, span.value[0], 0, a, &t), 0);
+  EXPECT_EQ(QB_CURVE_eval_with_tangent(curve, span.value[1], 0, b, &t), 0);
+  return along ? std::pair(a[0], b[0]) : std::pair(b[0], a[0]);
+}
+
+double Distance(const QB_VECTOR_t& a, const QB_VECTOR_t& b)
+{
+  return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+} // namespace
+
+TEST(Ray, PicksTheDrillPointAtItsClosedFormDistance)
+{
+  // A 10 mm hole 20 mm deep with a 118 degree point into the top of a 40 mm cube.
+  const double r = 5 * mm, half = 59.0 * M_PI / 180.0, tip = r / std::tan(half);
+  const tag_t  block = Block(40 * mm, 40 * mm, 40 * mm);
+  const tag_t  bore  = Cylinder(r, 21 * mm, Basis(0, 0, 20 * mm));
+  tag_t        point = 0;
+  const auto   apex  = Basis(0, 0, 20 * mm - tip);
+  ASSERT_EQ(QB_BODY_create_solid_cone(0.0, tip, half, &apex, &point), 0);
+  ASSERT_EQ(Boolean(bore, {point}, QB_boolean_unite).size(), 1u);
+  ASSERT_EQ(Boolean(block, {bore}, QB_boolean_subtract), std::vector<tag_t>{block});
+
+  QB_BODY_pick_topols_o_t options;
+  options.ray = {{{1 * mm, 0, 50 * mm}}, {{0, 0, -1}}};
+  QB_BODY_pick_topols_r_t picks{};
+  ASSERT_EQ(QB_BODY_pick_topols(1, &block, nullptr, &options, &picks), 0);
+  ASSERT_GE(picks.n_topols, 2);
+  EXPECT_EQ(SurfClass(picks.topols[0]), QB_CLASS_cone);
+  EXPECT_NEAR(picks.distances[0], 50 * mm - (20 * mm - tip + 1 * mm / std::tan(half)), 1e-9);
+  EXPECT_NEAR(picks.points[0].coord[0], 1 * mm, 1e-9);
+  QB_BODY_pick_topols_r_f(&picks);
+
+  // Backwards from below the block: nothing ahead; both ways finds the faces behind.
+  options.ray = {{{1 * mm, 0, -10 * mm}}, {{0, 0, -1}}};
+  ASSERT_EQ(QB_BODY_pick_topols(1, &block, nullptr, &options, &picks), 0);
+  EXPECT_EQ(picks.n_topols, 0);
+  QB_BODY_pick_topols_r_f(&picks);
+  options.direction = QB_pick_both_ways;
+  ASSERT_EQ(QB_BODY_pick_topols(1, &block, nullptr, &options, &picks), 0);
+  ASSERT_GE(picks.n_topols, 1);
+  EXPECT_LT(picks.distances[0], 0.0);
+  QB_BODY_pick_topols_r_f(&picks);
+  options.method = 12345;
+  EXPECT_EQ(QB_BODY_pick_topols(1, &block, nullptr, &options, &picks), QB_ERROR_bad_argument);
+}
+
+TEST(Wire, SectionOfPocketWallsGivesEdgesOfClosedFormLengthAndTheyTouchTheWalls)
+{
+  const tag_t        part = PocketedBlock();
+  std::vector<tag_t> walls;
+  for (tag_t f : Faces(part))
+  {
+    const QB_BOX_t b = BoxOf(f);
+    if (b.coord[5] - b.coord[2] > 9 * mm && b.coord[5] - b.coord[2] < 11 * mm)
+      walls.push_back(f);
+  }
+  ASSERT_EQ(walls.size(), 4u);
+  int        n      = 0;
+  QB_BODY_t* sheets = nullptr;
+  ASSERT_EQ(QB_FACE_make_sheet_bodies(4, walls.data(), nullptr, &n, &sheets, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  const tag_t wallSheet = sheets[0];
+  QB_MEMORY_free(sheets);
+  tag_t      cutter = 0;
+  const auto mid    = Basis(0, 0, 45 * mm);
+  ASSERT_EQ(QB_BODY_create_sheet_rectangle(50 * mm, 50 * mm, &mid, &cutter), 0);
+  QB_imprint_r_t imprint{};
+  ASSERT_EQ(QB_BODY_imprint_body(cutter, wallSheet, nullptr, &imprint), 0);
+  double total = 0;
+  for (int i = 0; i < imprint.n_target_edges; ++i)
+    total += EdgeLength(imprint.target_edges[i]);
+  EXPECT_EQ(imprint.n_target_edges, 4);
+  EXPECT_NEAR(total, 80 * mm, 1e-9);
+  EXPECT_EQ(imprint.n_tool_edges, 4);
+
+  // The imprinted edges as wires: one closed loop, touching the walls.
+  ASSERT_EQ(
+      QB_EDGE_make_wire_bodies(imprint.n_target_edges, imprint.target_edges, 1e-7, &n, &sheets), 0);
+  ASSERT_EQ(n, 1);
+  const tag_t wire = sheets[0];
+  QB_MEMORY_free(sheets);
+  QB_imprint_r_f(&imprint);
+  EXPECT_NEAR(Amount(wire), 80 * mm, 1e-9);
+  QB_TOPOL_range_r_t range{};
+  ASSERT_EQ(QB_TOPOL_range_array(1, &wire, 4, walls.data(), nullptr, &range), 0);
+  EXPECT_EQ(range.result, QB_range_found);
+  EXPECT_NEAR(range.distance, 0.0, 1e-9);
+
+  // Reversing one edge breaks the chain; propagating from the first mends it.
+  const auto edges   = Edges(wire);
+  auto       chained = [&]
+  {
+    int linked = 0; // edges whose end is another's start
+    for (tag_t a : Edges(wire))
+      for (tag_t b : Edges(wire))
+        linked += a != b && Distance(Ends(a).second, Ends(b).first) < 1e-9 ? 1 : 0;
+    return linked;
+  };
+  ASSERT_EQ(edges.size(), 4u);
+  int type = 0;
+  ASSERT_EQ(QB_EDGE_ask_type(edges[0], &type), 0);
+  EXPECT_EQ(type, QB_EDGE_type_open);
+  EXPECT_EQ(chained(), 4);
+  ASSERT_EQ(QB_EDGE_reverse_2(edges[2]), 0);
+  EXPECT_EQ(chained(), 2);
+  ASSERT_EQ(QB_EDGE_propagate_orientation(edges[0]), 0);
+  EXPECT_EQ(chained(), 4);
+  const auto chain = Edges(wire);
+  EXPECT_EQ(std::set<tag_t>(chain.begin(), chain.end()),
+            std::set<tag_t>(edges.begin(), edges.end()));
+  // The loop becomes a face of its own plane.
+  int        nFaces = 0;
+  QB_FACE_t* faces  = nullptr;
+  ASSERT_EQ(QB_EDGE_make_faces_from_wire(1, &chain[0], nullptr, nullptr, &nFaces, &faces), 0);
+  ASSERT_EQ(nFaces, 1);
+  int status = 0;
+  ASSERT_EQ(QB_FACE_attach_surf_fitting(1, faces, false, &status), 0);
+  EXPECT_EQ(status, QB_local_status_unchecked);
+  QB_MEMORY_free(faces);
+  EXPECT_EQ(BodyType(wire), QB_BODY_type_sheet);
+  EXPECT_NEAR(Amount(wire), 400 * mm * mm, 1e-12);
+}
+
+TEST(Wire, JoinsAGapBelowItsToleranceNotAbove)
+{
+  QB_INTERVAL_t bounds[2];
+  const tag_t   lines[] = {Line({{0, 0, 0}}, {{0.01, 0, 0}}, &bounds[0]),
+                           Line({{0.01, 2e-6, 0}}, {{0.01, 0.01, 0}}, &bounds[1])};
+  tag_t         wire    = 0;
+  EXPECT_EQ(QB_CURVE_make_wire_body_2(2, lines, bounds, 1e-7, &wire), QB_ERROR_modelling_failed);
+  ASSERT_EQ(QB_CURVE_make_wire_body_2(2, lines, bounds, 1e-5, &wire), 0);
+  EXPECT_EQ(Edges(wire).size(), 2u);
+  int          nv = 0;
+  QB_VERTEX_t* v  = nullptr;
+  ASSERT_EQ(QB_BODY_ask_vertices(wire, &nv, &v), 0);
+  EXPECT_EQ(nv, 3);
+  QB_MEMORY_free(v);
+  // A curve given the other way round joins too.
+  const tag_t back[] = {lines[0], Line({{0.01, 0.01, 0}}, {{0.01, 0, 0}}, &bounds[1])};
+  ASSERT_EQ(QB_CURVE_make_wire_body_2(2, back, bounds, 1e-7, &wire), 0);
+  EXPECT_NEAR(Amount(wire), 0.02, 1e-12);
+}
+
+TEST(Wire, HelixAndVectors)
+{
+  // Two turns of radius 10 and pitch 5 about z.
+  QB_POINT_t          start = 0;
+  const QB_POINT_sf_t at{{{10 * mm, 0, 0}}};
+  ASSERT_EQ(QB_POINT_create(&at, &start), 0);
+  const QB_VECTOR_t axis{{0, 0, 1}}, origin{{0, 0, 0}};
+  tag_t             helix = 0;
+  ASSERT_EQ(
+      QB_POINT_make_helical_curve(start, &axis, &origin, 1, {{0, 2}}, 5 * mm, 0, 1e-9, &helix), 0);
+  // Its parameter counts turns: two turns end one full turn round, 10 up.
+  int          n      = 0;
+  QB_VECTOR_t* points = nullptr;
+  ASSERT_EQ(QB_CURVE_output_vectors(helix, {{0, 2}}, 1e-6, &n, &points), 0);
+  ASSERT_GE(n, 2);
+  EXPECT_NEAR(Distance(points[0], at.position), 0.0, 1e-7);
+  EXPECT_NEAR(Distance(points[n - 1], QB_VECTOR_t{{10 * mm, 0, 10 * mm}}), 0.0, 1e-7);
+  QB_MEMORY_free(points);
+  double length = 0;
+  ASSERT_EQ(QB_CURVE_find_length(helix, {{0, 2}}, &length), 0);
+  EXPECT_NEAR(length, 2 * std::hypot(2 * M_PI * 10 * mm, 5 * mm), 1e-6);
+
+  QB_VECTOR_t       unit{}, perp{};
+  const QB_VECTOR_t slant{{3, 0, 4}};
+  ASSERT_EQ(QB_VECTOR_normalise(&slant, &unit), 0);
+  EXPECT_NEAR(unit.coord[2], 0.8, 1e-15);
+  ASSERT_EQ(QB_VECTOR_perpendicular(&unit, &perp), 0);
+  EXPECT_NEAR(perp.coord[0] * unit.coord[0] + perp.coord[2] * unit.coord[2] +
+                  perp.coord[1] * unit.coord[1],
+              0.0, 1e-15);
+  EXPECT_EQ(QB_VECTOR_normalise(&origin, &unit), QB_ERROR_bad_vector);
+}
