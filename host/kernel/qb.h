@@ -837,6 +837,15 @@ QB_ERROR_code_t QB_POINT_make_helical_curve(QB_POINT_t point, const QB_VECTOR_t*
 QB_ERROR_code_t QB_VECTOR_normalise(const QB_VECTOR_t* vector, QB_VECTOR_t* unit);
 QB_ERROR_code_t QB_VECTOR_perpendicular(const QB_VECTOR_t* vector, QB_VECTOR_t* perpendicular);
 
+// The volume an axisymmetric tool solid sweeps moving along a wire body with its axis fixed (the
+// line through the wire's start along axis, where the tool must stand): a new solid body; the tool
+// and the wire are left as they are. Each edge of the wire must run across the axis (a curve in a
+// plane perpendicular to it) or along it (a line parallel to it); the tool's radius must not
+// shrink away from its tip for motions along the axis (true of drills and mills). Other motions are
+// refused with QB_ERROR_modelling_failed.
+QB_ERROR_code_t QB_BODY_make_swept_tool(QB_BODY_t tool, QB_BODY_t wire, const QB_VECTOR_t* axis,
+                                        double tolerance, QB_BODY_t* swept);
+
 // Kernel lists of tags.
 QB_ERROR_code_t QE_crlist(int list_class, QB_ENTITY_t* list);
 QB_ERROR_code_t QE_adinli(QB_ENTITY_t list, QB_ENTITY_t item);

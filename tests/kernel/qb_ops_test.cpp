@@ -691,3 +691,62 @@ TEST(Wire, HelixAndVectors)
               0.0, 1e-15);
   EXPECT_EQ(QB_VECTOR_normalise(&origin, &unit), QB_ERROR_bad_vector);
 }
+
+TEST(SweptTool, FlatMillVolumesAcrossAlongAndRoundItsAxis)
+{
+  // A flat mill 10 across and 30 long, tip at the origin, axis +X.
+  const QB_AXIS2_sf_t along{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  const QB_VECTOR_t   axis{{1, 0, 0}};
+  struct Case
+  {
+    const char* name;
+    bool        arc;
+    QB_VECTOR_t to;
+    double      expected; // mm^3
+  };
+  const Case cases[] = {
+      {"50 across", false, {{0, 50 * mm, 0}}, M_PI * 25 * 30 + 10 * 30 * 50},
+      {"plunged 20", false, {{-20 * mm, 0, 0}}, M_PI * 25 * 50},
+      // The section 10 x 30 round a radius of 20 for a quarter turn (Pappus), and the two halves
+      // of the tool that stand out at the ends.
+      {"quarter arc of radius 20", true, {}, 10 * 30 * (2 * M_PI * 20 / 4) + M_PI * 25 * 30},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    tag_t mill = 0;
+    ASSERT_EQ(QB_BODY_create_solid_cyl(5 * mm, 30 * mm, &along, &mill), 0);
+    tag_t         curve = 0;
+    QB_INTERVAL_t span{};
+    if (c.arc)
+    {
+      const QB_CIRCLE_sf_t circle{{{{0, 20 * mm, 0}}, {{1, 0, 0}}, {{0, -1, 0}}}, 20 * mm};
+      ASSERT_EQ(QB_CIRCLE_create(&circle, &curve), 0);
+      span = {{0, M_PI / 2}};
+    }
+    else
+      curve = Line({{0, 0, 0}}, c.to, &span);
+    tag_t path = 0;
+    ASSERT_EQ(QB_CURVE_make_wire_body_2(1, &curve, &span, 1e-8, &path), 0);
+    tag_t swept = 0;
+    ASSERT_EQ(QB_BODY_make_swept_tool(mill, path, &axis, 1e-5, &swept), 0);
+    EXPECT_NEAR(Amount(swept) / (mm * mm * mm), c.expected, 1e-6 * c.expected);
+    EXPECT_EQ(BodyType(swept), QB_BODY_type_solid);
+    EXPECT_NEAR(Amount(mill), M_PI * 25 * 30 * 1e-9, 1e-15); // the tool stays
+  }
+  // An oblique motion is refused and makes nothing.
+  tag_t mill = 0, line = 0, path = 0, swept = 0;
+  ASSERT_EQ(QB_BODY_create_solid_cyl(5 * mm, 30 * mm, &along, &mill), 0);
+  QB_INTERVAL_t span{};
+  line = Line({{0, 0, 0}}, {{10 * mm, 10 * mm, 0}}, &span);
+  ASSERT_EQ(QB_CURVE_make_wire_body_2(1, &line, &span, 1e-8, &path), 0);
+  int        before = 0;
+  QB_BODY_t* all    = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &before, &all);
+  QB_MEMORY_free(all);
+  EXPECT_EQ(QB_BODY_make_swept_tool(mill, path, &axis, 1e-5, &swept), QB_ERROR_modelling_failed);
+  int after = 0;
+  QB_SESSION_ask_entities(QB_CLASS_body, &after, &all);
+  QB_MEMORY_free(all);
+  EXPECT_EQ(after, before);
+}
