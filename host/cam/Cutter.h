@@ -46,10 +46,21 @@ public:
   void set_tracking_point(const CUTTER_trackpoint_t& point);
   bool ask_tracking_point(const Vorn::UString& name, double* offset) const;
 
-  // The tool's solid in kernel units (a new body owned by the caller): for drills (type 2) a
-  // cylinder of the diameter up to the shoulder with a cone of the point angle at the tip, the
-  // tip on the origin and the axis along +Z; for other tools a cylinder of diameter and length.
-  // Raises kErrorToolSolid when a dimension is missing or not positive, or the kernel fails.
+  // The tool's solid in kernel units (a new body owned by the caller): one solid of revolution of
+  // the tool's profile, the tip on the origin and the axis along +X (the tool model's axis that
+  // callers turn onto the tool axis). Diameter 1000 (drills: 1176 when 1000 is unset) and length
+  // 1001 always; by kind:
+  //  - drills (type 2), also centre, spot, core drills and taps: a point of angle 1016 when set,
+  //    flat otherwise;
+  //  - step drill (2/12): a pilot of diameter 1176 and length 1177 (from the tip to the step) with
+  //    the point, then the body of diameter 1000; without 1176 a plain drill;
+  //  - countersink (2/2): a cone of the included angle 1024 from the tip to the diameter;
+  //  - counterbore (2/14): a pilot of diameter 1012 and length 1053, then the body;
+  //  - boring bars and other tools: a cylinder;
+  //  - mills (type 1): a cylinder with the corner radius 1005 rounding its end (half the diameter:
+  //    a ball mill); the taper angles 1003 and 1004 are not modelled.
+  // Raises kErrorToolSolid when a dimension is missing, not positive or does not fit (a pilot
+  // wider than the body, a point longer than its step), or the kernel fails.
   tag_t CreateToolSolid() const;
 
   int                          m_type    = 0;

@@ -261,9 +261,24 @@ QB_ERROR_code_t QB_CURVE_make_wire_body_2(int n_curves, const QB_CURVE_t* curves
                    bool          reversed = false;
                    if (i == 0)
                    {
-                     builder.MakeVertex(v1, p1, tol);
-                     start      = v1;
-                     startPoint = p1;
+                     // The first curve runs towards the second: from whichever of its ends the
+                     // second does not meet.
+                     if (n_curves > 1)
+                     {
+                       const Entity& next   = reg().Require(curves[1]);
+                       const double  nFirst = bounds != nullptr ? bounds[1].value[0] : next.first;
+                       const double  nLast  = bounds != nullptr ? bounds[1].value[1] : next.last;
+                       if (!next.curve.IsNull())
+                       {
+                         const gp_Pnt q1 = next.curve->Value(nFirst), q2 = next.curve->Value(nLast);
+                         reversed = std::min(q1.Distance(p1), q2.Distance(p1)) <= tol &&
+                                    std::min(q1.Distance(p2), q2.Distance(p2)) > tol;
+                       }
+                     }
+                     TopoDS_Vertex& opening = reversed ? v2 : v1;
+                     builder.MakeVertex(opening, reversed ? p2 : p1, tol);
+                     start      = opening;
+                     startPoint = reversed ? p2 : p1;
                    }
                    else if (p1.Distance(endPoint) <= tol)
                      v1 = end;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace Vorn;
 
@@ -85,6 +87,67 @@ TEST_F(CutterTest, DrillSolidIsCylinderPlusCone)
     const double tip      = r / std::tan(0.5 * c.pointAngleDeg * kPi / 180.0);
     const double expected = kPi * r * r * (c.length * s - tip) + kPi * r * r * tip / 3.0;
     EXPECT_NEAR(volumeOf(body), expected, expected * 1e-6);
+    QB_ENTITY_delete(1, &body);
+  }
+}
+
+TEST_F(CutterTest, SolidsOfEachKindRevolveTheirProfileAboutXFromTheTip)
+{
+  struct Case
+  {
+    const char*                         name;
+    int                                 type, subtype;
+    std::vector<std::pair<int, double>> values; // part units (mm), angles in degrees
+    double                              volume; // mm^3, closed form
+  };
+  const double tip118 = 3.0 / std::tan(59.0 * kPi / 180.0); // a 6 mm pilot's point
+  const double r = 5.0, rc = 2.0;
+  const Case   cases[] = {
+        {"step drill",
+         2,
+         12,
+         {{1000, 10}, {1001, 50}, {1176, 6}, {1177, 15}, {1016, 118}},
+         kPi * 9 * tip118 / 3 + kPi * 9 * (15 - tip118) + kPi * 25 * 35},
+        {"countersink 90",
+         2,
+         2,
+         {{1000, 10}, {1001, 30}, {1024, 90}},
+         kPi * 25 * 5 / 3 + kPi * 25 * 25},
+        {"counterbore",
+         2,
+         14,
+         {{1000, 10}, {1001, 30}, {1012, 6}, {1053, 5}},
+         kPi * 9 * 5 + kPi * 25 * 25},
+        {"boring bar", 2, 15, {{1000, 10}, {1001, 30}, {1016, 118}}, kPi * 25 * 30},
+        // Pappus: the rectangle and the quarter disc of the rounded corner turned about the axis.
+        {"corner mill",
+         1,
+         1,
+         {{1000, 10}, {1001, 30}, {1005, rc}},
+         kPi * 25 * (30 - rc) +
+             2 * kPi *
+                 ((r - rc) * rc * (r - rc) / 2 + kPi * rc * rc / 4 * (r - rc + 4 * rc / (3 * kPi)))},
+        {"ball mill",
+         1,
+         1,
+         {{1000, 10}, {1001, 30}, {1005, 5}},
+         2.0 / 3.0 * kPi * 125 + kPi * 25 * 25},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Part::Context::SetWorkPart(PART_create_part(c.name, PART_millimetres));
+    CUTTER* tool = make(c.type, c.subtype);
+    for (const auto& [index, value] : c.values)
+      ASSERT_TRUE(tool->set_double_value(index, index == 1016 || index == 1024 ? value * kPi / 180.0
+                                                                               : value));
+    const tag_t body = tool->CreateToolSolid();
+    EXPECT_NEAR(volumeOf(body), c.volume * 1e-9, c.volume * 1e-9 * 1e-6);
+    QB_BOX_t box{};
+    ASSERT_EQ(QB_TOPOL_find_box(body, &box), 0);
+    EXPECT_NEAR(box.coord[0], 0.0, 1e-6); // the tip on the origin, the axis +X
+    EXPECT_NEAR(box.coord[4], 5e-3, 1e-6);
+    EXPECT_NEAR(box.coord[3], 0.03, 0.021); // up to the length: 30 or 50
     QB_ENTITY_delete(1, &body);
   }
 }
