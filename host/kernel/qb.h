@@ -20,6 +20,8 @@
 
 #include "sys/Types.h"
 
+#include <cmath>
+
 using QB_ENTITY_t     = tag_t;
 using QB_BODY_t       = tag_t;
 using QB_FACE_t       = tag_t;
@@ -293,12 +295,38 @@ struct QB_TOPOL_delete_redundant_o_t
   const void* protected_topols = nullptr;
 };
 
+// One end of an extrusion, in field order. Acted on: type (only distance bounds are made here)
+// and distance (along the path from the profile's plane). The others are accepted.
+inline constexpr int QB_extrude_bound_distance = 21850;
+struct QB_extrude_bound_t
+{
+  int         type     = QB_extrude_bound_distance;
+  logical     forward  = true;
+  double      distance = 0.0;
+  QB_ENTITY_t entity   = QB_ENTITY_null; // the bounding entity of other bound types
+  logical     nearest  = true;
+  int         n_hit    = 1;
+  int         side     = 22980;
+};
+
+// In field order. An end distance of 0 means the length of the path vector. Acted on: the two
+// bounds; the others are accepted and change nothing.
 struct QB_BODY_extrude_o_t
 {
-  int    o_t_version    = 1;
-  double start_distance = 0.0; // along the path from the profile's plane
-  double end_distance   = 0.0; // 0 means the length of the path vector
+  int                o_t_version = 7;
+  QB_extrude_bound_t start;
+  QB_extrude_bound_t end;
+  logical            allow_disjoint = false;
+  int                profile_kind   = 25691;
+  logical            fill           = true;
+  double             draft_limit    = M_PI / 2;
+  int                tracking       = 26620;
 };
+
+// Local check results of a spin.
+inline constexpr int QB_local_check_ok       = 18101;
+inline constexpr int QB_local_check_not_done = 18102;
+inline constexpr int QB_local_check_failed   = 18103;
 
 struct QB_TOPOL_eval_mass_props_o_t
 {
@@ -424,6 +452,12 @@ QB_ERROR_code_t QB_BODY_extrude(QB_BODY_t profile, const QB_VECTOR_t* path,
 // Revolution of a profile about an axis by an angle (radians, up to 2 pi); the profile body
 // becomes the swept body and keeps its tag.
 QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double angle);
+// The same with the faces the revolution made (kernel order, QB_MEMORY_free) and, with
+// local_check, the check of the swept body (QB_local_check_ok or _failed; _not_done without).
+// A failed check leaves the body as the revolution made it.
+QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double angle,
+                             logical local_check, int* n_faces, QB_FACE_t** faces,
+                             int* check_result);
 
 // Changes the body in place; its entities keep their tags and attributes. A reflection gives the
 // mirror image with its faces turned so that they still point out of the material.

@@ -11,6 +11,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -345,11 +346,14 @@ QB_ERROR_code_t QB_BODY_extrude(QB_BODY_t profile, const QB_VECTOR_t* path,
                  const Entity& p     = reg().Require(profile, QB_CLASS_body);
                  const gp_Vec  v     = ToVec(*path);
                  const gp_Dir  dir   = ToDir(*path, "extrusion path");
-                 const double  start = options != nullptr ? options->start_distance : 0.0;
-                 const double  end   = options != nullptr && options->end_distance != 0.0
-                                           ? options->end_distance
+                 const double  start = options != nullptr ? options->start.distance : 0.0;
+                 const double  end   = options != nullptr && options->end.distance != 0.0
+                                           ? options->end.distance
                                            : v.Magnitude();
                  RequirePositive(end - start, "extrusion length");
+                 if (options != nullptr && (options->start.type != QB_extrude_bound_distance ||
+                                            options->end.type != QB_extrude_bound_distance))
+                   Fail(QB_ERROR_bad_argument, "only distance bounds are made");
                  const int type = bodyType(p.shape);
                  if (type != QB_BODY_type_sheet && type != QB_BODY_type_wire)
                    Fail(QB_ERROR_wrong_class, "profile must be a wire or sheet body", profile);
@@ -379,6 +383,31 @@ QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double a
                  const TopoDS_Shape shape = loneSolidOrShape(revol.Shape());
                  std::vector<tag_t> bodies{body};
                  reg().Rebind({body}, bodies, {shape}, HistoryFn(), nullptr);
+               });
+}
+
+QB_ERROR_code_t QB_BODY_spin(QB_BODY_t body, const QB_AXIS1_sf_t* axis, double angle,
+                             logical local_check, int* n_faces, QB_FACE_t** faces,
+                             int* check_result)
+{
+  if (n_faces != nullptr)
+    *n_faces = 0;
+  if (faces != nullptr)
+    *faces = nullptr;
+  if (check_result != nullptr)
+    *check_result = QB_local_check_not_done;
+  return Guard("QB_BODY_spin",
+               [&]
+               {
+                 const QB_ERROR_code_t code = QB_BODY_spin(body, axis, angle);
+                 if (code != QB_ERROR_no_errors)
+                   Fail(code, reg().LastError().message, body);
+                 // Every face of the swept body is new: the revolution made them all.
+                 HandOut(reg().Topology(body).faces, n_faces, faces);
+                 if (check_result != nullptr && local_check)
+                   *check_result = BRepCheck_Analyzer(reg().Require(body).shape).IsValid()
+                                       ? QB_local_check_ok
+                                       : QB_local_check_failed;
                });
 }
 

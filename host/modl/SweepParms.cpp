@@ -101,8 +101,8 @@ int SWEEP_extruded_parms::Sweep(MODL_build_context_t& context, tag_t sheet, tag_
   const double        sign = end != 0.0 ? 1.0 : -1.0;
   QB_VECTOR_t         path{{sign * n[0], sign * n[1], sign * n[2]}};
   QB_BODY_extrude_o_t options;
-  options.start_distance = (sign > 0 ? start : -end) * context.partToKernel;
-  options.end_distance   = (sign > 0 ? end : -start) * context.partToKernel;
+  options.start.distance = (sign > 0 ? start : -end) * context.partToKernel;
+  options.end.distance   = (sign > 0 ? end : -start) * context.partToKernel;
   const int code         = QB_BODY_extrude(sheet, &path, &options, solid);
   Vorn::Modl::DeleteBodies({sheet});
   return code != 0 ? fail(context, code, Vorn::Modl::KernelMessage(code)) : 0;

@@ -750,3 +750,33 @@ TEST(SweptTool, FlatMillVolumesAcrossAlongAndRoundItsAxis)
   QB_MEMORY_free(all);
   EXPECT_EQ(after, before);
 }
+
+TEST(Sweep, ExtrudeBoundsAndSpinWithItsFacesAndCheck)
+{
+  // A 20 x 10 sheet extruded from 5 to 30 along z, then the same spun about an edge line.
+  tag_t      sheet = 0;
+  const auto base  = Basis();
+  ASSERT_EQ(QB_BODY_create_sheet_rectangle(20 * mm, 10 * mm, &base, &sheet), 0);
+  QB_BODY_extrude_o_t options;
+  options.start.distance = 5 * mm;
+  options.end.distance   = 30 * mm;
+  const QB_VECTOR_t up{{0, 0, 1}};
+  tag_t             solid = 0;
+  ASSERT_EQ(QB_BODY_extrude(sheet, &up, &options, &solid), 0);
+  EXPECT_NEAR(Amount(solid), 20 * 10 * 25 * 1e-9, 1e-15);
+  EXPECT_NEAR(BoxOf(solid).coord[2], 5 * mm, 1e-12);
+  options.end.type = 99;
+  EXPECT_EQ(QB_BODY_extrude(sheet, &up, &options, &solid), QB_ERROR_bad_argument);
+
+  const QB_AXIS1_sf_t axis{{{10 * mm, 0, 0}}, {{0, 1, 0}}};
+  int                 n     = 0;
+  QB_FACE_t*          faces = nullptr;
+  int                 check = 0;
+  ASSERT_EQ(QB_BODY_spin(sheet, &axis, M_PI, true, &n, &faces, &check), 0);
+  EXPECT_EQ(check, QB_local_check_ok);
+  EXPECT_EQ(n, static_cast<int>(Faces(sheet).size()));
+  QB_MEMORY_free(faces);
+  EXPECT_NEAR(Amount(sheet), M_PI * 400 * 10 / 2 * 1e-9, 1e-15); // half a disc of radius 20
+  EXPECT_EQ(QB_BODY_spin(sheet, &axis, 7.0, true, &n, &faces, &check), QB_ERROR_bad_angle);
+  EXPECT_EQ(check, QB_local_check_not_done);
+}
