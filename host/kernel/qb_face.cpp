@@ -192,7 +192,8 @@ double areaOf(const TopoDS_Shape& shape)
   return props.Mass();
 }
 
-// The clash type of two faces in contact.
+// The clash type of two faces whose boxes meet, 0 when they do not touch. The section of the two
+// tells contact for faces that cross or meet; only faces of one surface need the distance.
 int contactType(Classified& ca, Classified& cb, double tol)
 {
   const TopoDS_Face& a = ca.face;
@@ -206,7 +207,10 @@ int contactType(Classified& ca, Classified& cb, double tol)
   {
     BRepAlgoAPI_Common common(a, b);
     if (!common.IsDone() || areaOf(common.Shape()) <= tol * tol)
-      return QB_TOPOL_clash_abut_no_class;
+    {
+      BRepExtrema_DistShapeShape distance(a, b);
+      return distance.IsDone() && distance.Value() <= tol ? QB_TOPOL_clash_abut_no_class : 0;
+    }
     TopExp_Explorer shared(common.Shape(), TopAbs_FACE);
     gp_Pnt          at = samples.front();
     if (shared.More())
@@ -226,15 +230,19 @@ int contactType(Classified& ca, Classified& cb, double tol)
   section.Approximation(false);
   section.ComputePCurveOn1(false);
   section.Build();
-  if (section.IsDone())
-    for (TopExp_Explorer it(section.Shape(), TopAbs_EDGE); it.More(); it.Next())
-    {
-      BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
-      const gp_Pnt      mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
-      if (ca.stateAt(mid) == TopAbs_IN && cb.stateAt(mid) == TopAbs_IN)
-        return QB_TOPOL_clash_interfere;
-    }
-  return QB_TOPOL_clash_abut_no_class;
+  if (!section.IsDone() || section.HasErrors())
+  {
+    BRepExtrema_DistShapeShape distance(a, b);
+    return distance.IsDone() && distance.Value() <= tol ? QB_TOPOL_clash_abut_no_class : 0;
+  }
+  for (TopExp_Explorer it(section.Shape(), TopAbs_EDGE); it.More(); it.Next())
+  {
+    BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
+    const gp_Pnt      mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+    if (ca.stateAt(mid) == TopAbs_IN && cb.stateAt(mid) == TopAbs_IN)
+      return QB_TOPOL_clash_interfere;
+  }
+  return TopExp_Explorer(section.Shape(), TopAbs_VERTEX).More() ? QB_TOPOL_clash_abut_no_class : 0;
 }
 
 bool inside(const TopoDS_Shape& solid, const Bnd_Box& solidBox, Classified& face, double tol)
@@ -352,10 +360,10 @@ QB_ERROR_code_t QB_TOPOL_clash(int n_targets, const QB_TOPOL_t* targets, QB_TRAN
                    {
                      if (!bNear[j] || a.boxes[i].IsOut(b.boxes[j]))
                        continue;
-                     BRepExtrema_DistShapeShape distance(a.faces[i], b.faces[j]);
-                     if (!distance.IsDone() || distance.Value() > tol)
+                     const int type = contactType(aFaces(i), bFaces(j), tol);
+                     if (type == 0)
                        continue;
-                     contact[{i, j}] = contactType(aFaces(i), bFaces(j), tol);
+                     contact[{i, j}] = type;
                      aTouches[i] = bTouches[j] = true;
                    }
                  }
