@@ -19,6 +19,7 @@
 #include <BRepLProp_SLProps.hxx>
 #include <BRepTools.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ElSLib.hxx>
@@ -29,6 +30,8 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Wire.hxx>
 #include <gp_Pnt2d.hxx>
 
 #include <cmath>
@@ -190,6 +193,36 @@ double areaOf(const TopoDS_Shape& shape)
   GProp_GProps props;
   BRepGProp::SurfaceProperties(shape, props);
   return props.Mass();
+}
+
+// A face of many loops cut down to the loops near a box: its outer loop and the inner loops whose
+// boxes meet the box. Near the box it is the same face, so the pair work there gives the same
+// answer, without walking loops far away.
+TopoDS_Face nearPart(const TopoDS_Face& face, const Bnd_Box& near)
+{
+  int nWires = 0;
+  for (TopoDS_Iterator it(face); it.More() && nWires <= 8; it.Next())
+    ++nWires;
+  if (nWires <= 8)
+    return face;
+  const TopoDS_Wire outer = BRepTools::OuterWire(face);
+  TopLoc_Location   location;
+  BRep_Builder      builder;
+  TopoDS_Face       part;
+  builder.MakeFace(part, BRep_Tool::Surface(face, location), location, BRep_Tool::Tolerance(face));
+  for (TopoDS_Iterator it(face.Oriented(TopAbs_FORWARD)); it.More(); it.Next())
+  {
+    if (!it.Value().IsSame(outer))
+    {
+      Bnd_Box box;
+      BRepBndLib::Add(it.Value(), box, false);
+      if (box.IsOut(near))
+        continue;
+    }
+    builder.Add(part, it.Value());
+  }
+  part.Orientation(face.Orientation());
+  return part;
 }
 
 // The clash type of two faces whose boxes meet, 0 when they do not touch. The section of the two
@@ -360,7 +393,16 @@ QB_ERROR_code_t QB_TOPOL_clash(int n_targets, const QB_TOPOL_t* targets, QB_TRAN
                    {
                      if (!bNear[j] || a.boxes[i].IsOut(b.boxes[j]))
                        continue;
-                     const int type = contactType(aFaces(i), bFaces(j), tol);
+                     const TopoDS_Face nearA = nearPart(a.faces[i], b.boxes[j]);
+                     const TopoDS_Face nearB = nearPart(b.faces[j], a.boxes[i]);
+                     int               type  = 0;
+                     if (nearA.IsEqual(a.faces[i]) && nearB.IsEqual(b.faces[j]))
+                       type = contactType(aFaces(i), bFaces(j), tol);
+                     else
+                     {
+                       Classified ca(nearA, tol), cb(nearB, tol);
+                       type = contactType(ca, cb, tol);
+                     }
                      if (type == 0)
                        continue;
                      contact[{i, j}] = type;

@@ -371,6 +371,36 @@ bool HasMark(tag_t face, tag_t def)
 }
 } // namespace
 
+TEST(Clash, BoxSunkIntoAPlateOfManyHolesMeetsTheHolesUnderItOnly)
+{
+  // Holes of 3 at a pitch of 10 through a 40 thick plate; a 20 x 20 box sunk 5 into its top.
+  const tag_t                            plate = Block(0.1, 0.1, 0.04);
+  std::vector<tag_t>                     drills;
+  std::vector<std::pair<double, double>> at;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j)
+    {
+      at.emplace_back(-0.015 + 0.01 * i, -0.01 + 0.01 * j);
+      drills.push_back(Cylinder(0.0015, 0.042, Basis(at.back().first, at.back().second, -0.001)));
+    }
+  ASSERT_EQ(Boolean(plate, drills, QB_boolean_subtract), std::vector<tag_t>{plate});
+  const tag_t                    box = Block(0.02, 0.02, 0.01, Basis(0, 0, 0.035));
+  std::map<tag_t, std::set<int>> byPlateFace;
+  for (const auto& c : Clash(plate, box))
+    byPlateFace[c.target].insert(c.type);
+  int holesMet = 0;
+  for (tag_t f : FacesOfClass(plate, QB_CLASS_cyl))
+  {
+    const QB_BOX_t b = BoxOf(f);
+    const double   x = 0.5 * (b.coord[0] + b.coord[3]), y = 0.5 * (b.coord[1] + b.coord[4]);
+    const bool     under = std::abs(x) < 0.01 + 0.0015 && std::abs(y) < 0.01 + 0.0015;
+    EXPECT_EQ(byPlateFace[f], under ? std::set<int>{QB_TOPOL_clash_interfere} : std::set<int>{});
+    holesMet += under ? 1 : 0;
+  }
+  EXPECT_EQ(holesMet, 6);
+  EXPECT_TRUE(byPlateFace[FaceAt(plate, 2, 0.04, true)].count(QB_TOPOL_clash_interfere));
+}
+
 TEST(Local, OffsetAndSweepChangeTheVolumeByTheClosedFormAndKeepFaces)
 {
   const tag_t block = Block(100 * mm, 100 * mm, 50 * mm);
