@@ -1,5 +1,6 @@
 #include "kernel/vk.h"
 
+#include "kernel/EdgeConvexity.h"
 #include "kernel/OcctConvert.h"
 #include "kernel/qb.h"
 
@@ -153,19 +154,6 @@ void appendLists(tag_t list, const std::vector<std::vector<tag_t>>& loops)
       QE_adinli(sub, e);
     QE_adinli(list, sub);
   }
-}
-
-// Normal of a face (its own orientation) at a parameter of one of its edges.
-gp_Dir faceNormalAt(const TopoDS_Face& face, const TopoDS_Edge& edge, double t)
-{
-  BRepAdaptor_Curve2d pcurve(edge, face);
-  const gp_Pnt2d      uv = pcurve.Value(t);
-  BRepAdaptor_Surface surface(face);
-  gp_Pnt              p;
-  gp_Vec              du, dv;
-  surface.D1(uv.X(), uv.Y(), p, du, dv);
-  gp_Dir n(du.Crossed(dv));
-  return face.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
 }
 
 // Lexicographic comparison of points along three directions, ties within tol.
@@ -527,31 +515,8 @@ int vkcnvx(tag_t edge)
           VK_edge_ask_faces_sm(edge, faces);
           if (faces.size() != 2)
             return;
-          const TopoDS_Face f1 = TopoDS::Face(reg().Require(faces[0]).shape);
-          const TopoDS_Face f2 = TopoDS::Face(reg().Require(faces[1]).shape);
-          // The edge as it runs in the first face's loop.
-          TopoDS_Edge inF1;
-          for (TopExp_Explorer it(f1, TopAbs_EDGE); it.More(); it.Next())
-            if (it.Current().IsSame(e.shape))
-              inF1 = TopoDS::Edge(it.Current());
-          BRepAdaptor_Curve c(inF1);
-          const double      t = 0.5 * (c.FirstParameter() + c.LastParameter());
-          gp_Pnt            p;
-          gp_Vec            tangent;
-          c.D1(t, p, tangent);
-          if (inF1.Orientation() == TopAbs_REVERSED)
-            tangent.Reverse();
-          TopoDS_Edge inF2;
-          for (TopExp_Explorer it(f2, TopAbs_EDGE); it.More(); it.Next())
-            if (it.Current().IsSame(e.shape))
-              inF2 = TopoDS::Edge(it.Current());
-          const gp_Vec n1(faceNormalAt(f1, inF1, t));
-          const gp_Vec n2(faceNormalAt(f2, inF2, t));
-          const gp_Vec cross = n1.Crossed(n2);
-          if (cross.Magnitude() < 1e-7)
-            result = VK_convexity_smooth;
-          else
-            result = cross.Dot(tangent) > 0 ? VK_convexity_convex : VK_convexity_concave;
+          result = EdgeConvexity(TopoDS::Edge(e.shape), TopoDS::Face(reg().Require(faces[0]).shape),
+                                 TopoDS::Face(reg().Require(faces[1]).shape));
         });
   return result;
 }

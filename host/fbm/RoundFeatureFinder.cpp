@@ -1,0 +1,805 @@
+#include "fbm/RoundFeatureFinder.h"
+
+#include "kernel/FaceGraph.h"
+#include "kernel/vk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <set>
+
+namespace Vorn::Mfg::Core
+{
+namespace
+{
+using Kernel::CurveKind;
+using Kernel::FaceGraph;
+using Kernel::GraphFace;
+using Kernel::GraphVector;
+using Kernel::SurfaceKind;
+
+constexpr double kPi       = 3.14159265358979323846;
+constexpr double kDegrees  = 180.0 / kPi;
+constexpr double kFullTurn = 2 * kPi * (1 - 1e-6);
+constexpr double kLinear   = 1e-7; // metres: two axial places closer than this are one
+
+struct V
+{
+  double x = 0, y = 0, z = 0;
+  V() = default;
+  V(double a, double b, double c) : x(a), y(b), z(c) {}
+  explicit V(const GraphVector& g) : x(g[0]), y(g[1]), z(g[2]) {}
+  V      operator+(const V& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  V      operator-(const V& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  V      operator*(double s) const { return {x * s, y * s, z * s}; }
+  double dot(const V& o) const { return x * o.x + y * o.y + z * o.z; }
+  V cross(const V& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+  double      norm() const { return std::sqrt(dot(*this)); }
+  V           unit() const { return *this * (1.0 / norm()); }
+  FrameVector array() const { return {x, y, z}; }
+};
+
+bool isRevolved(const GraphFace& f)
+{
+  return f.kind == SurfaceKind::cylinder || f.kind == SurfaceKind::cone ||
+         f.kind == SurfaceKind::sphere || f.kind == SurfaceKind::torus;
+}
+
+// One piece of a round profile along the chain's axis (parameter t from the axis point).
+struct Element
+{
+  enum Kind
+  {
+    cylinder,
+    cone,
+    plane
+  } kind;
+  std::vector<int> faces;
+  double           lo = 0, hi = 0;      // axial extent (a plane: lo = hi)
+  double           radius = 0;          // cylinder
+  double           apex = 0, slope = 0; // cone: radius(t) = slope * (t - apex)
+  bool             disc = false;        // plane without an inner circle
+  double           Radius(double t) const { return kind == cone ? slope * (t - apex) : radius; }
+  double           Middle() const { return 0.5 * (lo + hi); }
+};
+
+struct Axis
+{
+  V      o, d;
+  double T(const V& p) const { return (p - o).dot(d); }
+  V      At(double t) const { return o + d * t; }
+};
+
+// Where the axis meets the surface of a face near t (planes and cylinders), if it does.
+std::optional<double> pierce(const Axis& axis, const GraphFace& f, double near)
+{
+  const V loc(f.location), dir(f.direction);
+  if (f.kind == SurfaceKind::plane)
+  {
+    const double dn = axis.d.dot(dir);
+    if (std::fabs(dn) < 1e-9)
+      return std::nullopt;
+    return (loc - axis.o).dot(dir) / dn;
+  }
+  if (f.kind == SurfaceKind::cylinder)
+  {
+    // |(o + d t - loc) x dir| = r
+    const V      a = axis.d.cross(dir), b = (axis.o - loc).cross(dir);
+    const double qa = a.dot(a), qb = 2 * a.dot(b), qc = b.dot(b) - f.radius * f.radius;
+    const double disc = qb * qb - 4 * qa * qc;
+    if (qa < 1e-18 || disc < 0)
+      return std::nullopt;
+    const double t1 = (-qb - std::sqrt(disc)) / (2 * qa), t2 = (-qb + std::sqrt(disc)) / (2 * qa);
+    return std::fabs(t1 - near) < std::fabs(t2 - near) ? t1 : t2;
+  }
+  return std::nullopt;
+}
+
+std::string fmt(const char* pattern, int n)
+{
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, pattern, n);
+  return buffer;
+}
+
+class Finder
+{
+public:
+  Finder(const FaceGraph& graph, const RoundFinderOptions& options)
+      : m_g(graph), m_opt(options), m_used(graph.faces.size(), false)
+  {
+    if (!options.faces.empty())
+    {
+      m_allowed.assign(graph.faces.size(), false);
+      for (tag_t t : options.faces)
+        if (const int i = graph.FaceIndex(t); i >= 0)
+          m_allowed[i] = true;
+    }
+  }
+
+  std::vector<RoundFeature> Run()
+  {
+    for (std::size_t c = 0; c < m_g.chains.size(); ++c)
+      holesOfChain(static_cast<int>(c));
+    holesOnAxes();
+    for (std::size_t c = 0; c < m_g.chains.size(); ++c)
+      bossesOfChain(static_cast<int>(c));
+    return std::move(m_found);
+  }
+
+private:
+  const FaceGraph&          m_g;
+  const RoundFinderOptions& m_opt;
+  std::vector<bool>         m_used;
+  std::vector<bool>         m_allowed;
+  std::vector<RoundFeature> m_found;
+
+  struct Candidate
+  {
+    std::vector<int>     faces;
+    std::vector<Element> profile;
+    bool                 openLow = false, openHigh = false;
+    Axis                 axis;
+  };
+  std::vector<Candidate> m_candidates;
+
+  bool   free(int f) const { return !m_used[f] && (m_allowed.empty() || m_allowed[f]); }
+  double len(double kernel) const { return kernel * m_opt.kernelToPart; }
+
+  bool edgeTo(int f, int other, int convexity) const
+  {
+    for (int ei : m_g.faces[f].edges)
+      if (m_g.edges[ei].Other(f) == other && m_g.edges[ei].convexity == convexity)
+        return true;
+    return false;
+  }
+
+  // Components of the chain's faces that pass the test, joined by edges between them.
+  std::vector<std::vector<int>> components(const std::vector<int>& members) const
+  {
+    std::vector<std::vector<int>> result;
+    std::set<int>                 left(members.begin(), members.end());
+    while (!left.empty())
+    {
+      std::vector<int> comp{*left.begin()};
+      left.erase(left.begin());
+      for (std::size_t k = 0; k < comp.size(); ++k)
+        for (int ei : m_g.faces[comp[k]].edges)
+          if (const int o = m_g.edges[ei].Other(comp[k]); o >= 0 && left.erase(o) > 0)
+            comp.push_back(o);
+      result.push_back(std::move(comp));
+    }
+    return result;
+  }
+
+  // Every revolved face closes round, alone or with the faces of its surface in the component.
+  bool closesRound(const std::vector<int>& comp) const
+  {
+    for (int f : comp)
+    {
+      if (!isRevolved(m_g.faces[f]))
+        continue;
+      // Faces of one surface close round together only side by side, over one stretch of axis.
+      const GraphFace& gf = m_g.faces[f];
+      const Axis       own{V(gf.location), V(gf.direction)};
+      auto             range = [&](const GraphFace& of)
+      {
+        const double base = own.T(V(of.location));
+        const double sign = V(of.direction).dot(own.d) > 0 ? 1.0 : -1.0;
+        const double a = base + sign * of.axialLow, b = base + sign * of.axialHigh;
+        return std::make_pair(std::min(a, b), std::max(a, b));
+      };
+      const auto mine  = range(gf);
+      double     sweep = 0;
+      for (int o : m_g.groups[gf.group])
+      {
+        const auto theirs = range(m_g.faces[o]);
+        if (std::find(comp.begin(), comp.end(), o) != comp.end() &&
+            std::min(mine.second, theirs.second) - std::max(mine.first, theirs.first) > kLinear)
+          sweep += m_g.faces[o].sweep;
+      }
+      if (sweep < kFullTurn)
+        return false;
+    }
+    return true;
+  }
+
+  // The profile of a component along the axis, sorted; nullopt for faces it cannot read.
+  std::optional<std::vector<Element>> profile(const std::vector<int>& comp, const Axis& axis) const
+  {
+    std::vector<Element> elements;
+    std::set<int>        groupsDone;
+    for (int f : comp)
+    {
+      const GraphFace& gf = m_g.faces[f];
+      if (!groupsDone.insert(gf.group).second)
+        continue;
+      Element e{};
+      for (int o : m_g.groups[gf.group])
+        if (std::find(comp.begin(), comp.end(), o) != comp.end())
+          e.faces.push_back(o);
+      const double sign = V(gf.direction).dot(axis.d) > 0 ? 1.0 : -1.0;
+      const double base = axis.T(V(gf.location));
+      e.lo              = std::numeric_limits<double>::infinity();
+      e.hi              = -e.lo;
+      for (int o : e.faces)
+      {
+        const GraphFace& of = m_g.faces[o];
+        const double     a = base + sign * of.axialLow, b = base + sign * of.axialHigh;
+        e.lo = std::min({e.lo, a, b});
+        e.hi = std::max({e.hi, a, b});
+      }
+      switch (gf.kind)
+      {
+      case SurfaceKind::cylinder:
+        e.kind   = Element::cylinder;
+        e.radius = gf.radius;
+        break;
+      case SurfaceKind::cone:
+        e.kind  = Element::cone;
+        e.slope = sign * std::tan(gf.semiAngle);
+        e.apex  = base - sign * gf.radius / std::tan(gf.semiAngle);
+        break;
+      case SurfaceKind::plane:
+      {
+        e.kind = Element::plane;
+        e.lo = e.hi  = axis.T(V(gf.location));
+        double inner = std::numeric_limits<double>::infinity();
+        for (int o : e.faces)
+          for (int ei : m_g.faces[o].edges)
+            inner = std::min(inner, m_g.edges[ei].radius);
+        e.disc = true;
+        for (int o : e.faces)
+          for (int ei : m_g.faces[o].edges)
+            if (m_g.edges[ei].radius > inner + kLinear)
+              e.disc = false;
+        // A plane with circles of one radius only: a disc when nothing lies inside them.
+        if (e.disc)
+          for (int o : e.faces)
+            for (int ei : m_g.faces[o].edges)
+              if (const int n = m_g.edges[ei].Other(o);
+                  n >= 0 && isRevolved(m_g.faces[n]) && m_g.faces[n].hollow &&
+                  m_g.edges[ei].convexity == VK_convexity_convex)
+                e.disc = false;
+        break;
+      }
+      default:
+        return std::nullopt;
+      }
+      elements.push_back(std::move(e));
+    }
+    std::sort(elements.begin(), elements.end(),
+              [](const Element& a, const Element& b) { return a.Middle() < b.Middle(); });
+    return elements;
+  }
+
+  // Whether the profile is closed at its low (atLow) or high end.
+  static bool closedAt(const std::vector<Element>& p, bool atLow)
+  {
+    const Element& e = atLow ? p.front() : p.back();
+    if (e.kind == Element::plane)
+      return e.disc;
+    if (e.kind == Element::cone)
+    {
+      const double t     = atLow ? e.lo : e.hi;
+      const double other = atLow ? e.hi : e.lo;
+      return std::fabs(e.Radius(t)) < 1e-3 * std::fabs(e.Radius(other));
+    }
+    return false;
+  }
+
+  // Axial place of the opening at one end of a profile: where the axis meets the face the hole
+  // opens from (nearest such face), else the end of the profile.
+  double openingAt(const std::vector<Element>& p, bool atLow, const Axis& axis) const
+  {
+    const Element& e    = atLow ? p.front() : p.back();
+    const double   end  = atLow ? e.lo : e.hi;
+    double         best = end, bestGap = std::numeric_limits<double>::infinity();
+    std::set<int>  members;
+    for (const Element& x : p)
+      members.insert(x.faces.begin(), x.faces.end());
+    for (int f : e.faces)
+      for (int ei : m_g.faces[f].edges)
+      {
+        const int o = m_g.edges[ei].Other(f);
+        if (o < 0 || members.count(o) > 0)
+          continue;
+        if (const auto t = pierce(axis, m_g.faces[o], end))
+          if (std::fabs(*t - end) < bestGap)
+          {
+            bestGap = std::fabs(*t - end);
+            best    = *t;
+          }
+      }
+    return best;
+  }
+
+  RoundFrame frameAt(const Axis& axis, double t, const V& z) const
+  {
+    RoundFrame frame;
+    frame.origin = (axis.At(t) * m_opt.kernelToPart).array();
+    V x          = V(1, 0, 0) - z * z.x;
+    if (x.norm() < 1e-6)
+      x = V(0, 1, 0) - z * z.y;
+    x       = x.unit();
+    frame.x = x.array();
+    frame.y = z.cross(x).array();
+    frame.z = z.array();
+    return frame;
+  }
+
+  // A reading of a hole profile from one end: the profile ordered from the opening, depths measured
+  // from there. false when the profile does not read as a stack of round steps.
+  bool readStack(std::vector<Element> p, bool fromLow, bool through, const Axis& axis,
+                 RoundReading& r, int& steps, int& backSteps) const
+  {
+    const double top    = openingAt(p, fromLow, axis);
+    const double bottom = through ? openingAt(p, !fromLow, axis) : 0.0;
+    if (!fromLow)
+      std::reverse(p.begin(), p.end());
+    const double s     = fromLow ? 1.0 : -1.0; // depth = s * (t - top)
+    auto         depth = [&](double t) { return s * (t - top); };
+    auto         faces = [&](const Element& e)
+    {
+      std::vector<tag_t> tags;
+      for (int f : e.faces)
+        tags.push_back(m_g.faces[f].tag);
+      return tags;
+    };
+    auto near = [&](const Element& e) { return std::min(depth(e.lo), depth(e.hi)); };
+    auto far  = [&](const Element& e) { return std::max(depth(e.lo), depth(e.hi)); };
+    auto cone = [&](const Element& e, const std::string& angle, const std::string& dep,
+                    const std::string& role)
+    {
+      r.values[angle] = std::atan(std::fabs(e.slope)) * kDegrees;
+      r.values[dep]   = len(far(e) - near(e));
+      r.faces[role]   = faces(e);
+    };
+    std::size_t i = 0;
+    steps = backSteps = 0;
+    if (i < p.size() && p[i].kind == Element::cone)
+      cone(p[i++], "ANGLE_TOP_CHAMFER", "DEPTH_TOP_CHAMFER", "FACES_TOP_CHAMFER");
+    double lastDiameter = 0;
+    while (i < p.size())
+    {
+      if (p[i].kind != Element::cylinder)
+        return false;
+      const Element& cyl = p[i++];
+      const int      n   = ++steps;
+      const double   d   = len(2 * cyl.radius);
+      if (n > 1 && (d > lastDiameter + 1e-9 || backSteps > 0))
+        ++backSteps;
+      lastDiameter                         = d;
+      r.values[fmt("DIAMETER_%d", n)]      = d;
+      r.faces[fmt("FACES_CYLINDER_%d", n)] = faces(cyl);
+      // Where this step's cylinder ends: the next element's start, or the far end.
+      double cylEnd = far(cyl);
+      if (i < p.size())
+      {
+        const Element& next = p[i];
+        cylEnd              = next.kind == Element::plane ? depth(next.lo)
+                              : next.kind == Element::cone ? depth(next.apex + (cyl.radius / next.slope))
+                                                           : cylEnd;
+      }
+      else if (through)
+        cylEnd = depth(bottom);
+      r.values[fmt("DEPTH_%d", n)] = len(cylEnd);
+      // What joins it to the next step, or ends the hole.
+      std::vector<const Element*> between;
+      while (i < p.size() && p[i].kind != Element::cylinder)
+        between.push_back(&p[i++]);
+      const bool last = i >= p.size();
+      if (last)
+      {
+        if (through)
+        {
+          if (between.size() > 1 || (between.size() == 1 && between[0]->kind != Element::cone))
+            return false;
+          if (between.size() == 1)
+            cone(*between[0], "ANGLE_BOTTOM_CHAMFER", "DEPTH_BOTTOM_CHAMFER",
+                 "FACES_BOTTOM_CHAMFER");
+          r.values["DEPTH"] = len(depth(bottom));
+        }
+        else
+        {
+          if (between.size() != 1)
+            return false;
+          const Element& end      = *between[0];
+          r.faces["FACES_BOTTOM"] = faces(end);
+          if (end.kind == Element::plane)
+          {
+            r.values[fmt("ANGLE_BOTTOM_%d", n)] = 90.0;
+            r.values["DEPTH"]                   = len(depth(end.lo));
+          }
+          else
+          {
+            r.values[fmt("ANGLE_BOTTOM_%d", n)] = std::atan(std::fabs(end.slope)) * kDegrees;
+            r.values["DEPTH"]                   = len(depth(end.apex));
+          }
+        }
+        break;
+      }
+      // Shoulder to the next step: [bottom chamfer] shoulder [top chamfer of the next step].
+      const Element* chamferBelow = nullptr;
+      const Element* shoulder     = nullptr;
+      const Element* chamferAbove = nullptr;
+      if (between.size() == 1)
+        shoulder = between[0];
+      else if (between.size() == 2 && between[0]->kind == Element::cone &&
+               between[1]->kind == Element::plane)
+        chamferBelow = between[0], shoulder = between[1];
+      else if (between.size() == 2 && between[0]->kind == Element::plane &&
+               between[1]->kind == Element::cone)
+        shoulder = between[0], chamferAbove = between[1];
+      else if (between.size() == 3 && between[1]->kind == Element::plane)
+        chamferBelow = between[0], shoulder = between[1], chamferAbove = between[2];
+      else
+        return false;
+      if (chamferBelow != nullptr)
+        cone(*chamferBelow, fmt("ANGLE_BOTTOM_CHAMFER_%d", n), fmt("DEPTH_BOTTOM_CHAMFER_%d", n),
+             fmt("FACES_BOTTOM_CHAMFER_%d", n));
+      r.faces[fmt("FACES_BOTTOM_%d", n)]  = faces(*shoulder);
+      r.values[fmt("ANGLE_BOTTOM_%d", n)] = shoulder->kind == Element::plane
+                                                ? 90.0
+                                                : std::atan(std::fabs(shoulder->slope)) * kDegrees;
+      if (chamferAbove != nullptr)
+        cone(*chamferAbove, fmt("ANGLE_TOP_CHAMFER_%d", n + 1), fmt("DEPTH_TOP_CHAMFER_%d", n + 1),
+             fmt("FACES_TOP_CHAMFER_%d", n + 1));
+    }
+    if (steps == 0)
+      return false;
+    r.frame = frameAt(axis, top, axis.d * s);
+    return true;
+  }
+
+  // The order of readings: one a tool can make first, then the larger access from +Z, +Y, +X.
+  static bool better(const RoundReading& a, int backA, const RoundReading& b, int backB)
+  {
+    if ((backA == 0) != (backB == 0))
+      return backA == 0;
+    for (int k : {2, 1, 0})
+    {
+      const double da = -a.frame.z[k], db = -b.frame.z[k];
+      if (std::fabs(da - db) > 1e-9)
+        return da > db;
+    }
+    return false;
+  }
+
+  void record(RoundFeature feature, const std::vector<int>& faceIndices)
+  {
+    for (int f : faceIndices)
+      m_used[f] = true;
+    m_found.push_back(std::move(feature));
+  }
+
+  void holesOfChain(int c)
+  {
+    const Kernel::FaceChain& chain = m_g.chains[c];
+    const Axis               axis{V(chain.location), V(chain.direction).unit()};
+    // The hollow faces, and the square planes that meet one of them in a concave edge.
+    std::vector<int> hollow;
+    for (int f : chain.faces)
+      if (free(f) && isRevolved(m_g.faces[f]) && m_g.faces[f].hollow)
+        hollow.push_back(f);
+    std::vector<int> members = hollow;
+    for (int f : chain.faces)
+      if (free(f) && m_g.faces[f].kind == SurfaceKind::plane)
+        for (int h : hollow)
+          if (edgeTo(f, h, VK_convexity_concave))
+          {
+            members.push_back(f);
+            break;
+          }
+    for (std::vector<int>& comp : components(members))
+    {
+      if (!closesRound(comp))
+        continue;
+      auto p = profile(comp, axis);
+      if (!p || p->empty())
+        continue;
+      const bool openLow = !closedAt(*p, true), openHigh = !closedAt(*p, false);
+      if (!openLow && !openHigh)
+        continue;
+      m_candidates.push_back({std::move(comp), std::move(*p), openLow, openHigh, axis});
+    }
+  }
+
+  // The hollows found, by common axis: bores of one diameter across cavities make one interrupted
+  // hole, every other hollow is a hole of its own.
+  void holesOnAxes()
+  {
+    std::vector<bool> grouped(m_candidates.size(), false);
+    for (std::size_t g = 0; g < m_candidates.size(); ++g)
+    {
+      if (grouped[g])
+        continue;
+      const Axis             axis = m_candidates[g].axis;
+      std::vector<Candidate> candidates;
+      for (std::size_t k = g; k < m_candidates.size(); ++k)
+      {
+        const Axis& other = m_candidates[k].axis;
+        const V     off   = other.o - axis.o;
+        if (grouped[k] || axis.d.cross(other.d).norm() > 1e-5 ||
+            (off - axis.d * off.dot(axis.d)).norm() > 1e-5)
+          continue;
+        grouped[k]  = true;
+        Candidate c = m_candidates[k];
+        if (k != g)
+        {
+          auto p = profile(c.faces, axis);
+          if (!p)
+            continue;
+          c.profile  = std::move(*p);
+          c.openLow  = !closedAt(c.profile, true);
+          c.openHigh = !closedAt(c.profile, false);
+          c.axis     = axis;
+        }
+        candidates.push_back(std::move(c));
+      }
+      holesOnAxis(candidates, axis);
+    }
+  }
+
+  void holesOnAxis(std::vector<Candidate>& candidates, const Axis& axis)
+  {
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b)
+              { return a.profile.front().lo < b.profile.front().lo; });
+    // Bores of one diameter on one axis, each a single cylinder, across cavities: one interrupted
+    // hole.
+    std::vector<bool> taken(candidates.size(), false);
+    for (std::size_t i = 0; i + 1 < candidates.size(); ++i)
+    {
+      auto single = [&](const Candidate& k)
+      { return k.profile.size() == 1 && k.profile[0].kind == Element::cylinder; };
+      if (!single(candidates[i]) || !candidates[i].openHigh)
+        continue;
+      std::vector<std::size_t> run{i};
+      for (std::size_t j = i + 1; j < candidates.size(); ++j)
+      {
+        const Candidate& k = candidates[j];
+        if (!k.openLow || std::fabs(k.profile.front().Radius(k.profile.front().lo) -
+                                    candidates[i].profile[0].radius) > kLinear)
+          break;
+        const bool tipEnd =
+            !k.openHigh && k.profile.size() == 2 && k.profile[0].kind == Element::cylinder;
+        if (!single(k) && !tipEnd)
+          break;
+        run.push_back(j);
+        if (!k.openHigh || !single(k))
+          break;
+      }
+      if (run.size() < 2)
+        continue;
+      interrupted(candidates, run, axis);
+      for (std::size_t k : run)
+        taken[k] = true;
+      i = run.back();
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+      if (!taken[i])
+        hole(candidates[i].faces, candidates[i].profile, candidates[i].openLow,
+             candidates[i].openHigh, axis);
+  }
+
+  template <typename C>
+  void interrupted(const std::vector<C>& cands, const std::vector<std::size_t>& run,
+                   const Axis& axis)
+  {
+    std::vector<Element> all;
+    std::vector<int>     faceIndices;
+    for (std::size_t k : run)
+    {
+      all.insert(all.end(), cands[k].profile.begin(), cands[k].profile.end());
+      faceIndices.insert(faceIndices.end(), cands[k].faces.begin(), cands[k].faces.end());
+    }
+    const bool   through = cands[run.front()].openLow && cands[run.back()].openHigh;
+    RoundFeature feature;
+    feature.kind = RoundKind::interruptedHole;
+    for (bool fromLow : {true, false})
+    {
+      if (!fromLow && !through)
+        break;
+      const bool lowOpen = cands[run.front()].openLow;
+      const bool open    = fromLow ? lowOpen : true;
+      if (!open)
+        continue;
+      std::vector<Element> p = all;
+      if (!fromLow)
+        std::reverse(p.begin(), p.end());
+      const double top = openingAt(all, fromLow, axis);
+      const double s   = fromLow ? 1.0 : -1.0;
+      RoundReading r;
+      r.className           = "HOLE_ROUND_INTERRUPTED_STRAIGHT";
+      r.frame               = frameAt(axis, top, axis.d * s);
+      r.values["DIAMETER"]  = len(2 * p.front().radius);
+      double end            = through ? openingAt(all, !fromLow, axis) : 0.0;
+      r.values["TIP_ANGLE"] = 180.0;
+      if (!through)
+      {
+        const Element& tip = p.back();
+        end                = tip.kind == Element::cone ? tip.apex : tip.lo;
+        if (tip.kind == Element::cone)
+          r.values["TIP_ANGLE"] = 2 * std::atan(std::fabs(tip.slope)) * kDegrees;
+      }
+      r.values["DEPTH"] = len(s * (end - top));
+      for (const Element& e : p)
+        for (int f : e.faces)
+          r.faces[e.kind == Element::cylinder ? "FACES_CYLINDER" : "FACES_BOTTOM"].push_back(
+              m_g.faces[f].tag);
+      feature.readings.push_back(std::move(r));
+    }
+    if (feature.readings.size() == 2 && better(feature.readings[1], 0, feature.readings[0], 0))
+      std::swap(feature.readings[0], feature.readings[1]);
+    if (feature.readings.empty())
+      return;
+    for (const auto& [role, tags] : feature.readings[0].faces)
+      (void)role, (void)tags;
+    feature.faces = orderedFaces(all, feature.readings[0].frame, axis);
+    record(std::move(feature), faceIndices);
+  }
+
+  std::vector<tag_t> orderedFaces(std::vector<Element> p, const RoundFrame& frame,
+                                  const Axis& axis) const
+  {
+    if (V(frame.z[0], frame.z[1], frame.z[2]).dot(axis.d) < 0)
+      std::reverse(p.begin(), p.end());
+    std::vector<tag_t> tags;
+    for (const Element& e : p)
+      for (int f : e.faces)
+        tags.push_back(m_g.faces[f].tag);
+    return tags;
+  }
+
+  void hole(const std::vector<int>& faceIndices, const std::vector<Element>& p, bool openLow,
+            bool openHigh, const Axis& axis)
+  {
+    const bool   through = openLow && openHigh;
+    RoundFeature feature;
+    struct Read
+    {
+      RoundReading r;
+      int          steps, back;
+    };
+    std::vector<Read> reads;
+    for (bool fromLow : {true, false})
+    {
+      if ((fromLow && !openLow) || (!fromLow && !openHigh))
+        continue;
+      Read rd{};
+      if (readStack(p, fromLow, through, axis, rd.r, rd.steps, rd.back))
+        reads.push_back(std::move(rd));
+    }
+    if (reads.empty())
+      return;
+    std::sort(reads.begin(), reads.end(),
+              [](const Read& a, const Read& b) { return better(a.r, a.back, b.r, b.back); });
+    for (Read& rd : reads)
+    {
+      RoundReading& r = rd.r;
+      if (through)
+      {
+        const int limit = static_cast<int>(std::ceil(rd.steps * 0.5)) - 1;
+        if (rd.steps > 6 || rd.back > std::max(0, limit))
+          continue;
+        feature.kind = RoundKind::throughHole;
+        r.className  = rd.back == 0 ? fmt("STEP%dHOLE", rd.steps)
+                                    : fmt("STEP%dHOLE", rd.steps) + std::to_string(rd.back);
+        continue;
+      }
+      if (rd.back > 0 || rd.steps > 6)
+        continue;
+      const bool plain = rd.steps == 1 && r.values.count("ANGLE_TOP_CHAMFER") == 0;
+      if (plain)
+      {
+        // One bore: its depth to the tip's start and its tip.
+        const double diameter = r.values["DIAMETER_1"];
+        const double depth    = r.values["DEPTH_1"];
+        const double angle    = r.values["ANGLE_BOTTOM_1"];
+        RoundReading b;
+        b.frame  = r.frame;
+        b.values = {{"DIAMETER", diameter},
+                    {"DEPTH", depth},
+                    {"TIP_ANGLE", angle >= 90.0 - 1e-9 ? 180.0 : 2 * angle}};
+        b.faces  = {{"FACES_CYLINDER", r.faces["FACES_CYLINDER_1"]},
+                    {"FACES_BOTTOM", r.faces["FACES_BOTTOM"]}};
+        const bool pocket =
+            m_opt.lengthToDiameterRatio > 0 && depth < m_opt.lengthToDiameterRatio * diameter;
+        feature.kind = pocket ? RoundKind::roundPocket : RoundKind::blindHole;
+        b.className  = pocket ? "POCKET_ROUND_STRAIGHT" : "HOLE_ROUND_STRAIGHT";
+        r            = std::move(b);
+      }
+      else
+      {
+        feature.kind = RoundKind::blindStack;
+        r.className  = fmt("STEP%dPOCKET", rd.steps);
+      }
+    }
+    for (Read& rd : reads)
+      if (!rd.r.className.empty())
+        feature.readings.push_back(std::move(rd.r));
+    if (feature.readings.empty())
+      return;
+    feature.faces = orderedFaces(p, feature.readings[0].frame, axis);
+    record(std::move(feature), faceIndices);
+  }
+
+  void bossesOfChain(int c)
+  {
+    const Kernel::FaceChain& chain = m_g.chains[c];
+    const Axis               axis{V(chain.location), V(chain.direction).unit()};
+    for (int f : chain.faces)
+    {
+      const GraphFace& wall = m_g.faces[f];
+      if (!free(f) || wall.kind != SurfaceKind::cylinder || wall.hollow)
+        continue;
+      std::vector<int> walls;
+      double           sweep = 0;
+      for (int o : m_g.groups[wall.group])
+        if (free(o))
+        {
+          walls.push_back(o);
+          sweep += m_g.faces[o].sweep;
+        }
+      if (sweep < kFullTurn || walls.front() != f)
+        continue;
+      // The flat top (convex, square, in the chain) and the foot: concave edges to faces outside.
+      int    top  = -1;
+      bool   foot = false, other = false;
+      double footT = 0;
+      for (int w : walls)
+        for (int ei : m_g.faces[w].edges)
+        {
+          const auto& e = m_g.edges[ei];
+          const int   o = e.Other(w);
+          if (o < 0 || std::find(walls.begin(), walls.end(), o) != walls.end())
+            continue;
+          if (m_g.faces[o].kind == SurfaceKind::plane && m_g.faces[o].chain == c &&
+              e.convexity == VK_convexity_convex && free(o))
+            top = top < 0 || top == o ? o : -2;
+          else if (e.convexity == VK_convexity_concave && e.curve == CurveKind::circle)
+          {
+            foot  = true;
+            footT = axis.T(V(e.centre));
+          }
+          else
+            other = true;
+        }
+      if (top < 0 || !foot || other)
+        continue;
+      const double topT   = axis.T(V(m_g.faces[top].location));
+      const V      z      = axis.d * (footT > topT ? 1.0 : -1.0);
+      const double height = len(std::fabs(footT - topT));
+      RoundReading r;
+      r.className          = "BOSS_ROUND_STRAIGHT";
+      r.frame              = frameAt(axis, topT, z);
+      r.values["DIAMETER"] = len(2 * wall.radius);
+      r.values["HEIGHT"]   = height;
+      r.values["DEPTH"]    = height;
+      RoundFeature feature;
+      feature.kind = RoundKind::boss;
+      feature.faces.push_back(m_g.faces[top].tag);
+      r.faces["FACES_TOP"] = {m_g.faces[top].tag};
+      for (int w : walls)
+      {
+        feature.faces.push_back(m_g.faces[w].tag);
+        r.faces["FACES_CYLINDER"].push_back(m_g.faces[w].tag);
+      }
+      feature.readings.push_back(std::move(r));
+      std::vector<int> used = walls;
+      used.push_back(top);
+      record(std::move(feature), used);
+    }
+  }
+};
+} // namespace
+
+std::vector<RoundFeature> FindRoundFeatures(const Kernel::FaceGraph&  graph,
+                                            const RoundFinderOptions& options)
+{
+  return Finder(graph, options).Run();
+}
+} // namespace Vorn::Mfg::Core

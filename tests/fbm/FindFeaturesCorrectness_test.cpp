@@ -1,0 +1,408 @@
+// Holes and bosses found on bodies built by Booleans, against the sizes they were built with:
+// class, faces, values, frame, and the volume the values close on against what the modeller
+// removed.
+#include "support/FeatureBodies.h"
+#include "support/KernelFixtures.h"
+
+#include "fbm/RoundFeatureFinder.h"
+#include "kernel/FaceGraph.h"
+#include "kernel/qb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace Vorn::Test;
+using Vorn::Mfg::Core::FindRoundFeatures;
+using Vorn::Mfg::Core::RoundFeature;
+using Vorn::Mfg::Core::RoundFinderOptions;
+using Vorn::Mfg::Core::RoundReading;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<RoundFeature> find(tag_t body, double partToKernel, double ratio = 0.0)
+{
+  std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+  EXPECT_EQ(Vorn::Kernel::AskFaceGraph(body, graph), 0);
+  RoundFinderOptions options;
+  options.kernelToPart          = 1.0 / partToKernel;
+  options.lengthToDiameterRatio = ratio;
+  return graph ? FindRoundFeatures(*graph, options) : std::vector<RoundFeature>{};
+}
+
+double value(const RoundReading& r, const std::string& name)
+{
+  const auto it = r.values.find(name);
+  return it == r.values.end() ? 0.0 : it->second;
+}
+
+// The volume a hole's values describe: steps, entry cone, shoulders square, point or flat end.
+double closedFormVolume(const RoundReading& r)
+{
+  auto frustum = [](double r0, double r1, double h)
+  { return kPi * h / 3 * (r0 * r0 + r0 * r1 + r1 * r1); };
+  if (r.className == "HOLE_ROUND_STRAIGHT" || r.className == "POCKET_ROUND_STRAIGHT")
+  {
+    const double rad = value(r, "DIAMETER") / 2, tip = value(r, "TIP_ANGLE");
+    const double h = tip >= 180.0 ? 0.0 : rad / std::tan(tip / 2 * kPi / 180.0);
+    return kPi * rad * rad * value(r, "DEPTH") + kPi * rad * rad * h / 3;
+  }
+  double volume = 0.0, top = 0.0;
+  if (const double c = value(r, "DEPTH_TOP_CHAMFER"); c > 0)
+  {
+    const double rad = value(r, "DIAMETER_1") / 2;
+    volume += frustum(rad, rad + c * std::tan(value(r, "ANGLE_TOP_CHAMFER") * kPi / 180.0), c);
+    top = c;
+  }
+  for (int n = 1; r.values.count("DIAMETER_" + std::to_string(n)) > 0; ++n)
+  {
+    const double rad = value(r, "DIAMETER_" + std::to_string(n)) / 2;
+    const double end = value(r, "DEPTH_" + std::to_string(n));
+    volume += kPi * rad * rad * (end - top);
+    top = end;
+  }
+  return volume;
+}
+
+struct Expected
+{
+  const char*                   className;
+  int                           faces;
+  std::map<std::string, double> values;
+  Vec                           origin, z;
+  bool                          checkVolume = true;
+};
+
+struct Case
+{
+  const char*                              name;
+  std::function<void(FeatureBodyBuilder&)> build;
+  Expected                                 expected;
+  double                                   ratio = 0.0;
+};
+
+RoundSpec hole(Vec at, Vec into, std::vector<HoleStep> steps,
+               RoundSpec::End end = RoundSpec::through)
+{
+  RoundSpec s;
+  s.at    = at;
+  s.into  = into;
+  s.steps = std::move(steps);
+  s.end   = end;
+  return s;
+}
+
+const Vec kDown{0, 0, -1};
+
+const Case kCases[] = {
+    {"Through",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({10, 5, 40}, kDown, {{10, 40}}));
+     },
+     {"STEP1HOLE", 1, {{"DIAMETER_1", 10}, {"DEPTH_1", 40}, {"DEPTH", 40}}, {10, 5, 40}, kDown}},
+    {"BlindFlat",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({20, 20, 40}, kDown, {{10, 20}}, RoundSpec::flat));
+     },
+     {"HOLE_ROUND_STRAIGHT",
+      2,
+      {{"DIAMETER", 10}, {"DEPTH", 20}, {"TIP_ANGLE", 180}},
+      {20, 20, 40},
+      kDown}},
+    {"BlindDrilled",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({-20, 10, 40}, kDown, {{8, 15}}, RoundSpec::point));
+     },
+     {"HOLE_ROUND_STRAIGHT",
+      2,
+      {{"DIAMETER", 8}, {"DEPTH", 15}, {"TIP_ANGLE", 118}},
+      {-20, 10, 40},
+      kDown}},
+    {"Counterbore",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{18, 8}, {10, 32}}));
+     },
+     {"STEP2HOLE",
+      3,
+      {{"DIAMETER_1", 18},
+       {"DEPTH_1", 8},
+       {"DIAMETER_2", 10},
+       {"DEPTH_2", 40},
+       {"DEPTH", 40},
+       {"ANGLE_BOTTOM_1", 90}},
+      {0, 0, 40},
+      kDown}},
+    {"Countersink",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       RoundSpec s  = hole({0, 0, 40}, kDown, {{10, 35}});
+       s.entryDepth = 5;
+       b.Add(s);
+     },
+     {"STEP1HOLE",
+      2,
+      {{"DIAMETER_1", 10},
+       {"DEPTH_1", 40},
+       {"DEPTH", 40},
+       {"ANGLE_TOP_CHAMFER", 45},
+       {"DEPTH_TOP_CHAMFER", 5}},
+      {0, 0, 40},
+      kDown}},
+    {"ChamferedBlind",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       RoundSpec s  = hole({0, 0, 40}, kDown, {{10, 19}}, RoundSpec::flat);
+       s.entryDepth = 1;
+       b.Add(s);
+     },
+     {"STEP1POCKET",
+      3,
+      {{"DIAMETER_1", 10},
+       {"DEPTH_1", 20},
+       {"DEPTH", 20},
+       {"ANGLE_TOP_CHAMFER", 45},
+       {"DEPTH_TOP_CHAMFER", 1},
+       {"ANGLE_BOTTOM_1", 90}},
+      {0, 0, 40},
+      kDown}},
+    {"ThreeStepsWithBackStep",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{18, 8}, {10, 26}, {14, 6}}));
+     },
+     {"STEP3HOLE1",
+      5,
+      {{"DIAMETER_1", 18},
+       {"DEPTH_1", 8},
+       {"DIAMETER_2", 10},
+       {"DEPTH_2", 34},
+       {"DIAMETER_3", 14},
+       {"DEPTH_3", 40},
+       {"DEPTH", 40}},
+      {0, 0, 40},
+      kDown}},
+    {"Interrupted",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.CutBox({-51, -41, 15}, {102, 51, 10});
+       b.Add(hole({-30, 0, 40}, kDown, {{10, 40}}));
+     },
+     {"HOLE_ROUND_INTERRUPTED_STRAIGHT",
+      2,
+      {{"DIAMETER", 10}, {"DEPTH", 40}, {"TIP_ANGLE", 180}},
+      {-30, 0, 40},
+      kDown,
+      false}},
+    {"RoundPocket",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{30, 5}}, RoundSpec::flat));
+     },
+     {"POCKET_ROUND_STRAIGHT",
+      2,
+      {{"DIAMETER", 30}, {"DEPTH", 5}, {"TIP_ANGLE", 180}},
+      {0, 0, 40},
+      kDown},
+     1.0},
+    {"DeepBoreIsNoPocket",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{10, 12}}, RoundSpec::flat));
+     },
+     {"HOLE_ROUND_STRAIGHT", 2, {{"DIAMETER", 10}, {"DEPTH", 12}}, {0, 0, 40}, kDown},
+     1.0},
+    {"Boss",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block(100, 80, 10);
+       RoundSpec s = hole({5, -5, 10}, kDown, {{20, 15}});
+       s.kind      = RoundSpec::boss;
+       b.Add(s);
+     },
+     {"BOSS_ROUND_STRAIGHT", 2, {{"DIAMETER", 20}, {"HEIGHT", 15}}, {5, -5, 25}, kDown, false}},
+    {"AxisX",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({50, 10, 20}, {-1, 0, 0}, {{8, 100}}));
+     },
+     {"STEP1HOLE", 1, {{"DIAMETER_1", 8}, {"DEPTH", 100}}, {50, 10, 20}, {-1, 0, 0}}},
+    {"AxisY",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({10, 40, 20}, {0, -1, 0}, {{6, 12}}, RoundSpec::point));
+     },
+     {"HOLE_ROUND_STRAIGHT",
+      2,
+      {{"DIAMETER", 6}, {"DEPTH", 12}, {"TIP_ANGLE", 118}},
+      {10, 40, 20},
+      {0, -1, 0}}},
+    {"Tilted",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({-20, -10, 40}, {0.3, 0.2, -1}, {{8, 10}}, RoundSpec::flat));
+     },
+     {"HOLE_ROUND_STRAIGHT",
+      2,
+      {{"DIAMETER", 8}, {"DEPTH", 10}, {"TIP_ANGLE", 180}},
+      {-20, -10, 40},
+      {0.3 / std::sqrt(1.13), 0.2 / std::sqrt(1.13), -1 / std::sqrt(1.13)},
+      false}},
+    {"IntoCylinder",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Shaft(40, 100);
+       b.Add(hole({50, 0, 20}, kDown, {{8, 10}}, RoundSpec::flat));
+     },
+     {"HOLE_ROUND_STRAIGHT",
+      2,
+      {{"DIAMETER", 8}, {"DEPTH", 10}, {"TIP_ANGLE", 180}},
+      {50, 0, 20},
+      kDown,
+      false}},
+};
+
+class FindFeaturesCorrectness : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FindFeaturesCorrectness, FindsTheBuiltFeatureAndNothingElse)
+{
+  const Case& c = GetParam();
+  for (const PartUnits units : {kMillimetre, kInch})
+  {
+    SCOPED_TRACE(units.name);
+    FeatureBodyBuilder builder(units.partToKernel);
+    c.build(builder);
+    const auto found = find(builder.Body(), units.partToKernel, c.ratio);
+    ASSERT_EQ(found.size(), 1u);
+    const RoundReading& r = found[0].readings.front();
+    EXPECT_EQ(r.className, c.expected.className);
+    EXPECT_EQ(found[0].faces.size(), static_cast<std::size_t>(c.expected.faces));
+    for (const auto& [name, v] : c.expected.values)
+      EXPECT_NEAR(value(r, name), v, 1e-6) << name;
+    for (int k = 0; k < 3; ++k)
+    {
+      EXPECT_NEAR(r.frame.origin[k], c.expected.origin[k], 1e-6) << "origin " << k;
+      EXPECT_NEAR(r.frame.z[k], c.expected.z[k], 1e-9) << "axis " << k;
+    }
+    if (c.expected.checkVolume)
+    {
+      const double removed = builder.StockVolume() - builder.Volume();
+      EXPECT_NEAR(closedFormVolume(r), removed, 1e-6 * removed);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, FindFeaturesCorrectness, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param)
+                         { return param.param.name; });
+
+// A through hole can be read from either end; the other reading is its alternative, frame reversed.
+TEST(FindFeaturesReadings, ThroughHoleHasItsOtherEndAsAlternative)
+{
+  FeatureBodyBuilder builder(kMillimetre.partToKernel);
+  builder.Block();
+  builder.Add(hole({0, 0, 40}, kDown, {{18, 8}, {10, 32}}));
+  const auto found = find(builder.Body(), kMillimetre.partToKernel);
+  ASSERT_EQ(found.size(), 1u);
+  // From the far side the counterbore is a back step: not the primary reading.
+  ASSERT_EQ(found[0].readings.size(), 1u);
+  FeatureBodyBuilder plain(kMillimetre.partToKernel);
+  plain.Block();
+  plain.Add(hole({0, 0, 40}, kDown, {{10, 40}}));
+  const auto both = find(plain.Body(), kMillimetre.partToKernel);
+  ASSERT_EQ(both.size(), 1u);
+  ASSERT_EQ(both[0].readings.size(), 2u);
+  EXPECT_NEAR(both[0].readings[1].frame.origin[2], 0.0, 1e-9);
+  EXPECT_NEAR(both[0].readings[1].frame.z[2], 1.0, 1e-12);
+}
+
+struct FalseCase
+{
+  const char*                              name;
+  std::function<void(FeatureBodyBuilder&)> build;
+  std::function<tag_t()>                   fixture;
+};
+
+const FalseCase kNoFeatures[] = {
+    {"SlotEnds",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.CutBox({-20, -5, 30}, {40, 10, 11});
+       b.CutCylinder({-20, 0, 30}, {0, 0, 1}, 10, 11);
+       b.CutCylinder({20, 0, 30}, {0, 0, 1}, 10, 11);
+     },
+     nullptr},
+    {"CornerBlends", nullptr, [] { return MakeRoundedPocket(kMillimetre.partToKernel).body; }},
+    {"HalfHoleAtTheEdge", nullptr,
+     [] { return MakeTwoTouchingCylinders(kMillimetre.partToKernel, {}, 10.0, 20.0, 50.0).body; }},
+    {"ShaftOuterCylinder", [](FeatureBodyBuilder& b) { b.Shaft(40, 100); }, nullptr},
+    {"OuterCone", nullptr, [] { return MakeFrustum(kMillimetre.partToKernel).body; }},
+};
+
+TEST(FindFeaturesCorrectnessNoFalse, FindsNothingOnFacesThatAreNoHoleOrBoss)
+{
+  for (const FalseCase& c : kNoFeatures)
+  {
+    SCOPED_TRACE(c.name);
+    FeatureBodyBuilder builder(kMillimetre.partToKernel);
+    tag_t              body = NULL_TAG;
+    if (c.build)
+    {
+      c.build(builder);
+      body = builder.Body();
+    }
+    else
+      body = c.fixture();
+    EXPECT_TRUE(find(body, kMillimetre.partToKernel).empty());
+  }
+}
+
+// A wall split in two faces is still one hole, each half in it once.
+TEST(FindFeaturesCorrectnessSplit, WallOfTwoFacesIsOneHole)
+{
+  const Fixture f     = MakeTwoTouchingCylinders(kMillimetre.partToKernel);
+  const auto    found = find(f.body, kMillimetre.partToKernel);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].faces.size(), 2u);
+  EXPECT_NEAR(value(found[0].readings[0], "DIAMETER_1"), 10.0, 1e-6);
+}
+
+TEST(FindFeaturesBadInput, DeadTagsAndSheetsAreRefusedWithTheKernelsError)
+{
+  std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+  EXPECT_EQ(Vorn::Kernel::AskFaceGraph(NULL_TAG, graph), QB_ERROR_bad_tag);
+  tag_t               sheet = NULL_TAG;
+  const QB_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  Check(QB_BODY_create_sheet_circle(0.01, &basis, &sheet), "sheet");
+  EXPECT_EQ(Vorn::Kernel::AskFaceGraph(sheet, graph), QB_ERROR_wrong_class);
+  QB_ERROR_sf_t error{};
+  QB_ERROR_ask_last(&error);
+  EXPECT_STREQ(error.message, "the body is not a solid");
+  EXPECT_EQ(graph, nullptr);
+}
+} // namespace

@@ -1,0 +1,100 @@
+// Holes found on parts made by other people in other CAD systems (the shared parts folder), against
+// the holes their makers documented. Skipped where the folder is absent.
+#include "fbm/RoundFeatureFinder.h"
+#include "kernel/FaceGraph.h"
+#include "kernel/KernelImport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using Vorn::Mfg::Core::FindRoundFeatures;
+using Vorn::Mfg::Core::RoundFeature;
+using Vorn::Mfg::Core::RoundFinderOptions;
+using Vorn::Mfg::Core::RoundReading;
+
+namespace
+{
+const std::filesystem::path kParts =
+    std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." / "shared" / "parts";
+
+double value(const RoundReading& r, const std::string& name)
+{
+  const auto it = r.values.find(name);
+  return it == r.values.end() ? 0.0 : it->second;
+}
+
+// One line per feature: class, diameters (and depths) of its steps, rounded to the part's grain.
+std::string describe(const RoundFeature& f, double grain)
+{
+  const RoundReading& r     = f.readings.front();
+  auto                round = [grain](double v) { return std::round(v / grain) * grain; };
+  std::ostringstream  out;
+  out << r.className;
+  if (r.values.count("DIAMETER") > 0)
+    out << " " << round(value(r, "DIAMETER")) << " deep " << round(value(r, "DEPTH"));
+  for (int n = 1; r.values.count("DIAMETER_" + std::to_string(n)) > 0; ++n)
+    out << " " << round(value(r, "DIAMETER_" + std::to_string(n)));
+  if (r.values.count("DEPTH_1") > 0 && r.values.count("DIAMETER_2") > 0)
+    out << " deep " << round(value(r, "DEPTH_1"));
+  if (r.values.count("DEPTH_TOP_CHAMFER") > 0)
+    out << " chamfer";
+  return out.str();
+}
+
+struct RealPart
+{
+  const char*                file;
+  double                     grain; // part units the sizes are rounded to
+  std::map<std::string, int> expected;
+};
+
+const RealPart kRealParts[] = {
+    {"bug3883_xr2-ct-214_plate.stp", 0.01, {{"STEP1HOLE 10", 6}}},
+    {"bug3883_xr2-ct-214_l-bracket.stp", 0.01, {{"STEP1HOLE 10", 4}}},
+};
+
+class RealParts : public testing::TestWithParam<RealPart>
+{
+};
+
+TEST_P(RealParts, FindsTheDocumentedHolesAndNothingElse)
+{
+  const RealPart& part = GetParam();
+  const auto      path = kParts / part.file;
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "shared parts folder absent: " << path;
+  std::vector<tag_t> bodies;
+  ASSERT_EQ(Vorn::Kernel::ImportBodies(path.string(), bodies), 0);
+  ASSERT_EQ(bodies.size(), 1u);
+  std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+  ASSERT_EQ(Vorn::Kernel::AskFaceGraph(bodies[0], graph), 0);
+  RoundFinderOptions options;
+  options.kernelToPart = part.grain < 0.01 ? 1.0 / 0.0254 : 1000.0;
+  std::map<std::string, int> found;
+  for (const RoundFeature& f : FindRoundFeatures(*graph, options))
+    ++found[describe(f, part.grain)];
+  std::ostringstream listing;
+  for (const auto& [what, n] : found)
+    listing << n << " x " << what << "\n";
+  EXPECT_EQ(found, part.expected) << listing.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedParts, RealParts, testing::ValuesIn(kRealParts),
+                         [](const testing::TestParamInfo<RealPart>& param)
+                         {
+                           std::string name = param.param.file;
+                           name             = name.substr(0, name.find('.'));
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
+                           return name;
+                         });
+} // namespace

@@ -1,0 +1,160 @@
+#include "support/FeatureBodies.h"
+
+#include "kernel/qb.h"
+#include "support/KernelFixtures.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace Vorn::Test
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+Vec unit(const Vec& v)
+{
+  const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+Vec along(const Vec& p, const Vec& d, double s)
+{
+  return {p[0] + d[0] * s, p[1] + d[1] * s, p[2] + d[2] * s};
+}
+
+QB_AXIS2_sf_t basis(const Vec& p, const Vec& d, double f)
+{
+  const Vec    axis = unit(d);
+  Vec          ref  = std::fabs(axis[0]) < 0.9 ? Vec{1, 0, 0} : Vec{0, 1, 0};
+  const double k    = ref[0] * axis[0] + ref[1] * axis[1] + ref[2] * axis[2];
+  ref               = unit({ref[0] - k * axis[0], ref[1] - k * axis[1], ref[2] - k * axis[2]});
+  return QB_AXIS2_sf_t{
+      {{p[0] * f, p[1] * f, p[2] * f}}, {{axis[0], axis[1], axis[2]}}, {{ref[0], ref[1], ref[2]}}};
+}
+
+void boolean(tag_t target, tag_t tool, int function)
+{
+  QB_BODY_boolean_o_t options;
+  options.function = function;
+  QB_TRACK_r_t   tracking{};
+  QB_boolean_r_t results{};
+  Check(QB_BODY_boolean_2(target, 1, &tool, &options, &tracking, &results), "boolean");
+  QB_TOPOL_track_r_f(&tracking);
+  const int n = results.n_bodies;
+  QB_boolean_r_f(&results);
+  if (n != 1)
+    throw std::runtime_error("feature body boolean gave " + std::to_string(n) + " bodies");
+}
+
+// A cylinder or frustum between axial places w0 < w1 of an axis, radii r0 at w0 and r1 at w1.
+tag_t frustum(const Vec& p, const Vec& d, double w0, double w1, double r0, double r1, double f)
+{
+  tag_t body = NULL_TAG;
+  if (std::fabs(r0 - r1) < 1e-12)
+  {
+    const QB_AXIS2_sf_t b = basis(along(p, d, w0), d, f);
+    Check(QB_BODY_create_solid_cyl(r0 * f, (w1 - w0) * f, &b, &body), "cylinder");
+    return body;
+  }
+  // The modeller's cone widens from its base along its axis.
+  const bool          widening = r1 > r0;
+  const double        semi     = std::atan(std::fabs(r1 - r0) / (w1 - w0));
+  const Vec           axis     = widening ? d : Vec{-d[0], -d[1], -d[2]};
+  const QB_AXIS2_sf_t b        = basis(along(p, d, widening ? w0 : w1), axis, f);
+  Check(QB_BODY_create_solid_cone((widening ? r0 : r1) * f, (w1 - w0) * f, semi, &b, &body),
+        "cone");
+  return body;
+}
+} // namespace
+
+tag_t FeatureBodyBuilder::Block(double lx, double ly, double lz)
+{
+  const QB_AXIS2_sf_t b = basis({0, 0, 0}, {0, 0, 1}, m_f);
+  Check(QB_BODY_create_solid_block(lx * m_f, ly * m_f, lz * m_f, &b, &m_body), "block");
+  m_stock = lx * ly * lz;
+  return m_body;
+}
+
+tag_t FeatureBodyBuilder::Shaft(double diameter, double length)
+{
+  const QB_AXIS2_sf_t b = basis({0, 0, 0}, {1, 0, 0}, m_f);
+  Check(QB_BODY_create_solid_cyl(diameter / 2 * m_f, length * m_f, &b, &m_body), "shaft");
+  m_stock = kPi * diameter * diameter / 4 * length;
+  return m_body;
+}
+
+tag_t FeatureBodyBuilder::tool(const RoundSpec& s) const
+{
+  const Vec d = unit(s.into);
+  // Pieces from the opening: entry cone, then each step with its end; the first reaches 1 out.
+  std::vector<tag_t> pieces;
+  double             w = s.entryDepth;
+  const double       r = s.steps.front().diameter / 2;
+  // Out of the material far enough that a tilted or curved entry is cut cleanly.
+  const double out = 1.0 + s.steps.front().diameter;
+  if (s.entryDepth > 0)
+  {
+    const double slope = std::tan(s.entryAngle * kPi / 180.0);
+    pieces.push_back(
+        frustum(s.at, d, -1.0, s.entryDepth, r + slope * (s.entryDepth + 1.0), r, m_f));
+  }
+  for (std::size_t i = 0; i < s.steps.size(); ++i)
+  {
+    const double ri    = s.steps[i].diameter / 2;
+    const double start = i == 0 ? -out : w;
+    const bool   last  = i + 1 == s.steps.size();
+    const double end   = w + s.steps[i].length + (last && s.end == RoundSpec::through ? out : 0.0);
+    pieces.push_back(frustum(s.at, d, start, end, ri, ri, m_f));
+    w += s.steps[i].length;
+  }
+  if (s.end == RoundSpec::point)
+  {
+    const double rl  = s.steps.back().diameter / 2;
+    const double tip = rl / std::tan(s.pointAngle / 2 * kPi / 180.0);
+    pieces.push_back(frustum(s.at, d, w, w + tip, rl, 0.0, m_f));
+  }
+  const tag_t result = pieces.front();
+  for (std::size_t i = 1; i < pieces.size(); ++i)
+    boolean(result, pieces[i], QB_boolean_unite);
+  return result;
+}
+
+void FeatureBodyBuilder::Add(const RoundSpec& s)
+{
+  if (s.kind == RoundSpec::boss)
+  {
+    const Vec d = unit(s.into);
+    // Standing out of the surface against `into`, sunk 1 into the stock so the foot is clean.
+    const double h = s.steps.front().length;
+    const tag_t  boss =
+        frustum(s.at, d, -h, 1.0, s.steps.front().diameter / 2, s.steps.front().diameter / 2, m_f);
+    boolean(m_body, boss, QB_boolean_unite);
+    return;
+  }
+  boolean(m_body, tool(s), QB_boolean_subtract);
+}
+
+void FeatureBodyBuilder::CutBox(const Vec& low, const Vec& size)
+{
+  tag_t               box = NULL_TAG;
+  const QB_AXIS2_sf_t b =
+      basis({low[0] + size[0] / 2, low[1] + size[1] / 2, low[2]}, {0, 0, 1}, m_f);
+  Check(QB_BODY_create_solid_block(size[0] * m_f, size[1] * m_f, size[2] * m_f, &b, &box), "box");
+  boolean(m_body, box, QB_boolean_subtract);
+}
+
+void FeatureBodyBuilder::CutCylinder(const Vec& from, const Vec& axis, double diameter,
+                                     double length)
+{
+  boolean(m_body, frustum(from, unit(axis), 0.0, length, diameter / 2, diameter / 2, m_f),
+          QB_boolean_subtract);
+}
+
+double FeatureBodyBuilder::Volume() const
+{
+  QB_MASS_PROPS_r_t props{};
+  Check(QB_TOPOL_eval_mass_props(1, &m_body, 1.0, nullptr, &props), "mass properties");
+  return props.amount / (m_f * m_f * m_f);
+}
+} // namespace Vorn::Test

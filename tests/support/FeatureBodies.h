@@ -1,0 +1,77 @@
+#pragma once
+// Bodies with round features, built by Booleans through the kernel calls, with what was removed.
+//
+// A feature is given by its kind, the point where it opens (on the body's surface), the direction
+// into the material and its sizes; lengths in part units, scaled by the part-to-kernel factor.
+// A hole is a stack of steps from the opening, each a diameter and a cylinder length, with an
+// optional entry cone and a through exit, a flat bottom or a drill point. The tool of each feature
+// reaches out of the material, so faces are cut cleanly; Removed() is the volume taken out of
+// the stock (part units cubed), measured by the modeller.
+
+#include "sys/Types.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace Vorn::Test
+{
+using Vec = std::array<double, 3>;
+
+struct HoleStep
+{
+  double diameter = 10.0;
+  double length   = 10.0; // of the cylinder, along the axis
+};
+
+struct RoundSpec
+{
+  enum Kind
+  {
+    hole,
+    boss
+  } kind = hole;
+  Vec                   at{0, 0, 0};
+  Vec                   into{0, 0, -1};
+  std::vector<HoleStep> steps{{10.0, 10.0}};
+  // The entry cone: its axial depth and its angle to the axis (degrees); 0 depth for none.
+  double entryDepth = 0.0, entryAngle = 45.0;
+  // The end: through (the last step runs on beyond the body), a flat bottom, or a point of the
+  // given included angle.
+  enum End
+  {
+    through,
+    flat,
+    point
+  } end             = through;
+  double pointAngle = 118.0;
+  // A boss: its diameter and height (the first step), standing out against `into`.
+};
+
+class FeatureBodyBuilder
+{
+public:
+  explicit FeatureBodyBuilder(double partToKernel) : m_f(partToKernel) {}
+
+  // Stock: a block lx by ly by lz standing on z = 0 centred on the z axis, or a shaft of the
+  // diameter along x from x = 0 to length.
+  tag_t Block(double lx = 100.0, double ly = 80.0, double lz = 40.0);
+  tag_t Shaft(double diameter, double length);
+
+  void Add(const RoundSpec& spec);
+  // A plain box cut out of the stock (a slot or a cavity), corner at low, sizes along x, y, z.
+  void CutBox(const Vec& low, const Vec& size);
+  // A cylinder of the diameter cut out of the stock along an axis, from `from` for length.
+  void CutCylinder(const Vec& from, const Vec& axis, double diameter, double length);
+
+  tag_t  Body() const { return m_body; }
+  double StockVolume() const { return m_stock; }
+  double Volume() const; // of the body now
+
+private:
+  tag_t  tool(const RoundSpec& spec) const;
+  double m_f;
+  tag_t  m_body  = NULL_TAG;
+  double m_stock = 0.0;
+};
+} // namespace Vorn::Test
