@@ -19,6 +19,13 @@ using Vorn::Mfg::Core::RoundFeature;
 using Vorn::Mfg::Core::RoundFinderOptions;
 using Vorn::Mfg::Core::RoundReading;
 
+// Open CASCADE's STEP reader keeps process-wide tables that it never frees, allocated where the leak
+// checker cannot see past its allocator: it is told to look past memory Open CASCADE allocated.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
+}
+
 namespace
 {
 const std::filesystem::path kParts =
@@ -58,6 +65,22 @@ struct RealPart
 const RealPart kRealParts[] = {
     {"bug3883_xr2-ct-214_plate.stp", 0.01, {{"STEP1HOLE 10", 6}}},
     {"bug3883_xr2-ct-214_l-bracket.stp", 0.01, {{"STEP1HOLE 10", 4}}},
+    // The hub of diameter 62 stands on the flange with a flat top: a boss.
+    {"trj1_io1-ms.stp",
+     0.01,
+     {{"STEP1HOLE 7", 6}, {"STEP1HOLE 36", 1}, {"BOSS_ROUND_STRAIGHT 62 deep 15", 1}}},
+    {"bug32745_pmi1.stp", 0.01, {{"STEP2HOLE 6.5 3.4 deep 3.4", 2}}},
+    // Inch: the counterbored sets and the blind holes of the feature index.
+    {"nist_ftc_06_asme1_rd.stp",
+     0.001,
+     {{"STEP2HOLE 0.625 0.415 deep 0.5", 4},
+      {"STEP2HOLE 0.813 0.563 deep 0.562", 2},
+      {"STEP2HOLE 0.4 0.281 deep 0.312", 4},
+      {"HOLE_ROUND_STRAIGHT 0.25 deep 0.5", 2}}},
+    // All planar: slots, steps, passages and pockets, no round feature.
+    {"bug30149_comb_bug.step", 0.01, {}},
+    {"0-3-8-12-14-23.step", 0.01, {}},
+    {"1-4-9-13-14-23.step", 0.01, {}},
 };
 
 class RealParts : public testing::TestWithParam<RealPart>
