@@ -714,6 +714,19 @@ int FaceGraph::FaceIndex(tag_t face) const
   return -1;
 }
 
+int MakeFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph)
+{
+  return Guard("MakeFaceGraph",
+               [&]
+               {
+                 const Entity& entity = Registry::Get().Require(body, QB_CLASS_body);
+                 int           type   = 0;
+                 if (QB_BODY_ask_type(body, &type) != 0 || type != QB_BODY_type_solid)
+                   Fail(QB_ERROR_wrong_class, "the body is not a solid", body);
+                 graph = build(body, entity, Registry::Get().Topology(body));
+               });
+}
+
 int AskFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph)
 {
   return Guard("AskFaceGraph",

@@ -2,11 +2,19 @@
 
 #include "kernel/Registry.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Curve2d.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 
 namespace Vorn::Kernel
 {
@@ -55,5 +63,43 @@ int RawFaceDistances(tag_t body, tag_t tool)
   {
     return -1;
   }
+}
+
+int ReferenceWalk(tag_t body)
+{
+  const Entity* entity = Registry::Get().Find(body);
+  if (entity == nullptr || entity->cls != QB_CLASS_body)
+    return -1;
+  int                                       visited = 0;
+  volatile int                              kinds   = 0;
+  TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+  TopExp::MapShapesAndAncestors(entity->shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(entity->shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i)
+  {
+    kinds = kinds + BRepAdaptor_Surface(TopoDS::Face(faces(i)), false).GetType();
+    ++visited;
+  }
+  volatile double sum = 0;
+  for (int i = 1; i <= edgeFaces.Extent(); ++i)
+  {
+    const TopoDS_Edge& edge = TopoDS::Edge(edgeFaces.FindKey(i));
+    if (BRep_Tool::Degenerated(edge))
+      continue;
+    BRepAdaptor_Curve c(edge);
+    const double      t = 0.5 * (c.FirstParameter() + c.LastParameter());
+    for (const TopoDS_Shape& face : edgeFaces(i))
+    {
+      const TopoDS_Face&  f = TopoDS::Face(face);
+      BRepAdaptor_Curve2d pcurve(edge, f);
+      const gp_Pnt2d      uv = pcurve.Value(t);
+      BRepLProp_SLProps   props(BRepAdaptor_Surface(f, false), uv.X(), uv.Y(), 1, 1e-9);
+      if (props.IsNormalDefined())
+        sum = sum + props.Normal().Z();
+    }
+    ++visited;
+  }
+  return visited;
 }
 } // namespace Vorn::Kernel

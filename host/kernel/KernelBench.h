@@ -15,4 +15,9 @@ double RawSubtractVolume(tag_t target, const std::vector<tag_t>& tools);
 // face with the tool body, without boxes first. Answers how many faces lie within 1e-7 m of the
 // tool, or -1 when a tag is not an alive body.
 int RawFaceDistances(tag_t body, tag_t tool);
+
+// Measurement aid for benchmarks of body reading: the least walk over a body that any reader pays,
+// done by the modeller alone: each face's surface and its kind, each edge's two face normals at its
+// middle. Answers the number of faces and edges visited, or -1 when the tag is not an alive body.
+int ReferenceWalk(tag_t body);
 } // namespace Vorn::Kernel

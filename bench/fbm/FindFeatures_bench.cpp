@@ -1,0 +1,98 @@
+// Finding holes and bosses on a body, beside the least walk over the same body that any reader
+// pays (each face's surface, each edge's two face normals). Plate200: a 100 x 80 x 40 mm block with
+// 200 holes of mixed kinds; Part1000: the same kinds, enough of them for about 1,000 faces. The
+// counters give the time per face and per feature.
+#include "support/FeatureBodies.h"
+
+#include "fbm/RoundFeatureFinder.h"
+#include "kernel/FaceGraph.h"
+#include "kernel/KernelBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+using Vorn::Test::FeatureBodyBuilder;
+using Vorn::Test::RoundSpec;
+
+// A block with holes on a grid: through, blind drilled, counterbored and countersunk in turn.
+tag_t plate(int columns, int rows)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block(100, 80, 40);
+  const double px = 100.0 / columns, py = 80.0 / rows;
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j)
+    {
+      RoundSpec s;
+      s.at           = {-50 + px * (i + 0.5), -40 + py * (j + 0.5), 40};
+      s.into         = {0, 0, -1};
+      const double d = std::min(px, py) * 0.45;
+      switch ((i + j) % 4)
+      {
+      case 0:
+        s.steps = {{d, 40}};
+        break;
+      case 1:
+        s.steps = {{d, 15}}, s.end = RoundSpec::point;
+        break;
+      case 2:
+        s.steps = {{d * 1.6, 3}, {d, 37}};
+        break;
+      default:
+        s.steps = {{d, 38}}, s.entryDepth = 2, s.entryAngle = 45;
+        break;
+      }
+      builder.Add(s);
+    }
+  return builder.Body();
+}
+
+tag_t body(int which)
+{
+  static const tag_t plate200 = plate(20, 10);
+  static const tag_t part1000 = plate(25, 16);
+  return which == 0 ? plate200 : part1000;
+}
+
+void FindFeatures(benchmark::State& state)
+{
+  const tag_t b     = body(static_cast<int>(state.range(0)));
+  std::size_t faces = 0, features = 0;
+  for (auto _ : state)
+  {
+    std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+    if (Vorn::Kernel::MakeFaceGraph(b, graph) != 0)
+      throw std::runtime_error("face graph failed");
+    const auto found = Vorn::Mfg::Core::FindRoundFeatures(*graph, {});
+    faces            = graph->faces.size();
+    features         = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["faces"]    = static_cast<double>(faces);
+  state.counters["features"] = static_cast<double>(features);
+  state.counters["per_face"] =
+      benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  state.counters["per_feature"] = benchmark::Counter(static_cast<double>(features),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void ReferenceWalk(benchmark::State& state)
+{
+  const tag_t b = body(static_cast<int>(state.range(0)));
+  int         n = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(n = Vorn::Kernel::ReferenceWalk(b));
+  state.counters["visited"] = n;
+}
+} // namespace
+
+BENCHMARK(FindFeatures)->Name("FindFeatures/Plate200")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceWalk)->Name("ReferenceWalk/Plate200")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindFeatures)->Name("FindFeatures/Part1000")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceWalk)->Name("ReferenceWalk/Part1000")->Arg(1)->Unit(benchmark::kMillisecond);
