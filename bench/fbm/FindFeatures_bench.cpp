@@ -54,7 +54,7 @@ tag_t plate(int columns, int rows)
 tag_t body(int which)
 {
   static const tag_t plate200 = plate(20, 10);
-  static const tag_t part1000 = plate(25, 16);
+  static const tag_t part1000 = plate(25, 20);
   return which == 0 ? plate200 : part1000;
 }
 

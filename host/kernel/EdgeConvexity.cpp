@@ -42,9 +42,13 @@ bool outwardNormal(const TopoDS_Face& face, const TopoDS_Edge& edge, double t, g
 
 int EdgeConvexity(const TopoDS_Edge& edge, const TopoDS_Face& first, const TopoDS_Face& second)
 {
-  const TopoDS_Edge inFirst  = inFace(edge, first);
-  const TopoDS_Edge inSecond = inFace(edge, second);
-  if (inFirst.IsNull() || inSecond.IsNull() || BRep_Tool::Degenerated(edge))
+  return EdgeConvexity(inFace(edge, first), first, inFace(edge, second), second);
+}
+
+int EdgeConvexity(const TopoDS_Edge& inFirst, const TopoDS_Face& first, const TopoDS_Edge& inSecond,
+                  const TopoDS_Face& second)
+{
+  if (inFirst.IsNull() || inSecond.IsNull() || BRep_Tool::Degenerated(inFirst))
     return VK_convexity_unknown;
   double first3d = 0.0, last3d = 0.0;
   if (BRep_Tool::Curve(inFirst, first3d, last3d).IsNull())

@@ -18,4 +18,8 @@ inline constexpr double kSmoothAngle = 1e-7;
 // VK_convexity_convex, _concave or _smooth; VK_convexity_unknown when the edge has no curve or is
 // not in both faces.
 int EdgeConvexity(const TopoDS_Edge& edge, const TopoDS_Face& first, const TopoDS_Face& second);
+// The same for an edge given as it runs in each face's loop (a walk over a face's loop finds it so,
+// with no search).
+int EdgeConvexity(const TopoDS_Edge& inFirst, const TopoDS_Face& first, const TopoDS_Edge& inSecond,
+                  const TopoDS_Face& second);
 } // namespace Vorn::Kernel

@@ -7,6 +7,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Cone.hxx>
@@ -355,9 +356,19 @@ void describeSurface(const TopoDS_Face& face, GraphFace& f, std::vector<Sample>&
   }
   if (f.kind == SurfaceKind::other)
     return;
-  // Which side the material lies on: a normal that points at the axis makes a hollow.
+  // Which side the material lies on: a normal that points at the axis makes a hollow. On an
+  // analytic surface of revolution the side is the same everywhere, so one point tells.
   if (samples.empty())
-    samples = sampleFace(face, surface);
+  {
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    gp_Pnt p;
+    gp_Vec du, dv;
+    surface.D1(0.5 * (u0 + u1), 0.5 * (v0 + v1), p, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (n.Magnitude() > 1e-14)
+      samples.push_back({p.XYZ(), (reversed ? n.Reversed() : n).Normalized().XYZ()});
+  }
   const gp_XYZ loc = toX(f.location), axis = toX(f.direction);
   double       inward = 0.0;
   for (const Sample& x : samples)
@@ -490,20 +501,30 @@ bool sameSurface(const GraphFace& a, const GraphFace& b)
          std::fabs(a.semiAngle - b.semiAngle) < kAxisDistance;
 }
 
-// A plane square to the axis of a revolved face, bounded only by circles about that axis.
-bool squarePlaneAbout(const FaceGraph& g, const GraphFace& plane, const GraphFace& revolved)
+// Whether a plane is bounded only by circles about one axis (then that axis is the first circle's).
+bool circlesAboutOneAxis(const FaceGraph& g, const GraphFace& plane)
 {
-  const gp_XYZ axis = toX(revolved.direction);
-  if (plane.kind != SurfaceKind::plane || toX(plane.direction).Crossed(axis).Modulus() > kAxisAngle)
+  if (plane.kind != SurfaceKind::plane || plane.edges.empty())
     return false;
+  const GraphEdge& first = g.edges[plane.edges.front()];
   for (int ei : plane.edges)
   {
     const GraphEdge& e = g.edges[ei];
-    if (e.curve != CurveKind::circle ||
-        !sameAxis(revolved.location, revolved.direction, e.centre, e.normal))
+    if (e.curve != CurveKind::circle || !sameAxis(first.centre, first.normal, e.centre, e.normal))
       return false;
   }
   return true;
+}
+
+// A plane square to the axis of a revolved face, bounded only by circles about that axis.
+bool squarePlaneAbout(const FaceGraph& g, const GraphFace& plane, bool circles,
+                      const GraphFace& revolved)
+{
+  if (!circles)
+    return false;
+  const GraphEdge& first = g.edges[plane.edges.front()];
+  return toX(plane.direction).Crossed(toX(revolved.direction)).Modulus() <= kAxisAngle &&
+         sameAxis(revolved.location, revolved.direction, first.centre, first.normal);
 }
 
 struct UnionFind
@@ -558,6 +579,21 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
         angles[fi].push_back(std::atan2(radial.Dot(w), radial.Dot(u)) + kPi);
     }
   };
+  // Each visible edge as it runs in the loops of its faces, found by one walk over each face.
+  std::unordered_map<tag_t, std::array<TopoDS_Edge, 2>> oriented;
+  for (std::size_t i = 0; i < topology.faces.size(); ++i)
+    for (TopExp_Explorer it(reg.Require(topology.faces[i]).shape, TopAbs_EDGE); it.More();
+         it.Next())
+      if (const tag_t* t = topology.index.Seek(it.Current()))
+      {
+        const std::vector<tag_t>& around = topology.FacesAround(*t);
+        for (std::size_t k = 0; k < around.size() && k < 2; ++k)
+          if (around[k] == topology.faces[i] && oriented[*t][k].IsNull())
+          {
+            oriented[*t][k] = TopoDS::Edge(it.Current());
+            break;
+          }
+      }
   g.edges.resize(topology.edges.size());
   for (std::size_t i = 0; i < topology.edges.size(); ++i)
   {
@@ -583,8 +619,11 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
       }
     }
     if (around.size() == 2)
-      e.convexity = EdgeConvexity(edge, TopoDS::Face(reg.Require(around[0]).shape),
-                                  TopoDS::Face(reg.Require(around[1]).shape));
+    {
+      const auto& inFaces = oriented[e.tag];
+      e.convexity         = EdgeConvexity(inFaces[0], TopoDS::Face(reg.Require(around[0]).shape),
+                                          inFaces[1], TopoDS::Face(reg.Require(around[1]).shape));
+    }
   }
   for (std::size_t i = 0; i < g.faces.size(); ++i)
   {
@@ -639,6 +678,9 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
   // Chains: revolved faces about one axis that meet, directly or across a square plane.
   UnionFind         chains(g.faces.size());
   std::vector<bool> inChain(g.faces.size(), false);
+  std::vector<bool> circles(g.faces.size(), false);
+  for (std::size_t i = 0; i < g.faces.size(); ++i)
+    circles[i] = circlesAboutOneAxis(g, g.faces[i]);
   for (const GraphEdge& e : g.edges)
   {
     if (e.faces[1] < 0)
@@ -649,9 +691,9 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
     if (isRevolved(a) && isRevolved(b))
       join = sameAxis(a.location, a.direction, b.location, b.direction);
     else if (isRevolved(a))
-      join = squarePlaneAbout(g, b, a);
+      join = squarePlaneAbout(g, b, circles[e.faces[1]], a);
     else if (isRevolved(b))
-      join = squarePlaneAbout(g, a, b);
+      join = squarePlaneAbout(g, a, circles[e.faces[0]], b);
     if (join)
     {
       chains.Join(e.faces[0], e.faces[1]);
