@@ -2,6 +2,7 @@
 
 #include "kernel/FaceGraph.h"
 #include "kernel/vk.h"
+#include "modl/SymbolicThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -470,6 +471,15 @@ private:
 
   void record(RoundFeature feature, const std::vector<int>& faceIndices)
   {
+    // A symbolic thread on one of its walls makes the feature the threaded kind of its class.
+    bool threaded = false;
+    for (const auto& [role, tags] : feature.readings.front().faces)
+      if (role.rfind("FACES_CYLINDER", 0) == 0)
+        for (tag_t t : tags)
+          threaded = threaded || THD_ask_thread_data_for_face(t) != NULL_TAG;
+    if (threaded)
+      for (RoundReading& r : feature.readings)
+        r.className += "_THREAD";
     for (int f : faceIndices)
       m_used[f] = true;
     m_found.push_back(std::move(feature));

@@ -9,6 +9,7 @@
 // and its values and faces under the names of the class's members ("DIAMETER_1",
 // "FACES_CYLINDER_1").
 //
+// A symbolic thread on a wall of the feature gives the threaded kind of its class ("_THREAD").
 // Values are in part units (the finder is told the kernel-to-part factor), angles in degrees. A
 // face belongs to at most one feature.
 
