@@ -154,14 +154,18 @@ std::vector<Sample> sampleFace(const TopoDS_Face& face, const BRepAdaptor_Surfac
   for (int i = 0; i < kGrid; ++i)
     for (int j = 0; j < kGrid; ++j)
     {
-      const double u = u0 + (u1 - u0) * (i + 0.5) / kGrid;
-      const double v = v0 + (v1 - v0) * (j + 0.5) / kGrid;
+      // The box's own edges too: a cone's apex is only reached there.
+      const double u = u0 + (u1 - u0) * i / (kGrid - 1);
+      const double v = v0 + (v1 - v0) * j / (kGrid - 1);
       gp_Pnt       p;
       gp_Vec       du, dv;
       surface.D1(u, v, p, du, dv);
       gp_Vec n = du.Crossed(dv);
-      if (n.Magnitude() < 1e-14)
+      if (n.Magnitude() < 1e-14 * (du.Magnitude() + dv.Magnitude() + 1.0))
+      {
+        samples.push_back({p.XYZ(), gp_XYZ(0, 0, 0)}); // a pole: a place, no normal
         continue;
+      }
       n.Normalize();
       if (face.Orientation() == TopAbs_REVERSED)
         n.Reverse();
@@ -171,8 +175,12 @@ std::vector<Sample> sampleFace(const TopoDS_Face& face, const BRepAdaptor_Surfac
 }
 
 // Canonical form of a free-form face: plane, cylinder or cone, when every sample lies on one.
-void recogniseFreeForm(const std::vector<Sample>& s, GraphFace& f)
+void recogniseFreeForm(const std::vector<Sample>& all, GraphFace& f)
 {
+  std::vector<Sample> s;
+  for (const Sample& x : all)
+    if (x.normal.SquareModulus() > 0.5)
+      s.push_back(x);
   if (s.size() < 6)
     return;
   // Plane: one normal.
@@ -580,11 +588,16 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
     }
   };
   // Each visible edge as it runs in the loops of its faces, found by one walk over each face.
+  // A face with a seam closes round its surface.
   std::unordered_map<tag_t, std::array<TopoDS_Edge, 2>> oriented;
+  std::vector<bool>                                     seamed(topology.faces.size(), false);
   for (std::size_t i = 0; i < topology.faces.size(); ++i)
     for (TopExp_Explorer it(reg.Require(topology.faces[i]).shape, TopAbs_EDGE); it.More();
          it.Next())
-      if (const tag_t* t = topology.index.Seek(it.Current()))
+      if (BRep_Tool::IsClosed(TopoDS::Edge(it.Current()),
+                              TopoDS::Face(reg.Require(topology.faces[i]).shape)))
+        seamed[i] = true;
+      else if (const tag_t* t = topology.index.Seek(it.Current()))
       {
         const std::vector<tag_t>& around = topology.FacesAround(*t);
         for (std::size_t k = 0; k < around.size() && k < 2; ++k)
@@ -636,7 +649,7 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
     for (const Sample& s : samples[i])
       addPoint(static_cast<int>(i), s.point);
     if (f.freeForm)
-      f.sweep = sweepOf(angles[i]);
+      f.sweep = seamed[i] ? 2 * kPi : sweepOf(angles[i]);
     else
     {
       double            u0, u1, v0, v1;

@@ -7,6 +7,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
@@ -101,5 +102,23 @@ int ReferenceWalk(tag_t body)
     ++visited;
   }
   return visited;
+}
+
+tag_t FreeFormCopy(tag_t body)
+{
+  try
+  {
+    const Entity* entity = Registry::Get().Find(body);
+    if (entity == nullptr || entity->cls != QB_CLASS_body)
+      return NULL_TAG;
+    BRepBuilderAPI_NurbsConvert convert(entity->shape, true);
+    if (!convert.IsDone())
+      return NULL_TAG;
+    return Registry::Get().NewBody(convert.Shape());
+  }
+  catch (const Standard_Failure&)
+  {
+    return NULL_TAG;
+  }
 }
 } // namespace Vorn::Kernel

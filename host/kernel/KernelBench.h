@@ -20,4 +20,9 @@ int RawFaceDistances(tag_t body, tag_t tool);
 // done by the modeller alone: each face's surface and its kind, each edge's two face normals at its
 // middle. Answers the number of faces and edges visited, or -1 when the tag is not an alive body.
 int ReferenceWalk(tag_t body);
+
+// Test aid: a new body of the same shape whose every surface and curve is given free-form
+// (B-spline), as files of other systems often give them. Answers the new body, or NULL_TAG when
+// the tag is not an alive body or the modeller failed.
+tag_t FreeFormCopy(tag_t body);
 } // namespace Vorn::Kernel

@@ -6,6 +6,7 @@
 
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
+#include "kernel/KernelBench.h"
 #include "kernel/qb.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,33 @@ TEST_P(FindFeaturesCorrectness, FindsTheBuiltFeatureAndNothingElse)
     {
       const double removed = builder.StockVolume() - builder.Volume();
       EXPECT_NEAR(closedFormVolume(r), removed, 1e-6 * removed);
+    }
+  }
+}
+
+// The same bodies as other systems often write them: every surface and curve free-form (closed
+// faces with their seams). The canonical forms found again give the same within 1e-4.
+TEST_P(FindFeaturesCorrectness, FindsTheSameOnTheFreeFormBody)
+{
+  const Case& c = GetParam();
+  for (const PartUnits units : {kMillimetre, kInch})
+  {
+    SCOPED_TRACE(units.name);
+    FeatureBodyBuilder builder(units.partToKernel);
+    c.build(builder);
+    const tag_t freeForm = Vorn::Kernel::FreeFormCopy(builder.Body());
+    ASSERT_NE(freeForm, NULL_TAG);
+    const auto found = find(freeForm, units.partToKernel, c.ratio);
+    ASSERT_EQ(found.size(), 1u);
+    const RoundReading& r = found[0].readings.front();
+    EXPECT_EQ(r.className, c.expected.className);
+    EXPECT_EQ(found[0].faces.size(), static_cast<std::size_t>(c.expected.faces));
+    for (const auto& [name, v] : c.expected.values)
+      EXPECT_NEAR(value(r, name), v, 1e-4) << name;
+    for (int k = 0; k < 3; ++k)
+    {
+      EXPECT_NEAR(r.frame.origin[k], c.expected.origin[k], 1e-4) << "origin " << k;
+      EXPECT_NEAR(r.frame.z[k], c.expected.z[k], 1e-4) << "axis " << k;
     }
   }
 }
