@@ -636,18 +636,20 @@ private:
           r.values["TIP_ANGLE"] = 2 * std::atan(std::fabs(tip.slope)) * kDegrees;
       }
       r.values["DEPTH"] = len(s * (end - top));
+      int bore          = 0;
       for (const Element& e : p)
-        for (int f : e.faces)
-          r.faces[e.kind == Element::cylinder ? "FACES_CYLINDER" : "FACES_BOTTOM"].push_back(
-              m_g.faces[f].tag);
+        if (e.kind == Element::cylinder)
+        {
+          auto& role = r.faces[fmt("FACES_CYLINDER_%d", ++bore)];
+          for (int f : e.faces)
+            role.push_back(m_g.faces[f].tag);
+        }
       feature.readings.push_back(std::move(r));
     }
     if (feature.readings.size() == 2 && better(feature.readings[1], 0, feature.readings[0], 0))
       std::swap(feature.readings[0], feature.readings[1]);
     if (feature.readings.empty())
       return;
-    for (const auto& [role, tags] : feature.readings[0].faces)
-      (void)role, (void)tags;
     feature.faces = orderedFaces(all, feature.readings[0].frame, axis);
     record(std::move(feature), faceIndices);
   }
@@ -714,13 +716,20 @@ private:
         b.values = {{"DIAMETER", diameter},
                     {"DEPTH", depth},
                     {"TIP_ANGLE", angle >= 90.0 - 1e-9 ? 180.0 : 2 * angle}};
-        b.faces  = {{"FACES_CYLINDER", r.faces["FACES_CYLINDER_1"]},
-                    {"FACES_BOTTOM", r.faces["FACES_BOTTOM"]}};
+        b.faces  = {{"FACES_CYLINDER_1", r.faces["FACES_CYLINDER_1"]}};
         const bool pocket =
             m_opt.lengthToDiameterRatio > 0 && depth < m_opt.lengthToDiameterRatio * diameter;
         feature.kind = pocket ? RoundKind::roundPocket : RoundKind::blindHole;
         b.className  = pocket ? "POCKET_ROUND_STRAIGHT" : "HOLE_ROUND_STRAIGHT";
-        r            = std::move(b);
+        // A pocket's floor, a hole's drill point; a hole's flat end is only among its faces.
+        if (pocket)
+        {
+          b.faces["FACES_BOTTOM_1"] = r.faces["FACES_BOTTOM"];
+          b.values["FLOOR_RADIUS"]  = 0.0;
+        }
+        else if (angle < 90.0 - 1e-9)
+          b.faces["FACES_CONE_1"] = r.faces["FACES_BOTTOM"];
+        r = std::move(b);
       }
       else
       {
@@ -788,15 +797,14 @@ private:
       r.frame              = frameAt(axis, topT, z);
       r.values["DIAMETER"] = len(2 * wall.radius);
       r.values["HEIGHT"]   = height;
-      r.values["DEPTH"]    = height;
       RoundFeature feature;
       feature.kind = RoundKind::boss;
       feature.faces.push_back(m_g.faces[top].tag);
-      r.faces["FACES_TOP"] = {m_g.faces[top].tag};
+      r.faces["FACES_TOP_1"] = {m_g.faces[top].tag};
       for (int w : walls)
       {
         feature.faces.push_back(m_g.faces[w].tag);
-        r.faces["FACES_CYLINDER"].push_back(m_g.faces[w].tag);
+        r.faces["FACES_CYLINDER_1"].push_back(m_g.faces[w].tag);
       }
       feature.readings.push_back(std::move(r));
       std::vector<int> used = walls;

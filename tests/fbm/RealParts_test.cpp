@@ -19,8 +19,9 @@ using Vorn::Mfg::Core::RoundFeature;
 using Vorn::Mfg::Core::RoundFinderOptions;
 using Vorn::Mfg::Core::RoundReading;
 
-// Open CASCADE's STEP reader keeps process-wide tables that it never frees, allocated where the leak
-// checker cannot see past its allocator: it is told to look past memory Open CASCADE allocated.
+// Open CASCADE's STEP reader keeps process-wide tables that it never frees, allocated where the
+// leak checker cannot see past its allocator: it is told to look past memory Open CASCADE
+// allocated.
 extern "C" const char* __lsan_default_suppressions()
 {
   return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
@@ -45,7 +46,9 @@ std::string describe(const RoundFeature& f, double grain)
   std::ostringstream  out;
   out << r.className;
   if (r.values.count("DIAMETER") > 0)
-    out << " " << round(value(r, "DIAMETER")) << " deep " << round(value(r, "DEPTH"));
+    out << " " << round(value(r, "DIAMETER"))
+        << (r.values.count("HEIGHT") > 0 ? " high " : " deep ")
+        << round(value(r, r.values.count("HEIGHT") > 0 ? "HEIGHT" : "DEPTH"));
   for (int n = 1; r.values.count("DIAMETER_" + std::to_string(n)) > 0; ++n)
     out << " " << round(value(r, "DIAMETER_" + std::to_string(n)));
   if (r.values.count("DEPTH_1") > 0 && r.values.count("DIAMETER_2") > 0)
@@ -68,7 +71,7 @@ const RealPart kRealParts[] = {
     // The hub of diameter 62 stands on the flange with a flat top: a boss.
     {"trj1_io1-ms.stp",
      0.01,
-     {{"STEP1HOLE 7", 6}, {"STEP1HOLE 36", 1}, {"BOSS_ROUND_STRAIGHT 62 deep 15", 1}}},
+     {{"STEP1HOLE 7", 6}, {"STEP1HOLE 36", 1}, {"BOSS_ROUND_STRAIGHT 62 high 15", 1}}},
     {"bug32745_pmi1.stp", 0.01, {{"STEP2HOLE 6.5 3.4 deep 3.4", 2}}},
     // Inch: the counterbored sets and the blind holes of the feature index.
     {"nist_ftc_06_asme1_rd.stp",

@@ -1,0 +1,165 @@
+// The engine's find operation: the round features of the body that holds the faces (holes of every
+// kind, bosses), as feature objects of the knowledge library's classes, each with its members set
+// under their record attribute names, its faces, its frame and the readings from its other end as
+// alternatives.
+
+#include "fbm/FbmEngine.h"
+#include "fbm/FbmExchanger.h"
+#include "fbm/FbmObjectModel.h"
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivProperties.h"
+#include "fbm/RoundFeatureFinder.h"
+#include "kernel/FaceGraph.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "part/Part.h"
+
+#include <algorithm>
+
+namespace Vorn::Mfg::Core
+{
+namespace
+{
+// Search setting: a blind bore under this many diameters deep is a round pocket.
+constexpr int kLengthToDiameterRatio = 7;
+
+struct AttributeNames : FbmExchanger
+{
+  using FbmExchanger::_mapAttributeName2Index;
+  using FbmExchanger::FbmExchanger;
+};
+
+std::string kernelError(const char* what)
+{
+  QB_ERROR_sf_t error{};
+  QB_ERROR_ask_last(&error);
+  return std::string(what) + ": " + error.message;
+}
+
+// The one solid body the faces lie on; raises QivException for a tag that is no alive face or
+// faces of two bodies.
+tag_t bodyOfFaces(const std::vector<tag_t>& faces)
+{
+  tag_t body = NULL_TAG;
+  for (tag_t face : faces)
+  {
+    const tag_t b = VK_face_ask_body_sm(face);
+    if (b == NULL_TAG)
+      throw QivException("find features: entity " + std::to_string(face) +
+                         " is not a face of an alive body");
+    if (body != NULL_TAG && b != body)
+      throw QivException("find features: the faces lie on two bodies (" + std::to_string(body) +
+                         " and " + std::to_string(b) + ")");
+    body = b;
+  }
+  return body;
+}
+
+QivCSys frameOf(const RoundFrame& f)
+{
+  return QivCSys({f.origin[0], f.origin[1], f.origin[2]}, {f.x[0], f.x[1], f.x[2]},
+                 {f.z[0], f.z[1], f.z[2]});
+}
+} // namespace
+
+void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
+                             const std::vector<tag_t>& faces, const QivProperties& properties,
+                             QivObjList<QivFbmFeature*>& features)
+{
+  if (faces.empty() || featureTypes.empty())
+    return;
+  const tag_t                              body = bodyOfFaces(faces);
+  std::shared_ptr<const Kernel::FaceGraph> graph;
+  if (Kernel::AskFaceGraph(body, graph) != 0)
+    throw QivException(kernelError("find features"));
+
+  FbmObjectModel*                       model = getObjectModel();
+  std::vector<const QivFbmFeatureType*> requested;
+  for (const std::string& name : featureTypes)
+    if (const QivFbmFeatureType* type = model->getFeatureType(name))
+      requested.push_back(type);
+    else
+      logWarning("find features: no feature type %s", name.c_str());
+  // The class of a reading when it is a requested type or derives from one.
+  auto classOf = [&](const std::string& name) -> const QivFbmFeatureType*
+  {
+    const QivFbmFeatureType* type = model->getFeatureType(name);
+    if (type == nullptr || type->isAbstract())
+      return nullptr;
+    for (const QivFbmFeatureType* r : requested)
+      if (type->inherits(r))
+        return type;
+    return nullptr;
+  };
+
+  double kernelToPart = 1000.0, partToKernel = 0.001;
+  PART_ask_ov_scale_factors(body, &kernelToPart, &partToKernel);
+  RoundFinderOptions options;
+  options.kernelToPart          = kernelToPart;
+  options.lengthToDiameterRatio = properties.getDouble(kLengthToDiameterRatio).value_or(0.0);
+  options.faces                 = faces;
+  progressStart(2, false);
+  const std::vector<RoundFeature> found = FindRoundFeatures(*graph, options);
+  progressUpdate(1, false);
+
+  AttributeNames  names(this);
+  const QivClass* refGeometry = model->getClass(QivFbmObjectModel::RefGeometryTypeName);
+  auto            make        = [&](const RoundFeature& feature, const RoundReading& reading,
+                  const QivFbmFeatureType* type) -> QivFbmFeature*
+  {
+    auto* object = static_cast<QivFbmFeature*>(type->createObject());
+    object->setMemberDefaultValues();
+    auto member = [&](const std::string& attribute) -> const QivClassMember*
+    {
+      int                   index = 0;
+      const QivClassMember* m     = names._mapAttributeName2Index(type, attribute, index);
+      return m != nullptr && index == 0 ? m : nullptr;
+    };
+    for (const auto& [attribute, value] : reading.values)
+      if (const QivClassMember* m = member(attribute);
+          m != nullptr && m->getType()->inherits(QivDoubleClass::getInstance()))
+        object->setMemberValue(m->getName(), new QivDouble(value, m->getType()));
+    for (const auto& [attribute, tags] : reading.faces)
+    {
+      const QivClassMember* m    = member(attribute);
+      const auto*           list = m ? dynamic_cast<const QivObjListClass*>(m->getType()) : nullptr;
+      if (list == nullptr || refGeometry == nullptr)
+        continue;
+      auto* value = static_cast<QivObjListValue*>(list->createObject());
+      for (tag_t tag : tags)
+      {
+        auto* ref = static_cast<QivRefGeometry*>(refGeometry->createObject());
+        ref->setEntity(static_cast<long>(tag));
+        value->items().append(ref);
+      }
+      object->setMemberValue(m->getName(), value);
+    }
+    QivList<long> geometry;
+    for (tag_t tag : feature.faces)
+      geometry.append(static_cast<long>(tag));
+    object->setGeometry(geometry);
+    object->setPosition(frameOf(reading.frame));
+    object->setWorldPosition(frameOf(reading.frame));
+    return object;
+  };
+
+  for (const RoundFeature& feature : found)
+  {
+    const QivFbmFeatureType* primaryType = nullptr;
+    std::size_t              primary     = 0;
+    for (; primary < feature.readings.size(); ++primary)
+      if ((primaryType = classOf(feature.readings[primary].className)) != nullptr)
+        break;
+    if (primaryType == nullptr)
+      continue;
+    QivFbmFeature* object = make(feature, feature.readings[primary], primaryType);
+    features.append(object);
+    for (std::size_t i = primary + 1; i < feature.readings.size(); ++i)
+      if (const QivFbmFeatureType* type = classOf(feature.readings[i].className))
+        object->getAlternatives().append(make(feature, feature.readings[i], type));
+  }
+  progressUpdate(2, false);
+  progressFinish();
+}
+} // namespace Vorn::Mfg::Core

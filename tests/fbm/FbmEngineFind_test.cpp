@@ -1,0 +1,186 @@
+// The engine's find operation on bodies built by Booleans: feature objects of the bundled library's
+// classes with their members, faces and frames; only requested types and what derives from them;
+// the search settings; bad input refused with a clear text.
+#include "TestEngine.h"
+#include "support/FeatureBodies.h"
+#include "support/KernelFixtures.h"
+
+#include "fbm/QivException.h"
+#include "fbm/QivProperties.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "part/Part.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vorn;
+using namespace Vorn::FbmTest;
+using Vorn::Test::FeatureBodyBuilder;
+using Vorn::Test::RoundSpec;
+
+namespace
+{
+class FindFeaturesEngine : public EngineTest
+{
+protected:
+  // A body of the builder in a new part of the units, with its faces.
+  std::vector<tag_t> facesOf(FeatureBodyBuilder& builder, PART_units_t units)
+  {
+    const tag_t part = PART_create_part(units == PART_inches ? "find_in" : "find_mm", units);
+    Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(builder.Body(), faces);
+    return faces;
+  }
+
+  QivObjList<QivFbmFeature*> find(const std::vector<std::string>& types,
+                                  const std::vector<tag_t>& faces, double ratio = 0.0)
+  {
+    QivProperties properties;
+    if (ratio > 0)
+      properties.set(7, ratio);
+    QivObjList<QivFbmFeature*> found;
+    engine->findFeatures(types, faces, properties, found);
+    return found;
+  }
+
+  static double number(const QivFbmFeature* f, const char* member)
+  {
+    const auto* value = dynamic_cast<const QivDouble*>(f->getMemberValue(member));
+    return value ? value->getValue() : -1.0;
+  }
+};
+
+RoundSpec blindDrilled(double scale)
+{
+  RoundSpec s;
+  s.at    = {10 * scale, 5 * scale, 40 * scale};
+  s.steps = {{8 * scale, 15 * scale}};
+  s.end   = RoundSpec::point;
+  return s;
+}
+
+TEST_F(FindFeaturesEngine, BlindHoleBecomesAFeatureOfItsClassInPartUnits)
+{
+  struct Units
+  {
+    PART_units_t units;
+    double       partToKernel;
+  };
+  for (const Units u : {Units{PART_millimetres, 0.001}, Units{PART_inches, 0.0254}})
+  {
+    FeatureBodyBuilder builder(u.partToKernel);
+    builder.Block();
+    builder.Add(blindDrilled(1.0));
+    const auto faces = facesOf(builder, u.units);
+    const auto found = find({"HOLE_ROUND_STRAIGHT"}, faces);
+    ASSERT_EQ(found.size(), 1u);
+    const QivFbmFeature* f = found.get(1);
+    EXPECT_EQ(f->getClass()->getNiceName(), "Round straight hole");
+    EXPECT_NEAR(number(f, "DIAMETER"), 8.0, 1e-6);
+    EXPECT_NEAR(number(f, "DEPTH"), 15.0, 1e-6);
+    EXPECT_NEAR(number(f, "TIP_ANGLE"), 118.0, 1e-6);
+    EXPECT_EQ(f->getGeometry().size(), 2u);
+    const auto* wall = dynamic_cast<const QivObjListValue*>(f->getMemberValue("FACES_CYLINDER_1"));
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(wall->items().size(), 1u);
+    const auto* ref = dynamic_cast<const QivRefGeometry*>(wall->items().get(1));
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(VK_face_ask_type(static_cast<tag_t>(ref->getEntity())), QB_CLASS_cyl);
+    ASSERT_NE(f->getPosition(), nullptr);
+    EXPECT_NEAR(f->getPosition()->getOrigin().x, 10.0, 1e-9);
+    EXPECT_NEAR(f->getPosition()->getOrigin().z, 40.0, 1e-9);
+    EXPECT_NEAR(f->getPosition()->getZDirection().z, -1.0, 1e-12);
+    EXPECT_TRUE(f->getAlternatives().empty());
+  }
+}
+
+TEST_F(FindFeaturesEngine, OnlyRequestedTypesAndTheirSubtypesAreFound)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindDrilled(1.0));
+  const auto faces = facesOf(builder, PART_millimetres);
+  EXPECT_TRUE(find({"BOSS_ROUND_STRAIGHT"}, faces).empty());
+  const QivClass* parent = model->getFeatureType("HOLE_ROUND_STRAIGHT")->getSuper();
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(find({parent->getSimpleName()}, faces).size(), 1u) << parent->getName();
+  // Faces given: only features wholly among them.
+  EXPECT_TRUE(find({"HOLE_ROUND_STRAIGHT"}, {faces.front()}).empty());
+}
+
+TEST_F(FindFeaturesEngine, ShallowBoreUnderTheRatioIsARoundPocket)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  RoundSpec s;
+  s.at    = {0, 0, 40};
+  s.steps = {{30, 5}};
+  s.end   = RoundSpec::flat;
+  builder.Add(s);
+  const auto faces = facesOf(builder, PART_millimetres);
+  const auto types = std::vector<std::string>{"HOLE_ROUND_STRAIGHT", "POCKET_ROUND_STRAIGHT"};
+  ASSERT_EQ(find(types, faces).size(), 1u);
+  EXPECT_EQ(find(types, faces).get(1)->getClass()->getSimpleName(), "HOLE_ROUND_STRAIGHT");
+  const auto found = find(types, faces, 1.0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.get(1)->getClass()->getSimpleName(), "POCKET_ROUND_STRAIGHT");
+  EXPECT_NEAR(number(found.get(1), "DEPTH"), 5.0, 1e-6);
+  EXPECT_NE(found.get(1)->getMemberValue("FACES_BOTTOM_1"), nullptr);
+}
+
+TEST_F(FindFeaturesEngine, BossWithItsHeightAndTop)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block(100, 80, 10);
+  RoundSpec s;
+  s.kind  = RoundSpec::boss;
+  s.at    = {0, 0, 10};
+  s.steps = {{20, 15}};
+  builder.Add(s);
+  const auto found = find({"BOSS_ROUND_STRAIGHT"}, facesOf(builder, PART_millimetres));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NEAR(number(found.get(1), "DIAMETER"), 20.0, 1e-6);
+  EXPECT_NEAR(number(found.get(1), "HEIGHT"), 15.0, 1e-6);
+  EXPECT_NE(found.get(1)->getMemberValue("FACES_TOP_1"), nullptr);
+}
+
+TEST_F(FindFeaturesEngine, BadInputIsRefusedWithAClearText)
+{
+  FeatureBodyBuilder one(0.001), two(0.001);
+  one.Block();
+  two.Block();
+  const auto          a     = facesOf(one, PART_millimetres);
+  const auto          b     = facesOf(two, PART_millimetres);
+  tag_t               sheet = NULL_TAG;
+  const QB_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  Vorn::Test::Check(QB_BODY_create_sheet_circle(0.01, &basis, &sheet), "sheet");
+  std::vector<tag_t> sheetFaces;
+  VK_body_ask_faces_sm(sheet, sheetFaces);
+  struct Bad
+  {
+    const char*        name;
+    std::vector<tag_t> faces;
+    const char*        text;
+  };
+  const Bad cases[] = {
+      {"DeadTag", {static_cast<tag_t>(0x7ffffff0)}, "is not a face of an alive body"},
+      {"TwoBodies", {a.front(), b.front()}, "the faces lie on two bodies"},
+      {"Sheet", sheetFaces, "the body is not a solid"},
+  };
+  for (const Bad& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    try
+    {
+      find({"HOLE_ROUND_STRAIGHT"}, c.faces);
+      ADD_FAILURE() << "no exception";
+    }
+    catch (const QivException& e)
+    {
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+  }
+}
+} // namespace
