@@ -24,6 +24,9 @@ const std::vector<Command>& Commands()
        &RunFeatures},
       {"tools", "QUERY [LIBRARY.xml]",
        "list the tool library's records that a query selects (\"[DB(Dia)] == [10]\")", &RunTools},
+      {"find", "PART.prt|FILE.step|FILE.brep [--ratio R]",
+       "list the holes and bosses of every solid body: class, opening, direction, sizes, faces",
+       &RunFind},
       {"knowledge", "[FILE] [--feature TYPE NAME=VALUE...]",
        "list a knowledge library's classes, members and rules (the bundled one by default); "
        "with --feature, a feature of TYPE as a record carries it and the types it maps to",

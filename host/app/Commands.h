@@ -48,6 +48,7 @@ int RunTag(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
 int RunTools(Session& session, const std::vector<std::string>& args);
 int RunKnowledge(Session& session, const std::vector<std::string>& args);
+int RunFind(Session& session, const std::vector<std::string>& args);
 // The --feature form of knowledge (cmd_knowledge_feature.cpp).
 int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std::string& file,
                         const std::vector<std::string>& args);

@@ -553,3 +553,23 @@ TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
   }
   EXPECT_EQ(runCamhost({"rules", "--feature"}).exitCode, 2);
 }
+
+// camhost find: the holes of a modelled plate saved as a part file, with their sizes.
+TEST(Camhost, FindListsTheHolesOfAPartFileWithTheirSizes)
+{
+  const std::string path = ::testing::TempDir() + "camhost_find.prt";
+  std::filesystem::remove(path);
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakePlateWithHoles("camhost_find");
+  Vorn::PartFile::Save(m.part, path);
+
+  const ProcessRun run = runCamhost({"find", path});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* line :
+       {"body 1: 12 faces, 3 features (mm)", "STEP2HOLE at (0, 0, 20) into (0, 0, -1)",
+        "DIAMETER_1=18", "DEPTH_1=6", "ANGLE_TOP_CHAMFER=45", "3 features on 1 solid bodies"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+  EXPECT_EQ(runCamhost({"find", path + ".missing"}).exitCode, 1);
+  EXPECT_EQ(runCamhost({"find"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"find", path, "--ratio", "x"}).exitCode, 2);
+}
