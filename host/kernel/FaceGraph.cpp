@@ -588,13 +588,15 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
     }
   };
   // Each visible edge as it runs in the loops of its faces, found by one walk over each face.
-  // A face with a seam closes round its surface.
+  // A free-form face with a seam closes round its surface (an analytic one tells by its
+  // parameter range).
   std::unordered_map<tag_t, std::array<TopoDS_Edge, 2>> oriented;
   std::vector<bool>                                     seamed(topology.faces.size(), false);
   for (std::size_t i = 0; i < topology.faces.size(); ++i)
     for (TopExp_Explorer it(reg.Require(topology.faces[i]).shape, TopAbs_EDGE); it.More();
          it.Next())
-      if (BRep_Tool::IsClosed(TopoDS::Edge(it.Current()),
+      if (g.faces[i].freeForm &&
+          BRep_Tool::IsClosed(TopoDS::Edge(it.Current()),
                               TopoDS::Face(reg.Require(topology.faces[i]).shape)))
         seamed[i] = true;
       else if (const tag_t* t = topology.index.Seek(it.Current()))
