@@ -114,9 +114,9 @@ public:
     if (!options.faces.empty())
     {
       m_allowed.assign(graph.faces.size(), false);
-      for (tag_t t : options.faces)
-        if (const int i = graph.FaceIndex(t); i >= 0)
-          m_allowed[i] = true;
+      const std::set<tag_t> allowed(options.faces.begin(), options.faces.end());
+      for (std::size_t i = 0; i < graph.faces.size(); ++i)
+        m_allowed[i] = allowed.count(graph.faces[i].tag) > 0;
     }
   }
 
