@@ -173,3 +173,18 @@ TEST(FindFeaturesHistory, SymbolicThreadOnTheWallMakesTheThreadedKind)
   EXPECT_EQ(found[1].readings[0].className, "STEP2HOLE");
 }
 } // namespace
+
+TEST(FindFeaturesHistory, AHoleMadeABossChangesItsClass)
+{
+  const ModelFixture m = MakePlateWithHoles("find_hole_to_boss");
+  ASSERT_EQ(findOn(m.part).front().readings[0].className, "STEP1HOLE");
+  SUP_set_suppress_frec(m.features[0], true);
+  MODL_create_feature(m.part, BOSS_PARMS::ThisClassId, {-30, 0, 20, 0, 0, 1, 10, 8}, m.base);
+  UpdateOrThrow(m.part);
+  const auto found = findOn(m.part);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].readings[0].className, "BOSS_ROUND_STRAIGHT");
+  EXPECT_NEAR(found[0].readings[0].frame.origin[0], -30.0, 1e-9);
+  EXPECT_NEAR(found[0].readings[0].frame.origin[2], 28.0, 1e-9);
+  EXPECT_NEAR(value(found[0], "HEIGHT"), 8.0, 1e-9);
+}
