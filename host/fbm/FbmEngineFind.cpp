@@ -1,7 +1,8 @@
 // The engine's find operation: the round features of the body that holds the faces (holes of every
 // kind, bosses), as feature objects of the knowledge library's classes, each with its members set
 // under their record attribute names, its faces, its frame and the readings from its other end as
-// alternatives.
+// alternatives. Identify finds the features at given entities, match the feature that lies on
+// exactly the given faces.
 
 #include "fbm/FbmEngine.h"
 #include "fbm/FbmExchanger.h"
@@ -16,6 +17,7 @@
 #include "part/Part.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Vorn::Mfg::Core
 {
@@ -61,32 +63,35 @@ QivCSys frameOf(const RoundFrame& f)
   return QivCSys({f.origin[0], f.origin[1], f.origin[2]}, {f.x[0], f.x[1], f.x[2]},
                  {f.z[0], f.z[1], f.z[2]});
 }
-} // namespace
-
-void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
-                             const std::vector<tag_t>& faces, const QivProperties& properties,
-                             QivObjList<QivFbmFeature*>& features)
+// The search behind find, identify and match: the round features of the faces' body, limited to
+// features wholly on `within` when given, kept when `keep` accepts their faces; readings become
+// objects of requested classes (of any class when no type is requested).
+void findRound(FbmEngine& engine, const std::vector<std::string>& featureTypes,
+               const std::vector<tag_t>& faces, const std::vector<tag_t>& within,
+               const QivProperties&                                  properties,
+               const std::function<bool(const std::vector<tag_t>&)>& keep,
+               QivObjList<QivFbmFeature*>&                           features)
 {
-  if (faces.empty() || featureTypes.empty())
-    return;
   const tag_t                              body = bodyOfFaces(faces);
   std::shared_ptr<const Kernel::FaceGraph> graph;
   if (Kernel::AskFaceGraph(body, graph) != 0)
     throw QivException(kernelError("find features"));
 
-  FbmObjectModel*                       model = getObjectModel();
+  FbmObjectModel*                       model = engine.getObjectModel();
   std::vector<const QivFbmFeatureType*> requested;
   for (const std::string& name : featureTypes)
     if (const QivFbmFeatureType* type = model->getFeatureType(name))
       requested.push_back(type);
     else
-      logWarning("find features: no feature type %s", name.c_str());
+      engine.logWarning("find features: no feature type %s", name.c_str());
   // The class of a reading when it is a requested type or derives from one.
   auto classOf = [&](const std::string& name) -> const QivFbmFeatureType*
   {
     const QivFbmFeatureType* type = model->getFeatureType(name);
     if (type == nullptr || type->isAbstract())
       return nullptr;
+    if (featureTypes.empty())
+      return type;
     for (const QivFbmFeatureType* r : requested)
       if (type->inherits(r))
         return type;
@@ -98,12 +103,12 @@ void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
   RoundFinderOptions options;
   options.kernelToPart          = kernelToPart;
   options.lengthToDiameterRatio = properties.getDouble(kLengthToDiameterRatio).value_or(0.0);
-  options.faces                 = faces;
-  progressStart(2, false);
+  options.faces                 = within;
+  engine.progressStart(2, false);
   const std::vector<RoundFeature> found = FindRoundFeatures(*graph, options);
-  progressUpdate(1, false);
+  engine.progressUpdate(1, false);
 
-  AttributeNames  names(this);
+  AttributeNames  names(&engine);
   const QivClass* refGeometry = model->getClass(QivFbmObjectModel::RefGeometryTypeName);
   auto            make        = [&](const RoundFeature& feature, const RoundReading& reading,
                   const QivFbmFeatureType* type) -> QivFbmFeature*
@@ -146,6 +151,8 @@ void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
 
   for (const RoundFeature& feature : found)
   {
+    if (keep && !keep(feature.faces))
+      continue;
     const QivFbmFeatureType* primaryType = nullptr;
     std::size_t              primary     = 0;
     for (; primary < feature.readings.size(); ++primary)
@@ -159,7 +166,89 @@ void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
       if (const QivFbmFeatureType* type = classOf(feature.readings[i].className))
         object->getAlternatives().append(make(feature, feature.readings[i], type));
   }
-  progressUpdate(2, false);
-  progressFinish();
+  engine.progressUpdate(2, false);
+  engine.progressFinish();
+}
+
+} // namespace
+
+void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
+                             const std::vector<tag_t>& faces, const QivProperties& properties,
+                             QivObjList<QivFbmFeature*>& features)
+{
+  if (faces.empty() || featureTypes.empty())
+    return;
+  findRound(*this, featureTypes, faces, faces, properties, nullptr, features);
+}
+
+// kind 0: the features wholly on the entities; kind 1: those that have a face among them. Faces
+// stand for themselves, edges for their faces, a body for all its faces.
+void FbmEngine::identifyFeatures(int kind, const std::vector<std::string>& featureTypes,
+                                 const std::vector<tag_t>&   entities,
+                                 QivObjList<QivFbmFeature*>& features)
+{
+  if (kind != 0 && kind != 1)
+    throw QivException("identify features: kind " + std::to_string(kind) +
+                       " is neither 0 (wholly on the entities) nor 1 (touching them)");
+  std::vector<tag_t> faces;
+  for (tag_t entity : entities)
+  {
+    std::vector<tag_t> more;
+    if (VK_face_ask_body_sm(entity) != NULL_TAG)
+      more = {entity};
+    else if (VK_edge_ask_body_sm(entity) != NULL_TAG)
+      VK_edge_ask_faces_sm(entity, more);
+    else if (int cls = 0; QB_ENTITY_ask_class(entity, &cls) == 0 && cls == QB_CLASS_body)
+      VK_body_ask_faces_sm(entity, more);
+    else
+      throw QivException("identify features: entity " + std::to_string(entity) +
+                         " is no alive face, edge or body");
+    for (tag_t f : more)
+      if (std::find(faces.begin(), faces.end(), f) == faces.end())
+        faces.push_back(f);
+  }
+  if (faces.empty() || featureTypes.empty())
+    return;
+  const QivProperties none;
+  if (kind == 0)
+  {
+    findRound(*this, featureTypes, faces, faces, none, nullptr, features);
+    return;
+  }
+  std::vector<tag_t> all;
+  VK_body_ask_faces_sm(bodyOfFaces(faces), all);
+  findRound(
+      *this, featureTypes, all, all, none,
+      [&](const std::vector<tag_t>& featureFaces)
+      {
+        for (tag_t f : featureFaces)
+          if (std::find(faces.begin(), faces.end(), f) != faces.end())
+            return true;
+        return false;
+      },
+      features);
+}
+
+// The feature that lies on exactly the faces, of the named type or one derived from it (any type
+// for an empty name).
+void FbmEngine::matchGeometry(const std::string& name, const std::vector<tag_t>& faces,
+                              QivObjList<QivFbmFeature*>& features)
+{
+  if (faces.empty())
+    throw QivException("match geometry: no faces given");
+  std::vector<tag_t> wanted(faces);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  const std::vector<std::string> types =
+      name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name};
+  findRound(
+      *this, types, faces, faces, QivProperties(),
+      [&](const std::vector<tag_t>& featureFaces)
+      {
+        std::vector<tag_t> got(featureFaces);
+        std::sort(got.begin(), got.end());
+        return got == wanted;
+      },
+      features);
 }
 } // namespace Vorn::Mfg::Core

@@ -184,3 +184,69 @@ TEST_F(FindFeaturesEngine, BadInputIsRefusedWithAClearText)
   }
 }
 } // namespace
+
+TEST_F(FindFeaturesEngine, IdentifyAtEntitiesAndMatchOnExactlyTheFaces)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindDrilled(1.0));
+  RoundSpec other = blindDrilled(1.0);
+  other.at        = {-20, -10, 40};
+  builder.Add(other);
+  const auto faces = facesOf(builder, PART_millimetres);
+  const auto all   = find({"HOLE_ROUND_STRAIGHT"}, faces);
+  ASSERT_EQ(all.size(), 2u);
+  std::vector<tag_t> first;
+  for (long e : all.get(1)->getGeometry())
+    first.push_back(static_cast<tag_t>(e));
+  ASSERT_EQ(first.size(), 2u);
+
+  struct Identify
+  {
+    const char*        name;
+    int                kind;
+    std::vector<tag_t> entities;
+    std::size_t        found;
+  };
+  const Identify identify[] = {
+      {"WhollyOnTheBody", 0, {builder.Body()}, 2},
+      {"WhollyOnOneHolesFaces", 0, first, 1},
+      {"WhollyOnOneWallOnly", 0, {first.front()}, 0},
+      {"TouchingOneWall", 1, {first.front()}, 1},
+  };
+  for (const Identify& c : identify)
+  {
+    SCOPED_TRACE(c.name);
+    QivObjList<QivFbmFeature*> found;
+    engine->identifyFeatures(c.kind, {"HOLE_ROUND_STRAIGHT"}, c.entities, found);
+    EXPECT_EQ(found.size(), c.found);
+  }
+  QivObjList<QivFbmFeature*> none;
+  EXPECT_THROW(engine->identifyFeatures(2, {"HOLE_ROUND_STRAIGHT"}, first, none), QivException);
+
+  struct Match
+  {
+    const char*        name;
+    std::string        type;
+    std::vector<tag_t> faces;
+    std::size_t        found;
+  };
+  const Match match[] = {
+      {"ExactFaces", "HOLE_ROUND_STRAIGHT", first, 1},
+      {"ExactFacesAnyType", "", first, 1},
+      {"OneFaceShort", "HOLE_ROUND_STRAIGHT", {first.front()}, 0},
+      {"OtherType", "BOSS_ROUND_STRAIGHT", first, 0},
+  };
+  for (const Match& c : match)
+  {
+    SCOPED_TRACE(c.name);
+    QivObjList<QivFbmFeature*> found;
+    engine->matchGeometry(c.type, c.faces, found);
+    ASSERT_EQ(found.size(), c.found);
+    if (c.found == 1)
+    {
+      EXPECT_EQ(found.get(1)->getClass()->getSimpleName(), "HOLE_ROUND_STRAIGHT");
+    }
+  }
+  EXPECT_THROW(engine->matchGeometry("HOLE_ROUND_STRAIGHT", {}, none), QivException);
+}
