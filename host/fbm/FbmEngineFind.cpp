@@ -17,13 +17,18 @@
 #include "part/Part.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace Vorn::Mfg::Core
 {
 namespace
 {
-// Search setting: a blind bore under this many diameters deep is a round pocket.
+// Search settings: a direction to read the features from (a unit vector, the tool's access: minus
+// the feature's Z), whether only features that can be read from it are wanted, and the ratio under
+// which a blind bore is a round pocket (so many diameters deep).
+constexpr int kOnlyInDirection       = 3;
+constexpr int kSearchDirection       = 4;
 constexpr int kLengthToDiameterRatio = 7;
 
 struct AttributeNames : FbmExchanger
@@ -149,10 +154,27 @@ void findRound(FbmEngine& engine, const std::vector<std::string>& featureTypes,
     return object;
   };
 
-  for (const RoundFeature& feature : found)
+  // With a search direction, the reading from it comes first.
+  const auto* direction = dynamic_cast<const QivVector3*>(properties.getObject(kSearchDirection));
+  const bool  onlyInDirection = direction != nullptr && properties.getBool(kOnlyInDirection);
+  auto        fromDirection   = [&](const RoundReading& r)
+  {
+    const QivXYZ d  = direction->getValue();
+    const double dx = d.x + r.frame.z[0], dy = d.y + r.frame.z[1], dz = d.z + r.frame.z[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < 1e-6;
+  };
+  for (RoundFeature feature : found)
   {
     if (keep && !keep(feature.faces))
       continue;
+    if (direction != nullptr)
+    {
+      const auto it = std::find_if(feature.readings.begin(), feature.readings.end(), fromDirection);
+      if (it == feature.readings.end() && onlyInDirection)
+        continue;
+      if (it != feature.readings.end())
+        std::rotate(feature.readings.begin(), it, it + 1);
+    }
     const QivFbmFeatureType* primaryType = nullptr;
     std::size_t              primary     = 0;
     for (; primary < feature.readings.size(); ++primary)

@@ -250,3 +250,53 @@ TEST_F(FindFeaturesEngine, IdentifyAtEntitiesAndMatchOnExactlyTheFaces)
   }
   EXPECT_THROW(engine->matchGeometry("HOLE_ROUND_STRAIGHT", {}, none), QivException);
 }
+
+// A search direction (the tool's access) puts the reading from it first; with the flag, features
+// that cannot be read from it are left out.
+TEST_F(FindFeaturesEngine, SearchDirectionChoosesTheReading)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.CutBox({-51, -41, 15}, {102, 51, 10});
+  RoundSpec through;
+  through.at    = {-30, 0, 40};
+  through.steps = {{10, 40}};
+  builder.Add(through);
+  RoundSpec blind = blindDrilled(1.0);
+  blind.at        = {10, 30, 40}; // beside the slot
+  builder.Add(blind);
+  const auto faces = facesOf(builder, PART_millimetres);
+  const auto types =
+      std::vector<std::string>{"HOLE_ROUND_INTERRUPTED_STRAIGHT", "HOLE_ROUND_STRAIGHT"};
+  struct Case
+  {
+    const char* name;
+    QivXYZ      access;
+    bool        only;
+    std::size_t found;
+    double      originZ; // of the interrupted hole's first reading
+  };
+  const Case cases[] = {
+      {"FromAbove", {0, 0, 1}, false, 2, 40.0},
+      {"FromBelow", {0, 0, -1}, false, 2, 0.0},
+      {"OnlyFromBelow", {0, 0, -1}, true, 1, 0.0},
+      {"OnlyFromTheSide", {1, 0, 0}, true, 0, 0.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    QivProperties properties;
+    properties.set(3, c.only);
+    properties.set(4, new QivUVector3(c.access));
+    QivObjList<QivFbmFeature*> found;
+    engine->findFeatures(types, faces, properties, found);
+    ASSERT_EQ(found.size(), c.found);
+    for (const QivFbmFeature* f : found)
+      if (f->getClass()->getSimpleName() == "HOLE_ROUND_INTERRUPTED_STRAIGHT")
+      {
+        EXPECT_NEAR(f->getPosition()->getOrigin().z, c.originZ, 1e-9);
+        EXPECT_NEAR(f->getPosition()->getZDirection().z, -c.access.z, 1e-12);
+        EXPECT_EQ(f->getAlternatives().size(), 1u);
+      }
+  }
+}
