@@ -227,7 +227,10 @@ void registerAll()
       &OM::SizeCallbackFor<MILL_geom>);
   reg("NCGEOM_orient", &NCGEOM_orient::ThisClassId, 8, 0, {}, "NCGEOM",
       &OM::CreateCallbackFor<NCGEOM_orient>, &OM::SizeCallbackFor<NCGEOM_orient>);
-  reg("NCGEOM_featr", &NCGEOM_featr::ThisClassId, 9, 0, {}, "NCGEOM",
+  reg("NCGEOM_featr", &NCGEOM_featr::ThisClassId, 9, 0,
+      {{&NCGEOM_featr::ThisClassId, &NCGEOM_featr::m_geometryTypeAttId, "m_geometryType", nullptr,
+        nullptr, 901, Member<&NCGEOM_featr::m_geometryType>(), 0, TypeWord(OM::kTypeInteger), 0}},
+      "NCGEOM",
       &OM::CreateCallbackFor<NCGEOM_featr>, &OM::SizeCallbackFor<NCGEOM_featr>);
   reg("NCMCT", &NCMCT::ThisClassId, 10, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCMCT>,
       &OM::SizeCallbackFor<NCMCT>);
@@ -266,8 +269,17 @@ void registerAll()
   reg("Vorn::Cam::HoleDrilling", &Vorn::Cam::HoleDrilling::ThisClassId, 21, 0, {}, "OPR",
       &OM::CreateCallbackFor<Vorn::Cam::HoleDrilling>,
       &OM::SizeCallbackFor<Vorn::Cam::HoleDrilling>);
-  reg("Vorn::Cam::FeatureOperation", &Vorn::Cam::FeatureOperation::ThisClassId, 22, 0, {}, "OPR",
-      &OM::CreateCallbackFor<Vorn::Cam::FeatureOperation>,
+  using Vorn::Cam::FeatureOperation;
+  reg("Vorn::Cam::FeatureOperation", &FeatureOperation::ThisClassId, 22, 0,
+      {
+          {&FeatureOperation::ThisClassId, &FeatureOperation::m_featureRoleAttId, "m_featureRole",
+           nullptr, nullptr, 1101, Member<&FeatureOperation::m_featureRole>(), OM::kAttUString,
+           TypeWord(OM::kTypeUString), 0},
+          {&FeatureOperation::ThisClassId, &FeatureOperation::m_featureRoleFixedAttId,
+           "m_featureRoleFixed", nullptr, nullptr, 1102,
+           Member<&FeatureOperation::m_featureRoleFixed>(), 0, TypeWord(OM::kTypeLogical), 0},
+      },
+      "OPR", &OM::CreateCallbackFor<Vorn::Cam::FeatureOperation>,
       &OM::SizeCallbackFor<Vorn::Cam::FeatureOperation>);
   reg("Vorn::Cam::GenericFeatureOperation", &Vorn::Cam::GenericFeatureOperation::ThisClassId, 23, 0,
       {}, "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::GenericFeatureOperation>,
@@ -275,6 +287,8 @@ void registerAll()
   reg("Vorn::Cam::RadialGrooveMilling", &Vorn::Cam::RadialGrooveMilling::ThisClassId, 24, 0, {},
       "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::RadialGrooveMilling>,
       &OM::SizeCallbackFor<Vorn::Cam::RadialGrooveMilling>);
+  reg("MMCOP", &::MMCOP::ThisClassId, 46, 0, {}, "OPR", &OM::CreateCallbackFor<MMCOP>,
+      &OM::SizeCallbackFor<MMCOP>);
   reg("PMOP", &::PMOP::ThisClassId, 25, 0, {}, "OPR", &OM::CreateCallbackFor<PMOP>,
       &OM::SizeCallbackFor<PMOP>);
   reg("PMOP_fb", &::PMOP_fb::ThisClassId, 26, 0, {}, "PMOP", &OM::CreateCallbackFor<PMOP_fb>,

@@ -4,8 +4,11 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "sys/ListingWindow.h"
+#include "sys/Memory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -294,6 +297,39 @@ bool NCGRP::insert(PARAM* before, PARAM* object, UString* reason)
 bool NCGRP::append(PARAM* after, PARAM* object, UString* reason)
 {
   return place(after, object, true, reason);
+}
+
+bool NCGRP::cut(PARAM* member, PARAM* /*other*/)
+{
+  return remove_from_member_list(member);
+}
+
+int NCGRP::display(int /*mode*/)
+{
+  return 1;
+}
+
+void NCGRP::ask_help_context(char* buffer, int size) const
+{
+  if (!buffer || size <= 0)
+    return;
+  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", ClassName());
+}
+
+void NCGRP::dump() const
+{
+  base_ListWin_OutputPrintf("%s (%s): %d members\n", GetName().utf8(), ClassName(),
+                            GetNumMembers());
+}
+
+Vorn::OM::AttributeId NCGEOM_featr::m_geometryTypeAttId;
+
+void NCGEOM_featr::init_object(tag_t owner, int geometryType)
+{
+  if (owner != NULL_TAG)
+    Vorn::OM::TaggedObject::init_object(owner);
+  InitCreate(UString());
+  m_geometryType = geometryType;
 }
 
 bool NCGRP::remove_from_member_list(PARAM* object)

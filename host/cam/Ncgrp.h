@@ -67,11 +67,26 @@ public:
   virtual bool can_accept_object(const PARAM* object, char* reason) const;
   bool         CanAccept(const PARAM* object, Vorn::UString* reason) const;
 
-  // False with the refusal text when refused (nothing changes).
-  bool insert(PARAM* before, PARAM* object, Vorn::UString* reason = nullptr);
-  bool append(PARAM* after, PARAM* object, Vorn::UString* reason = nullptr);
+  // False with the refusal text when refused (nothing changes). Group kinds of the library
+  // override these moves to keep what they hand their members in step; they end in the base's.
+  virtual bool insert(PARAM* before, PARAM* object, Vorn::UString* reason = nullptr);
+  virtual bool append(PARAM* after, PARAM* object, Vorn::UString* reason = nullptr);
   // Takes a direct member out; its parent slot in this view becomes empty. False when not there.
-  bool remove_from_member_list(PARAM* object);
+  virtual bool remove_from_member_list(PARAM* object);
+  // The navigator's cut of a member (before it is pasted elsewhere): the member leaves this
+  // group. other is the object the cut is made for (null for none); it changes nothing here.
+  virtual bool cut(PARAM* member, PARAM* other);
+
+  // What the navigator asks of a group. display: 1 when the group's geometry was shown (this
+  // host shows nothing), 0 when it could not be. has_suppressed_geom: 1 when some of the group's
+  // geometry is suppressed (none here). remove_suppressed_geom takes such geometry out. The help
+  // context is written into a buffer of the given
+  // size (cut to fit, nothing for a null buffer); dump writes the group to the listing window.
+  virtual int  display(int mode);
+  virtual int  has_suppressed_geom() const { return 0; }
+  virtual void remove_suppressed_geom() {}
+  virtual void ask_help_context(char* buffer, int size) const;
+  virtual void dump() const;
 
   int ask_entity_type() const override { return 101; }
 
@@ -136,12 +151,20 @@ public:
   static int                   ThisClassId;
 };
 
-// Feature geometry group: 7239 its feature set, 5200 its feature geometry data.
+// Feature geometry group: 7239 its feature set, 5200 its feature geometry data. Its geometry type
+// (190 for hole and boss groups) is given at creation.
 class NCGEOM_featr : public NCGEOM
 {
 public:
   static constexpr const char* kClassName = "NCGEOM_featr";
   static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_geometryTypeAttId;
+
+  // Owner: the part or an object of it (null: the work part).
+  void init_object(tag_t owner, int geometryType);
+  int  ask_geometry_type() const { return m_geometryType; }
+
+  int m_geometryType = 0;
 };
 
 // Machine and tool groups.

@@ -19,23 +19,26 @@ Vorn::OM::AttributeId OPR::m_inProcessFeaturesAttId, OPR::m_machiningFeaturesAtt
     OPR::m_toolAxisAttId, OPR::m_propagateUpdateAttId, OPR::m_suspectCodesAttId,
     OPR::m_secondaryFeatureUserAttId;
 
-int Vorn::Cam::HoleDrilling::ThisClassId            = 0;
-int Vorn::Cam::FeatureOperation::ThisClassId        = 0;
-int Vorn::Cam::GenericFeatureOperation::ThisClassId = 0;
-int Vorn::Cam::RadialGrooveMilling::ThisClassId     = 0;
-int PMOP::ThisClassId                               = 0;
-int PMOP_fb::ThisClassId                            = 0;
-int PMOP_fc::ThisClassId                            = 0;
-int PMOP_cv::ThisClassId                            = 0;
-int PMOP_zl::ThisClassId                            = 0;
-int PMOP_pm::ThisClassId                            = 0;
-int HMOP::ThisClassId                               = 0;
-int GrooveMilling::ThisClassId                      = 0;
-int UDMOP::ThisClassId                              = 0;
-int UDLOP::ThisClassId                              = 0;
-int UDWOP::ThisClassId                              = 0;
-int WEOP::ThisClassId                               = 0;
-int TROPR::ThisClassId                              = 0;
+int                   Vorn::Cam::HoleDrilling::ThisClassId     = 0;
+int                   Vorn::Cam::FeatureOperation::ThisClassId = 0;
+Vorn::OM::AttributeId Vorn::Cam::FeatureOperation::m_featureRoleAttId;
+Vorn::OM::AttributeId Vorn::Cam::FeatureOperation::m_featureRoleFixedAttId;
+int                   MMCOP::ThisClassId                              = 0;
+int                   Vorn::Cam::GenericFeatureOperation::ThisClassId = 0;
+int                   Vorn::Cam::RadialGrooveMilling::ThisClassId     = 0;
+int                   PMOP::ThisClassId                               = 0;
+int                   PMOP_fb::ThisClassId                            = 0;
+int                   PMOP_fc::ThisClassId                            = 0;
+int                   PMOP_cv::ThisClassId                            = 0;
+int                   PMOP_zl::ThisClassId                            = 0;
+int                   PMOP_pm::ThisClassId                            = 0;
+int                   HMOP::ThisClassId                               = 0;
+int                   GrooveMilling::ThisClassId                      = 0;
+int                   UDMOP::ThisClassId                              = 0;
+int                   UDLOP::ThisClassId                              = 0;
+int                   UDWOP::ThisClassId                              = 0;
+int                   WEOP::ThisClassId                               = 0;
+int                   TROPR::ThisClassId                              = 0;
 
 namespace
 {
@@ -300,6 +303,127 @@ void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features
   if (operation)
     features = operation->GetMachiningFeatures();
 }
+
+void OPR_InvalidateInprocessFeatures(OPR* operation)
+{
+  if (!operation)
+    return;
+  for (Vorn::OM::Object* feature : operation->GetInProcessFeatures())
+    UPDATE_log_object_to_update(feature);
+  OPR_SetPropagateUpdate(operation, 2);
+}
+
+namespace Vorn::Cam
+{
+namespace
+{
+FeatureOperation::InProcessFeatureServices& inProcessServices()
+{
+  static FeatureOperation::InProcessFeatureServices services;
+  return services;
+}
+} // namespace
+
+void FeatureOperation::SetInProcessFeatureServices(const InProcessFeatureServices& services)
+{
+  inProcessServices() = services;
+}
+
+bool FeatureOperation::AddFeature(tag_t feature)
+{
+  if (feature == NULL_TAG || !TAG_ask_pointer_of_tag(feature))
+    return false;
+  const std::vector<tag_t> features = GetMachiningFeatures();
+  if (std::find(features.begin(), features.end(), feature) != features.end())
+    return false;
+  if (!AddMachiningFeature(feature))
+    return false;
+  if (inProcessServices().make)
+  {
+    OM::Object* made = inProcessServices().make(this, feature);
+    if (!made)
+    {
+      RemoveMachiningFeature(feature);
+      return false;
+    }
+    AddInProcessFeature(made);
+  }
+  return true;
+}
+
+bool FeatureOperation::RemoveFeature(tag_t feature)
+{
+  if (!RemoveMachiningFeature(feature))
+    return false;
+  if (inProcessServices().featureOf)
+    for (OM::Object* inProcess : GetInProcessFeatures())
+      if (inProcessServices().featureOf(inProcess) == feature)
+      {
+        RemoveInProcessFeature(inProcess);
+        UPDATE_log_object_to_delete(inProcess);
+      }
+  return true;
+}
+
+void FeatureOperation::SetFeatureRole(const UString& role, bool fixed)
+{
+  OM::OM__log(this);
+  m_featureRole      = role;
+  m_featureRoleFixed = fixed;
+}
+
+bool FeatureOperation::SetInProcessFeatureOrder(const std::vector<OM::Object*>& order)
+{
+  std::vector<tag_t> now = m_inProcessFeatures, next;
+  for (const OM::Object* o : order)
+    next.push_back(o ? o->Tag() : NULL_TAG);
+  std::vector<tag_t> a = now, b = next;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (a != b || std::adjacent_find(b.begin(), b.end()) != b.end())
+    return false;
+  if (now == next)
+    return true;
+  OM::Value value;
+  for (tag_t t : next)
+    value.items.emplace_back(t);
+  OM::OM__log(this);
+  OM::SetAttributeValue(this, m_inProcessFeaturesAttId, value);
+  UPDATE_log_object_changed(this, CamHost::kParamChangedFlag);
+  return true;
+}
+
+void FeatureOperation::Refresh()
+{
+  const InProcessFeatureServices& services = inProcessServices();
+  if (!services.featureOf)
+    return;
+  const std::vector<tag_t> features = GetMachiningFeatures();
+  std::vector<OM::Object*> order;
+  for (OM::Object* inProcess : GetInProcessFeatures())
+  {
+    const tag_t of = services.featureOf(inProcess);
+    if (std::find(features.begin(), features.end(), of) == features.end())
+    {
+      RemoveInProcessFeature(inProcess);
+      UPDATE_log_object_to_delete(inProcess);
+    }
+  }
+  for (tag_t feature : features)
+  {
+    OM::Object* found = nullptr;
+    for (OM::Object* inProcess : GetInProcessFeatures())
+      if (services.featureOf(inProcess) == feature)
+        found = inProcess;
+    if (!found && services.make)
+      if ((found = services.make(this, feature)))
+        AddInProcessFeature(found);
+    if (found)
+      order.push_back(found);
+  }
+  SetInProcessFeatureOrder(order);
+}
+} // namespace Vorn::Cam
 
 void OPR::dropCopiedLinks()
 {

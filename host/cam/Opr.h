@@ -125,7 +125,57 @@ private:
 namespace Vorn::Cam
 {
 CAM_DECLARE_OPERATION_CLASS(HoleDrilling, ::OPR, 10)
-CAM_DECLARE_OPERATION_CLASS(FeatureOperation, ::OPR, 20)
+
+// An operation that machines machining features: the features given to it, each with the
+// in-process feature that stands for it in this operation, made and deleted with it. The host
+// makes in-process features through the maker that the machining-features library registers
+// when it is loaded (SetInProcessFeatureServices); without one, features are taken without them.
+//
+// The feature role names the role a feature must have for this operation ("FACES_CYLINDER_1" for
+// a drilling of the walls); empty takes every feature. A role the user gave is fixed: groups that
+// take the operation in do not replace it (AskRoleIsFixed). Both are saved with the operation.
+class FeatureOperation : public ::OPR
+{
+public:
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_featureRoleAttId, m_featureRoleFixedAttId;
+
+  struct InProcessFeatureServices
+  {
+    // A new in-process feature of the feature (a machining feature's tag) for the operation; null
+    // when the feature cannot be machined here.
+    Vorn::OM::Object* (*make)(FeatureOperation* operation, tag_t feature) = nullptr;
+    // The machining feature an in-process feature stands for (NULL_TAG for none).
+    tag_t (*featureOf)(const Vorn::OM::Object* inProcessFeature) = nullptr;
+  };
+  static void SetInProcessFeatureServices(const InProcessFeatureServices& services);
+
+  int ask_entity_subtype() const override { return 20; }
+
+  // The machining features, in order.
+  std::vector<tag_t> AskFeatures() const { return GetMachiningFeatures(); }
+  // Takes the feature with a new in-process feature; false when it is there already, when it is
+  // no object, or when no in-process feature could be made for it (nothing is kept then).
+  bool AddFeature(tag_t feature);
+  // Gives the feature up and deletes its in-process features; false when it is not there.
+  bool RemoveFeature(tag_t feature);
+
+  Vorn::UString AskFeatureRole() const { return m_featureRole; }
+  // fixed: the user's choice, which groups leave alone.
+  void SetFeatureRole(const Vorn::UString& role, bool fixed = false);
+  bool AskRoleIsFixed() const { return m_featureRoleFixed; }
+
+  // Takes a new order of its in-process features: exactly the ones it has, each once; false and
+  // nothing changed otherwise.
+  bool SetInProcessFeatureOrder(const std::vector<Vorn::OM::Object*>& order);
+  // Brings the in-process features in line with the features: one for each feature, in the
+  // features' order (made where missing, deleted where the feature went).
+  void Refresh();
+
+  Vorn::UString m_featureRole;
+  bool          m_featureRoleFixed = false;
+};
+
 CAM_DECLARE_OPERATION_CLASS(GenericFeatureOperation, FeatureOperation, 21)
 CAM_DECLARE_OPERATION_CLASS(RadialGrooveMilling, FeatureOperation, 22)
 } // namespace Vorn::Cam
@@ -142,6 +192,8 @@ CAM_DECLARE_OPERATION_CLASS(UDLOP, OPR, 61)
 CAM_DECLARE_OPERATION_CLASS(UDWOP, OPR, 62)
 CAM_DECLARE_OPERATION_CLASS(WEOP, OPR, 70)
 CAM_DECLARE_OPERATION_CLASS(TROPR, OPR, 80)
+// A mill operation that machines a geometry group's faces and curves (no features).
+CAM_DECLARE_OPERATION_CLASS(MMCOP, OPR, 90)
 #undef CAM_DECLARE_OPERATION_CLASS
 
 // Propagated update of an operation: level 2 and above mark its path for regeneration.
@@ -155,6 +207,8 @@ bool Opr_MachineCommonPart(const OPR* first, const OPR* second);
 bool OPR_has_suspect_diagnostics(const OPR* operation);
 // The machining features of the operation, in order.
 void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features);
+// The operation's in-process features are out of date (logged for update); its path too.
+void OPR_InvalidateInprocessFeatures(OPR* operation);
 
 // A planar-milling operation is told that its geometry changed, with the kind of change (1202: a
 // feature of the operation changed its direction). The host keeps what it was told for the session,

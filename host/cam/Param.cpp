@@ -320,6 +320,13 @@ const ParamDescriptor* PARAM::ask_descriptor(int index) const
   return findDescriptor(ClassId(), index);
 }
 
+bool PARAM::IsIndexSwitchedOff(int index) const
+{
+  const int row = findRow(index);
+  return ask_descriptor(index) && row >= 0 && static_cast<std::size_t>(row) < m_parStatus.size() &&
+         m_parStatus[static_cast<std::size_t>(row)] == 2;
+}
+
 bool PARAM::HasIndex(int index) const
 {
   return ask_descriptor(index) != nullptr;

@@ -189,6 +189,9 @@ public:
   bool HasIndex(int index) const;       // the class has the index
   bool IsIndexDefined(int index) const; // has it and it has a usable value (status 0 or 1)
   int  ask_param_status(int index) const;
+  // The index holds a value switched off (status 2 stored, by the user or a template), as
+  // opposed to an index without default that was never given one (also answered 2 above).
+  bool IsIndexSwitchedOff(int index) const;
   // Status 1 needs a stored value, status 0 drops the stored value; false when refused.
   bool set_param_status(int index, int status);
   // The indices of the class, ascending.

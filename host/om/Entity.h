@@ -60,7 +60,7 @@ public:
   void* GetInterfaceByTypeInfo(const std::type_info& type) override;
 
   // Logs the object for deletion (the update deletes it).
-  void delete_object();
+  virtual void delete_object();
 
   // Where the view centres on the object (part/Display.h); an object without one answers false and
   // leaves the context as it was.

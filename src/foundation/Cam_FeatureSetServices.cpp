@@ -46,13 +46,13 @@ FeatureList* FeatureListFactory::Create(OM::TaggedObject* owner)
   return entries().createFeatureList ? entries().createFeatureList(owner) : nullptr;
 }
 
-void FeatureGeometry::GetOperations(const OM::Object* group, std::vector<tag_t>& operations)
+void FeatureGeometryGroups::GetOperations(const OM::Object* group, std::vector<tag_t>& operations)
 {
   if (group && entries().groupOperations)
     entries().groupOperations(group, operations);
 }
 
-void FeatureGeometry::GetFeatures(const OM::Object* group, std::vector<IFeature*>& features)
+void FeatureGeometryGroups::GetFeatures(const OM::Object* group, std::vector<IFeature*>& features)
 {
   if (group && entries().groupFeatures)
     entries().groupFeatures(group, features);

@@ -56,7 +56,7 @@ struct FeatureListFactory
   static FeatureList* Create(OM::TaggedObject* owner);
 };
 
-struct FeatureGeometry
+struct FeatureGeometryGroups
 {
   // The operations (not cleared first) and the features of a feature geometry group (a
   // cylindrical geometry group too); nothing is appended for a null group.

@@ -679,7 +679,7 @@ int NCFEAT::GetOperationSetStatus(OM::Object* group)
       if (candidate == group->Tag())
         pGeomGroup = group;
     DBC_ASSERT(pGeomGroup != nullptr, "GetOperationSetStatus for feature group without feature");
-    Cam::FeatureGeometry::GetOperations(pGeomGroup, operations);
+    Cam::FeatureGeometryGroups::GetOperations(pGeomGroup, operations);
   }
   int result = kOpStatusNone;
   for (const tag_t tag : operations)
@@ -733,7 +733,7 @@ void NCFEAT::GetOperations(std::vector<tag_t>& operations)
   for (const tag_t groupTag : groups)
   {
     std::vector<tag_t> groupOperations;
-    Cam::FeatureGeometry::GetOperations(TAG_ask_pointer_of_tag(groupTag), groupOperations);
+    Cam::FeatureGeometryGroups::GetOperations(TAG_ask_pointer_of_tag(groupTag), groupOperations);
     for (const tag_t operationTag : groupOperations)
     {
       const auto* operation = OM::TagToTypedPointer<OPR>(operationTag);

@@ -46,7 +46,7 @@ void NCFEAT::GetGeometryGroups(std::vector<tag_t>& groups)
       if (!Cam::FeatureSetServices::IsCylindricalGeometry(owner))
         continue;
       std::vector<Cam::IFeature*> features;
-      Cam::FeatureGeometry::GetFeatures(owner, features);
+      Cam::FeatureGeometryGroups::GetFeatures(owner, features);
       if (std::find(features.begin(), features.end(), self) != features.end())
         groups.push_back(owner->Tag());
     }
