@@ -192,3 +192,31 @@ TEST_F(FtrDefSetTest, TheSetTakesItsDefinitionsAndInterpreterWithItWhenDeleted)
   OM_delete_object(set);
   EXPECT_EQ(DefinitionObjects(), 0);
 }
+
+// The bundled definitions parse and tell the usual holes apart by their faces.
+TEST_F(FtrDefSetTest, TheBundledHoleDefinitionsParseAndNameTheUsualHoles)
+{
+  const std::string bundled =
+      std::string(MF_TEST_DATA_DIR) + "/../../data/fbm/feature_definitions.def";
+  FTR_DEF_set* set = FTR_DEF_setFactory::object(bundled.c_str(), "bundled", m_part);
+  struct Case
+  {
+    std::vector<int>         faces;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{kCyl}, {"SIMPLE_HOLE", "THROUGH_HOLE"}},
+      {{kCyl, kPlaneIn}, {"BLIND_HOLE", "FLAT_BOTTOM_HOLE"}},
+      {{kCyl, kConeIn}, {"DRILLED_HOLE"}},
+      {{kConeOut, kCyl}, {"COUNTERSUNK_HOLE"}},
+      {{kCyl, kPlaneIn, kCyl}, {"COUNTERBORED_HOLE", "STEPPED_HOLE"}},
+      {{kCyl, kPlaneIn, kCyl, kConeIn}, {"COUNTERBORED_BLIND_HOLE", "STEPPED_HOLE"}},
+      {{kCyl, kPlaneIn, kCyl, kPlaneIn, kCyl}, {"STEPPED_HOLE"}},
+      {{kPlane}, {}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.names.empty() ? "nothing" : c.names.front());
+    EXPECT_EQ(recognize(set, c.faces).names, c.names);
+  }
+}
