@@ -3,7 +3,8 @@
 //   camhost [--library PATH] [COMMAND [ARGUMENTS...]]
 //
 // It loads the library (see LoadedLibrary.h for where it is looked for), runs one command (the
-// bundled example when none is given) and unloads the library before it exits. A library that
+// bundled example when none is given) and unloads the library before it exits. Commands print their
+// results only; the example also reports the library's loading and unloading. A library that
 // cannot be loaded ends the run with one line on stderr and exit code 2, as does a command line it
 // does not understand.
 #include "Commands.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv)
   Vorn::System::ListingWindow::SetEcho(nullptr);
   std::fflush(stdout);
   library.Close();
-  std::fprintf(stdout, "unloaded %s\n", libraryPath.c_str());
+  // Only the example, which shows what a host does with the library from load to unload, says so;
+  // every other command prints its results and nothing of the library's loading.
+  if (std::strcmp(command->name, "example") == 0)
+    std::fprintf(stdout, "unloaded %s\n", libraryPath.c_str());
   return status;
 }

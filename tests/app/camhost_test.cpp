@@ -105,6 +105,10 @@ TEST(Camhost, ExampleLoadsReportsAndUnloads)
       << run.out;
   EXPECT_NE(run.out.find("unloaded "), std::string::npos);
   EXPECT_EQ(runCamhost({"example"}).out, run.out) << "the example is the default command";
+  // Other commands print their results, not the library's loading.
+  const ProcessRun errors = runCamhost({"error", "3935012"});
+  EXPECT_EQ(errors.out.find("unloaded "), std::string::npos) << errors.out;
+  EXPECT_EQ(errors.out.find("loaded "), std::string::npos) << errors.out;
 }
 
 TEST(Camhost, UnusableLibraryGivesOneLineAndCode2)
