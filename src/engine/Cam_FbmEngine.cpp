@@ -1,0 +1,159 @@
+#include "engine/Cam_FbmEngine.h"
+
+#include "engine/DBC.h"
+#include "fbm/FbmRecObjectExchanger.h"
+#include "fbm/QivProperties.h"
+#include "fbm/QivValues.h"
+#include "sys/Environment.h"
+#include "sys/Error.h"
+#include "sys/SearchServices.h"
+
+#include <cstring>
+
+namespace Vorn::Cam
+{
+namespace
+{
+constexpr int kErrorToleranceDefaults = 3935006;
+constexpr int kErrorNoKnowledge       = 3935012;
+constexpr int kErrorSaveKnowledge     = 3935014;
+
+const char* const kKit = "telv";
+
+const System::EnvironmentVariable& featureDataDir()
+{
+  static const System::EnvironmentVariable variable("TELV_CAM_FEATURE_DATA_DIR");
+  return variable;
+}
+} // namespace
+
+FbmEngine::FbmEngine() = default;
+
+FbmEngine::~FbmEngine() = default;
+
+std::unique_ptr<FbmEngine> FbmEngine::create()
+{
+  std::unique_ptr<FbmEngine> engine(new FbmEngine());
+  engine->_init();
+  engine->getSettings().set(1, 1);
+  engine->getSettings().set(4, true);
+  return engine;
+}
+
+void FbmEngine::_init()
+{
+  Vorn::Mfg::Core::FbmEngine::_init();
+  const std::string kit = System::SearchServices::LocateKitDirectory(kKit, false, true);
+  if (kit.empty())
+    System::InstallUtils::RaiseInstallError(kKit);
+  try
+  {
+    setRepositoryBaseFilePath(kit + "/customization_base.xml");
+  }
+  catch (const std::string& reason)
+  {
+    // The kit's own base is damaged: the installation is broken, whatever the knowledge says.
+    logError("%s", reason.c_str());
+    System::InstallUtils::RaiseInstallError(kKit);
+  }
+}
+
+void FbmEngine::_initObjectStores()
+{
+  DBC_REQUIRE(Vorn::Mfg::Core::FbmEngine::getObjectModel() == nullptr, "_objectModel == nullptr");
+  DBC_REQUIRE(Vorn::Mfg::Core::FbmEngine::getObjectRepository() == nullptr,
+              "_objectRepository == nullptr");
+  auto* model = new FbmObjectModel(this);
+  setObjectModel(model);
+  setObjectRepository(new FbmObjectRepository(this, model));
+}
+
+void FbmEngine::_initObjectExchangers()
+{
+  DBC_REQUIRE(Vorn::Mfg::Core::FbmEngine::getClassExchanger() == nullptr,
+              "_classExchanger == nullptr");
+  setClassExchanger(new FbmClassExchanger(this));
+  DBC_REQUIRE(Vorn::Mfg::Core::FbmEngine::getObjectExchanger() == nullptr,
+              "_objectExchanger == nullptr");
+  setObjectExchanger(new FbmObjectExchanger(this));
+  DBC_REQUIRE(Vorn::Mfg::Core::FbmEngine::getBaseClassExchanger() == nullptr,
+              "_baseClassExchanger == nullptr");
+  setBaseClassExchanger(new FbmBaseClassExchanger(this));
+  DBC_REQUIRE(Vorn::Mfg::Core::FbmEngine::getBaseObjectExchanger() == nullptr,
+              "_baseObjectExchanger == nullptr");
+  setBaseObjectExchanger(new FbmBaseObjectExchanger(this));
+}
+
+void FbmEngine::_initRecObjectExchanger()
+{
+  DBC_REQUIRE(getRecObjectExchanger() == nullptr, "_recObjectExchanger == nullptr");
+  // Without an installed rule engine the engine works without its object exchanger: finding,
+  // mapping and the knowledge still work, only rule-engine generation has nothing to talk to.
+  if (_recEngine)
+    setRecObjectExchanger(new Vorn::Mfg::Core::FbmRecObjectExchanger(this, _recEngine));
+}
+
+void FbmEngine::_initOsUtils()
+{
+  setOsUtils(new FbmEngineOsUtils(this));
+}
+
+FbmObjectModel* FbmEngine::getObjectModel() const
+{
+  return dynamic_cast<FbmObjectModel*>(Vorn::Mfg::Core::FbmEngine::getObjectModel());
+}
+FbmObjectRepository* FbmEngine::getObjectRepository() const
+{
+  return dynamic_cast<FbmObjectRepository*>(Vorn::Mfg::Core::FbmEngine::getObjectRepository());
+}
+FbmClassExchanger* FbmEngine::getClassExchanger() const
+{
+  return dynamic_cast<FbmClassExchanger*>(Vorn::Mfg::Core::FbmEngine::getClassExchanger());
+}
+FbmObjectExchanger* FbmEngine::getObjectExchanger() const
+{
+  return dynamic_cast<FbmObjectExchanger*>(Vorn::Mfg::Core::FbmEngine::getObjectExchanger());
+}
+FbmBaseClassExchanger* FbmEngine::getBaseClassExchanger() const
+{
+  return dynamic_cast<FbmBaseClassExchanger*>(Vorn::Mfg::Core::FbmEngine::getBaseClassExchanger());
+}
+FbmBaseObjectExchanger* FbmEngine::getBaseObjectExchanger() const
+{
+  return dynamic_cast<FbmBaseObjectExchanger*>(
+      Vorn::Mfg::Core::FbmEngine::getBaseObjectExchanger());
+}
+FbmEngineOsUtils* FbmEngine::getOsUtils() const
+{
+  return dynamic_cast<FbmEngineOsUtils*>(Vorn::Mfg::Core::FbmEngine::getOsUtils());
+}
+
+void FbmEngine::loadToleranceDefaults()
+{
+  const System::EnvironmentVariable& envRootDir = featureDataDir();
+  DBC_REQUIRE(envRootDir.IsSet() && !envRootDir.GetValue().empty(),
+              "envRootDir.IsSet() && strlen(envRootDir.GetValue()) > 0");
+  const std::string root     = envRootDir.GetValue().str();
+  const std::string fileName = "feature_tolerances.xml";
+  FbmEngineOsUtils* osUtils  = getOsUtils();
+  // A file that is not found is still named by its place, so that the reason says which one.
+  const auto locate = [&](const std::string& name)
+  {
+    const std::string found = osUtils ? osUtils->fileLocate(root, name) : std::string();
+    return found.empty() && !root.empty() ? root + "/" + name : found;
+  };
+  const std::string metricPath  = locate("metric/" + fileName);
+  const std::string englishPath = locate("english/" + fileName);
+  try
+  {
+    Vorn::Mfg::Core::FbmEngine::loadToleranceDefaults(metricPath,
+                                                      Vorn::Mfg::Core::QivUnits::Metric);
+    Vorn::Mfg::Core::FbmEngine::loadToleranceDefaults(englishPath,
+                                                      Vorn::Mfg::Core::QivUnits::English);
+  }
+  catch (const std::string& reason)
+  {
+    ERROR_RAISE(kErrorToleranceDefaults, "Can't open file; reason: %s", reason.c_str());
+  }
+}
+} // namespace Vorn::Cam

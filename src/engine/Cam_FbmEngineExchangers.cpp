@@ -1,0 +1,23 @@
+#include "engine/Cam_FbmEngineExchangers.h"
+
+#include "engine/Cam_FbmEngine.h"
+
+namespace Vorn::Cam
+{
+FbmClassExchanger::FbmClassExchanger(FbmEngine* engine)
+    : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmClassExchanger(engine)
+{
+}
+FbmObjectExchanger::FbmObjectExchanger(FbmEngine* engine)
+    : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmObjectExchanger(engine)
+{
+}
+FbmBaseClassExchanger::FbmBaseClassExchanger(FbmEngine* engine)
+    : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmExchanger(engine)
+{
+}
+FbmBaseObjectExchanger::FbmBaseObjectExchanger(FbmEngine* engine)
+    : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmExchanger(engine)
+{
+}
+} // namespace Vorn::Cam

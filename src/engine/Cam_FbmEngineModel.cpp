@@ -1,0 +1,110 @@
+#include "engine/Cam_FbmEngineModel.h"
+
+#include "engine/Cam_FbmEngine.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+#include "fbm/QivValues.h"
+
+namespace Vorn::Cam
+{
+namespace
+{
+const QivFbmClass* libraryClass(const char* name)
+{
+  return dynamic_cast<const QivFbmClass*>(QivFbmObjectModel::getBaseClass(name));
+}
+} // namespace
+
+FbmObjectModel::FbmObjectModel(FbmEngine* engine) : Vorn::Mfg::Core::FbmObjectModel(engine) {}
+
+const QivFbmClass* FbmObjectModel::getFbmClass(const std::string& simpleName) const
+{
+  for (const QivClass* cls : getClasses())
+    if (cls->getSimpleName() == simpleName)
+      if (const auto* fbmClass = dynamic_cast<const QivFbmClass*>(cls))
+        return fbmClass;
+  return nullptr;
+}
+
+const QivEnumType* FbmObjectModel::enumDataSource() const
+{
+  return getEnumType("Enum_Data_Source_Type");
+}
+const QivEnumType* FbmObjectModel::enumBoolean() const
+{
+  return getEnumType("Option");
+}
+const QivFbmClass* FbmObjectModel::getCutLevelType() const
+{
+  return getFbmClass("CutLevel");
+}
+const QivFbmClass* FbmObjectModel::getCycleType() const
+{
+  return getFbmClass("Cycle");
+}
+const QivFbmClass* FbmObjectModel::getHoleDrillingCycleType() const
+{
+  return getFbmClass("HoleDrillingCycle");
+}
+const QivFbmClass* FbmObjectModel::getHoleMakingCycleType() const
+{
+  return getFbmClass("HoleMakingCycle");
+}
+const QivFbmClass* FbmObjectModel::getDqType() const
+{
+  return getFbmClass("DQ_CuttingOperationPrototype");
+}
+const QivFbmClass* FbmObjectModel::getNcGeomType() const
+{
+  return getFbmClass("NCGEOM");
+}
+const QivFbmClass* FbmObjectModel::getNcmType() const
+{
+  return getFbmClass("NCMBase");
+}
+const QivFbmClass* FbmObjectModel::getStepoverType() const
+{
+  return getFbmClass("Stepover");
+}
+const QivFbmClass* FbmObjectModel::getSubOpType() const
+{
+  return getFbmClass("SubOp");
+}
+const QivFbmClass* FbmObjectModel::getUdeType() const
+{
+  return getFbmClass("UDEBase");
+}
+const QivFbmClass* FbmObjectModel::getFeatureGroupType() const
+{
+  return libraryClass(QivFbmObjectModel::FeatureGroupTypeName);
+}
+const QivFbmClass* FbmObjectModel::getGeometryGroupType() const
+{
+  return libraryClass(QivFbmObjectModel::GeometryGroupTypeName);
+}
+const QivFbmClass* FbmObjectModel::getGroupType() const
+{
+  return libraryClass(QivFbmObjectModel::GroupTypeName);
+}
+const QivFbmClass* FbmObjectModel::getMethodGroupType() const
+{
+  return libraryClass(QivFbmObjectModel::MethodGroupTypeName);
+}
+const QivFbmClass* FbmObjectModel::getProgramGroupType() const
+{
+  return libraryClass(QivFbmObjectModel::ProgramGroupTypeName);
+}
+const QivFbmClass* FbmObjectModel::getSetupType() const
+{
+  return libraryClass(QivFbmObjectModel::SetupTypeName);
+}
+const QivFbmClass* FbmObjectModel::getToolGroupType() const
+{
+  return libraryClass(QivFbmObjectModel::ToolGroupTypeName);
+}
+
+FbmObjectRepository::FbmObjectRepository(FbmEngine* engine, FbmObjectModel* model)
+    : Vorn::Mfg::Core::FbmObjectRepository(engine, model)
+{
+}
+} // namespace Vorn::Cam

@@ -1,0 +1,54 @@
+#pragma once
+// The program's object stores of the engine: the object model with typed look-ups of the engine
+// classes that the program's exchangers work with, and the repository. Each look-up answers null
+// when the model lacks the class (a model read without the customisation base lacks the classes
+// it defines; the group and setup types are the engine library's own and always there).
+
+#include "fbm/FbmObjectModel.h"
+#include "fbm/FbmObjectRepository.h"
+
+class QivEnumType;
+class QivFbmClass;
+
+namespace Vorn::Cam
+{
+class FbmEngine;
+
+class FbmObjectModel : public Vorn::Mfg::Core::FbmObjectModel
+{
+public:
+  explicit FbmObjectModel(FbmEngine* engine);
+
+  const QivEnumType* enumDataSource() const;
+  // The enumeration that stands for yes and no: "Option" (No 0, Yes 1) of the customisation
+  // base; null when the model has none.
+  const QivEnumType* enumBoolean() const;
+  const QivFbmClass* getCutLevelType() const;
+  const QivFbmClass* getCycleType() const;
+  const QivFbmClass* getHoleDrillingCycleType() const;
+  const QivFbmClass* getHoleMakingCycleType() const;
+  const QivFbmClass* getDqType() const;
+  const QivFbmClass* getNcGeomType() const;
+  const QivFbmClass* getNcmType() const;
+  const QivFbmClass* getStepoverType() const;
+  const QivFbmClass* getSubOpType() const;
+  const QivFbmClass* getUdeType() const;
+  const QivFbmClass* getFeatureGroupType() const;
+  const QivFbmClass* getGeometryGroupType() const;
+  const QivFbmClass* getGroupType() const;
+  const QivFbmClass* getMethodGroupType() const;
+  const QivFbmClass* getProgramGroupType() const;
+  const QivFbmClass* getSetupType() const;
+  const QivFbmClass* getToolGroupType() const;
+
+  // The engine class of that simple name, of whatever package, first in tree order; null when
+  // none.
+  const QivFbmClass* getFbmClass(const std::string& simpleName) const;
+};
+
+class FbmObjectRepository : public Vorn::Mfg::Core::FbmObjectRepository
+{
+public:
+  FbmObjectRepository(FbmEngine* engine, FbmObjectModel* model);
+};
+} // namespace Vorn::Cam

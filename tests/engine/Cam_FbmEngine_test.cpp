@@ -1,0 +1,271 @@
+// The program's engine started from the installed kit: its stores, exchangers and hooks, the typed
+// class look-ups, the tolerance defaults, data-file location and the step-over table.
+#include "engine/Cam_FbmEngine.h"
+#include "engine/Cam_FbmStepOverTable.h"
+
+#include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
+#include "fbm/QivProperties.h"
+#include "fbm/QivValues.h"
+#include "sys/Environment.h"
+#include "sys/Error.h"
+#include "sys/SearchServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+
+using namespace Vorn;
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string kBundled = std::string(MF_TEST_DATA_DIR) + "/../../data/fbm";
+
+// Sets (null: unsets) a variable for one test and forgets the host's readings both ways.
+class ScopedVariable
+{
+public:
+  ScopedVariable(const char* name, const char* value) : m_name(name)
+  {
+    if (const char* old = std::getenv(name))
+      m_old = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    System::EnvironmentVariable::ResetForTests();
+  }
+  ~ScopedVariable()
+  {
+    m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name);
+    System::EnvironmentVariable::ResetForTests();
+  }
+
+private:
+  const char*                m_name;
+  std::optional<std::string> m_old;
+};
+
+fs::path freshDir(const std::string& name)
+{
+  const fs::path dir = fs::temp_directory_path() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write(const fs::path& path, const std::string& text)
+{
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+int codeOf(const std::function<void()>& action, std::string* message = nullptr)
+{
+  try
+  {
+    action();
+  }
+  catch (const Error::Exception& e)
+  {
+    if (message)
+      *message = e.message();
+    return e.code();
+  }
+  return 0;
+}
+} // namespace
+
+TEST(CamFbmEngine, StartsFromTheKitWithItsOwnStoresExchangersAndHooks)
+{
+  const auto engine = Cam::FbmEngine::create();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->getSettings().getInt(1), 1);
+  EXPECT_TRUE(engine->getSettings().getBool(4));
+
+  ASSERT_NE(engine->getObjectModel(), nullptr);
+  ASSERT_NE(engine->getObjectRepository(), nullptr);
+  EXPECT_EQ(engine->getObjectRepository()->getModel(), engine->getObjectModel());
+  ASSERT_NE(engine->getOsUtils(), nullptr);
+  EXPECT_EQ(engine->getOsUtils()->getEngine(), engine.get());
+
+  const std::vector<Cam::FbmExchanger*> exchangers = {
+      engine->getClassExchanger(), engine->getObjectExchanger(), engine->getBaseClassExchanger(),
+      engine->getBaseObjectExchanger()};
+  for (std::size_t i = 0; i < exchangers.size(); ++i)
+  {
+    ASSERT_NE(exchangers[i], nullptr) << i;
+    EXPECT_EQ(exchangers[i]->getCamEngine(), engine.get()) << i;
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_NE(exchangers[i], exchangers[j]) << i << " " << j;
+  }
+  EXPECT_EQ(engine->getClassExchanger()->getEngine(), engine.get());
+
+  const std::string kit = System::SearchServices::LocateKitDirectory("telv", false, true);
+  // The build's copy of the bundled kit, beside the host's libraries.
+  EXPECT_EQ(fs::path(kit).filename(), "fbm");
+  EXPECT_TRUE(fs::exists(kit + "/customization_base.xml"));
+  EXPECT_EQ(engine->getRepositoryBaseFilePath(), kit + "/customization_base.xml");
+}
+
+TEST(CamFbmEngine, AMissingOrBrokenKitIsTheInstallErrorOfItsName)
+{
+  const fs::path dir    = freshDir("cam_fbm_engine_kit");
+  const fs::path broken = dir / "broken";
+  write(broken / "customization_base.xml", "<CustomizationBase format=\"1\">");
+  for (const fs::path& kit : {dir / "absent", broken})
+  {
+    ScopedVariable named("TELV_KIT_DIR", kit.c_str());
+    std::string    message;
+    EXPECT_EQ(codeOf([] { Cam::FbmEngine::create(); }, &message), System::kInstallErrorCode) << kit;
+    EXPECT_NE(message.find("\"telv\""), std::string::npos) << message;
+  }
+}
+
+TEST(CamFbmEngine, ClassLookUpsFindTheKitsClassesAndNullWithoutThem)
+{
+  using Model = Cam::FbmObjectModel;
+  struct Row
+  {
+    const QivClass* (*lookUp)(const Model&);
+    const char* name;
+    bool        fromBase; // defined by the customisation base, not the engine library
+  };
+  const Row rows[] = {
+      {[](const Model& m) -> const QivClass* { return m.getCutLevelType(); }, "CutLevel", true},
+      {[](const Model& m) -> const QivClass* { return m.getCycleType(); }, "Cycle", true},
+      {[](const Model& m) -> const QivClass* { return m.getHoleDrillingCycleType(); },
+       "HoleDrillingCycle", true},
+      {[](const Model& m) -> const QivClass* { return m.getHoleMakingCycleType(); },
+       "HoleMakingCycle", true},
+      {[](const Model& m) -> const QivClass* { return m.getDqType(); },
+       "DQ_CuttingOperationPrototype", true},
+      {[](const Model& m) -> const QivClass* { return m.getNcGeomType(); }, "NCGEOM", true},
+      {[](const Model& m) -> const QivClass* { return m.getNcmType(); }, "NCMBase", true},
+      {[](const Model& m) -> const QivClass* { return m.getStepoverType(); }, "Stepover", true},
+      {[](const Model& m) -> const QivClass* { return m.getSubOpType(); }, "SubOp", true},
+      {[](const Model& m) -> const QivClass* { return m.getUdeType(); }, "UDEBase", true},
+      {[](const Model& m) -> const QivClass* { return m.enumBoolean(); }, "Option", true},
+      {[](const Model& m) -> const QivClass* { return m.getFeatureGroupType(); },
+       QivFbmObjectModel::FeatureGroupTypeName, false},
+      {[](const Model& m) -> const QivClass* { return m.getGeometryGroupType(); },
+       QivFbmObjectModel::GeometryGroupTypeName, false},
+      {[](const Model& m) -> const QivClass* { return m.getGroupType(); },
+       QivFbmObjectModel::GroupTypeName, false},
+      {[](const Model& m) -> const QivClass* { return m.getMethodGroupType(); },
+       QivFbmObjectModel::MethodGroupTypeName, false},
+      {[](const Model& m) -> const QivClass* { return m.getProgramGroupType(); },
+       QivFbmObjectModel::ProgramGroupTypeName, false},
+      {[](const Model& m) -> const QivClass* { return m.getSetupType(); },
+       QivFbmObjectModel::SetupTypeName, false},
+      {[](const Model& m) -> const QivClass* { return m.getToolGroupType(); },
+       QivFbmObjectModel::ToolGroupTypeName, false},
+  };
+
+  const auto bundled = Cam::FbmEngine::create();
+  for (const Row& row : rows)
+  {
+    const QivClass* cls = row.lookUp(*bundled->getObjectModel());
+    ASSERT_NE(cls, nullptr) << row.name;
+    EXPECT_EQ(row.fromBase ? cls->getSimpleName() : cls->getName(), row.name);
+  }
+  // Defined only when the base class exchanger adds it to the session.
+  EXPECT_EQ(bundled->getObjectModel()->enumDataSource(), nullptr);
+
+  const fs::path bare = freshDir("cam_fbm_engine_bare_kit");
+  write(bare / "customization_base.xml",
+        "<?xml version=\"1.0\"?>\n<CustomizationBase format=\"1\" />\n");
+  ScopedVariable named("TELV_KIT_DIR", bare.c_str());
+  const auto     without = Cam::FbmEngine::create();
+  for (const Row& row : rows)
+    EXPECT_EQ(row.lookUp(*without->getObjectModel()) == nullptr, row.fromBase) << row.name;
+}
+
+TEST(CamFbmEngine, ToleranceDefaultsLoadMetricThenEnglish)
+{
+  using Units       = Mfg::Core::QivUnits;
+  using Systems     = QivFeatureTolerances::UnitSystem;
+  const auto length = [](const Cam::FbmEngine& engine, Units units, Systems system)
+  { return engine.getObjectModel()->getToleranceDefaults(units).getTolerance(system, "Length"); };
+  {
+    ScopedVariable data("TELV_CAM_FEATURE_DATA_DIR", kBundled.c_str());
+    const auto     engine = Cam::FbmEngine::create();
+    engine->loadToleranceDefaults();
+    EXPECT_EQ(length(*engine, Units::Metric, Systems::Metric), 0.001);
+    EXPECT_EQ(length(*engine, Units::English, Systems::English), 4e-05);
+  }
+  {
+    const fs::path dir = freshDir("cam_fbm_engine_metric_only");
+    fs::create_directories(dir / "metric");
+    fs::copy_file(kBundled + "/metric/feature_tolerances.xml",
+                  dir / "metric/feature_tolerances.xml");
+    ScopedVariable data("TELV_CAM_FEATURE_DATA_DIR", dir.c_str());
+    const auto     engine = Cam::FbmEngine::create();
+    std::string    message;
+    EXPECT_EQ(codeOf([&] { engine->loadToleranceDefaults(); }, &message), 3935006);
+    EXPECT_EQ(message.rfind("Can't open file; reason: ", 0), 0u) << message;
+    EXPECT_NE(message.find("english/feature_tolerances.xml"), std::string::npos) << message;
+    EXPECT_EQ(length(*engine, Units::Metric, Systems::Metric), 0.001);
+  }
+  {
+    ScopedVariable data("TELV_CAM_FEATURE_DATA_DIR", nullptr);
+    const auto     engine = Cam::FbmEngine::create();
+    EXPECT_EQ(codeOf([&] { engine->loadToleranceDefaults(); }), 3935006);
+  }
+}
+
+TEST(CamFbmEngine, HooksAddTheAuxiliaryFolderAndLocateOnlyExistingFilesBelowTheDirectory)
+{
+  const fs::path dir = freshDir("cam_fbm_engine_locate");
+  write(dir / "metric/feature_tolerances.xml", "x");
+  fs::create_directories(dir / "folder");
+  std::size_t own = 0;
+  {
+    ScopedVariable aux("TELV_CAM_AUXILIARY_DIR", nullptr);
+    own = Cam::FbmEngine::create()->getOsUtils()->getDirectories().size();
+  }
+  ScopedVariable aux("TELV_CAM_AUXILIARY_DIR", dir.c_str());
+  for (int round = 0; round < 2; ++round)
+  {
+    const auto  engine = Cam::FbmEngine::create();
+    const auto& dirs   = engine->getOsUtils()->getDirectories();
+    ASSERT_EQ(dirs.size(), own + 1);
+    EXPECT_EQ(dirs.back(), dir.string());
+  }
+
+  const auto engine  = Cam::FbmEngine::create();
+  auto*      osUtils = engine->getOsUtils();
+  EXPECT_EQ(osUtils->fileLocate(dir.string() + "/", "metric/feature_tolerances.xml"),
+            dir.string() + "/metric/feature_tolerances.xml");
+  for (const char* name : {"english/feature_tolerances.xml", "folder", "", "../x",
+                           "metric/../metric/feature_tolerances.xml", "/etc/hostname"})
+    EXPECT_EQ(osUtils->fileLocate(dir.string(), name), "") << name;
+  EXPECT_EQ(osUtils->fileLocate("", "metric/feature_tolerances.xml"), "");
+}
+
+TEST(CamFbmStepOverTable, TranslatesBetweenHostValuesAndEngineClasses)
+{
+  using Cam::StepOver::ToEngine;
+  using Cam::StepOver::ToHost;
+  using Pair = std::optional<std::pair<int, int>>;
+  EXPECT_EQ(ToHost("NoneTurningFinish"), Pair({2931, 0}));
+  EXPECT_EQ(ToEngine("StepoverTurningFinish", 0, false), "ConstantDepthTurningFinish");
+  EXPECT_EQ(ToHost("MultipleSurfaceContour"), Pair({270, 3}));
+  EXPECT_EQ(ToEngine("StepoverSurfaceContour", 3, false), "VariableAverageSurfaceContour");
+  EXPECT_EQ(ToEngine("StepoverSurfaceContour", 3, true), "MultipleSurfaceContour");
+  EXPECT_EQ(ToEngine("RadialStepoverCylinderMill", 6, false), std::nullopt);
+  EXPECT_EQ(ToEngine("NoSuchFamily", 1, false), std::nullopt);
+  EXPECT_EQ(ToHost("NumberOfTeeth"), Pair({7236, 1}));
+  EXPECT_EQ(ToHost("RadialStepoverPlanarMill"), std::nullopt);
+
+  // Every class is listed once, so the way back from the engine is never ambiguous.
+  std::set<std::string> names;
+  for (const auto& family : Cam::StepOver::Table())
+    for (const auto& kind : family.kinds)
+      EXPECT_TRUE(names.insert(kind.className).second) << kind.className;
+  EXPECT_EQ(Cam::StepOver::Table().size(), 14u);
+  EXPECT_EQ(Cam::StepOver::MemberNames().front(), "Stepover");
+}
