@@ -7,6 +7,7 @@
 #include "fbm/QivKnowledge.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
+#include "sys/Assert.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/SearchServices.h"
@@ -213,7 +214,14 @@ TEST(CamFbmEngine, ToleranceDefaultsLoadMetricThenEnglish)
   {
     ScopedVariable data("TELV_CAM_FEATURE_DATA_DIR", nullptr);
     const auto     engine = Cam::FbmEngine::create();
+    const int      level  = MACH__checking_level;
+    MACH__checking_level  = 1;
+    System::Assert::ClearReports();
     EXPECT_EQ(codeOf([&] { engine->loadToleranceDefaults(); }), 3935006);
+    MACH__checking_level = level;
+    const auto reports   = System::Assert::Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].text.find("envRootDir.IsSet()"), std::string::npos) << reports[0].text;
   }
 }
 
