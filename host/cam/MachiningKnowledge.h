@@ -20,10 +20,15 @@ public:
 
   // The library-set query: a source file path is set.
   bool IsLibrarySet() const { return !m_sourceFilePath.empty(); }
-  // The file-present query: the source file exists as a regular file.
+  // The file-present query: the source file exists as a regular file the user can read.
   bool IsFilePresent() const;
+  // The save-confirmation query: whether the user keeps a library just written. This host asks no
+  // one; it answers what was recorded last, yes until a no is recorded.
+  bool IsSaveConfirmed() const { return m_saveConfirmed; }
+  void SetSaveConfirmation(bool keep) { m_saveConfirmed = keep; }
 
 private:
   UString m_sourceFilePath;
+  bool    m_saveConfirmed = true;
 };
 } // namespace Vorn::Cam

@@ -1,5 +1,7 @@
 #include "engine/Cam_FbmEngine.h"
 
+#include "cam/CamSession.h"
+#include "cam/MachiningKnowledge.h"
 #include "engine/DBC.h"
 #include "fbm/FbmRecObjectExchanger.h"
 #include "fbm/QivProperties.h"
@@ -24,6 +26,11 @@ const System::EnvironmentVariable& featureDataDir()
 {
   static const System::EnvironmentVariable variable("TELV_CAM_FEATURE_DATA_DIR");
   return variable;
+}
+const MachiningKnowledge* sessionKnowledge()
+{
+  const CAM_session* session = CAM_session_ask_current();
+  return session ? session->AskMachiningKnowledge() : nullptr;
 }
 } // namespace
 
@@ -155,5 +162,44 @@ void FbmEngine::loadToleranceDefaults()
   {
     ERROR_RAISE(kErrorToleranceDefaults, "Can't open file; reason: %s", reason.c_str());
   }
+}
+
+void FbmEngine::loadKnowledge(bool force)
+{
+  const MachiningKnowledge* knowledge = sessionKnowledge();
+  const bool                set       = knowledge && knowledge->IsLibrarySet();
+  if (!set && !force)
+    return;
+  if (set && !force && !knowledge->IsFilePresent())
+    ERROR_RAISE(kErrorNoKnowledge, "Can't find knowledge file");
+  const std::string path = knowledge ? knowledge->GetSourceFilePath().str() : std::string();
+  try
+  {
+    if (path.empty())
+      throw std::string("The CAM session names no machining knowledge library");
+    loadRepository(path, Vorn::Mfg::Core::StorageFormats::Xml, false);
+  }
+  catch (const std::string& reason)
+  {
+    ERROR_RAISE(kErrorNoKnowledge, "Can't open knowledge file; reason: %s", reason.c_str());
+  }
+}
+
+void FbmEngine::saveKnowledge()
+{
+  const MachiningKnowledge* knowledge = sessionKnowledge();
+  const std::string         path = knowledge ? knowledge->GetSourceFilePath().str() : std::string();
+  try
+  {
+    if (path.empty())
+      throw std::string("The CAM session names no machining knowledge library");
+    saveRepository(path, Vorn::Mfg::Core::StorageFormats::Xml, false);
+  }
+  catch (const std::string& reason)
+  {
+    ERROR_RAISE(kErrorSaveKnowledge, "Reason: %s", reason.c_str());
+  }
+  if (!knowledge->IsSaveConfirmed())
+    ERROR_RAISE(kErrorSaveKnowledge, " ");
 }
 } // namespace Vorn::Cam

@@ -38,6 +38,13 @@ public:
   FbmBaseObjectExchanger* getBaseObjectExchanger() const override;
   FbmEngineOsUtils*       getOsUtils() const override;
 
+  // Loads the session's machining knowledge library into the repository (3935012 when it cannot
+  // be read; the repository keeps what it held). Without force, a session that names no library
+  // loads nothing, and one whose file is missing raises 3935012 "Can't find knowledge file".
+  void loadKnowledge(bool force);
+  // Writes the repository to the session's knowledge library file (3935014 when it cannot be
+  // written, the old file staying whole, or when the user does not keep what was written).
+  void saveKnowledge();
   // Loads metric and then English tolerance defaults from "metric/" and "english/"
   // feature_tolerances.xml under the folder TELV_CAM_FEATURE_DATA_DIR names.
   void loadToleranceDefaults();

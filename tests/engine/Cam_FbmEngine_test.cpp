@@ -3,6 +3,9 @@
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmStepOverTable.h"
 
+#include "cam/CamSession.h"
+#include "cam/MachiningKnowledge.h"
+
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 #include "fbm/QivProperties.h"
@@ -20,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 
 using namespace Vorn;
 namespace fs = std::filesystem;
@@ -276,4 +280,123 @@ TEST(CamFbmStepOverTable, TranslatesBetweenHostValuesAndEngineClasses)
       EXPECT_TRUE(names.insert(kind.className).second) << kind.className;
   EXPECT_EQ(Cam::StepOver::Table().size(), 14u);
   EXPECT_EQ(Cam::StepOver::MemberNames().front(), "Stepover");
+}
+
+namespace
+{
+// A CAM session for one test, naming the knowledge library at path (empty: none).
+class ScopedCamSession
+{
+public:
+  explicit ScopedCamSession(const std::string& path)
+  {
+    CAM_session_end();
+    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(UString(path));
+  }
+  ~ScopedCamSession() { CAM_session_end(); }
+  Cam::MachiningKnowledge& knowledge()
+  {
+    return *CAM_session_ask_current()->AskMachiningKnowledge();
+  }
+};
+
+std::string readAll(const fs::path& path)
+{
+  std::ifstream      in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+} // namespace
+
+TEST(CamFbmEngine, KnowledgeLoadsFromTheSessionsLibraryAsSetPresentAndForceDecide)
+{
+  const fs::path dir     = freshDir("cam_fbm_engine_knowledge");
+  const fs::path present = dir / "shop.xml";
+  fs::copy_file(kBundled + "/machining_knowledge.xml", present);
+  const std::string missing = (dir / "absent.xml").string();
+
+  struct Case
+  {
+    const char* what;
+    std::string library;
+    bool        force;
+    int         code;   // 0: no error
+    const char* detail; // start of the error text
+    bool        loaded; // the repository then holds the library
+  };
+  const Case cases[] = {
+      {"none set", "", false, 0, "", false},
+      {"none set, forced", "", true, 3935012, "Can't open knowledge file; reason: ", false},
+      {"set, missing", missing, false, 3935012, "Can't find knowledge file", false},
+      {"set, missing, forced", missing, true, 3935012,
+       "Can't open knowledge file; reason: ", false},
+      {"set and present", present.string(), false, 0, "", true},
+      {"set and present, forced", present.string(), true, 0, "", true},
+  };
+  for (const Case& c : cases)
+  {
+    ScopedCamSession  session(c.library);
+    const auto        engine = Cam::FbmEngine::create();
+    const std::string before = engine->getObjectRepository()->saveToStr();
+    std::string       message;
+    EXPECT_EQ(codeOf([&] { engine->loadKnowledge(c.force); }, &message), c.code) << c.what;
+    EXPECT_EQ(message.rfind(c.detail, 0), 0u) << c.what << ": " << message;
+    EXPECT_EQ(engine->getObjectRepository()->saveToStr() != before, c.loaded) << c.what;
+  }
+}
+
+TEST(CamFbmEngine, ADamagedKnowledgeLibraryIsRefusedWithTheLoadersPlaceAndChangesNothing)
+{
+  const fs::path dir  = freshDir("cam_fbm_engine_knowledge_damaged");
+  const fs::path good = dir / "good.xml";
+  const fs::path half = dir / "half.xml";
+  fs::copy_file(kBundled + "/machining_knowledge.xml", good);
+  const std::string text = readAll(good);
+  std::ofstream(half) << text.substr(0, text.size() / 2);
+
+  ScopedCamSession session(good.string());
+  const auto       engine = Cam::FbmEngine::create();
+  engine->loadKnowledge(false);
+  const std::string loaded = engine->getObjectRepository()->saveToStr();
+
+  session.knowledge().SetSourceFilePath(UString(half.string()));
+  std::string message;
+  EXPECT_EQ(codeOf([&] { engine->loadKnowledge(false); }, &message), 3935012);
+  EXPECT_EQ(message.rfind("Can't open knowledge file; reason: ", 0), 0u) << message;
+  EXPECT_NE(message.find(half.string() + ":"), std::string::npos) << message;
+  EXPECT_EQ(engine->getObjectRepository()->saveToStr(), loaded);
+}
+
+TEST(CamFbmEngine, KnowledgeSavesBackToTheSessionsLibraryOrSaysWhyNot)
+{
+  const fs::path dir  = freshDir("cam_fbm_engine_knowledge_save");
+  const fs::path file = dir / "shop.xml";
+  fs::copy_file(kBundled + "/machining_knowledge.xml", file);
+  ScopedCamSession session(file.string());
+  const auto       engine = Cam::FbmEngine::create();
+  engine->loadKnowledge(false);
+  const std::string loaded = engine->getObjectRepository()->saveToStr();
+
+  // Written back, it reads as the same knowledge.
+  fs::remove(file);
+  engine->saveKnowledge();
+  const auto again = Cam::FbmEngine::create();
+  again->loadKnowledge(false);
+  EXPECT_EQ(again->getObjectRepository()->saveToStr(), loaded);
+
+  // A folder that does not exist: the reason, and the session's old file is not touched.
+  const std::string kept = readAll(file);
+  session.knowledge().SetSourceFilePath(UString((dir / "no_folder" / "shop.xml").string()));
+  std::string message;
+  EXPECT_EQ(codeOf([&] { engine->saveKnowledge(); }, &message), 3935014);
+  EXPECT_EQ(message.rfind("Reason: ", 0), 0u) << message;
+  EXPECT_GT(message.size(), std::string("Reason: ").size());
+  EXPECT_EQ(readAll(file), kept);
+
+  // The user does not keep the library just written.
+  session.knowledge().SetSourceFilePath(UString(file.string()));
+  session.knowledge().SetSaveConfirmation(false);
+  EXPECT_EQ(codeOf([&] { engine->saveKnowledge(); }, &message), 3935014);
+  EXPECT_EQ(message, " ");
 }
