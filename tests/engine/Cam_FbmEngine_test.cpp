@@ -4,6 +4,7 @@
 #include "engine/Cam_FbmStepOverTable.h"
 
 #include "cam/CamSession.h"
+#include "cam/CamTestSession.h"
 #include "cam/MachiningKnowledge.h"
 
 #include "fbm/QivFbm.h"
@@ -11,6 +12,7 @@
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
 #include "sys/Assert.h"
+#include "sys/Cfi.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/SearchServices.h"
@@ -24,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace Vorn;
 namespace fs = std::filesystem;
@@ -399,4 +402,59 @@ TEST(CamFbmEngine, KnowledgeSavesBackToTheSessionsLibraryOrSaysWhyNot)
   session.knowledge().SetSaveConfirmation(false);
   EXPECT_EQ(codeOf([&] { engine->saveKnowledge(); }, &message), 3935014);
   EXPECT_EQ(message, " ");
+}
+
+namespace
+{
+class ScriptCommandTest : public Test::CamSession
+{
+protected:
+  void SetUp() override
+  {
+    CamSession::SetUp();
+    CAM_session_start();
+  }
+};
+} // namespace
+
+TEST_F(ScriptCommandTest, OneCommandServesEveryProcedureTheLibrarysScriptDeclares)
+{
+  UString temp;
+  CFI_ask_temporary_directory(temp);
+  const std::string definition = std::string(temp.utf8()) + "/shop_k1.tcl";
+  std::ofstream(definition) << "proc TZO_first {} { set ::tzo_integer_result 1 }\n"
+                               "proc TZO_second {} { set ::tzo_integer_result 2 }\n";
+  ::chmod(definition.c_str(), 0600);
+  CAM_session_ask_current()->AskMachiningKnowledge()->SetSourceFilePath(
+      UString("/knowledge/shop_k1.xml"));
+
+  const auto   engine = Cam::FbmEngine::create();
+  auto*        hooks  = engine->getOsUtils();
+  IRecCommand* first  = hooks->createCommand("first");
+  ASSERT_NE(first, nullptr);
+  IRecCommand* second = hooks->createCommand("second");
+  EXPECT_EQ(second, first);
+  int result = 0;
+  EXPECT_TRUE(second->getIntegerResult(result));
+  EXPECT_EQ(result, 2);
+
+  EXPECT_EQ(hooks->createCommand("undeclared"), nullptr);
+  EXPECT_EQ(hooks->createCommand("first"), first);
+  EXPECT_TRUE(first->getIntegerResult(result));
+  EXPECT_EQ(result, 1);
+  fs::remove(definition);
+}
+
+TEST(CamFbmEngineCommand, ACommandWithoutInterpreterAnswersFalse)
+{
+  Cam::FbmEngineOsUtils::RecCommand command(nullptr);
+  int                               i = 0;
+  double                            d = 0.0;
+  std::string                       s;
+  EXPECT_FALSE(command.setInteger("a", 1));
+  EXPECT_FALSE(command.setDouble("a", 1.0));
+  EXPECT_FALSE(command.setString("a", "x"));
+  EXPECT_FALSE(command.getIntegerResult(i));
+  EXPECT_FALSE(command.getDoubleResult(d));
+  EXPECT_FALSE(command.getStringResult(s));
 }
