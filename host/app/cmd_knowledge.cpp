@@ -1,15 +1,23 @@
 // camhost knowledge [FILE]: the machining knowledge a session would load: the classes with their
 // members, and the rule libraries. Without FILE the bundled library (data/fbm beside camhost's own
-// folder); the customization base is always the bundled one. A damaged file is refused with the
-// loader's text (file, line, fault) and exit code 2.
+// folder). The library's engine driver loads it as the recogniser does: the engine is started from
+// the installed kit, the tolerance defaults are read (from TELV_CAM_FEATURE_DATA_DIR, the kit when
+// unset) and the CAM session names FILE as its knowledge library. A failure is printed as the
+// library's error (code, message, detail with the loader's file, line and fault), exit code 2.
 #include "Commands.h"
 
-#include "fbm/QivException.h"
+#include "fbm/FbmEngine.h"
+#include "fbm/FbmObjectModel.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 
+#include "sys/Error.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <limits.h>
+#include <memory>
 #include <unistd.h>
 
 namespace Vorn::App
@@ -80,20 +88,38 @@ int RunKnowledge(Session& session, const std::vector<std::string>& allArgs)
     std::fprintf(session.err, "camhost: knowledge takes at most one knowledge library file\n");
     return 2;
   }
-  const std::string dir  = bundledDataDir();
-  const std::string file = args.empty() ? dir + "/machining_knowledge.xml" : args.front();
-  QivDynObjectModel model;
-  try
+  const std::string dir = bundledDataDir();
+  std::error_code   ignored;
+  const std::string file =
+      std::filesystem::absolute(args.empty() ? dir + "/machining_knowledge.xml" : args.front(),
+                                ignored)
+          .string();
+  using StartFn = Mfg::Core::FbmEngine* (*)(const char*);
+  auto start    = reinterpret_cast<StartFn>(session.library.Symbol("MF_start_knowledge_engine"));
+  if (!start)
   {
-    model.loadCustomizationBase(dir + "/customization_base.xml");
-    model.loadKnowledgeLibrary(file);
-  }
-  catch (const QivException& e)
-  {
-    std::fprintf(session.err, "camhost: %s\n", e.getMessage().c_str());
+    std::fprintf(session.err, "camhost: the library cannot start the knowledge engine\n");
     return 2;
   }
-  const QivKnowledgeLibrary& library = model.getKnowledgeLibrary();
+  using InitFn = void (*)();
+  if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
+    init();
+  // The feature tolerances come from the kit unless the user names a feature data folder.
+  ::setenv("TELV_CAM_FEATURE_DATA_DIR", dir.c_str(), 0);
+  std::unique_ptr<Mfg::Core::FbmEngine> engine;
+  try
+  {
+    engine.reset(start(file.c_str()));
+  }
+  catch (const Error::Exception& e)
+  {
+    const char* message = ERROR_decode(e.code());
+    std::fprintf(session.err, "camhost: error %d: %s: %s\n", e.code(), message ? message : "",
+                 e.message().c_str());
+    return 2;
+  }
+  const QivKnowledgeLibrary& library =
+      engine->getObjectModel()->getDynModel().getKnowledgeLibrary();
   std::fprintf(session.out, "Knowledge library %s\n", file.c_str());
   listClasses(session.out, library);
   for (const auto& rules : library.recognitionRules)

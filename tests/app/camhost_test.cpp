@@ -193,7 +193,8 @@ TEST(Camhost, ErrorPrintsTheMessageOfACode)
 }
 
 // The bundled knowledge library lists its classes, members and rules and ends with the counts; a
-// damaged library is refused with the loader's file, line and fault, and code 2.
+// damaged library is refused as the engine's error with the loader's file, line and fault, and
+// code 2.
 TEST(Camhost, KnowledgeListsTheLibraryAndRefusesADamagedOne)
 {
   const ProcessRun bundled = runCamhost({"knowledge"});
@@ -218,7 +219,12 @@ TEST(Camhost, KnowledgeListsTheLibraryAndRefusesADamagedOne)
   const ProcessRun refused = runCamhost({"knowledge", damaged});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_EQ(refused.out.find("classes "), std::string::npos);
-  EXPECT_EQ(refused.err.rfind("camhost: " + damaged + ":", 0), 0u) << refused.err;
+  EXPECT_EQ(refused.err.rfind("camhost: error 3935012: No machining knowledge library found: "
+                              "Can't open knowledge file; reason: " +
+                                  damaged + ":",
+                              0),
+            0u)
+      << refused.err;
   EXPECT_EQ(runCamhost({"knowledge", damaged, damaged}).exitCode, 2);
 }
 
