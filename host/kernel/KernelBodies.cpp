@@ -1,5 +1,6 @@
 #include "kernel/KernelBodies.h"
 
+#include "kernel/BrepTextCheck.h"
 #include "kernel/Registry.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace Vorn::Kernel
 {
@@ -36,10 +38,20 @@ void writeText(std::ostream& out, const std::string& text)
   out << text.size() << ' ' << text;
 }
 
+// What is left of the record to read: no count or size read from it may ask for more.
+std::size_t bytesLeft(std::istream& in)
+{
+  const std::streamoff at = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  in.seekg(at);
+  return at < 0 || end < at ? 0 : static_cast<std::size_t>(end - at);
+}
+
 std::string readText(std::istream& in)
 {
   std::size_t size = 0;
-  if (!(in >> size) || in.get() != ' ' || size > (1u << 24))
+  if (!(in >> size) || in.get() != ' ' || size > (1u << 24) || size > bytesLeft(in))
     Fail(QB_ERROR_bad_text, "bad text field");
   std::string text(size, '\0');
   if (!in.read(text.data(), static_cast<std::streamsize>(size)))
@@ -55,10 +67,12 @@ template <typename T> T readValue(std::istream& in)
   return value;
 }
 
+// A count of entries that take at least two characters each ("1 ").
 std::size_t readCount(std::istream& in, std::size_t limit)
 {
   const long long n = readValue<long long>(in);
-  if (n < 0 || static_cast<unsigned long long>(n) > limit)
+  if (n < 0 || static_cast<unsigned long long>(n) > limit ||
+      static_cast<unsigned long long>(n) > bytesLeft(in) / 2)
     Fail(QB_ERROR_bad_text, "bad count");
   return static_cast<std::size_t>(n);
 }
@@ -186,6 +200,11 @@ tag_t loadBody(const std::string& text)
   }
   if (word != "BREP")
     Fail(QB_ERROR_bad_text, "shape missing");
+  // Open CASCADE's reader trusts its text; a damaged one must never reach it.
+  const std::streamoff shapeStart = in.tellg();
+  if (shapeStart < 0)
+    Fail(QB_ERROR_bad_text, "shape missing");
+  CheckBrepText(std::string_view(text).substr(static_cast<std::size_t>(shapeStart)));
   TopoDS_Shape shape;
   BRep_Builder builder;
   BRepTools::Read(shape, in, builder);

@@ -4,6 +4,7 @@
 
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
+#include "om/ObjectStore.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "sys/Error.h"
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+
+#include <sqlite3.h>
 
 using namespace Vorn;
 using namespace Vorn::Test;
@@ -208,4 +212,148 @@ TEST(KernelBodies, AReloadThatCannotRestoreTheAttributesFailsAndLeavesNoBody)
   QB_SESSION_ask_entities(QB_CLASS_body, &after, &all);
   QB_MEMORY_free(all);
   EXPECT_EQ(after, before);
+}
+
+namespace
+{
+// Rewrites the stored text of the part file's first kernel body.
+void DamageStoredBody(const std::string& path, const std::function<void(std::string&)>& damage)
+{
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM sections WHERE section = 'kernel_bodies'", -1,
+                               &read, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  std::string text(static_cast<const char*>(sqlite3_column_blob(read, 0)),
+                   static_cast<std::size_t>(sqlite3_column_bytes(read, 0)));
+  sqlite3_finalize(read);
+  damage(text);
+  sqlite3_stmt* write = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE sections SET data = ? WHERE section = 'kernel_bodies'",
+                               -1, &write, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_blob(write, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  ASSERT_EQ(sqlite3_step(write), SQLITE_DONE);
+  sqlite3_finalize(write);
+  sqlite3_close(db);
+}
+
+// Replaces the first occurrence of what after the word at (which must be in the text).
+void ReplaceAfter(std::string& text, const std::string& at, const std::string& what,
+                  const std::string& with)
+{
+  const std::size_t from = text.find(at);
+  ASSERT_NE(from, std::string::npos) << at;
+  const std::size_t found = text.find(what, from);
+  ASSERT_NE(found, std::string::npos) << what;
+  text.replace(found, what.size(), with);
+}
+
+// The number after a section word of the shape text ("Curves 27").
+void SetCount(std::string& text, const std::string& word, const std::string& count)
+{
+  const std::size_t at = text.find("\n" + word + " ");
+  ASSERT_NE(at, std::string::npos) << word;
+  const std::size_t start = at + word.size() + 2;
+  text.replace(start, text.find('\n', start) - start, count);
+}
+
+int BodyCount()
+{
+  int          n   = 0;
+  QB_ENTITY_t* all = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &n, &all);
+  QB_MEMORY_free(all);
+  return n;
+}
+} // namespace
+
+// A damaged body record of a part file (cut short, counts and indices beyond what the record
+// holds, numbers that are not numbers) must end the load with a damaged-file error naming the
+// file, quickly and without a crash, and the session keeps what it had. Before the shape text was
+// checked, Open CASCADE's reader crashed on the cut record, looped over the huge counts and grew
+// without bound on the not-a-number.
+TEST(KernelBodies, DamagedBodyRecordsOfAPartFileAreRefusedWithoutHarm)
+{
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / "kernel-bodies-damaged";
+  std::filesystem::create_directories(dir);
+  const std::string good = (dir / "good.prt").string();
+  const tag_t       part = PART_create_part("good", PART_millimetres);
+  // A counterbore has seam edges (two curves on one closed surface) and circles.
+  const Fixture hole = MakeCounterbore(PART_ask_part_to_kernel_scale(part));
+  Label(hole.body);
+  ASSERT_EQ(Kernel::SetBodyPart(hole.body, part), 0);
+  PartFile::Save(part, good);
+
+  struct Row
+  {
+    const char*                       what;
+    std::function<void(std::string&)> damage;
+  };
+  const Row rows[] = {
+      {"cut in half", [](std::string& t) { t.resize(t.size() / 2); }},
+      {"cut inside the shapes", [](std::string& t) { t.resize(t.size() - 40); }},
+      {"huge 3D curve count", [](std::string& t) { SetCount(t, "Curves", "1500000000"); }},
+      {"huge 2D curve count", [](std::string& t) { SetCount(t, "Curve2ds", "1500000000"); }},
+      {"huge surface count", [](std::string& t) { SetCount(t, "Surfaces", "2147483647"); }},
+      {"huge shape count", [](std::string& t) { SetCount(t, "TShapes", "99999999999999999999"); }},
+      {"huge triangulation count",
+       [](std::string& t) { SetCount(t, "Triangulations", "1000000"); }},
+      {"negative location count", [](std::string& t) { SetCount(t, "Locations", "-1"); }},
+      {"a coordinate not a number",
+       [](std::string& t) { ReplaceAfter(t, "\nCurves ", "\n1 ", "\n1 nan "); }},
+      {"a tolerance infinite", [](std::string& t) { ReplaceAfter(t, "\nVe\n", "1e-07", "inf"); }},
+      {"a huge B-spline pole count",
+       [](std::string& t) { ReplaceAfter(t, "\nCurves ", "\n1 ", "\n7 0 0 3 1000000000 2 "); }},
+      {"trimmed curves nested without end",
+       [](std::string& t)
+       {
+         std::string nest;
+         for (int i = 0; i < 1000; ++i)
+           nest += "8 0 1 ";
+         ReplaceAfter(t, "\nCurves ", "\n1 ", "\n" + nest + "1 ");
+       }},
+      {"an edge on a curve beyond the table",
+       [](std::string& t) { ReplaceAfter(t, "\nEd\n", "\n1  ", "\n1  100000 "); }},
+      {"a sub-shape reference beyond the shapes",
+       [](std::string& t) { ReplaceAfter(t, "\nTShapes ", "\n+", "\n+999999"); }},
+      {"a location index beyond the table",
+       [](std::string& t) { ReplaceAfter(t, "\nTShapes ", " 0 *", " 7 *"); }},
+      {"an overlong word", [](std::string& t)
+       { ReplaceAfter(t, "\nTShapes ", "\nFa\n", "\nFa" + std::string(4000, 'x') + "\n"); }},
+      {"text after the shape", [](std::string& t) { t += "\nVe 1 2 3\n"; }},
+      {"huge entity order count",
+       [](std::string& t) { ReplaceAfter(t, "ORDER F ", "ORDER F ", "ORDER F 1000000000 "); }},
+      {"huge attribute text size", [](std::string& t)
+       { ReplaceAfter(t, "ATTRIB F 0 ", "ATTRIB F 0 ", "ATTRIB F 0 16000000 "); }},
+  };
+  const int         bodies  = BodyCount();
+  const std::size_t objects = OM::ObjectCount();
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const std::string damaged = (dir / "damaged.prt").string();
+    std::filesystem::copy_file(good, damaged, std::filesystem::copy_options::overwrite_existing);
+    DamageStoredBody(damaged, row.damage);
+    try
+    {
+      PartFile::Load(damaged);
+      ADD_FAILURE() << "a damaged body loaded";
+    }
+    catch (const Error::Exception& e)
+    {
+      e.Acknowledge();
+      EXPECT_EQ(e.code(), Part::kErrorSection);
+      EXPECT_EQ(e.message().rfind(damaged + ": ", 0), 0u) << e.message();
+      EXPECT_NE(e.message().find("damaged"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(BodyCount(), bodies);
+    EXPECT_EQ(OM::ObjectCount(), objects);
+  }
+  // The body the session had is untouched, and the undamaged file still loads.
+  EXPECT_EQ(Kernel::AskBodyPart(hole.body), part);
+  EXPECT_EQ(Kernel::AskPartBodies(PartFile::Load(good)).size(), 1u);
 }
