@@ -378,6 +378,8 @@ void surface(Reader& r, int depth)
   }
 }
 
+// Lines before the header are skipped, as Open CASCADE does (files saved by its test harness start
+// with a line of their own).
 void header(Reader& r, Tables& t)
 {
   while (t.version == 0)
@@ -386,8 +388,6 @@ void header(Reader& r, Tables& t)
     for (int v = 0; v < 3; ++v)
       if (line == kHeaders[v])
         t.version = v + 1;
-    if (t.version == 0 && line.find_first_not_of(" \t") != std::string_view::npos)
-      r.Bad("not an Open CASCADE shape text");
   }
 }
 

@@ -12,7 +12,8 @@
 //   - a number is not finite, a degree is outside 1..25, a word is longer than the reader's
 //   buffers,
 //     or a nesting of trimmed and offset geometry is deeper than any model needs,
-//   - a section is missing, out of order, cut short or followed by anything but blanks.
+//   - the header is missing, or a section is missing, out of order, cut short or followed by
+//     anything but blanks.
 // What passes can still be refused by Open CASCADE's own consistency checks (knots out of order,
 // a zero direction); those end in its exceptions, which the kernel's entry points turn into codes.
 // The check costs one pass over the text and allocates only the per-table sizes it keeps.

@@ -1,18 +1,34 @@
 #include "kernel/KernelImport.h"
 
+#include "kernel/BrepTextCheck.h"
 #include "kernel/Registry.h"
 #include "kernel/qb.h"
+#include "sys/Log.h"
 
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Check.hxx>
+#include <Interface_CheckIterator.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
+#include <Interface_InterfaceModel.hxx>
 #include <Interface_Static.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
+#include <StepShape_ShapeRepresentation.hxx>
+#include <TCollection_HAsciiString.hxx>
 #include <TopExp_Explorer.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace Vorn::Kernel
 {
@@ -26,6 +42,123 @@ std::string extensionOf(const std::string& path)
   return ext;
 }
 
+// Open CASCADE's readers report through its default messenger, which prints to the terminal in
+// colour. The host keeps them in its system log instead; the first failure a read reports is kept
+// so that a failed import can say why.
+class HostLogPrinter : public Message_Printer
+{
+public:
+  HostLogPrinter() { myTraceLevel = Message_Info; }
+  void        Forget() const { m_firstFailure.clear(); }
+  std::string FirstFailure() const { return m_firstFailure; }
+
+protected:
+  void send(const TCollection_AsciiString& text, const Message_Gravity gravity) const override
+  {
+    std::string line = text.ToCString();
+    // The reader frames its failures in asterisks; the log and the error text do without.
+    const std::size_t first = line.find_first_not_of("* \t\n");
+    const std::size_t last  = line.find_last_not_of("* \t\n");
+    line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    if (line.empty())
+      return;
+    ERROR_lprintf("Open CASCADE: %s\n", line.c_str());
+    if (gravity >= Message_Fail && m_firstFailure.empty())
+      m_firstFailure = line;
+  }
+
+private:
+  mutable std::string m_firstFailure;
+};
+
+const HostLogPrinter& hostLogPrinter()
+{
+  static const Handle(HostLogPrinter) printer = []
+  {
+    Handle(HostLogPrinter) made                = new HostLogPrinter();
+    const Handle(Message_Messenger)& messenger = Message::DefaultMessenger();
+    messenger->ChangePrinters().Clear();
+    messenger->AddPrinter(made);
+    return made;
+  }();
+  printer->Forget();
+  return *printer;
+}
+
+std::string because(const HostLogPrinter& printer, const char* fallback)
+{
+  const std::string reason = printer.FirstFailure();
+  return " (" + (reason.empty() ? std::string(fallback) : reason) + ")";
+}
+
+// The whole file, for a check before Open CASCADE reads it.
+std::string readFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    Fail(QB_ERROR_bad_text, "cannot be opened: " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Open CASCADE's STEP reader keeps an entity whose parameters it could not read (a reference to
+// an entity of the wrong type or to none) with the parameter left empty, and its transfer of the
+// shape then follows the empty reference and crashes. Entities that no shape representation
+// reaches (presentation and PMI of other systems, which real files do get wrong) are not
+// transferred and may fail; a file in which a shape representation reaches a failed entity is
+// refused before the transfer, naming the entity.
+void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& path)
+{
+  const Handle(XSControl_WorkSession)& session = reader.WS();
+  const Handle(Interface_InterfaceModel) model = session->Model();
+  if (model.IsNull())
+    return;
+  const Interface_CheckIterator checks = session->ModelCheckList(Standard_False);
+  const int                     count  = model->NbEntities();
+  std::vector<std::string>      failure(static_cast<std::size_t>(count) + 1);
+  bool                          anyFailed = false;
+  for (checks.Start(); checks.More(); checks.Next())
+  {
+    const Handle(Interface_Check)& check = checks.Value();
+    if (check.IsNull() || !check->HasFailed())
+      continue;
+    if (checks.Number() <= 0 || checks.Number() > count)
+      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (" + check->CFail(1) + ")");
+    failure[static_cast<std::size_t>(checks.Number())] = check->CFail(1);
+    anyFailed                                          = true;
+  }
+  if (!anyFailed)
+    return;
+  const Interface_Graph& graph = session->Graph();
+  std::vector<char>      seen(static_cast<std::size_t>(count) + 1, 0);
+  std::vector<int>       pending;
+  for (int n = 1; n <= count; ++n)
+    if (model->Value(n)->IsKind(STANDARD_TYPE(StepShape_ShapeRepresentation)))
+    {
+      seen[static_cast<std::size_t>(n)] = 1;
+      pending.push_back(n);
+    }
+  while (!pending.empty())
+  {
+    const int n = pending.back();
+    pending.pop_back();
+    if (!failure[static_cast<std::size_t>(n)].empty())
+      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity " +
+                                  model->StringLabel(model->Value(n))->ToCString() + ": " +
+                                  failure[static_cast<std::size_t>(n)] + ")");
+    for (Interface_EntityIterator it = graph.Shareds(model->Value(n)); it.More(); it.Next())
+    {
+      const int m = model->Number(it.Value());
+      if (m > 0 && m <= count && !seen[static_cast<std::size_t>(m)])
+      {
+        seen[static_cast<std::size_t>(m)] = 1;
+        pending.push_back(m);
+      }
+    }
+  }
+}
+
 TopoDS_Shape readShape(const std::string& path)
 {
   if (!std::filesystem::is_regular_file(path))
@@ -36,18 +169,45 @@ TopoDS_Shape readShape(const std::string& path)
   {
     // The kernel works in metres; the reader converts from the file's own units into its
     // session unit, which is only set once the reader has set up its controller.
-    STEPControl_Reader reader;
+    const HostLogPrinter& log = hostLogPrinter();
+    STEPControl_Reader    reader;
     Interface_Static::SetCVal("xstep.cascade.unit", "M");
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path);
+    switch (reader.ReadFile(path.c_str()))
+    {
+    case IFSelect_RetDone:
+      break;
+    case IFSelect_RetVoid:
+      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (it holds no data)");
+    case IFSelect_RetError:
+      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path +
+                                  because(log, "its data does not follow the STEP syntax"));
+    default:
+      Fail(QB_ERROR_bad_text,
+           "not a readable STEP file: " + path + because(log, "it cannot be read as STEP"));
+    }
+    refuseFailedShapeEntities(reader, path);
     reader.TransferRoots();
     shape = reader.OneShape();
+    if (shape.IsNull())
+      Fail(QB_ERROR_bad_text,
+           "the file holds no shape: " + path + because(log, "none of its entities is a shape"));
   }
   else if (ext == ".brep" || ext == ".brp")
   {
-    BRep_Builder builder;
-    if (!BRepTools::Read(shape, path.c_str(), builder))
-      Fail(QB_ERROR_bad_text, "not a readable BREP file: " + path);
+    // The same reader as the bodies in part files, with the same check before it.
+    hostLogPrinter();
+    const std::string text = readFile(path);
+    try
+    {
+      CheckBrepText(text);
+    }
+    catch (const KernelError& e)
+    {
+      Fail(QB_ERROR_bad_text, "not a readable BREP file: " + path + " (" + e.message + ")");
+    }
+    std::istringstream in(text);
+    BRep_Builder       builder;
+    BRepTools::Read(shape, in, builder);
   }
   else
     Fail(QB_ERROR_bad_argument, "import reads .step, .stp, .brep or .brp files, not " + path);

@@ -4,12 +4,14 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/KernelImport.h"
 #include "kernel/qb.h"
+#include "sys/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace Vorn;
 using namespace Vorn::Test;
@@ -36,15 +38,29 @@ TEST(KernelImport, StepFileInMillimetresArrivesInMetres)
   EXPECT_EQ(Kernel::AskBodyPart(bodies[0]), NULL_TAG);
 }
 
+// Refused files say why in the host's words; the reader's own messages go to the host's system
+// log, never to the terminal (they used to reach it in colour).
 TEST(KernelImport, BrepFileAndRefusedFiles)
 {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kernel-import";
   std::filesystem::create_directories(dir);
-  const std::string text = Kernel::SaveBody(Block(0.02, 0.01, 0.005));
+  const std::string text  = Kernel::SaveBody(Block(0.02, 0.01, 0.005));
+  const std::string shape = text.substr(text.find("BREP\n") + 5);
   {
-    std::ofstream(dir / "block.brep") << text.substr(text.find("BREP\n") + 5);
+    std::ofstream(dir / "block.brep") << shape;
+    std::ofstream(dir / "cut.brep") << shape.substr(0, shape.size() / 2);
     std::ofstream(dir / "junk.step") << "not a step file";
+    std::ofstream(dir / "syntax.step") << "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=FOO(;\n"
+                                          "ENDSEC;\nEND-ISO-10303-21;\n";
     std::ofstream(dir / "block.iges") << "x";
+    // A shell naming a face that the file does not hold: the transfer used to follow the empty
+    // reference and crash.
+    std::ifstream     plate(std::string(MF_TEST_DATA_DIR) + "/kernel/plate_with_hole.step");
+    std::stringstream step;
+    step << plate.rdbuf();
+    std::string unresolved = step.str();
+    unresolved.replace(unresolved.find("CLOSED_SHELL('',(#17,") + 17, 3, "#99999");
+    std::ofstream(dir / "unresolved.step") << unresolved;
   }
   std::vector<tag_t> bodies;
   ASSERT_EQ(Kernel::ImportBodies((dir / "block.brep").string(), bodies), 0);
@@ -55,14 +71,30 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
   {
     const char* file;
     int         code;
+    const char* says;
   };
-  for (const Case& c :
-       {Case{"missing.step", QB_ERROR_bad_argument}, Case{"block.iges", QB_ERROR_bad_argument},
-        Case{"junk.step", QB_ERROR_bad_text}})
+  for (const Case& c : {Case{"missing.step", QB_ERROR_bad_argument, "no such file"},
+                        Case{"block.iges", QB_ERROR_bad_argument, "import reads .step"},
+                        Case{"junk.step", QB_ERROR_bad_text, "not a readable STEP file"},
+                        Case{"syntax.step", QB_ERROR_bad_text, "Line 6"},
+                        Case{"unresolved.step", QB_ERROR_bad_text, "(entity #16: "},
+                        Case{"cut.brep", QB_ERROR_bad_text, "not a readable BREP file"}})
   {
     SCOPED_TRACE(c.file);
+    System::Log::ClearSystemLog();
     std::vector<tag_t> none;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(Kernel::ImportBodies((dir / c.file).string(), none), c.code);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(none.empty());
+    QB_ERROR_sf_t error{};
+    QB_ERROR_ask_last(&error);
+    EXPECT_NE(std::string(error.message).find(c.says), std::string::npos) << error.message;
+    if (std::string(c.file) == "syntax.step")
+    {
+      EXPECT_NE(System::Log::SystemLogText().find("Open CASCADE: "), std::string::npos);
+    }
   }
 }
