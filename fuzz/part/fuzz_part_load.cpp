@@ -1,5 +1,8 @@
 // The part-file loader takes files from anywhere: whatever the bytes, it must either load a part
-// or raise a host error, and a failed load must leave the session's objects as they were.
+// or raise a host error, and a failed load must leave the session's objects and kernel bodies as
+// they were. The kernel's body section is registered, so damaged body records are read too.
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
 #include "om/ObjectStore.h"
 #include "om/OmTestFamily.h"
 #include "part/PartFile.h"
@@ -8,21 +11,41 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+namespace
+{
+int BodyCount()
+{
+  int          n   = 0;
+  QB_ENTITY_t* all = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &n, &all);
+  QB_MEMORY_free(all);
+  return n;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  static const int registered = Vorn::OmTest::RegisterTestFamily();
+  static const int registered =
+      (Vorn::OmTest::RegisterTestFamily(), Vorn::Kernel::RegisterBodiesSection(), 0);
   (void)registered;
   const std::size_t before = Vorn::OM::ObjectCount();
+  const int         bodies = BodyCount();
   try
   {
-    Vorn::PartFile::LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size),
-                                  "fuzz.prt");
+    const tag_t part = Vorn::PartFile::LoadFromBytes(
+        std::string(reinterpret_cast<const char*>(data), size), "fuzz.prt");
+    // The next input starts from the same kernel session.
+    std::vector<tag_t> loaded = Vorn::Kernel::AskPartBodies(part);
+    if (!loaded.empty())
+      QB_ENTITY_delete(static_cast<int>(loaded.size()), loaded.data());
   }
-  catch (const Vorn::Error::Exception&)
+  catch (const Vorn::Error::Exception& e)
   {
-    if (Vorn::OM::ObjectCount() != before)
-      std::abort(); // a failed load left objects behind
+    e.Acknowledge();
+    if (Vorn::OM::ObjectCount() != before || BodyCount() != bodies)
+      std::abort(); // a failed load left objects or bodies behind
   }
   Vorn::OM::ResetSessionForTesting();
   return 0;
