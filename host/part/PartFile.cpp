@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -109,7 +111,7 @@ public:
       : m_path(path), m_code(errorCode)
   {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-      fail(m_code, m_path, "%s", sqlite3_errmsg(db));
+      failWith(sqlite3_errmsg(db));
   }
   ~Stmt() { sqlite3_finalize(m_stmt); }
   Stmt(const Stmt&)            = delete;
@@ -123,7 +125,7 @@ public:
       return true;
     if (rc == SQLITE_DONE)
       return false;
-    fail(m_code, m_path, "%s", sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+    failWith(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
   }
   void Reset()
   {
@@ -151,6 +153,14 @@ public:
   }
 
 private:
+  // What SQLite finds wrong in a file that is read is damage to the file, and says so.
+  [[noreturn]] void failWith(const char* sqliteMessage) const
+  {
+    if (m_code == Part::kErrorDamaged)
+      fail(m_code, m_path, "damaged (%s)", sqliteMessage);
+    fail(m_code, m_path, "%s", sqliteMessage);
+  }
+
   sqlite3_stmt* m_stmt = nullptr;
   std::string   m_path;
   int           m_code;
@@ -559,15 +569,11 @@ Value decodeValue(Stmt& s, int col, const AttributeDescription& row, const std::
   return v;
 }
 
-std::unique_ptr<Parsed> parse(const std::string& path)
+// The header: the part object's file tag, units and release.
+void readHeader(Db& db, Parsed& p)
 {
-  Registry::Get().Resolve();
-  auto    parsed = std::make_unique<Parsed>();
-  Parsed& p      = *parsed;
-  p.path         = path;
-  Db db;
-  openForReading(db, path);
-  auto meta = readMeta(db, path);
+  const std::string& path = p.path;
+  auto               meta = readMeta(db, path);
   if (!parseTag(meta["part"], p.partFileTag) || p.partFileTag == NULL_TAG)
     fail(Part::kErrorDamaged, path, "damaged (no part object named in the header)");
   p.units = meta["units"] == "1" ? 1 : 0;
@@ -580,39 +586,44 @@ std::unique_ptr<Parsed> parse(const std::string& path)
       fail(Part::kErrorDamaged, path, "damaged (release \"%s\" in the header)", release.c_str());
     p.release = static_cast<int>(number);
   }
+}
 
-  // Classes.
-  std::map<sqlite3_int64, const ClassInfo*> classes;
+// Every stored class, matched to a registered one by schema and number, else by name.
+void readClasses(Db& db, Parsed& p, std::map<sqlite3_int64, const ClassInfo*>& classes)
+{
+  const std::string& path = p.path;
+  Stmt s(db.db, "SELECT id, name, schema, schema_version, class_number FROM classes", path,
+         Part::kErrorDamaged);
+  while (s.Step())
   {
-    Stmt s(db.db, "SELECT id, name, schema, schema_version, class_number FROM classes", path,
-           Part::kErrorDamaged);
-    while (s.Step())
-    {
-      const sqlite3_int64 id      = s.Int(0);
-      const std::string   name    = s.Text(1);
-      const std::string   schema  = s.Text(2);
-      const sqlite3_int64 version = s.Int(3);
-      const sqlite3_int64 number  = s.Int(4);
-      if (number < 0 || number > std::numeric_limits<std::uint32_t>::max() || version < 0 ||
-          version > std::numeric_limits<int>::max())
-        fail(Part::kErrorDamaged, path, "damaged (class %s has a bad number or version)",
-             name.c_str());
-      const ClassInfo* info = matchClass(name, schema, static_cast<std::uint32_t>(number));
-      if (!info)
-        fail(Part::kErrorUnknownClass, path, "unknown class %s (schema %s, class number %lld)",
-             name.c_str(), schema.c_str(), static_cast<long long>(number));
-      if (version > info->schemaVersion)
-        fail(Part::kErrorNewerSchema, path,
-             "class %s is stored with schema version %lld, newer than version %d of this session",
-             info->name.c_str(), static_cast<long long>(version), info->schemaVersion);
-      if (!classes.emplace(id, info).second)
-        fail(Part::kErrorDamaged, path, "damaged (class id %lld is used twice)",
-             static_cast<long long>(id));
-      p.storedVersion[info->classId] = static_cast<int>(version);
-    }
+    const sqlite3_int64 id      = s.Int(0);
+    const std::string   name    = s.Text(1);
+    const std::string   schema  = s.Text(2);
+    const sqlite3_int64 version = s.Int(3);
+    const sqlite3_int64 number  = s.Int(4);
+    if (number < 0 || number > std::numeric_limits<std::uint32_t>::max() || version < 0 ||
+        version > std::numeric_limits<int>::max())
+      fail(Part::kErrorDamaged, path, "damaged (class %s has a bad number or version)",
+           name.c_str());
+    const ClassInfo* info = matchClass(name, schema, static_cast<std::uint32_t>(number));
+    if (!info)
+      fail(Part::kErrorUnknownClass, path, "unknown class %s (schema %s, class number %lld)",
+           name.c_str(), schema.c_str(), static_cast<long long>(number));
+    if (version > info->schemaVersion)
+      fail(Part::kErrorNewerSchema, path,
+           "class %s is stored with schema version %lld, newer than version %d of this session",
+           info->name.c_str(), static_cast<long long>(version), info->schemaVersion);
+    if (!classes.emplace(id, info).second)
+      fail(Part::kErrorDamaged, path, "damaged (class id %lld is used twice)",
+           static_cast<long long>(id));
+    p.storedVersion[info->classId] = static_cast<int>(version);
   }
+}
 
-  // Objects.
+// The objects with their class, owner, name and state; the part object must be one of them.
+void readObjects(Db& db, Parsed& p, const std::map<sqlite3_int64, const ClassInfo*>& classes)
+{
+  const std::string& path = p.path;
   {
     Stmt count(db.db, "SELECT COUNT(*) FROM objects", path, Part::kErrorDamaged);
     if (count.Step() && count.Int(0) > 0 && count.Int(0) < (1 << 24))
@@ -660,116 +671,135 @@ std::unique_ptr<Parsed> parse(const std::string& path)
     if (o.owner != NULL_TAG && !p.index.count(o.owner))
       fail(Part::kErrorDamaged, path, "damaged (owner %u of object %u is not in the file)", o.owner,
            o.fileTag);
+}
 
-  // Attribute values.
+// Every stored value, checked against its class's registered row and decoded.
+void readValues(Db& db, Parsed& p, const std::map<sqlite3_int64, const ClassInfo*>& classes)
+{
+  const std::string& path = p.path;
+  Stmt               s(db.db, "SELECT object, class, number, type, value FROM attributes", path,
+                       Part::kErrorDamaged);
+  std::unordered_set<std::uint64_t> seen;
+  // Rows of a file repeat the same few (class, number) pairs: look each up once.
+  std::unordered_map<std::uint64_t, AttributeId> rowIds;
+  std::unordered_set<std::uint64_t>              subClassOk;
+  sqlite3_int64                                  lastTag    = 0;
+  std::size_t                                    lastObject = 0;
+  while (s.Step())
   {
-    Stmt s(db.db, "SELECT object, class, number, type, value FROM attributes", path,
-           Part::kErrorDamaged);
-    std::unordered_set<std::uint64_t> seen;
-    // Rows of a file repeat the same few (class, number) pairs: look each up once.
-    std::unordered_map<std::uint64_t, AttributeId> rowIds;
-    std::unordered_set<std::uint64_t>              subClassOk;
-    sqlite3_int64                                  lastTag    = 0;
-    std::size_t                                    lastObject = 0;
-    while (s.Step())
+    const sqlite3_int64 tag = s.Int(0);
+    // Values of one object come together: look the object up once.
+    if (tag != lastTag || lastTag == 0)
     {
-      const sqlite3_int64 tag = s.Int(0);
-      // Values of one object come together: look the object up once.
-      if (tag != lastTag || lastTag == 0)
-      {
-        auto obj = tag > 0 && tag <= std::numeric_limits<tag_t>::max()
-                       ? p.index.find(static_cast<tag_t>(tag))
-                       : p.index.end();
-        if (obj == p.index.end())
-          fail(Part::kErrorDamaged, path,
-               "damaged (value of object %lld, which is not in the file)",
-               static_cast<long long>(tag));
-        lastTag    = tag;
-        lastObject = obj->second;
-      }
-      ParsedObject&       o         = p.objects[lastObject];
-      const sqlite3_int64 fileClass = s.Int(1);
-      auto                cls       = classes.find(fileClass);
-      if (cls == classes.end())
+      auto obj = tag > 0 && tag <= std::numeric_limits<tag_t>::max()
+                     ? p.index.find(static_cast<tag_t>(tag))
+                     : p.index.end();
+      if (obj == p.index.end())
+        fail(Part::kErrorDamaged, path, "damaged (value of object %lld, which is not in the file)",
+             static_cast<long long>(tag));
+      lastTag    = tag;
+      lastObject = obj->second;
+    }
+    ParsedObject&       o         = p.objects[lastObject];
+    const sqlite3_int64 fileClass = s.Int(1);
+    auto                cls       = classes.find(fileClass);
+    if (cls == classes.end())
+      fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
+           o.fileTag);
+    const std::uint64_t pairKey = (static_cast<std::uint64_t>(o.info->classId) << 32) |
+                                  static_cast<std::uint32_t>(cls->second->classId);
+    if (!subClassOk.count(pairKey))
+    {
+      if (!IsSubClass(o.info->classId, cls->second->classId))
         fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
              o.fileTag);
-      const std::uint64_t pairKey = (static_cast<std::uint64_t>(o.info->classId) << 32) |
-                                    static_cast<std::uint32_t>(cls->second->classId);
-      if (!subClassOk.count(pairKey))
-      {
-        if (!IsSubClass(o.info->classId, cls->second->classId))
-          fail(Part::kErrorDamaged, path, "damaged (value of object %u names a class it is not of)",
-               o.fileTag);
-        subClassOk.insert(pairKey);
-      }
-      const sqlite3_int64 number = s.Int(2);
-      if (fileClass < 0 || fileClass > std::numeric_limits<std::uint32_t>::max() || number < 0 ||
-          number > std::numeric_limits<std::uint32_t>::max())
-        fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
-             static_cast<long long>(number), cls->second->name.c_str());
-      const std::uint64_t rowKey =
-          (static_cast<std::uint64_t>(fileClass) << 32) | static_cast<std::uint64_t>(number);
-      auto known = rowIds.find(rowKey);
-      if (known == rowIds.end())
-        known = rowIds
-                    .emplace(rowKey, FindOwnAttribute(cls->second->classId,
-                                                      static_cast<std::uint32_t>(number)))
-                    .first;
-      const AttributeId id = known->second;
-      if (!id.IsValid())
-        fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
-             static_cast<long long>(number), cls->second->name.c_str());
-      const AttributeDescription& row = AttributeRow(id);
-      if (row.flags & kAttTransient)
-        fail(Part::kErrorDamaged, path, "damaged (transient attribute %s of class %s is stored)",
-             row.name, cls->second->name.c_str());
-      if (s.Int(3) != static_cast<sqlite3_int64>(row.typeWord))
-        fail(Part::kErrorDamaged, path,
-             "damaged (attribute %s of class %s is stored as type 0x%llx, registered as 0x%x)",
-             row.name, cls->second->name.c_str(), static_cast<unsigned long long>(s.Int(3)),
-             row.typeWord);
-      const std::uint64_t key = (static_cast<std::uint64_t>(o.fileTag) << 32) |
-                                (static_cast<std::uint64_t>(id.ClassId() & 0xFFFF) << 16) |
-                                static_cast<std::uint64_t>(id.Index() & 0xFFFF);
-      // An object has a handful of values: scan them; the hash set guards objects with many.
-      bool twice = false;
-      if (o.values.size() < 32)
-        twice = std::any_of(o.values.begin(), o.values.end(),
-                            [&](const auto& stored) { return stored.first == id; });
-      else
-      {
-        if (o.values.size() == 32)
-          for (const auto& stored : o.values)
-            seen.insert((static_cast<std::uint64_t>(o.fileTag) << 32) |
-                        (static_cast<std::uint64_t>(stored.first.ClassId() & 0xFFFF) << 16) |
-                        static_cast<std::uint64_t>(stored.first.Index() & 0xFFFF));
-        twice = !seen.insert(key).second;
-      }
-      if (twice)
-        fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u is stored twice)",
-             row.name, o.fileTag);
-      Value v = decodeValue(s, 4, row, path, o);
-      if (ElementKindOf(TypeCodeOf(row.typeWord)) == ElementKind::Tag)
-        for (const Scalar& e : v.items)
-        {
-          const tag_t t = std::get<tag_t>(e);
-          if (t != NULL_TAG && !p.index.count(t))
-            fail(Part::kErrorDamaged, path,
-                 "damaged (attribute %s of object %u refers to %u, which is not in the file)",
-                 row.name, o.fileTag, t);
-        }
-      o.values.emplace_back(id, std::move(v));
+      subClassOk.insert(pairKey);
     }
+    const sqlite3_int64 number = s.Int(2);
+    if (fileClass < 0 || fileClass > std::numeric_limits<std::uint32_t>::max() || number < 0 ||
+        number > std::numeric_limits<std::uint32_t>::max())
+      fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
+           static_cast<long long>(number), cls->second->name.c_str());
+    const std::uint64_t rowKey =
+        (static_cast<std::uint64_t>(fileClass) << 32) | static_cast<std::uint64_t>(number);
+    auto known = rowIds.find(rowKey);
+    if (known == rowIds.end())
+      known = rowIds
+                  .emplace(rowKey, FindOwnAttribute(cls->second->classId,
+                                                    static_cast<std::uint32_t>(number)))
+                  .first;
+    const AttributeId id = known->second;
+    if (!id.IsValid())
+      fail(Part::kErrorUnknownAttribute, path, "unknown attribute number %lld of class %s",
+           static_cast<long long>(number), cls->second->name.c_str());
+    const AttributeDescription& row = AttributeRow(id);
+    if (row.flags & kAttTransient)
+      fail(Part::kErrorDamaged, path, "damaged (transient attribute %s of class %s is stored)",
+           row.name, cls->second->name.c_str());
+    if (s.Int(3) != static_cast<sqlite3_int64>(row.typeWord))
+      fail(Part::kErrorDamaged, path,
+           "damaged (attribute %s of class %s is stored as type 0x%llx, registered as 0x%x)",
+           row.name, cls->second->name.c_str(), static_cast<unsigned long long>(s.Int(3)),
+           row.typeWord);
+    const std::uint64_t key = (static_cast<std::uint64_t>(o.fileTag) << 32) |
+                              (static_cast<std::uint64_t>(id.ClassId() & 0xFFFF) << 16) |
+                              static_cast<std::uint64_t>(id.Index() & 0xFFFF);
+    // An object has a handful of values: scan them; the hash set guards objects with many.
+    bool twice = false;
+    if (o.values.size() < 32)
+      twice = std::any_of(o.values.begin(), o.values.end(),
+                          [&](const auto& stored) { return stored.first == id; });
+    else
+    {
+      if (o.values.size() == 32)
+        for (const auto& stored : o.values)
+          seen.insert((static_cast<std::uint64_t>(o.fileTag) << 32) |
+                      (static_cast<std::uint64_t>(stored.first.ClassId() & 0xFFFF) << 16) |
+                      static_cast<std::uint64_t>(stored.first.Index() & 0xFFFF));
+      twice = !seen.insert(key).second;
+    }
+    if (twice)
+      fail(Part::kErrorDamaged, path, "damaged (attribute %s of object %u is stored twice)",
+           row.name, o.fileTag);
+    Value v = decodeValue(s, 4, row, path, o);
+    if (ElementKindOf(TypeCodeOf(row.typeWord)) == ElementKind::Tag)
+      for (const Scalar& e : v.items)
+      {
+        const tag_t t = std::get<tag_t>(e);
+        if (t != NULL_TAG && !p.index.count(t))
+          fail(Part::kErrorDamaged, path,
+               "damaged (attribute %s of object %u refers to %u, which is not in the file)",
+               row.name, o.fileTag, t);
+      }
+    o.values.emplace_back(id, std::move(v));
   }
+}
 
-  // Sections.
-  {
-    Stmt s(db.db, "SELECT section, key, data FROM sections ORDER BY rowid", path,
-           Part::kErrorDamaged);
-    while (s.Step())
-      p.sectionRows[s.Text(0)].push_back(
-          SectionRow{s.Text(1), s.Type(2) == SQLITE_BLOB ? s.Blob(2) : s.Text(2)});
-  }
+// The rows of the registered sections, by section name, in file order.
+void readSections(Db& db, Parsed& p)
+{
+  const std::string& path = p.path;
+  Stmt               s(db.db, "SELECT section, key, data FROM sections ORDER BY rowid", path,
+                       Part::kErrorDamaged);
+  while (s.Step())
+    p.sectionRows[s.Text(0)].push_back(
+        SectionRow{s.Text(1), s.Type(2) == SQLITE_BLOB ? s.Blob(2) : s.Text(2)});
+}
+
+// Reads and checks the whole file before anything of the session changes.
+std::unique_ptr<Parsed> parse(const std::string& path)
+{
+  Registry::Get().Resolve();
+  auto parsed  = std::make_unique<Parsed>();
+  parsed->path = path;
+  Db db;
+  openForReading(db, path);
+  readHeader(db, *parsed);
+  std::map<sqlite3_int64, const ClassInfo*> classes;
+  readClasses(db, *parsed, classes);
+  readObjects(db, *parsed, classes);
+  readValues(db, *parsed, classes);
+  readSections(db, *parsed);
   return parsed;
 }
 
@@ -1043,6 +1073,337 @@ void UnregisterSection(const std::string& name)
 
 // ----- Save ----------------------------------------------------------------------------------
 
+namespace
+{
+// What a save writes, gathered before anything is written.
+struct SaveSet
+{
+  tag_t                                                        part       = NULL_TAG;
+  const PART_part*                                             partObject = nullptr;
+  std::vector<Object*>                                         objects;
+  std::unordered_map<tag_t, tag_t>                             fileTags; // session -> file tag
+  std::vector<const ClassInfo*>                                classes;  // ancestors first
+  std::unordered_map<int, int>                                 classIndex;
+  std::vector<std::pair<std::string, std::vector<SectionRow>>> sectionRows;
+};
+
+SaveSet collectSaveSet(tag_t part, const PART_part* partObject)
+{
+  SaveSet set;
+  set.part                                                = part;
+  set.partObject                                          = partObject;
+  Store&                                            store = Store::Get();
+  std::map<const BoundClass*, std::vector<Object*>> bound;
+  for (tag_t t : AllObjects())
+  {
+    Object* o = store.find(t);
+    if (ObjectAccess::Part(*o) != part || FindClass(o->ClassId())->IsTransient())
+      continue;
+    if (const BoundClass* b = boundClassOf(o->ClassId()))
+      bound[b].push_back(o);
+    set.objects.push_back(o);
+    set.fileTags[t] = static_cast<tag_t>(set.objects.size());
+  }
+  for (const auto& [b, list] : bound)
+    if (b->refresh)
+      b->refresh(part, list);
+  std::function<void(int)> addClass = [&](int classId)
+  {
+    if (classId == 0 || set.classIndex.count(classId))
+      return;
+    const ClassInfo* c = FindClass(classId);
+    addClass(c->parentId);
+    set.classes.push_back(c);
+    set.classIndex[classId] = static_cast<int>(set.classes.size());
+  };
+  for (Object* o : set.objects)
+    addClass(o->ClassId());
+  // Sections answer before anything is written, so a failing section leaves no file behind.
+  for (auto& [name, section] : sections())
+    if (section.save)
+      set.sectionRows.emplace_back(name, section.save(part));
+  return set;
+}
+
+// The file a save replaces: a symbolic link is followed to the file it names (the link stays), so
+// that saving through a link updates the linked file rather than replacing the link.
+std::string resolveLinks(const std::string& target)
+{
+  std::filesystem::path file = target;
+  for (int hops = 0; hops < 40; ++hops)
+  {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
+      return file.string();
+    const std::filesystem::path to = std::filesystem::read_symlink(file, ec);
+    if (ec)
+      fail(Part::kErrorWrite, target, "cannot save (%s)", ec.message().c_str());
+    file = to.is_absolute() ? to : file.parent_path() / to;
+  }
+  fail(Part::kErrorWrite, target, "cannot save (too many symbolic links)");
+}
+
+// The new file of a save: made exclusively under a name of its own in the target's folder (so
+// that the rename stays in one file system and two saves never share one), and removed unless it
+// was renamed into place.
+class TemporaryFile
+{
+public:
+  TemporaryFile(const std::string& file, const std::string& target) : m_target(target)
+  {
+    const std::filesystem::path place(file);
+    m_folder = place.parent_path().empty() ? "." : place.parent_path().string();
+    m_path =
+        (std::filesystem::path(m_folder) / ("." + place.filename().string() + ".XXXXXX")).string();
+    m_fd = ::mkstemp(m_path.data());
+    if (m_fd < 0)
+      fail(Part::kErrorWrite, m_target, "cannot save (%s)", std::strerror(errno));
+    // The saved part is readable as any file the user makes, or as the file it replaces.
+    struct stat st
+    {
+    };
+    mode_t mode = 0;
+    if (::stat(file.c_str(), &st) == 0)
+      mode = st.st_mode & 07777;
+    else
+    {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(m_fd, mode);
+  }
+  ~TemporaryFile()
+  {
+    if (m_fd >= 0)
+      ::close(m_fd);
+    if (!m_renamed)
+      ::unlink(m_path.c_str());
+  }
+  TemporaryFile(const TemporaryFile&)            = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& Path() const { return m_path; }
+
+  // Flushes the complete file to disk, renames it over file and flushes the folder, so that after
+  // a crash the folder holds either the old file or the whole new one.
+  void RenameOver(const std::string& file)
+  {
+    if (::fsync(m_fd) != 0)
+      fail(Part::kErrorWrite, m_target, "cannot save (%s)", std::strerror(errno));
+    ::close(m_fd);
+    m_fd = -1;
+    if (std::rename(m_path.c_str(), file.c_str()) != 0)
+      fail(Part::kErrorWrite, m_target, "cannot save (%s)", std::strerror(errno));
+    m_renamed      = true;
+    const int fold = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fold >= 0)
+    {
+      ::fsync(fold);
+      ::close(fold);
+    }
+  }
+
+private:
+  std::string m_target;
+  std::string m_folder;
+  std::string m_path;
+  int         m_fd      = -1;
+  bool        m_renamed = false;
+};
+
+void createTables(sqlite3* db, const std::string& target)
+{
+  // The file is new and renamed into place only when complete: no rollback journal is needed,
+  // but the data must be on disk before the rename.
+  exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = FULL;", target, Part::kErrorWrite);
+  exec(db, "BEGIN", target, Part::kErrorWrite);
+  exec(db,
+       "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
+       "CREATE TABLE classes(id INTEGER PRIMARY KEY, name TEXT NOT NULL, legacy_names TEXT,"
+       " schema TEXT NOT NULL, schema_version INTEGER NOT NULL, class_number INTEGER NOT NULL,"
+       " parent TEXT);"
+       "CREATE TABLE objects(tag INTEGER PRIMARY KEY, class INTEGER NOT NULL, owner INTEGER,"
+       " name TEXT, state INTEGER);"
+       "CREATE TABLE attributes(object INTEGER NOT NULL, class INTEGER NOT NULL,"
+       " number INTEGER NOT NULL, type INTEGER NOT NULL, value);"
+       "CREATE TABLE sections(section TEXT NOT NULL, key TEXT, data BLOB);",
+       target, Part::kErrorWrite);
+}
+
+void writeMeta(sqlite3* db, const SaveSet& set, const std::string& target)
+{
+  Stmt s(db, "INSERT INTO meta VALUES(?, ?)", target, Part::kErrorWrite);
+  const std::pair<std::string, std::string> rows[] = {
+      {"format", kFormat},
+      {"format_version", std::to_string(kFormatVersion)},
+      {"part", std::to_string(set.fileTags.at(set.part))},
+      {"units", std::to_string(set.partObject->m_units)},
+      {"release", std::to_string(PART_current_release)},
+  };
+  for (const auto& [k, v] : rows)
+  {
+    sqlite3_bind_text(s.get(), 1, k.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.get(), 2, v.c_str(), -1, SQLITE_TRANSIENT);
+    s.Step();
+    s.Reset();
+  }
+}
+
+void writeClasses(sqlite3* db, const SaveSet& set, const std::string& target)
+{
+  Stmt s(db, "INSERT INTO classes VALUES(?, ?, ?, ?, ?, ?, ?)", target, Part::kErrorWrite);
+  for (const ClassInfo* c : set.classes)
+  {
+    std::string legacy;
+    for (const std::string& l : c->legacyNames)
+      legacy += (legacy.empty() ? "" : " ") + l;
+    sqlite3_bind_int(s.get(), 1, set.classIndex.at(c->classId));
+    sqlite3_bind_text(s.get(), 2, c->name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.get(), 3, legacy.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.get(), 4, c->schema.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(s.get(), 5, c->schemaVersion);
+    sqlite3_bind_int64(s.get(), 6, c->classNumber);
+    sqlite3_bind_text(s.get(), 7, c->parentName.c_str(), -1, SQLITE_TRANSIENT);
+    s.Step();
+    s.Reset();
+  }
+}
+
+// Binds one single value as its column type; false for a row without a value to store.
+bool bindScalar(Stmt& atts, ElementKind kind, const Value& v, const SaveSet& set)
+{
+  if (v.items.size() != 1)
+    return false;
+  const Scalar& e = v.items.front();
+  switch (kind)
+  {
+  case ElementKind::Logical:
+    sqlite3_bind_int(atts.get(), 5, std::get<bool>(e) ? 1 : 0);
+    break;
+  case ElementKind::Integer:
+    sqlite3_bind_int(atts.get(), 5, std::get<int>(e));
+    break;
+  case ElementKind::Double:
+    sqlite3_bind_double(atts.get(), 5, std::get<double>(e));
+    break;
+  case ElementKind::Tag:
+  {
+    auto it = set.fileTags.find(std::get<tag_t>(e));
+    sqlite3_bind_int64(atts.get(), 5, it == set.fileTags.end() ? 0 : it->second);
+    break;
+  }
+  case ElementKind::Text:
+    sqlite3_bind_text(atts.get(), 5, std::get<std::string>(e).c_str(),
+                      static_cast<int>(std::get<std::string>(e).size()), SQLITE_TRANSIENT);
+    break;
+  case ElementKind::UStr:
+    sqlite3_bind_text(atts.get(), 5, std::get<UString>(e).utf8(),
+                      static_cast<int>(std::get<UString>(e).length()), SQLITE_TRANSIENT);
+    break;
+  case ElementKind::Pointer:
+    break;
+  }
+  return true;
+}
+
+void writeValues(Stmt& atts, Object* o, tag_t fileTag, const SaveSet& set)
+{
+  Store& store = Store::Get();
+  for (const AttributeId& id : AttributesOf(o->ClassId()))
+  {
+    const AttributeDescription& row = AttributeRow(id);
+    if ((row.flags & kAttTransient) || TypeCodeOf(row.typeWord) == kTypePointer)
+      continue;
+    if (!row.member && !OM_is_opt_att_present(o, id))
+      continue;
+    const Value       v    = store.readValue(o, id);
+    const ElementKind kind = ElementKindOf(TypeCodeOf(row.typeWord));
+    sqlite3_bind_int64(atts.get(), 1, fileTag);
+    sqlite3_bind_int(atts.get(), 2, set.classIndex.at(id.ClassId()));
+    sqlite3_bind_int64(atts.get(), 3, row.number);
+    sqlite3_bind_int64(atts.get(), 4, row.typeWord);
+    if (isScalarRow(row.typeWord))
+    {
+      if (!bindScalar(atts, kind, v, set))
+      {
+        atts.Reset();
+        continue;
+      }
+    }
+    else
+    {
+      Value kept = v;
+      if (TypeCodeOf(row.typeWord) == kTypeLinkSet)
+        // Links to objects outside the part are dropped rather than stored as null.
+        kept.items.erase(std::remove_if(kept.items.begin(), kept.items.end(),
+                                        [&](const Scalar& e)
+                                        { return !set.fileTags.count(std::get<tag_t>(e)); }),
+                         kept.items.end());
+      const std::string blob = encodeBlob(kind, kept, set.fileTags);
+      sqlite3_bind_blob(atts.get(), 5, blob.data(), static_cast<int>(blob.size()),
+                        SQLITE_TRANSIENT);
+    }
+    atts.Step();
+    atts.Reset();
+  }
+}
+
+void writeObjects(sqlite3* db, const SaveSet& set, const std::string& target)
+{
+  Stmt objs(db, "INSERT INTO objects VALUES(?, ?, ?, ?, ?)", target, Part::kErrorWrite);
+  Stmt atts(db, "INSERT INTO attributes VALUES(?, ?, ?, ?, ?)", target, Part::kErrorWrite);
+  for (Object* o : set.objects)
+  {
+    const tag_t fileTag = set.fileTags.at(o->Tag());
+    auto        owner   = set.fileTags.find(ObjectAccess::Owner(*o));
+    sqlite3_bind_int64(objs.get(), 1, fileTag);
+    sqlite3_bind_int(objs.get(), 2, set.classIndex.at(o->ClassId()));
+    sqlite3_bind_int64(objs.get(), 3, owner == set.fileTags.end() ? 0 : owner->second);
+    sqlite3_bind_text(objs.get(), 4, ObjectAccess::Name(*o).utf8(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(objs.get(), 5, ObjectAccess::State(*o));
+    objs.Step();
+    objs.Reset();
+    writeValues(atts, o, fileTag, set);
+  }
+}
+
+void writeSections(sqlite3* db, const SaveSet& set, const std::string& target)
+{
+  Stmt s(db, "INSERT INTO sections VALUES(?, ?, ?)", target, Part::kErrorWrite);
+  for (const auto& [name, rows] : set.sectionRows)
+    for (const SectionRow& r : rows)
+    {
+      sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(s.get(), 2, r.key.c_str(), static_cast<int>(r.key.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_blob(s.get(), 3, r.data.data(), static_cast<int>(r.data.size()),
+                        SQLITE_TRANSIENT);
+      s.Step();
+      s.Reset();
+    }
+}
+
+// Writes the whole part into the (empty) file in one transaction.
+void writeDatabase(const std::string& file, const SaveSet& set, const std::string& target)
+{
+  Db db;
+  if (sqlite3_open_v2(file.c_str(), &db.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
+    fail(Part::kErrorWrite, target, "cannot save (%s)",
+         db.db ? sqlite3_errmsg(db.db) : "no memory");
+  createTables(db.db, target);
+  writeMeta(db.db, set, target);
+  writeClasses(db.db, set, target);
+  writeObjects(db.db, set, target);
+  writeSections(db.db, set, target);
+  exec(db.db, "COMMIT", target, Part::kErrorWrite);
+  if (sqlite3_close_v2(db.db) != SQLITE_OK)
+    fail(Part::kErrorWrite, target, "cannot save (%s)", sqlite3_errmsg(db.db));
+  db.db = nullptr;
+}
+} // namespace
+
 void Save(tag_t part, const std::string& path)
 {
   auto* partObject = dynamic_cast<PART_part*>(TAG_ask_pointer_of_tag(part));
@@ -1052,214 +1413,11 @@ void Save(tag_t part, const std::string& path)
   if (target.empty())
     ERROR_RAISE(Part::kErrorWrite, "part %u has no file name to save to", part);
   completePending(part);
-
-  Store&                                            store = Store::Get();
-  std::vector<Object*>                              objects;
-  std::unordered_map<tag_t, tag_t>                  fileTags;
-  std::map<const BoundClass*, std::vector<Object*>> bound;
-  for (tag_t t : AllObjects())
-  {
-    Object* o = store.find(t);
-    if (ObjectAccess::Part(*o) != part || FindClass(o->ClassId())->IsTransient())
-      continue;
-    if (const BoundClass* b = boundClassOf(o->ClassId()))
-      bound[b].push_back(o);
-    objects.push_back(o);
-    fileTags[t] = static_cast<tag_t>(objects.size());
-  }
-  for (const auto& [b, list] : bound)
-    if (b->refresh)
-      b->refresh(part, list);
-  // Classes of the objects and all their ancestors, ancestors first.
-  std::vector<const ClassInfo*> classes;
-  std::unordered_map<int, int>  classIndex;
-  std::function<void(int)>      addClass = [&](int classId)
-  {
-    if (classId == 0 || classIndex.count(classId))
-      return;
-    const ClassInfo* c = FindClass(classId);
-    addClass(c->parentId);
-    classes.push_back(c);
-    classIndex[classId] = static_cast<int>(classes.size());
-  };
-  for (Object* o : objects)
-    addClass(o->ClassId());
-
-  // Sections answer before anything is written, so a failing section leaves no file behind.
-  std::vector<std::pair<std::string, std::vector<SectionRow>>> sectionRows;
-  for (auto& [name, section] : sections())
-    if (section.save)
-      sectionRows.emplace_back(name, section.save(part));
-
-  const std::string temp = target + ".tmp";
-  ::unlink(temp.c_str());
-  try
-  {
-    Db db;
-    if (sqlite3_open_v2(temp.c_str(), &db.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-      fail(Part::kErrorWrite, target, "cannot save (%s)",
-           db.db ? sqlite3_errmsg(db.db) : "no memory");
-    // The file is new and renamed into place only when complete: no rollback journal is needed,
-    // but the data must be on disk before the rename.
-    exec(db.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = FULL;", target, Part::kErrorWrite);
-    exec(db.db, "BEGIN", target, Part::kErrorWrite);
-    exec(db.db,
-         "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
-         "CREATE TABLE classes(id INTEGER PRIMARY KEY, name TEXT NOT NULL, legacy_names TEXT,"
-         " schema TEXT NOT NULL, schema_version INTEGER NOT NULL, class_number INTEGER NOT NULL,"
-         " parent TEXT);"
-         "CREATE TABLE objects(tag INTEGER PRIMARY KEY, class INTEGER NOT NULL, owner INTEGER,"
-         " name TEXT, state INTEGER);"
-         "CREATE TABLE attributes(object INTEGER NOT NULL, class INTEGER NOT NULL,"
-         " number INTEGER NOT NULL, type INTEGER NOT NULL, value);"
-         "CREATE TABLE sections(section TEXT NOT NULL, key TEXT, data BLOB);",
-         target, Part::kErrorWrite);
-    {
-      Stmt s(db.db, "INSERT INTO meta VALUES(?, ?)", target, Part::kErrorWrite);
-      const std::pair<std::string, std::string> rows[] = {
-          {"format", kFormat},
-          {"format_version", std::to_string(kFormatVersion)},
-          {"part", std::to_string(fileTags.at(part))},
-          {"units", std::to_string(partObject->m_units)},
-          {"release", std::to_string(PART_current_release)},
-      };
-      for (const auto& [k, v] : rows)
-      {
-        sqlite3_bind_text(s.get(), 1, k.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.get(), 2, v.c_str(), -1, SQLITE_TRANSIENT);
-        s.Step();
-        s.Reset();
-      }
-    }
-    {
-      Stmt s(db.db, "INSERT INTO classes VALUES(?, ?, ?, ?, ?, ?, ?)", target, Part::kErrorWrite);
-      for (const ClassInfo* c : classes)
-      {
-        std::string legacy;
-        for (const std::string& l : c->legacyNames)
-          legacy += (legacy.empty() ? "" : " ") + l;
-        sqlite3_bind_int(s.get(), 1, classIndex.at(c->classId));
-        sqlite3_bind_text(s.get(), 2, c->name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.get(), 3, legacy.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.get(), 4, c->schema.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s.get(), 5, c->schemaVersion);
-        sqlite3_bind_int64(s.get(), 6, c->classNumber);
-        sqlite3_bind_text(s.get(), 7, c->parentName.c_str(), -1, SQLITE_TRANSIENT);
-        s.Step();
-        s.Reset();
-      }
-    }
-    {
-      Stmt objs(db.db, "INSERT INTO objects VALUES(?, ?, ?, ?, ?)", target, Part::kErrorWrite);
-      Stmt atts(db.db, "INSERT INTO attributes VALUES(?, ?, ?, ?, ?)", target, Part::kErrorWrite);
-      for (Object* o : objects)
-      {
-        const tag_t fileTag = fileTags.at(o->Tag());
-        auto        owner   = fileTags.find(ObjectAccess::Owner(*o));
-        sqlite3_bind_int64(objs.get(), 1, fileTag);
-        sqlite3_bind_int(objs.get(), 2, classIndex.at(o->ClassId()));
-        sqlite3_bind_int64(objs.get(), 3, owner == fileTags.end() ? 0 : owner->second);
-        sqlite3_bind_text(objs.get(), 4, ObjectAccess::Name(*o).utf8(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(objs.get(), 5, ObjectAccess::State(*o));
-        objs.Step();
-        objs.Reset();
-        for (const AttributeId& id : AttributesOf(o->ClassId()))
-        {
-          const AttributeDescription& row = AttributeRow(id);
-          if ((row.flags & kAttTransient) || TypeCodeOf(row.typeWord) == kTypePointer)
-            continue;
-          if (!row.member && !OM_is_opt_att_present(o, id))
-            continue;
-          const Value       v    = store.readValue(o, id);
-          const ElementKind kind = ElementKindOf(TypeCodeOf(row.typeWord));
-          sqlite3_bind_int64(atts.get(), 1, fileTag);
-          sqlite3_bind_int(atts.get(), 2, classIndex.at(id.ClassId()));
-          sqlite3_bind_int64(atts.get(), 3, row.number);
-          sqlite3_bind_int64(atts.get(), 4, row.typeWord);
-          if (isScalarRow(row.typeWord))
-          {
-            if (v.items.size() != 1)
-            {
-              atts.Reset();
-              continue;
-            }
-            const Scalar& e = v.items.front();
-            switch (kind)
-            {
-            case ElementKind::Logical:
-              sqlite3_bind_int(atts.get(), 5, std::get<bool>(e) ? 1 : 0);
-              break;
-            case ElementKind::Integer:
-              sqlite3_bind_int(atts.get(), 5, std::get<int>(e));
-              break;
-            case ElementKind::Double:
-              sqlite3_bind_double(atts.get(), 5, std::get<double>(e));
-              break;
-            case ElementKind::Tag:
-            {
-              auto it = fileTags.find(std::get<tag_t>(e));
-              sqlite3_bind_int64(atts.get(), 5, it == fileTags.end() ? 0 : it->second);
-              break;
-            }
-            case ElementKind::Text:
-              sqlite3_bind_text(atts.get(), 5, std::get<std::string>(e).c_str(),
-                                static_cast<int>(std::get<std::string>(e).size()),
-                                SQLITE_TRANSIENT);
-              break;
-            case ElementKind::UStr:
-              sqlite3_bind_text(atts.get(), 5, std::get<UString>(e).utf8(),
-                                static_cast<int>(std::get<UString>(e).length()), SQLITE_TRANSIENT);
-              break;
-            case ElementKind::Pointer:
-              break;
-            }
-          }
-          else
-          {
-            Value kept = v;
-            if (TypeCodeOf(row.typeWord) == kTypeLinkSet)
-              // Links to objects outside the part are dropped rather than stored as null.
-              kept.items.erase(std::remove_if(kept.items.begin(), kept.items.end(),
-                                              [&](const Scalar& e)
-                                              { return !fileTags.count(std::get<tag_t>(e)); }),
-                               kept.items.end());
-            const std::string blob = encodeBlob(kind, kept, fileTags);
-            sqlite3_bind_blob(atts.get(), 5, blob.data(), static_cast<int>(blob.size()),
-                              SQLITE_TRANSIENT);
-          }
-          atts.Step();
-          atts.Reset();
-        }
-      }
-    }
-    {
-      Stmt s(db.db, "INSERT INTO sections VALUES(?, ?, ?)", target, Part::kErrorWrite);
-      for (const auto& [name, rows] : sectionRows)
-        for (const SectionRow& r : rows)
-        {
-          sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-          sqlite3_bind_text(s.get(), 2, r.key.c_str(), static_cast<int>(r.key.size()),
-                            SQLITE_TRANSIENT);
-          sqlite3_bind_blob(s.get(), 3, r.data.data(), static_cast<int>(r.data.size()),
-                            SQLITE_TRANSIENT);
-          s.Step();
-          s.Reset();
-        }
-    }
-    exec(db.db, "COMMIT", target, Part::kErrorWrite);
-    if (sqlite3_close_v2(db.db) != SQLITE_OK)
-      fail(Part::kErrorWrite, target, "cannot save (%s)", sqlite3_errmsg(db.db));
-    db.db = nullptr;
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-      fail(Part::kErrorWrite, target, "cannot save (%s)", std::strerror(errno));
-  }
-  catch (...)
-  {
-    ::unlink(temp.c_str());
-    throw;
-  }
+  const SaveSet     set  = collectSaveSet(part, partObject);
+  const std::string file = resolveLinks(target);
+  TemporaryFile     temp(file, target);
+  writeDatabase(temp.Path(), set, target);
+  temp.RenameOver(file);
   partObject->m_fileName      = target;
   partObject->m_releaseNumber = PART_current_release;
 }

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Vorn;
 using namespace Vorn::OM;
@@ -57,6 +60,15 @@ protected:
   }
 
   std::string file(const char* name) const { return (m_dir / name).string(); }
+
+  std::vector<std::string> folderNames() const
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // A part with the family filled in: scalars, arrays, references, links, texts, an optional value.
   std::string saveFamily(const char* name = "family.prt")
@@ -394,7 +406,7 @@ TEST_F(PartFileTest, FailedSaveLeavesThePreviousFile)
   EXPECT_THROW(PartFile::Save(part), Error::Exception);
   PartFile::UnregisterSection("test.failing");
   EXPECT_EQ(readBytes(path), before);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"family.prt"}) << "no new file is left behind";
   try
   {
     PartFile::Save(part, file("no/such/dir/x.prt"));
@@ -444,4 +456,95 @@ TEST_F(PartFileTest, InspectSummarisesWithoutLoading)
   EXPECT_EQ(item->objectCount, 2);
   EXPECT_EQ(item->schemaVersion, 3);
   EXPECT_EQ(ObjectCount(), 0u);
+}
+
+// A save replaces the file it names and nothing else: a file of the user's that happens to carry
+// the name an earlier version saved through ("<part>.prt.tmp") stays as it is, and a save through
+// a symbolic link writes the linked file and keeps the link.
+TEST_F(PartFileTest, SaveReplacesOnlyItsFileAndWritesThroughLinks)
+{
+  const std::string path = file("family.prt");
+  writeBytes(path + ".tmp", "the user's own notes");
+  saveFamily();
+  EXPECT_EQ(readBytes(path + ".tmp"), "the user's own notes");
+  EXPECT_EQ(folderNames(), (std::vector<std::string>{"family.prt", "family.prt.tmp"}));
+
+  const tag_t part = CONTEXT_ask_work_part();
+  std::filesystem::create_symlink("family.prt", file("link.prt"));
+  static_cast<Item*>(TAG_ask_pointer_of_tag(PART_cycle_objects(part, Item::ThisClassId)[0]))
+      ->m_count = 77;
+  PartFile::Save(part, file("link.prt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(file("link.prt")));
+  ResetSessionForTesting();
+  const tag_t reloaded = PartFile::Load(path);
+  EXPECT_EQ(
+      static_cast<Item*>(TAG_ask_pointer_of_tag(PART_cycle_objects(reloaded, Item::ThisClassId)[0]))
+          ->m_count,
+      77);
+  EXPECT_EQ(folderNames(), (std::vector<std::string>{"family.prt", "family.prt.tmp", "link.prt"}));
+}
+
+// Two processes save large parts to one path at once and one is killed while it writes: the file
+// is then the survivor's whole part, never a mix or a half-written file. Before each save had a
+// file of its own, both wrote "<part>.prt.tmp" and the survivor could rename the other's half.
+TEST_F(PartFileTest, TwoSavesOfOnePathWithOneKilledLeaveOneWholePart)
+{
+  constexpr int     kObjects = 10000;
+  const std::string path     = file("shared.prt");
+  int               ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  // Each child builds its part, says it is ready, waits for the word and saves.
+  auto saver = [&](PART_units_t units, int extra) -> pid_t
+  {
+    const pid_t pid = fork();
+    if (pid != 0)
+      return pid;
+    const tag_t part = PART_create_part("shared", units);
+    for (int i = 0; i < kObjects + extra; ++i)
+      MakeItem();
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1)
+      _exit(3);
+    try
+    {
+      PartFile::Save(part, path);
+    }
+    catch (...)
+    {
+      _exit(2);
+    }
+    _exit(0);
+  };
+  const pid_t killed   = saver(PART_inches, 0);
+  const pid_t survivor = saver(PART_millimetres, 1);
+  char        c        = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(write(go[1], "gg", 2), 2);
+  // Kill the first once a save has written into its new file.
+  bool writing = false;
+  for (int i = 0; i < 20000 && !writing; ++i)
+  {
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+      if (entry.path().filename().string().rfind(".shared.prt.", 0) == 0 &&
+          entry.file_size() > 64 * 1024)
+        writing = true;
+    if (!writing)
+      usleep(1000);
+  }
+  EXPECT_TRUE(writing);
+  kill(killed, SIGKILL);
+  int status = 0;
+  waitpid(killed, &status, 0);
+  waitpid(survivor, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]})
+    close(fd);
+
+  const PartFile::Summary summary = PartFile::Inspect(path);
+  EXPECT_EQ(summary.units, PART_millimetres);
+  EXPECT_EQ(summary.objectCount, kObjects + 2); // the items and the part object
+  const tag_t loaded = PartFile::Load(path);
+  EXPECT_EQ(PART_cycle_objects(loaded, Item::ThisClassId).size(), std::size_t{kObjects + 1});
 }
