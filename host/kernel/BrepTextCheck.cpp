@@ -391,18 +391,39 @@ void header(Reader& r, Tables& t)
   }
 }
 
+// Open CASCADE keeps only locations that are not the identity: a composed location that comes out
+// as the identity takes no place in its table, and every later index then names another entry. A
+// composed location is taken only in the form the writer gives it, a product of distinct
+// elementary locations with powers other than 0, which can never come out as the identity; the
+// empty product is the identity and takes no place.
 void locations(Reader& r, Tables& t)
 {
   r.Expect("Locations");
-  t.locations = r.Count(2 * kNumberBytes, "location count");
-  for (int i = 1; i <= t.locations; ++i)
+  const int         count = r.Count(2 * kNumberBytes, "location count");
+  std::vector<char> elementary(1, 0); // by index in Open CASCADE's table
+  for (int i = 1; i <= count; ++i)
   {
     if (r.Integer(1, 2, "location kind") == 1)
+    {
       r.Reals(12, "location matrix value");
-    else
-      while (r.Integer(0, i - 1, "location part") != 0)
-        r.Integer(-kHighestPower, kHighestPower, "location power");
+      elementary.push_back(1);
+      continue;
+    }
+    std::vector<int> parts;
+    for (int part;
+         (part = r.Index(static_cast<int>(elementary.size()) - 1, "location part", 0)) != 0;)
+    {
+      if (!elementary[static_cast<std::size_t>(part)] ||
+          std::find(parts.begin(), parts.end(), part) != parts.end())
+        r.Bad("composed location of other than distinct elementary locations");
+      if (r.Integer(-kHighestPower, kHighestPower, "location power") == 0)
+        r.Bad("composed location with a power of 0");
+      parts.push_back(part);
+    }
+    if (!parts.empty())
+      elementary.push_back(0);
   }
+  t.locations = static_cast<int>(elementary.size()) - 1;
 }
 
 void geometry(Reader& r, Tables& t)

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace Vorn::Kernel
@@ -102,12 +103,124 @@ std::string readFile(const std::string& path)
   return text.str();
 }
 
+// The references between the entity instances of a STEP file's data section: instance number to
+// the instance numbers its parameters name. Strings and comments are skipped.
+std::unordered_map<long long, std::vector<long long>> stepReferences(const std::string& text)
+{
+  std::unordered_map<long long, std::vector<long long>> refs;
+  const std::size_t                                     size = text.size();
+  std::size_t                                           i    = text.find("DATA;");
+  if (i == std::string::npos)
+    return refs;
+  i += 5;
+  auto number = [&](std::size_t& at)
+  {
+    long long value = 0;
+    while (at < size && std::isdigit(static_cast<unsigned char>(text[at])) && value < (1LL << 50))
+      value = value * 10 + (text[at++] - '0');
+    return value;
+  };
+  std::vector<long long>* current = nullptr; // the instance being read
+  while (i < size)
+  {
+    const char c = text[i];
+    if (c == '\'')
+    {
+      // A string; '' inside stands for one quote.
+      for (++i; i < size; ++i)
+        if (text[i] == '\'' && !(i + 1 < size && text[i + 1] == '\'' && ++i))
+          break;
+      ++i;
+    }
+    else if (c == '/' && i + 1 < size && text[i + 1] == '*')
+    {
+      const std::size_t end = text.find("*/", i + 2);
+      i                     = end == std::string::npos ? size : end + 2;
+    }
+    else if (c == '#')
+    {
+      ++i;
+      const long long n = number(i);
+      if (current)
+        current->push_back(n);
+      else
+      {
+        std::size_t at = i;
+        while (at < size && std::isspace(static_cast<unsigned char>(text[at])))
+          ++at;
+        if (at < size && text[at] == '=')
+        {
+          current = &refs[n];
+          i       = at + 1;
+        }
+      }
+    }
+    else if (c == ';')
+    {
+      current = nullptr;
+      ++i;
+      if (text.compare(i, 7, "ENDSEC;") == 0)
+        break;
+    }
+    else
+      ++i;
+  }
+  return refs;
+}
+
+// Open CASCADE's STEP reader follows references between instances recursively as soon as it has
+// read the file (an oriented edge whose edge is itself), until the stack runs out. A file whose
+// instances refer back to themselves through their references is refused before it is read.
+void refuseReferenceLoops(const std::string& path)
+{
+  const std::unordered_map<long long, std::vector<long long>> refs = stepReferences(readFile(path));
+  std::unordered_map<long long, char>                         state; // 1 being walked, 2 done
+  struct Step
+  {
+    long long                     instance;
+    const std::vector<long long>* next;
+    std::size_t                   at = 0;
+  };
+  std::vector<Step> walk;
+  for (const auto& [root, rootRefs] : refs)
+  {
+    if (state[root] != 0)
+      continue;
+    state[root] = 1;
+    walk.push_back({root, &rootRefs});
+    while (!walk.empty())
+    {
+      Step& top = walk.back();
+      if (top.at == top.next->size())
+      {
+        state[top.instance] = 2;
+        walk.pop_back();
+        continue;
+      }
+      const long long m     = (*top.next)[top.at++];
+      const auto      found = refs.find(m);
+      if (found == refs.end())
+        continue;
+      char& seen = state[m];
+      if (seen == 1)
+        Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity #" +
+                                    std::to_string(m) + " refers back to itself)");
+      if (seen == 0)
+      {
+        seen = 1;
+        walk.push_back({m, &found->second});
+      }
+    }
+  }
+}
+
 // Open CASCADE's STEP reader keeps an entity whose parameters it could not read (a reference to
 // an entity of the wrong type or to none) with the parameter left empty, and its transfer of the
-// shape then follows the empty reference and crashes. Entities that no shape representation
+// shape then follows the empty reference and crashes; it also follows loops of references (an
+// oriented edge of itself) until the stack runs out. Entities that no shape representation
 // reaches (presentation and PMI of other systems, which real files do get wrong) are not
-// transferred and may fail; a file in which a shape representation reaches a failed entity is
-// refused before the transfer, naming the entity.
+// transferred and may fail; a file in which a shape representation reaches a failed entity or a
+// loop is refused before the transfer, naming the entity.
 void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& path)
 {
   const Handle(XSControl_WorkSession)& session = reader.WS();
@@ -117,7 +230,6 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
   const Interface_CheckIterator checks = session->ModelCheckList(Standard_False);
   const int                     count  = model->NbEntities();
   std::vector<std::string>      failure(static_cast<std::size_t>(count) + 1);
-  bool                          anyFailed = false;
   for (checks.Start(); checks.More(); checks.Next())
   {
     const Handle(Interface_Check)& check = checks.Value();
@@ -126,35 +238,56 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
     if (checks.Number() <= 0 || checks.Number() > count)
       Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (" + check->CFail(1) + ")");
     failure[static_cast<std::size_t>(checks.Number())] = check->CFail(1);
-    anyFailed                                          = true;
   }
-  if (!anyFailed)
-    return;
+  // Walk what the shape representations reach, depth first: a failed entity or a reference
+  // back to an entity still being walked (a loop, on which the transfer recurses until the
+  // stack runs out) refuses the file.
   const Interface_Graph& graph = session->Graph();
-  std::vector<char>      seen(static_cast<std::size_t>(count) + 1, 0);
-  std::vector<int>       pending;
-  for (int n = 1; n <= count; ++n)
-    if (model->Value(n)->IsKind(STANDARD_TYPE(StepShape_ShapeRepresentation)))
-    {
-      seen[static_cast<std::size_t>(n)] = 1;
-      pending.push_back(n);
-    }
-  while (!pending.empty())
+  auto label = [&](int n) { return std::string(model->StringLabel(model->Value(n))->ToCString()); };
+  auto refuse = [&](int n, const std::string& why)
   {
-    const int n = pending.back();
-    pending.pop_back();
+    Fail(QB_ERROR_bad_text,
+         "not a readable STEP file: " + path + " (entity " + label(n) + ": " + why + ")");
+  };
+  struct Step
+  {
+    int              entity;
+    std::vector<int> next;
+    std::size_t      at = 0;
+  };
+  std::vector<char> state(static_cast<std::size_t>(count) + 1, 0); // 1 being walked, 2 done
+  std::vector<Step> walk;
+  auto              enter = [&](int n)
+  {
     if (!failure[static_cast<std::size_t>(n)].empty())
-      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity " +
-                                  model->StringLabel(model->Value(n))->ToCString() + ": " +
-                                  failure[static_cast<std::size_t>(n)] + ")");
+      refuse(n, failure[static_cast<std::size_t>(n)]);
+    state[static_cast<std::size_t>(n)] = 1;
+    Step step{n, {}};
     for (Interface_EntityIterator it = graph.Shareds(model->Value(n)); it.More(); it.Next())
+      if (const int m = model->Number(it.Value()); m > 0 && m <= count)
+        step.next.push_back(m);
+    walk.push_back(std::move(step));
+  };
+  for (int root = 1; root <= count; ++root)
+  {
+    if (state[static_cast<std::size_t>(root)] != 0 ||
+        !model->Value(root)->IsKind(STANDARD_TYPE(StepShape_ShapeRepresentation)))
+      continue;
+    enter(root);
+    while (!walk.empty())
     {
-      const int m = model->Number(it.Value());
-      if (m > 0 && m <= count && !seen[static_cast<std::size_t>(m)])
+      Step& top = walk.back();
+      if (top.at == top.next.size())
       {
-        seen[static_cast<std::size_t>(m)] = 1;
-        pending.push_back(m);
+        state[static_cast<std::size_t>(top.entity)] = 2;
+        walk.pop_back();
+        continue;
       }
+      const int m = top.next[top.at++];
+      if (state[static_cast<std::size_t>(m)] == 1)
+        refuse(m, "it refers back to itself through its references");
+      if (state[static_cast<std::size_t>(m)] == 0)
+        enter(m);
     }
   }
 }
@@ -170,7 +303,8 @@ TopoDS_Shape readShape(const std::string& path)
     // The kernel works in metres; the reader converts from the file's own units into its
     // session unit, which is only set once the reader has set up its controller.
     const HostLogPrinter& log = hostLogPrinter();
-    STEPControl_Reader    reader;
+    refuseReferenceLoops(path);
+    STEPControl_Reader reader;
     Interface_Static::SetCVal("xstep.cascade.unit", "M");
     switch (reader.ReadFile(path.c_str()))
     {

@@ -61,6 +61,11 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
     std::string unresolved = step.str();
     unresolved.replace(unresolved.find("CLOSED_SHELL('',(#17,") + 17, 3, "#99999");
     std::ofstream(dir / "unresolved.step") << unresolved;
+    // An oriented edge of itself: the reader recursed on it until the stack ran out.
+    std::string loop = step.str();
+    loop.replace(loop.find("#296 = ORIENTED_EDGE('',*,*,#297"), 32,
+                 "#296 = ORIENTED_EDGE('',*,*,#296");
+    std::ofstream(dir / "loop.step") << loop;
   }
   std::vector<tag_t> bodies;
   ASSERT_EQ(Kernel::ImportBodies((dir / "block.brep").string(), bodies), 0);
@@ -78,6 +83,7 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
                         Case{"junk.step", QB_ERROR_bad_text, "not a readable STEP file"},
                         Case{"syntax.step", QB_ERROR_bad_text, "Line 6"},
                         Case{"unresolved.step", QB_ERROR_bad_text, "(entity #16: "},
+                        Case{"loop.step", QB_ERROR_bad_text, "#296 refers back to itself"},
                         Case{"cut.brep", QB_ERROR_bad_text, "not a readable BREP file"}})
   {
     SCOPED_TRACE(c.file);
