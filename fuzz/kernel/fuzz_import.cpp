@@ -24,8 +24,11 @@ int BodyCount()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+  // The scratch file goes where $TMPDIR says (a memory file system keeps disk stalls of a shared
+  // machine out of the per-input timeout).
   static const std::string kSuffix = FUZZ_IMPORT_EXTENSION;
-  std::string              path    = "/tmp/vorn-fuzz-import-XXXXXX" + kSuffix;
+  static const std::string kFolder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  std::string              path    = kFolder + "/vorn-fuzz-import-XXXXXX" + kSuffix;
   const int                fd      = ::mkstemps(path.data(), static_cast<int>(kSuffix.size()));
   if (fd < 0)
     std::abort();
