@@ -1,5 +1,6 @@
-// camhost info FILE.prt: what a part file holds, read without loading it: units, object count and
-// every stored class with its schema, schema version, class number and object count.
+// camhost info FILE.prt: what a part file holds: units, object count and every stored class with
+// its schema, schema version, class number and object count. The file is checked as a load checks
+// it, so a damaged file ends with the same message that every command reading a part gives.
 #include "Commands.h"
 
 #include "part/Part.h"

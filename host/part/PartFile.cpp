@@ -1455,8 +1455,43 @@ tag_t Load(const std::string& path, const LoadOptions& options)
   return part;
 }
 
+namespace
+{
+// Reads the file as a load does, sections included, and takes everything it made back: a file
+// that a load would refuse is refused here with the same error.
+void checkAsLoad(const std::string& path)
+{
+  Part::RegisterPartClasses();
+  std::unique_ptr<Parsed> parsed = parse(path);
+  Store&                  store  = Store::Get();
+  const tag_t             saved  = store.creationPart;
+  std::vector<tag_t>      made;
+  tag_t                   part     = NULL_TAG;
+  auto                    takeBack = [&]
+  {
+    store.creationPart = saved;
+    discard(parsed->boundMade);
+    discard(made);
+    discardSections(*parsed, part);
+  };
+  try
+  {
+    part               = createObjects(*parsed, false, made);
+    store.creationPart = saved;
+    completeObjects(*parsed, part, true);
+  }
+  catch (...)
+  {
+    takeBack();
+    throw;
+  }
+  takeBack();
+}
+} // namespace
+
 Summary Inspect(const std::string& path)
 {
+  checkAsLoad(path);
   Db db;
   openForReading(db, path);
   auto    meta = readMeta(db, path);

@@ -54,7 +54,8 @@ struct LoadOptions
 // Loads a part file; answers the new part. The part becomes work and root part when none is set.
 tag_t Load(const std::string& path, const LoadOptions& options = LoadOptions());
 
-// What a part file holds, read without loading it (camhost info).
+// What a part file holds (camhost info). The file is first read and checked as a load reads it,
+// so a file that a load refuses raises the same error here; nothing of it stays in the session.
 struct ClassSummary
 {
   std::string   name;

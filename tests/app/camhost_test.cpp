@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +238,15 @@ TEST(Camhost, NewInfoAndClassesOnPartFiles)
   ProcessRun run = runCamhost({"new", part, "inch"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind("created " + part + " (inch)\n", 0), 0u) << run.out;
+
+  // An existing file is kept unless --force asks to replace it.
+  run = runCamhost({"new", part});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "camhost: " + part + " exists (--force replaces it)\n");
+  run = runCamhost({"info", part});
+  EXPECT_NE(run.out.find("units    inch\n"), std::string::npos) << "the refused new kept the file";
+  run = runCamhost({"new", part, "--force", "inch"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 
   run = runCamhost({"info", part});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -582,4 +592,31 @@ TEST(Camhost, FindListsTheHolesOfAPartFileWithTheirSizes)
   EXPECT_EQ(runCamhost({"find", path + ".missing"}).exitCode, 1);
   EXPECT_EQ(runCamhost({"find"}).exitCode, 2);
   EXPECT_EQ(runCamhost({"find", path, "--ratio", "x"}).exitCode, 2);
+}
+
+// A part file with a page of random bytes in its middle: every command that reads the part, info
+// included (it used to list the intact tables and succeed), ends with the same "damaged" message.
+TEST(Camhost, EveryCommandThatReadsADamagedPartSaysSoAlike)
+{
+  const std::string path = ::testing::TempDir() + "camhost_damaged.prt";
+  std::filesystem::remove(path);
+  ASSERT_EQ(runCamhost({"tag", path}).exitCode, 0);
+  {
+    std::fstream      file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::size_t size = std::filesystem::file_size(path);
+    std::mt19937      random(4);
+    std::string       page(4096, '\0');
+    for (char& c : page)
+      c = static_cast<char>(random());
+    file.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+    file.write(page.data(), static_cast<std::streamsize>(page.size()));
+  }
+  const ProcessRun features = runCamhost({"features", path});
+  const ProcessRun info     = runCamhost({"info", path});
+  EXPECT_EQ(features.exitCode, 1);
+  EXPECT_EQ(info.exitCode, 1);
+  EXPECT_EQ(features.err.rfind("camhost: " + path + ": ", 0), 0u) << features.err;
+  EXPECT_NE(features.err.find("damaged"), std::string::npos) << features.err;
+  EXPECT_EQ(info.err, features.err);
+  std::filesystem::remove(path);
 }
