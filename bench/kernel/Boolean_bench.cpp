@@ -1,7 +1,7 @@
 // Drilling 200 holes (diameter 3 mm, 118 degree point, 20 mm deep) into a 100 x 80 x 40 mm block:
-// one QB_BODY_boolean_2 with all tools, the modeller's own multi-tool cut on the same shapes, and
-// 200 one-tool booleans. The first against the second is the cost of the registry's history
-// bookkeeping; the third is what a caller that loops would pay.
+// one QB_BODY_boolean_2 with all tools, the modeller's own multi-tool cut on the same shapes (the
+// cut alone, as the layer does it), and 200 one-tool booleans. The first against the second is the
+// cost of the registry's history bookkeeping; the third is what a caller that loops would pay.
 #include "kernel/KernelBench.h"
 #include "kernel/qb.h"
 
@@ -103,7 +103,8 @@ void BM_RawMultiToolCut(benchmark::State& state)
     state.PauseTiming();
     Setup s = makeSetup();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(Vorn::Kernel::RawSubtractVolume(s.block, s.drills));
+    if (!Vorn::Kernel::RawSubtract(s.block, s.drills))
+      throw std::runtime_error("the modeller's cut failed");
     state.PauseTiming();
     deleteSetup(s);
     state.ResumeTiming();

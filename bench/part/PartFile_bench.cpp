@@ -182,10 +182,16 @@ void SavePart(benchmark::State& state)
   const std::size_t heapBefore     = mallinfo2().uordblks;
   const tag_t       part           = buildPart(n);
   const double      bytesPerObject = static_cast<double>(mallinfo2().uordblks - heapBefore) / n;
-  double            total          = 0;
+  double            total = 0, raw = 0;
+  // The raw side runs as often as the layer's, so that both average over the same repetitions.
   for (auto _ : state)
+  {
     total += seconds([&] { PartFile::Save(part, path); });
-  const double raw = seconds([&] { rawInsert(scratch("raw.db"), n); });
+    state.PauseTiming();
+    raw += seconds([&] { rawInsert(scratch("raw.db"), n); });
+    state.ResumeTiming();
+  }
+  raw /= static_cast<double>(state.iterations());
   state.counters["objects_per_s"] =
       benchmark::Counter(static_cast<double>(n) * state.iterations() / total);
   state.counters["raw_objects_per_s"] = benchmark::Counter(n / raw);
@@ -202,14 +208,17 @@ void LoadPart(benchmark::State& state)
   const int         n    = static_cast<int>(state.range(0));
   const std::string path = scratch("load.prt");
   PartFile::Save(buildPart(n), path);
-  double total = 0;
+  rawInsert(scratch("raw.db"), n);
+  double total = 0, raw = 0;
   for (auto _ : state)
   {
     ResetSessionForTesting();
     total += seconds([&] { benchmark::DoNotOptimize(PartFile::Load(path)); });
+    state.PauseTiming();
+    raw += seconds([&] { rawSelect(scratch("raw.db")); });
+    state.ResumeTiming();
   }
-  rawInsert(scratch("raw.db"), n);
-  const double raw = seconds([&] { rawSelect(scratch("raw.db")); });
+  raw /= static_cast<double>(state.iterations());
   state.counters["objects_per_s"] =
       benchmark::Counter(static_cast<double>(n) * state.iterations() / total);
   state.counters["raw_objects_per_s"] = benchmark::Counter(n / raw);

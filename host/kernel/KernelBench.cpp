@@ -8,10 +8,8 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
-#include <BRepGProp.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
-#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -19,7 +17,7 @@
 
 namespace Vorn::Kernel
 {
-double RawSubtractVolume(tag_t target, const std::vector<tag_t>& tools)
+bool RawSubtract(tag_t target, const std::vector<tag_t>& tools)
 {
   try
   {
@@ -32,15 +30,11 @@ double RawSubtractVolume(tag_t target, const std::vector<tag_t>& tools)
     cut.SetArguments(arguments);
     cut.SetTools(toolShapes);
     cut.Build();
-    if (!cut.IsDone() || cut.HasErrors())
-      return -1.0;
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(cut.Shape(), props, true, true);
-    return props.Mass();
+    return cut.IsDone() && !cut.HasErrors() && !cut.Shape().IsNull();
   }
   catch (...)
   {
-    return -1.0;
+    return false;
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Measurement aid for benchmarks: the same subtraction as QB_BODY_boolean_2, done by the modeller
-// alone on the bodies' shapes, without the registry's history bookkeeping. Nothing in the session
-// changes; the answer is the volume of the result (metres cubed), or a negative value when the
-// modeller failed or a tag is not an alive body.
+// alone on the bodies' shapes, without the registry's history bookkeeping, so that the two measure
+// the same modelling work. Nothing in the session changes; the answer says whether the modeller
+// made the result (false also for a tag that is not an alive body).
 
 #include "sys/Types.h"
 
@@ -10,7 +10,7 @@
 
 namespace Vorn::Kernel
 {
-double RawSubtractVolume(tag_t target, const std::vector<tag_t>& tools);
+bool RawSubtract(tag_t target, const std::vector<tag_t>& tools);
 // The plain way to find the faces of a body that touch a tool: the modeller's distance of each
 // face with the tool body, without boxes first. Answers how many faces lie within 1e-7 m of the
 // tool, or -1 when a tag is not an alive body.
