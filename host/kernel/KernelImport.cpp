@@ -169,8 +169,10 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
 }
 
 // Open CASCADE's STEP reader follows references between instances recursively as soon as it has
-// read the file (an oriented edge whose edge is itself), until the stack runs out. A file whose
-// instances refer back to themselves through their references is refused before it is read.
+// read the file (an oriented edge whose edge is itself), until the stack runs out, and it binds a
+// reference to an instance the file lacks so that it can lead back the same way. A file whose
+// instances refer back to themselves through their references, or to instances it does not hold,
+// is refused before it is read.
 void refuseReferenceLoops(const std::string& path)
 {
   const std::unordered_map<long long, std::vector<long long>> refs = stepReferences(readFile(path));
@@ -200,7 +202,9 @@ void refuseReferenceLoops(const std::string& path)
       const long long m     = (*top.next)[top.at++];
       const auto      found = refs.find(m);
       if (found == refs.end())
-        continue;
+        Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity #" +
+                                    std::to_string(top.instance) + " refers to #" +
+                                    std::to_string(m) + ", which the file does not hold)");
       char& seen = state[m];
       if (seen == 1)
         Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity #" +

@@ -78,13 +78,14 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
     int         code;
     const char* says;
   };
-  for (const Case& c : {Case{"missing.step", QB_ERROR_bad_argument, "no such file"},
-                        Case{"block.iges", QB_ERROR_bad_argument, "import reads .step"},
-                        Case{"junk.step", QB_ERROR_bad_text, "not a readable STEP file"},
-                        Case{"syntax.step", QB_ERROR_bad_text, "Line 6"},
-                        Case{"unresolved.step", QB_ERROR_bad_text, "(entity #16: "},
-                        Case{"loop.step", QB_ERROR_bad_text, "#296 refers back to itself"},
-                        Case{"cut.brep", QB_ERROR_bad_text, "not a readable BREP file"}})
+  for (const Case& c :
+       {Case{"missing.step", QB_ERROR_bad_argument, "no such file"},
+        Case{"block.iges", QB_ERROR_bad_argument, "import reads .step"},
+        Case{"junk.step", QB_ERROR_bad_text, "not a readable STEP file"},
+        Case{"syntax.step", QB_ERROR_bad_text, "Line 6"},
+        Case{"unresolved.step", QB_ERROR_bad_text, "#99999, which the file does not hold"},
+        Case{"loop.step", QB_ERROR_bad_text, "#296 refers back to itself"},
+        Case{"cut.brep", QB_ERROR_bad_text, "not a readable BREP file"}})
   {
     SCOPED_TRACE(c.file);
     System::Log::ClearSystemLog();
