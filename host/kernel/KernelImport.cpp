@@ -8,11 +8,13 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <IFSelect_WorkLibrary.hxx>
 #include <Interface_Check.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <Interface_EntityIterator.hxx>
 #include <Interface_Graph.hxx>
 #include <Interface_InterfaceModel.hxx>
+#include <Interface_Protocol.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
@@ -218,6 +220,69 @@ void refuseReferenceLoops(const std::string& path)
   }
 }
 
+// Reads the STEP file into the session as the reader's ReadFile does, but looks at the model
+// before the session checks it: Open CASCADE's own checks recurse along references, and a loop of
+// references (an entity that its reading left naming itself) runs them out of stack. A model in
+// which an entity reaches itself is refused before the session sees it.
+IFSelect_ReturnStatus readStepModel(STEPControl_Reader& reader, const std::string& path)
+{
+  const Handle(XSControl_WorkSession)& session = reader.WS();
+  if (session->WorkLibrary().IsNull() || session->Protocol().IsNull())
+    return IFSelect_RetVoid;
+  Handle(Interface_InterfaceModel) model;
+  const int status = session->WorkLibrary()->ReadFile(path.c_str(), model, session->Protocol());
+  if (status != 0)
+    return status < 0 ? IFSelect_RetError : IFSelect_RetFail;
+  if (model.IsNull())
+    return IFSelect_RetVoid;
+  const Interface_Graph graph(model, session->Protocol());
+  const int             count = model->NbEntities();
+  std::vector<char>     state(static_cast<std::size_t>(count) + 1, 0); // 1 being walked, 2 done
+  struct Step
+  {
+    int              entity;
+    std::vector<int> next;
+    std::size_t      at = 0;
+  };
+  std::vector<Step> walk;
+  auto              enter = [&](int n)
+  {
+    state[static_cast<std::size_t>(n)] = 1;
+    Step step{n, {}};
+    for (Interface_EntityIterator it = graph.Shareds(model->Value(n)); it.More(); it.Next())
+      if (const int m = model->Number(it.Value()); m > 0 && m <= count)
+        step.next.push_back(m);
+    walk.push_back(std::move(step));
+  };
+  for (int root = 1; root <= count; ++root)
+  {
+    if (state[static_cast<std::size_t>(root)] != 0)
+      continue;
+    enter(root);
+    while (!walk.empty())
+    {
+      Step& top = walk.back();
+      if (top.at == top.next.size())
+      {
+        state[static_cast<std::size_t>(top.entity)] = 2;
+        walk.pop_back();
+        continue;
+      }
+      const int m = top.next[top.at++];
+      if (state[static_cast<std::size_t>(m)] == 1)
+        Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity " +
+                                    model->StringLabel(model->Value(m))->ToCString() +
+                                    " refers back to itself)");
+      if (state[static_cast<std::size_t>(m)] == 0)
+        enter(m);
+    }
+  }
+  session->SetModel(model);
+  session->SetLoadedFile(path.c_str());
+  session->InitTransferReader(4);
+  return IFSelect_RetDone;
+}
+
 // Open CASCADE's STEP reader keeps an entity whose parameters it could not read (a reference to
 // an entity of the wrong type or to none) with the parameter left empty, and its transfer of the
 // shape then follows the empty reference and crashes; it also follows loops of references (an
@@ -310,7 +375,7 @@ TopoDS_Shape readShape(const std::string& path)
     refuseReferenceLoops(path);
     STEPControl_Reader reader;
     Interface_Static::SetCVal("xstep.cascade.unit", "M");
-    switch (reader.ReadFile(path.c_str()))
+    switch (readStepModel(reader, path))
     {
     case IFSelect_RetDone:
       break;

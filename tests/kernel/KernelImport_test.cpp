@@ -66,6 +66,11 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
     loop.replace(loop.find("#296 = ORIENTED_EDGE('',*,*,#297"), 32,
                  "#296 = ORIENTED_EDGE('',*,*,#296");
     std::ofstream(dir / "loop.step") << loop;
+    // A string left open: the reader's model then holds an entity that names itself, on which its
+    // own checks recursed until the stack ran out.
+    std::string quote = step.str();
+    quote.erase(quote.find("design processes'") + 16, 1);
+    std::ofstream(dir / "quote.step") << quote;
   }
   std::vector<tag_t> bodies;
   ASSERT_EQ(Kernel::ImportBodies((dir / "block.brep").string(), bodies), 0);
