@@ -289,14 +289,16 @@ IFSelect_ReturnStatus readStepModel(STEPControl_Reader& reader, const std::strin
 // oriented edge of itself) until the stack runs out. Entities that no shape representation
 // reaches (presentation and PMI of other systems, which real files do get wrong) are not
 // transferred and may fail; a file in which a shape representation reaches a failed entity or a
-// loop is refused before the transfer, naming the entity.
+// loop is refused before the transfer, naming the entity. The checks are the complete ones: the
+// reader reports some damage (an instance run into the next, which leaves a pcurve without its
+// curve) only as a syntax failure of the whole file, which refuses it too.
 void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& path)
 {
   const Handle(XSControl_WorkSession)& session = reader.WS();
   const Handle(Interface_InterfaceModel) model = session->Model();
   if (model.IsNull())
     return;
-  const Interface_CheckIterator checks = session->ModelCheckList(Standard_False);
+  const Interface_CheckIterator checks = session->ModelCheckList(Standard_True);
   const int                     count  = model->NbEntities();
   std::vector<std::string>      failure(static_cast<std::size_t>(count) + 1);
   for (checks.Start(); checks.More(); checks.Next())

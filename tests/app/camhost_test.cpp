@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -619,4 +621,47 @@ TEST(Camhost, EveryCommandThatReadsADamagedPartSaysSoAlike)
   EXPECT_NE(features.err.find("damaged"), std::string::npos) << features.err;
   EXPECT_EQ(info.err, features.err);
   std::filesystem::remove(path);
+}
+
+// A STEP file changed in eight bytes as a fuzzer changed it (a header string left open, an instance
+// run into the next): the reader left a pcurve without its curve and the transfer crashed on it.
+// In a fresh process, as a user runs it, the import is refused with the reader's reason.
+TEST(Camhost, ImportRefusesADamagedStepFileWithoutCrashing)
+{
+  std::ifstream     plate(std::string(MF_TEST_DATA_DIR) + "/kernel/plate_with_hole.step",
+                          std::ios::binary);
+  std::stringstream text;
+  text << plate.rdbuf();
+  std::string fuzzed = text.str();
+  struct Edit
+  {
+    std::size_t at;
+    const char* was;
+    std::string now;
+  };
+  for (const Edit& e : {Edit{67, ")", "\x97"}, Edit{2593, "2", "4"}, Edit{3935, "\n", "2"},
+                        Edit{10328, "2", "1"}, Edit{10509, "\n", "\x14"}, Edit{16695, "90", "25"},
+                        Edit{16932, "2", "4"}, Edit{18929, "= PR", std::string("\0\0\x13\x8e", 4)}})
+  {
+    ASSERT_EQ(fuzzed.compare(e.at, std::strlen(e.was), e.was), 0) << e.at;
+    fuzzed.replace(e.at, std::strlen(e.was), e.now);
+  }
+  const std::string step = ::testing::TempDir() + "camhost_fuzzed.step";
+  const std::string part = ::testing::TempDir() + "camhost_fuzzed.prt";
+  std::ofstream(step, std::ios::binary) << fuzzed;
+  std::filesystem::remove(part);
+  // The reader keeps tables it never frees; leaks are not what this run looks for.
+  const char*       kept   = std::getenv("ASAN_OPTIONS");
+  const std::string before = kept ? kept : "";
+  setenv("ASAN_OPTIONS", (before + (before.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  const ProcessRun run = runCamhost({"import", step, part});
+  if (kept)
+    setenv("ASAN_OPTIONS", before.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("camhost: not a readable STEP file: " + step + " (", 0), 0u) << run.err;
+  EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(part));
+  std::filesystem::remove(step);
 }
