@@ -106,14 +106,28 @@ std::string readFile(const std::string& path)
 }
 
 // The references between the entity instances of a STEP file's data section: instance number to
-// the instance numbers its parameters name. Strings and comments are skipped.
-std::unordered_map<long long, std::vector<long long>> stepReferences(const std::string& text)
+// the instance numbers its parameters name. Strings and comments are skipped. The section must hold
+// instances only ("#n = ...;" up to its ENDSEC), and nothing before it may: Open CASCADE's reader
+// loads anything else into its model as an empty entity and crashes on it.
+std::unordered_map<long long, std::vector<long long>> stepReferences(const std::string& text,
+                                                                     const std::string& path)
 {
   std::unordered_map<long long, std::vector<long long>> refs;
   const std::size_t                                     size = text.size();
   std::size_t                                           i    = text.find("DATA;");
   if (i == std::string::npos)
     return refs;
+  // The header holds the file's description only; an entity instance there is loaded as one of
+  // the model's and crashes the reader as well.
+  for (std::size_t at = 0; at < i; ++at)
+    if (text[at] == '\'')
+      for (++at; at < i && !(text[at] == '\'' && !(at + 1 < i && text[at + 1] == '\'' && ++at));)
+        ++at;
+    else if (text[at] == '#' && at + 1 < i &&
+             std::isdigit(static_cast<unsigned char>(text[at + 1])))
+      Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path +
+                                  " (an entity instance before the data section, at byte " +
+                                  std::to_string(at) + ")");
   i += 5;
   auto number = [&](std::size_t& at)
   {
@@ -122,11 +136,47 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
       value = value * 10 + (text[at++] - '0');
     return value;
   };
+  auto skipComment = [&](std::size_t& at)
+  {
+    const std::size_t end = text.find("*/", at + 2);
+    at                    = end == std::string::npos ? size : end + 2;
+  };
+  auto refuse = [&](std::size_t at)
+  {
+    Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path +
+                                " (the data section holds other than entity instances at byte " +
+                                std::to_string(at) + ")");
+  };
   std::vector<long long>* current = nullptr; // the instance being read
   while (i < size)
   {
     const char c = text[i];
-    if (c == '\'')
+    if (!current)
+    {
+      // Between instances: blanks, comments, the next instance or the end of the section.
+      if (std::isspace(static_cast<unsigned char>(c)))
+        ++i;
+      else if (c == '/' && i + 1 < size && text[i + 1] == '*')
+        skipComment(i);
+      else if (text.compare(i, 7, "ENDSEC;") == 0)
+        break;
+      else if (c != '#')
+        refuse(i);
+      else
+      {
+        std::size_t at = i + 1;
+        if (at >= size || !std::isdigit(static_cast<unsigned char>(text[at])))
+          refuse(i);
+        const long long n = number(at);
+        while (at < size && std::isspace(static_cast<unsigned char>(text[at])))
+          ++at;
+        if (at >= size || text[at] != '=')
+          refuse(i);
+        current = &refs[n];
+        i       = at + 1;
+      }
+    }
+    else if (c == '\'')
     {
       // A string; '' inside stands for one quote.
       for (++i; i < size; ++i)
@@ -135,34 +185,16 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
       ++i;
     }
     else if (c == '/' && i + 1 < size && text[i + 1] == '*')
-    {
-      const std::size_t end = text.find("*/", i + 2);
-      i                     = end == std::string::npos ? size : end + 2;
-    }
+      skipComment(i);
     else if (c == '#')
     {
       ++i;
-      const long long n = number(i);
-      if (current)
-        current->push_back(n);
-      else
-      {
-        std::size_t at = i;
-        while (at < size && std::isspace(static_cast<unsigned char>(text[at])))
-          ++at;
-        if (at < size && text[at] == '=')
-        {
-          current = &refs[n];
-          i       = at + 1;
-        }
-      }
+      current->push_back(number(i));
     }
     else if (c == ';')
     {
       current = nullptr;
       ++i;
-      if (text.compare(i, 7, "ENDSEC;") == 0)
-        break;
     }
     else
       ++i;
@@ -177,8 +209,9 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
 // is refused before it is read.
 void refuseReferenceLoops(const std::string& path)
 {
-  const std::unordered_map<long long, std::vector<long long>> refs = stepReferences(readFile(path));
-  std::unordered_map<long long, char>                         state; // 1 being walked, 2 done
+  const std::unordered_map<long long, std::vector<long long>> refs =
+      stepReferences(readFile(path), path);
+  std::unordered_map<long long, char> state; // 1 being walked, 2 done
   struct Step
   {
     long long                     instance;

@@ -71,6 +71,14 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
     std::string quote = step.str();
     quote.erase(quote.find("design processes'") + 16, 1);
     std::ofstream(dir / "quote.step") << quote;
+    // Instances where the reader loads them as empty entities and crashes: in the header, and text
+    // in the data section that is no instance.
+    std::string header = step.str();
+    header.insert(header.find("ENDSEC;"), "#1 = CARTESIAN_POINT('',(0.,0.,0.));\n");
+    std::ofstream(dir / "header.step") << header;
+    std::string stray = step.str();
+    stray.insert(stray.find("#2 = "), "FILE_SCHEMA(('X'));\n");
+    std::ofstream(dir / "stray.step") << stray;
   }
   std::vector<tag_t> bodies;
   ASSERT_EQ(Kernel::ImportBodies((dir / "block.brep").string(), bodies), 0);
