@@ -20,6 +20,10 @@
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
+#include <StepGeom_Curve.hxx>
+#include <StepGeom_Pcurve.hxx>
+#include <StepRepr_DefinitionalRepresentation.hxx>
+#include <StepRepr_RepresentationItem.hxx>
 #include <StepShape_ShapeRepresentation.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TopExp_Explorer.hxx>
@@ -365,6 +369,14 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
   {
     if (!failure[static_cast<std::size_t>(n)].empty())
       refuse(n, failure[static_cast<std::size_t>(n)]);
+    // A curve on a surface whose parameter-space representation the reader left without a curve.
+    if (const Handle(StepGeom_Pcurve) pcurve = Handle(StepGeom_Pcurve)::DownCast(model->Value(n)))
+    {
+      const Handle(StepRepr_DefinitionalRepresentation) space = pcurve->ReferenceToCurve();
+      if (space.IsNull() || space->NbItems() < 1 || space->ItemsValue(1).IsNull() ||
+          !space->ItemsValue(1)->IsKind(STANDARD_TYPE(StepGeom_Curve)))
+        refuse(n, "its parameter-space curve is missing");
+    }
     state[static_cast<std::size_t>(n)] = 1;
     Step step{n, {}};
     for (Interface_EntityIterator it = graph.Shareds(model->Value(n)); it.More(); it.Next())

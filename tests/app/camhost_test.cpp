@@ -623,45 +623,59 @@ TEST(Camhost, EveryCommandThatReadsADamagedPartSaysSoAlike)
   std::filesystem::remove(path);
 }
 
-// A STEP file changed in eight bytes as a fuzzer changed it (a header string left open, an instance
-// run into the next): the reader left a pcurve without its curve and the transfer crashed on it.
-// In a fresh process, as a user runs it, the import is refused with the reader's reason.
-TEST(Camhost, ImportRefusesADamagedStepFileWithoutCrashing)
+// STEP files changed in a few bytes as a fuzzer changed them: eight (a header string left open, an
+// instance run into the next) left a pcurve without its curve; three (a ';' inside a context's
+// name) left a pcurve's parameter-space representation without its curve; the transfer crashed on
+// both. In a fresh process, as a user runs it, the import is refused with the reader's reason.
+TEST(Camhost, ImportRefusesDamagedStepFilesWithoutCrashing)
 {
   std::ifstream     plate(std::string(MF_TEST_DATA_DIR) + "/kernel/plate_with_hole.step",
                           std::ios::binary);
   std::stringstream text;
   text << plate.rdbuf();
-  std::string fuzzed = text.str();
   struct Edit
   {
     std::size_t at;
     const char* was;
     std::string now;
   };
-  for (const Edit& e : {Edit{67, ")", "\x97"}, Edit{2593, "2", "4"}, Edit{3935, "\n", "2"},
-                        Edit{10328, "2", "1"}, Edit{10509, "\n", "\x14"}, Edit{16695, "90", "25"},
-                        Edit{16932, "2", "4"}, Edit{18929, "= PR", std::string("\0\0\x13\x8e", 4)}})
-  {
-    ASSERT_EQ(fuzzed.compare(e.at, std::strlen(e.was), e.was), 0) << e.at;
-    fuzzed.replace(e.at, std::strlen(e.was), e.now);
-  }
+  const std::vector<std::vector<Edit>> rows = {
+      {{67, ")", "\x97"},
+       {2593, "2", "4"},
+       {3935, "\n", "2"},
+       {10328, "2", "1"},
+       {10509, "\n", "\x14"},
+       {16695, "90", "25"},
+       {16932, "2", "4"},
+       {18929, "= PR", std::string("\0\0\x13\x8e", 4)}},
+      {{8634, "D", ";"}, {11597, "2", "3"}, {17715, "5", "6"}},
+  };
   const std::string step = ::testing::TempDir() + "camhost_fuzzed.step";
   const std::string part = ::testing::TempDir() + "camhost_fuzzed.prt";
-  std::ofstream(step, std::ios::binary) << fuzzed;
-  std::filesystem::remove(part);
-  // The reader keeps tables it never frees; leaks are not what this run looks for.
+  // The reader keeps tables it never frees; leaks are not what these runs look for.
   const char*       kept   = std::getenv("ASAN_OPTIONS");
   const std::string before = kept ? kept : "";
   setenv("ASAN_OPTIONS", (before + (before.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-  const ProcessRun run = runCamhost({"import", step, part});
+  for (const std::vector<Edit>& edits : rows)
+  {
+    SCOPED_TRACE(edits.size());
+    std::string fuzzed = text.str();
+    for (const Edit& e : edits)
+    {
+      ASSERT_EQ(fuzzed.compare(e.at, std::strlen(e.was), e.was), 0) << e.at;
+      fuzzed.replace(e.at, std::strlen(e.was), e.now);
+    }
+    std::ofstream(step, std::ios::binary) << fuzzed;
+    std::filesystem::remove(part);
+    const ProcessRun run = runCamhost({"import", step, part});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("camhost: not a readable STEP file: " + step + " (", 0), 0u) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(part));
+  }
   if (kept)
     setenv("ASAN_OPTIONS", before.c_str(), 1);
   else
     unsetenv("ASAN_OPTIONS");
-  EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.err.rfind("camhost: not a readable STEP file: " + step + " (", 0), 0u) << run.err;
-  EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-  EXPECT_FALSE(std::filesystem::exists(part));
   std::filesystem::remove(step);
 }
