@@ -36,6 +36,9 @@ const std::vector<Command>& Commands()
       {"rules", "[FILE] [--feature TYPE NAME=VALUE...]...",
        "list a rule library's rules, or the operation sets its rules make for the features given",
        &RunRules},
+      {"post", "[POST.xml]",
+       "list the events and cycles of the postprocessor definition with their parameters",
+       &RunPost},
   };
   return commands;
 }

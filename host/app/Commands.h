@@ -53,4 +53,5 @@ int RunFind(Session& session, const std::vector<std::string>& args);
 int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std::string& file,
                         const std::vector<std::string>& args);
 int RunRules(Session& session, const std::vector<std::string>& args);
+int RunPost(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

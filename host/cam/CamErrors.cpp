@@ -22,6 +22,11 @@ const ERROR_table_entry_s kMessages[] = {
     {kErrorThreadTable, "The thread table is missing or damaged."},
     {kErrorTemplateFile, "The CAM template set is missing or damaged."},
     {kErrorClipboard, "Nothing can be cut or pasted."},
+    {kErrorPostFile, "The postprocessor definition is missing or damaged."},
+    {kErrorEventParm, "The event has no such parameter, or the value does not fit its type."},
+    {kErrorCycleTable, "The cycle table is missing or damaged."},
+    {kErrorNoSession, "The job needs a manufacturing session."},
+    {kErrorNoEvent, "The postprocessor defines no event or cycle of that name."},
     {0, nullptr},
 };
 

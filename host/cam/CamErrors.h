@@ -23,7 +23,14 @@ inline constexpr int kErrorNoRecord     = 3650024; // no library record of that 
 inline constexpr int kErrorThreadTable  = 3650025; // a thread table file is missing or damaged
 inline constexpr int kErrorTemplateFile = 3650026; // a template set is missing or damaged
 inline constexpr int kErrorClipboard    = 3650027; // nothing to paste, or a cut that cannot be
-inline constexpr int kErrorLast         = 3650099;
+// Postprocessor definitions, path events and cycle tables.
+inline constexpr int kErrorPostFile = 3650028; // a post definition is missing or damaged
+inline constexpr int kErrorEventParm =
+    3650029; // no such event parameter, or a value of another type
+inline constexpr int kErrorCycleTable = 3650030; // a cycle table is missing or damaged
+inline constexpr int kErrorNoSession  = 3650031; // the job needs a CAM session
+inline constexpr int kErrorNoEvent    = 3650032; // the post defines no event or cycle of that name
+inline constexpr int kErrorLast       = 3650099;
 
 inline constexpr int kErrorFtrModule     = 3935001; // "FTR module not found"
 inline constexpr int kErrorFtrModuleFail = 3935002; // "FTR module error"

@@ -360,15 +360,6 @@ void registerAll()
            OM::kRefWordReference},
       },
       "Vorn::CSO", &OM::CreateCallbackFor<SC_collector>, &OM::SizeCallbackFor<SC_collector>);
-  reg("PATH_entity", &PATH_entity::ThisClassId, 43, 0,
-      {
-          {&PATH_entity::ThisClassId, &PATH_entity::m_eventNameAttId, "m_eventName", nullptr,
-           nullptr, 701, Member<&PATH_entity::m_eventName>(), OM::kAttUString | kVla,
-           TypeWord(OM::kTypeUString), 0},
-          {&PATH_entity::ThisClassId, &PATH_entity::m_textAttId, "m_text", nullptr, nullptr, 702,
-           Member<&PATH_entity::m_text>(), OM::kAttUString | kVla, TypeWord(OM::kTypeUString), 0},
-      },
-      "Vorn::CSO", &OM::CreateCallbackFor<PATH_entity>, &OM::SizeCallbackFor<PATH_entity>);
 }
 } // namespace
 
@@ -377,6 +368,7 @@ void RegisterCamClasses()
   static const bool done = []
   {
     registerAll();
+    RegisterPathEventClasses();
     defineParameterTables();
     return true;
   }();

@@ -24,6 +24,7 @@
 #include <string>
 
 class CAM_options;
+class MOM_POST;
 
 namespace Vorn
 {
@@ -68,6 +69,12 @@ public:
   CAM_options* AskOptions() const { return m_options.get(); }
   tag_t        AskCurrentPost() const { return m_currentPost; }
   void         SetCurrentPost(tag_t post) { m_currentPost = post; }
+  // The postprocessor definition of the session (cam/Post.h); null until one is installed.
+  const MOM_POST* AskPostDefinition() const { return m_postDefinition.get(); }
+  void            SetPostDefinition(std::shared_ptr<const MOM_POST> post)
+  {
+    m_postDefinition = std::move(post);
+  }
 
   void               AddOutdatedFeature(tag_t feature);
   void               UpdateAllOutdatedFeatures();
@@ -85,6 +92,7 @@ private:
   std::unique_ptr<CAM_options>              m_options;
   bool                                      m_wholeLibrary = false;
   tag_t                                     m_currentPost  = NULL_TAG;
+  std::shared_ptr<const MOM_POST>           m_postDefinition;
 
   std::vector<tag_t>            m_outdated;
   bool                          m_deferFeatureUpdate = false;

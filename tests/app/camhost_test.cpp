@@ -679,3 +679,33 @@ TEST(Camhost, ImportRefusesDamagedStepFilesWithoutCrashing)
     unsetenv("ASAN_OPTIONS");
   std::filesystem::remove(step);
 }
+
+// camhost post: the bundled definition's events and cycles in file order with their parameters;
+// a definition with an unknown type code is refused with its line.
+TEST(Camhost, PostListsEventsAndCyclesAndRefusesADamagedDefinition)
+{
+  const ProcessRun run = runCamhost({"post"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> heads;
+  std::istringstream       lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("event ", 0) == 0 || line.rfind("cycle ", 0) == 0)
+      heads.push_back(line);
+  EXPECT_EQ(heads, (std::vector<std::string>{"event \"Coolant On\"", "event \"Optional Stop\"",
+                                             "event \"Operator Message\"", "event \"Dwell\"",
+                                             "cycle \"Drill\"", "cycle \"Drill Deep\" [Peck Drill]",
+                                             "cycle \"Tap\"", "cycle \"Bore\""}));
+  EXPECT_NE(run.out.find("coolant_mode       option    switchable, off  default \"Flood\" "
+                         "options Flood, Mist, Through Spindle"),
+            std::string::npos)
+      << run.out;
+
+  const std::string bad = ::testing::TempDir() + "post_bad.xml";
+  std::ofstream(bad) << "<Post version=\"1\" name=\"P\">\n<Event name=\"A\">\n"
+                        "<Param name=\"x\" type=\"9\"/>\n</Event>\n</Post>\n";
+  const ProcessRun refused = runCamhost({"post", bad});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err.rfind("camhost: error 3650028: " + bad + ":3:", 0), 0u) << refused.err;
+  EXPECT_EQ(refused.out.find("event"), std::string::npos);
+  std::remove(bad.c_str());
+}

@@ -34,7 +34,13 @@ protected:
     ASSERT_TRUE(m_drill && m_face);
     Cam::InProcessFeatureFactory::Create(m_record, m_drill);
   }
-  static PATH_entity* event(const char* name) { return PATH_create_ude(NULL_TAG, UString(name)); }
+  // A container holding one event of the name.
+  static PATH_entity* event(const char* name)
+  {
+    PATH_entity* events = PATH_ud_entityFactory::object(NULL_TAG, 1, false);
+    events->add_event(PATH_markerFactory::object(NULL_TAG, UString(name)));
+    return events;
+  }
 
   Vorn::Test::CamContext m_cam;
   OPR*                   m_drill  = nullptr;
@@ -121,8 +127,9 @@ TEST_F(NcfeatEventsTest, EventsSurviveSaveAndReload)
       drill = operation;
   ASSERT_TRUE(record && drill);
   ASSERT_NE(record->GetStartEvents(drill), nullptr);
-  EXPECT_EQ(record->GetStartEvents(drill)->ask_event_name(), UString("Optional Stop"));
+  EXPECT_EQ(record->GetStartEvents(drill)->ask_event(0)->ask_event_name(),
+            UString("Optional Stop"));
   ASSERT_NE(record->GetEndEvents(drill), nullptr);
-  EXPECT_EQ(record->GetEndEvents(drill)->ask_event_name(), UString("Coolant Off"));
+  EXPECT_EQ(record->GetEndEvents(drill)->ask_event(0)->ask_event_name(), UString("Coolant Off"));
   std::remove(path.c_str());
 }
