@@ -2,6 +2,7 @@
 
 #include "cam/CamModuleRoot.h"
 #include "cam/Cutter.h"
+#include "cam/CycleTable.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
@@ -369,7 +370,9 @@ void RegisterCamClasses()
   {
     registerAll();
     RegisterPathEventClasses();
+    Vorn::Cam::RegisterCycleClasses();
     defineParameterTables();
+    DefineAddOnParameters();
     return true;
   }();
   (void)done;

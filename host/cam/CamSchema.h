@@ -7,4 +7,6 @@ namespace Vorn::CamHost
 inline constexpr const char* kCamSchema        = "Vorn::CamHost";
 inline constexpr int         kCamSchemaVersion = 1;
 void                         RegisterCamClasses();
+// The parameter rows of the operation add-ons (path events, drilling cycles).
+void DefineAddOnParameters();
 } // namespace Vorn::CamHost
