@@ -1,6 +1,7 @@
 #include "cam/CamSchema.h"
 
 #include "cam/CamModuleRoot.h"
+#include "cam/CutLevels.h"
 #include "cam/Cutter.h"
 #include "cam/CycleTable.h"
 #include "cam/Ncgrp.h"
@@ -373,6 +374,7 @@ void RegisterCamClasses()
     Vorn::Cam::RegisterCycleClasses();
     defineParameterTables();
     DefineAddOnParameters();
+    DefineCutLevelParameters();
     return true;
   }();
   (void)done;
