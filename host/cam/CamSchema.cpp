@@ -5,6 +5,7 @@
 #include "cam/Cutter.h"
 #include "cam/CycleTable.h"
 #include "cam/Ncgrp.h"
+#include "cam/Ncm.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
 #include "cam/PathEntity.h"
@@ -372,9 +373,11 @@ void RegisterCamClasses()
     registerAll();
     RegisterPathEventClasses();
     Vorn::Cam::RegisterCycleClasses();
+    Vorn::Cam::RegisterNcmClasses();
     defineParameterTables();
     DefineAddOnParameters();
     DefineCutLevelParameters();
+    Vorn::Cam::DefineNcmParameters();
     return true;
   }();
   (void)done;
