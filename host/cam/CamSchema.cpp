@@ -11,6 +11,7 @@
 #include "cam/PathEntity.h"
 #include "cam/ScCollector.h"
 #include "cam/Setup.h"
+#include "cam/Subop.h"
 #include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "om/ClassRegistrant.h"
@@ -374,10 +375,12 @@ void RegisterCamClasses()
     RegisterPathEventClasses();
     Vorn::Cam::RegisterCycleClasses();
     Vorn::Cam::RegisterNcmClasses();
+    Vorn::Cam::RegisterSubopClasses();
     defineParameterTables();
     DefineAddOnParameters();
     DefineCutLevelParameters();
     Vorn::Cam::DefineNcmParameters();
+    Vorn::Cam::DefineSubopParameters();
     return true;
   }();
   (void)done;
