@@ -11,6 +11,7 @@
 #include "cam/PathEntity.h"
 #include "cam/ScCollector.h"
 #include "cam/Setup.h"
+#include "cam/StepOverParams.h"
 #include "cam/Subop.h"
 #include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
@@ -376,11 +377,13 @@ void RegisterCamClasses()
     Vorn::Cam::RegisterCycleClasses();
     Vorn::Cam::RegisterNcmClasses();
     Vorn::Cam::RegisterSubopClasses();
+    RegisterStepOverClasses();
     defineParameterTables();
     DefineAddOnParameters();
     DefineCutLevelParameters();
     Vorn::Cam::DefineNcmParameters();
     Vorn::Cam::DefineSubopParameters();
+    DefineStepOverParameters();
     return true;
   }();
   (void)done;

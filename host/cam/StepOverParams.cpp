@@ -1,0 +1,135 @@
+#include "cam/StepOverParams.h"
+
+#include "cam/CamSchema.h"
+#include "om/ClassRegistrant.h"
+
+#include <algorithm>
+#include <memory>
+
+int Vorn::Cam::CylinderMilling::ThisClassId = 0;
+int Vorn::Cam::ThreadMilling::ThisClassId   = 0;
+int SCOPR::ThisClassId                      = 0;
+int TROPR_rough::ThisClassId                = 0;
+int TROPR_finish::ThisClassId               = 0;
+int TROPR_thread::ThisClassId               = 0;
+
+namespace Vorn::CamHost
+{
+namespace
+{
+void reg(const char* name, int* classId, std::uint32_t number, const char* parent,
+         OM::CreateCallback create, OM::SizeCallback size)
+{
+  static std::vector<std::unique_ptr<OM::ClassRegistrant>> registrants;
+  registrants.push_back(std::make_unique<OM::ClassRegistrant>(
+      name, 0, nullptr, classId, number, 0, nullptr, 0, nullptr, parent, kCamSchema, 0, nullptr,
+      kCamSchemaVersion, create, size, nullptr, OM::kEmptyLayoutChecksum));
+}
+
+ParamDescriptor row(int index, const char* name, int type)
+{
+  ParamDescriptor d;
+  d.index = index;
+  d.name  = name;
+  d.type  = type;
+  return d;
+}
+} // namespace
+
+void RegisterStepOverClasses()
+{
+  using namespace Vorn::Cam;
+  reg("Vorn::Cam::CylinderMilling", &CylinderMilling::ThisClassId, 230,
+      "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<CylinderMilling>,
+      &OM::SizeCallbackFor<CylinderMilling>);
+  reg("Vorn::Cam::ThreadMilling", &ThreadMilling::ThisClassId, 231, "Vorn::Cam::FeatureOperation",
+      &OM::CreateCallbackFor<ThreadMilling>, &OM::SizeCallbackFor<ThreadMilling>);
+  reg("SCOPR", &SCOPR::ThisClassId, 232, "OPR", &OM::CreateCallbackFor<SCOPR>,
+      &OM::SizeCallbackFor<SCOPR>);
+  reg("TROPR_rough", &TROPR_rough::ThisClassId, 233, "TROPR", &OM::CreateCallbackFor<TROPR_rough>,
+      &OM::SizeCallbackFor<TROPR_rough>);
+  reg("TROPR_finish", &TROPR_finish::ThisClassId, 234, "TROPR",
+      &OM::CreateCallbackFor<TROPR_finish>, &OM::SizeCallbackFor<TROPR_finish>);
+  reg("TROPR_thread", &TROPR_thread::ThisClassId, 235, "TROPR",
+      &OM::CreateCallbackFor<TROPR_thread>, &OM::SizeCallbackFor<TROPR_thread>);
+}
+
+void DefineStepOverParameters()
+{
+  const std::vector<ParamDescriptor> radial = {
+      row(270, "Stepover Type", kParamInteger),
+      row(271, "Scallop Height", kParamDouble),
+      row(272, "Stepover Distance", kParamDoubleUnit),
+      row(273, "Stepover Percent", kParamDouble),
+      row(275, "Stepover Passes", kParamIntegerList),
+      row(323, "Stepover Variable Range", kParamTwoDoubles),
+      row(1690, "Stepover Variable Values", kParamComposite),
+      row(1760, "Step Points", kParamIntegerList),
+  };
+  const std::vector<ParamDescriptor> axial = {
+      row(7235, "Axial Stepover Count", kParamInteger),
+      row(7236, "Axial Stepover Type", kParamInteger),
+      row(7237, "Axial Stepover Teeth", kParamDouble),
+      row(7238, "Axial Stepover Percent", kParamDouble),
+      row(7245, "Axial Stepover Distance", kParamDoubleUnit),
+      row(7246, "Axial Stepover Passes", kParamIntegerList),
+      row(7247, "Axial Stepover Variable Values", kParamComposite),
+  };
+  std::vector<ParamDescriptor> feature = radial;
+  feature.insert(feature.end(), axial.begin(), axial.end());
+  PARAM_define_class_params(Vorn::Cam::FeatureOperation::ThisClassId, feature);
+  PARAM_define_class_params(Vorn::Cam::HoleDrilling::ThisClassId,
+                            {row(7462, "Depth Increment Type", kParamInteger),
+                             row(7463, "Depth Increment", kParamDoubleUnit),
+                             row(7464, "Depth Increment Passes", kParamIntegerList),
+                             row(7465, "Depth Increment Variable Values", kParamComposite),
+                             row(7466, "Depth Increment Percent", kParamDouble),
+                             row(7467, "Minimum Depth Increment", kParamDoubleUnit)});
+  std::vector<ParamDescriptor> faceCavity = radial;
+  faceCavity.push_back(row(7236, "Axial Stepover Type", kParamInteger));
+  faceCavity.push_back(row(7238, "Axial Stepover Percent", kParamDouble));
+  PARAM_define_class_params(PMOP_fc::ThisClassId, faceCavity);
+  PARAM_define_class_params(PMOP_cv::ThisClassId, faceCavity);
+  PARAM_define_class_params(
+      WEOP::ThisClassId,
+      {row(270, "Stepover Type", kParamInteger), row(272, "Stepover Distance", kParamDoubleUnit),
+       row(273, "Stepover Percent", kParamDouble), row(275, "Stepover Passes", kParamIntegerList),
+       row(1690, "Stepover Variable Values", kParamComposite)});
+  PARAM_define_class_params(TROPR::ThisClassId,
+                            {row(2810, "Rough Cut Depth Type", kParamInteger),
+                             row(2811, "Rough Cut Depth", kParamDoubleUnit),
+                             row(2812, "Rough Cut Depth Minimum", kParamDoubleUnit),
+                             row(2813, "Rough Cut Depth Maximum", kParamDoubleUnit),
+                             row(2814, "Rough Cut Levels", kParamInteger),
+                             row(2816, "Rough Cut Depth Passes", kParamIntegerList),
+                             row(1691, "Rough Cut Depth Variable Values", kParamComposite),
+                             row(2931, "Finish Cut Depth Type", kParamInteger),
+                             row(2932, "Finish Cut Depth", kParamDoubleUnit),
+                             row(2933, "Finish Passes", kParamInteger),
+                             row(2935, "Finish Cut Depth Passes", kParamIntegerList),
+                             row(1692, "Finish Cut Depth Variable Values", kParamComposite),
+                             row(3334, "Thread Cut Depth Type", kParamInteger),
+                             row(3340, "Thread Cut Depth", kParamDoubleUnit),
+                             row(3345, "Thread Cut Depth Passes", kParamIntegerList),
+                             row(1693, "Thread Cut Depth Variable Values", kParamComposite),
+                             row(3350, "Thread Remaining First", kParamDouble),
+                             row(3351, "Thread Remaining Minimum", kParamDouble),
+                             row(3352, "Thread Remaining Last", kParamDouble)});
+  std::vector<ParamDescriptor> contour = radial;
+  contour.push_back(row(1706, "Stepover Variable Minimum", kParamDoubleUnit));
+  contour.push_back(row(1707, "Stepover Variable Maximum", kParamDoubleUnit));
+  contour.push_back(row(1712, "Stepover Number", kParamInteger));
+  PARAM_define_class_params(SCOPR::ThisClassId, contour);
+}
+} // namespace Vorn::CamHost
+
+int PARAM_ask_param_indices(const PARAM* param, int capacity, int* indices)
+{
+  if (!param)
+    return 0;
+  const std::vector<int> all = param->ask_indices();
+  if (indices && capacity > 0)
+    std::copy_n(all.begin(), std::min<std::size_t>(all.size(), static_cast<std::size_t>(capacity)),
+                indices);
+  return static_cast<int>(all.size());
+}
