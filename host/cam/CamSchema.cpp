@@ -13,6 +13,7 @@
 #include "cam/Setup.h"
 #include "cam/StepOverParams.h"
 #include "cam/Subop.h"
+#include "cam/ToolPath.h"
 #include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "om/ClassRegistrant.h"
@@ -235,8 +236,7 @@ void registerAll()
   reg("NCGEOM_featr", &NCGEOM_featr::ThisClassId, 9, 0,
       {{&NCGEOM_featr::ThisClassId, &NCGEOM_featr::m_geometryTypeAttId, "m_geometryType", nullptr,
         nullptr, 901, Member<&NCGEOM_featr::m_geometryType>(), 0, TypeWord(OM::kTypeInteger), 0}},
-      "NCGEOM",
-      &OM::CreateCallbackFor<NCGEOM_featr>, &OM::SizeCallbackFor<NCGEOM_featr>);
+      "NCGEOM", &OM::CreateCallbackFor<NCGEOM_featr>, &OM::SizeCallbackFor<NCGEOM_featr>);
   reg("NCMCT", &NCMCT::ThisClassId, 10, 0, {}, "NCGRP", &OM::CreateCallbackFor<NCMCT>,
       &OM::SizeCallbackFor<NCMCT>);
   reg("CUTTER", &CUTTER::ThisClassId, 11, 0,
@@ -378,12 +378,14 @@ void RegisterCamClasses()
     Vorn::Cam::RegisterNcmClasses();
     Vorn::Cam::RegisterSubopClasses();
     RegisterStepOverClasses();
+    RegisterToolPathClasses();
     defineParameterTables();
     DefineAddOnParameters();
     DefineCutLevelParameters();
     Vorn::Cam::DefineNcmParameters();
     Vorn::Cam::DefineSubopParameters();
     DefineStepOverParameters();
+    DefineToolPathParameters();
     return true;
   }();
   (void)done;

@@ -32,6 +32,9 @@ public:
 
   const Vorn::UString& ask_event_name() const { return m_eventName; }
   int                  ask_entity_type() const override { return 103; }
+  // The kind of event on a tool path: 100 motion, 627 canned-cycle start, 628 cycle end, 200 a
+  // user-defined event or marker.
+  virtual int ask_event_type() const { return 200; }
 
   Vorn::UString m_eventName;
 };

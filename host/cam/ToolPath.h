@@ -1,0 +1,137 @@
+#pragma once
+// Tool paths: the events an operation outputs, in a path container (PATH_entity). Motion events
+// (type 100, PATH_motion) carry a motion record: end point, tool axis, arc axis and centre, arc
+// radius, shape kind (1 and 2 arcs of opposite sense, 5 and 6 helices, anything else straight)
+// and helix turns, in part units; their motion type is 1 rapid, 2 feed, 14 cycle motion (a hole
+// position a canned cycle machines). A canned-cycle start (627, CycleCannedStartEvent) holds the
+// cycle's name, depth, clearance and peck step and expands a cycle motion into the moves it stands
+// for (GetExpandedPath); a cycle end (628) closes it.
+//
+// An operation's path (parameter 7610) is available while the operation's parameters are those
+// it was made with: any parameter change makes it unavailable until it is generated again (or
+// given again through OPR_set_tool_path, the path service of the classes the host does not
+// generate). Hole drilling generates its path from its in-process features, each asked for its
+// hole (IHoleGeometrySource, answered through GetInterfaceByTypeInfo): for each hole in order, a
+// rapid to the clearance point above it (clearance 7611 along the hole's axis), the cycle motion
+// at the hole's top, all between the cycle's start and end events. Paths are saved with the part.
+
+#include "cam/PathEntity.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class OPR;
+
+struct PATH_motion_record_s
+{
+  std::array<double, 3> end{};
+  std::array<double, 3> toolAxis{0.0, 0.0, 1.0};
+  std::array<double, 3> arcAxis{};
+  std::array<double, 3> arcCentre{};
+  double                radius = 0.0;
+  int                   kind   = 0;
+  double                turns  = 0.0;
+};
+
+class PATH_motion : public PATH_event
+{
+public:
+  static constexpr const char* kClassName = "PATH_motion";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_motionTypeAttId, m_valuesAttId, m_kindAttId;
+
+  int                  ask_event_type() const override { return 100; }
+  int                  ask_motion_type() const { return m_motionType; }
+  PATH_motion_record_s ask_record() const;
+
+  int                   m_motionType = 1;
+  Vorn::OM::Vla<double> m_values; // end, tool axis, arc axis, arc centre, radius, turns
+  int                   m_kind = 0;
+};
+
+class IMotionPath
+{
+public:
+  virtual ~IMotionPath()                                                            = default;
+  virtual void                        AddMotion(const PATH_motion_record_s& motion) = 0;
+  virtual int                         AskCount() const                              = 0;
+  virtual const PATH_motion_record_s& AskMotion(int index) const                    = 0;
+};
+
+class MotionPathFactory
+{
+public:
+  static std::unique_ptr<IMotionPath> MakeBufferedPath();
+};
+
+class CycleCannedStartEvent : public PATH_event
+{
+public:
+  static constexpr const char* kClassName = "CycleCannedStartEvent";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_depthAttId, m_clearanceAttId, m_stepAttId;
+
+  int ask_event_type() const override { return 627; }
+  // The moves of the cycle at a hole whose top is position and whose axis (out of the material)
+  // is direction: rapid to the clearance point, feed down to the depth (in pecks of the step,
+  // each back to the clearance point, when the step is positive), rapid back; appended to out.
+  // False, nothing appended, for a zero direction or null out.
+  bool GetExpandedPath(const double position[3], const double direction[3], IMotionPath* out) const;
+
+  double m_depth = 0.0, m_clearance = 0.0, m_step = 0.0;
+};
+
+class CycleEndEvent : public PATH_event
+{
+public:
+  static constexpr const char* kClassName = "CycleEndEvent";
+  static int                   ThisClassId;
+  int                          ask_event_type() const override { return 628; }
+};
+
+class IEventVisitor
+{
+public:
+  virtual ~IEventVisitor()             = default;
+  virtual int Visit(PATH_event* event) = 0;
+};
+// Visits the path's events from the first to the last.
+void PATH_visit_events(PATH_entity* path, IEventVisitor& visitor);
+
+// The motion record of a motion event; false for any other event.
+bool PATH_entity_event_to_cevent(const PATH_event* event, PATH_motion_record_s* motion);
+// Position and direction (tool axis) of the first and the last motion; false for a path without.
+bool PATH_ask_first_position(const PATH_entity* path, double position[3], double direction[3]);
+bool PATH_ask_last_position(const PATH_entity* path, double position[3], double direction[3]);
+
+namespace Vorn::CamHost
+{
+inline constexpr int kParamToolPath  = 7610;
+inline constexpr int kParamClearance = 7611;
+
+// What a hole-drilling operation's in-process feature tells about its hole: the top point, the
+// axis out of the material and the depth, in part units. False when it has no hole now.
+class IHoleGeometrySource
+{
+public:
+  virtual bool GenerateHoleGeometry(double top[3], double axis[3], double* depth) = 0;
+
+protected:
+  IHoleGeometrySource()          = default;
+  virtual ~IHoleGeometrySource() = default;
+};
+
+void RegisterToolPathClasses();
+void DefineToolPathParameters();
+} // namespace Vorn::CamHost
+
+PATH_entity* OPR_ask_tool_path(const OPR* operation); // null when none
+bool         OPR_ask_tool_path_available(const OPR* operation);
+// Gives the operation a path (the path service); the old one is deleted. False for null.
+bool OPR_set_tool_path(OPR* operation, PATH_entity* path);
+// Generates a hole-drilling operation's path (false, path unchanged, for another class or when no
+// in-process feature gives a hole).
+bool OPR_generate_tool_path(OPR* operation);
+// The operation's available path as motions, cycles expanded; null when it has none available.
+std::unique_ptr<IMotionPath> OPR_expand_path(const OPR* operation);
