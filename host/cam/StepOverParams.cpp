@@ -2,28 +2,51 @@
 
 #include "cam/CamSchema.h"
 #include "om/ClassRegistrant.h"
+#include "om/Member.h"
+#include "om/ObjectStore.h"
+#include "om/Undo.h"
 
 #include <algorithm>
 #include <memory>
 
-int Vorn::Cam::CylinderMilling::ThisClassId = 0;
-int Vorn::Cam::ThreadMilling::ThisClassId   = 0;
-int SCOPR::ThisClassId                      = 0;
-int TROPR_rough::ThisClassId                = 0;
-int TROPR_finish::ThisClassId               = 0;
-int TROPR_thread::ThisClassId               = 0;
+int                   Vorn::Cam::CylinderMilling::ThisClassId = 0;
+int                   Vorn::Cam::ThreadMilling::ThisClassId   = 0;
+int                   SCOPR::ThisClassId                      = 0;
+int                   SCOPR_drive_method::ThisClassId         = 0;
+Vorn::OM::AttributeId SCOPR::m_driveMethodAttId;
+
+SCOPR_drive_method* SCOPR::ask_drive_method(bool create)
+{
+  auto* drive = Vorn::OM::TagToTypedPointer<SCOPR_drive_method>(m_driveMethod);
+  if (drive || !create)
+    return drive;
+  drive = dynamic_cast<SCOPR_drive_method*>(
+      PARAM_create(SCOPR_drive_method::ThisClassId, Vorn::UString("DRIVE_METHOD")));
+  drive->init_object(Tag());
+  OM__log(this);
+  m_driveMethod = drive->Tag();
+  return drive;
+}
+int TROPR_rough::ThisClassId  = 0;
+int TROPR_finish::ThisClassId = 0;
+int TROPR_thread::ThisClassId = 0;
 
 namespace Vorn::CamHost
 {
 namespace
 {
 void reg(const char* name, int* classId, std::uint32_t number, const char* parent,
-         OM::CreateCallback create, OM::SizeCallback size)
+         OM::CreateCallback create, OM::SizeCallback size,
+         const std::vector<OM::AttributeDescription>& rows = {})
 {
-  static std::vector<std::unique_ptr<OM::ClassRegistrant>> registrants;
+  static std::vector<std::unique_ptr<OM::ClassRegistrant>>  registrants;
+  static std::vector<std::vector<OM::AttributeDescription>> keep;
+  keep.push_back(rows);
   registrants.push_back(std::make_unique<OM::ClassRegistrant>(
-      name, 0, nullptr, classId, number, 0, nullptr, 0, nullptr, parent, kCamSchema, 0, nullptr,
-      kCamSchemaVersion, create, size, nullptr, OM::kEmptyLayoutChecksum));
+      name, 0, nullptr, classId, number, 0, nullptr, static_cast<int>(keep.back().size()),
+      keep.back().empty() ? nullptr : keep.back().data(), parent, kCamSchema, 0, nullptr,
+      kCamSchemaVersion, create, size, nullptr,
+      rows.empty() ? OM::kEmptyLayoutChecksum : 0x43414d00u + number));
 }
 
 ParamDescriptor row(int index, const char* name, int type)
@@ -45,7 +68,12 @@ void RegisterStepOverClasses()
   reg("Vorn::Cam::ThreadMilling", &ThreadMilling::ThisClassId, 231, "Vorn::Cam::FeatureOperation",
       &OM::CreateCallbackFor<ThreadMilling>, &OM::SizeCallbackFor<ThreadMilling>);
   reg("SCOPR", &SCOPR::ThisClassId, 232, "OPR", &OM::CreateCallbackFor<SCOPR>,
-      &OM::SizeCallbackFor<SCOPR>);
+      &OM::SizeCallbackFor<SCOPR>,
+      {{&SCOPR::ThisClassId, &SCOPR::m_driveMethodAttId, "m_driveMethod", nullptr,
+        SCOPR_drive_method::kClassName, 2321, OM::Member<&SCOPR::m_driveMethod>(),
+        OM::kAttOwnedSubObject, OM::TypeWord(OM::kTypeReference), OM::kRefWordReference}});
+  reg(SCOPR_drive_method::kClassName, &SCOPR_drive_method::ThisClassId, 236, "PARAM",
+      &OM::CreateCallbackFor<SCOPR_drive_method>, &OM::SizeCallbackFor<SCOPR_drive_method>);
   reg("TROPR_rough", &TROPR_rough::ThisClassId, 233, "TROPR", &OM::CreateCallbackFor<TROPR_rough>,
       &OM::SizeCallbackFor<TROPR_rough>);
   reg("TROPR_finish", &TROPR_finish::ThisClassId, 234, "TROPR",
@@ -120,6 +148,7 @@ void DefineStepOverParameters()
   contour.push_back(row(1707, "Stepover Variable Maximum", kParamDoubleUnit));
   contour.push_back(row(1712, "Stepover Number", kParamInteger));
   PARAM_define_class_params(SCOPR::ThisClassId, contour);
+  PARAM_define_class_params(SCOPR_drive_method::ThisClassId, contour);
 }
 } // namespace Vorn::CamHost
 

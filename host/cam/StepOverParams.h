@@ -31,11 +31,27 @@ public:
 };
 } // namespace Vorn::Cam
 
+// A surface-contouring operation keeps its step-over in its drive method, a secondary parameter
+// object it owns (270 type, 271 scallop, 272 distance with unit, 273 percent, 1706/1707 variable
+// range, 1712 number of passes).
+class SCOPR_drive_method : public PARAM
+{
+public:
+  static constexpr const char* kClassName = "SCOPR_drive_method";
+  static int                   ThisClassId;
+};
+
 class SCOPR : public OPR
 {
 public:
-  static int ThisClassId;
-  int        ask_entity_subtype() const override { return 90; }
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_driveMethodAttId;
+  int                          ask_entity_subtype() const override { return 90; }
+
+  // The drive method; null when it has none and create is false.
+  SCOPR_drive_method* ask_drive_method(bool create);
+
+  tag_t m_driveMethod = NULL_TAG;
 };
 class TROPR_rough : public TROPR
 {

@@ -1,8 +1,11 @@
 // Step-over parameters: each index on the operation classes that carry it, with the type code its
 // writer uses; a value of another kind and an index the class lacks are refused; the bounded
-// index list.
+// index list; a surface contour's drive method.
 #include "CamTestSession.h"
+#include "part/PartFile.h"
+
 #include "cam/StepOverParams.h"
+#include <filesystem>
 
 using namespace Vorn;
 using namespace Vorn::CamHost;
@@ -127,4 +130,28 @@ TEST_F(StepOverParamsTest, TheIndexListAnswersItsCountAndFillsNoMoreThanTheBuffe
   EXPECT_EQ(buffer[4], -1) << "nothing past the capacity";
   EXPECT_EQ(PARAM_ask_param_indices(op, 0, nullptr), static_cast<int>(all.size()));
   EXPECT_EQ(PARAM_ask_param_indices(nullptr, 5, buffer), 0);
+}
+
+TEST_F(StepOverParamsTest, ASurfaceContourKeepsItsStepOverInItsDriveMethod)
+{
+  auto* contour = dynamic_cast<SCOPR*>(PARAM_create(SCOPR::ThisClassId, "CONTOUR"));
+  ASSERT_NE(contour, nullptr);
+  EXPECT_EQ(contour->ask_drive_method(false), nullptr);
+  SCOPR_drive_method* drive = contour->ask_drive_method(true);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(contour->ask_drive_method(true), drive) << "made once";
+  ASSERT_TRUE(drive->set_int_value(270, 1));
+  ASSERT_TRUE(drive->set_double_value(272, 0.8));
+  EXPECT_FALSE(drive->set_double_value(270, 1.0)) << "the type is an integer";
+
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "scopr.prt";
+  PartFile::Save(m_part, path.string());
+  OM::ResetSessionForTesting();
+  const tag_t part  = PartFile::Load(path.string());
+  const auto  found = PART_cycle_objects(part, SCOPR::ThisClassId);
+  ASSERT_EQ(found.size(), 1u);
+  SCOPR_drive_method* loaded = OM::TagToTypedPointer<SCOPR>(found[0])->ask_drive_method(false);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->ask_int_value(270), 1);
+  EXPECT_DOUBLE_EQ(loaded->ask_double_value(272), 0.8);
 }
