@@ -1,8 +1,8 @@
 // camhost find PART.prt|FILE.step|FILE.brep [--ratio R]: the holes and bosses of every solid body,
 // one line per feature: its class, where it opens and the direction into the material, its sizes
 // under their record attribute names and its face count. A part lists in its own units; the
-// bodies of a STEP or BREP file in millimetres. --ratio makes blind bores shallower than R
-// diameters round pockets.
+// bodies of a STEP file in the file's (inches or millimetres), those of a BREP file in millimetres.
+// --ratio makes blind bores shallower than R diameters round pockets.
 #include "Commands.h"
 
 #include "fbm/RoundFeatureFinder.h"
@@ -63,10 +63,20 @@ int RunFind(Session& session, const std::vector<std::string>& args)
       PART_ask_ov_scale_factors(part, &kernelToPart, &partToKernel);
       unit = PART_ask_units(part) == 1 ? "inch" : "mm";
     }
-    else if (Kernel::ImportBodies(file, bodies) != 0)
+    else
     {
-      std::fprintf(session.err, "camhost: %s\n", lastKernelError().c_str());
-      return 1;
+      // A file made in inches lists in inches, as a part of that unit would.
+      Kernel::ImportFileUnit fileUnit = Kernel::ImportFileUnit::Millimetre;
+      if (Kernel::ImportBodies(file, bodies, &fileUnit) != 0)
+      {
+        std::fprintf(session.err, "camhost: %s\n", lastKernelError().c_str());
+        return 1;
+      }
+      if (fileUnit == Kernel::ImportFileUnit::Inch)
+      {
+        kernelToPart = 1.0 / 0.0254;
+        unit         = "inch";
+      }
     }
     std::size_t total = 0, searched = 0;
     for (std::size_t b = 0; b < bodies.size(); ++b)

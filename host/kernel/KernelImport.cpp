@@ -25,6 +25,8 @@
 #include <StepRepr_DefinitionalRepresentation.hxx>
 #include <StepRepr_RepresentationItem.hxx>
 #include <StepShape_ShapeRepresentation.hxx>
+#include <TColStd_SequenceOfAsciiString.hxx>
+#include <TCollection_AsciiString.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TopExp_Explorer.hxx>
 #include <XSControl_WorkSession.hxx>
@@ -408,8 +410,9 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
   }
 }
 
-TopoDS_Shape readShape(const std::string& path)
+TopoDS_Shape readShape(const std::string& path, ImportFileUnit& fileUnit)
 {
+  fileUnit = ImportFileUnit::Millimetre;
   if (!std::filesystem::is_regular_file(path))
     Fail(QB_ERROR_bad_argument, "no such file: " + path);
   const std::string ext = extensionOf(path);
@@ -436,6 +439,15 @@ TopoDS_Shape readShape(const std::string& path)
            "not a readable STEP file: " + path + because(log, "it cannot be read as STEP"));
     }
     refuseFailedShapeEntities(reader, path);
+    TColStd_SequenceOfAsciiString lengths, angles, solidAngles;
+    reader.FileUnits(lengths, angles, solidAngles);
+    for (int i = 1; i <= lengths.Length(); ++i)
+    {
+      TCollection_AsciiString name = lengths.Value(i);
+      name.UpperCase();
+      if (name.Search("INCH") > 0)
+        fileUnit = ImportFileUnit::Inch;
+    }
     reader.TransferRoots();
     shape = reader.OneShape();
     if (shape.IsNull())
@@ -469,10 +481,18 @@ TopoDS_Shape readShape(const std::string& path)
 
 int ImportBodies(const std::string& path, std::vector<tag_t>& bodies)
 {
+  return ImportBodies(path, bodies, nullptr);
+}
+
+int ImportBodies(const std::string& path, std::vector<tag_t>& bodies, ImportFileUnit* fileUnit)
+{
   return Guard("ImportBodies",
                [&]
                {
-                 const TopoDS_Shape        shape = readShape(path);
+                 ImportFileUnit     unit  = ImportFileUnit::Millimetre;
+                 const TopoDS_Shape shape = readShape(path, unit);
+                 if (fileUnit)
+                   *fileUnit = unit;
                  std::vector<TopoDS_Shape> pieces;
                  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next())
                    pieces.push_back(it.Current());

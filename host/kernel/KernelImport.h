@@ -17,4 +17,13 @@ namespace Vorn::Kernel
 // (QB_ERROR_bad_argument for an unknown extension, QB_ERROR_bad_text for a file that cannot be
 // read); nothing is created on failure.
 int ImportBodies(const std::string& path, std::vector<tag_t>& bodies);
+
+// The length unit the file was written in: inch for a STEP file whose lengths are in inches,
+// millimetre otherwise (BREP text is in metres, which no part uses as its unit).
+enum class ImportFileUnit
+{
+  Millimetre,
+  Inch,
+};
+int ImportBodies(const std::string& path, std::vector<tag_t>& bodies, ImportFileUnit* fileUnit);
 } // namespace Vorn::Kernel

@@ -596,6 +596,21 @@ TEST(Camhost, FindListsTheHolesOfAPartFileWithTheirSizes)
   EXPECT_EQ(runCamhost({"find", path, "--ratio", "x"}).exitCode, 2);
 }
 
+// A STEP file made in inches lists its holes in inches: the counterbored sets of the inch test
+// part made in another CAD system.
+TEST(Camhost, FindListsAnInchStepFileInInches)
+{
+  const std::filesystem::path part = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                     "shared" / "parts" / "nist_ftc_06_asme1_rd.stp";
+  if (!std::filesystem::exists(part))
+    GTEST_SKIP() << "shared parts folder absent: " << part;
+  const ProcessRun run = runCamhost({"find", part.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("features (inch)"), std::string::npos) << run.out;
+  for (const char* sizes : {"DIAMETER_1=0.625 DIAMETER_2=0.415", "DEPTH_1=0.5 DEPTH_2=1.25"})
+    EXPECT_NE(run.out.find(sizes), std::string::npos) << sizes << " in\n" << run.out;
+}
+
 // A part file with a page of random bytes in its middle: every command that reads the part, info
 // included (it used to list the intact tables and succeed), ends with the same "damaged" message.
 TEST(Camhost, EveryCommandThatReadsADamagedPartSaysSoAlike)
