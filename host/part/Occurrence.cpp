@@ -3,7 +3,10 @@
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Store.h"
+#include "om/Update.h"
+#include "part/Csystem.h"
 #include "part/Part.h"
+#include "part/Xform.h"
 #include "sys/Error.h"
 
 #include <cmath>
@@ -130,6 +133,25 @@ int OCC_entity_occurrence::ask_entity_subtype() const
   return prototype ? prototype->ask_entity_subtype() : 0;
 }
 
+void OCC_entity_occurrence::notify_on_update(MethodicObject* object, const AttributeId& attribute,
+                                             MethodicObject* other, const ChangedFlags& flags,
+                                             bool* pass)
+{
+  CSO::notify_on_update(object, attribute, other, flags, pass);
+  if (attribute == m_prototypeAttId && pass)
+    *pass = true;
+}
+
+void OCC_entity_occurrence::on_reference_deleted(MethodicObject*          object,
+                                                 const AttributeId&       attribute,
+                                                 MethodicObject*          deleted,
+                                                 OM_deleted_ref_action_t* action)
+{
+  CSO::on_reference_deleted(object, attribute, deleted, action);
+  if ((attribute == m_prototypeAttId || attribute == m_partOccurrenceAttId) && action)
+    *action = OM_deleted_ref_delete_referrer;
+}
+
 tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform)
 {
   if (!as<PART_part>(assembly) || !as<PART_part>(component))
@@ -224,6 +246,65 @@ OCC_transform_t OCC_ask_transform_of_occurrence(tag_t occurrence)
                                         ? OCC_ask_part_occurrence(occurrence)
                                         : NULL_TAG);
   return p ? fromArray(p->m_transform) : OCC_transform_t();
+}
+
+namespace
+{
+struct CopyIntoOccurrence
+{
+  tag_t partOccurrence;
+};
+
+bool mapParentToOccurrence(tag_t parent, void* clientData, tag_t* match)
+{
+  const auto* context = static_cast<const CopyIntoOccurrence*>(clientData);
+  *match              = OCC_find_occurrence(context->partOccurrence, parent);
+  return *match != NULL_TAG;
+}
+
+void moveXform(tag_t xform, const OCC_transform_t& t)
+{
+  const Math::Point3  point = XFORM_ask_point(xform);
+  const Math::Vector3 x = XFORM_ask_x_direction(xform), y = XFORM_ask_y_direction(xform);
+  double              p[3], dx[3], dy[3];
+  apply(t, point.Data(), p, true);
+  apply(t, x.Data(), dx, false);
+  apply(t, y.Data(), dy, false);
+  XFORM_set_point(xform, Math::Point3(p));
+  XFORM_set_xy_directions(xform, Math::Vector3(dx), Math::Vector3(dy));
+}
+} // namespace
+
+tag_t PARAM_copy_smart_object(tag_t so, tag_t partOccurrence)
+{
+  if (!as<OCC_part_occurrence>(partOccurrence) || !as<SmartObject>(so))
+    return NULL_TAG;
+  const OCC_transform_t                transform = OCC_ask_transform_of_occurrence(partOccurrence);
+  Part::Context::CoreContextStateSaver saver;
+  Part::Context::SetWorkPart(PART_ask_part_of_object(partOccurrence));
+  CopyIntoOccurrence context{partOccurrence};
+  const tag_t        copy = PARAM_copy_smart_object_with_cb(so, &mapParentToOccurrence, &context);
+  try
+  {
+    if (auto* csys = as<CSYSTEM>(copy))
+    {
+      auto* parms = dynamic_cast<CSYSTEM_xform_parms*>(csys->GetParms());
+      if (parms && parms->GetXform() != NULL_TAG)
+      {
+        moveXform(parms->GetXform(), transform);
+        csys->SetParms(parms);
+      }
+    }
+    else if (as<XFORM>(copy))
+      moveXform(copy, transform);
+  }
+  catch (...)
+  {
+    if (Object* made = TAG_ask_pointer_of_tag(copy))
+      OM_delete_object(made);
+    throw;
+  }
+  return copy;
 }
 
 void OCC_transform_point(tag_t occurrence, const double in[3], double out[3])

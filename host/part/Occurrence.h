@@ -48,6 +48,16 @@ public:
   // kernel tag: the kernel's queries still answer nothing for it.
   int ask_entity_type() const override;
   int ask_entity_subtype() const override;
+
+  // A change of the prototype is a change of its occurrence: the referrers of the occurrence hear
+  // of it. An occurrence whose prototype or part occurrence is deleted goes with it.
+  void notify_on_update(Vorn::OM::MethodicObject* object, const Vorn::OM::AttributeId& attribute,
+                        Vorn::OM::MethodicObject* other, const Vorn::OM::ChangedFlags& flags,
+                        bool* pass) override;
+  void on_reference_deleted(Vorn::OM::MethodicObject*    object,
+                            const Vorn::OM::AttributeId& attribute,
+                            Vorn::OM::MethodicObject*    deleted,
+                            OM_deleted_ref_action_t*     action) override;
 };
 
 // A part occurrence of the component in the assembly; raises Part::kErrorNotAPart for non-parts.
@@ -71,6 +81,14 @@ void OCC_set_part_occ_suppressed(tag_t partOccurrence, bool suppressed);
 bool OCC_is_part_occ_suppressed(tag_t partOccurrence);
 // Identity for anything that is not an occurrence.
 OCC_transform_t OCC_ask_transform_of_occurrence(tag_t occurrence);
+
+// A copy of the smart object of a component, made in the assembly of the part occurrence and
+// carried into it: parents that are smart objects are copied the same way, any other parent is
+// replaced by its occurrence in the part occurrence, and the copied transforms (and coordinate
+// systems built on them) are moved by the occurrence's transform. NULL_TAG, with nothing left
+// made, when the tag is no smart object, the part occurrence is none, or a parent has no
+// occurrence there.
+tag_t PARAM_copy_smart_object(tag_t so, tag_t partOccurrence);
 
 void OCC_transform_point(tag_t occurrence, const double in[3], double out[3]);
 void OCC_untransform_point(tag_t occurrence, const double in[3], double out[3]);

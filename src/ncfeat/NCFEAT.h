@@ -400,6 +400,8 @@ protected:
   bool         InferFeaturePosition(Math::Point3& point, Math::Vector3& direction);
   virtual void InitDynamicRoles();
   virtual void CreateDynamicRoles();
+  // Not valid from now on; the user is told once why.
+  void markDeleted();
 
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
@@ -413,8 +415,6 @@ private:
   // A link, the feature or the body went away: the record may no longer stand for its feature.
   void implement_on_reference_deleted(OM::MethodicObject* object, const OM::AttributeId& attribute,
                                       OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
-  // Not valid from now on; the user is told once why.
-  void markDeleted();
 
   // Loaded in-process and preview bodies stay out of sight until the record shows them.
   void implement_post_load();

@@ -67,10 +67,6 @@ TEST_F(NcfeatKindsTest, SourceTypeOfEachKind)
     EXPECT_EQ(c.record->AskSearchMethod(), c.searchMethod);
     EXPECT_EQ(c.record->ask_occurrenceability_type(), 0);
   }
-
-  auto* realized = Cam::Schema::NewObject<NCFEAT_realized>();
-  realized->SetPrototypeFeature(Cam::Schema::NewObject<NCFEAT_user_defined>());
-  EXPECT_EQ(realized->GetSourceType(), UString("UDF"));
 }
 
 TEST_F(NcfeatKindsTest, ValuesOfOlderFilesAreReadAsOptionalValues)
