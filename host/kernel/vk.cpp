@@ -3,6 +3,7 @@
 #include "kernel/EdgeConvexity.h"
 #include "kernel/OcctConvert.h"
 #include "kernel/qb.h"
+#include "part/Occurrence.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Curve2d.hxx>
@@ -597,6 +598,20 @@ tag_t ES_solid_ask_body(tag_t entity)
   if (e->cls == QB_CLASS_body)
     return entity;
   return e->cls == QB_CLASS_face || e->cls == QB_CLASS_edge ? e->owner : NULL_TAG;
+}
+
+tag_t OCC_get_body_of_face_or_edge(tag_t entity)
+{
+  if (!OCC_is_occurrence(entity))
+  {
+    const Entity* e = reg().Find(entity);
+    return e && (e->cls == QB_CLASS_face || e->cls == QB_CLASS_edge) ? e->owner : NULL_TAG;
+  }
+  const tag_t   prototype = OCC_ask_prototype_of_occ(entity);
+  const Entity* e         = reg().Find(prototype);
+  if (!e || (e->cls != QB_CLASS_face && e->cls != QB_CLASS_edge))
+    return NULL_TAG;
+  return OCC_find_occurrence(OCC_ask_part_occurrence(entity), e->owner);
 }
 
 tag_t ES_solid_ask_brevik_tag(tag_t entity)

@@ -108,6 +108,10 @@ int VK_BODY_pick_topols(const std::vector<tag_t>& bodies, const double origin[3]
 tag_t VK_ask_ptag_of_kt_eid(tag_t kernelEntity);
 // Solid entities: the body of a body, face or edge (0 otherwise), and the kernel tag.
 tag_t ES_solid_ask_body(tag_t entity);
+// The body of a face or edge, seen where the entity is: for an occurrence of a kernel face or edge
+// the occurrence of its body in the same part occurrence, for a kernel face or edge its body; 0
+// for anything else.
+tag_t OCC_get_body_of_face_or_edge(tag_t entity);
 tag_t ES_solid_ask_brevik_tag(tag_t entity);
 // Entity type 70 with its subtype for a kernel body, face or edge; false for anything else.
 bool ES_solid_ask_type_and_subtype(tag_t entity, int* type, int* subtype);

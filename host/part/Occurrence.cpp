@@ -228,6 +228,11 @@ std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly)
   return PART_cycle_objects(assembly, OCC_part_occurrence::ThisClassId);
 }
 
+tag_t OCC_ask_root_of_occ_part(tag_t part)
+{
+  return as<PART_part>(part) ? part : NULL_TAG;
+}
+
 void OCC_set_part_occ_suppressed(tag_t partOccurrence, bool suppressed)
 {
   if (auto* p = as<OCC_part_occurrence>(partOccurrence))

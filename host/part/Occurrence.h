@@ -74,6 +74,9 @@ tag_t OCC_ask_real_occurrence(tag_t entity);
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence); // entity: its prototype; part occ: component
 tag_t OCC_ask_part_occurrence(tag_t occurrence);  // of an entity occurrence; itself for a part occ
 std::vector<tag_t> OCC_ask_part_occs_of_part(tag_t assembly);
+// The root of the structure a part heads: the part itself (a part's own structure has it at its
+// top); NULL_TAG for anything that is not a part.
+tag_t OCC_ask_root_of_occ_part(tag_t part);
 // Suppression of a part occurrence: a suppressed component stays in the assembly but takes no
 // part in its work. Setting it on anything but a part occurrence does nothing; asking it of
 // anything else answers false.

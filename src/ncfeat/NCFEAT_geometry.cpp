@@ -239,14 +239,19 @@ tag_t NCFEAT::GetParentPartComponent()
             occurrences.push_back(occurrence);
       if (occurrences.size() < 2)
       {
-        // A part used at most once is its own root component.
-        component = part;
+        // A part used at most once: the root of its own structure.
+        component = OCC_ask_root_of_occ_part(part);
+        if (component == NULL_TAG)
+          component = part;
       }
       else
       {
+        // A suppressed placement takes no part in the assembly's work.
         const tag_t work = CONTEXT_ask_work_part();
         for (tag_t occurrence : occurrences)
-          if (PART_ask_part_of_object(occurrence) == work &&
+          if (OCC_ask_real_occurrence(occurrence) != NULL_TAG &&
+              !OCC_is_part_occ_suppressed(occurrence) &&
+              PART_ask_part_of_object(occurrence) == work &&
               OCC_find_occurrence(occurrence, entity) != NULL_TAG)
           {
             component = occurrence;

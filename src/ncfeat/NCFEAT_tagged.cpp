@@ -129,13 +129,14 @@ void NCFEAT_tagged::init_object(tag_t owner, const UString& type, tag_t entity, 
 tag_t NCFEAT_tagged::SolidBodyOfEntity() const
 {
   const tag_t entity = ask_feature_tag();
-  return entity == NULL_TAG ? NULL_TAG : ES_solid_ask_body(entity);
+  return entity == NULL_TAG ? NULL_TAG : OCC_get_body_of_face_or_edge(entity);
 }
 
 bool NCFEAT_tagged::AcceptsBody(tag_t body) const
 {
+  // Bodies seen through different placements of one component are different bodies.
   const tag_t own = ask_feature_body_tag();
-  return own == NULL_TAG || own == body;
+  return own == NULL_TAG || OCC_ask_real_occurrence(own) == OCC_ask_real_occurrence(body);
 }
 
 bool NCFEAT_tagged::MatchOwnEntity(tag_t otherRecord, tag_t entity, bool ofKind, tag_t* match) const

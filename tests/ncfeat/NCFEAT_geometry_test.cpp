@@ -392,6 +392,23 @@ TEST_F(NcfeatGeometryTest, ParentComponentIsTheFirstOccurrenceUnderTheWorkPartAn
   EXPECT_EQ(single->GetParentPartComponent(), m_part);
 }
 
+// A suppressed placement takes no part in the assembly's work: the record's component is the
+// placement that is left, whichever of the two is suppressed.
+TEST_F(NcfeatGeometryTest, ParentComponentSkipsASuppressedOccurrence)
+{
+  for (const int suppressed : {0, 1})
+  {
+    SCOPED_TRACE(suppressed);
+    const Vorn::Test::TwoOccurrences assembly = Vorn::Test::MakeTwoOccurrences(false);
+    OCC_set_part_occ_suppressed(assembly.occurrences[suppressed], true);
+    Part::Context::SetWorkPart(assembly.component);
+    const tag_t entity = smartObject();
+    Part::Context::SetWorkPart(assembly.assembly);
+    TestRecord* record = TestRecord::Create(assembly.component, {entity}, NULL_TAG);
+    EXPECT_EQ(record->GetParentPartComponent(), assembly.occurrences[1 - suppressed]);
+  }
+}
+
 // Without roles the record asks the recogniser to export its engine sub-geometry; when that gives
 // none, round features get their faces as "FACES_CYLINDER_1" and all others as "GEOMETRY".
 TEST_F(NcfeatGeometryTest, DynamicRolesWhenTheRecordHasNone)

@@ -19,6 +19,7 @@
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/Curves.h"
+#include "part/Occurrence.h"
 #include "part/UserAttribute.h"
 #include "part/Xform.h"
 #include "support/KernelFixtures.h"
@@ -538,6 +539,34 @@ TEST_F(TaggedRecordTest, UpdateAfterAGeometryChangeReinfersAndDropsTheBodies)
   EXPECT_EQ(record->GetStatus(), NCFEAT::kChangedAndUpdated);
   EXPECT_FALSE(record->GetIsGeometryChanged());
   Cam::VolumeCalculatorEntries::Reset();
+}
+
+// A face or edge record made on an occurrence of a component's face or edge has the occurrence of
+// the component's body in the same placement; the same body seen through the other placement, or
+// the component's own body, is another body.
+TEST_F(TaggedRecordTest, OnAnOccurrenceTheBodyIsTheBodysOccurrenceInThatPlacement)
+{
+  const Vorn::Test::TwoOccurrences assembly = Vorn::Test::MakeTwoOccurrences(false);
+  const tag_t                      body     = assembly.body.body;
+  std::vector<tag_t>               edges;
+  VK_body_ask_edges_sm(body, edges);
+  ASSERT_FALSE(edges.empty());
+  Part::Context::SetWorkPart(assembly.assembly);
+  const tag_t here = assembly.occurrences[0], there = assembly.occurrences[1];
+  NCFEAT*     records[] = {
+          NCFEAT_faceFactory::object(assembly.assembly, UString("ZQHOLE"),
+                                     OCC_find_occurrence(here, faces(body).front()), false),
+          NCFEAT_edgeFactory::object(assembly.assembly, UString("ZQEDGE"),
+                                     OCC_find_occurrence(here, edges.front()), false),
+  };
+  for (NCFEAT* record : records)
+  {
+    SCOPED_TRACE(record->GetType().str());
+    EXPECT_EQ(record->ask_feature_body_tag(), OCC_find_occurrence(here, body));
+    EXPECT_TRUE(record->HasBody(OCC_find_occurrence(here, body)));
+    EXPECT_FALSE(record->HasBody(OCC_find_occurrence(there, body)));
+    EXPECT_FALSE(record->HasBody(body));
+  }
 }
 } // namespace
 } // namespace Vorn
