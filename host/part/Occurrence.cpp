@@ -6,10 +6,15 @@
 #include "om/Update.h"
 #include "part/Csystem.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
+#include "part/PartFileSection.h"
 #include "part/Xform.h"
 #include "sys/Error.h"
+#include "sys/Log.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace Vorn;
@@ -18,10 +23,45 @@ using namespace Vorn::OM;
 int         OCC_part_occurrence::ThisClassId   = 0;
 int         OCC_entity_occurrence::ThisClassId = 0;
 AttributeId OCC_part_occurrence::m_componentAttId, OCC_part_occurrence::m_transformAttId;
+AttributeId OCC_part_occurrence::m_componentFileAttId, OCC_part_occurrence::m_suppressedAttId;
 AttributeId OCC_entity_occurrence::m_prototypeAttId, OCC_entity_occurrence::m_partOccurrenceAttId;
+AttributeId OCC_entity_occurrence::m_prototypeIndexAttId;
 
 namespace
 {
+template <class T> T* as(tag_t tag)
+{
+  return dynamic_cast<T*>(TAG_ask_pointer_of_tag(tag));
+}
+
+void refreshStoredPlaces(tag_t part)
+{
+  std::map<tag_t, std::vector<tag_t>> objectsOfComponent;
+  for (tag_t t : PART_cycle_objects(part, OCC_part_occurrence::ThisClassId))
+  {
+    auto* occ = as<OCC_part_occurrence>(t);
+    if (occ->m_component == NULL_TAG)
+      continue; // not found again since the load: it keeps what it stored
+    const std::string file = PART_ask_filename_of_part(occ->m_component);
+    if (file.empty())
+      ERROR_RAISE(Part::kErrorWrite, "the component of an occurrence has no file name");
+    SetAttributeValue(occ, OCC_part_occurrence::m_componentFileAttId, Value{{Scalar(file)}});
+  }
+  for (tag_t t : PART_cycle_objects(part, OCC_entity_occurrence::ThisClassId))
+  {
+    auto*       occ     = as<OCC_entity_occurrence>(t);
+    const auto* partOcc = as<OCC_part_occurrence>(occ->m_partOccurrence);
+    if (!partOcc || occ->m_prototype == NULL_TAG || partOcc->m_component == NULL_TAG)
+      continue;
+    auto [it, made] = objectsOfComponent.try_emplace(partOcc->m_component);
+    if (made)
+      it->second = PART_cycle_objects(partOcc->m_component);
+    const auto found = std::find(it->second.begin(), it->second.end(), occ->m_prototype);
+    const int index = found == it->second.end() ? -1 : static_cast<int>(found - it->second.begin());
+    SetAttributeValue(occ, OCC_entity_occurrence::m_prototypeIndexAttId, Value{{Scalar(index)}});
+  }
+}
+
 void registerClasses()
 {
   static const AttributeDescription kPartOccRows[] = {
@@ -29,8 +69,14 @@ void registerClasses()
        nullptr, "PART_part", 0x80000010u, Member<&OCC_part_occurrence::m_component>(),
        kAttTransient, TypeWord(kTypeTag), kRefWordReference},
       {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_transformAttId, "m_transform",
-       nullptr, nullptr, 0x80000011u, Member<&OCC_part_occurrence::m_transform>(), kAttTransient,
+       nullptr, nullptr, 0x80000011u, Member<&OCC_part_occurrence::m_transform>(), 0x0,
        TypeWord(kTypeDouble, 12), 0},
+      {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_componentFileAttId,
+       "m_componentFile", nullptr, nullptr, 0x80000014u,
+       Member<&OCC_part_occurrence::m_componentFile>(), 0x0, TypeWord(kTypeText), 0},
+      {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_suppressedAttId, "m_suppressed",
+       nullptr, nullptr, 0x80000015u, Member<&OCC_part_occurrence::m_suppressed>(), 0x0,
+       TypeWord(kTypeLogical), 0},
   };
   static const AttributeDescription kEntityOccRows[] = {
       {&OCC_entity_occurrence::ThisClassId, &OCC_entity_occurrence::m_prototypeAttId, "m_prototype",
@@ -38,25 +84,82 @@ void registerClasses()
        TypeWord(kTypeTag), kRefWordReference},
       {&OCC_entity_occurrence::ThisClassId, &OCC_entity_occurrence::m_partOccurrenceAttId,
        "m_partOccurrence", nullptr, "OCC_part_occurrence", 0x80000013u,
-       Member<&OCC_entity_occurrence::m_partOccurrence>(), kAttTransient, TypeWord(kTypeTag),
+       Member<&OCC_entity_occurrence::m_partOccurrence>(), 0x0, TypeWord(kTypeTag),
        kRefWordReference},
+      {&OCC_entity_occurrence::ThisClassId, &OCC_entity_occurrence::m_prototypeIndexAttId,
+       "m_prototypeIndex", nullptr, nullptr, 0x80000016u,
+       Member<&OCC_entity_occurrence::m_prototypeIndex>(), 0x0, TypeWord(kTypeInteger), 0},
   };
   static const auto partOcc = std::make_unique<ClassRegistrant>(
-      "OCC_part_occurrence", 0, nullptr, &OCC_part_occurrence::ThisClassId, 0x80000001u,
-      kClassTransient, nullptr, 2, kPartOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
+      "OCC_part_occurrence", 0, nullptr, &OCC_part_occurrence::ThisClassId, 0x80000001u, 0x0,
+      nullptr, 4, kPartOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
       &CreateCallbackFor<OCC_part_occurrence>, &SizeCallbackFor<OCC_part_occurrence>, nullptr, 0);
   static const auto entityOcc = std::make_unique<ClassRegistrant>(
-      "OCC_entity_occurrence", 0, nullptr, &OCC_entity_occurrence::ThisClassId, 0x80000002u,
-      kClassTransient, nullptr, 2, kEntityOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
+      "OCC_entity_occurrence", 0, nullptr, &OCC_entity_occurrence::ThisClassId, 0x80000002u, 0x0,
+      nullptr, 3, kEntityOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
       &CreateCallbackFor<OCC_entity_occurrence>, &SizeCallbackFor<OCC_entity_occurrence>, nullptr,
       0);
+  // Before the assembly is saved, each occurrence writes where its component and prototype are
+  // found again; the section itself holds nothing.
+  PartFile::RegisterSection(
+      "occurrences",
+      [](tag_t part)
+      {
+        refreshStoredPlaces(part);
+        return std::vector<PartFile::SectionRow>{};
+      },
+      [](tag_t, const std::vector<PartFile::SectionRow>&) {});
 }
 
 [[maybe_unused]] const bool kRegistered = (registerClasses(), true);
 
-template <class T> T* as(tag_t tag)
+// The component of a part occurrence: after a load, the loaded part of the stored file name, or
+// the file loaded partially now. A component that cannot be loaded is not tried again.
+tag_t componentOf(OCC_part_occurrence* occ)
 {
-  return dynamic_cast<T*>(TAG_ask_pointer_of_tag(tag));
+  if (!occ)
+    return NULL_TAG;
+  if (occ->m_component != NULL_TAG || occ->m_componentFile.empty() || occ->m_componentUnavailable)
+    return occ->m_component;
+  tag_t component = NULL_TAG;
+  for (tag_t part : PART_cycle_parts_in_world())
+    if (PART_ask_filename_of_part(part) == occ->m_componentFile)
+      component = part;
+  if (component == NULL_TAG)
+  {
+    try
+    {
+      Part::Context::CoreContextStateSaver saver;
+      PartFile::LoadOptions                options;
+      options.partial = true;
+      component       = PartFile::Load(occ->m_componentFile, options);
+    }
+    catch (const Error::Exception& e)
+    {
+      occ->m_componentUnavailable = true;
+      ERROR_note("component %s of an occurrence cannot be loaded: %s", occ->m_componentFile.c_str(),
+                 e.message().c_str());
+      return NULL_TAG;
+    }
+  }
+  SetReferencedObject(occ, OCC_part_occurrence::m_componentAttId, component);
+  return component;
+}
+
+// The prototype of an entity occurrence, found again by its place among the component's objects.
+tag_t prototypeOf(OCC_entity_occurrence* occ)
+{
+  if (!occ || occ->m_prototype != NULL_TAG || occ->m_prototypeIndex < 0)
+    return occ ? occ->m_prototype : NULL_TAG;
+  const tag_t component = componentOf(as<OCC_part_occurrence>(occ->m_partOccurrence));
+  if (component == NULL_TAG)
+    return NULL_TAG;
+  const std::vector<tag_t> objects = PART_cycle_objects(component);
+  if (static_cast<std::size_t>(occ->m_prototypeIndex) >= objects.size())
+    return NULL_TAG;
+  SetReferencedObject(occ, OCC_entity_occurrence::m_prototypeAttId,
+                      objects[static_cast<std::size_t>(occ->m_prototypeIndex)]);
+  return occ->m_prototype;
 }
 
 Object* createIn(tag_t part, int classId)
@@ -159,6 +262,8 @@ tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_tran
   auto* occ =
       static_cast<OCC_part_occurrence*>(createIn(assembly, OCC_part_occurrence::ThisClassId));
   SetReferencedObject(occ, OCC_part_occurrence::m_componentAttId, component);
+  SetAttributeValue(occ, OCC_part_occurrence::m_componentFileAttId,
+                    Value{{Scalar(PART_ask_filename_of_part(component))}});
   std::array<double, 12> a{};
   for (int r = 0; r < 3; ++r)
   {
@@ -183,8 +288,13 @@ tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype)
   // Asked through the object model: an entity whose object is made on first need (a kernel face)
   // has no part until then.
   Object* proto = partOcc && prototype != NULL_TAG ? OM_ask_object_of_tag(prototype) : nullptr;
-  if (!proto || PART_ask_part_of_object(prototype) != partOcc->m_component)
+  if (!proto || PART_ask_part_of_object(prototype) != componentOf(partOcc))
     return NULL_TAG;
+  // Occurrences loaded with the assembly find their prototypes again first.
+  for (tag_t t : PART_cycle_objects(PART_ask_part_of_object(partOccurrence),
+                                    OCC_entity_occurrence::ThisClassId))
+    if (auto* occ = as<OCC_entity_occurrence>(t); occ->m_partOccurrence == partOccurrence)
+      prototypeOf(occ);
   for (const Referrer& r : OM_ask_referencing_objects(proto))
     if (auto* occ = dynamic_cast<OCC_entity_occurrence*>(r.object))
       if (occ->m_partOccurrence == partOccurrence &&
@@ -210,9 +320,9 @@ tag_t OCC_ask_real_occurrence(tag_t entity)
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
 {
   if (auto* e = as<OCC_entity_occurrence>(occurrence))
-    return e->m_prototype;
+    return prototypeOf(e);
   if (auto* p = as<OCC_part_occurrence>(occurrence))
-    return p->m_component;
+    return componentOf(p);
   return NULL_TAG;
 }
 
@@ -236,7 +346,7 @@ tag_t OCC_ask_root_of_occ_part(tag_t part)
 void OCC_set_part_occ_suppressed(tag_t partOccurrence, bool suppressed)
 {
   if (auto* p = as<OCC_part_occurrence>(partOccurrence))
-    p->m_suppressed = suppressed;
+    SetAttributeValue(p, OCC_part_occurrence::m_suppressedAttId, Value{{Scalar(suppressed)}});
 }
 
 bool OCC_is_part_occ_suppressed(tag_t partOccurrence)

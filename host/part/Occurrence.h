@@ -8,13 +8,19 @@
 // they are (a component in other units than the assembly is not scaled). Directions are rotated
 // only. Untransform applies the inverse.
 //
-// Occurrences are objects of the session (transient classes): part files do not store the
-// assembly structure, so an assembly is put together again after its parts are loaded.
+// The assembly structure is saved with the assembly's part file: each part occurrence keeps the
+// file name of its component, its transform and its suppression; each entity occurrence keeps
+// its part occurrence and the place of its prototype among the component's saved objects. Both
+// are written when the assembly is saved (a component that was never saved cannot be placed in a
+// saved assembly). After a load a component is found among the loaded parts by file name, or
+// loaded partially when first asked (OCC_ask_prototype_of_occ); a component that cannot be loaded
+// leaves its occurrences without prototype, and they keep what they stored.
 
 #include "om/Entity.h"
 #include "sys/Types.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 struct OCC_transform_t
@@ -29,9 +35,13 @@ public:
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_componentAttId, m_transformAttId;
 
-  tag_t                  m_component = NULL_TAG;
+  static Vorn::OM::AttributeId m_componentFileAttId, m_suppressedAttId;
+
+  tag_t                  m_component = NULL_TAG; // found again from m_componentFile after a load
   std::array<double, 12> m_transform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-  bool                   m_suppressed = false; // session state, like the structure itself
+  bool                   m_suppressed = false;
+  std::string            m_componentFile;
+  bool                   m_componentUnavailable = false; // a load of the component failed
 };
 
 class OCC_entity_occurrence : public Vorn::CSO
@@ -40,8 +50,11 @@ public:
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_prototypeAttId, m_partOccurrenceAttId;
 
-  tag_t m_prototype      = NULL_TAG;
+  static Vorn::OM::AttributeId m_prototypeIndexAttId;
+
+  tag_t m_prototype      = NULL_TAG; // found again from m_prototypeIndex after a load
   tag_t m_partOccurrence = NULL_TAG;
+  int   m_prototypeIndex = -1; // among the component's saved objects
 
   // An entity occurrence is of its prototype's entity type and subtype (an occurrence of a kernel
   // face is a solid face, 70/2); 0 and 0 without a prototype object. The occurrence's tag is no
