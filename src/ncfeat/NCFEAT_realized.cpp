@@ -199,7 +199,15 @@ void NCFEAT_realized::Refresh()
 OM::UpdateResult NCFEAT_realized::update()
 {
   const NCFEAT* prototype = GetPrototype();
-  const Status  status    = prototype ? prototype->GetStatus() : kNotValid;
+  if (!prototype)
+  {
+    // The component could not be had (a prototype that is deleted takes its occurrence, and so
+    // this reference, with it): the occurrence is kept, so that the record finds its source again
+    // once the component can be loaded.
+    SetStatus(kNotValid);
+    return OM::UpdateResult::Updated;
+  }
+  const Status status = prototype->GetStatus();
   if (status == kChangedAndUpdated)
   {
     Refresh();

@@ -21,8 +21,9 @@ public:
   static OM::AttributeId       m_occTagAttId;
 
   // Follows the prototype: a prototype changed and updated (3) refreshes the record and gives it
-  // status 3; a prototype that is gone or not valid makes it not valid (4); any other status
-  // leaves it. Answers Updated.
+  // status 3; a prototype that is not valid makes it not valid (4) and clears the occurrence; a
+  // prototype that cannot be had (its component does not load) makes it not valid and keeps the
+  // occurrence; any other status leaves it. Answers Updated.
   OM::UpdateResult update() override;
   void             Convert(int version) override;
   bool             IsFullyLoaded() const override;

@@ -6,10 +6,14 @@
 #include "part/Csystem.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "part/Xform.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Vorn;
@@ -216,5 +220,112 @@ TEST_F(RealisedFeatures, ADuplicateStandsForTheSameOccurrence)
   EXPECT_NE(copy, record);
   EXPECT_EQ(copy->GetOccTag(), record->GetOccTag());
   EXPECT_EQ(links(*copy), links(*record));
+}
+
+// The same assembly with its parts in files: the component is saved first, the fixture with its
+// realised records after, and the fixture is loaded alone in a fresh session.
+class SavedRealisedFeatures : public RealisedFeatures
+{
+protected:
+  void SetUp() override
+  {
+    RealisedFeatures::SetUp();
+    m_dir = std::filesystem::path(MF_BINARY_DIR) /
+            ("realised_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_dir);
+    m_plateFile   = (m_dir / "plate.prt").string();
+    m_fixtureFile = (m_dir / "fixture.prt").string();
+    PartFile::Save(m_component, m_plateFile);
+    PartFile::Save(m_other, (m_dir / "vice.prt").string());
+  }
+  void TearDown() override
+  {
+    RealisedFeatures::TearDown();
+    std::filesystem::remove_all(m_dir);
+  }
+  NCFEAT_realized* reload()
+  {
+    PartFile::Save(m_assembly, m_fixtureFile);
+    OM::ResetSessionForTesting();
+    m_assembly  = PartFile::Load(m_fixtureFile);
+    m_prototype = nullptr;
+    Part::Context::SetWorkPart(m_assembly);
+    const std::vector<tag_t> records = PART_cycle_objects(m_assembly, NCFEAT_realized::ThisClassId);
+    EXPECT_EQ(records.size(), 1u);
+    return records.empty() ? nullptr : OM::TagToTypedPointer<NCFEAT_realized>(records.front());
+  }
+
+  std::filesystem::path m_dir;
+  std::string           m_plateFile, m_fixtureFile;
+};
+
+TEST_F(SavedRealisedFeatures, AfterAReloadThePrototypeIsLoadedWhenAskedAndTheRecordStillFollowsIt)
+{
+  realise(m_moved)->set_user_defined_name(UString("HOLE_3"));
+  UPDATE_do_update();
+  NCFEAT_realized* record = reload();
+  ASSERT_NE(record, nullptr);
+  EXPECT_FALSE(PART_is_fully_loaded(m_plateFile.c_str()));
+  NCFEAT* prototype = record->GetPrototype();
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_TRUE(PART_is_fully_loaded(m_plateFile.c_str()));
+
+  const tag_t partOcc = record->GetPartOccTag();
+  ASSERT_EQ(record->GetLinkCount(), 2);
+  EXPECT_EQ(OCC_ask_prototype_of_occ(record->GetLink(0)->Tag()), prototype->GetLink(0)->Tag());
+  EXPECT_EQ(OCC_ask_part_occurrence(record->GetLink(1)->Tag()), partOcc);
+  const double prototypeOrigin[3] = {10, 20, 30};
+  double       expected[3];
+  OCC_transform_point(partOcc, prototypeOrigin, expected);
+  ASSERT_NE(record->GetCoordinateSystem(), nullptr);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(record->GetCoordinateSystem()->GetOrigin()[i], expected[i], 1e-9);
+
+  prototype->SetStatus(NCFEAT::kChangedAndUpdated);
+  UPDATE_log_object_changed(prototype, kChangedAttributes);
+  UPDATE_do_update();
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kChangedAndUpdated);
+
+  // Deleting the placement after the reload: not valid, told once, and so it stays.
+  UPDATE_log_entity_to_delete(partOcc);
+  UPDATE_do_update();
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kNotValid);
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"Feature HOLE_3 is marked as deleted because its "
+                                               "source object is deleted."}));
+  record = reload();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kNotValid);
+  EXPECT_EQ(record->GetOccTag(), NULL_TAG);
+  UPDATE_log_object_to_update(record);
+  UPDATE_do_update();
+  EXPECT_EQ(m_lines.size(), 1u);
+}
+
+TEST_F(SavedRealisedFeatures, ADamagedComponentMakesTheRecordNotValidAndLosesNothing)
+{
+  realise(m_still);
+  UPDATE_do_update();
+  const std::string kept = m_plateFile + ".kept";
+  std::filesystem::copy_file(m_plateFile, kept);
+  std::ofstream(m_plateFile, std::ios::binary | std::ios::trunc) << "damaged";
+
+  NCFEAT_realized* record = reload();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetPrototype(), nullptr);
+  UPDATE_log_object_to_update(record);
+  UPDATE_do_update();
+  EXPECT_EQ(record->GetStatus(), NCFEAT::kNotValid);
+  EXPECT_NE(record->GetOccTag(), NULL_TAG);
+
+  // Saved while the component was damaged, the fixture finds it once it is mended.
+  record = reload();
+  std::filesystem::rename(kept, m_plateFile);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->GetPrototype(), nullptr);
+  const std::vector<tag_t> occs = OCC_ask_part_occs_of_part(m_assembly);
+  ASSERT_EQ(occs.size(), 2u);
+  EXPECT_EQ(PART_ask_part_of_object(record->GetPrototype()->Tag()),
+            OCC_ask_prototype_of_occ(occs[0]));
 }
 } // namespace
