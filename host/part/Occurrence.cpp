@@ -307,18 +307,101 @@ tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype)
   return occ->Tag();
 }
 
+namespace
+{
+// Light-weight occurrences live in a tag range of their own, above every object and foreign tag
+// the session hands out, so that no object is ever found under them.
+constexpr tag_t kFirstLwoTag = 0x7F000000u;
+
+struct Lwo
+{
+  tag_t partOccurrence = NULL_TAG, prototype = NULL_TAG;
+};
+
+std::map<tag_t, Lwo>& lwos()
+{
+  static auto* m = new std::map<tag_t, Lwo>();
+  return *m;
+}
+
+const Lwo* lwoOf(tag_t tag)
+{
+  if (tag < kFirstLwoTag)
+    return nullptr;
+  const auto it = lwos().find(tag);
+  return it == lwos().end() ? nullptr : &it->second;
+}
+
+// The real occurrence of the pair when one exists; made only when make is set.
+tag_t realOccurrence(tag_t partOccurrence, tag_t prototype, bool make)
+{
+  Object* proto = prototype != NULL_TAG ? OM_ask_object_of_tag(prototype) : nullptr;
+  if (!proto)
+    return NULL_TAG;
+  if (!make)
+  {
+    for (const Referrer& r : OM_ask_referencing_objects(proto))
+      if (auto* occ = dynamic_cast<OCC_entity_occurrence*>(r.object))
+        if (occ->m_partOccurrence == partOccurrence &&
+            r.attribute == OCC_entity_occurrence::m_prototypeAttId)
+          return occ->Tag();
+    return NULL_TAG;
+  }
+  return OCC_find_occurrence(partOccurrence, prototype);
+}
+} // namespace
+
+tag_t OCC_find_lwo(tag_t partOccurrence, tag_t prototype)
+{
+  auto*   partOcc = as<OCC_part_occurrence>(partOccurrence);
+  Object* proto   = partOcc && prototype != NULL_TAG ? OM_ask_object_of_tag(prototype) : nullptr;
+  if (!proto || PART_ask_part_of_object(prototype) != componentOf(partOcc))
+    return NULL_TAG;
+  if (const tag_t real = realOccurrence(partOccurrence, prototype, false))
+    return real;
+  for (const auto& [tag, lwo] : lwos())
+    if (lwo.partOccurrence == partOccurrence && lwo.prototype == prototype)
+      return tag;
+  const tag_t tag = lwos().empty() ? kFirstLwoTag : static_cast<tag_t>(lwos().rbegin()->first + 1);
+  lwos()[tag]     = Lwo{partOccurrence, prototype};
+  return tag;
+}
+
+bool OCC_is_lwo(tag_t entity)
+{
+  return lwoOf(entity) != nullptr;
+}
+
+tag_t OCC_promote_lwo(tag_t entity)
+{
+  const Lwo* lwo = lwoOf(entity);
+  return lwo ? realOccurrence(lwo->partOccurrence, lwo->prototype, true) : entity;
+}
+
+tag_t OCC_remap_occurrence(tag_t occurrence, tag_t targetPartOccurrence)
+{
+  const tag_t real = OCC_promote_lwo(occurrence);
+  if (!as<OCC_entity_occurrence>(real))
+    return NULL_TAG;
+  return OCC_find_occurrence(targetPartOccurrence, OCC_ask_prototype_of_occ(real));
+}
+
 bool OCC_is_occurrence(tag_t entity)
 {
-  return as<OCC_entity_occurrence>(entity) || as<OCC_part_occurrence>(entity);
+  return as<OCC_entity_occurrence>(entity) || as<OCC_part_occurrence>(entity) || OCC_is_lwo(entity);
 }
 
 tag_t OCC_ask_real_occurrence(tag_t entity)
 {
+  if (const Lwo* lwo = lwoOf(entity))
+    return realOccurrence(lwo->partOccurrence, lwo->prototype, false);
   return entity != NULL_TAG && OM_ask_object_of_tag(entity) ? entity : NULL_TAG;
 }
 
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
 {
+  if (const Lwo* lwo = lwoOf(occurrence))
+    return lwo->prototype;
   if (auto* e = as<OCC_entity_occurrence>(occurrence))
     return prototypeOf(e);
   if (auto* p = as<OCC_part_occurrence>(occurrence))
@@ -328,6 +411,8 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
 
 tag_t OCC_ask_part_occurrence(tag_t occurrence)
 {
+  if (const Lwo* lwo = lwoOf(occurrence))
+    return lwo->partOccurrence;
   if (auto* e = as<OCC_entity_occurrence>(occurrence))
     return e->m_partOccurrence;
   return as<OCC_part_occurrence>(occurrence) ? occurrence : NULL_TAG;

@@ -79,10 +79,23 @@ tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_tran
 // assembly, made on first request and the same tag afterwards.
 tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype);
 
-bool OCC_is_occurrence(tag_t entity); // entity or part occurrence
-// The occurrence that stands for the entity in the object model. This host keeps no light-weight
-// occurrences, so every entity is its own real occurrence: the entity's tag when it names an
-// object (a kernel body, face or edge gets its object now), NULL_TAG when it names none.
+// A light-weight occurrence: the occurrence of a prototype in a part occurrence as a session tag
+// without object, the same tag for the same pair, until it is promoted. It answers its prototype,
+// part occurrence and transform like a real one. The real occurrence when there is one already.
+tag_t OCC_find_lwo(tag_t partOccurrence, tag_t prototype);
+bool  OCC_is_lwo(tag_t entity);
+// The real occurrence (an object) of a light-weight occurrence, made now when it has none; any
+// other tag is answered as it is.
+tag_t OCC_promote_lwo(tag_t entity);
+// The occurrence of the same prototype in another part occurrence of the same component
+// (light-weight occurrences are promoted first); NULL_TAG when the target places another
+// component or the tag is no entity occurrence.
+tag_t OCC_remap_occurrence(tag_t occurrence, tag_t targetPartOccurrence);
+
+bool OCC_is_occurrence(tag_t entity); // entity, light-weight or part occurrence
+// The occurrence that stands for the entity in the object model: the entity's tag when it names an
+// object (a kernel body, face or edge gets its object now), the promoted occurrence of a
+// light-weight occurrence once it has one, NULL_TAG otherwise.
 tag_t OCC_ask_real_occurrence(tag_t entity);
 tag_t OCC_ask_prototype_of_occ(tag_t occurrence); // entity: its prototype; part occ: component
 tag_t OCC_ask_part_occurrence(tag_t occurrence);  // of an entity occurrence; itself for a part occ

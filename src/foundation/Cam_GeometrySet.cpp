@@ -6,6 +6,8 @@
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Display.h"
+#include "part/Occurrence.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/SmartObject.h"
 #include "sys/Debug.h"
@@ -160,10 +162,11 @@ OM::UpdateResult GeometrySet::update()
   rule->Evaluate(evaluated);
   for (tag_t tag : evaluated)
   {
-    // Only object-model objects can be linked; a kernel entity's object is made on first need.
-    // This host has no light-weight occurrences to promote, so anything else is left out.
-    if (dynamic_cast<OM::TaggedObject*>(OM_ask_object_of_tag(tag)))
-      InsertEntity(tag);
+    // Only object-model objects can be linked; a kernel entity's object is made on first need and
+    // a light-weight occurrence is made a full one first. Anything else is left out.
+    const tag_t entity = OCC_promote_lwo(tag);
+    if (dynamic_cast<OM::TaggedObject*>(OM_ask_object_of_tag(entity)))
+      InsertEntity(entity);
   }
   return OM::UpdateResult::Updated;
 }

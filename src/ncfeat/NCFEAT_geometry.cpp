@@ -223,7 +223,7 @@ tag_t NCFEAT::GetParentPartComponent()
     }
     if (entity == NULL_TAG)
       return NULL_TAG;
-    // This host keeps no light-weight occurrences: every occurrence is a real one already.
+    entity          = OCC_promote_lwo(entity);
     tag_t component = NULL_TAG;
     if (OCC_is_occurrence(entity))
       component = OCC_ask_part_occurrence(entity);

@@ -105,11 +105,12 @@ tag_t NCFEAT_realized::FindMatchingPartOccurrence(tag_t entity) const
   const tag_t own = GetPartOccTag();
   if (!OCC_is_occurrence(entity))
     return own;
-  const tag_t real = OCC_ask_real_occurrence(entity);
+  const tag_t real = OCC_promote_lwo(entity);
   if (OCC_ask_part_occurrence(real) == own)
     return own;
   // An occurrence seen through another placement of the component: its counterpart here.
-  return OCC_ask_part_occurrence(OCC_find_occurrence(own, OCC_ask_prototype_of_occ(real)));
+  const tag_t remapped = OCC_remap_occurrence(real, own);
+  return OCC_ask_part_occurrence(remapped);
 }
 
 void NCFEAT_realized::GetMappedEntities(std::vector<tag_t>& entities) const
@@ -129,14 +130,14 @@ void NCFEAT_realized::GetMappedEntities(std::vector<tag_t>& entities) const
     const tag_t occurrence = source != NULL_TAG && matching != NULL_TAG
                                  ? OCC_find_occurrence(matching, source)
                                  : NULL_TAG;
-    entities.push_back(OCC_ask_real_occurrence(occurrence));
+    entities.push_back(OCC_promote_lwo(occurrence));
   }
 }
 
 void NCFEAT_realized::InsertEntities(const std::vector<tag_t>& entities)
 {
   for (tag_t entity : entities)
-    if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(OCC_ask_real_occurrence(entity)))
+    if (auto* link = OM::TagToTypedPointer<OM::TaggedObject>(OCC_promote_lwo(entity)))
       InsertLink(link);
 }
 

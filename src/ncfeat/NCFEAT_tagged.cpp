@@ -136,7 +136,10 @@ bool NCFEAT_tagged::AcceptsBody(tag_t body) const
 {
   // Bodies seen through different placements of one component are different bodies.
   const tag_t own = ask_feature_body_tag();
-  return own == NULL_TAG || OCC_ask_real_occurrence(own) == OCC_ask_real_occurrence(body);
+  if (own == NULL_TAG || own == body)
+    return true;
+  const tag_t real = OCC_ask_real_occurrence(own);
+  return real != NULL_TAG && real == OCC_ask_real_occurrence(body);
 }
 
 bool NCFEAT_tagged::MatchOwnEntity(tag_t otherRecord, tag_t entity, bool ofKind, tag_t* match) const

@@ -328,4 +328,20 @@ TEST_F(SavedRealisedFeatures, ADamagedComponentMakesTheRecordNotValidAndLosesNot
   EXPECT_EQ(PART_ask_part_of_object(record->GetPrototype()->Tag()),
             OCC_ask_prototype_of_occ(occs[0]));
 }
+// Entities given as light-weight occurrences, or seen through the other placement, are promoted
+// and carried into the record's own placement.
+TEST_F(RealisedFeatures, LightWeightAndOtherPlacementsEntitiesAreTakenInTheRecordsPlacement)
+{
+  NCFEAT_realized* record = realise(m_moved);
+  EXPECT_EQ(record->FindMatchingPartOccurrence(OCC_find_lwo(m_still, m_faceA)), m_moved);
+  EXPECT_EQ(record->FindMatchingPartOccurrence(OCC_find_lwo(m_moved, m_faceB)), m_moved);
+  EXPECT_EQ(record->FindMatchingPartOccurrence(m_faceA), m_moved);
+  EXPECT_EQ(record->FindMatchingPartOccurrence(NULL_TAG), NULL_TAG);
+
+  record->RemoveAllLinks();
+  const tag_t lwo = OCC_find_lwo(m_still, m_faceB);
+  ASSERT_TRUE(OCC_is_lwo(lwo));
+  record->InsertEntities({lwo, NULL_TAG});
+  EXPECT_EQ(links(*record), (std::vector<tag_t>{OCC_find_occurrence(m_still, m_faceB)}));
+}
 } // namespace

@@ -184,4 +184,34 @@ TEST_F(Assemblies, AComponentThatWasNeverSavedCannotBeSavedInAnAssembly)
   EXPECT_THROW(PartFile::Save(m_fixture, m_fixtureFile), Vorn::Error::Exception);
   EXPECT_FALSE(std::filesystem::exists(m_fixtureFile));
 }
+TEST_F(Assemblies, ALightWeightOccurrenceStandsForItsPrototypeUntilItIsPromoted)
+{
+  const tag_t lwo = OCC_find_lwo(m_still, m_faces.front());
+  ASSERT_NE(lwo, NULL_TAG);
+  EXPECT_TRUE(OCC_is_lwo(lwo));
+  EXPECT_TRUE(OCC_is_occurrence(lwo));
+  EXPECT_EQ(TAG_ask_pointer_of_tag(lwo), nullptr);
+  EXPECT_EQ(OCC_find_lwo(m_still, m_faces.front()), lwo);
+  EXPECT_NE(OCC_find_lwo(m_moved, m_faces.front()), lwo);
+  EXPECT_EQ(OCC_ask_prototype_of_occ(lwo), m_faces.front());
+  EXPECT_EQ(OCC_ask_part_occurrence(lwo), m_still);
+  EXPECT_EQ(OCC_ask_real_occurrence(lwo), NULL_TAG);
+  const std::size_t objects = ObjectCount();
+
+  const tag_t real = OCC_promote_lwo(lwo);
+  EXPECT_EQ(ObjectCount(), objects + 1);
+  EXPECT_FALSE(OCC_is_lwo(real));
+  EXPECT_EQ(real, OCC_find_occurrence(m_still, m_faces.front()));
+  EXPECT_EQ(OCC_promote_lwo(lwo), real);
+  EXPECT_EQ(OCC_ask_real_occurrence(lwo), real);
+  EXPECT_EQ(OCC_find_lwo(m_still, m_faces.front()), real) << "a real occurrence is answered";
+  EXPECT_EQ(OCC_promote_lwo(real), real);
+
+  // Remapped into the other placement: the occurrence of the same face there.
+  EXPECT_EQ(OCC_remap_occurrence(OCC_find_lwo(m_moved, m_faces.back()), m_still),
+            OCC_find_occurrence(m_still, m_faces.back()));
+  EXPECT_EQ(OCC_remap_occurrence(m_faces.front(), m_still), NULL_TAG);
+  // Only entities of the placed component have light-weight occurrences there.
+  EXPECT_EQ(OCC_find_lwo(m_still, m_fixture), NULL_TAG);
+}
 } // namespace
