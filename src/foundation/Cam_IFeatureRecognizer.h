@@ -103,11 +103,28 @@ public:
                                   const std::vector<UString>& featureTypes,
                                   const std::vector<tag_t>& furtherEntities, bool first,
                                   bool colour, bool third, std::vector<tag_t>& records)        = 0;
+  // Recognition through the knowledge engine on count bodies (or entities): only the given
+  // feature types, only on faceSubset when it is not empty; map lets the mapping rules make mapped
+  // records, colour and udas carry the colour and the user-defined-attribute features over, and
+  // settings names the recognition settings. The new records are appended to found.
+  virtual void RecognizeFeatures(int count, const tag_t* bodies,
+                                 const std::vector<UString>& featureTypes,
+                                 const std::vector<tag_t>& faceSubset, bool map, bool colour,
+                                 bool udas, const UString& settings, std::vector<tag_t>& found) = 0;
+  // The type names the engine's parametric recognition, respectively its mapping rules, can
+  // produce (appended).
+  virtual void GetParametricFeatureTypes(std::vector<UString>& types) = 0;
+  virtual void GetMappingFeatureTypes(std::vector<UString>& types)    = 0;
   // Finds one feature again after a geometry change (property 1: its sub-geometry too); true when
   // it was found again.
   virtual bool RefindFeature(NCFEAT* record, int properties)               = 0;
   virtual void SetIgnoreExistingFeatures(bool ignore)                      = 0;
   virtual void SetFavoriteFeatureDirection(const Math::Vector3& direction) = 0;
+  virtual void SetIgnoreWarnings(bool ignore)                              = 0;
+  virtual void SetIgnoreAccessibility(bool ignore)                         = 0;
+  // Only features along one of the directions (within tolerance, radians) are recognised.
+  virtual void SetDirectionVector(const std::vector<Math::Vector3>& directions,
+                                  double                            tolerance) = 0;
   // Forgets recognised features, flags, the favourite direction and state.
   virtual void Reset() = 0;
 

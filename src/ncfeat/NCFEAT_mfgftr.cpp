@@ -1,7 +1,23 @@
 #include "ncfeat/NCFEAT_mfgftr.h"
 
+#include "engine/DBC.h"
+#include "foundation/Cam_FeatureRecognizerAccess.h"
+#include "foundation/Cam_IFeatureRecognizer.h"
+#include "ncfeat/ncfeat_post_create.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
+#include "part/Attribute.h"
+#include "part/Csystem.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
+#include "part/Xform.h"
+#include "sys/L10N.h"
+#include "sys/StatusArea.h"
+#include "sys/Vec3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
 
 namespace Vorn
 {
@@ -11,7 +27,25 @@ OM::AttributeId NCFEAT_mfgftr::m_searchMethodAttId;
 namespace
 {
 constexpr NCFEAT::SearchMethod kKnowledgeEngine = 1;
+
+// Components beyond this are no coordinates but the host's markers of a missing value.
+constexpr double kLargestCoordinate = 1e19;
+
+bool readTriple(const NCFEAT& record, const char* x, const char* y, const char* z, double out[3])
+{
+  return record.ask_attribute_double_value(UString(x), out[0]) &&
+         record.ask_attribute_double_value(UString(y), out[1]) &&
+         record.ask_attribute_double_value(UString(z), out[2]);
 }
+
+bool finite(const double v[3])
+{
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) >= kLargestCoordinate)
+      return false;
+  return true;
+}
+} // namespace
 
 UString NCFEAT_mfgftr::GetSourceType() const
 {
@@ -58,6 +92,187 @@ CSO* NCFEAT_mfgftr::create_dup(const char* /*name*/)
   GetUdaFeatures(uda);
   dup->SetUdaFeatures(uda);
   return dup;
+}
+
+void NCFEAT_mfgftr::SetCsystem(unsigned csys)
+{
+  const SearchMethod method = AskSearchMethod();
+  if (method == kKnowledgeEngine || method >= 5)
+  {
+    if (csys != 0)
+      NCFEAT::SetCsystem(csys);
+    else
+      Cam::FeatureUserDefined::SetCsystem(0);
+    return;
+  }
+  Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  if (!recognizer)
+    return;
+  if (csys != 0 && !recognizer->IsCustomizationFeature(const_cast<NCFEAT_mfgftr*>(this)))
+    NCFEAT::SetCsystem(csys);
+  else
+    Cam::FeatureUserDefined::SetCsystem(csys);
+}
+
+CSYSTEM* NCFEAT_mfgftr::GetCoordinateSystem() const
+{
+  if (Cam::FeatureUserDefined::GetCoordinateSystem() || AskSearchMethod() == kManual)
+    return Cam::FeatureUserDefined::GetCoordinateSystem();
+
+  // The engine reports the direction into the material; the record's Z points out of it.
+  double direction[3], position[3], reference[3];
+  if (!readTriple(*this, "X_ORIENTATION_D", "Y_ORIENTATION_D", "Z_ORIENTATION_D", direction) ||
+      !readTriple(*this, "X_POSITION", "Y_POSITION", "Z_POSITION", position))
+    return nullptr;
+  const bool hasReference =
+      readTriple(*this, "X_ORIENTATION_L", "Y_ORIENTATION_L", "Z_ORIENTATION_L", reference);
+
+  const tag_t body = ask_feature_body_tag();
+  if (body != NULL_TAG && OCC_is_occurrence(body))
+  {
+    double out[3];
+    OCC_transform_direction(body, direction, out);
+    std::copy(out, out + 3, direction);
+    OCC_transform_point(body, position, out);
+    std::copy(out, out + 3, position);
+    if (hasReference)
+    {
+      OCC_transform_direction(body, reference, out);
+      std::copy(out, out + 3, reference);
+    }
+  }
+  if (!finite(direction) || !finite(position) || (hasReference && !finite(reference)))
+    return nullptr;
+
+  const Math::Vector3 z = -Math::Vector3(direction);
+  Math::Vector3       x;
+  if (hasReference)
+    x = Math::Vector3(reference);
+  else
+  {
+    double perpendicular[3];
+    VEC3_ask_perpendicular(z.Data(), perpendicular);
+    x = Math::Vector3(perpendicular);
+  }
+  Math::Vector3 y = Math::Cross(z, x);
+  if (y.Length() <= 1e-10)
+    return nullptr;
+  y = y / y.Length();
+
+  auto*       self  = const_cast<NCFEAT_mfgftr*>(this);
+  const tag_t part  = PART_ask_part_of_object(Tag());
+  const tag_t xform = XFORM_create_doubles(part, 0, Math::Point3(position), x, y, 1.0);
+  self->NCFEAT::SetCsystem(static_cast<unsigned>(CSYSTEM_xform_create(part, 2, xform)));
+  return Cam::FeatureUserDefined::GetCoordinateSystem();
+}
+
+void NCFEAT_mfgftr::Discard(const std::vector<tag_t>& found)
+{
+  for (const tag_t tag : found)
+    if (auto* object = TAG_ask_pointer_of_tag(tag))
+      UPDATE_log_object_to_delete(object);
+}
+
+void NCFEAT_mfgftr::Search(Cam::IFeatureRecognizer& recognizer, bool map, std::vector<tag_t>& found)
+{
+  std::vector<tag_t> faces;
+  GetFaces(faces);
+  recognizer.SetIgnoreExistingFeatures(true);
+  recognizer.SetIgnoreWarnings(true);
+  const tag_t body = ask_feature_body_tag();
+  if (body == NULL_TAG)
+    return;
+  bool colour = false;
+  if (Cam::IAttribute* attribute = GetAttributeByName(UString("COLOR")))
+    colour = attribute->IsOverridden();
+  std::vector<tag_t> uda;
+  GetUdaFeatures(uda);
+  try
+  {
+    recognizer.RecognizeFeatures(1, &body, {GetName()}, faces, map, colour, !uda.empty(), UString(),
+                                 found);
+    if (!found.empty())
+      MFM_apply_post_create(found);
+  }
+  catch (...)
+  {
+    // Records made before the failure would otherwise stay in the part as duplicates.
+    Discard(found);
+    found.clear();
+    throw;
+  }
+}
+
+OM::UpdateResult NCFEAT_mfgftr::update()
+{
+  if (BlockUpdate())
+    return OM::UpdateResult::Updated;
+  if (GetStatus() == kNotValid)
+  {
+    Refresh();
+    return OM::UpdateResult::Unchanged;
+  }
+  Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  if (!recognizer)
+  {
+    SetStatus(kChangedOutOfDate);
+    return OM::UpdateResult::Updated;
+  }
+  std::vector<tag_t> faces;
+  GetFaces(faces);
+  if (faces.empty())
+  {
+    SetStatus(kNotValid);
+    return OM::UpdateResult::Updated;
+  }
+
+  std::exception_ptr kept;
+  try
+  {
+    const UString type = GetName();
+    Math::Vector3 favourite(0.0, 0.0, 1.0);
+    GetDirection(favourite);
+    recognizer->SetFavoriteFeatureDirection(favourite);
+    std::vector<UString> parametric;
+    recognizer->GetParametricFeatureTypes(parametric);
+    if (std::find(parametric.begin(), parametric.end(), type) == parametric.end())
+    {
+      SetCsystem(NULL_TAG);
+      SetStatus(kChangedAndUpdated);
+    }
+    else
+    {
+      std::vector<tag_t> found;
+      Search(*recognizer, false, found);
+      if (found.empty())
+        SetStatus(kNotValid);
+      else
+      {
+        const auto* refound = OM::TagToTypedPointer<NCFEAT>(found.back());
+        if (refound && IsEqual(static_cast<const Cam::IFeature*>(refound)))
+        {
+          if (GetStatus() == kChangedOutOfDate)
+            SetStatus(GetPrevStatus());
+        }
+        else if (refound)
+        {
+          Copy(static_cast<const Cam::TypedObject*>(refound));
+          SetStatus(kChangedAndUpdated);
+        }
+        Discard(found);
+        mtStatusAreaImmediate(nat110("Feature successfully updated"));
+      }
+    }
+  }
+  catch (...)
+  {
+    kept = std::current_exception();
+  }
+  recognizer->Reset();
+  if (kept)
+    std::rethrow_exception(kept);
+  Refresh();
+  return OM::UpdateResult::Updated;
 }
 
 NCFEAT_mfgftr* NCFEAT_mfgftrFactory::object(tag_t owner, const UString& type,

@@ -5,6 +5,11 @@
 
 #include "ncfeat/NCFEAT_attr.h"
 
+namespace Vorn::Cam
+{
+class IFeatureRecognizer;
+}
+
 namespace Vorn
 {
 class NCFEAT_mfgftr : public Cam::Schema::Generated<NCFEAT_mfgftr, NCFEAT_attr>
@@ -30,6 +35,22 @@ public:
   // search method and user-defined-attribute features. Kinds below (mapped features) duplicate
   // into this kind too.
   CSO* create_dup(const char* name) override;
+  // Whether the record stands for what the mapping rules made of a recognised feature.
+  virtual bool IsMapped() const { return false; }
+
+  // Searches the record's own faces again the way it was found: the recogniser is asked for the
+  // record's type on its faces; what it finds is compared and taken over (status 3), an equal find
+  // gives back the previous status, nothing found makes the record not valid (4). Without a
+  // recogniser the record stays changed and out of date (2); a type the recogniser cannot find
+  // parametrically drops the coordinate system and leaves the record changed and updated (3).
+  // The records the search made never stay in the part, also when the search fails.
+  OM::UpdateResult update() override;
+  // Built from the engine's direction and position attributes when the record has none yet and
+  // is searched at all; none when an attribute is missing or not a finite number.
+  CSYSTEM* GetCoordinateSystem() const override;
+  // Engine-recognised records (1, 5 and above) drop a null system so that it is built again from
+  // the attributes; the others keep their own without a recogniser.
+  void SetCsystem(unsigned csys) override;
 
 protected:
   NCFEAT_mfgftr() = default;
@@ -39,6 +60,13 @@ protected:
   // system of its own.
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities, tag_t body,
                    SearchMethod method);
+
+  // One search of the recogniser on the record's body and faces for its type; found holds the new
+  // records (they belong to the caller). A failing search deletes what it made before the error
+  // is passed on.
+  void Search(Cam::IFeatureRecognizer& recognizer, bool map, std::vector<tag_t>& found);
+  // Logs the search's records for deletion.
+  static void Discard(const std::vector<tag_t>& found);
 
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();

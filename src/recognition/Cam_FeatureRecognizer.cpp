@@ -63,7 +63,11 @@ void FeatureRecognizer::Reset()
 {
   m_recognizedFeatures.clear();
   m_ignoreExistingFeatures = false;
-  m_favoriteDirection      = Math::Vector3(0.0, 0.0, 0.0);
-  m_maxUsedFeatureID       = -1;
+  m_ignoreWarnings         = false;
+  m_ignoreAccessibility    = false;
+  m_directions.clear();
+  m_directionTolerance = 0.0;
+  m_favoriteDirection  = Math::Vector3(0.0, 0.0, 0.0);
+  m_maxUsedFeatureID   = -1;
 }
 } // namespace Vorn::Cam

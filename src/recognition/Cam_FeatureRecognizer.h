@@ -17,6 +17,7 @@ namespace Vorn::Cam
 class FeatureRecognizer : public IFeatureRecognizer
 {
 public:
+  using IFeatureRecognizer::RecognizeFeatures;
   FeatureRecognizer()           = default;
   ~FeatureRecognizer() override = default;
 
@@ -50,11 +51,25 @@ public:
                                                      const std::vector<UString>& featureTypes,
                                                      const std::vector<tag_t>& furtherEntities, bool first, bool colour,
                                                      bool third, std::vector<tag_t>& records) override;
-  bool                            RefindFeature(NCFEAT*, int) override { return false; }
+  // Without an engine nothing is recognised and no type can be produced.
+  void RecognizeFeatures(int, const tag_t*, const std::vector<UString>&, const std::vector<tag_t>&,
+                         bool, bool, bool, const UString&, std::vector<tag_t>&) override
+  {
+  }
+  void GetParametricFeatureTypes(std::vector<UString>&) override {}
+  void GetMappingFeatureTypes(std::vector<UString>&) override {}
+  bool RefindFeature(NCFEAT*, int) override { return false; }
   void SetIgnoreExistingFeatures(bool ignore) override { m_ignoreExistingFeatures = ignore; }
   void SetFavoriteFeatureDirection(const Math::Vector3& direction) override
   {
     m_favoriteDirection = direction;
+  }
+  void SetIgnoreWarnings(bool ignore) override { m_ignoreWarnings = ignore; }
+  void SetIgnoreAccessibility(bool ignore) override { m_ignoreAccessibility = ignore; }
+  void SetDirectionVector(const std::vector<Math::Vector3>& directions, double tolerance) override
+  {
+    m_directions         = directions;
+    m_directionTolerance = tolerance;
   }
   // Forgets the features found, the settings, the favourite direction and the counter (the next
   // number is found again from the session's names).
@@ -65,10 +80,14 @@ public:
   const std::vector<tag_t>& GetRecognizedFeatures() const { return m_recognizedFeatures; }
 
 private:
-  bool               m_ignoreExistingFeatures = false;
-  Math::Vector3      m_favoriteDirection{0.0, 0.0, 0.0};
-  std::vector<tag_t> m_recognizedFeatures;
-  int                m_maxUsedFeatureID = -1;
+  bool                       m_ignoreExistingFeatures = false;
+  bool                       m_ignoreWarnings         = false;
+  bool                       m_ignoreAccessibility    = false;
+  std::vector<Math::Vector3> m_directions;
+  double                     m_directionTolerance = 0.0;
+  Math::Vector3              m_favoriteDirection{0.0, 0.0, 0.0};
+  std::vector<tag_t>         m_recognizedFeatures;
+  int                        m_maxUsedFeatureID = -1;
 };
 
 // Registers the recogniser's factory with the host's CAM module roots (done when the library is

@@ -19,6 +19,7 @@ class Forwarder : public Cam::IFeatureRecognizer
 {
 public:
   explicit Forwarder(FakeFeatureRecognizer* fake) : m_fake(fake) {}
+  using Cam::IFeatureRecognizer::RecognizeFeatures;
   FakeFeatureRecognizer* Fake() const { return m_fake; }
 
   bool HasEngine() const override { return m_fake->HasEngine(); }
@@ -84,6 +85,26 @@ public:
                           std::vector<tag_t>& r) override
   {
     m_fake->IdentifyZqFeatures(count, e, t, f, a, b, c, r);
+  }
+  void RecognizeFeatures(int n, const tag_t* b, const std::vector<UString>& t,
+                         const std::vector<tag_t>& f, bool m, bool c, bool u, const UString& s,
+                         std::vector<tag_t>& found) override
+  {
+    m_fake->RecognizeFeatures(n, b, t, f, m, c, u, s, found);
+  }
+  void GetParametricFeatureTypes(std::vector<UString>& t) override
+  {
+    m_fake->GetParametricFeatureTypes(t);
+  }
+  void GetMappingFeatureTypes(std::vector<UString>& t) override
+  {
+    m_fake->GetMappingFeatureTypes(t);
+  }
+  void SetIgnoreWarnings(bool i) override { m_fake->SetIgnoreWarnings(i); }
+  void SetIgnoreAccessibility(bool i) override { m_fake->SetIgnoreAccessibility(i); }
+  void SetDirectionVector(const std::vector<Math::Vector3>& d, double t) override
+  {
+    m_fake->SetDirectionVector(d, t);
   }
   bool RefindFeature(Vorn::NCFEAT* r, int p) override { return m_fake->RefindFeature(r, p); }
   void SetIgnoreExistingFeatures(bool i) override { m_fake->SetIgnoreExistingFeatures(i); }
@@ -294,6 +315,57 @@ FakeFeatureRecognizer::RecognizeFeatures(const std::vector<UString>& featureType
   return recognize ? recognize(featureTypes, faces) : std::vector<Cam::IMachiningFeature*>();
 }
 
+void FakeFeatureRecognizer::RecognizeFeatures(int count, const tag_t* searched,
+                                              const std::vector<UString>& featureTypes,
+                                              const std::vector<tag_t>& faceSubset, bool map,
+                                              bool colour, bool udas, const UString& settings,
+                                              std::vector<tag_t>& found)
+{
+  Search search;
+  search.bodies.assign(searched, searched + (searched ? count : 0));
+  search.types      = featureTypes;
+  search.faceSubset = faceSubset;
+  search.map        = map;
+  search.colour     = colour;
+  search.udas       = udas;
+  search.settings   = settings;
+  search.directions = m_directions;
+  search.tolerance  = m_directionTolerance;
+  searches.push_back(search);
+  if (recognizeOnBodies)
+    recognizeOnBodies(search, found);
+}
+
+void FakeFeatureRecognizer::GetParametricFeatureTypes(std::vector<UString>& out)
+{
+  for (const std::string& type : parametricTypes)
+    out.emplace_back(type);
+}
+
+void FakeFeatureRecognizer::GetMappingFeatureTypes(std::vector<UString>& out)
+{
+  for (const std::string& type : mappingTypes)
+    out.emplace_back(type);
+}
+
+void FakeFeatureRecognizer::SetIgnoreWarnings(bool ignore)
+{
+  calls.push_back("ignoreWarnings " + std::to_string(ignore ? 1 : 0));
+}
+
+void FakeFeatureRecognizer::SetIgnoreAccessibility(bool ignore)
+{
+  calls.push_back("ignoreAccessibility " + std::to_string(ignore ? 1 : 0));
+}
+
+void FakeFeatureRecognizer::SetDirectionVector(const std::vector<Math::Vector3>& directions,
+                                               double                            tolerance)
+{
+  m_directions         = directions;
+  m_directionTolerance = tolerance;
+  calls.push_back("directions " + std::to_string(directions.size()));
+}
+
 void FakeFeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* entities,
                                                const std::vector<UString>& featureTypes,
                                                const std::vector<tag_t>&, bool, bool colour, bool,
@@ -323,6 +395,8 @@ void FakeFeatureRecognizer::SetFavoriteFeatureDirection(const Math::Vector3& d)
 
 void FakeFeatureRecognizer::Reset()
 {
+  m_directions.clear();
+  m_directionTolerance = 0.0;
   calls.push_back("reset");
 }
 } // namespace Vorn::CamTest

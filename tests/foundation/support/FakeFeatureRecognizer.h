@@ -26,6 +26,7 @@ namespace Vorn::CamTest
 class FakeFeatureRecognizer : public Cam::IFeatureRecognizer
 {
 public:
+  using Cam::IFeatureRecognizer::RecognizeFeatures;
   struct Member
   {
     std::string name;
@@ -68,6 +69,22 @@ public:
   std::function<std::vector<Cam::IMachiningFeature*>(const std::vector<UString>& types,
                                                      const std::vector<tag_t>&   faces)>
       recognize;
+  // One call of the engine's recognition on bodies, with the direction filter in force.
+  struct Search
+  {
+    std::vector<tag_t>         bodies;
+    std::vector<UString>       types;
+    std::vector<tag_t>         faceSubset;
+    bool                       map = false, colour = false, udas = false;
+    UString                    settings;
+    std::vector<Math::Vector3> directions;
+    double                     tolerance = 0.0;
+  };
+  std::vector<Search> searches;
+  // Answers the engine's recognition on bodies with the records it makes; unset, nothing is found.
+  std::function<void(const Search& search, std::vector<tag_t>& found)> recognizeOnBodies;
+  // What GetParametricFeatureTypes and GetMappingFeatureTypes answer.
+  std::vector<std::string> parametricTypes, mappingTypes;
   // The machining type of a modelling record (GetFeatureType); unset: none.
   std::function<UString(FEATURE_RECORD* record, bool legacy)> featureTypeOf;
   // What changed state: "ignoreExisting 1", "favorite x y z", "reset", "export TYPE".
@@ -100,8 +117,16 @@ public:
                                                           const std::vector<UString>& featureTypes,
                                                           const std::vector<tag_t>& furtherEntities, bool first, bool colour,
                                                           bool third, std::vector<tag_t>& records) override;
-  bool                                 RefindFeature(Vorn::NCFEAT* record, int properties) override;
-  void                                 SetIgnoreExistingFeatures(bool ignore) override;
+  void RecognizeFeatures(int count, const tag_t* bodies, const std::vector<UString>& featureTypes,
+                         const std::vector<tag_t>& faceSubset, bool map, bool colour, bool udas,
+                         const UString& settings, std::vector<tag_t>& found) override;
+  void GetParametricFeatureTypes(std::vector<UString>& types) override;
+  void GetMappingFeatureTypes(std::vector<UString>& types) override;
+  void SetIgnoreWarnings(bool ignore) override;
+  void SetIgnoreAccessibility(bool ignore) override;
+  void SetDirectionVector(const std::vector<Math::Vector3>& directions, double tolerance) override;
+  bool RefindFeature(Vorn::NCFEAT* record, int properties) override;
+  void SetIgnoreExistingFeatures(bool ignore) override;
   void SetFavoriteFeatureDirection(const Math::Vector3& direction) override;
   void Reset() override;
 
@@ -110,6 +135,8 @@ private:
   const Type* find(const UString& type) const;
   std::string key(const UString& type) const;
 
-  bool m_installed = false;
+  bool                       m_installed = false;
+  std::vector<Math::Vector3> m_directions;
+  double                     m_directionTolerance = 0.0;
 };
 } // namespace Vorn::CamTest
