@@ -11,6 +11,7 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Xform.h"
+#include "sys/Error.h"
 #include "sys/L10N.h"
 #include "sys/StatusArea.h"
 #include "sys/Vec3.h"
@@ -27,6 +28,12 @@ OM::AttributeId NCFEAT_mfgftr::m_searchMethodAttId;
 namespace
 {
 constexpr NCFEAT::SearchMethod kKnowledgeEngine = 1;
+
+// A reversal the recogniser cannot confirm.
+constexpr int kCannotReverse = 3935108;
+
+// The recogniser's tolerance on the reversed direction.
+constexpr double kReversedDirectionTolerance = 1e-6;
 
 // Components beyond this are no coordinates but the host's markers of a missing value.
 constexpr double kLargestCoordinate = 1e19;
@@ -273,6 +280,63 @@ OM::UpdateResult NCFEAT_mfgftr::update()
     std::rethrow_exception(kept);
   Refresh();
   return OM::UpdateResult::Updated;
+}
+
+void NCFEAT_mfgftr::FlipDirection(bool keepReference)
+{
+  if (AskSearchMethod() != kKnowledgeEngine)
+  {
+    NCFEAT::FlipDirection(keepReference);
+    return;
+  }
+  Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  if (!recognizer)
+    return;
+  std::vector<tag_t> faces;
+  GetFaces(faces);
+
+  std::exception_ptr kept;
+  try
+  {
+    Math::Point3  origin;
+    Math::Vector3 direction;
+    if (GetOrigin(origin) && GetDirection(direction) && direction.Length() > 0.0)
+      recognizer->SetDirectionVector({-direction / direction.Length()},
+                                     kReversedDirectionTolerance);
+    if (ask_feature_body_tag() != NULL_TAG)
+      recognizer->SetIgnoreAccessibility(true);
+    std::vector<tag_t> found;
+    Search(*recognizer, IsMapped(), found);
+    bool reversed = false;
+    if (!found.empty())
+    {
+      std::vector<tag_t> now;
+      GetFaces(now);
+      const auto* refound = OM::TagToTypedPointer<NCFEAT>(found.back());
+      if (refound && now.size() == faces.size())
+      {
+        Copy(static_cast<const Cam::TypedObject*>(refound));
+        Refresh();
+        DrawDirVectors();
+        UPDATE_log_object_changed(this, 0);
+        reversed = true;
+      }
+      Discard(found);
+      UPDATE_do_update_hidden();
+    }
+    if (!reversed)
+      ERROR_RAISE(kCannotReverse,
+                  "One or more feature(s) cannot be reversed.\nReverse the direction of the in "
+                  "process feature(s) if you want to machine the feature(s) from the opposite "
+                  "side.");
+  }
+  catch (...)
+  {
+    kept = std::current_exception();
+  }
+  recognizer->Reset();
+  if (kept)
+    std::rethrow_exception(kept);
 }
 
 NCFEAT_mfgftr* NCFEAT_mfgftrFactory::object(tag_t owner, const UString& type,

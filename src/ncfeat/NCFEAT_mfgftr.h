@@ -48,6 +48,11 @@ public:
   // Built from the engine's direction and position attributes when the record has none yet and
   // is searched at all; none when an attribute is missing or not a finite number.
   CSYSTEM* GetCoordinateSystem() const override;
+  // An engine-recognised record asks the recogniser for its type on its own faces seen from the
+  // other side only, and takes what is found there; when nothing is found (or the find stands on
+  // other faces) the record stays as it was and 3935108 is raised. Records found in other ways
+  // reverse as every record does.
+  void FlipDirection(bool keepReference) override;
   // Engine-recognised records (1, 5 and above) drop a null system so that it is built again from
   // the attributes; the others keep their own without a recogniser.
   void SetCsystem(unsigned csys) override;

@@ -13,6 +13,7 @@
 #include "part/Part.h"
 #include "part/Xform.h"
 #include "support/KernelFixtures.h"
+#include "sys/Error.h"
 #include "sys/StatusArea.h"
 
 #include <algorithm>
@@ -305,6 +306,110 @@ TEST_F(RecognisedRecordUpdate, CoordinateSystemFromTheEngineAttributes)
   for (const char* axis : axes)
     record->AddAttributeDoubleValue(UString(std::string(axis) + "_POSITION"), false, 1.0);
   EXPECT_EQ(record->GetCoordinateSystem(), nullptr);
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// The engine with a direction filter: a cylinder is found from an end that opens onto the block's
+// top (z = 40 mm) or bottom (z = 0) along an allowed direction; its direction into the material
+// is against that opening.
+void measureOpenEnds(tag_t part, const CamTest::FakeFeatureRecognizer::Search& s,
+                     std::vector<tag_t>& found)
+{
+  for (const tag_t face : s.faceSubset)
+  {
+    int    type = 0;
+    double point[3], dir[3], box[6], radius = 0.0;
+    if (VK_face_ask_data(face, &type, point, dir, box, &radius, nullptr, nullptr) != 0 ||
+        type != 4002)
+      continue;
+    for (const Math::Vector3& z : s.directions)
+    {
+      const bool up = z.Z() >= 1.0 - s.tolerance, down = z.Z() <= -1.0 + s.tolerance;
+      const bool open =
+          (up && std::fabs(box[5] - 0.040) < 1e-9) || (down && std::fabs(box[2]) < 1e-9);
+      if (!open)
+        continue;
+      NCFEAT_mfgftr* record =
+          NCFEAT_mfgftrFactory::object(part, s.types.front(), {face}, s.bodies.front(), 1);
+      const double at[3]   = {0.0, 0.0, up ? 40.0 : 0.0};
+      const double into    = up ? -1.0 : 1.0;
+      const char*  axes[3] = {"X", "Y", "Z"};
+      for (int i = 0; i < 3; ++i)
+      {
+        record->AddAttributeDoubleValue(UString(std::string(axes[i]) + "_ORIENTATION_D"), false,
+                                        i == 2 ? into : 0.0);
+        record->AddAttributeDoubleValue(UString(std::string(axes[i]) + "_POSITION"), false, at[i]);
+      }
+      record->AddAttributeDoubleValue(UString("DIAMETER"), false, 2000.0 * radius);
+      found.push_back(record->Tag());
+    }
+  }
+}
+
+// Reversing asks the engine for the hole seen from the other side only. A through hole is found
+// there and the record takes the reversed direction; a blind hole is not, and the record stays.
+TEST_F(RecognisedRecordUpdate, FlipDirectionAsksForTheReversedDirectionOnly)
+{
+  struct Case
+  {
+    const char* name;
+    bool        through;
+    bool        reversed;
+  } cases[] = {{"through hole", true, true}, {"blind hole", false, false}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    tag_t body = m_body, wall = m_wall;
+    if (c.through)
+    {
+      body = Vorn::Test::MakeBlockWithThroughHole(kMm).body;
+      Kernel::SetBodyPart(body, m_part);
+      std::vector<tag_t> faces;
+      VK_body_ask_faces_sm(body, faces);
+      for (const tag_t face : faces)
+        if (VK_face_ask_type(face) == 4002)
+          wall = face;
+    }
+    m_recognizer.recognizeOnBodies = [this](const auto& search, std::vector<tag_t>& found)
+    { measureOpenEnds(m_part, search, found); };
+    std::vector<tag_t>                     first;
+    CamTest::FakeFeatureRecognizer::Search search;
+    search.types      = {UString("SIMPLE_HOLE")};
+    search.bodies     = {body};
+    search.faceSubset = {wall};
+    search.directions = {Math::Vector3(0.0, 0.0, 1.0)};
+    measureOpenEnds(m_part, search, first);
+    auto* hole = OM::TagToTypedPointer<NCFEAT_mfgftr>(first.at(0));
+    ASSERT_NE(hole->GetCoordinateSystem(), nullptr);
+    const int records = countRecords(m_part);
+    m_recognizer.searches.clear();
+
+    int code = 0;
+    try
+    {
+      hole->FlipDirection(false);
+    }
+    catch (const Error::Exception& e)
+    {
+      code = e.code();
+    }
+    ASSERT_EQ(m_recognizer.searches.size(), 1u);
+    const auto& asked = m_recognizer.searches[0];
+    ASSERT_EQ(asked.directions.size(), 1u);
+    EXPECT_NEAR(asked.directions[0].Z(), -1.0, 1e-12) << "only the reversed direction";
+    EXPECT_DOUBLE_EQ(asked.tolerance, 1e-6);
+    EXPECT_EQ(code, c.reversed ? 0 : 3935108);
+    double into = 0.0;
+    ASSERT_TRUE(hole->ask_attribute_double_value(UString("Z_ORIENTATION_D"), into));
+    EXPECT_EQ(into, c.reversed ? 1.0 : -1.0);
+    EXPECT_EQ(countRecords(m_part), records) << "the search's records are gone";
+    EXPECT_EQ(m_recognizer.calls.back(), "reset");
+  }
 }
 } // namespace
 } // namespace Vorn
