@@ -111,6 +111,11 @@ public:
                                  const std::vector<UString>& featureTypes,
                                  const std::vector<tag_t>& faceSubset, bool map, bool colour,
                                  bool udas, const UString& settings, std::vector<tag_t>& found) = 0;
+  // The older recognition from the feature definitions, on count bodies or entities.
+  virtual void RecognizeZqFeatures(int count, const tag_t* entities,
+                                   const std::vector<UString>& featureTypes,
+                                   const std::vector<tag_t>& faceSubset, bool map, bool colour,
+                                   std::vector<tag_t>& found) = 0;
   // The type names the engine's parametric recognition, respectively its mapping rules, can
   // produce (appended).
   virtual void GetParametricFeatureTypes(std::vector<UString>& types) = 0;

@@ -3,7 +3,9 @@
 #include "engine/DBC.h"
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_IFeatureRecognizer.h"
+#include "foundation/SidComparator.h"
 #include "ncfeat/ncfeat_post_create.h"
+#include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Attribute.h"
@@ -171,6 +173,70 @@ CSYSTEM* NCFEAT_mfgftr::GetCoordinateSystem() const
   const tag_t xform = XFORM_create_doubles(part, 0, Math::Point3(position), x, y, 1.0);
   self->NCFEAT::SetCsystem(static_cast<unsigned>(CSYSTEM_xform_create(part, 2, xform)));
   return Cam::FeatureUserDefined::GetCoordinateSystem();
+}
+
+std::vector<tag_t> NCFEAT_mfgftr::SourceEntities() const
+{
+  std::vector<tag_t> entities;
+  GetGeometry(entities);
+  std::sort(entities.begin(), entities.end(), Cam::SidComparator());
+  GetUdaFeatures(entities);
+  return entities;
+}
+
+bool NCFEAT_mfgftr::ask_uda_attribute_type(const UString& name, Cam::IValue::ValueType& type)
+{
+  if (!WantUserDefinedAttribute(name))
+    return false;
+  for (const tag_t entity : SourceEntities())
+    if (NCFEAT_ask_user_attribute_type(entity, name, &type))
+      return true;
+  return false;
+}
+
+bool NCFEAT_mfgftr::ask_src_attribute_integer_value(const UString& name, int& value)
+{
+  if (!WantUserDefinedAttribute(name))
+    return false;
+  for (const tag_t entity : SourceEntities())
+    if (NCFEAT_ask_user_attribute_int(entity, name, &value))
+      return true;
+  return false;
+}
+
+bool NCFEAT_mfgftr::ask_src_attribute_double_value(const UString& name, double& value)
+{
+  if (!WantUserDefinedAttribute(name))
+    return false;
+  for (const tag_t entity : SourceEntities())
+    if (NCFEAT_ask_user_attribute_double(entity, name, &value))
+      return true;
+  return false;
+}
+
+bool NCFEAT_mfgftr::ask_src_attribute_string_value(const UString& name, UString& value)
+{
+  if (!WantUserDefinedAttribute(name))
+    return false;
+  for (const tag_t entity : SourceEntities())
+    if (NCFEAT_ask_user_attribute_string(entity, name, &value))
+      return true;
+  return false;
+}
+
+void NCFEAT_mfgftr::ask_src_attribute_names(std::vector<UString>& names)
+{
+  std::vector<UString> found;
+  std::vector<tag_t>   uda;
+  GetUdaFeatures(uda);
+  for (const tag_t feature : uda)
+    NCFEAT_ask_user_attribute_names(feature, found);
+  for (int i = 0; i < GetEntityCount(); ++i)
+    if (const tag_t link = GetEntity(i))
+      NCFEAT_ask_user_attribute_names(link, found);
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  names.insert(names.end(), found.begin(), found.end());
 }
 
 void NCFEAT_mfgftr::Discard(const std::vector<tag_t>& found)

@@ -60,6 +60,18 @@ public:
 protected:
   NCFEAT_mfgftr() = default;
 
+  // Source attributes: the user attributes of the record's geometry (in the host's stable order)
+  // and then of its user-defined-attribute features; the first entity that carries the name with
+  // the asked kind answers. Names: those of the user-defined-attribute features, then of each
+  // linked entity, sorted, each once.
+  bool ask_uda_attribute_type(const UString& name, Cam::IValue::ValueType& type) override;
+  bool ask_src_attribute_integer_value(const UString& name, int& value) override;
+  bool ask_src_attribute_double_value(const UString& name, double& value) override;
+  bool ask_src_attribute_string_value(const UString& name, UString& value) override;
+  void ask_src_attribute_names(std::vector<UString>& names) override;
+  // The entities whose user attributes the record takes up, in the order they are asked.
+  std::vector<tag_t> SourceEntities() const;
+
   friend struct NCFEAT_mfgftrFactory;
   // The record base's creation; the method is stored, and a manual hole gets no coordinate
   // system of its own.

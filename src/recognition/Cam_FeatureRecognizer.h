@@ -56,6 +56,10 @@ public:
                          bool, bool, bool, const UString&, std::vector<tag_t>&) override
   {
   }
+  void RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
+                           const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
+  {
+  }
   void GetParametricFeatureTypes(std::vector<UString>&) override {}
   void GetMappingFeatureTypes(std::vector<UString>&) override {}
   bool RefindFeature(NCFEAT*, int) override { return false; }

@@ -92,6 +92,12 @@ public:
   {
     m_fake->RecognizeFeatures(n, b, t, f, m, c, u, s, found);
   }
+  void RecognizeZqFeatures(int n, const tag_t* e, const std::vector<UString>& t,
+                           const std::vector<tag_t>& f, bool m, bool c,
+                           std::vector<tag_t>& found) override
+  {
+    m_fake->RecognizeZqFeatures(n, e, t, f, m, c, found);
+  }
   void GetParametricFeatureTypes(std::vector<UString>& t) override
   {
     m_fake->GetParametricFeatureTypes(t);
@@ -329,6 +335,25 @@ void FakeFeatureRecognizer::RecognizeFeatures(int count, const tag_t* searched,
   search.colour     = colour;
   search.udas       = udas;
   search.settings   = settings;
+  search.directions = m_directions;
+  search.tolerance  = m_directionTolerance;
+  searches.push_back(search);
+  if (recognizeOnBodies)
+    recognizeOnBodies(search, found);
+}
+
+void FakeFeatureRecognizer::RecognizeZqFeatures(int count, const tag_t* searched,
+                                                const std::vector<UString>& featureTypes,
+                                                const std::vector<tag_t>& faceSubset, bool map,
+                                                bool colour, std::vector<tag_t>& found)
+{
+  Search search;
+  search.older = true;
+  search.bodies.assign(searched, searched + (searched ? count : 0));
+  search.types      = featureTypes;
+  search.faceSubset = faceSubset;
+  search.map        = map;
+  search.colour     = colour;
   search.directions = m_directions;
   search.tolerance  = m_directionTolerance;
   searches.push_back(search);

@@ -79,6 +79,7 @@ public:
     UString                    settings;
     std::vector<Math::Vector3> directions;
     double                     tolerance = 0.0;
+    bool                       older     = false; // the older recognition from feature definitions
   };
   std::vector<Search> searches;
   // Answers the engine's recognition on bodies with the records it makes; unset, nothing is found.
@@ -120,6 +121,10 @@ public:
   void RecognizeFeatures(int count, const tag_t* bodies, const std::vector<UString>& featureTypes,
                          const std::vector<tag_t>& faceSubset, bool map, bool colour, bool udas,
                          const UString& settings, std::vector<tag_t>& found) override;
+  void RecognizeZqFeatures(int count, const tag_t* entities,
+                           const std::vector<UString>& featureTypes,
+                           const std::vector<tag_t>& faceSubset, bool map, bool colour,
+                           std::vector<tag_t>& found) override;
   void GetParametricFeatureTypes(std::vector<UString>& types) override;
   void GetMappingFeatureTypes(std::vector<UString>& types) override;
   void SetIgnoreWarnings(bool ignore) override;
