@@ -309,6 +309,33 @@ struct QB_extrude_bound_t
   int         side     = 22980;
 };
 
+// The kernel's description of a hole as the older recogniser reads it off the faces: a list of
+// segments from the hole's entry, each with a kind code (22670 to 22680), an axial value (metres)
+// and a radius (metres) or half-angle (radians) by the kind. Kinds the callers tell apart: 22670
+// a cylindrical step (its radius the hole's), 22671 and 22672 the cone kinds of a drill tip,
+// 22673 to 22676 steps whose second value is already a diameter, 22679 a leading segment before
+// the first step, 22679 and 22680 as trailing segments after the last.
+inline constexpr int QB_detail_kind_cylinder      = 22670;
+inline constexpr int QB_detail_kind_tip_cone      = 22671;
+inline constexpr int QB_detail_kind_tip_cone_flat = 22672;
+inline constexpr int QB_detail_kind_diameter_low  = 22673;
+inline constexpr int QB_detail_kind_diameter_high = 22676;
+inline constexpr int QB_detail_kind_lead          = 22679;
+inline constexpr int QB_detail_kind_end           = 22680;
+
+struct QB_detail_segment_s
+{
+  int    kind   = QB_detail_kind_cylinder;
+  double axial  = 0.0;
+  double second = 0.0; // radius or half-angle
+};
+
+struct QB_detail_def_s
+{
+  int                        n_segments = 0;
+  const QB_detail_segment_s* segments   = nullptr;
+};
+
 // In field order. An end distance of 0 means the length of the path vector. Acted on: the two
 // bounds; the others are accepted and change nothing.
 struct QB_BODY_extrude_o_t

@@ -9,6 +9,13 @@ namespace Vorn::Cam
 {
 class IFeatureRecognizer;
 }
+namespace Vorn
+{
+class FTR_DEF_set;
+class FTR_DEF_atom;
+} // namespace Vorn
+struct FTR_DEF_face_list_s;
+struct QB_detail_def_s;
 
 namespace Vorn
 {
@@ -77,6 +84,11 @@ protected:
   // system of its own.
   void init_object(tag_t owner, const UString& type, const std::vector<tag_t>& entities, tag_t body,
                    SearchMethod method);
+  // Creation from a match of the older recogniser: the faces (one atom per face), the threads on
+  // them, and the hole attributes read off the kernel's hole description.
+  void InitCreateLegacyFeature(FTR_DEF_atom** atoms, tag_t owner, const UString& type, int numFaces,
+                               const FTR_DEF_face_list_s* faces, const QB_detail_def_s* detail,
+                               bool reversed);
 
   // One search of the recogniser on the record's body and faces for its type; found holds the new
   // records (they belong to the caller). A failing search deletes what it made before the error
@@ -91,6 +103,12 @@ private:
 
 struct NCFEAT_mfgftrFactory
 {
+  // A record of the older recogniser (search method 2). The atoms run parallel to the faces;
+  // reversed says the hole description's segments run against the faces.
+  static NCFEAT_mfgftr* CreateLegacyFeature(FTR_DEF_set* set, FTR_DEF_atom** atoms, tag_t owner,
+                                            const UString& type, int numFaces,
+                                            const FTR_DEF_face_list_s* faces,
+                                            const QB_detail_def_s* detail, bool reversed);
   static NCFEAT_mfgftr* object(tag_t owner, const UString& type, const std::vector<tag_t>& entities,
                                tag_t body, NCFEAT::SearchMethod method);
 };
