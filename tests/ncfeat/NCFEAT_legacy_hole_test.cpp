@@ -6,11 +6,16 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/SymbolicThread.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "recognition/FTR_DEF_atom.h"
 #include "recognition/FTR_DEF_set.h"
+#include "support/HistoryFixtures2.h"
 #include "support/KernelFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -201,6 +206,58 @@ TEST_F(LegacyHoleRecords, HoleAttributesFromTheKernelDescription)
       EXPECT_NEAR(got, value, 1e-9) << name;
     }
   }
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// A threaded simple hole: the type says so, the hole keeps the simple hole's sizes, the thread
+// gives its own attributes and its arcs join the record's entities.
+TEST_F(LegacyHoleRecords, ThreadedSimpleHole)
+{
+  const Vorn::Test::ModelFixture m    = Vorn::Test::MakeThreadedHole();
+  tag_t                          wall = NULL_TAG;
+  for (const FREF_face_label_s_t& label : FREC_ask_top_faces(m.features[0]))
+    if (const tag_t face = vklook(label); VK_face_ask_type(face) == 4002)
+      wall = face;
+  ASSERT_NE(wall, NULL_TAG);
+  std::vector<THD_arc_t> arcs;
+  ASSERT_EQ(THD_ask_thread_arcs(m.features[1], &arcs), 0);
+  ASSERT_EQ(arcs.size(), 2u);
+
+  FTR_DEF_atom*             atom = FTR_DEF_atomFactory::object("CYL");
+  FTR_DEF_face_list_s       face{wall, 0};
+  const QB_detail_segment_s segment{kCyl, 20.0 * kMm, 4.25 * kMm};
+  const QB_detail_def_s     detail{1, &segment};
+  NCFEAT_mfgftr*            record = NCFEAT_mfgftrFactory::CreateLegacyFeature(
+                 nullptr, &atom, m.part, UString("SIMPLE_HOLE"), 1, &face, &detail, false);
+
+  EXPECT_EQ(record->GetType(), UString("THREADED_SIMPLE_HOLE"));
+  const std::map<std::string, double> sizes = {
+      {"DIAMETER", 8.5}, {"DEPTH", 20.0},  {"MAJOR DIAMETER", 10.0}, {"MINOR DIAMETER", 8.376},
+      {"PITCH", 1.5},    {"LENGTH", 15.0}, {"ANGLE", 60.0}};
+  for (const auto& [name, value] : sizes)
+  {
+    double got = 0.0;
+    EXPECT_TRUE(record->ask_attribute_double_value(UString(name), got)) << name;
+    EXPECT_NEAR(got, value, 1e-9) << name;
+  }
+  UString text;
+  EXPECT_TRUE(record->ask_attribute_string_value(UString("FORM"), text));
+  EXPECT_EQ(text, UString("Metric"));
+  EXPECT_TRUE(record->ask_attribute_string_value(UString("CALLOUT"), text));
+  EXPECT_EQ(text, UString("M10x1.5"));
+  int rotation = 0;
+  EXPECT_TRUE(record->ask_attribute_integer_value(UString("ROTATION"), rotation));
+  EXPECT_EQ(rotation, 3) << "a right-hand thread";
+  std::vector<tag_t> entities;
+  record->GetGeometry(entities);
+  EXPECT_EQ(entities.size(), 3u) << "the wall and the thread's two arcs";
+  for (const THD_arc_t& arc : arcs)
+    EXPECT_NE(std::find(entities.begin(), entities.end(), arc.edge), entities.end());
 }
 } // namespace
 } // namespace Vorn
