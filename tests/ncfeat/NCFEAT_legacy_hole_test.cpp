@@ -168,6 +168,35 @@ TEST_F(LegacyHoleRecords, HoleAttributesFromTheKernelDescription)
         {"CBORE_DEPTH_1", 8.0},
         {"HOLE_DIA_2", 10.0},
         {"HOLE_DEPTH_2", 32.0}}},
+      // Segments against the faces: each face reads its own segment from the other end.
+      {"named by the atoms' parameters, reversed",
+       "STEP_HOLE",
+       {{"CYL", {{"DIA", "HOLE_DIA"}, {"DEPTH", "HOLE_DEPTH"}}},
+        {"PLANE_IN", {}},
+        {"CYL", {{"DIA", "CBORE_DIA"}, {"DEPTH", "CBORE_DEPTH"}}}},
+       {cboreHole, cboreHole, cboreWide},
+       {{kCyl, 8.0, 9.0}, {kStep, 8.0, 0.0}, {kCyl, 40.0, 5.0}},
+       true,
+       {{"HOLE_DIA_1", 10.0},
+        {"HOLE_DEPTH_1", 32.0},
+        {"CBORE_DIA_2", 18.0},
+        {"CBORE_DEPTH_2", 8.0}}},
+      // The major diameter is the widest circle of a cone face; cones count apart from cylinders.
+      {"major diameter of the countersink",
+       "SINK_HOLE",
+       {{"CONE", {{"MAJDIA", "SINK_DIA"}}}, {"CYL", {{"DIA", "HOLE_DIA"}}}},
+       {csinkCone, csinkHole},
+       {{kTip, 5.0, halfSink}, {kCyl, 40.0, 5.0}},
+       false,
+       {{"SINK_DIA_1", 20.0}, {"HOLE_DIA_1", 10.0}}},
+      // Reversed, the first atom's face is the last one.
+      {"major diameter of the first atom, reversed",
+       "SINK_HOLE",
+       {{"CONE", {{"MAJDIA", "SINK_DIA"}}}, {"CYL", {}}},
+       {csinkHole, csinkCone},
+       {{kCyl, 35.0, 5.0}, {kTip, 40.0, halfSink}},
+       true,
+       {{"SINK_DIA_1", 20.0}}},
   };
   for (const Case& c : cases)
   {
