@@ -239,6 +239,17 @@ void NCFEAT_mfgftr::ask_src_attribute_names(std::vector<UString>& names)
   names.insert(names.end(), found.begin(), found.end());
 }
 
+void NCFEAT_mfgftr::InitDynamicRoles()
+{
+  std::vector<Cam::FeatureRole*> roles;
+  GetRoles(roles);
+  if (!roles.empty())
+    return;
+  const Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer();
+  if (recognizer && recognizer->IsFeatureTypeWithRoles(this))
+    CreateDynamicRoles();
+}
+
 void NCFEAT_mfgftr::Discard(const std::vector<tag_t>& found)
 {
   for (const tag_t tag : found)

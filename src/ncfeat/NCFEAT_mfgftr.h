@@ -78,6 +78,8 @@ protected:
   void ask_src_attribute_names(std::vector<UString>& names) override;
   // The entities whose user attributes the record takes up, in the order they are asked.
   std::vector<tag_t> SourceEntities() const;
+  // Roles are made only for a record without roles whose type has sub-geometry in the engine.
+  void InitDynamicRoles() override;
 
   friend struct NCFEAT_mfgftrFactory;
   // The record base's creation; the method is stored, and a manual hole gets no coordinate

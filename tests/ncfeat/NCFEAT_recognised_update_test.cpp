@@ -4,6 +4,8 @@
 
 #include "NcfeatTestSupport.h"
 
+#include "cam/App.h"
+#include "cam/CamSession.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
@@ -162,10 +164,37 @@ TEST_F(RecognisedRecordUpdate, RefindsTheHoleAfterTheBodyChanged)
   EXPECT_NE(std::find(m_recognizer.calls.begin(), m_recognizer.calls.end(), "reset"),
             m_recognizer.calls.end());
 
-  hole->SetStatus(NCFEAT::kChangedOutOfDate);
+  // Updated in bulk, as the CAM application does: the record is marked out of date in the
+  // update and searched when it ends; found unchanged, it gets its status before back.
+  const int app = APP_ask_current_app_id();
+  CAM_session_start();
+  APP_set_current_app_id(16); // the CAM application
+  NCFEAT::SetUpdateInBulk(true);
   update(hole);
+  EXPECT_EQ(m_recognizer.searches.size(), 2u);
   EXPECT_EQ(hole->GetStatus(), NCFEAT::kChangedAndUpdated) << "previous status back";
   EXPECT_EQ(countRecords(m_part), 1);
+  NCFEAT::SetUpdateInBulk(false);
+  APP_set_current_app_id(app);
+  CAM_session_end();
+}
+
+// The refresh after the update makes roles only for a type the engine gives sub-geometry.
+TEST_F(RecognisedRecordUpdate, RolesOnlyForATypeWithSubGeometry)
+{
+  for (const bool withRoles : {false, true})
+  {
+    SCOPED_TRACE(withRoles ? "type with roles" : "type without roles");
+    m_recognizer.DefineType("SIMPLE_HOLE", "");
+    m_recognizer.types["SIMPLE_HOLE"].hasRoles = withRoles;
+    NCFEAT_mfgftr* hole                        = recognise();
+    m_recognizer.calls.clear();
+    update(hole);
+    const bool exported =
+        std::any_of(m_recognizer.calls.begin(), m_recognizer.calls.end(),
+                    [](const std::string& call) { return call.rfind("export ", 0) == 0; });
+    EXPECT_EQ(exported, withRoles);
+  }
 }
 
 // What the update makes of a record when the search cannot be made or finds nothing.
