@@ -12,6 +12,7 @@
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/Update.h"
 #include "part/Csystem.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Xform.h"
 #include "support/KernelFixtures.h"
@@ -335,6 +336,30 @@ TEST_F(RecognisedRecordUpdate, CoordinateSystemFromTheEngineAttributes)
   for (const char* axis : axes)
     record->AddAttributeDoubleValue(UString(std::string(axis) + "_POSITION"), false, 1.0);
   EXPECT_EQ(record->GetCoordinateSystem(), nullptr);
+
+  // On a body occurrence moved by (200, 0, 0) the values of the component are carried into the
+  // assembly.
+  const Vorn::Test::TwoOccurrences two = Vorn::Test::MakeTwoOccurrences(false, 200.0);
+  const tag_t occurred                 = OCC_find_occurrence(two.occurrences[1], two.body.body);
+  ASSERT_NE(occurred, NULL_TAG);
+  NCFEAT_mfgftr* onOccurrence =
+      NCFEAT_mfgftrFactory::object(two.assembly, UString("SIMPLE_HOLE"), {}, occurred, 1);
+  for (int i = 0; i < 3; ++i)
+  {
+    onOccurrence->AddAttributeDoubleValue(UString(std::string(axes[i]) + "_ORIENTATION_D"), false,
+                                          i == 2 ? -1.0 : 0.0);
+    onOccurrence->AddAttributeDoubleValue(UString(std::string(axes[i]) + "_POSITION"), false,
+                                          i == 2 ? 40.0 : 0.0);
+  }
+  CSYSTEM* carried = onOccurrence->GetCoordinateSystem();
+  ASSERT_NE(carried, nullptr);
+  const Math::Point3 at = carried->GetOrigin();
+  EXPECT_NEAR(at.Data()[0], 200.0, 1e-9);
+  EXPECT_NEAR(at.Data()[1], 0.0, 1e-9);
+  EXPECT_NEAR(at.Data()[2], 40.0, 1e-9);
+  double m[9];
+  carried->GetMatrix(m);
+  EXPECT_NEAR(m[8], 1.0, 1e-12);
 }
 } // namespace
 } // namespace Vorn
