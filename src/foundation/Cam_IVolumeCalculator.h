@@ -36,10 +36,21 @@ public:
   virtual void                 SetBlankBody(tag_t body)                           = 0;
   virtual std::vector<UString> GetKnowledgeClassNames(IInProcessFeature* feature) = 0;
   virtual void                 SplitIntoHoleSegments(std::vector<IFeature*>&   features,
-                                                     const std::vector<tag_t>& bodies)   = 0;
-  virtual bool                 CheckInput()                                              = 0;
-  virtual const char*          GetName() const                                           = 0;
-  virtual void                 DeleteTemporaryEntities()                                 = 0;
+                                                     const std::vector<tag_t>& bodies) = 0;
+  virtual bool                 CheckInput()                                            = 0;
+
+protected:
+  // The construction itself, run by CreateFeatureBodies once the input passed CheckInput.
+  virtual std::vector<int> doCreateFeatureBodies() = 0;
+
+public:
+  // Whether a made entity is sound; CreateFeatureBodies asks it of every result.
+  virtual bool        checkEntity(tag_t entity) = 0;
+  virtual const char* GetName() const           = 0;
+  virtual void        DeleteTemporaryEntities() = 0;
+  // Decides whether an error raised during a run is the calculator's own (an empty result)
+  // or the caller's (rethrown); may clear rollback to keep the run's kernel work.
+  virtual bool HandleException(int code, const char* message, bool& rollback)            = 0;
   virtual void GetInterferingPredecessors(std::vector<IInProcessFeature*>& predecessors) = 0;
   virtual bool AllowReverse() const                                                      = 0;
 

@@ -59,10 +59,13 @@ public:
   std::vector<UString> GetKnowledgeClassNames(Cam::IInProcessFeature*) override { return {}; }
   void SplitIntoHoleSegments(std::vector<Cam::IFeature*>&, const std::vector<tag_t>&) override {}
   bool CheckInput() override { return true; }
-  const char* GetName() const override { return "Cylinder"; }
-  void        DeleteTemporaryEntities() override {}
-  void        GetInterferingPredecessors(std::vector<Cam::IInProcessFeature*>&) override {}
-  bool        AllowReverse() const override { return false; }
+  std::vector<int> doCreateFeatureBodies() override { return {}; }
+  bool             checkEntity(tag_t) override { return true; }
+  const char*      GetName() const override { return "Cylinder"; }
+  void             DeleteTemporaryEntities() override {}
+  bool             HandleException(int, const char*, bool&) override { return false; }
+  void             GetInterferingPredecessors(std::vector<Cam::IInProcessFeature*>&) override {}
+  bool             AllowReverse() const override { return false; }
 
   int            runs    = 0;
   Cam::IFeature* feature = nullptr;

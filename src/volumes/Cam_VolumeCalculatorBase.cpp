@@ -1,0 +1,387 @@
+#include "volumes/Cam_VolumeCalculatorBase.h"
+
+#include "cam/UndoScope.h"
+#include "fbm/Diagnostics.h"
+#include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IInProcessFeature.h"
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/QBPlus.h"
+#include "kernel/qb.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
+#include "sys/Debug.h"
+#include "sys/Error.h"
+#include "sys/ListingWindow.h"
+#include "sys/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace Vorn::Cam
+{
+namespace
+{
+// One buffer for the whole library, as the log is written from one thread.
+char g_logBuffer[kVolumeLogLineMax + 1];
+
+void openListing()
+{
+  if (BASE_LISTWIN_is_listdev_closed())
+    BASE_LISTWIN_open_device();
+}
+
+// Writes the pending kernel error, when there is one, and clears it; whether there was one.
+bool reportKernelError(bool toListing)
+{
+  QB_ERROR_sf_t error{};
+  if (QB_ERROR_ask_last(&error) != QB_ERROR_no_errors || error.code == QB_ERROR_no_errors)
+    return false;
+  // The kernel's record carries no severity of its own: every refused call is an error (2).
+  char line[512];
+  std::snprintf(line, sizeof line, "QB ERROR: %s - %s (%d) - Severity(%d)\n", error.function,
+                error.message, error.code, 2);
+  ERROR_lprintf("%s", line);
+  if (toListing)
+  {
+    openListing();
+    base_ListWin_OutputPrintf("%s", line);
+  }
+  QB_ERROR_clear_last();
+  return true;
+}
+
+bool faultsAreTolerable(int n, const QB_BODY_check_fault_t* faults)
+{
+  for (int i = 0; i < n; ++i)
+    if (faults[i].state != QB_check_fault_tolerance)
+      return false;
+  return true;
+}
+} // namespace
+
+bool isEntityOfClass(tag_t entity, int entityClass)
+{
+  if (entity == NULL_TAG)
+    return false;
+  try
+  {
+    OvUndoScope scope;
+    try
+    {
+      logical is  = 0;
+      int     cls = 0;
+      if (QB_ENTITY_is(entity, &is) != QB_ERROR_no_errors || !is)
+        return false;
+      if (QB_ENTITY_ask_class(entity, &cls) != QB_ERROR_no_errors || cls != entityClass)
+        return false;
+      return VolumeCalculatorBase::checkEntity(entity, false);
+    }
+    catch (...)
+    {
+      Error::Exception error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+      error.Stamp(__FILE__, __LINE__);
+      scope.rollback();
+      QB_ERROR_clear_last();
+      return false;
+    }
+  }
+  catch (...)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+}
+
+VolumeCalculatorBase::VolumeCalculatorBase()
+    : m_resultLabel("Resulting bodies"),
+      m_faceAnalysis(VolumeCalculatorEntries::CreateFaceAnalysis())
+{
+  if (RDEBUG__enabled && RDEBUG_ask_flag("CamCutVolume_LogProgress", 1) == 1)
+    m_logProgress = true;
+}
+
+VolumeCalculatorBase::~VolumeCalculatorBase()
+{
+  m_undoScope.reset();
+  m_feature = nullptr;
+}
+
+std::vector<int> VolumeCalculatorBase::CreateFeatureBodies()
+{
+  std::vector<int> result;
+  createUndoScope();
+  try
+  {
+    if (CheckInput())
+    {
+      result = doCreateFeatureBodies();
+      showProgress(result, m_resultLabel);
+      for (const int body : result)
+        checkEntity(static_cast<tag_t>(body));
+    }
+  }
+  catch (...)
+  {
+    Error::Exception error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+    error.Stamp(__FILE__, __LINE__);
+    bool rollbackRun = true;
+    if (!HandleException(error.code(), error.message().c_str(), rollbackRun))
+    {
+      rollback();
+      throw;
+    }
+    if (rollbackRun)
+      rollback();
+  }
+  deleteUndoScope();
+  DeleteTemporaryEntities();
+  return result;
+}
+
+void VolumeCalculatorBase::SetBodies(const std::vector<tag_t>& bodies)
+{
+  if (&bodies != &m_bodies)
+    m_bodies = bodies;
+}
+
+void VolumeCalculatorBase::SetPartBody(tag_t body)
+{
+  m_partBody  = body;
+  m_transform = getOccurrenceTransform(body);
+}
+
+std::vector<UString> VolumeCalculatorBase::GetKnowledgeClassNames(IInProcessFeature*)
+{
+  return {};
+}
+
+void VolumeCalculatorBase::SplitIntoHoleSegments(std::vector<IFeature*>&, const std::vector<tag_t>&)
+{
+}
+
+void VolumeCalculatorBase::DeleteTemporaryEntities()
+{
+  QBPlus::DeleteBrevikEntityList(m_temporaryEntities);
+}
+
+bool VolumeCalculatorBase::HandleException(int code, const char* message, bool& rollbackRun)
+{
+  const bool handled = code >= kVolumeErrorFirst && code <= kVolumeErrorLast;
+  if (message != nullptr)
+    log("Exception: %s - %s [rollback %d]", message, handled ? " : Handled" : " : Not handled",
+        rollbackRun ? 1 : 0);
+  if (reportKernelError(m_logProgress))
+    return true;
+  return handled;
+}
+
+void VolumeCalculatorBase::GetInterferingPredecessors(std::vector<IInProcessFeature*>& predecessors)
+{
+  if (auto* inProcess = dynamic_cast<IInProcessFeature*>(m_feature))
+    inProcess->GetInterferingPredecessors(predecessors);
+}
+
+bool VolumeCalculatorBase::checkEntity(tag_t entity, bool report)
+{
+  try
+  {
+    int cls = 0;
+    if (const QB_ERROR_code_t code = QB_ENTITY_ask_class(entity, &cls); code != QB_ERROR_no_errors)
+    {
+      ERROR_lprintf("VolumeCalculator::checkEntity() : error %d looking up class\n", code);
+      QB_ERROR_clear_last();
+      return false;
+    }
+    int                    n      = 0;
+    QB_BODY_check_fault_t* faults = nullptr;
+    QB_ERROR_code_t        code   = QB_ERROR_no_errors;
+    QB_TOPOL_check_o_t     options;
+    options.max_faults = 5;
+    switch (cls)
+    {
+    case QB_CLASS_body:
+      code = QB_BODY_check(entity, 10, &n, &faults);
+      break;
+    case QB_CLASS_face:
+      code = QB_FACE_check(entity, &options, &n, &faults);
+      break;
+    case QB_CLASS_edge:
+      code = QB_EDGE_check(entity, &options, &n, &faults);
+      break;
+    case QB_CLASS_transf:
+      code = QB_TRANSF_check(entity, &n, &faults);
+      break;
+    default:
+      return true;
+    }
+    if (code != QB_ERROR_no_errors)
+    {
+      reportKernelError(report);
+      return false;
+    }
+    const bool valid = n == 0 || (cls == QB_CLASS_body && faultsAreTolerable(n, faults));
+    if (!valid)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "VolumeCalculator::checkEntity() reports: Fault State %d, Entity1 %d, "
+                      "Entity2 %d ",
+                      faults[i].state, static_cast<int>(faults[i].entity), 0);
+        ERROR_lprintf("%s\n", line);
+        if (report)
+        {
+          openListing();
+          base_ListWin_AddLine(line);
+        }
+      }
+    }
+    QB_MEMORY_free(faults);
+    return valid;
+  }
+  catch (...)
+  {
+    Error::Exception error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+    error.Stamp(__FILE__, __LINE__);
+    reportKernelError(report);
+    return false;
+  }
+}
+
+tag_t VolumeCalculatorBase::getOccurrenceTransform(tag_t partBody)
+{
+  if (partBody == NULL_TAG || !OCC_is_occurrence(partBody))
+    return NULL_TAG;
+  const tag_t           placed    = OCC_ask_part_occurrence(partBody);
+  const OCC_transform_t placement = OCC_ask_transform_of_occurrence(placed);
+  // Occurrence placements are in the assembly's units; kernel transforms in metres.
+  const double   scale = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(placed));
+  QB_TRANSF_sf_t sf{};
+  for (int r = 0; r < 3; ++r)
+  {
+    for (int c = 0; c < 3; ++c)
+      sf.matrix[r][c] = placement.rotation[r][c];
+    sf.matrix[r][3] = placement.translation[r] * scale;
+  }
+  sf.matrix[3][3] = 1.0;
+  tag_t transform = NULL_TAG;
+  if (QB_TRANSF_create(&sf, &transform) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return NULL_TAG;
+  }
+  return transform;
+}
+
+tag_t VolumeCalculatorBase::copyBody(tag_t body)
+{
+  if (!isEntityOfClass(body, QB_CLASS_body))
+    return NULL_TAG;
+  QB_ENTITY_copy_o_t    options;
+  QB_ENTITY_t           copy = NULL_TAG;
+  QB_TRACK_r_t          tracking{};
+  const QB_ERROR_code_t code = QB_ENTITY_copy_2(body, &options, &copy, &tracking);
+  QB_ENTITY_track_r_f(&tracking);
+  if (code != QB_ERROR_no_errors)
+    ERROR_RAISE(3935031, "The kernel could not copy body %d", static_cast<int>(body));
+  return copy;
+}
+
+std::vector<tag_t> VolumeCalculatorBase::copyBodies(const std::vector<tag_t>& bodies)
+{
+  std::vector<tag_t> copies;
+  copies.reserve(bodies.size());
+  for (const tag_t body : bodies)
+    copies.push_back(copyBody(body));
+  return copies;
+}
+
+void VolumeCalculatorBase::log(const char* format, ...) const
+{
+  if (!m_logProgress || format == nullptr)
+    return;
+  try
+  {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_logBuffer, sizeof g_logBuffer, format, args);
+    va_end(args);
+    ERROR_lprintf("%s\n", g_logBuffer);
+    openListing();
+    base_ListWin_AddLine(g_logBuffer);
+  }
+  catch (...)
+  {
+    Error::Exception error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+    error.Stamp(__FILE__, __LINE__);
+  }
+}
+
+void VolumeCalculatorBase::addDiagnostic(IFeature* feature, int severity, int code) const
+{
+  if (feature == nullptr)
+    return;
+  if (const char* message = ERROR_decode(code))
+    log("DIAGNOSTIC for feature %s : %s", feature->GetFeatureName().utf8(), message);
+  OM::Object* object = feature->GetBaseOMObject();
+  if (object == nullptr)
+    return;
+  if (Mfg::Core::IDiagnosticsLogger* logger = Mfg::Core::Diagnostics::GetLogger())
+    logger->LogDiagnostic(object, severity, code, true);
+}
+
+bool VolumeCalculatorBase::checkValue(IFeature* feature, Comparison comparison, double value,
+                                      double limit, int code) const
+{
+  const bool ok = comparison(value, limit, 1e-6);
+  if (!ok)
+    addDiagnostic(feature, 2, code);
+  return ok;
+}
+
+bool VolumeCalculatorBase::checkAngle(IFeature* feature, double angle, bool report) const
+{
+  if (angle >= 1e-10 && angle <= 179.9999999999)
+    return true;
+  if (report && feature != nullptr)
+    addDiagnostic(feature, 2, 3935057);
+  return false;
+}
+
+void VolumeCalculatorBase::createUndoScope()
+{
+  m_undoScope = std::make_unique<OvUndoScope>();
+}
+
+void VolumeCalculatorBase::rollback()
+{
+  if (m_undoScope)
+  {
+    m_undoScope->rollback();
+    m_undoScope.reset();
+  }
+}
+
+void VolumeCalculatorBase::deleteUndoScope()
+{
+  m_undoScope.reset();
+}
+
+void VolumeCalculatorBase::addTemporaryEntities(const std::vector<tag_t>& entities)
+{
+  m_temporaryEntities.insert(m_temporaryEntities.end(), entities.begin(), entities.end());
+}
+
+void VolumeCalculatorBase::showProgress(const std::vector<int>& bodies, const UString& label)
+{
+  if (!RDEBUG__enabled || RDEBUG_ask_flag("CamCutVolume_ShowProgress", 1) != 1)
+    return;
+  std::string tags;
+  for (const int body : bodies)
+    tags += std::to_string(body) + " - ";
+  if (!label.empty())
+    log("%s: %s %s", GetName(), label.utf8(), tags.c_str());
+}
+} // namespace Vorn::Cam

@@ -1,0 +1,130 @@
+#pragma once
+// Vorn::Cam::VolumeCalculatorBase: what every cut-volume calculator shares. It keeps the
+// configuration the setters give, runs a calculation through CreateFeatureBodies (input check,
+// construction, checks of the results) inside one kernel undo scope so that a failed run leaves no
+// half-built bodies, writes the progress log and attaches findings to the feature. A calculator
+// supplies CheckInput, doCreateFeatureBodies and GetName.
+//
+// Errors of the library's own block (3935000-3939999) raised during a run are handled: the run's
+// kernel work is rolled back and the result as it stood comes back (normally empty). Anything
+// else is rolled back and rethrown to the caller, unless the kernel holds a pending error: then
+// the failure is a refused kernel call, which is logged, cleared and handled like the library's
+// own (the shape cannot be made).
+
+#include "foundation/Cam_IFaceAnalysis.h"
+#include "foundation/Cam_IVolumeCalculator.h"
+#include "sys/Types.h"
+#include "sys/UString.h"
+
+#include <memory>
+#include <vector>
+
+namespace Vorn::Cam
+{
+class IFeature;
+class OvUndoScope;
+
+// First and last code that the calculators raise as their own.
+inline constexpr int kVolumeErrorFirst = 3935000;
+inline constexpr int kVolumeErrorLast  = 3939999;
+// The longest line the progress log writes; longer text is cut.
+inline constexpr int kVolumeLogLineMax = 4095;
+
+// Whether the tag is a live kernel entity of that class that passes the kernel's check. Leaves
+// no kernel error behind.
+bool isEntityOfClass(tag_t entity, int entityClass);
+
+class VolumeCalculatorBase : public IVolumeCalculator
+{
+public:
+  ~VolumeCalculatorBase() override;
+
+  std::vector<int>     CreateFeatureBodies() final;
+  void                 SetLogProgress(bool on) override { m_logProgress = on; }
+  void                 AddBody(tag_t body) override { m_bodies.push_back(body); }
+  void                 SetBodies(const std::vector<tag_t>& bodies) override;
+  void                 SetPartBody(tag_t body) override;
+  void                 SetTransform(tag_t transform) override { m_transform = transform; }
+  void                 SetFeature(IFeature* feature) override { m_feature = feature; }
+  void                 SetResultLabel(const UString& label) override { m_resultLabel = label; }
+  void                 SetBlankBody(tag_t body) override { m_blankBody = body; }
+  std::vector<UString> GetKnowledgeClassNames(IInProcessFeature* feature) override;
+  void                 SplitIntoHoleSegments(std::vector<IFeature*>&   features,
+                                             const std::vector<tag_t>& bodies) override;
+  bool                 checkEntity(tag_t) override { return true; }
+  void                 DeleteTemporaryEntities() override;
+  bool                 HandleException(int code, const char* message, bool& rollback) final;
+  void GetInterferingPredecessors(std::vector<IInProcessFeature*>& predecessors) override;
+  bool AllowReverse() const override { return false; }
+
+  // The kernel's own check of an entity: bodies, faces, edges and transforms are checked, other
+  // classes pass. Faults go to the system log, and with report to the listing window as well.
+  static bool checkEntity(tag_t entity, bool report);
+
+  // The kernel transform of a part body's occurrence into the work part; 0 for a body that is no
+  // occurrence.
+  static tag_t getOccurrenceTransform(tag_t partBody);
+  // A kernel copy of a body; 0 for anything that is no body.
+  static tag_t              copyBody(tag_t body);
+  static std::vector<tag_t> copyBodies(const std::vector<tag_t>& bodies);
+
+  tag_t                     getTransform() const { return m_transform; }
+  tag_t                     getPartBody() const { return m_partBody; }
+  tag_t                     getBlankBody() const { return m_blankBody; }
+  const std::vector<tag_t>& getBodies() const { return m_bodies; }
+  const UString&            getResultLabel() const { return m_resultLabel; }
+  bool                      getLogProgress() const { return m_logProgress; }
+
+protected:
+  VolumeCalculatorBase();
+
+  IFeature*      getFeature() const { return m_feature; }
+  IFaceAnalysis* getFaceAnalysis() const { return m_faceAnalysis.get(); }
+
+  // printf-style line to the system log and the listing window while logging is on; never
+  // throws.
+  void log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  // Decodes the code and hands it to the feature's diagnostics; nothing for a null feature.
+  void addDiagnostic(IFeature* feature, int severity, int code) const;
+
+  using Comparison = bool (*)(double value, double limit, double tol);
+  static bool isGreaterTol(double value, double limit, double tol) { return value > limit + tol; }
+  static bool isGreaterOrNearTol(double value, double limit, double tol)
+  {
+    return value > limit - tol;
+  }
+  static bool isLessTol(double value, double limit, double tol) { return value < limit - tol; }
+  static bool isLessOrNearTol(double value, double limit, double tol)
+  {
+    return value < limit + tol;
+  }
+  // The comparison at 1e-6; a diagnostic of severity 2 with the code when it fails.
+  bool checkValue(IFeature* feature, Comparison comparison, double value, double limit,
+                  int code) const;
+  // An angle in degrees strictly inside (0, 180); 3935057 on the feature when reported.
+  bool checkAngle(IFeature* feature, double angle, bool report) const;
+
+  void createUndoScope();
+  void rollback();
+  void deleteUndoScope();
+
+  void        addTemporaryEntity(tag_t entity) { m_temporaryEntities.push_back(entity); }
+  void        addTemporaryEntities(const std::vector<tag_t>& entities);
+  static void clearTag(void* /*object*/, tag_t& tag) { tag = NULL_TAG; }
+
+  // The progress display of the debug facility; nothing unless its flag is set.
+  void showProgress(const std::vector<int>& bodies, const UString& label);
+
+private:
+  bool                           m_logProgress = false;
+  UString                        m_resultLabel;
+  std::vector<tag_t>             m_bodies;
+  tag_t                          m_partBody  = NULL_TAG;
+  tag_t                          m_blankBody = NULL_TAG;
+  IFeature*                      m_feature   = nullptr;
+  tag_t                          m_transform = NULL_TAG;
+  std::unique_ptr<OvUndoScope>   m_undoScope;
+  std::unique_ptr<IFaceAnalysis> m_faceAnalysis;
+  std::vector<tag_t>             m_temporaryEntities;
+};
+} // namespace Vorn::Cam

@@ -1,0 +1,238 @@
+// The calculators' run driver over real kernel bodies: the undo scope of a run, which failures
+// come back as an empty result and which reach the caller, the part body's transform and the
+// progress log.
+#include "volumes/Cam_VolumeCalculatorBase.h"
+
+#include "kernel/QBPlus.h"
+#include "kernel/qb.h"
+#include "om/ObjectStore.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
+#include "support/KernelFixtures.h"
+#include "sys/Error.h"
+#include "sys/ListingWindow.h"
+#include "sys/Log.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Vorn;
+using Vorn::Cam::VolumeCalculatorBase;
+
+namespace
+{
+QB_AXIS2_sf_t ZBasis(double x = 0.0)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[0]      = x;
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  return basis;
+}
+
+tag_t Block(double size, double x = 0.0)
+{
+  const QB_AXIS2_sf_t basis = ZBasis(x);
+  QB_BODY_t           body  = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_block(size, size, size, &basis, &body), "block");
+  return body;
+}
+
+int CountBodies()
+{
+  int          n        = 0;
+  QB_ENTITY_t* entities = nullptr;
+  Vorn::Test::Check(QB_SESSION_ask_entities(QB_CLASS_body, &n, &entities), "entities");
+  QB_MEMORY_free(entities);
+  return n;
+}
+
+double Volume(tag_t body)
+{
+  QB_TOPOL_eval_mass_props_o_t options;
+  QB_MASS_PROPS_r_t            props{};
+  Vorn::Test::Check(QB_TOPOL_eval_mass_props(1, &body, 0.99, &options, &props), "mass");
+  return props.amount;
+}
+
+// A calculator whose check and construction are given by the test; it exposes the base's
+// protected services the way a calculator uses them.
+class ProbeCalculator : public VolumeCalculatorBase
+{
+public:
+  std::function<bool(ProbeCalculator&)>             check = [](ProbeCalculator&) { return true; };
+  std::function<std::vector<int>(ProbeCalculator&)> build;
+  int                                               builds = 0;
+
+  bool        CheckInput() override { return check(*this); }
+  const char* GetName() const override { return "ProbeCalculator"; }
+  using VolumeCalculatorBase::addTemporaryEntity;
+  using VolumeCalculatorBase::log;
+
+protected:
+  std::vector<int> doCreateFeatureBodies() override
+  {
+    ++builds;
+    return build ? build(*this) : std::vector<int>{};
+  }
+};
+
+class VolumeCalculatorBaseTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Part::RegisterPartClasses();
+    OM::ResetSessionForTesting();
+    System::Log::ClearAll();
+    System::ListingWindow::Clear();
+  }
+  void TearDown() override { OM::ResetSessionForTesting(); }
+};
+} // namespace
+
+TEST_F(VolumeCalculatorBaseTest, FailedInputCheckBuildsNothingAndDeletesTemporaries)
+{
+  ProbeCalculator calculator;
+  tag_t           temporary = NULL_TAG;
+  calculator.check          = [&](ProbeCalculator& self)
+  {
+    temporary = Block(0.01);
+    self.addTemporaryEntity(temporary);
+    return false;
+  };
+  EXPECT_TRUE(calculator.CreateFeatureBodies().empty());
+  EXPECT_EQ(calculator.builds, 0);
+  logical alive = 1;
+  ASSERT_EQ(QB_ENTITY_is(temporary, &alive), 0);
+  EXPECT_FALSE(alive);
+}
+
+TEST_F(VolumeCalculatorBaseTest, SuccessfulRunKeepsItsBodiesAndDropsTemporaries)
+{
+  ProbeCalculator calculator;
+  tag_t           temporary = NULL_TAG;
+  calculator.build          = [&](ProbeCalculator& self)
+  {
+    temporary = Block(0.01);
+    self.addTemporaryEntity(temporary);
+    return std::vector<int>{static_cast<int>(Block(0.02))};
+  };
+  const std::vector<int> result = calculator.CreateFeatureBodies();
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_NEAR(Volume(result[0]), 8e-6, 1e-15);
+  EXPECT_FALSE(QBPlus::EntityIsAlive(temporary));
+}
+
+// Three creations and a boolean, then an error: which errors come back as an empty result with
+// the kernel as it was, and which reach the caller (also with the kernel as it was).
+TEST_F(VolumeCalculatorBaseTest, ErrorsDuringARunRollBackTheKernelWork)
+{
+  struct Case
+  {
+    const char* name;
+    int         code;
+    bool        refusedKernelCall; // a kernel error is pending when the error is raised
+    bool        handled;
+  };
+  const Case cases[] = {
+      {"library error", 3935040, false, true},
+      {"foreign error", 580203, false, false},
+      {"foreign error after a refused kernel call", 580203, true, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    System::Log::ClearAll();
+    const tag_t  kept        = Block(0.03, 1.0);
+    const int    bodiesAtRun = CountBodies();
+    const double keptVolume  = Volume(kept);
+
+    ProbeCalculator calculator;
+    calculator.SetLogProgress(true);
+    calculator.build = [&](ProbeCalculator&) -> std::vector<int>
+    {
+      const tag_t a = Block(0.02);
+      const tag_t b = Block(0.01);
+      (void)Block(0.005, 0.5);
+      QB_BODY_boolean_o_t options;
+      options.function = QB_boolean_subtract;
+      QB_TRACK_r_t   tracking{};
+      QB_boolean_r_t results{};
+      Vorn::Test::Check(QB_BODY_boolean_2(a, 1, &b, &options, &tracking, &results), "boolean");
+      QB_ENTITY_track_r_f(&tracking);
+      QB_boolean_r_f(&results);
+      if (c.refusedKernelCall)
+      {
+        const QB_AXIS2_sf_t basis = ZBasis();
+        QB_BODY_t           none  = NULL_TAG;
+        EXPECT_NE(QB_BODY_create_solid_block(-1.0, 1.0, 1.0, &basis, &none), 0);
+      }
+      ERROR_RAISE(c.code, "raised in the construction");
+    };
+    if (c.handled)
+      EXPECT_TRUE(calculator.CreateFeatureBodies().empty());
+    else
+      EXPECT_THROW(calculator.CreateFeatureBodies(), Error::Exception);
+
+    EXPECT_EQ(CountBodies(), bodiesAtRun);
+    EXPECT_NEAR(Volume(kept), keptVolume, 1e-15);
+    const std::string log = System::Log::SystemLogText();
+    EXPECT_NE(log.find(std::string("Exception: raised in the construction - ") +
+                       (c.code == 3935040 ? " : Handled" : " : Not handled") + " [rollback 1]"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("QB ERROR: QB_BODY_create_solid_block") != std::string::npos,
+              c.refusedKernelCall)
+        << log;
+    QB_ERROR_sf_t last{};
+    QB_ERROR_ask_last(&last);
+    EXPECT_EQ(last.code, 0) << "the kernel error is cleared";
+  }
+}
+
+TEST_F(VolumeCalculatorBaseTest, PartBodyBringsItsOccurrenceTransform)
+{
+  for (const bool inch : {false, true})
+  {
+    SCOPED_TRACE(inch ? "inch" : "mm");
+    OM::ResetSessionForTesting();
+    const Vorn::Test::TwoOccurrences two = Vorn::Test::MakeTwoOccurrences(inch, 200.0);
+    Part::Context::SetWorkPart(two.assembly);
+    const tag_t moved = OCC_find_occurrence(two.occurrences[1], two.body.body);
+    const tag_t given = Vorn::Test::MakeBlockWithThroughHole(0.001).body;
+
+    ProbeCalculator calculator;
+    calculator.SetTransform(given);
+    calculator.SetPartBody(moved);
+    const tag_t transform = calculator.getTransform();
+    ASSERT_NE(transform, NULL_TAG);
+    QB_TRANSF_sf_t sf{};
+    ASSERT_EQ(QB_TRANSF_ask(transform, &sf), 0);
+    EXPECT_NEAR(sf.matrix[0][3], 200.0 * (inch ? 0.0254 : 0.001), 1e-12);
+    EXPECT_NEAR(sf.matrix[1][3], 0.0, 1e-12);
+    EXPECT_NEAR(sf.matrix[0][0], 1.0, 1e-12);
+
+    calculator.SetTransform(given);
+    calculator.SetPartBody(two.body.body);
+    EXPECT_EQ(calculator.getTransform(), NULL_TAG) << "a body that is no occurrence";
+  }
+}
+
+TEST_F(VolumeCalculatorBaseTest, LogWritesOnlyWhenOnAndCutsLongLines)
+{
+  ProbeCalculator   calculator;
+  const std::string long5000(5000, 'x');
+  calculator.log("%s", long5000.c_str());
+  EXPECT_TRUE(System::Log::SystemLogText().empty());
+  EXPECT_TRUE(System::ListingWindow::Text().empty());
+
+  calculator.SetLogProgress(true);
+  BASE_LISTWIN_close_device();
+  calculator.log("%s", long5000.c_str());
+  EXPECT_EQ(System::Log::SystemLogText(), std::string(4095, 'x') + "\n");
+  const std::vector<std::string> lines = System::ListingWindow::Lines();
+  ASSERT_EQ(lines.size(), 1u) << "the listing window is opened for the line";
+  EXPECT_EQ(lines[0].size(), 4095u);
+}
