@@ -500,8 +500,9 @@ QB_ERROR_code_t QB_FACE_make_sheet_bodies(int n_faces, const QB_FACE_t* faces,
                                           int* n_bodies, QB_BODY_t** bodies,
                                           QB_TRACK_r_t* tracking);
 // Combines the target with all tools in one operation. The target keeps its tag (on the first
-// result body when the result falls apart); the tools are consumed. A result without volume leaves
-// no body: the target is deleted and n_bodies is 0.
+// result body when the result falls apart); the tools are consumed, except that a subtract or
+// intersect leaves alone a tool whose box lies apart from the target's (it took no part). A result
+// without volume leaves no body: the target is deleted and n_bodies is 0.
 QB_ERROR_code_t QB_BODY_boolean_2(QB_BODY_t target, int n_tools, const QB_BODY_t* tools,
                                   const QB_BODY_boolean_o_t* options, QB_TRACK_r_t* tracking,
                                   QB_boolean_r_t* results);

@@ -6,6 +6,7 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -20,6 +21,7 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -460,6 +462,22 @@ QB_ERROR_code_t QB_BODY_boolean_2(QB_BODY_t target, int n_tools, const QB_BODY_t
             Fail(QB_ERROR_not_in_same_partition, "tool is not in the target's partition", tools[i]);
           toolShapes.Append(tool.shape);
           inputs.push_back(tools[i]);
+        }
+        // A subtract or intersect does not use a tool whose box lies apart from the target's:
+        // such a tool stays as it is, for the caller to keep or delete.
+        if (function != QB_boolean_unite)
+        {
+          Bnd_Box targetBox;
+          BRepBndLib::Add(t.shape, targetBox);
+          inputs.erase(std::remove_if(inputs.begin() + 1, inputs.end(),
+                                      [&](tag_t tool)
+                                      {
+                                        Bnd_Box toolBox;
+                                        BRepBndLib::Add(reg().Require(tool, QB_CLASS_body).shape,
+                                                        toolBox);
+                                        return targetBox.IsOut(toolBox);
+                                      }),
+                       inputs.end());
         }
 
         const int nonManifold =

@@ -14,6 +14,7 @@
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -284,9 +285,8 @@ tag_t VolumeCalculatorBase::copyBody(tag_t body)
   QB_TRACK_r_t          tracking{};
   const QB_ERROR_code_t code = QB_ENTITY_copy_2(body, &options, &copy, &tracking);
   QB_ENTITY_track_r_f(&tracking);
-  if (code != QB_ERROR_no_errors)
-    ERROR_RAISE(3935031, "The kernel could not copy body %d", static_cast<int>(body));
-  return copy;
+  // A refused copy leaves its kernel error pending for the run's error handling.
+  return code == QB_ERROR_no_errors ? copy : NULL_TAG;
 }
 
 std::vector<tag_t> VolumeCalculatorBase::copyBodies(const std::vector<tag_t>& bodies)
@@ -296,6 +296,24 @@ std::vector<tag_t> VolumeCalculatorBase::copyBodies(const std::vector<tag_t>& bo
   for (const tag_t body : bodies)
     copies.push_back(copyBody(body));
   return copies;
+}
+
+std::vector<tag_t> VolumeCalculatorBase::makeResultList(tag_t body)
+{
+  return body == NULL_TAG ? std::vector<tag_t>{} : std::vector<tag_t>{body};
+}
+
+void VolumeCalculatorBase::addUnique(std::vector<tag_t>& list, tag_t body)
+{
+  if (body != NULL_TAG && std::find(list.begin(), list.end(), body) == list.end())
+    list.push_back(body);
+}
+
+void VolumeCalculatorBase::addUnique(std::vector<int>& list, tag_t body)
+{
+  const int value = static_cast<int>(body);
+  if (body != NULL_TAG && std::find(list.begin(), list.end(), value) == list.end())
+    list.push_back(value);
 }
 
 void VolumeCalculatorBase::log(const char* format, ...) const

@@ -68,6 +68,12 @@ public:
   static tag_t              copyBody(tag_t body);
   static std::vector<tag_t> copyBodies(const std::vector<tag_t>& bodies);
 
+  // The tag alone, or nothing for 0.
+  static std::vector<tag_t> makeResultList(tag_t body);
+  // Appends a tag that is not 0 and not in the list yet.
+  static void addUnique(std::vector<tag_t>& list, tag_t body);
+  static void addUnique(std::vector<int>& list, tag_t body);
+
   tag_t                     getTransform() const { return m_transform; }
   tag_t                     getPartBody() const { return m_partBody; }
   tag_t                     getBlankBody() const { return m_blankBody; }
