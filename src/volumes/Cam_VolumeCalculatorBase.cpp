@@ -9,12 +9,15 @@
 #include "kernel/qb.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
+#include "part/Toler.h"
 #include "sys/Debug.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -366,6 +369,166 @@ bool VolumeCalculatorBase::checkAngle(IFeature* feature, double angle, bool repo
   if (report && feature != nullptr)
     addDiagnostic(feature, 2, 3935057);
   return false;
+}
+
+namespace
+{
+QB_AXIS2_sf_t zBasis(double z, double axisZ)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[2]      = z;
+  basis.axis.coord[2]          = axisZ;
+  basis.ref_direction.coord[0] = 1.0;
+  return basis;
+}
+
+std::vector<tag_t> asTags(const std::vector<int>& bodies)
+{
+  return {bodies.begin(), bodies.end()};
+}
+} // namespace
+
+bool VolumeCalculatorBase::checkBodies() const
+{
+  if (m_bodies.empty())
+    ERROR_RAISE(3935035, "No feature body defined");
+  for (const tag_t body : m_bodies)
+    checkEntity(body, false);
+  return true;
+}
+
+tag_t VolumeCalculatorBase::getSingleBody(const std::vector<int>& bodies) const
+{
+  if (bodies.empty())
+  {
+    log("No body returned, when expecting exactly one");
+    return NULL_TAG;
+  }
+  if (bodies.size() > 1)
+    log("More than one body returned, when only expecting exactly one, using first body");
+  return static_cast<tag_t>(bodies.front());
+}
+
+tag_t VolumeCalculatorBase::createCylinder(double diameter, double depth, tag_t transform)
+{
+  const double        s     = vksfac();
+  const QB_AXIS2_sf_t basis = zBasis(0.0, -1.0);
+  QB_BODY_t           body  = NULL_TAG;
+  if (QB_BODY_create_solid_cyl(s * diameter / 2.0, s * depth, &basis, &body) != QB_ERROR_no_errors)
+    return NULL_TAG;
+  transformBody(body, transform);
+  return body;
+}
+
+tag_t VolumeCalculatorBase::createHollowCylinder(double diameter, double depth,
+                                                 double startDiameter, tag_t transform)
+{
+  const tag_t body = createCylinder(diameter, depth, transform);
+  if (startDiameter <= 1e-10 || body == NULL_TAG)
+    return body;
+  const tag_t bore = createCylinder(startDiameter, depth, transform);
+  if (bore == NULL_TAG)
+  {
+    // Without its bore the body would stand for more material than the ring removes.
+    QBPlus::DeleteBrevikEntity(body);
+    return NULL_TAG;
+  }
+  auto subtract = VolumeCalculatorFactory::CreateSubtractBodyCalculator(static_cast<int>(body),
+                                                                        static_cast<int>(bore));
+  subtract->SetLogProgress(m_logProgress);
+  subtract->SetResultLabel("Subtract the start diameter");
+  const std::vector<int> ring = subtract->CreateFeatureBodies();
+  QBPlus::DeleteBrevikEntity(bore);
+  if (ring.empty())
+  {
+    QBPlus::DeleteBrevikEntity(body);
+    return NULL_TAG;
+  }
+  return body;
+}
+
+tag_t VolumeCalculatorBase::createCone(double diameter, double depth, double halfAngle,
+                                       tag_t transform)
+{
+  if (diameter < -1e-10 || depth < 1e-10 || !checkAngle(nullptr, halfAngle, false))
+    return NULL_TAG;
+  const double          s     = vksfac();
+  const QB_AXIS2_sf_t   basis = zBasis(-s * depth, 1.0);
+  QB_BODY_t             body  = NULL_TAG;
+  const QB_ERROR_code_t code =
+      QB_BODY_create_solid_cone(s * diameter / 2.0, s * depth, halfAngle, &basis, &body);
+  log("Created cone: diameter = %lf, depth = %lf, angle = %lf", diameter, depth, halfAngle);
+  if (code != QB_ERROR_no_errors)
+    return NULL_TAG;
+  transformBody(body, transform);
+  return body;
+}
+
+void VolumeCalculatorBase::transformBody(tag_t body, tag_t transform)
+{
+  if (body == NULL_TAG || transform == NULL_TAG)
+    return;
+  auto calculator = VolumeCalculatorFactory::CreateTransformBodyCalculator(
+      static_cast<int>(body), static_cast<int>(transform));
+  calculator->SetLogProgress(m_logProgress);
+  calculator->CreateFeatureBodies();
+}
+
+void VolumeCalculatorBase::uniteBodies(std::vector<tag_t>& bodies)
+{
+  bool again = true;
+  while (again && bodies.size() >= 2)
+  {
+    again = false;
+    for (size_t i = 0; i < bodies.size() && !again; ++i)
+    {
+      for (size_t j = i + 1; j < bodies.size() && !again; ++j)
+      {
+        if (!isEntityOfClass(bodies[i], QB_CLASS_body) ||
+            !isEntityOfClass(bodies[j], QB_CLASS_body))
+          continue;
+        const tag_t other = bodies[j];
+        auto unite = VolumeCalculatorFactory::CreateUniteBodyCalculator(static_cast<int>(bodies[i]),
+                                                                        static_cast<int>(other));
+        unite->SetLogProgress(m_logProgress);
+        const std::vector<tag_t> result = asTags(unite->CreateFeatureBodies());
+        if (result.size() == 1)
+        {
+          bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(j));
+          if (QBPlus::EntityIsAlive(other) && other != result[0])
+            QBPlus::DeleteBrevikEntity(other);
+          addUnique(bodies, result[0]);
+          again = true;
+        }
+        else if (result.size() == 2)
+        {
+          if (std::find(result.begin(), result.end(), other) == result.end())
+            std::replace(bodies.begin(), bodies.end(), other, result[1]);
+        }
+        else
+        {
+          log("Unite returned someting else than 1 or 2 bodies ??????");
+        }
+      }
+    }
+  }
+}
+
+std::vector<tag_t> VolumeCalculatorBase::subtractFromBodies(tag_t                     tool,
+                                                            const std::vector<tag_t>& bodies)
+{
+  if (tool == NULL_TAG)
+    return bodies;
+  std::vector<tag_t> out;
+  for (const tag_t body : bodies)
+  {
+    auto subtract = VolumeCalculatorFactory::CreateSubtractBodyCalculator(static_cast<int>(body),
+                                                                          static_cast<int>(tool));
+    subtract->SetLogProgress(m_logProgress);
+    for (const int piece : subtract->CreateFeatureBodies())
+      addUnique(out, static_cast<tag_t>(piece));
+  }
+  return out;
 }
 
 void VolumeCalculatorBase::createUndoScope()

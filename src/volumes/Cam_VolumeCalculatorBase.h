@@ -110,6 +110,25 @@ protected:
   // An angle in degrees strictly inside (0, 180); 3935057 on the feature when reported.
   bool checkAngle(IFeature* feature, double angle, bool report) const;
 
+  // Raises 3935035 when there are no input bodies.
+  bool checkBodies() const;
+  // The one body of a list (the first, with a log line when there are more); 0 for none.
+  tag_t getSingleBody(const std::vector<int>& bodies) const;
+
+  // Solid primitives in part units, moved by the transform when it is not 0; 0 on failure.
+  // A cylinder hangs below the origin along -z; a cone of the given base diameter stands on
+  // z = -depth and widens upwards by its half angle (radians) to the origin's plane.
+  tag_t createCylinder(double diameter, double depth, tag_t transform);
+  tag_t createHollowCylinder(double diameter, double depth, double startDiameter, tag_t transform);
+  tag_t createCone(double diameter, double depth, double halfAngle, tag_t transform);
+
+  // Moves the body in place by a nested transform calculator; nothing for 0.
+  void transformBody(tag_t body, tag_t transform);
+  // Unites overlapping solids of the list pairwise until no pair unites.
+  void uniteBodies(std::vector<tag_t>& bodies);
+  // Each body minus the tool (a copy of the tool is used); the pieces in order.
+  std::vector<tag_t> subtractFromBodies(tag_t tool, const std::vector<tag_t>& bodies);
+
   void createUndoScope();
   void rollback();
   void deleteUndoScope();

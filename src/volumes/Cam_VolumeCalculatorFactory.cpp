@@ -1,5 +1,6 @@
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
+#include "volumes/Cam_VolumeCalculatorBodies.h"
 #include "volumes/Cam_VolumeCalculatorBoolean.h"
 
 namespace Vorn::Cam::VolumeCalculatorFactory
@@ -10,14 +11,19 @@ tag_t asTag(int tag)
 {
   return static_cast<tag_t>(tag);
 }
+
+std::vector<tag_t> asTags(const std::vector<int>& tags)
+{
+  return {tags.begin(), tags.end()};
+}
 } // namespace
 
-Calculator CreateSubtractBodyCalculator(const std::vector<tag_t>& targets,
-                                        const std::vector<tag_t>& tools)
+Calculator CreateSubtractBodyCalculator(const std::vector<int>& targets,
+                                        const std::vector<int>& tools)
 {
   auto calculator = std::make_unique<VolumeCalculatorSubtractBody>();
-  calculator->addTargets(targets);
-  calculator->addTools(tools);
+  calculator->addTargets(asTags(targets));
+  calculator->addTools(asTags(tools));
   return calculator;
 }
 
@@ -46,12 +52,26 @@ Calculator CreateUniteBodyCalculator(int target, int tool)
   return calculator;
 }
 
-Calculator CreateIntersectBodyCalculator(const std::vector<tag_t>& targets,
-                                         const std::vector<tag_t>& tools)
+Calculator CreateIntersectBodyCalculator(const std::vector<int>& targets,
+                                         const std::vector<int>& tools)
 {
   auto calculator = std::make_unique<VolumeCalculatorIntersectBody>();
-  calculator->addTargets(targets);
-  calculator->addTools(tools);
+  calculator->addTargets(asTags(targets));
+  calculator->addTools(asTags(tools));
+  return calculator;
+}
+Calculator CreateCopyBodyCalculator(int body)
+{
+  auto calculator = std::make_unique<VolumeCalculatorCopyBody>();
+  calculator->AddBody(asTag(body));
+  return calculator;
+}
+
+Calculator CreateTransformBodyCalculator(int body, int transform)
+{
+  auto calculator = std::make_unique<VolumeCalculatorTransformBody>();
+  calculator->AddBody(asTag(body));
+  calculator->SetTransform(asTag(transform));
   return calculator;
 }
 } // namespace Vorn::Cam::VolumeCalculatorFactory

@@ -13,6 +13,7 @@
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -235,4 +236,115 @@ TEST_F(VolumeCalculatorBaseTest, LogWritesOnlyWhenOnAndCutsLongLines)
   const std::vector<std::string> lines = System::ListingWindow::Lines();
   ASSERT_EQ(lines.size(), 1u) << "the listing window is opened for the line";
   EXPECT_EQ(lines[0].size(), 4095u);
+}
+
+namespace
+{
+// The base's shape routines as a calculator calls them.
+class ShapesCalculator : public VolumeCalculatorBase
+{
+public:
+  bool        CheckInput() override { return true; }
+  const char* GetName() const override { return "Shapes"; }
+  using VolumeCalculatorBase::createCone;
+  using VolumeCalculatorBase::createCylinder;
+  using VolumeCalculatorBase::createHollowCylinder;
+  using VolumeCalculatorBase::subtractFromBodies;
+  using VolumeCalculatorBase::uniteBodies;
+
+protected:
+  std::vector<int> doCreateFeatureBodies() override { return {}; }
+};
+
+QB_BOX_t BoxOf(tag_t body)
+{
+  QB_BOX_t box{};
+  Vorn::Test::Check(QB_TOPOL_find_box(body, &box), "box");
+  return box;
+}
+
+tag_t Translation(double x, double y, double z)
+{
+  QB_VECTOR_t v{{x, y, z}};
+  QB_TRANSF_t t = NULL_TAG;
+  Vorn::Test::Check(QB_TRANSF_create_translation(&v, &t), "translation");
+  return t;
+}
+} // namespace
+
+// Primitives in part units: the kernel volume over the cube of the part-to-kernel factor is the
+// closed form in part units, in a millimetre and an inch part alike.
+TEST_F(VolumeCalculatorBaseTest, PrimitivesHaveTheirClosedFormsInPartUnits)
+{
+  for (const Vorn::Test::PartUnits& units : {Vorn::Test::kMillimetre, Vorn::Test::kInch})
+  {
+    SCOPED_TRACE(units.name);
+    OM::ResetSessionForTesting();
+    Part::Context::SetWorkPart(
+        PART_create_part("shapes", units.partToKernel == 0.001 ? PART_millimetres : PART_inches));
+    const double     s  = units.partToKernel;
+    const double     a  = 0.2; // half angle, radians
+    const double     r2 = 5.0 + 20.0 * std::tan(a);
+    ShapesCalculator shapes;
+
+    const tag_t cylinder = shapes.createCylinder(10, 20, NULL_TAG);
+    ASSERT_NE(cylinder, NULL_TAG);
+    EXPECT_NEAR(Volume(cylinder) / (s * s * s), M_PI * 25 * 20, 1e-9 * 1570.8);
+    EXPECT_NEAR(BoxOf(cylinder).coord[2] / s, -20.0, 1e-9);
+    EXPECT_NEAR(BoxOf(cylinder).coord[5] / s, 0.0, 1e-9);
+
+    const tag_t cone = shapes.createCone(10, 20, a, NULL_TAG);
+    ASSERT_NE(cone, NULL_TAG);
+    EXPECT_NEAR(Volume(cone) / (s * s * s), M_PI * 20 / 3 * (25 + 5 * r2 + r2 * r2), 1e-9 * 3000);
+    EXPECT_NEAR(BoxOf(cone).coord[5] / s, 0.0, 1e-9);
+
+    const tag_t ring = shapes.createHollowCylinder(20, 10, 10, NULL_TAG);
+    ASSERT_NE(ring, NULL_TAG);
+    EXPECT_NEAR(Volume(ring) / (s * s * s), M_PI * (100 - 25) * 10, 1e-9 * 2356);
+
+    const tag_t moved = shapes.createCylinder(10, 20, Translation(0, 0, 5 * s));
+    EXPECT_NEAR(BoxOf(moved).coord[5] / s, 5.0, 1e-9);
+
+    const int before = CountBodies();
+    for (const double bad : {0.0, 180.0})
+      EXPECT_EQ(shapes.createCone(10, 20, bad, NULL_TAG), NULL_TAG);
+    EXPECT_EQ(shapes.createCone(10, 0, a, NULL_TAG), NULL_TAG);
+    EXPECT_EQ(CountBodies(), before);
+    QB_ERROR_sf_t last{};
+    QB_ERROR_ask_last(&last);
+    EXPECT_EQ(last.code, 0) << "no kernel call was made";
+  }
+}
+
+TEST_F(VolumeCalculatorBaseTest, UniteAndSubtractOverBodyLists)
+{
+  Part::Context::SetWorkPart(PART_create_part("lists", PART_millimetres));
+  ShapesCalculator shapes;
+  // Three 20 mm cubes overlapping along x by 10 mm: one body of 40 x 20 x 20.
+  const int          before = CountBodies();
+  std::vector<tag_t> overlapping{Block(0.02, 0.0), Block(0.02, 0.01), Block(0.02, 0.02)};
+  shapes.uniteBodies(overlapping);
+  ASSERT_EQ(overlapping.size(), 1u);
+  EXPECT_NEAR(Volume(overlapping[0]), 0.04 * 0.02 * 0.02, 1e-15);
+  EXPECT_EQ(CountBodies(), before + 1);
+
+  std::vector<tag_t> apart{Block(0.01, 0.1), Block(0.01, 0.2)};
+  shapes.uniteBodies(apart);
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_NE(apart[0], apart[1]);
+  for (const tag_t body : apart)
+    EXPECT_NEAR(Volume(body), 1e-6, 1e-15);
+
+  // A 10 mm wall through the middle of a 30 mm cube leaves two pieces of 10 x 30 x 30.
+  const tag_t   cube      = Block(0.03, 0.3);
+  QB_AXIS2_sf_t basis     = ZBasis(0.3);
+  basis.location.coord[2] = -0.005;
+  tag_t wall              = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_block(0.01, 0.04, 0.04, &basis, &wall), "wall");
+  const std::vector<tag_t> parts = shapes.subtractFromBodies(wall, {cube});
+  ASSERT_EQ(parts.size(), 2u);
+  for (const tag_t piece : parts)
+    EXPECT_NEAR(Volume(piece), 0.01 * 0.03 * 0.03, 1e-15);
+  EXPECT_TRUE(QBPlus::EntityIsAlive(wall));
+  EXPECT_EQ(shapes.subtractFromBodies(NULL_TAG, {cube}), std::vector<tag_t>{cube});
 }

@@ -120,9 +120,10 @@ TEST_F(BooleanCalculatorTest, SubtractByPlacementOfTheTool)
 
 TEST_F(BooleanCalculatorTest, IntersectAndUnite)
 {
-  const tag_t a      = Box(20, 20, 20);
-  const tag_t b      = Box(20, 20, 20, 10);
-  const auto  common = Run(Factory::CreateIntersectBodyCalculator({a}, {b}));
+  const tag_t a = Box(20, 20, 20);
+  const tag_t b = Box(20, 20, 20, 10);
+  const auto  common =
+      Run(Factory::CreateIntersectBodyCalculator({static_cast<int>(a)}, {static_cast<int>(b)}));
   ASSERT_EQ(common, std::vector<int>{static_cast<int>(a)});
   EXPECT_NEAR(VolumeMm3(a), 4000.0, 1e-6);
   EXPECT_TRUE(QBPlus::EntityIsAlive(b));
@@ -199,8 +200,8 @@ TEST_F(BooleanCalculatorTest, ToolOfAnotherPartitionIsMovedFirst)
   QB_PARTITION_t partition = NULL_TAG;
   ASSERT_EQ(QB_PARTITION_create_empty(&partition), 0);
   ASSERT_EQ(QB_BODY_change_partition(tool, partition), 0);
-  const auto result = Run(
-      Factory::CreateSubtractBodyCalculator(std::vector<tag_t>{target}, std::vector<tag_t>{tool}));
+  const auto result = Run(Factory::CreateSubtractBodyCalculator(
+      std::vector<int>{static_cast<int>(target)}, std::vector<int>{static_cast<int>(tool)}));
   ASSERT_EQ(result, std::vector<int>{static_cast<int>(target)});
   EXPECT_NEAR(VolumeMm3(target), 6000.0, 1e-6);
 }
@@ -208,9 +209,13 @@ TEST_F(BooleanCalculatorTest, ToolOfAnotherPartitionIsMovedFirst)
 TEST_F(BooleanCalculatorTest, MissingBodiesAreLoggedAndGiveNothing)
 {
   const tag_t target = Box(20, 20, 20);
-  EXPECT_TRUE(Run(Factory::CreateSubtractBodyCalculator(std::vector<tag_t>{target}, {})).empty());
+  EXPECT_TRUE(
+      Run(Factory::CreateSubtractBodyCalculator(std::vector<int>{static_cast<int>(target)}, {}))
+          .empty());
   EXPECT_TRUE(LogHas("No tool body defined"));
-  EXPECT_TRUE(Run(Factory::CreateIntersectBodyCalculator({}, std::vector<tag_t>{target})).empty());
+  EXPECT_TRUE(
+      Run(Factory::CreateIntersectBodyCalculator({}, std::vector<int>{static_cast<int>(target)}))
+          .empty());
   EXPECT_TRUE(LogHas("No target body defined"));
   EXPECT_NEAR(VolumeMm3(target), 8000.0, 1e-6);
 }
@@ -222,4 +227,36 @@ TEST_F(BooleanCalculatorTest, EachClassGivesItsName)
   EXPECT_STREQ(Factory::CreateUniteBodyCalculator(0, 0)->GetName(), "UniteBody");
   EXPECT_STREQ(Factory::CreateIntersectBodyCalculator({}, {})->GetName(), "IntersectBody");
   EXPECT_STREQ(Cam::VolumeCalculatorBoolean(QB_boolean_unite, false).GetName(), "Boolean");
+  EXPECT_STREQ(Factory::CreateCopyBodyCalculator(0)->GetName(), "CopyBody");
+  EXPECT_STREQ(Factory::CreateTransformBodyCalculator(0, 0)->GetName(), "TransformBody");
+}
+
+TEST_F(BooleanCalculatorTest, CopyAndTransformOfGivenBodies)
+{
+  const tag_t first = Box(20, 20, 20);
+  auto        copy  = Factory::CreateCopyBodyCalculator(static_cast<int>(first));
+  copy->AddBody(Box(10, 10, 10, 50));
+  copy->AddBody(Box(10, 10, 10, 80));
+  const int  before = CountBodies();
+  const auto copies = copy->CreateFeatureBodies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_NE(copies[0], static_cast<int>(first));
+  EXPECT_NEAR(VolumeMm3(static_cast<tag_t>(copies[0])), 8000.0, 1e-6);
+  EXPECT_EQ(CountBodies(), before + 1);
+
+  QB_VECTOR_t offset{{0.0, 0.0, 0.05}};
+  QB_TRANSF_t up = NULL_TAG;
+  ASSERT_EQ(QB_TRANSF_create_translation(&offset, &up), 0);
+  const auto moved =
+      Run(Factory::CreateTransformBodyCalculator(static_cast<int>(first), static_cast<int>(up)));
+  ASSERT_EQ(moved, std::vector<int>{static_cast<int>(first)});
+  QB_BOX_t box{};
+  ASSERT_EQ(QB_TOPOL_find_box(first, &box), 0);
+  EXPECT_NEAR(box.coord[2], 0.05, 1e-12);
+
+  // Without bodies the check raises the library's error: an empty result, nothing thrown.
+  auto none = Factory::CreateTransformBodyCalculator(0, static_cast<int>(up));
+  none->SetBodies({});
+  EXPECT_TRUE(Run(std::move(none)).empty());
+  EXPECT_TRUE(LogHas("No feature body defined"));
 }
