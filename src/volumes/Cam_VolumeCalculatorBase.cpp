@@ -7,6 +7,7 @@
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Toler.h"
@@ -95,6 +96,23 @@ bool isEntityOfClass(tag_t entity, int entityClass)
     QB_ERROR_clear_last();
     return false;
   }
+}
+
+tag_t GetKernelBodyOfSolid(tag_t entity)
+{
+  if (entity == NULL_TAG)
+    return NULL_TAG;
+  const tag_t solid = OCC_is_occurrence(entity) ? OCC_ask_prototype_of_occ(entity) : entity;
+  const tag_t body  = ES_solid_ask_body(solid);
+  if (body == NULL_TAG)
+    return NULL_TAG;
+  const tag_t kernel = ES_solid_ask_brevik_tag(body);
+  return kernel != NULL_TAG && VolumeCalculatorBase::checkEntity(kernel, false) ? kernel : NULL_TAG;
+}
+
+tag_t GetKernelBodyOfSolid(const std::vector<tag_t>& entities)
+{
+  return entities.empty() ? NULL_TAG : GetKernelBodyOfSolid(entities.front());
 }
 
 VolumeCalculatorBase::VolumeCalculatorBase()
@@ -529,6 +547,87 @@ std::vector<tag_t> VolumeCalculatorBase::subtractFromBodies(tag_t               
       addUnique(out, static_cast<tag_t>(piece));
   }
   return out;
+}
+
+bool VolumeCalculatorBase::checkSameBody(const std::vector<tag_t>& entities)
+{
+  if (entities.empty())
+    return false;
+  const tag_t first = GetKernelBodyOfSolid(entities.front());
+  for (const tag_t entity : entities)
+  {
+    const tag_t body = GetKernelBodyOfSolid(entity);
+    if (body == NULL_TAG)
+      ERROR_RAISE(3935030, "Selected geometry not connected to a body");
+    if (body != first)
+      ERROR_RAISE(3935030, "All selected geometry must come from the same body");
+  }
+  return true;
+}
+
+bool VolumeCalculatorBase::isSmoothConnected(tag_t first, tag_t second)
+{
+  int cls1 = 0, cls2 = 0;
+  if (QB_ENTITY_ask_class(first, &cls1) != QB_ERROR_no_errors ||
+      QB_ENTITY_ask_class(second, &cls2) != QB_ERROR_no_errors || cls1 != QB_CLASS_face ||
+      cls2 != QB_CLASS_face)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+  int        n1 = 0, n2 = 0;
+  QB_EDGE_t* edges1 = nullptr;
+  QB_EDGE_t* edges2 = nullptr;
+  QB_FACE_ask_edges(first, &n1, &edges1);
+  QB_FACE_ask_edges(second, &n2, &edges2);
+  const double tolerance = TOLER_ask_angular_tol() * 0.01745329251994328;
+  bool         common    = false;
+  bool         smooth    = true;
+  for (int i = 0; i < n1 && smooth; ++i)
+  {
+    if (std::find(edges2, edges2 + n2, edges1[i]) == edges2 + n2)
+      continue;
+    common           = true;
+    logical isSmooth = 1;
+    // An edge the kernel cannot judge does not count against the pair.
+    if (QB_EDGE_is_smooth(edges1[i], tolerance, &isSmooth) != QB_ERROR_no_errors)
+      QB_ERROR_clear_last();
+    else if (!isSmooth)
+      smooth = false;
+  }
+  QB_MEMORY_free(edges1);
+  QB_MEMORY_free(edges2);
+  return common && smooth;
+}
+
+bool VolumeCalculatorBase::groupSmoothFaces(const std::vector<tag_t>&            faces,
+                                            std::map<tag_t, std::vector<tag_t>>& groups)
+{
+  // Smooth connection is followed across the whole list, so a face reached from two groups joins
+  // them into one: no face stands in two groups.
+  std::vector<size_t> root(faces.size());
+  for (size_t i = 0; i < faces.size(); ++i)
+    root[i] = i;
+  const auto find = [&](size_t i)
+  {
+    while (root[i] != i)
+      i = root[i] = root[root[i]];
+    return i;
+  };
+  for (size_t i = 0; i < faces.size(); ++i)
+    for (size_t j = i + 1; j < faces.size(); ++j)
+      if (isSmoothConnected(faces[i], faces[j]))
+      {
+        const size_t a = find(i), b = find(j);
+        root[std::max(a, b)] = std::min(a, b); // the earliest face leads its group
+      }
+  for (size_t i = 0; i < faces.size(); ++i)
+  {
+    std::vector<tag_t>& group = groups[faces[find(i)]];
+    if (std::find(group.begin(), group.end(), faces[i]) == group.end())
+      group.push_back(faces[i]);
+  }
+  return true;
 }
 
 void VolumeCalculatorBase::createUndoScope()

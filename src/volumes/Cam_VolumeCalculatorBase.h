@@ -16,6 +16,7 @@
 #include "sys/Types.h"
 #include "sys/UString.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,11 @@ inline constexpr int kVolumeErrorFirst = 3935000;
 inline constexpr int kVolumeErrorLast  = 3939999;
 // The longest line the progress log writes; longer text is cut.
 inline constexpr int kVolumeLogLineMax = 4095;
+
+// The kernel body of a part's body, face or edge (of its prototype for an occurrence); 0 when
+// there is none or it fails the kernel's check. The list form takes the first tag.
+tag_t GetKernelBodyOfSolid(tag_t entity);
+tag_t GetKernelBodyOfSolid(const std::vector<tag_t>& entities);
 
 // Whether the tag is a live kernel entity of that class that passes the kernel's check. Leaves
 // no kernel error behind.
@@ -128,6 +134,16 @@ protected:
   void uniteBodies(std::vector<tag_t>& bodies);
   // Each body minus the tool (a copy of the tool is used); the pieces in order.
   std::vector<tag_t> subtractFromBodies(tag_t tool, const std::vector<tag_t>& bodies);
+
+  // Raises 3935030 unless every entity lies on the first one's body; false for none.
+  static bool checkSameBody(const std::vector<tag_t>& entities);
+  // Whether two faces meet along at least one edge and every common edge is smooth.
+  static bool isSmoothConnected(tag_t first, tag_t second);
+  // The faces grouped by smooth connection: each group keyed by its first face in list order and
+  // holding its faces in list order; a face without smooth neighbours is a group of its own.
+  // Every face is in exactly one group.
+  static bool groupSmoothFaces(const std::vector<tag_t>&            faces,
+                               std::map<tag_t, std::vector<tag_t>>& groups);
 
   void createUndoScope();
   void rollback();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 using namespace Vorn;
@@ -246,9 +247,11 @@ class ShapesCalculator : public VolumeCalculatorBase
 public:
   bool        CheckInput() override { return true; }
   const char* GetName() const override { return "Shapes"; }
+  using VolumeCalculatorBase::checkSameBody;
   using VolumeCalculatorBase::createCone;
   using VolumeCalculatorBase::createCylinder;
   using VolumeCalculatorBase::createHollowCylinder;
+  using VolumeCalculatorBase::groupSmoothFaces;
   using VolumeCalculatorBase::subtractFromBodies;
   using VolumeCalculatorBase::uniteBodies;
 
@@ -347,4 +350,103 @@ TEST_F(VolumeCalculatorBaseTest, UniteAndSubtractOverBodyLists)
     EXPECT_NEAR(Volume(piece), 0.01 * 0.03 * 0.03, 1e-15);
   EXPECT_TRUE(QBPlus::EntityIsAlive(wall));
   EXPECT_EQ(shapes.subtractFromBodies(NULL_TAG, {cube}), std::vector<tag_t>{cube});
+}
+
+namespace
+{
+std::vector<tag_t> FacesOf(tag_t body)
+{
+  int        n     = 0;
+  QB_FACE_t* faces = nullptr;
+  Vorn::Test::Check(QB_BODY_ask_faces(body, &n, &faces), "faces");
+  std::vector<tag_t> out(faces, faces + n);
+  QB_MEMORY_free(faces);
+  return out;
+}
+
+std::vector<tag_t> EdgesOf(tag_t body)
+{
+  int        n     = 0;
+  QB_EDGE_t* edges = nullptr;
+  Vorn::Test::Check(QB_BODY_ask_edges(body, &n, &edges), "edges");
+  std::vector<tag_t> out(edges, edges + n);
+  QB_MEMORY_free(edges);
+  return out;
+}
+
+int SurfaceClass(tag_t face)
+{
+  QB_SURF_t surface = NULL_TAG;
+  int       cls     = 0;
+  Vorn::Test::Check(QB_FACE_ask_surf(face, &surface), "surface");
+  Vorn::Test::Check(QB_ENTITY_ask_class(surface, &cls), "class");
+  return cls;
+}
+} // namespace
+
+TEST_F(VolumeCalculatorBaseTest, SelectionMustLieOnOneBody)
+{
+  const tag_t one   = Vorn::Test::MakeBlockWithThroughHole(0.001).body;
+  const tag_t other = Vorn::Test::MakeBlockWithThroughHole(0.001).body;
+  const auto  faces = FacesOf(one);
+  EXPECT_TRUE(ShapesCalculator::checkSameBody({faces[0], faces[1], EdgesOf(one)[0]}));
+  EXPECT_FALSE(ShapesCalculator::checkSameBody({}));
+  try
+  {
+    ShapesCalculator::checkSameBody({faces[0], EdgesOf(other)[0]});
+    ADD_FAILURE() << "faces of two bodies were taken as one";
+  }
+  catch (const Error::Exception& error)
+  {
+    EXPECT_EQ(error.code(), 3935030);
+  }
+}
+
+TEST_F(VolumeCalculatorBaseTest, SlotSidesAndRoundEndsGroupAsOneSmoothBand)
+{
+  // A slot 20 long between two half-round ends of radius 5, 10 high: its sides and ends form one
+  // band of area perimeter x height; top and bottom stay apart from it.
+  Part::Context::SetWorkPart(PART_create_part("slot", PART_millimetres));
+  QB_AXIS2_sf_t basis  = ZBasis();
+  tag_t         pocket = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_block(0.02, 0.01, 0.01, &basis, &pocket), "block");
+  std::vector<tag_t> ends;
+  for (const double x : {-0.01, 0.01})
+  {
+    basis = ZBasis(x);
+    ends.emplace_back();
+    Vorn::Test::Check(QB_BODY_create_solid_cyl(0.005, 0.01, &basis, &ends.back()), "end");
+  }
+  QB_BODY_boolean_o_t unite;
+  unite.function = QB_boolean_unite;
+  QB_TRACK_r_t   tracking{};
+  QB_boolean_r_t united{};
+  Vorn::Test::Check(QB_BODY_boolean_2(pocket, 2, ends.data(), &unite, &tracking, &united), "unite");
+  QB_TOPOL_track_r_f(&tracking);
+  QB_boolean_r_f(&united);
+  const auto                          faces = FacesOf(pocket);
+  std::map<tag_t, std::vector<tag_t>> groups;
+  ASSERT_TRUE(ShapesCalculator::groupSmoothFaces(faces, groups));
+  size_t                    total = 0;
+  const std::vector<tag_t>* band  = nullptr;
+  for (const auto& [key, members] : groups)
+  {
+    total += members.size();
+    EXPECT_EQ(members.front(), key);
+    for (const tag_t face : members)
+      if (SurfaceClass(face) == QB_CLASS_cyl)
+      {
+        EXPECT_TRUE(band == nullptr || band == &members) << "all corners in one group";
+        band = &members;
+      }
+  }
+  EXPECT_EQ(total, faces.size()) << "every face in exactly one group";
+  ASSERT_NE(band, nullptr);
+  QB_TOPOL_eval_mass_props_o_t options;
+  QB_MASS_PROPS_r_t            props{};
+  ASSERT_EQ(QB_TOPOL_eval_mass_props(static_cast<int>(band->size()), band->data(), 0.99, &options,
+                                     &props),
+            0);
+  const double perimeter = 2 * 20 + 2 * M_PI * 5;
+  EXPECT_NEAR(props.amount * 1e6, perimeter * 10, 1e-6);
 }
