@@ -861,6 +861,10 @@ QB_ERROR_code_t QB_EDGE_ask_geometry(QB_EDGE_t edge, QB_CURVE_t* curve, QB_INTER
 // The curve and whether the edge runs along it (false: against it).
 QB_ERROR_code_t QB_EDGE_ask_oriented_curve(QB_EDGE_t edge, QB_CURVE_t* curve, logical* orientation);
 QB_ERROR_code_t QB_CURVE_find_length(QB_CURVE_t curve, QB_INTERVAL_t interval, double* length);
+// The parameter interval of the curve from the point nearest start to the point nearest end,
+// following the curve's direction (on a closed curve it runs on past the seam when it must).
+QB_ERROR_code_t QB_CURVE_find_vector_interval(QB_CURVE_t curve, const QB_VECTOR_t* start,
+                                              const QB_VECTOR_t* end, QB_INTERVAL_t* interval);
 // p[0] the point at t, then n_derivs derivatives (0 to 2); tangent the unit tangent.
 QB_ERROR_code_t QB_CURVE_eval_with_tangent(QB_CURVE_t curve, double t, int n_derivs,
                                            QB_VECTOR_t p[], QB_VECTOR_t* tangent);

@@ -15,9 +15,11 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
+#include <Precision.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopExp.hxx>
@@ -350,6 +352,33 @@ QB_ERROR_code_t QB_CURVE_find_length(QB_CURVE_t curve, QB_INTERVAL_t interval, d
                  checkInterval(interval);
                  GeomAdaptor_Curve c(curveEntity(curve).curve);
                  *length = GCPnts_AbscissaPoint::Length(c, interval.value[0], interval.value[1]);
+               });
+}
+
+QB_ERROR_code_t QB_CURVE_find_vector_interval(QB_CURVE_t curve, const QB_VECTOR_t* start,
+                                              const QB_VECTOR_t* end, QB_INTERVAL_t* interval)
+{
+  return Guard("QB_CURVE_find_vector_interval",
+               [&]
+               {
+                 CheckOut(interval);
+                 if (start == nullptr || end == nullptr)
+                   Fail(QB_ERROR_bad_argument, "both points are needed");
+                 const Handle(Geom_Curve)& c = curveEntity(curve).curve;
+                 const auto parameterOf      = [&](const QB_VECTOR_t& v)
+                 {
+                   GeomAPI_ProjectPointOnCurve projection(
+                       gp_Pnt(v.coord[0], v.coord[1], v.coord[2]), c);
+                   if (projection.NbPoints() == 0)
+                     Fail(QB_ERROR_bad_argument, "the point does not project onto the curve");
+                   return projection.LowerDistanceParameter();
+                 };
+                 double t0 = parameterOf(*start);
+                 double t1 = parameterOf(*end);
+                 if (c->IsPeriodic() && t1 <= t0 + Precision::PConfusion())
+                   t1 += c->Period();
+                 interval->value[0] = t0;
+                 interval->value[1] = t1;
                });
 }
 

@@ -15,6 +15,7 @@
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
+#include "sys/Tolerance.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <algorithm>
@@ -480,6 +481,95 @@ tag_t VolumeCalculatorBase::createCone(double diameter, double depth, double hal
     return NULL_TAG;
   transformBody(body, transform);
   return body;
+}
+
+namespace
+{
+QB_VECTOR_t scaled(const double p[3], double s)
+{
+  return QB_VECTOR_t{{p[0] * s, p[1] * s, p[2] * s}};
+}
+} // namespace
+
+bool VolumeCalculatorBase::checkCurveInterval(const double start[3], const double end[3],
+                                              tag_t curve, QB_INTERVAL_t& interval)
+{
+  if (!QBPlus::EntityIsAlive(curve))
+    return false;
+  const double      s      = vksfac();
+  const QB_VECTOR_t a      = scaled(start, s);
+  const QB_VECTOR_t b      = scaled(end, s);
+  double            length = 0.0;
+  if (QB_CURVE_find_vector_interval(curve, &a, &b, &interval) != QB_ERROR_no_errors ||
+      QB_CURVE_find_length(curve, interval, &length) != QB_ERROR_no_errors ||
+      length <= EQ_ask_length_tolerance() * s)
+  {
+    QB_ERROR_clear_last();
+    QBPlus::DeleteBrevikEntity(curve);
+    return false;
+  }
+  return true;
+}
+
+bool VolumeCalculatorBase::createLine(const double start[3], const double end[3],
+                                      std::vector<tag_t>&         curves,
+                                      std::vector<QB_INTERVAL_t>& intervals) const
+{
+  log("Line: Start(%lf, %lf, %lf) to End(%lf, %lf, %lf)", start[0], start[1], start[2], end[0],
+      end[1], end[2]);
+  const double d[3]   = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (length <= 1e-10)
+    ERROR_RAISE(3935054, "Can not create line");
+  QB_LINE_sf_t line{};
+  line.basis_set.location = scaled(start, vksfac());
+  for (int i = 0; i < 3; ++i)
+    line.basis_set.axis.coord[i] = d[i] / length;
+  tag_t         curve = NULL_TAG;
+  QB_INTERVAL_t interval{};
+  if (QB_LINE_create(&line, &curve) != QB_ERROR_no_errors ||
+      !checkCurveInterval(start, end, curve, interval))
+  {
+    QB_ERROR_clear_last();
+    log("Error creating line");
+    return false;
+  }
+  curves.push_back(curve);
+  intervals.push_back(interval);
+  return true;
+}
+
+bool VolumeCalculatorBase::createCircle(double radius, const double centre[3], const double axis[3],
+                                        const double start[3], const double end[3], bool reverse,
+                                        std::vector<tag_t>&         curves,
+                                        std::vector<QB_INTERVAL_t>& intervals) const
+{
+  log("Circle: Center(%lf, %lf, %lf) Start(%lf, %lf, %lf) to End(%lf, %lf, %lf)", centre[0],
+      centre[1], centre[2], start[0], start[1], start[2], end[0], end[1], end[2]);
+  const double   s = vksfac();
+  QB_CIRCLE_sf_t circle{};
+  circle.radius             = std::fabs(radius * s);
+  circle.basis_set.location = scaled(centre, s);
+  const QB_VECTOR_t given{{axis[0], axis[1], axis[2]}};
+  tag_t             curve = NULL_TAG;
+  QB_INTERVAL_t     interval{};
+  bool              made = QB_VECTOR_normalise(&given, &circle.basis_set.axis) == 0;
+  if (made && reverse)
+    for (double& c : circle.basis_set.axis.coord)
+      c = -c;
+  made = made &&
+         QB_VECTOR_perpendicular(&circle.basis_set.axis, &circle.basis_set.ref_direction) == 0 &&
+         QB_CIRCLE_create(&circle, &curve) == QB_ERROR_no_errors &&
+         checkCurveInterval(start, end, curve, interval);
+  if (!made)
+  {
+    QB_ERROR_clear_last();
+    log("Error creating circle");
+    return false;
+  }
+  curves.push_back(curve);
+  intervals.push_back(interval);
+  return true;
 }
 
 void VolumeCalculatorBase::transformBody(tag_t body, tag_t transform)

@@ -13,6 +13,7 @@
 
 #include "foundation/Cam_IFaceAnalysis.h"
 #include "foundation/Cam_IVolumeCalculator.h"
+#include "kernel/qb.h"
 #include "sys/Types.h"
 #include "sys/UString.h"
 
@@ -127,6 +128,19 @@ protected:
   tag_t createCylinder(double diameter, double depth, tag_t transform);
   tag_t createHollowCylinder(double diameter, double depth, double startDiameter, tag_t transform);
   tag_t createCone(double diameter, double depth, double halfAngle, tag_t transform);
+
+  // Bounded curves in part units, appended with their parameter intervals. A line of two equal
+  // points raises 3935054. A circle runs about its axis from start to end, the other way round
+  // with reverse set. False, with nothing appended, when the bounded curve has no length.
+  bool createLine(const double start[3], const double end[3], std::vector<tag_t>& curves,
+                  std::vector<QB_INTERVAL_t>& intervals) const;
+  bool createCircle(double radius, const double centre[3], const double axis[3],
+                    const double start[3], const double end[3], bool reverse,
+                    std::vector<tag_t>& curves, std::vector<QB_INTERVAL_t>& intervals) const;
+  // The curve's interval between the two points (part units); the curve is deleted and the
+  // answer false when that piece has no length.
+  static bool checkCurveInterval(const double start[3], const double end[3], tag_t curve,
+                                 QB_INTERVAL_t& interval);
 
   // Moves the body in place by a nested transform calculator; nothing for 0.
   void transformBody(tag_t body, tag_t transform);

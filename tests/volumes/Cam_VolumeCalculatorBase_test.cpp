@@ -248,9 +248,11 @@ public:
   bool        CheckInput() override { return true; }
   const char* GetName() const override { return "Shapes"; }
   using VolumeCalculatorBase::checkSameBody;
+  using VolumeCalculatorBase::createCircle;
   using VolumeCalculatorBase::createCone;
   using VolumeCalculatorBase::createCylinder;
   using VolumeCalculatorBase::createHollowCylinder;
+  using VolumeCalculatorBase::createLine;
   using VolumeCalculatorBase::groupSmoothFaces;
   using VolumeCalculatorBase::subtractFromBodies;
   using VolumeCalculatorBase::uniteBodies;
@@ -449,4 +451,37 @@ TEST_F(VolumeCalculatorBaseTest, SlotSidesAndRoundEndsGroupAsOneSmoothBand)
             0);
   const double perimeter = 2 * 20 + 2 * M_PI * 5;
   EXPECT_NEAR(props.amount * 1e6, perimeter * 10, 1e-6);
+}
+
+TEST_F(VolumeCalculatorBaseTest, LinesAndArcsBetweenTheirPoints)
+{
+  Part::Context::SetWorkPart(PART_create_part("curves", PART_millimetres));
+  ShapesCalculator           calculator;
+  std::vector<tag_t>         curves;
+  std::vector<QB_INTERVAL_t> intervals;
+  const auto                 lengthMm = [&](size_t i)
+  {
+    double length = 0.0;
+    Vorn::Test::Check(QB_CURVE_find_length(curves[i], intervals[i], &length), "length");
+    return length * 1e3;
+  };
+  const double origin[3] = {0, 0, 0}, x10[3] = {10, 0, 0}, y10[3] = {0, 10, 0};
+  const double z[3] = {0, 0, 1};
+  ASSERT_TRUE(calculator.createLine(origin, x10, curves, intervals));
+  EXPECT_NEAR(lengthMm(0), 10.0, 1e-9);
+  try
+  {
+    calculator.createLine(x10, x10, curves, intervals);
+    ADD_FAILURE() << "a line of no length was made";
+  }
+  catch (const Error::Exception& error)
+  {
+    EXPECT_EQ(error.code(), 3935054);
+  }
+  // A quarter circle from +x to +y about +z; reversed, the three quarters the other way.
+  ASSERT_TRUE(calculator.createCircle(10, origin, z, x10, y10, false, curves, intervals));
+  ASSERT_TRUE(calculator.createCircle(10, origin, z, x10, y10, true, curves, intervals));
+  ASSERT_EQ(curves.size(), 3u);
+  EXPECT_NEAR(lengthMm(1), M_PI * 20 / 4, 1e-9);
+  EXPECT_NEAR(lengthMm(2), M_PI * 20 * 3 / 4, 1e-9);
 }
