@@ -572,6 +572,170 @@ bool VolumeCalculatorBase::createCircle(double radius, const double centre[3], c
   return true;
 }
 
+namespace
+{
+bool isOfClass(tag_t entity, int wanted)
+{
+  int cls = 0;
+  if (entity == NULL_TAG || QB_ENTITY_ask_class(entity, &cls) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+  return cls == wanted;
+}
+
+// A new kernel transform of a 4 x 4 matrix; 0 when the kernel refuses it.
+tag_t newTransform(const QB_TRANSF_sf_t& sf)
+{
+  tag_t transform = NULL_TAG;
+  if (QB_TRANSF_create(&sf, &transform) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return NULL_TAG;
+  }
+  return transform;
+}
+} // namespace
+
+bool VolumeCalculatorBase::isFace(tag_t entity)
+{
+  return isOfClass(entity, QB_CLASS_face);
+}
+
+bool VolumeCalculatorBase::isEdge(tag_t entity)
+{
+  return isOfClass(entity, QB_CLASS_edge);
+}
+
+bool VolumeCalculatorBase::contains(tag_t tag, const std::vector<tag_t>& list)
+{
+  return std::find(list.begin(), list.end(), tag) != list.end();
+}
+
+std::vector<tag_t> VolumeCalculatorBase::getPrototypes(const std::vector<tag_t>& tags)
+{
+  std::vector<tag_t> out;
+  out.reserve(tags.size());
+  for (const tag_t tag : tags)
+    out.push_back(OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag);
+  return out;
+}
+
+double VolumeCalculatorBase::getVolume(tag_t entity)
+{
+  int cls = 0;
+  if (entity == NULL_TAG || QB_ENTITY_ask_class(entity, &cls) != QB_ERROR_no_errors ||
+      (cls != QB_CLASS_body && cls != QB_CLASS_face && cls != QB_CLASS_edge))
+  {
+    QB_ERROR_clear_last();
+    return -1.0;
+  }
+  QB_TOPOL_eval_mass_props_o_t options;
+  QB_MASS_PROPS_r_t            props{};
+  if (QB_TOPOL_eval_mass_props(1, &entity, 0.1, &options, &props) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return -1.0;
+  }
+  return props.amount;
+}
+
+double VolumeCalculatorBase::getBodyVolume(tag_t body)
+{
+  return isOfClass(body, QB_CLASS_body) ? getVolume(body) : -1.0;
+}
+
+tag_t VolumeCalculatorBase::getInverseOccurrenceTransform(tag_t partBody)
+{
+  const tag_t    forward = getOccurrenceTransform(partBody);
+  QB_TRANSF_sf_t sf{};
+  if (forward == NULL_TAG || QB_TRANSF_ask(forward, &sf) != QB_ERROR_no_errors)
+    return NULL_TAG;
+  QBPlus::DeleteBrevikEntity(forward);
+  // A rigid placement: the inverse turns by the transposed rotation and moves back.
+  QB_TRANSF_sf_t inverse{};
+  for (int r = 0; r < 3; ++r)
+  {
+    for (int c = 0; c < 3; ++c)
+      inverse.matrix[r][c] = sf.matrix[c][r];
+    inverse.matrix[r][3] = 0.0;
+    for (int c = 0; c < 3; ++c)
+      inverse.matrix[r][3] -= sf.matrix[c][r] * sf.matrix[c][3];
+  }
+  inverse.matrix[3][3] = 1.0;
+  return newTransform(inverse);
+}
+
+QB_VECTOR_t VolumeCalculatorBase::transformPoint(const QB_VECTOR_t& vector, tag_t transform)
+{
+  QB_TRANSF_sf_t sf{};
+  if (transform == NULL_TAG || QB_TRANSF_ask(transform, &sf) != QB_ERROR_no_errors ||
+      sf.matrix[3][3] == 0.0)
+  {
+    QB_ERROR_clear_last();
+    return vector;
+  }
+  QB_VECTOR_t out{};
+  for (int r = 0; r < 3; ++r)
+  {
+    for (int c = 0; c < 3; ++c)
+      out.coord[r] += sf.matrix[r][c] * vector.coord[c];
+    out.coord[r] /= sf.matrix[3][3];
+  }
+  return out;
+}
+
+void VolumeCalculatorBase::translateBody(const double direction[3], double distance, tag_t body)
+{
+  if (body == NULL_TAG || std::fabs(distance) <= 1e-6)
+    return;
+  const double s = vksfac();
+  QB_VECTOR_t  move{
+      {direction[0] * distance * s, direction[1] * distance * s, direction[2] * distance * s}};
+  tag_t transform = NULL_TAG;
+  if (QB_TRANSF_create_translation(&move, &transform) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return;
+  }
+  transformBody(body, transform);
+  QBPlus::DeleteBrevikEntity(transform);
+}
+
+void VolumeCalculatorBase::rotateBody(const double point[3], const double axis[3], double angle,
+                                      tag_t body)
+{
+  const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (body == NULL_TAG || length <= 1e-10)
+    return;
+  const double u[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
+  const double c = std::cos(angle), sn = std::sin(angle), t = 1.0 - c;
+  const double r[3][3] = {
+      {t * u[0] * u[0] + c, t * u[0] * u[1] - sn * u[2], t * u[0] * u[2] + sn * u[1]},
+      {t * u[0] * u[1] + sn * u[2], t * u[1] * u[1] + c, t * u[1] * u[2] - sn * u[0]},
+      {t * u[0] * u[2] - sn * u[1], t * u[1] * u[2] + sn * u[0], t * u[2] * u[2] + c}};
+  const double   s = vksfac();
+  QB_TRANSF_sf_t sf{};
+  for (int i = 0; i < 3; ++i)
+  {
+    // Turning about the point: p' = R (p - q) + q.
+    double moved = point[i] * s;
+    for (int j = 0; j < 3; ++j)
+    {
+      sf.matrix[i][j] = r[i][j];
+      moved -= r[i][j] * point[j] * s;
+    }
+    sf.matrix[i][3] = moved;
+  }
+  sf.matrix[3][3]       = 1.0;
+  const tag_t transform = newTransform(sf);
+  if (transform == NULL_TAG)
+    return;
+  transformBody(body, transform);
+  QBPlus::DeleteBrevikEntity(transform);
+}
+
 void VolumeCalculatorBase::transformBody(tag_t body, tag_t transform)
 {
   if (body == NULL_TAG || transform == NULL_TAG)

@@ -142,6 +142,26 @@ protected:
   static bool checkCurveInterval(const double start[3], const double end[3], tag_t curve,
                                  QB_INTERVAL_t& interval);
 
+  static bool isFace(tag_t entity);
+  static bool isEdge(tag_t entity);
+  static bool contains(tag_t tag, const std::vector<tag_t>& list);
+  // Each tag, its prototype for an occurrence.
+  static std::vector<tag_t> getPrototypes(const std::vector<tag_t>& tags);
+  // The kernel's mass-property amount of a topological entity (kernel units); -1 otherwise. The
+  // body form answers -1 for anything but a body.
+  static double getVolume(tag_t entity);
+  static double getBodyVolume(tag_t body);
+  // The inverse of the occurrence transform as a new kernel transform; 0 when there is none.
+  static tag_t getInverseOccurrenceTransform(tag_t partBody);
+  // The vector turned by the transform's rotation (no translation): for directions and normals.
+  static QB_VECTOR_t transformPoint(const QB_VECTOR_t& vector, tag_t transform);
+
+  // The body moved along the direction by distance (part units), or turned by angle (radians)
+  // about the axis through the point (part units); nothing for body 0, a distance up to 1e-6 or
+  // an axis of no length.
+  void translateBody(const double direction[3], double distance, tag_t body);
+  void rotateBody(const double point[3], const double axis[3], double angle, tag_t body);
+
   // Moves the body in place by a nested transform calculator; nothing for 0.
   void transformBody(tag_t body, tag_t transform);
   // Unites overlapping solids of the list pairwise until no pair unites.

@@ -253,8 +253,13 @@ public:
   using VolumeCalculatorBase::createCylinder;
   using VolumeCalculatorBase::createHollowCylinder;
   using VolumeCalculatorBase::createLine;
+  using VolumeCalculatorBase::getBodyVolume;
+  using VolumeCalculatorBase::getVolume;
   using VolumeCalculatorBase::groupSmoothFaces;
+  using VolumeCalculatorBase::rotateBody;
   using VolumeCalculatorBase::subtractFromBodies;
+  using VolumeCalculatorBase::transformPoint;
+  using VolumeCalculatorBase::translateBody;
   using VolumeCalculatorBase::uniteBodies;
 
 protected:
@@ -484,4 +489,35 @@ TEST_F(VolumeCalculatorBaseTest, LinesAndArcsBetweenTheirPoints)
   ASSERT_EQ(curves.size(), 3u);
   EXPECT_NEAR(lengthMm(1), M_PI * 20 / 4, 1e-9);
   EXPECT_NEAR(lengthMm(2), M_PI * 20 * 3 / 4, 1e-9);
+}
+
+TEST_F(VolumeCalculatorBaseTest, TranslationsRotationsAndTurnedDirections)
+{
+  Part::Context::SetWorkPart(PART_create_part("moves", PART_inches));
+  ShapesCalculator calculator;
+  const tag_t      cube = Block(0.0254); // one inch, centred on x = y = 0, standing on z = 0
+  const double     z[3] = {0, 0, 1}, x[3] = {1, 0, 0}, origin[3] = {0, 0, 0};
+  calculator.translateBody(z, 2.0, cube);
+  EXPECT_NEAR(BoxOf(cube).coord[2], 2 * 0.0254, 1e-12);
+  // A quarter turn about the x axis through the origin takes z in [2, 3] inch to y in [-3, -2].
+  calculator.rotateBody(origin, x, M_PI / 2, cube);
+  EXPECT_NEAR(BoxOf(cube).coord[1], -3 * 0.0254, 1e-9);
+  EXPECT_NEAR(BoxOf(cube).coord[4], -2 * 0.0254, 1e-9);
+  EXPECT_NEAR(ShapesCalculator::getBodyVolume(cube), std::pow(0.0254, 3), 1e-15);
+  EXPECT_EQ(ShapesCalculator::getBodyVolume(FacesOf(cube)[0]), -1.0);
+  EXPECT_GT(ShapesCalculator::getVolume(FacesOf(cube)[0]), 0.0);
+
+  // Directions turn with the rotation and ignore the translation.
+  QB_TRANSF_sf_t sf{};
+  sf.matrix[0][1]  = -1.0;
+  sf.matrix[1][0]  = 1.0;
+  sf.matrix[2][2]  = 1.0;
+  sf.matrix[0][3]  = 5.0;
+  sf.matrix[3][3]  = 1.0;
+  QB_TRANSF_t turn = NULL_TAG;
+  ASSERT_EQ(QB_TRANSF_create(&sf, &turn), 0);
+  const QB_VECTOR_t turned = ShapesCalculator::transformPoint(QB_VECTOR_t{{1, 0, 0}}, turn);
+  EXPECT_NEAR(turned.coord[0], 0.0, 1e-15);
+  EXPECT_NEAR(turned.coord[1], 1.0, 1e-15);
+  EXPECT_EQ(ShapesCalculator::transformPoint(QB_VECTOR_t{{1, 2, 3}}, NULL_TAG).coord[1], 2.0);
 }
