@@ -736,6 +736,47 @@ void VolumeCalculatorBase::rotateBody(const double point[3], const double axis[3
   QBPlus::DeleteBrevikEntity(transform);
 }
 
+std::vector<tag_t> VolumeCalculatorBase::getFacesOffPart(const std::vector<tag_t>& faces,
+                                                         tag_t body, std::vector<tag_t>& adjacent)
+{
+  if (!m_faceAnalysis)
+    return {};
+  m_faceAnalysis->SetLogProgress(false);
+  int        n         = 0;
+  QB_FACE_t* bodyFaces = nullptr;
+  if (QB_BODY_ask_faces(body, &n, &bodyFaces) != QB_ERROR_no_errors)
+    QB_ERROR_clear_last();
+  const std::vector<tag_t> ofBody(bodyFaces, bodyFaces + n);
+  QB_MEMORY_free(bodyFaces);
+  m_faceAnalysis->AskClosedAdjacent(faces, nullptr, ofBody, nullptr, adjacent);
+  std::vector<tag_t> off;
+  for (const tag_t face : faces)
+    if (!contains(face, adjacent))
+      off.push_back(face);
+  return off;
+}
+
+std::vector<tag_t>
+VolumeCalculatorBase::removeDisconnectedBodies(const std::vector<tag_t>& partFaces,
+                                               const std::vector<tag_t>& bodies)
+{
+  // Without a face analysis no body can be shown apart from the part: deleting them all would
+  // lose the whole result.
+  if (bodies.size() < 2 || !m_faceAnalysis)
+    return bodies;
+  std::vector<tag_t> kept;
+  for (const tag_t body : bodies)
+  {
+    std::vector<tag_t> adjacent;
+    getFacesOffPart(partFaces, body, adjacent);
+    if (adjacent.empty())
+      QBPlus::DeleteBrevikEntity(body);
+    else
+      kept.push_back(body);
+  }
+  return kept;
+}
+
 void VolumeCalculatorBase::transformBody(tag_t body, tag_t transform)
 {
   if (body == NULL_TAG || transform == NULL_TAG)

@@ -162,6 +162,15 @@ protected:
   void translateBody(const double direction[3], double distance, tag_t body);
   void rotateBody(const double point[3], const double axis[3], double angle, tag_t body);
 
+  // The given faces that are not closed against the body's faces; adjacent gets those that are.
+  // Nothing without a face analysis.
+  std::vector<tag_t> getFacesOffPart(const std::vector<tag_t>& faces, tag_t body,
+                                     std::vector<tag_t>& adjacent);
+  // The bodies that some part face closes against; the others are deleted. Lists of fewer than
+  // two bodies, and every list while no face analysis can judge, come back as they are.
+  std::vector<tag_t> removeDisconnectedBodies(const std::vector<tag_t>& partFaces,
+                                              const std::vector<tag_t>& bodies);
+
   // Moves the body in place by a nested transform calculator; nothing for 0.
   void transformBody(tag_t body, tag_t transform);
   // Unites overlapping solids of the list pairwise until no pair unites.

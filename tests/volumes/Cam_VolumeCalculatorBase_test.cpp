@@ -3,6 +3,7 @@
 // progress log.
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
 #include "om/ObjectStore.h"
@@ -90,7 +91,11 @@ protected:
     System::Log::ClearAll();
     System::ListingWindow::Clear();
   }
-  void TearDown() override { OM::ResetSessionForTesting(); }
+  void TearDown() override
+  {
+    Cam::VolumeCalculatorEntries::Reset();
+    OM::ResetSessionForTesting();
+  }
 };
 } // namespace
 
@@ -248,6 +253,7 @@ public:
   bool        CheckInput() override { return true; }
   const char* GetName() const override { return "Shapes"; }
   using VolumeCalculatorBase::checkSameBody;
+  using VolumeCalculatorBase::contains;
   using VolumeCalculatorBase::createCircle;
   using VolumeCalculatorBase::createCone;
   using VolumeCalculatorBase::createCylinder;
@@ -256,6 +262,7 @@ public:
   using VolumeCalculatorBase::getBodyVolume;
   using VolumeCalculatorBase::getVolume;
   using VolumeCalculatorBase::groupSmoothFaces;
+  using VolumeCalculatorBase::removeDisconnectedBodies;
   using VolumeCalculatorBase::rotateBody;
   using VolumeCalculatorBase::subtractFromBodies;
   using VolumeCalculatorBase::transformPoint;
@@ -520,4 +527,67 @@ TEST_F(VolumeCalculatorBaseTest, TranslationsRotationsAndTurnedDirections)
   EXPECT_NEAR(turned.coord[0], 0.0, 1e-15);
   EXPECT_NEAR(turned.coord[1], 1.0, 1e-15);
   EXPECT_EQ(ShapesCalculator::transformPoint(QB_VECTOR_t{{1, 2, 3}}, NULL_TAG).coord[1], 2.0);
+}
+
+namespace
+{
+// Stands in for the face analysis: a given face counts as closed against the body when their
+// boxes meet.
+class BoxContactAnalysis : public Cam::IFaceAnalysis
+{
+public:
+  void SetLogProgress(bool) override {}
+  bool AskClosedAdjacent(const std::vector<tag_t>& faces, const tag_t*,
+                         const std::vector<tag_t>& bodyFaces, const tag_t*,
+                         std::vector<tag_t>&       closed) override
+  {
+    for (const tag_t face : faces)
+      for (const tag_t other : bodyFaces)
+      {
+        const QB_BOX_t a = BoxOf(face), b = BoxOf(other);
+        bool           meet = true;
+        for (int i = 0; i < 3; ++i)
+          meet = meet && a.coord[i] <= b.coord[i + 3] + 1e-9 && b.coord[i] <= a.coord[i + 3] + 1e-9;
+        if (meet && !ShapesCalculator::contains(face, closed))
+          closed.push_back(face);
+      }
+    return true;
+  }
+  void AskAdjacentFaces(const std::vector<tag_t>&, const std::vector<tag_t>&,
+                        std::vector<tag_t>&) override
+  {
+  }
+  bool ClassifyFacesByNormal(const std::vector<tag_t>&, const Math::Vector3&, std::vector<tag_t>&,
+                             std::vector<tag_t>&, std::vector<tag_t>&) override
+  {
+    return true;
+  }
+  bool IsPlanarFace(tag_t) override { return false; }
+  bool AskFaceMidPointAndNormal(tag_t, Math::Point3&, Math::Vector3&) override { return false; }
+  bool IsNormalParallel(tag_t, const Math::Vector3&) override { return false; }
+  bool IsNormalPerpendicular(tag_t, const Math::Vector3&) override { return false; }
+  bool AskVertexCentroid(tag_t, Math::Point3&) override { return false; }
+  bool GetLogProgress() const override { return false; }
+};
+} // namespace
+
+TEST_F(VolumeCalculatorBaseTest, BodiesApartFromThePartAreDroppedOnlyWhenTheyCanBeJudged)
+{
+  const tag_t              part  = Block(0.02);
+  const std::vector<tag_t> top   = {FacesOf(part)[0]};
+  const auto               pairs = [] { return std::vector<tag_t>{Block(0.01), Block(0.01, 1.0)}; };
+  {
+    ShapesCalculator         blind;
+    const std::vector<tag_t> bodies = pairs();
+    EXPECT_EQ(blind.removeDisconnectedBodies(top, bodies), bodies) << "no face analysis";
+  }
+  Cam::VolumeCalculatorEntries::Entries entries;
+  entries.faceAnalysis = [] { return std::make_unique<BoxContactAnalysis>(); };
+  Cam::VolumeCalculatorEntries::Register(entries);
+  ShapesCalculator         seeing;
+  const std::vector<tag_t> bodies = pairs();
+  EXPECT_EQ(seeing.removeDisconnectedBodies(FacesOf(part), bodies), std::vector<tag_t>{bodies[0]});
+  EXPECT_FALSE(QBPlus::EntityIsAlive(bodies[1]));
+  EXPECT_EQ(seeing.removeDisconnectedBodies(FacesOf(part), {bodies[0]}),
+            std::vector<tag_t>{bodies[0]});
 }
