@@ -777,6 +777,74 @@ VolumeCalculatorBase::removeDisconnectedBodies(const std::vector<tag_t>& partFac
   return kept;
 }
 
+tag_t VolumeCalculatorBase::createWireBody(const std::vector<tag_t>&   curves,
+                                           std::vector<QB_INTERVAL_t>& intervals)
+{
+  double precision = 0.0;
+  QB_SESSION_ask_precision(&precision);
+  tag_t body = NULL_TAG;
+  if (curves.empty() || curves.size() != intervals.size() ||
+      QB_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), intervals.data(),
+                                precision, &body) != QB_ERROR_no_errors)
+    body = NULL_TAG;
+  intervals.clear();
+  return body;
+}
+
+std::vector<tag_t> VolumeCalculatorBase::createWireBodies(const std::vector<tag_t>& edges)
+{
+  int        n      = 0;
+  QB_BODY_t* bodies = nullptr;
+  if (edges.empty() || QB_EDGE_make_wire_bodies(static_cast<int>(edges.size()), edges.data(), 1e-5,
+                                                &n, &bodies) != QB_ERROR_no_errors)
+    return {};
+  std::vector<tag_t> out(bodies, bodies + n);
+  QB_MEMORY_free(bodies);
+  return out;
+}
+
+tag_t VolumeCalculatorBase::createSheetFromWire(tag_t wire)
+{
+  if (wire == NULL_TAG)
+    return NULL_TAG;
+  int        nEdges = 0;
+  QB_EDGE_t* edges  = nullptr;
+  if (QB_BODY_ask_edges(wire, &nEdges, &edges) != QB_ERROR_no_errors || nEdges == 0)
+  {
+    QB_MEMORY_free(edges);
+    return NULL_TAG;
+  }
+  const QB_EDGE_t first = edges[0];
+  QB_MEMORY_free(edges);
+  const logical sense  = 1;
+  const int     shared = -1;
+  int           nFaces = 0;
+  QB_FACE_t*    faces  = nullptr;
+  if (QB_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &nFaces, &faces) !=
+          QB_ERROR_no_errors ||
+      nFaces == 0)
+  {
+    QB_MEMORY_free(faces);
+    return NULL_TAG;
+  }
+  const QB_FACE_t face = faces[0];
+  QB_MEMORY_free(faces);
+  int status = 0;
+  QB_FACE_attach_surf_fitting(1, &face, 0, &status);
+  QB_BODY_t body = NULL_TAG;
+  return QB_FACE_ask_body(face, &body) == QB_ERROR_no_errors ? body : NULL_TAG;
+}
+
+tag_t VolumeCalculatorBase::createSheetFromEdges(const std::vector<tag_t>& edges)
+{
+  const std::vector<tag_t> wires = createWireBodies(edges);
+  if (wires.empty())
+    return NULL_TAG;
+  for (size_t i = 1; i < wires.size(); ++i)
+    QBPlus::DeleteBrevikEntity(wires[i]);
+  return createSheetFromWire(wires.front());
+}
+
 void VolumeCalculatorBase::transformBody(tag_t body, tag_t transform)
 {
   if (body == NULL_TAG || transform == NULL_TAG)

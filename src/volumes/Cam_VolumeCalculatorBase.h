@@ -171,6 +171,16 @@ protected:
   std::vector<tag_t> removeDisconnectedBodies(const std::vector<tag_t>& partFaces,
                                               const std::vector<tag_t>& bodies);
 
+  // One wire body of the bounded curves at the session's precision; the intervals are emptied.
+  static tag_t createWireBody(const std::vector<tag_t>&   curves,
+                              std::vector<QB_INTERVAL_t>& intervals);
+  // Wire bodies of copies of the edges, one per connected set.
+  static std::vector<tag_t> createWireBodies(const std::vector<tag_t>& edges);
+  // The wire's loop through its first edge made a face; its body (the wire's own tag) or 0.
+  static tag_t createSheetFromWire(tag_t wire);
+  // A sheet from the first connected set of the edges; the other wires are deleted.
+  static tag_t createSheetFromEdges(const std::vector<tag_t>& edges);
+
   // Moves the body in place by a nested transform calculator; nothing for 0.
   void transformBody(tag_t body, tag_t transform);
   // Unites overlapping solids of the list pairwise until no pair unites.

@@ -259,6 +259,10 @@ public:
   using VolumeCalculatorBase::createCylinder;
   using VolumeCalculatorBase::createHollowCylinder;
   using VolumeCalculatorBase::createLine;
+  using VolumeCalculatorBase::createSheetFromEdges;
+  using VolumeCalculatorBase::createSheetFromWire;
+  using VolumeCalculatorBase::createWireBodies;
+  using VolumeCalculatorBase::createWireBody;
   using VolumeCalculatorBase::getBodyVolume;
   using VolumeCalculatorBase::getVolume;
   using VolumeCalculatorBase::groupSmoothFaces;
@@ -590,4 +594,45 @@ TEST_F(VolumeCalculatorBaseTest, BodiesApartFromThePartAreDroppedOnlyWhenTheyCan
   EXPECT_FALSE(QBPlus::EntityIsAlive(bodies[1]));
   EXPECT_EQ(seeing.removeDisconnectedBodies(FacesOf(part), {bodies[0]}),
             std::vector<tag_t>{bodies[0]});
+}
+
+TEST_F(VolumeCalculatorBaseTest, WiresAndSheetsFromCurvesAndEdges)
+{
+  Part::Context::SetWorkPart(PART_create_part("wires", PART_millimetres));
+  ShapesCalculator           calculator;
+  std::vector<tag_t>         curves;
+  std::vector<QB_INTERVAL_t> intervals;
+  const double corners[5][3] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 5, 0}, {0, 0, 0}};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(calculator.createLine(corners[i], corners[i + 1], curves, intervals));
+  const tag_t wire = ShapesCalculator::createWireBody(curves, intervals);
+  ASSERT_NE(wire, NULL_TAG);
+  EXPECT_TRUE(intervals.empty());
+  EXPECT_NEAR(ShapesCalculator::getVolume(wire) * 1e3, 30.0, 1e-9) << "the wire's length";
+  const tag_t sheet = ShapesCalculator::createSheetFromWire(wire);
+  ASSERT_NE(sheet, NULL_TAG);
+  EXPECT_NEAR(ShapesCalculator::getVolume(sheet) * 1e6, 50.0, 1e-9);
+
+  // The top and bottom loops of a 20 mm cube: two wires; a sheet from them uses the first.
+  const tag_t        cube = Block(0.02);
+  std::vector<tag_t> loops;
+  for (const tag_t face : FacesOf(cube))
+  {
+    const QB_BOX_t box = BoxOf(face);
+    if (box.coord[5] - box.coord[2] < 1e-12)
+    {
+      int        n     = 0;
+      QB_EDGE_t* edges = nullptr;
+      ASSERT_EQ(QB_FACE_ask_edges(face, &n, &edges), 0);
+      loops.insert(loops.end(), edges, edges + n);
+      QB_MEMORY_free(edges);
+    }
+  }
+  ASSERT_EQ(loops.size(), 8u);
+  EXPECT_EQ(ShapesCalculator::createWireBodies(loops).size(), 2u);
+  const int   before = CountBodies();
+  const tag_t square = ShapesCalculator::createSheetFromEdges(loops);
+  ASSERT_NE(square, NULL_TAG);
+  EXPECT_NEAR(ShapesCalculator::getVolume(square) * 1e6, 400.0, 1e-9);
+  EXPECT_EQ(CountBodies(), before + 1) << "the second wire is deleted";
 }
