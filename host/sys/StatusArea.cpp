@@ -38,6 +38,11 @@ int mtWarningDialog(const char* title, const char* text, int buttonCount, int de
   return recordDialog(title, text, buttonCount, defaultButton);
 }
 
+void mtInformationDialog(const char* title, const char* text)
+{
+  recordDialog(title, text, 1, 1);
+}
+
 namespace Vorn::System::StatusArea
 {
 std::vector<std::string> Texts()

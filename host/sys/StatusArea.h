@@ -14,6 +14,8 @@
 void mtStatusAreaImmediate(const char* text);
 // Returns the number (from 1) of the button chosen: the default button.
 int mtWarningDialog(const char* title, const char* text, int buttonCount, int defaultButton);
+// An information dialog with its one button; recorded like the others.
+void mtInformationDialog(const char* title, const char* text);
 
 namespace Vorn::System::StatusArea
 {

@@ -1,5 +1,6 @@
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "cam/Debugger.h"
 #include "cam/UndoScope.h"
 #include "fbm/Diagnostics.h"
 #include "foundation/Cam_IFeature.h"
@@ -15,6 +16,7 @@
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
+#include "sys/StatusArea.h"
 #include "sys/Tolerance.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
@@ -1017,6 +1019,28 @@ void VolumeCalculatorBase::addTemporaryEntities(const std::vector<tag_t>& entiti
   m_temporaryEntities.insert(m_temporaryEntities.end(), entities.begin(), entities.end());
 }
 
+void VolumeCalculatorBase::showBodyInDebugger(const char* label, tag_t body)
+{
+  auto* debugger = dynamic_cast<IDebugBody*>(GetDebugger("VolumeCalculatorDebugger"));
+  if (debugger == nullptr)
+    return;
+  const tag_t copy = copyBody(body);
+  addTemporaryEntity(copy);
+  debugger->ShowBody(label, copy);
+}
+
+void VolumeCalculatorBase::showBodiesInDebugger(const std::vector<tag_t>& bodies, const char* label)
+{
+  for (const tag_t body : bodies)
+    showBodyInDebugger(label, isEntityOfClass(body, QB_CLASS_body) ? body : NULL_TAG);
+}
+
+void VolumeCalculatorBase::showTextInDebugger(const char* text) const
+{
+  if (IDebugObject* debugger = GetDebugger("VolumeCalculatorDebugger"))
+    debugger->ShowText(text);
+}
+
 void VolumeCalculatorBase::showProgress(const std::vector<int>& bodies, const UString& label)
 {
   if (!RDEBUG__enabled || RDEBUG_ask_flag("CamCutVolume_ShowProgress", 1) != 1)
@@ -1025,6 +1049,9 @@ void VolumeCalculatorBase::showProgress(const std::vector<int>& bodies, const US
   for (const int body : bodies)
     tags += std::to_string(body) + " - ";
   if (!label.empty())
-    log("%s: %s %s", GetName(), label.utf8(), tags.c_str());
+  {
+    const std::string text = std::string(label.utf8()) + "\n" + tags;
+    mtInformationDialog(GetName(), text.c_str());
+  }
 }
 } // namespace Vorn::Cam

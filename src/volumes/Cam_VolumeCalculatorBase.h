@@ -206,6 +206,13 @@ protected:
   void        addTemporaryEntities(const std::vector<tag_t>& entities);
   static void clearTag(void* /*object*/, tag_t& tag) { tag = NULL_TAG; }
 
+  // The debug object "VolumeCalculatorDebugger", when one is registered: a copy of the body (a
+  // temporary entity of the run) with its label, each body of a list (0 for tags that are no
+  // bodies), or a text. Nothing without one.
+  void showBodyInDebugger(const char* label, tag_t body);
+  void showBodiesInDebugger(const std::vector<tag_t>& bodies, const char* label);
+  void showTextInDebugger(const char* text) const;
+
   // The progress display of the debug facility; nothing unless its flag is set.
   void showProgress(const std::vector<int>& bodies, const UString& label);
 

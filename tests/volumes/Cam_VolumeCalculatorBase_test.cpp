@@ -3,6 +3,7 @@
 // progress log.
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "cam/Debugger.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
@@ -10,9 +11,11 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "support/KernelFixtures.h"
+#include "sys/Debug.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
+#include "sys/StatusArea.h"
 
 #include <cmath>
 #include <functional>
@@ -72,6 +75,8 @@ public:
   const char* GetName() const override { return "ProbeCalculator"; }
   using VolumeCalculatorBase::addTemporaryEntity;
   using VolumeCalculatorBase::log;
+  using VolumeCalculatorBase::showBodyInDebugger;
+  using VolumeCalculatorBase::showTextInDebugger;
 
 protected:
   std::vector<int> doCreateFeatureBodies() override
@@ -635,4 +640,58 @@ TEST_F(VolumeCalculatorBaseTest, WiresAndSheetsFromCurvesAndEdges)
   ASSERT_NE(square, NULL_TAG);
   EXPECT_NEAR(ShapesCalculator::getVolume(square) * 1e6, 400.0, 1e-9);
   EXPECT_EQ(CountBodies(), before + 1) << "the second wire is deleted";
+}
+
+namespace
+{
+class RecordingDebugger : public Cam::IDebugBody
+{
+public:
+  void ShowText(const char* text) override { texts.emplace_back(text); }
+  void ShowBody(const char* label, tag_t body) override
+  {
+    labels.emplace_back(label);
+    bodies.push_back(body);
+    volumes.push_back(Volume(body));
+  }
+  std::vector<std::string> texts, labels;
+  std::vector<tag_t>       bodies;
+  std::vector<double>      volumes;
+};
+} // namespace
+
+TEST_F(VolumeCalculatorBaseTest, DebugObjectGetsCopiesAndProgressAsksTheDialog)
+{
+  ProbeCalculator calculator;
+  tag_t           shown = NULL_TAG;
+  calculator.build      = [&](ProbeCalculator& self)
+  {
+    shown = Block(0.02);
+    self.showBodyInDebugger("block", shown);
+    self.showTextInDebugger("built");
+    return std::vector<int>{static_cast<int>(shown)};
+  };
+  calculator.CreateFeatureBodies(); // no debug object: nothing happens
+
+  RecordingDebugger debugger;
+  Cam::SetDebugger("VolumeCalculatorDebugger", &debugger);
+  RDEBUG__enabled = true;
+  System::Debug::SetFlag("CamCutVolume_ShowProgress", 1);
+  System::MessageDialogs::Clear();
+  const std::vector<int> result = calculator.CreateFeatureBodies();
+  System::Debug::UnsetFlag("CamCutVolume_ShowProgress");
+  RDEBUG__enabled = false;
+  Cam::SetDebugger("VolumeCalculatorDebugger", nullptr);
+
+  ASSERT_EQ(debugger.bodies.size(), 1u);
+  EXPECT_EQ(debugger.labels[0], "block");
+  EXPECT_NE(debugger.bodies[0], shown) << "the debug object gets a copy";
+  EXPECT_NEAR(debugger.volumes[0], 8e-6, 1e-15);
+  EXPECT_FALSE(QBPlus::EntityIsAlive(debugger.bodies[0])) << "the copy is a temporary entity";
+  EXPECT_TRUE(QBPlus::EntityIsAlive(shown));
+  EXPECT_EQ(debugger.texts, std::vector<std::string>{"built"});
+  const auto requests = System::MessageDialogs::Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].title, "ProbeCalculator");
+  EXPECT_EQ(requests[0].text, "Resulting bodies\n" + std::to_string(result[0]) + " - ");
 }
