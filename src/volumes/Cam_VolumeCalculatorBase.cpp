@@ -669,6 +669,22 @@ tag_t VolumeCalculatorBase::getInverseOccurrenceTransform(tag_t partBody)
   return newTransform(inverse);
 }
 
+tag_t VolumeCalculatorBase::createTransform(const double origin[3], const double x[3],
+                                            const double y[3], const double z[3])
+{
+  const double   s = vksfac();
+  QB_TRANSF_sf_t sf{};
+  for (int r = 0; r < 3; ++r)
+  {
+    sf.matrix[r][0] = x[r];
+    sf.matrix[r][1] = y[r];
+    sf.matrix[r][2] = z[r];
+    sf.matrix[r][3] = origin[r] * s;
+  }
+  sf.matrix[3][3] = 1.0;
+  return newTransform(sf);
+}
+
 QB_VECTOR_t VolumeCalculatorBase::transformPoint(const QB_VECTOR_t& vector, tag_t transform)
 {
   QB_TRANSF_sf_t sf{};

@@ -153,6 +153,10 @@ protected:
   static double getBodyVolume(tag_t body);
   // The inverse of the occurrence transform as a new kernel transform; 0 when there is none.
   static tag_t getInverseOccurrenceTransform(tag_t partBody);
+  // The kernel transform that places the coordinate system (origin in part units, unit axes as
+  // columns); 0 when the kernel refuses it.
+  static tag_t createTransform(const double origin[3], const double x[3], const double y[3],
+                               const double z[3]);
   // The vector turned by the transform's rotation (no translation): for directions and normals.
   static QB_VECTOR_t transformPoint(const QB_VECTOR_t& vector, tag_t transform);
 

@@ -266,6 +266,7 @@ public:
   using VolumeCalculatorBase::createLine;
   using VolumeCalculatorBase::createSheetFromEdges;
   using VolumeCalculatorBase::createSheetFromWire;
+  using VolumeCalculatorBase::createTransform;
   using VolumeCalculatorBase::createWireBodies;
   using VolumeCalculatorBase::createWireBody;
   using VolumeCalculatorBase::getBodyVolume;
@@ -536,6 +537,16 @@ TEST_F(VolumeCalculatorBaseTest, TranslationsRotationsAndTurnedDirections)
   EXPECT_NEAR(turned.coord[0], 0.0, 1e-15);
   EXPECT_NEAR(turned.coord[1], 1.0, 1e-15);
   EXPECT_EQ(ShapesCalculator::transformPoint(QB_VECTOR_t{{1, 2, 3}}, NULL_TAG).coord[1], 2.0);
+
+  // A coordinate system at (2, 0, 0) inch whose x axis is the part's y.
+  const double y[3] = {0, 1, 0}, minusX[3] = {-1, 0, 0}, at[3] = {2, 0, 0};
+  const tag_t  placed = ShapesCalculator::createTransform(at, y, minusX, z);
+  ASSERT_NE(placed, NULL_TAG);
+  QB_TRANSF_sf_t placedSf{};
+  ASSERT_EQ(QB_TRANSF_ask(placed, &placedSf), 0);
+  EXPECT_NEAR(placedSf.matrix[0][3], 2 * 0.0254, 1e-15);
+  const QB_VECTOR_t xTurned = ShapesCalculator::transformPoint(QB_VECTOR_t{{1, 0, 0}}, placed);
+  EXPECT_NEAR(xTurned.coord[1], 1.0, 1e-15);
 }
 
 namespace
