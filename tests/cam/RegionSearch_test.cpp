@@ -24,61 +24,11 @@ using namespace Vorn::Test;
 
 namespace
 {
-// The pocketed plate with the faces and edges a user picks on it.
-struct Pocket
-{
-  ModelFixture       model;
-  tag_t              body  = NULL_TAG;
-  tag_t              floor = NULL_TAG;
-  tag_t              top   = NULL_TAG;
-  std::vector<tag_t> rim; // the pocket's edges on the top face
-  double             partToKernel = 0.001;
-};
-
-double zOf(tag_t face)
-{
-  double box[6] = {};
-  VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr);
-  return box[2];
-}
-
-// A planar face facing up at height z (kernel units), NULL_TAG for none.
-tag_t upFaceAt(tag_t body, double z)
-{
-  std::vector<tag_t> faces;
-  VK_body_ask_faces_sm(body, faces);
-  for (tag_t f : faces)
-  {
-    double n[3] = {};
-    if (VK_get_planar_face_normal(f, n) == 1 && n[2] > 0.999 && std::abs(zOf(f) - z) < 1e-9)
-      return f;
-  }
-  return NULL_TAG;
-}
+using Pocket = PocketPicks;
 
 Pocket makePocket(bool inch)
 {
-  Pocket p;
-  p.model        = MakePocketedPlate(inch ? "pocket_in" : "pocket_mm", inch);
-  p.partToKernel = inch ? 0.0254 / 25.4 : 0.001;
-  p.body         = FREC_ask_body_of_frec(p.model.base);
-  p.top          = upFaceAt(p.body, 25 * p.partToKernel);
-  p.floor        = upFaceAt(p.body, 15 * p.partToKernel);
-  tag_t loops    = NULL_TAG;
-  QE_crlist(QB_CLASS_list, &loops);
-  VK_face_ask_hole_loops(p.top, loops);
-  tag_t loop = NULL_TAG;
-  int   n    = 0;
-  QE_gtinli(loops, 0, &loop);
-  QE_lenlst(loop, &n);
-  for (int i = 0; i < n; ++i)
-  {
-    tag_t edge = NULL_TAG;
-    QE_gtinli(loop, i, &edge);
-    p.rim.push_back(edge);
-  }
-  QE_delent(loops);
-  return p;
+  return PickPocketedPlate(inch ? "pocket_in" : "pocket_mm", inch);
 }
 
 tag_t firstLine(const std::vector<tag_t>& edges)
@@ -148,7 +98,7 @@ TEST_F(CamSession, RegionSearchRefusesWhatIsNoRegion)
   SC_collector* rim = SC_collectorFactory::from_rules(p.model.part, {{SC_rule_type_edges, p.rim}});
   const ModelFixture other = MakePocketedPlate("other_pocket");
   const tag_t        elsewhere =
-      upFaceAt(FREC_ask_body_of_frec(other.base), 15 * 0.001); // a floor of another body
+      UpFaceAt(FREC_ask_body_of_frec(other.base), 15 * 0.001); // a floor of another body
   struct Case
   {
     const char* name;
@@ -186,7 +136,7 @@ TEST_F(CamSession, APickedBoundaryAndSeedSurviveTheModelBeingRebuilt)
   FREC_ask_parms_of_frec(p.model.features[1])->SetValue(SWEEP_extruded_parms::kStart, -15);
   UpdateOrThrow(p.model.part);
   UPDATE_do_update();
-  const tag_t floor = upFaceAt(p.body, 10 * 0.001);
+  const tag_t floor = UpFaceAt(p.body, 10 * 0.001);
   ASSERT_NE(floor, NULL_TAG);
   ASSERT_NE(floor, p.floor);
   const std::vector<tag_t> edges = rim->AskBoundaryEdges();

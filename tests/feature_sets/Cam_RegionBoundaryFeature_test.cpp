@@ -31,57 +31,11 @@ using Cam::RegionBoundaryRule;
 
 namespace
 {
-struct Pocket
-{
-  Vorn::Test::ModelFixture model;
-  tag_t                    body  = NULL_TAG;
-  tag_t                    floor = NULL_TAG;
-  std::vector<tag_t>       rim;
-  double                   partToKernel = 0.001;
-};
-
-double lowZ(tag_t face)
-{
-  double box[6] = {};
-  VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr);
-  return box[2];
-}
-
-tag_t upFaceAt(tag_t body, double z)
-{
-  std::vector<tag_t> faces;
-  VK_body_ask_faces_sm(body, faces);
-  for (tag_t f : faces)
-  {
-    double n[3] = {};
-    if (VK_get_planar_face_normal(f, n) == 1 && n[2] > 0.999 && std::abs(lowZ(f) - z) < 1e-9)
-      return f;
-  }
-  return NULL_TAG;
-}
+using Pocket = Vorn::Test::PocketPicks;
 
 Pocket makePocket(const char* name, bool inch = false)
 {
-  Pocket p;
-  p.model           = Vorn::Test::MakePocketedPlate(name, inch);
-  p.partToKernel    = inch ? 0.0254 / 25.4 : 0.001;
-  p.body            = FREC_ask_body_of_frec(p.model.base);
-  p.floor           = upFaceAt(p.body, 15 * p.partToKernel);
-  const tag_t top   = upFaceAt(p.body, 25 * p.partToKernel);
-  tag_t       loops = NULL_TAG, loop = NULL_TAG;
-  int         n = 0;
-  QE_crlist(QB_CLASS_list, &loops);
-  VK_face_ask_hole_loops(top, loops);
-  QE_gtinli(loops, 0, &loop);
-  QE_lenlst(loop, &n);
-  for (int i = 0; i < n; ++i)
-  {
-    tag_t edge = NULL_TAG;
-    QE_gtinli(loop, i, &edge);
-    p.rim.push_back(edge);
-  }
-  QE_delent(loops);
-  return p;
+  return Vorn::Test::PickPocketedPlate(name, inch);
 }
 
 OM::TaggedObject* owner(tag_t part)
@@ -184,7 +138,7 @@ TEST_F(RegionBoundaryFeatureTest, TheFacesFollowThePocketWhenTheModelDeepensIt)
   EXPECT_EQ(std::find(faces.begin(), faces.end(), p.floor), faces.end()) << "built anew";
   double lowest = 1e9;
   for (tag_t f : faces)
-    lowest = std::min(lowest, lowZ(f));
+    lowest = std::min(lowest, Vorn::Test::FaceLowZ(f));
   EXPECT_NEAR(lowest, 10 * p.partToKernel, 1e-12) << "the floor 5 lower";
   EXPECT_NE(feature->GetStatus(), NCFEAT::kNotValid);
 }

@@ -125,6 +125,50 @@ ModelFixture MakePocketedPlate(const char* partName, bool inch)
   return m;
 }
 
+double FaceLowZ(tag_t face)
+{
+  double box[6] = {};
+  VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr);
+  return box[2];
+}
+
+tag_t UpFaceAt(tag_t body, double z)
+{
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  for (tag_t f : faces)
+  {
+    double n[3] = {};
+    if (VK_get_planar_face_normal(f, n) == 1 && n[2] > 0.999 && std::abs(FaceLowZ(f) - z) < 1e-9)
+      return f;
+  }
+  return NULL_TAG;
+}
+
+PocketPicks PickPocketedPlate(const char* partName, bool inch)
+{
+  PocketPicks p;
+  p.model        = MakePocketedPlate(partName, inch);
+  p.partToKernel = inch ? 0.0254 / 25.4 : 0.001;
+  p.body         = FREC_ask_body_of_frec(p.model.base);
+  p.top          = UpFaceAt(p.body, 25 * p.partToKernel);
+  p.floor        = UpFaceAt(p.body, 15 * p.partToKernel);
+  tag_t loops = NULL_TAG, loop = NULL_TAG;
+  int   n = 0;
+  QE_crlist(QB_CLASS_list, &loops);
+  VK_face_ask_hole_loops(p.top, loops);
+  QE_gtinli(loops, 0, &loop);
+  QE_lenlst(loop, &n);
+  for (int i = 0; i < n; ++i)
+  {
+    tag_t edge = NULL_TAG;
+    QE_gtinli(loop, i, &edge);
+    p.rim.push_back(edge);
+  }
+  QE_delent(loops);
+  return p;
+}
+
 ModelFixture MakeBlindDrilledPart(const char* partName, double depth)
 {
   ModelFixture m;

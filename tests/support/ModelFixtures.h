@@ -41,6 +41,23 @@ ModelFixture MakeGroovedBar(const char* partName = "groove");
 // volume in the part's units cubed.
 ModelFixture MakePocketedPlate(const char* partName = "pocket_plate", bool inch = false);
 
+// What a user picks on the pocketed plate: its body, the pocket's floor, the plate's top and the
+// pocket's rim (the edges of the top's hole loop: four sides and four corners).
+struct PocketPicks
+{
+  ModelFixture       model;
+  tag_t              body  = NULL_TAG;
+  tag_t              floor = NULL_TAG;
+  tag_t              top   = NULL_TAG;
+  std::vector<tag_t> rim;
+  double             partToKernel = 0.001;
+};
+PocketPicks PickPocketedPlate(const char* partName, bool inch = false);
+// The lowest height of a face (kernel units), and the planar face facing up at height z
+// (NULL_TAG for none).
+double FaceLowZ(tag_t face);
+tag_t  UpFaceAt(tag_t body, double z);
+
 // Volume of a kernel body in mm^3 (millimetre parts).
 double BodyVolumeMm3(tag_t body);
 int    BodyFaceCount(tag_t body);
