@@ -1,10 +1,12 @@
-// camhost find PART.prt|FILE.step|FILE.brep [--ratio R]: the holes and bosses of every solid body,
+// camhost find PART.prt|FILE.step|FILE.brep [--ratio R]: the holes, bosses, pockets, slots and
+// steps of every solid body,
 // one line per feature: its class, where it opens and the direction into the material, its sizes
 // under their record attribute names and its face count. A part lists in its own units; the
 // bodies of a STEP file in the file's (inches or millimetres), those of a BREP file in millimetres.
 // --ratio makes blind bores shallower than R diameters round pockets.
 #include "Commands.h"
 
+#include "fbm/MillingFeatureFinder.h"
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
 #include "kernel/KernelBodies.h"
@@ -91,14 +93,19 @@ int RunFind(Session& session, const std::vector<std::string>& args)
         return 1;
       }
       Mfg::Core::RoundFinderOptions options;
-      options.kernelToPart          = kernelToPart;
-      options.lengthToDiameterRatio = ratio;
-      const auto found              = Mfg::Core::FindRoundFeatures(*graph, options);
+      options.kernelToPart                  = kernelToPart;
+      options.lengthToDiameterRatio         = ratio;
+      const auto                      found = Mfg::Core::FindRoundFeatures(*graph, options);
+      Mfg::Core::MillingFinderOptions milling;
+      milling.kernelToPart = kernelToPart;
+      for (const auto& f : found)
+        milling.taken.insert(milling.taken.end(), f.faces.begin(), f.faces.end());
+      const auto milled = Mfg::Core::FindMillingFeatures(*graph, milling);
       ++searched;
-      total += found.size();
+      total += found.size() + milled.size();
       std::fprintf(session.out, "body %zu: %zu faces, %zu features (%s)\n", b + 1,
-                   graph->faces.size(), found.size(), unit);
-      for (const auto& feature : found)
+                   graph->faces.size(), found.size() + milled.size(), unit);
+      auto print = [&](const auto& feature)
       {
         const auto& r = feature.readings.front();
         std::fprintf(session.out, "  %s at (%g, %g, %g) into (%g, %g, %g):", r.className.c_str(),
@@ -108,7 +115,11 @@ int RunFind(Session& session, const std::vector<std::string>& args)
           std::fprintf(session.out, " %s=%g", name.c_str(), value);
         std::fprintf(session.out, "; %zu faces%s\n", feature.faces.size(),
                      feature.readings.size() > 1 ? ", also from its other end" : "");
-      }
+      };
+      for (const auto& feature : found)
+        print(feature);
+      for (const auto& feature : milled)
+        print(feature);
     }
     std::fprintf(session.out, "%zu features on %zu solid bodies of %s\n", total, searched,
                  file.c_str());

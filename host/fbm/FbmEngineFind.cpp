@@ -7,6 +7,7 @@
 #include "fbm/FbmEngine.h"
 #include "fbm/FbmExchanger.h"
 #include "fbm/FbmObjectModel.h"
+#include "fbm/MillingFeatureFinder.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
@@ -110,7 +111,20 @@ void findRound(FbmEngine& engine, const std::vector<std::string>& featureTypes,
   options.lengthToDiameterRatio = properties.getDouble(kLengthToDiameterRatio).value_or(0.0);
   options.faces                 = within;
   engine.progressStart(2, false);
-  const std::vector<RoundFeature> found = FindRoundFeatures(*graph, options);
+  // Holes and bosses first; pockets, slots and steps on the faces they leave.
+  std::vector<RoundFeature> found = FindRoundFeatures(*graph, options);
+  MillingFinderOptions      milling;
+  milling.kernelToPart = kernelToPart;
+  milling.faces        = within;
+  for (const RoundFeature& f : found)
+    milling.taken.insert(milling.taken.end(), f.faces.begin(), f.faces.end());
+  for (MillingFeature& m : FindMillingFeatures(*graph, milling))
+  {
+    RoundFeature f;
+    f.faces    = std::move(m.faces);
+    f.readings = std::move(m.readings);
+    found.push_back(std::move(f));
+  }
   engine.progressUpdate(1, false);
 
   AttributeNames  names(&engine);

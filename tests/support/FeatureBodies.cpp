@@ -144,6 +144,24 @@ void FeatureBodyBuilder::CutBox(const Vec& low, const Vec& size)
   boolean(m_body, box, QB_boolean_subtract);
 }
 
+void FeatureBodyBuilder::CutRoundedBox(const Vec& low, const Vec& size, double r)
+{
+  CutBox({low[0] + r, low[1], low[2]}, {size[0] - 2 * r, size[1], size[2]});
+  CutBox({low[0], low[1] + r, low[2]}, {size[0], size[1] - 2 * r, size[2]});
+  for (double x : {low[0] + r, low[0] + size[0] - r})
+    for (double y : {low[1] + r, low[1] + size[1] - r})
+      CutCylinder({x, y, low[2]}, {0, 0, 1}, 2 * r, size[2]);
+}
+
+void FeatureBodyBuilder::AddBox(const Vec& low, const Vec& size)
+{
+  tag_t               box = NULL_TAG;
+  const QB_AXIS2_sf_t b =
+      basis({low[0] + size[0] / 2, low[1] + size[1] / 2, low[2]}, {0, 0, 1}, m_f);
+  Check(QB_BODY_create_solid_block(size[0] * m_f, size[1] * m_f, size[2] * m_f, &b, &box), "box");
+  boolean(m_body, box, QB_boolean_unite);
+}
+
 void FeatureBodyBuilder::CutCylinder(const Vec& from, const Vec& axis, double diameter,
                                      double length)
 {

@@ -61,6 +61,10 @@ public:
   void Add(const RoundSpec& spec);
   // A plain box cut out of the stock (a slot or a cavity), corner at low, sizes along x, y, z.
   void CutBox(const Vec& low, const Vec& size);
+  // A box cut whose four edges along z are rounded to the radius (a milled pocket's corners).
+  void CutRoundedBox(const Vec& low, const Vec& size, double radius);
+  // A plain box added to the stock (an island or a rib).
+  void AddBox(const Vec& low, const Vec& size);
   // A cylinder of the diameter cut out of the stock along an axis, from `from` for length.
   void CutCylinder(const Vec& from, const Vec& axis, double diameter, double length);
 

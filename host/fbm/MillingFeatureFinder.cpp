@@ -1,0 +1,430 @@
+#include "fbm/MillingFeatureFinder.h"
+
+#include "kernel/FaceGraph.h"
+#include "kernel/vk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace Vorn::Mfg::Core
+{
+namespace
+{
+using Kernel::FaceGraph;
+using Kernel::GraphFace;
+using Kernel::GraphVector;
+using Kernel::SurfaceKind;
+using V = GraphVector;
+
+constexpr double kAngular = 1e-6; // cosine tolerance of square and parallel
+constexpr double kLinear  = 1e-7; // metres: coplanar floors, equal radii
+constexpr double kPi      = 3.14159265358979323846;
+
+double dot(const V& a, const V& b)
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+V cross(const V& a, const V& b)
+{
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+V sub(const V& a, const V& b)
+{
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+V scale(const V& a, double s)
+{
+  return {a[0] * s, a[1] * s, a[2] * s};
+}
+V neg(const V& a)
+{
+  return scale(a, -1.0);
+}
+V unit(const V& a)
+{
+  return scale(a, 1.0 / std::sqrt(dot(a, a)));
+}
+
+bool parallel(const V& a, const V& b)
+{
+  return std::fabs(std::fabs(dot(a, b)) - 1.0) < kAngular;
+}
+bool square(const V& a, const V& b)
+{
+  return std::fabs(dot(a, b)) < kAngular;
+}
+
+// Straight wall of a floor whose outward normal is d: a plane along d or a hollow cylinder about
+// an axis along it.
+bool straightWall(const GraphFace& f, const V& d)
+{
+  if (f.kind == SurfaceKind::plane)
+    return square(f.direction, d);
+  return f.kind == SurfaceKind::cylinder && f.hollow && parallel(f.direction, d);
+}
+
+bool joins(int convexity)
+{
+  return convexity == VK_convexity_concave || convexity == VK_convexity_smooth;
+}
+
+struct Candidate
+{
+  std::string      className;
+  std::vector<int> floor, walls, island;
+  V                d{};
+  RoundReading     reading;
+  std::size_t      size() const { return floor.size() + walls.size() + island.size(); }
+};
+
+class Finder
+{
+public:
+  Finder(const FaceGraph& g, const MillingFinderOptions& o) : m_g(g), m_opt(o)
+  {
+    for (tag_t t : o.taken)
+      if (const int i = g.FaceIndex(t); i >= 0)
+        m_taken.insert(i);
+  }
+
+  std::vector<MillingFeature> Run()
+  {
+    std::vector<Candidate> candidates;
+    for (int i = 0; i < static_cast<int>(m_g.faces.size()); ++i)
+      if (m_g.faces[i].kind == SurfaceKind::plane && !m_taken.count(i))
+        if (Candidate c; read(i, c))
+          candidates.push_back(std::move(c));
+    // One reading per face: the feature with more faces first, then the access from +Z, +Y, +X.
+    auto access = [](const V& d) { return std::array<double, 3>{d[2], d[1], d[0]}; };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const Candidate& a, const Candidate& b)
+                     {
+                       if (a.size() != b.size())
+                         return a.size() > b.size();
+                       return access(a.d) > access(b.d);
+                     });
+    std::set<int>               used;
+    std::set<std::vector<int>>  floors;
+    std::vector<MillingFeature> out;
+    std::set<tag_t>             allowed(m_opt.faces.begin(), m_opt.faces.end());
+    for (const Candidate& c : candidates)
+    {
+      std::vector<int> all = c.floor;
+      all.insert(all.end(), c.walls.begin(), c.walls.end());
+      all.insert(all.end(), c.island.begin(), c.island.end());
+      if (std::any_of(all.begin(), all.end(), [&](int f) { return used.count(f) > 0; }))
+        continue;
+      MillingFeature feature;
+      for (int f : all)
+        feature.faces.push_back(m_g.faces[f].tag);
+      if (!allowed.empty() && std::any_of(feature.faces.begin(), feature.faces.end(),
+                                          [&](tag_t t) { return !allowed.count(t); }))
+        continue;
+      used.insert(all.begin(), all.end());
+      feature.readings.push_back(c.reading);
+      out.push_back(std::move(feature));
+    }
+    return out;
+  }
+
+private:
+  std::vector<int> neighbours(int face) const
+  {
+    std::vector<int> n;
+    for (int e : m_g.faces[face].edges)
+      if (const int o = m_g.edges[e].Other(face); o >= 0 && o != face)
+        n.push_back(o);
+    return n;
+  }
+
+  // The floor at planar face `seed`, its walls and its class; false where it is none.
+  bool read(int seed, Candidate& c)
+  {
+    const GraphFace& s = m_g.faces[seed];
+    const V          d = s.direction;
+    // The floor: the coplanar faces of the same side that meet the seed.
+    std::vector<int> floor{seed};
+    std::set<int>    inFloor{seed};
+    for (std::size_t k = 0; k < floor.size(); ++k)
+      for (int o : neighbours(floor[k]))
+      {
+        const GraphFace& f = m_g.faces[o];
+        if (!inFloor.count(o) && !m_taken.count(o) && f.kind == SurfaceKind::plane &&
+            dot(f.direction, d) > 1 - kAngular &&
+            std::fabs(dot(sub(f.location, s.location), d)) < kLinear)
+        {
+          inFloor.insert(o);
+          floor.push_back(o);
+        }
+      }
+    // The lowest-numbered face of a floor reads it.
+    if (*std::min_element(floor.begin(), floor.end()) != seed)
+      return false;
+    // Walls: square faces joined to the floor by a concave edge, then to each other.
+    std::vector<int> walls;
+    std::set<int>    inWalls;
+    auto             consider = [&](int face, int o, bool fromFloor)
+    {
+      if (inWalls.count(o) || inFloor.count(o) || m_taken.count(o) ||
+          !straightWall(m_g.faces[o], d))
+        return;
+      for (int e : m_g.faces[face].edges)
+        if (m_g.edges[e].Other(face) == o &&
+            (fromFloor ? m_g.edges[e].convexity == VK_convexity_concave
+                       : joins(m_g.edges[e].convexity)))
+        {
+          inWalls.insert(o);
+          walls.push_back(o);
+          return;
+        }
+    };
+    for (int f : floor)
+      for (int o : neighbours(f))
+        consider(f, o, true);
+    for (std::size_t k = 0; k < walls.size(); ++k)
+      for (int o : neighbours(walls[k]))
+        consider(walls[k], o, false);
+    if (walls.empty())
+      return false;
+
+    // Rings and runs of walls, each wall joined to the next by a concave or smooth edge.
+    std::vector<std::vector<int>> parts;
+    std::set<int>                 seen;
+    for (int w : walls)
+    {
+      if (seen.count(w))
+        continue;
+      std::vector<int> part{w};
+      seen.insert(w);
+      for (std::size_t k = 0; k < part.size(); ++k)
+        for (int o : neighbours(part[k]))
+          if (inWalls.count(o) && seen.insert(o).second)
+            part.push_back(o);
+      parts.push_back(part);
+    }
+    std::vector<std::vector<int>> outer, islands;
+    for (const auto& part : parts)
+    {
+      const bool ring = std::all_of(part.begin(), part.end(),
+                                    [&](int w) { return wallNeighbours(w, inWalls).size() >= 2; });
+      if (ring && facesOutward(part))
+        islands.push_back(part);
+      else
+        outer.push_back(part);
+    }
+    if (outer.empty())
+      return false;
+    c.floor = floor;
+    c.d     = d;
+    for (const auto& part : outer)
+      c.walls.insert(c.walls.end(), part.begin(), part.end());
+    for (const auto& part : islands)
+      c.island.insert(c.island.end(), part.begin(), part.end());
+    return classify(outer, c);
+  }
+
+  // The surfaces (face groups) of other walls that meet a wall's surface, by any edge: a pocket's
+  // outline turns at concave and convex corners alike.
+  std::set<int> wallNeighbours(int w, const std::set<int>& inWalls) const
+  {
+    std::set<int> n;
+    const int     own = m_g.faces[w].group;
+    for (int f : m_g.groups[own])
+      for (int e : m_g.faces[f].edges)
+      {
+        const int o = m_g.edges[e].Other(f);
+        if (o >= 0 && inWalls.count(o) && m_g.faces[o].group != own)
+          n.insert(m_g.faces[o].group);
+      }
+    return n;
+  }
+
+  // A ring whose planar walls face away from its middle: the sides of an island.
+  bool facesOutward(const std::vector<int>& ring) const
+  {
+    V   middle{};
+    int n = 0;
+    for (int w : ring)
+      for (int e : m_g.faces[w].edges)
+        for (const V& p : m_g.edges[e].points)
+        {
+          middle = {middle[0] + p[0], middle[1] + p[1], middle[2] + p[2]};
+          ++n;
+        }
+    middle = scale(middle, 1.0 / n);
+    for (int w : ring)
+      if (const GraphFace& f = m_g.faces[w]; f.kind == SurfaceKind::plane)
+        return dot(sub(middle, f.location), f.direction) < 0;
+    return !m_g.faces[ring.front()].hollow;
+  }
+
+  bool classify(const std::vector<std::vector<int>>& outer, Candidate& c)
+  {
+    // One entry per surface: a wall split in pieces counts once.
+    std::vector<int>      planes, cylinders;
+    std::set<int>         surfaces;
+    std::map<int, double> sweep;
+    for (int w : c.walls)
+    {
+      sweep[m_g.faces[w].group] += m_g.faces[w].sweep;
+      if (surfaces.insert(m_g.faces[w].group).second)
+        (m_g.faces[w].kind == SurfaceKind::plane ? planes : cylinders).push_back(w);
+    }
+    if (planes.empty())
+      return false;
+    const std::set<int> inWalls(c.walls.begin(), c.walls.end());
+    const bool          closed = outer.size() == 1 &&
+                        std::all_of(c.walls.begin(), c.walls.end(),
+                                    [&](int w) { return wallNeighbours(w, inWalls).size() >= 2; });
+    auto normal      = [&](int w) { return m_g.faces[w].direction; };
+    auto opposite    = [&](int a, int b) { return dot(normal(a), normal(b)) < -1 + kAngular; };
+    auto rightAngled = [&]()
+    {
+      for (std::size_t i = 0; i < planes.size(); ++i)
+        for (std::size_t j = i + 1; j < planes.size(); ++j)
+          if (!parallel(normal(planes[i]), normal(planes[j])) &&
+              !square(normal(planes[i]), normal(planes[j])))
+            return false;
+      return true;
+    };
+    double radius = 0.0;
+    bool   equal  = true;
+    for (int w : cylinders)
+    {
+      if (radius > 0 && std::fabs(m_g.faces[w].radius - radius) > kLinear)
+        equal = false;
+      radius = radius > 0 ? std::min(radius, m_g.faces[w].radius) : m_g.faces[w].radius;
+    }
+    const bool quarters =
+        equal &&
+        std::all_of(cylinders.begin(), cylinders.end(),
+                    [&](int w) { return std::fabs(sweep[m_g.faces[w].group] - kPi / 2) < 1e-6; });
+    const bool halves =
+        equal && cylinders.size() == 2 &&
+        std::all_of(cylinders.begin(), cylinders.end(),
+                    [&](int w) { return std::fabs(sweep[m_g.faces[w].group] - kPi) < 1e-6; });
+    if (closed)
+    {
+      if (planes.size() == 2 && halves && opposite(planes[0], planes[1]))
+        c.className = "SLOT_U_STRAIGHT";
+      else if (planes.size() == 4 && rightAngled() && quarters)
+        c.className = "POCKET_RECTANGULAR_STRAIGHT";
+      else
+        c.className = "POCKET_GENERAL_STRAIGHT";
+    }
+    else if (!quarters || (cylinders.size() > 0 && planes.size() < 2))
+      return false;
+    else if (outer.size() == 1 && planes.size() == 1)
+      c.className = "SIDE_NOTCH_STRAIGHT";
+    else if (outer.size() == 1 && planes.size() == 2 &&
+             square(normal(planes[0]), normal(planes[1])))
+      c.className = "CORNER_NOTCH_STRAIGHT";
+    else if (outer.size() == 1 && planes.size() == 3 && rightAngled() && cylinders.size() <= 2 &&
+             (opposite(planes[0], planes[1]) || opposite(planes[0], planes[2]) ||
+              opposite(planes[1], planes[2])))
+      c.className = "POCKET_RECTANGULAR_OPEN_STRAIGHT";
+    else if (outer.size() == 2 && planes.size() == 2 && cylinders.empty() &&
+             opposite(planes[0], planes[1]) && facing(planes[0], planes[1]))
+      c.className = "SLOT_RECTANGULAR_STRAIGHT";
+    else
+      return false;
+    measure(c, planes, radius);
+    return true;
+  }
+
+  // Two opposite walls with the gap between them in front of both.
+  bool facing(int a, int b) const
+  {
+    const GraphFace& fa = m_g.faces[a];
+    const GraphFace& fb = m_g.faces[b];
+    return dot(sub(fb.location, fa.location), fa.direction) > 0;
+  }
+
+  void measure(Candidate& c, const std::vector<int>& planes, double radius)
+  {
+    const double k = m_opt.kernelToPart;
+    const V      z = neg(c.d);
+    // X along the longest straight edge of a planar wall square to the floor's normal.
+    V      x{};
+    double longest = -1.0;
+    for (int w : planes)
+      for (int e : m_g.faces[w].edges)
+      {
+        const Kernel::GraphEdge& edge = m_g.edges[e];
+        if (edge.curve != Kernel::CurveKind::line || !square(edge.normal, c.d))
+          continue;
+        const V      span   = sub(edge.points[2], edge.points[0]);
+        const double length = std::sqrt(dot(span, span));
+        if (length > longest + kLinear)
+        {
+          longest = length;
+          x       = unit(edge.normal);
+        }
+      }
+    if (longest < 0)
+      x = unit(cross(m_g.faces[planes.front()].direction, z));
+    // The sign: along the part's X, else its Y, else its Z.
+    const double sx = std::fabs(x[0]) > kAngular ? x[0] : std::fabs(x[1]) > kAngular ? x[1] : x[2];
+    if (sx < 0)
+      x = neg(x);
+    const V y = cross(z, x);
+
+    double lo[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    double hi[2] = {-lo[0], -lo[1]};
+    double top   = -std::numeric_limits<double>::max();
+    auto   take  = [&](int face, bool wall)
+    {
+      for (int e : m_g.faces[face].edges)
+        for (const V& p : m_g.edges[e].points)
+        {
+          const double u = dot(p, x), v = dot(p, y);
+          lo[0] = std::min(lo[0], u), hi[0] = std::max(hi[0], u);
+          lo[1] = std::min(lo[1], v), hi[1] = std::max(hi[1], v);
+          if (wall)
+            top = std::max(top, dot(p, c.d));
+        }
+    };
+    for (int f : c.floor)
+      take(f, false);
+    for (int w : c.walls)
+      take(w, true);
+    const double floorLevel = dot(m_g.faces[c.floor.front()].location, c.d);
+    const double cu = (lo[0] + hi[0]) / 2, cv = (lo[1] + hi[1]) / 2;
+    V            origin{};
+    for (int i = 0; i < 3; ++i)
+      origin[i] = (x[i] * cu + y[i] * cv + c.d[i] * top) * k;
+
+    RoundReading& r           = c.reading;
+    r.className               = c.className;
+    r.frame.origin            = origin;
+    r.frame.x                 = x;
+    r.frame.y                 = y;
+    r.frame.z                 = z;
+    r.values["LENGTH"]        = (hi[0] - lo[0]) * k;
+    r.values["WIDTH"]         = (hi[1] - lo[1]) * k;
+    r.values["DEPTH"]         = (top - floorLevel) * k;
+    r.values["CORNER_RADIUS"] = radius * k;
+    r.values["FLOOR_RADIUS"]  = 0.0;
+    for (int f : c.floor)
+      r.faces["FACES_FLOOR"].push_back(m_g.faces[f].tag);
+    for (int w : c.walls)
+      r.faces["FACES_WALL"].push_back(m_g.faces[w].tag);
+    for (int w : c.island)
+      r.faces["FACES_ISLAND"].push_back(m_g.faces[w].tag);
+  }
+
+  const FaceGraph&            m_g;
+  const MillingFinderOptions& m_opt;
+  std::set<int>               m_taken;
+};
+} // namespace
+
+std::vector<MillingFeature> FindMillingFeatures(const Kernel::FaceGraph&    graph,
+                                                const MillingFinderOptions& options)
+{
+  return Finder(graph, options).Run();
+}
+} // namespace Vorn::Mfg::Core

@@ -1,0 +1,386 @@
+// Pockets, slots and steps found on blocks cut by Booleans, against the sizes they were cut with:
+// class, faces, values and frame, with the holes and bosses rule on the same body finding nothing.
+#include "support/FeatureBodies.h"
+#include "support/KernelFixtures.h"
+
+#include "fbm/MillingFeatureFinder.h"
+#include "fbm/RoundFeatureFinder.h"
+#include "kernel/FaceGraph.h"
+#include "kernel/KernelBench.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace Vorn::Test;
+using Vorn::Mfg::Core::FindMillingFeatures;
+using Vorn::Mfg::Core::FindRoundFeatures;
+using Vorn::Mfg::Core::MillingFeature;
+using Vorn::Mfg::Core::MillingFinderOptions;
+using Vorn::Mfg::Core::RoundFinderOptions;
+using Vorn::Mfg::Core::RoundReading;
+
+namespace
+{
+struct Found
+{
+  std::size_t                                    round = 0;
+  std::vector<MillingFeature>                    milled;
+  std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+
+  // The surfaces the faces lie on: a wall the Boolean left in pieces counts once.
+  std::size_t surfaces(const std::vector<tag_t>& faces) const
+  {
+    std::set<int> groups;
+    for (tag_t f : faces)
+      groups.insert(graph->faces[graph->FaceIndex(f)].group);
+    return groups.size();
+  }
+};
+
+Found find(tag_t body, double partToKernel)
+{
+  std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+  EXPECT_EQ(Vorn::Kernel::AskFaceGraph(body, graph), 0);
+  if (!graph)
+    return {};
+  RoundFinderOptions round;
+  round.kernelToPart         = 1.0 / partToKernel;
+  const auto           holes = FindRoundFeatures(*graph, round);
+  MillingFinderOptions milling;
+  milling.kernelToPart = 1.0 / partToKernel;
+  for (const auto& h : holes)
+    milling.taken.insert(milling.taken.end(), h.faces.begin(), h.faces.end());
+  return {holes.size(), FindMillingFeatures(*graph, milling), graph};
+}
+
+double value(const RoundReading& r, const std::string& name)
+{
+  const auto it = r.values.find(name);
+  return it == r.values.end() ? -1.0 : it->second;
+}
+
+struct Case
+{
+  const char*                              name;
+  std::function<void(FeatureBodyBuilder&)> build;
+  const char*                              className;
+  std::size_t                              floors, walls, island;
+  double                                   length, width, depth, cornerRadius;
+  Vec                                      origin, z, x;
+  // The face graph of the modelled body loses the edge where a wall runs tangent into a corner
+  // blend cut by a separate cylinder: read on the free-form copy only until the graph keeps it.
+  bool freeFormOnly = false;
+};
+
+const Vec kDown{0, 0, -1}, kX{1, 0, 0}, kY{0, 1, 0};
+
+// The stock is the block 100 x 80 x 40 on z = 0 centred on the z axis: x to +-50, y to +-40.
+const Case kCases[] = {
+    {"ClosedPocket",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({-20, -10, 30}, {40, 20, 11});
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     4,
+     0,
+     40,
+     20,
+     10,
+     0,
+     {0, 0, 40},
+     kDown,
+     kX},
+    {"ClosedPocketRounded",
+     [](FeatureBodyBuilder& b) {
+       b.CutRoundedBox({-20, -10, 25}, {40, 20, 16}, 5);
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     8,
+     0,
+     40,
+     20,
+     15,
+     5,
+     {0, 0, 40},
+     kDown,
+     kX,
+     true},
+    {"PocketOnSide",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({40, -10, 8}, {11, 20, 24});
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     4,
+     0,
+     24,
+     20,
+     10,
+     0,
+     {50, 0, 20},
+     {-1, 0, 0},
+     {0, 0, 1}},
+    {"LShapedPocket",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutBox({-20, -10, 30}, {40, 20, 11});
+       b.CutBox({-20, -10, 30}, {10, 35, 11});
+     },
+     "POCKET_GENERAL_STRAIGHT",
+     1,
+     6,
+     0,
+     40,
+     35,
+     10,
+     0,
+     {0, 7.5, 40},
+     kDown,
+     kX},
+    {"PocketWithIsland",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutBox({-20, -15, 30}, {40, 30, 11});
+       b.AddBox({-5, -4, 29}, {10, 8, 6});
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     4,
+     4,
+     40,
+     30,
+     10,
+     0,
+     {0, 0, 40},
+     kDown,
+     kX},
+    {"OpenPocket",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({25, -15, 30}, {26, 30, 11});
+     },
+     "POCKET_RECTANGULAR_OPEN_STRAIGHT",
+     1,
+     3,
+     0,
+     30,
+     25,
+     10,
+     0,
+     {37.5, 0, 40},
+     kDown,
+     kY},
+    {"OpenPocketRounded",
+     [](FeatureBodyBuilder& b) {
+       b.CutRoundedBox({25, -15, 30}, {40, 30, 11}, 4);
+     },
+     "POCKET_RECTANGULAR_OPEN_STRAIGHT",
+     1,
+     5,
+     0,
+     30,
+     25,
+     10,
+     4,
+     {37.5, 0, 40},
+     kDown,
+     kY},
+    {"ThroughSlot",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({-51, -5, 30}, {102, 10, 11});
+     },
+     "SLOT_RECTANGULAR_STRAIGHT",
+     1,
+     2,
+     0,
+     100,
+     10,
+     10,
+     0,
+     {0, 0, 40},
+     kDown,
+     kX},
+    {"SlotOnSide",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({-51, 35, 10}, {102, 6, 20});
+     },
+     "SLOT_RECTANGULAR_STRAIGHT",
+     1,
+     2,
+     0,
+     100,
+     20,
+     5,
+     0,
+     {0, 40, 20},
+     {0, -1, 0},
+     kX},
+    {"RoundEndedSlot",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutBox({-20, -5, 30}, {40, 10, 11});
+       b.CutCylinder({-20, 0, 30}, {0, 0, 1}, 10, 11);
+       b.CutCylinder({20, 0, 30}, {0, 0, 1}, 10, 11);
+     },
+     "SLOT_U_STRAIGHT",
+     1,
+     4,
+     0,
+     50,
+     10,
+     10,
+     5,
+     {0, 0, 40},
+     kDown,
+     kX,
+     true},
+    {"Step",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({30, -41, 30}, {21, 82, 11});
+     },
+     "SIDE_NOTCH_STRAIGHT",
+     1,
+     1,
+     0,
+     80,
+     20,
+     10,
+     0,
+     {40, 0, 40},
+     kDown,
+     kY},
+    {"CornerStep",
+     [](FeatureBodyBuilder& b) {
+       b.CutBox({25, 20, 30}, {26, 21, 11});
+     },
+     "CORNER_NOTCH_STRAIGHT",
+     1,
+     2,
+     0,
+     25,
+     20,
+     10,
+     0,
+     {37.5, 30, 40},
+     kDown,
+     kX},
+    {"CornerStepRounded",
+     [](FeatureBodyBuilder& b) {
+       b.CutRoundedBox({25, 20, 30}, {40, 40, 11}, 3);
+     },
+     "CORNER_NOTCH_STRAIGHT",
+     1,
+     3,
+     0,
+     25,
+     20,
+     10,
+     3,
+     {37.5, 30, 40},
+     kDown,
+     kX},
+};
+
+class MillingFeaturesCorrectness : public testing::TestWithParam<Case>
+{
+protected:
+  void check(bool freeForm, double tolerance)
+  {
+    const Case& c = GetParam();
+    if (c.freeFormOnly && !freeForm)
+      GTEST_SKIP() << "the modelled body's face graph drops a tangent wall-to-blend edge";
+    for (const PartUnits units : {kMillimetre, kInch})
+    {
+      SCOPED_TRACE(units.name);
+      FeatureBodyBuilder builder(units.partToKernel);
+      builder.Block();
+      c.build(builder);
+      const tag_t body = freeForm ? Vorn::Kernel::FreeFormCopy(builder.Body()) : builder.Body();
+      ASSERT_NE(body, NULL_TAG);
+      const Found found = find(body, units.partToKernel);
+      EXPECT_EQ(found.round, 0u) << "no hole or boss";
+      ASSERT_EQ(found.milled.size(), 1u);
+      const RoundReading& r = found.milled[0].readings.front();
+      EXPECT_EQ(r.className, c.className);
+      auto count = [&](const char* role)
+      {
+        const auto it = r.faces.find(role);
+        return it == r.faces.end() ? 0u : found.surfaces(it->second);
+      };
+      EXPECT_EQ(count("FACES_FLOOR"), c.floors);
+      EXPECT_EQ(count("FACES_WALL"), c.walls);
+      EXPECT_EQ(count("FACES_ISLAND"), c.island);
+      EXPECT_EQ(found.surfaces(found.milled[0].faces), c.floors + c.walls + c.island);
+      EXPECT_NEAR(value(r, "LENGTH"), c.length, tolerance);
+      EXPECT_NEAR(value(r, "WIDTH"), c.width, tolerance);
+      EXPECT_NEAR(value(r, "DEPTH"), c.depth, tolerance);
+      EXPECT_NEAR(value(r, "CORNER_RADIUS"), c.cornerRadius, tolerance);
+      EXPECT_NEAR(value(r, "FLOOR_RADIUS"), 0.0, tolerance);
+      for (int k = 0; k < 3; ++k)
+      {
+        EXPECT_NEAR(r.frame.origin[k], c.origin[k], tolerance) << "origin " << k;
+        EXPECT_NEAR(r.frame.z[k], c.z[k], 1e-9) << "z " << k;
+        EXPECT_NEAR(r.frame.x[k], c.x[k], 1e-9) << "x " << k;
+      }
+    }
+  }
+};
+
+TEST_P(MillingFeaturesCorrectness, FindsTheCutFeatureAndNothingElse)
+{
+  check(false, 1e-6);
+}
+
+// The same bodies with every surface and curve free-form, as other systems often write them.
+TEST_P(MillingFeaturesCorrectness, FindsTheSameOnTheFreeFormBody)
+{
+  check(true, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, MillingFeaturesCorrectness, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param)
+                         { return param.param.name; });
+
+// Faces that look like part of a pocket, slot or step and are none.
+TEST(MillingFeaturesNoFalse, OuterFacesAndPiercedTopsAreNoPocketOrStep)
+{
+  FeatureBodyBuilder builder(kMillimetre.partToKernel);
+  builder.Block();
+  RoundSpec through;
+  through.at    = {10, 5, 40};
+  through.into  = kDown;
+  through.steps = {{10, 40}};
+  builder.Add(through);
+  through.at = {-20, -5, 40};
+  builder.Add(through);
+  const Found found = find(builder.Body(), kMillimetre.partToKernel);
+  EXPECT_EQ(found.round, 2u);
+  EXPECT_TRUE(found.milled.empty());
+}
+
+// Corner blends of a pocket and the round ends of a slot are never holes: the holes rule leaves
+// them and they are walls of the milled feature.
+TEST(MillingFeaturesNoFalse, CornerBlendsAndSlotEndsAreNoHoles)
+{
+  FeatureBodyBuilder builder(kMillimetre.partToKernel);
+  builder.Block();
+  builder.CutRoundedBox({-40, -30, 30}, {30, 20, 11}, 5);
+  builder.CutBox({10, 0, 30}, {20, 10, 11});
+  builder.CutCylinder({10, 5, 30}, {0, 0, 1}, 10, 11);
+  builder.CutCylinder({30, 5, 30}, {0, 0, 1}, 10, 11);
+  const Found found = find(Vorn::Kernel::FreeFormCopy(builder.Body()), kMillimetre.partToKernel);
+  EXPECT_EQ(found.round, 0u);
+  ASSERT_EQ(found.milled.size(), 2u);
+  std::multiset<std::string> classes;
+  for (const auto& f : found.milled)
+    classes.insert(f.readings.front().className);
+  EXPECT_EQ(classes,
+            (std::multiset<std::string>{"POCKET_RECTANGULAR_STRAIGHT", "SLOT_U_STRAIGHT"}));
+}
+} // namespace
