@@ -7,12 +7,16 @@
 
 #include "fbm/QivException.h"
 #include "fbm/QivProperties.h"
+#include "kernel/KernelBench.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "part/Part.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace Vorn;
 using namespace Vorn::FbmTest;
@@ -299,4 +303,67 @@ TEST_F(FindFeaturesEngine, SearchDirectionChoosesTheReading)
         EXPECT_EQ(f->getAlternatives().size(), 1u);
       }
   }
+}
+
+// A block as another system writes it (every face free-form) with a closed pocket, a through
+// slot, a step, an open pocket and a round-ended slot: one object each with the sizes it was cut
+// with, all reached from +Z; the hole classes find nothing on it.
+TEST_F(FindFeaturesEngine, MilledFeaturesOfABlockBecomeObjectsOfTheirClasses)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.CutBox({-40, -30, 30}, {30, 20, 11});
+  builder.CutBox({0, -41, 32}, {8, 82, 9});
+  builder.CutBox({40, -41, 35}, {11, 82, 6});
+  builder.CutBox({12, -41, 30}, {20, 25, 11});
+  builder.CutBox({-35, 15, 34}, {20, 10, 7});
+  builder.CutCylinder({-35, 20, 34}, {0, 0, 1}, 10, 7);
+  builder.CutCylinder({-15, 20, 34}, {0, 0, 1}, 10, 7);
+  const tag_t body = Kernel::FreeFormCopy(builder.Body());
+  ASSERT_NE(body, NULL_TAG);
+  Vorn::Test::Check(Kernel::SetBodyPart(body, PART_create_part("milled", PART_millimetres)),
+                    "body part");
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+
+  struct Expected
+  {
+    double length, width, depth, cornerRadius;
+  };
+  const std::map<std::string, Expected> expected{
+      {"POCKET_RECTANGULAR_STRAIGHT", {30, 20, 10, 0}},
+      {"SLOT_RECTANGULAR_STRAIGHT", {80, 8, 8, 0}},
+      {"SIDE_NOTCH_STRAIGHT", {80, 10, 5, 0}},
+      {"POCKET_RECTANGULAR_OPEN_STRAIGHT", {24, 20, 10, 0}},
+      {"SLOT_U_STRAIGHT", {30, 10, 6, 5}},
+  };
+  std::vector<std::string> types;
+  for (const auto& [name, e] : expected)
+    types.push_back(name);
+  const auto found = find(types, faces);
+  ASSERT_EQ(found.size(), expected.size());
+  std::set<std::string> seen;
+  for (std::size_t i = 1; i <= found.size(); ++i)
+  {
+    const QivFbmFeature* f    = found.get(i);
+    const std::string    name = f->getClass()->getSimpleName();
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(expected.count(name));
+    seen.insert(name);
+    const Expected& e = expected.at(name);
+    EXPECT_NEAR(number(f, "LENGTH"), e.length, 1e-4);
+    EXPECT_NEAR(number(f, "WIDTH"), e.width, 1e-4);
+    EXPECT_NEAR(number(f, "DEPTH"), e.depth, 1e-4);
+    EXPECT_NEAR(number(f, "CORNER_RADIUS"), e.cornerRadius, 1e-4);
+    ASSERT_NE(f->getPosition(), nullptr);
+    EXPECT_NEAR(f->getPosition()->getZDirection().z, -1.0, 1e-9);
+    const auto* floor = dynamic_cast<const QivObjListValue*>(f->getMemberValue("FACES_FLOOR"));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_GE(floor->items().size(), 1u);
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+  EXPECT_TRUE(find({"ZQHOLE", "HOLE_ROUND_STRAIGHT", "HOLE_ROUND_INTERRUPTED_STRAIGHT",
+                    "POCKET_ROUND_STRAIGHT"},
+                   faces)
+                  .empty());
 }
