@@ -127,6 +127,26 @@ public:
       feature.readings.push_back(c.reading);
       out.push_back(std::move(feature));
     }
+    // Slots through the part without a floor, on the faces left.
+    for (int i = 0; i < static_cast<int>(m_g.faces.size()); ++i)
+      if (Candidate c; !used.count(i) && !m_taken.count(i) && readOpenSlot(i, used, c))
+      {
+        MillingFeature feature;
+        for (int f : c.walls)
+          feature.faces.push_back(m_g.faces[f].tag);
+        if (!allowed.empty() && std::any_of(feature.faces.begin(), feature.faces.end(),
+                                            [&](tag_t t) { return !allowed.count(t); }))
+          continue;
+        used.insert(c.walls.begin(), c.walls.end());
+        feature.readings.push_back(c.reading);
+        // The same slot read from the other face of the part.
+        Candidate other = c;
+        other.d         = neg(c.d);
+        other.reading   = {};
+        measure(other, c.walls, 0.0);
+        feature.readings.push_back(other.reading);
+        out.push_back(std::move(feature));
+      }
     return out;
   }
 
@@ -138,6 +158,91 @@ private:
       if (const int o = m_g.edges[e].Other(face); o >= 0 && o != face)
         n.push_back(o);
     return n;
+  }
+
+  // Planar walls joined by concave edges along one direction, every other edge convex, running
+  // from one face of the part square to that direction to the opposite one, and opening onto one
+  // plane: a gap through the part without a floor (a comb's slot). `seed` must be the lowest face.
+  bool readOpenSlot(int seed, const std::set<int>& used, Candidate& c)
+  {
+    if (m_g.faces[seed].kind != SurfaceKind::plane)
+      return false;
+    V                t{};
+    bool             haveT = false;
+    std::vector<int> walls{seed};
+    std::set<int>    in{seed};
+    for (std::size_t k = 0; k < walls.size(); ++k)
+      for (int e : m_g.faces[walls[k]].edges)
+      {
+        const Kernel::GraphEdge& edge = m_g.edges[e];
+        if (edge.convexity != VK_convexity_concave)
+          continue;
+        const int o = edge.Other(walls[k]);
+        if (o < 0 || edge.curve != Kernel::CurveKind::line ||
+            m_g.faces[o].kind != SurfaceKind::plane || used.count(o) || m_taken.count(o))
+          return false;
+        if (!haveT)
+        {
+          t     = unit(edge.normal);
+          haveT = true;
+        }
+        if (!parallel(edge.normal, t))
+          return false;
+        if (in.insert(o).second)
+          walls.push_back(o);
+      }
+    if (!haveT || walls.size() < 2 || *std::min_element(walls.begin(), walls.end()) != seed)
+      return false;
+    // Every other edge convex: to the two faces of the part (normals along t) or to the mouth.
+    bool          front = false, back = false;
+    std::set<int> mouth;
+    for (int w : walls)
+    {
+      if (!square(m_g.faces[w].direction, t))
+        return false;
+      for (int e : m_g.faces[w].edges)
+      {
+        const Kernel::GraphEdge& edge = m_g.edges[e];
+        const int                o    = edge.Other(w);
+        if (in.count(o))
+          continue;
+        if (o < 0 || edge.convexity != VK_convexity_convex)
+          return false;
+        const GraphFace& f = m_g.faces[o];
+        if (f.kind == SurfaceKind::plane && parallel(f.direction, t))
+          (dot(f.direction, t) > 0 ? front : back) = true;
+        else if (f.kind == SurfaceKind::plane)
+          mouth.insert(o);
+        else
+          return false;
+      }
+    }
+    if (!front || !back || mouth.empty())
+      return false;
+    // A gap, not the inside corner of an angle: two walls closing in at an acute angle (a V), or
+    // two opposite walls facing each other across the gap.
+    const V& n0 = m_g.faces[walls[0]].direction;
+    if (walls.size() == 2 && dot(n0, m_g.faces[walls[1]].direction) > -1e-3)
+      return false;
+    if (walls.size() > 2)
+    {
+      bool across = false;
+      for (int a : walls)
+        for (int b : walls)
+          across = across || (dot(m_g.faces[a].direction, m_g.faces[b].direction) < -1 + kAngular &&
+                              facing(a, b));
+      if (!across)
+        return false;
+    }
+    // Read from +Z, +Y, +X first.
+    const double lead = std::fabs(t[2]) > kAngular   ? t[2]
+                        : std::fabs(t[1]) > kAngular ? t[1]
+                                                     : t[0];
+    c.d               = lead < 0 ? neg(t) : t;
+    c.walls           = walls;
+    c.className       = "SLOT_OPEN_STRAIGHT";
+    measure(c, walls, 0.0);
+    return true;
   }
 
   // The floor at planar face `seed`, its walls and its class; false where it is none.
@@ -391,7 +496,14 @@ private:
       take(f, false);
     for (int w : c.walls)
       take(w, true);
-    const double floorLevel = dot(m_g.faces[c.floor.front()].location, c.d);
+    double bottom = std::numeric_limits<double>::max();
+    for (int w : c.walls)
+      for (int e : m_g.faces[w].edges)
+        for (const V& p : m_g.edges[e].points)
+          bottom = std::min(bottom, dot(p, c.d));
+    // Without a floor (a slot through the part) the walls' own extent is the depth.
+    const double floorLevel =
+        c.floor.empty() ? bottom : dot(m_g.faces[c.floor.front()].location, c.d);
     const double cu = (lo[0] + hi[0]) / 2, cv = (lo[1] + hi[1]) / 2;
     V            origin{};
     for (int i = 0; i < 3; ++i)

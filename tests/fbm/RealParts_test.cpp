@@ -1,5 +1,6 @@
 // Holes found on parts made by other people in other CAD systems (the shared parts folder), against
 // the holes their makers documented. Skipped where the folder is absent.
+#include "fbm/MillingFeatureFinder.h"
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
 #include "kernel/KernelImport.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -123,4 +125,31 @@ INSTANTIATE_TEST_SUITE_P(SharedParts, RealParts, testing::ValuesIn(kRealParts),
                                '_');
                            return name;
                          });
+} // namespace
+
+namespace
+{
+// The comb plate's two V gaps run through the plate without a floor: each found once, as an open
+// slot of its two flanks, and nothing else milled on the plate.
+TEST(RealPartsMilled, CombPlatesGapsAreOpenSlotsEachFoundOnce)
+{
+  const auto path = kParts / "bug30149_comb_bug.step";
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "shared parts folder absent: " << path;
+  std::vector<tag_t> bodies;
+  ASSERT_EQ(Vorn::Kernel::ImportBodies(path.string(), bodies), 0);
+  std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+  ASSERT_EQ(Vorn::Kernel::AskFaceGraph(bodies[0], graph), 0);
+  const auto found = Vorn::Mfg::Core::FindMillingFeatures(*graph, {});
+  ASSERT_EQ(found.size(), 2u);
+  std::set<tag_t> faces;
+  for (const auto& f : found)
+  {
+    EXPECT_EQ(f.readings.front().className, "SLOT_OPEN_STRAIGHT");
+    EXPECT_EQ(f.faces.size(), 2u);
+    EXPECT_NEAR(f.readings.front().values.at("DEPTH"), 10.0, 1e-6);
+    faces.insert(f.faces.begin(), f.faces.end());
+  }
+  EXPECT_EQ(faces.size(), 4u);
+}
 } // namespace
