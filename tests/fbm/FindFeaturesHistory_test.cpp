@@ -3,6 +3,7 @@
 // symbolic thread on a wall makes the threaded kind.
 #include "support/ModelFixtures.h"
 
+#include "fbm/MillingFeatureFinder.h"
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
 #include "kernel/qb.h"
@@ -188,3 +189,61 @@ TEST(FindFeaturesHistory, AHoleMadeABossChangesItsClass)
   EXPECT_NEAR(found[0].readings[0].frame.origin[2], 28.0, 1e-9);
   EXPECT_NEAR(value(found[0], "HEIGHT"), 8.0, 1e-9);
 }
+
+namespace
+{
+std::vector<Mfg::Core::MillingFeature> millingOn(tag_t part)
+{
+  std::vector<tag_t> solids;
+  for (tag_t b : MODL_ask_history_bodies(part))
+    if (int type = 0; QB_BODY_ask_type(b, &type) == 0 && type == QB_BODY_type_solid)
+      solids.push_back(b);
+  EXPECT_EQ(solids.size(), 1u);
+  std::shared_ptr<const Kernel::FaceGraph> graph;
+  EXPECT_EQ(Kernel::AskFaceGraph(solids.at(0), graph), 0);
+  Mfg::Core::MillingFinderOptions options;
+  for (const RoundFeature& f : FindRoundFeatures(*graph, RoundFinderOptions{}))
+    options.taken.insert(options.taken.end(), f.faces.begin(), f.faces.end());
+  return Mfg::Core::FindMillingFeatures(*graph, options);
+}
+
+void expectSameFrame(const Mfg::Core::RoundReading& a, const Mfg::Core::RoundReading& b)
+{
+  EXPECT_EQ(a.className, b.className);
+  for (const auto& [name, v] : a.values)
+    EXPECT_NEAR(b.values.at(name), v, 1e-9) << name;
+  for (int k = 0; k < 3; ++k)
+  {
+    EXPECT_NEAR(a.frame.origin[k], b.frame.origin[k], 1e-9);
+    EXPECT_NEAR(a.frame.x[k], b.frame.x[k], 1e-9);
+    EXPECT_NEAR(a.frame.z[k], b.frame.z[k], 1e-9);
+  }
+}
+
+// The modelled pocket with its corner radii, the hole in its floor no part of it; the same frame
+// when found again and after a save and reload.
+TEST(FindFeaturesHistory, ModelledPocketKeepsItsFrameThroughFindsAndReload)
+{
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fbm-find";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "pocket.prt").string();
+  std::filesystem::remove(path);
+  const ModelFixture m     = MakePocketedPlate("find_pocket");
+  const auto         first = millingOn(m.part);
+  ASSERT_EQ(first.size(), 1u);
+  const auto& r = first[0].readings[0];
+  EXPECT_EQ(r.className, "POCKET_RECTANGULAR_STRAIGHT");
+  EXPECT_NEAR(r.values.at("LENGTH"), 40.0, 1e-6);
+  EXPECT_NEAR(r.values.at("WIDTH"), 30.0, 1e-6);
+  EXPECT_NEAR(r.values.at("DEPTH"), 10.0, 1e-6);
+  EXPECT_NEAR(r.values.at("CORNER_RADIUS"), 5.0, 1e-6);
+  EXPECT_NEAR(r.frame.z[2], -1.0, 1e-12);
+  const auto again = millingOn(m.part);
+  ASSERT_EQ(again.size(), 1u);
+  expectSameFrame(r, again[0].readings[0]);
+  PartFile::Save(m.part, path);
+  const auto reloaded = millingOn(PartFile::Load(path));
+  ASSERT_EQ(reloaded.size(), 1u);
+  expectSameFrame(r, reloaded[0].readings[0]);
+}
+} // namespace
