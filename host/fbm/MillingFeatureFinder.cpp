@@ -271,27 +271,25 @@ private:
     // Walls: square faces joined to the floor by a concave edge, then to each other.
     std::vector<int> walls;
     std::set<int>    inWalls;
-    auto             consider = [&](int face, int o, bool fromFloor)
+    // One walk over each face's edges (a top face may have a thousand).
+    auto consider = [&](int face, bool fromFloor)
     {
-      if (inWalls.count(o) || inFloor.count(o) || m_taken.count(o) ||
-          !straightWall(m_g.faces[o], d))
-        return;
       for (int e : m_g.faces[face].edges)
-        if (m_g.edges[e].Other(face) == o &&
-            (fromFloor ? m_g.edges[e].convexity == VK_convexity_concave
-                       : joins(m_g.edges[e].convexity)))
-        {
-          inWalls.insert(o);
-          walls.push_back(o);
-          return;
-        }
+      {
+        const Kernel::GraphEdge& edge = m_g.edges[e];
+        const int                o    = edge.Other(face);
+        if (o < 0 || o == face || inWalls.count(o) || inFloor.count(o) || m_taken.count(o) ||
+            !(fromFloor ? edge.convexity == VK_convexity_concave : joins(edge.convexity)) ||
+            !straightWall(m_g.faces[o], d))
+          continue;
+        inWalls.insert(o);
+        walls.push_back(o);
+      }
     };
     for (int f : floor)
-      for (int o : neighbours(f))
-        consider(f, o, true);
+      consider(f, true);
     for (std::size_t k = 0; k < walls.size(); ++k)
-      for (int o : neighbours(walls[k]))
-        consider(walls[k], o, false);
+      consider(walls[k], false);
     if (walls.empty())
       return false;
 
