@@ -36,11 +36,16 @@ std::vector<TopoDS_Shape> visibleEdges(const TopoDS_Shape& shape)
     const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
     if (BRep_Tool::Degenerated(edge))
       continue;
-    bool seam = false;
+    // A seam runs along one face only; an edge that also bounds another face is visible even
+    // where it lies on the seam line of a surface (a wall tangent into a corner blend).
+    bool seam = false, between = false;
     if (const int index = edgeFaces.FindIndex(edge); index > 0)
       for (const TopoDS_Shape& face : edgeFaces(index))
-        seam = seam || BRep_Tool::IsClosed(edge, TopoDS::Face(face));
-    if (!seam)
+      {
+        seam    = seam || BRep_Tool::IsClosed(edge, TopoDS::Face(face));
+        between = between || !face.IsSame(edgeFaces(index).First());
+      }
+    if (!seam || between)
       result.push_back(edge);
   }
   return result;

@@ -72,9 +72,6 @@ struct Case
   std::size_t                              floors, walls, island;
   double                                   length, width, depth, cornerRadius;
   Vec                                      origin, z, x;
-  // The face graph of the modelled body loses the edge where a wall runs tangent into a corner
-  // blend cut by a separate cylinder: read on the free-form copy only until the graph keeps it.
-  bool freeFormOnly = false;
 };
 
 const Vec kDown{0, 0, -1}, kX{1, 0, 0}, kY{0, 1, 0};
@@ -110,8 +107,7 @@ const Case kCases[] = {
      5,
      {0, 0, 40},
      kDown,
-     kX,
-     true},
+     kX},
     {"PocketOnSide",
      [](FeatureBodyBuilder& b) {
        b.CutBox({40, -10, 8}, {11, 20, 24});
@@ -238,8 +234,7 @@ const Case kCases[] = {
      5,
      {0, 0, 40},
      kDown,
-     kX,
-     true},
+     kX},
     {"Step",
      [](FeatureBodyBuilder& b) {
        b.CutBox({30, -41, 30}, {21, 82, 11});
@@ -293,8 +288,6 @@ protected:
   void check(bool freeForm, double tolerance)
   {
     const Case& c = GetParam();
-    if (c.freeFormOnly && !freeForm)
-      GTEST_SKIP() << "the modelled body's face graph drops a tangent wall-to-blend edge";
     for (const PartUnits units : {kMillimetre, kInch})
     {
       SCOPED_TRACE(units.name);
@@ -374,7 +367,7 @@ TEST(MillingFeaturesNoFalse, CornerBlendsAndSlotEndsAreNoHoles)
   builder.CutBox({10, 0, 30}, {20, 10, 11});
   builder.CutCylinder({10, 5, 30}, {0, 0, 1}, 10, 11);
   builder.CutCylinder({30, 5, 30}, {0, 0, 1}, 10, 11);
-  const Found found = find(Vorn::Kernel::FreeFormCopy(builder.Body()), kMillimetre.partToKernel);
+  const Found found = find(builder.Body(), kMillimetre.partToKernel);
   EXPECT_EQ(found.round, 0u);
   ASSERT_EQ(found.milled.size(), 2u);
   std::multiset<std::string> classes;
