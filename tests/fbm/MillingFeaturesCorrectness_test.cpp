@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -375,5 +376,35 @@ TEST(MillingFeaturesNoFalse, CornerBlendsAndSlotEndsAreNoHoles)
     classes.insert(f.readings.front().className);
   EXPECT_EQ(classes,
             (std::multiset<std::string>{"POCKET_RECTANGULAR_STRAIGHT", "SLOT_U_STRAIGHT"}));
+}
+} // namespace
+
+namespace
+{
+// A pocket's frame and sizes stay as they were when another feature is cut beside it.
+TEST(MillingFeaturesStable, FrameStaysWhenAnotherFeatureIsCut)
+{
+  FeatureBodyBuilder builder(kMillimetre.partToKernel);
+  builder.Block();
+  builder.CutRoundedBox({-30, -20, 30}, {40, 25, 11}, 4);
+  const Found before = find(builder.Body(), kMillimetre.partToKernel);
+  ASSERT_EQ(before.milled.size(), 1u);
+  builder.CutBox({30, -41, 35}, {21, 82, 6});
+  const Found after = find(builder.Body(), kMillimetre.partToKernel);
+  ASSERT_EQ(after.milled.size(), 2u);
+  const RoundReading& a = before.milled[0].readings[0];
+  const auto          it =
+      std::find_if(after.milled.begin(), after.milled.end(),
+                   [&](const MillingFeature& f) { return f.readings[0].className == a.className; });
+  ASSERT_NE(it, after.milled.end());
+  const RoundReading& b = it->readings[0];
+  for (const auto& [name, v] : a.values)
+    EXPECT_NEAR(value(b, name), v, 1e-9) << name;
+  for (int k = 0; k < 3; ++k)
+  {
+    EXPECT_NEAR(b.frame.origin[k], a.frame.origin[k], 1e-9);
+    EXPECT_NEAR(b.frame.x[k], a.frame.x[k], 1e-9);
+    EXPECT_NEAR(b.frame.z[k], a.frame.z[k], 1e-9);
+  }
 }
 } // namespace
