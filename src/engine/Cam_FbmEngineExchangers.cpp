@@ -8,10 +8,6 @@ FbmClassExchanger::FbmClassExchanger(FbmEngine* engine)
     : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmClassExchanger(engine)
 {
 }
-FbmObjectExchanger::FbmObjectExchanger(FbmEngine* engine)
-    : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmObjectExchanger(engine)
-{
-}
 FbmBaseClassExchanger::FbmBaseClassExchanger(FbmEngine* engine)
     : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmExchanger(engine)
 {

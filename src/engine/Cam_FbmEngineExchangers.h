@@ -8,19 +8,110 @@
 #include "engine/Cam_FbmEngineXchr.h"
 #include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmExchanger.h"
+#include "fbm/QivList.h"
+#include "sys/Point3.h"
+#include "sys/UString.h"
+#include "sys/Vector3.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class QivClass;
+class QivFbmFeature;
+class QivFbmSetup;
+
+namespace Vorn::OM
+{
+class Object;
+}
 
 namespace Vorn::Cam
 {
+class IAttribute;
+class IFeature;
+
 class FbmClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmClassExchanger
 {
 public:
   explicit FbmClassExchanger(FbmEngine* engine);
 };
 
+// Carries single objects between the part and the engine. The feature export makes the host
+// record of an engine feature (a recognised record by default, a hole sub-feature while the
+// sub-features of a hole are exported) or writes the engine feature's members into a record that
+// carries attributes of their names; frames cross with the engine's Z against the record's Z.
 class FbmObjectExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmObjectExchanger
 {
 public:
+  // Which host object the feature export makes for a new engine feature.
+  enum ZqFtrCtors : std::int32_t
+  {
+    RecognisedRecord = 1,
+    MappedRecord     = 2,
+    NotSupported     = 3,
+    HoleSubFeature   = 4
+  };
+
   explicit FbmObjectExchanger(FbmEngine* engine);
+  FbmObjectExchanger(const FbmObjectExchanger&)            = default;
+  FbmObjectExchanger& operator=(const FbmObjectExchanger&) = default;
+  ~FbmObjectExchanger() override;
+
+  ZqFtrCtors getFeatureRecordKind() const { return _ftrCtors; }
+
+  // The frame of a feature as the engine sees it (Z against the record's Z): from its coordinate
+  // system, else from the record's first direction and point; false, outputs untouched, when it
+  // has neither.
+  static bool _getZqFeaturePosition(const IFeature* feature, Math::Point3& origin,
+                                    Math::Vector3& xDirection, Math::Vector3& zDirection,
+                                    bool transform);
+  // Gives the feature the coordinate system of the engine's frame; false (the feature keeps what
+  // it had) when the host refuses it.
+  static bool _setZqFeaturePosition(IFeature* feature, const Math::Point3& origin,
+                                    const Math::Vector3& xDirection,
+                                    const Math::Vector3& zDirection, bool transform);
+  // The database forms, in upper case, of the names of the attributes the object carries.
+  static std::set<std::string> getAttributeNames(const OM::Object* object);
+  // Creates on the typed object the attributes the class's members are carried in (not
+  // "VARIANT"), with the members' defaults; names already in attributes are not made again.
+  void createAttributes(const QivClass* fbmClass, bool inherited, OM::Object* object,
+                        std::vector<IAttribute*>& attributes) const;
+
+  static IFeature* _createZqFeature(ZqFtrCtors kind, const UString& typeName, tag_t body,
+                                    const std::vector<tag_t>& entities, int searchMethod,
+                                    const std::vector<tag_t>& udaFeatures,
+                                    const UString&            sourceName);
+
+  IFeature* exportFeature(const QivFbmFeature* fbmFeature) const;
+  void      exportFeature(const QivFbmFeature* fbmFeature, IFeature* feature) const;
+  void      exportFeatureAttribute(const QivFbmFeature* fbmFeature, const std::string& memberPath,
+                                   IFeature* feature, const UString& attributeName) const;
+  void      exportFeatureGeometry(const QivFbmFeature* fbmFeature, IFeature* feature) const;
+  void      exportFeaturePosition(const QivFbmFeature* fbmFeature, IFeature* feature) const;
+  void      exportFeatureSubGeometry(const QivFbmFeature* fbmFeature, IFeature* feature) const;
+  void      exportFeatureGeometryParents(const QivFbmFeature* fbmFeature, IFeature* feature) const;
+  void      exportFeatures(const QivObjList<QivFbmFeature*>& fbmFeatures,
+                           std::vector<tag_t>&               features) const;
+  // As above; the alternatives of each feature become records of their own, filed under it.
+  void exportFeatures(const QivObjList<QivFbmFeature*>& fbmFeatures, std::vector<tag_t>& features,
+                      std::map<tag_t, std::vector<tag_t>>& alternatives) const;
+  // Hole sub-features of the feature; the feature's sub-features become those of subFeatures.
+  void exportSubFeatures(IFeature* feature, const QivObjList<QivFbmFeature*>& fbmFeatures,
+                         std::vector<tag_t>& subFeatures) const;
+  void exportSubFeatures(IFeature* feature, const std::list<QivFbmFeature*>& fbmFeatures,
+                         std::vector<tag_t>& subFeatures) const;
+
+  // An engine feature that already stands for a host feature: not carried by this exchanger.
+  virtual IFeature* copyFeature(const QivFbmFeature* fbmFeature) const;
+
+private:
+  QivFbmSetup*       _currentSetup = nullptr;
+  FbmAttrExchanger   _attrExchanger;
+  mutable ZqFtrCtors _ftrCtors = RecognisedRecord;
 };
 
 class FbmBaseClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmExchanger

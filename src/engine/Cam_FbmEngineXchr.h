@@ -73,6 +73,7 @@ public:
   QivObject* importAttributeValue(const IAttribute* attr, const QivClass* type) const;
 
 protected:
+  friend class FbmObjectExchanger;
   static IAttribute* _findAttribute(const UString& name, const std::vector<IAttribute*>& attrs);
   // The attribute kind that carries values of the class; false, kind unchanged, for a class no
   // attribute kind carries.
