@@ -108,6 +108,30 @@ public:
   // An engine feature that already stands for a host feature: not carried by this exchanger.
   virtual IFeature* copyFeature(const QivFbmFeature* fbmFeature) const;
 
+  // The engine setup the imports file new objects in and look existing ones up in (none: every
+  // import makes a new object).
+  void         setCurrentSetup(QivFbmSetup* setup) { _currentSetup = setup; }
+  QivFbmSetup* getCurrentSetup() const { return _currentSetup; }
+
+  // The engine class name of a feature's type; with base types for stubs, the engine's base
+  // feature class when the knowledge has no class of that name.
+  UString getFbmFeatureTypeName(const IFeature* feature) const;
+  // The engine feature of the current setup that stands for the feature; null when none.
+  QivFbmFeature* selectFeature(const IFeature* feature) const;
+  // The feature's engine feature: the one of the current setup, else a new one filled from it;
+  // null (an error logged) when the knowledge has no class for its type.
+  QivFbmFeature* importFeature(const IFeature* feature) const;
+  void           importFeature(const IFeature* feature, QivFbmFeature* fbmFeature) const;
+  void importFeatures(const std::vector<tag_t>& tags, QivObjList<QivFbmFeature*>& out) const;
+  void importFeatureAttribute(const IFeature* feature, const UString& attributeName,
+                              QivFbmFeature* fbmFeature, const std::string& memberName) const;
+  void importFeaturePosition(const IFeature* feature, QivFbmFeature* fbmFeature) const;
+  void importFeatureGeometry(const IFeature* feature, QivFbmFeature* fbmFeature) const;
+  void importFeatureSubGeometry(const IFeature* feature, QivFbmFeature* fbmFeature) const;
+  virtual void importFeatureGeometryParents(const IFeature* feature,
+                                            QivFbmFeature*  fbmFeature) const;
+  void         importSubFeatures(const IFeature* feature, QivFbmFeature* fbmFeature) const;
+
 private:
   QivFbmSetup*       _currentSetup = nullptr;
   FbmAttrExchanger   _attrExchanger;

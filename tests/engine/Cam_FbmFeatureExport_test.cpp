@@ -16,15 +16,18 @@
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
 #include "part/Attribute.h"
+#include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/FeatureRole.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "support/FeatureBodies.h"
 #include "support/KernelFixtures.h"
+#include "sys/Log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -226,4 +229,106 @@ TEST_F(FeatureExportTest, FoundHolesBecomeRecognisedRecordsThatKeepTheirValuesTh
     EXPECT_NEAR(matrix[8], -z.z, 1e-9);
     start();
   }
+}
+
+// A record goes back into the engine as one feature per setup (a new one each time without a
+// setup), with its values, frame (engine Z against the record's) and faces; the frame comes from
+// the record's coordinate system, never from an attribute named like the frame member.
+TEST_F(FeatureExportTest, RecordsImportOncePerSetupWithValuesFrameAndFaces)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  const auto found = find(builder);
+  ASSERT_EQ(found.size(), 1u);
+  const QivFbmFeature* f      = found.get(1);
+  const tag_t          tag    = exportWithAttributes(found).at(0);
+  auto*                record = OM::TagToTypedPointer<NCFEAT_mfgftr>(tag);
+  // An attribute of the frame member's name is not the frame.
+  Cam::Attribute* decoy =
+      Cam::AttributeOverrideFactory::CreateAttribute(record, "POSITION", Cam::IValue::VT_USTRING);
+  record->AddAttribute(decoy);
+
+  auto check = [&](const QivFbmFeature* g)
+  {
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->getClass(), f->getClass());
+    EXPECT_EQ(g->getExtTag(), static_cast<long>(tag));
+    const auto* d = dynamic_cast<const QivDouble*>(g->getMemberValue("DIAMETER"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->getValue(), 8.0, 1e-9);
+    ASSERT_NE(g->getPosition(), nullptr);
+    const QivXYZ o = g->getPosition()->getOrigin(), z = g->getPosition()->getZDirection();
+    EXPECT_NEAR(o.x, f->getPosition()->getOrigin().x, 1e-9);
+    EXPECT_NEAR(o.z, f->getPosition()->getOrigin().z, 1e-9);
+    EXPECT_NEAR(z.z, f->getPosition()->getZDirection().z, 1e-9);
+    ASSERT_NE(g->getWorldPosition(), nullptr);
+    std::vector<long> a, b;
+    for (long e : g->getGeometry())
+      a.push_back(e);
+    for (long e : f->getGeometry())
+      b.push_back(e);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+    const auto* wall = dynamic_cast<const QivObjListValue*>(g->getMemberValue("FACES_CYLINDER_1"));
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->items().size(), 1u);
+  };
+
+  // Without a setup: a new engine feature each time.
+  QivFbmFeature* first  = exchanger->importFeature(record);
+  QivFbmFeature* second = exchanger->importFeature(record);
+  check(first);
+  EXPECT_NE(first, second);
+  first->purge();
+  second->purge();
+
+  // Under a setup: the one made first.
+  QivLinked setup(engine->getObjectModel()->getClass("Fbm.Setup")->createObject());
+  exchanger->setCurrentSetup(static_cast<QivFbmSetup*>(setup.get()));
+  QivObjList<QivFbmFeature*> out;
+  exchanger->importFeatures({tag, tag}, out);
+  ASSERT_EQ(out.size(), 2u);
+  check(out.get(1));
+  EXPECT_EQ(out.get(1), out.get(2));
+  EXPECT_EQ(static_cast<QivFbmSetup*>(setup.get())->getFeatures().size(), 1u);
+  out.get(1)->setSetup(nullptr);
+  out.get(1)->purge();
+  exchanger->setCurrentSetup(nullptr);
+}
+
+// A record of a type the knowledge lacks: null and one error naming the kind of class; with base
+// types for stubs, a feature of the engine's base feature class and no error.
+TEST_F(FeatureExportTest, ATypeTheKnowledgeLacksIsNullOrABaseTypeStub)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  find(builder);
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  NCFEAT_mfgftr* record =
+      NCFEAT_mfgftrFactory::object(part, UString("NO_SUCH_TYPE"), faces, body, 1);
+
+  auto errors = []
+  {
+    const std::string text = System::Log::SystemLogText();
+    std::size_t       n    = 0;
+    for (std::size_t at = text.find("Feature Type"); at != std::string::npos;
+         at             = text.find("Feature Type", at + 1))
+      ++n;
+    return n;
+  };
+  System::Log::ClearAll();
+  EXPECT_EQ(exchanger->importFeature(record), nullptr);
+  EXPECT_EQ(errors(), 1u) << System::Log::SystemLogText();
+
+  System::Log::ClearAll();
+  exchanger->getSettings().set(4, true);
+  QivFbmFeature* stub = exchanger->importFeature(record);
+  ASSERT_NE(stub, nullptr);
+  EXPECT_EQ(stub->getClass()->getName(), "Fbm.Feature");
+  EXPECT_EQ(errors(), 0u);
+  stub->purge();
 }
