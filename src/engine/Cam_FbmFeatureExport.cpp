@@ -190,8 +190,9 @@ void FbmObjectExchanger::createAttributes(const QivClass* fbmClass, bool inherit
   DBC_ASSERT(typed != nullptr, "the object is a typed object");
   if (fbmClass == nullptr || typed == nullptr)
     return;
-  // A name the object already carries is not made again either: a second attribute of one name
-  // would hide the first from every look-up by name.
+  // The attributes are made for the object; whoever asked for them attaches them (the record's
+  // customisation). A name the object already carries is not made again either: a second
+  // attribute of one name would hide the first from every look-up by name.
   const std::set<std::string> carried = getAttributeNames(typed);
   for (const auto& [name, member] : fbmClass->getMembers(inherited))
   {
@@ -208,7 +209,6 @@ void FbmObjectExchanger::createAttributes(const QivClass* fbmClass, bool inherit
     Attribute* attribute = AttributeOverrideFactory::CreateAttribute(typed, attributeName, kind);
     if (attribute == nullptr)
       continue;
-    typed->AddAttribute(attribute);
     if (const QivObject* value = member->getDefaultValue())
       _attrExchanger.exportAttributeValue(value, member->getType(), attribute);
     attributes.push_back(attribute);

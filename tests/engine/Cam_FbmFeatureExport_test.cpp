@@ -10,6 +10,7 @@
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_SubFeature.h"
+#include "foundation/support/FakeFeatureRecognizer.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
@@ -80,9 +81,45 @@ protected:
     engine = Cam::FbmEngine::create();
     engine->loadKnowledge(false);
     exchanger = engine->getObjectExchanger();
+    wireRecogniser();
+  }
+
+  // New records get their attributes from the recogniser, which asks the exchanger to make those
+  // of the engine class of the record's type.
+  void wireRecogniser()
+  {
+    recogniser = std::make_unique<CamTest::FakeFeatureRecognizer>();
+    recogniser->types.clear();
+    made.clear();
+    for (const char* type : {"HOLE_ROUND_STRAIGHT"})
+    {
+      const QivClass* cls = engine->getObjectModel()->getFeatureType(UString(type));
+      std::vector<CamTest::FakeFeatureRecognizer::Member> members;
+      for (const auto& [name, member] : cls->getMembers(true))
+        members.push_back({name == "Comment" || name == "Name"
+                               ? std::string(name == "Comment" ? "COMMENT" : "NAME")
+                               : name});
+      recogniser->DefineType(type, "", members);
+    }
+    recogniser->makeAttribute =
+        [this](OM::TaggedObject*                             root,
+               const CamTest::FakeFeatureRecognizer::Member& member) -> Cam::IAttribute*
+    {
+      auto*                          typed = dynamic_cast<Cam::ITypedObject*>(root);
+      std::vector<Cam::IAttribute*>& list  = made[root];
+      if (list.empty())
+        exchanger->createAttributes(
+            engine->getObjectModel()->getFeatureType(typed->GetObjectType()), true, root, list);
+      for (Cam::IAttribute* a : list)
+        if (a->GetName().utf8() == member.name)
+          return a;
+      return nullptr;
+    };
+    recogniser->Install();
   }
   void TearDown() override
   {
+    recogniser.reset();
     engine.reset();
     Mfg::Core::FbmGeomExchanger::SetFactory({});
     CAM_session_end();
@@ -92,7 +129,7 @@ protected:
   // Finds the round features of the builder's body in a new millimetre part.
   QivObjList<QivFbmFeature*> find(FeatureBodyBuilder& builder)
   {
-    part = PART_create_part("export_mm", PART_millimetres);
+    part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
     Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
     body = builder.Body();
     std::vector<tag_t> faces;
@@ -103,19 +140,10 @@ protected:
     return found;
   }
 
-  // Records of the engine features, given their attributes as the recogniser does.
   std::vector<tag_t> exportWithAttributes(const QivObjList<QivFbmFeature*>& found)
   {
     std::vector<tag_t> tags;
     exchanger->exportFeatures(found, tags);
-    std::size_t i = 0;
-    for (const QivFbmFeature* f : found)
-    {
-      auto*                         record = OM::TagToTypedPointer<NCFEAT_mfgftr>(tags.at(i++));
-      std::vector<Cam::IAttribute*> attributes;
-      exchanger->createAttributes(f->getClass(), true, record, attributes);
-      exchanger->exportFeature(f, record);
-    }
     return tags;
   }
 
@@ -139,9 +167,11 @@ protected:
     return a != nullptr && Cam::GetAttributeValue(a, v) ? v : NAN;
   }
 
-  std::unique_ptr<Cam::FbmEngine> engine;
-  Cam::FbmObjectExchanger*        exchanger = nullptr;
-  tag_t                           part = NULL_TAG, body = NULL_TAG;
+  std::unique_ptr<CamTest::FakeFeatureRecognizer>            recogniser;
+  std::map<OM::TaggedObject*, std::vector<Cam::IAttribute*>> made;
+  std::unique_ptr<Cam::FbmEngine>                            engine;
+  Cam::FbmObjectExchanger*                                   exchanger = nullptr;
+  tag_t                                                      part = NULL_TAG, body = NULL_TAG;
 };
 
 RoundSpec blindHole(double x, double diameter, double depth, RoundSpec::End end)
@@ -188,6 +218,8 @@ TEST_F(FeatureExportTest, FoundHolesBecomeRecognisedRecordsThatKeepTheirValuesTh
     std::vector<Cam::IAttribute*> after;
     created->GetAttributes(after);
     EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(again.empty());
+    EXPECT_NE(created->GetAttributeByName(UString("TIP_ANGLE")), nullptr);
     EXPECT_EQ(created->GetAttributeByName(UString("VARIANT")), nullptr);
     const std::string settings = created->GetRecognitionSettings().utf8();
     const QivXYZ      origin   = f->getPosition()->getOrigin();
