@@ -19,6 +19,12 @@
 #include <memory>
 
 class QivFbmSetup;
+class QivProperties;
+
+namespace Vorn
+{
+class NCFEAT;
+}
 
 namespace Vorn::Cam
 {
@@ -50,6 +56,32 @@ public:
   void loadToleranceDefaults();
 
   // The operation generator's copy of the host's setup while operations are generated.
+  // Engine operations on host objects: features found, identified or matched on faces become
+  // NC feature records (their tags appended to out); records go in to be filtered and found again.
+  using Vorn::Mfg::Core::FbmEngine::findFeatures;
+  using Vorn::Mfg::Core::FbmEngine::identifyFeatures;
+  using Vorn::Mfg::Core::FbmEngine::matchGeometry;
+  void findFeatures(const std::vector<UString>& featureTypes, const std::vector<tag_t>& faces,
+                    const QivProperties& properties, std::vector<tag_t>& out);
+  // As above; the other readings of each feature become records of their own, filed under it.
+  void findFeatures(const std::vector<UString>& featureTypes, const std::vector<tag_t>& faces,
+                    const QivProperties& properties, std::vector<tag_t>& out,
+                    std::map<tag_t, std::vector<tag_t>>& alternatives);
+  void identifyFeatures(int kind, const std::vector<UString>& featureTypes,
+                        const std::vector<tag_t>& entities, std::vector<tag_t>& out);
+  void matchGeometry(const UString& name, const std::vector<tag_t>& faces, std::vector<tag_t>& out);
+  // The records of the type (empty: any) that the named filter accepts, in input order.
+  std::vector<tag_t> filterFeatures(const std::vector<tag_t>& features, const UString& typeName,
+                                    const UString& filterName) const;
+  // Searches the record's faces again from its direction: true when exactly one feature is
+  // found; then, unless it equals the record already, property 2 writes its values into the
+  // record and property 1 its roles.
+  bool refindFeature(NCFEAT* feature, const QivProperties& properties);
+  bool refindFeature(NCFEAT* feature, const std::vector<UString>& featureTypes,
+                     const QivProperties& properties);
+  // Searches again every record that is changed and out of date.
+  void refindFeatures(const std::vector<tag_t>& features, const QivProperties& properties);
+
   QivFbmSetup* getOperationGeneratorSetup() const { return _ogSetup; }
 
 protected:

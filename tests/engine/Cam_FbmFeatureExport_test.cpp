@@ -7,6 +7,7 @@
 #include "cam/CamSession.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
+#include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_SubFeature.h"
@@ -363,4 +364,85 @@ TEST_F(FeatureExportTest, ATypeTheKnowledgeLacksIsNullOrABaseTypeStub)
   EXPECT_EQ(stub->getClass()->getName(), "Fbm.Feature");
   EXPECT_EQ(errors(), 0u);
   stub->purge();
+}
+
+// The engine's find on faces makes one record per hole with the modelled values; a refind that
+// finds the record as it is writes nothing, one that finds it changed writes the found values
+// back when asked; records without faces are not searched; only records out of date are searched
+// again, and the refinding setting is gone afterwards, also when a search raises.
+TEST_F(FeatureExportTest, FindMakesRecordsAndRefindKeepsOrRestoresThem)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  builder.Add(blindHole(-15, 10, 15, RoundSpec::point));
+  part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
+  body = builder.Body();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+
+  std::vector<tag_t> tags;
+  engine->findFeatures({UString("HOLE_ROUND_STRAIGHT")}, faces, QivProperties(), tags);
+  ASSERT_EQ(tags.size(), 2u);
+  std::map<double, NCFEAT_mfgftr*> byDiameter;
+  for (tag_t t : tags)
+  {
+    auto* r                           = OM::TagToTypedPointer<NCFEAT_mfgftr>(t);
+    byDiameter[number(r, "DIAMETER")] = r;
+  }
+  ASSERT_EQ(byDiameter.size(), 2u);
+  EXPECT_NEAR(byDiameter.begin()->first, 8.0, 1e-6);
+  EXPECT_NEAR(number(byDiameter.begin()->second, "DEPTH"), 20.0, 1e-6);
+  EXPECT_NEAR(byDiameter.rbegin()->first, 10.0, 1e-6);
+  EXPECT_NEAR(number(byDiameter.rbegin()->second, "DEPTH"), 15.0, 1e-6);
+  NCFEAT_mfgftr* hole  = byDiameter.begin()->second;
+  NCFEAT_mfgftr* other = byDiameter.rbegin()->second;
+
+  QivProperties both;
+  both.set(1, true);
+  both.set(2, true);
+  // Unchanged: found, nothing written.
+  hole->SetRecognitionSettings(UString("kept"));
+  EXPECT_TRUE(engine->refindFeature(hole, both));
+  EXPECT_EQ(std::string(hole->GetRecognitionSettings().utf8()), "kept");
+
+  auto setDiameter = [](NCFEAT_mfgftr* r, double d)
+  { Cam::SetDoubleAttributeValue(r->GetAttributeByName(UString("DIAMETER")), d); };
+  // Changed: found; the values go back only with property 2.
+  setDiameter(hole, 9.0);
+  QivProperties onlyRoles;
+  onlyRoles.set(1, true);
+  EXPECT_TRUE(engine->refindFeature(hole, onlyRoles));
+  EXPECT_NEAR(number(hole, "DIAMETER"), 9.0, 1e-9);
+  EXPECT_TRUE(engine->refindFeature(hole, both));
+  EXPECT_NEAR(number(hole, "DIAMETER"), 8.0, 1e-6);
+  EXPECT_NE(std::string(hole->GetRecognitionSettings().utf8()), "kept");
+
+  // No faces: not found, no search.
+  NCFEAT_mfgftr* bare =
+      NCFEAT_mfgftrFactory::object(part, UString("HOLE_ROUND_STRAIGHT"), {}, NULL_TAG, 1);
+  EXPECT_FALSE(engine->refindFeature(bare, both));
+
+  // Only records out of date are searched again.
+  setDiameter(hole, 9.0);
+  setDiameter(other, 11.0);
+  hole->SetStatus(NCFEAT::kChangedOutOfDate);
+  other->SetStatus(NCFEAT::kUpToDate);
+  engine->refindFeatures({hole->Tag(), other->Tag()}, both);
+  EXPECT_NEAR(number(hole, "DIAMETER"), 8.0, 1e-6);
+  EXPECT_NEAR(number(other, "DIAMETER"), 11.0, 1e-9);
+  EXPECT_FALSE(engine->getSettings().has(5));
+
+  // A record on the faces of two bodies makes the search raise: the setting is gone all the same.
+  FeatureBodyBuilder second(0.001);
+  second.Block();
+  Vorn::Test::Check(Kernel::SetBodyPart(second.Body(), part), "second body");
+  std::vector<tag_t> secondFaces;
+  VK_body_ask_faces_sm(second.Body(), secondFaces);
+  NCFEAT_mfgftr* split = NCFEAT_mfgftrFactory::object(
+      part, UString("HOLE_ROUND_STRAIGHT"), {faces.front(), secondFaces.front()}, body, 1);
+  split->SetStatus(NCFEAT::kChangedOutOfDate);
+  EXPECT_ANY_THROW(engine->refindFeatures({split->Tag()}, both));
+  EXPECT_FALSE(engine->getSettings().has(5));
 }
