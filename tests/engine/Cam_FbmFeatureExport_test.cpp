@@ -446,3 +446,45 @@ TEST_F(FeatureExportTest, FindMakesRecordsAndRefindKeepsOrRestoresThem)
   EXPECT_ANY_THROW(engine->refindFeatures({split->Tag()}, both));
   EXPECT_FALSE(engine->getSettings().has(5));
 }
+
+// Hole segments of the engine become "ZQHOLE" sub-features of the record, which then holds
+// exactly them; the record kind is the recognised record again afterwards.
+// A record with neither a frame nor directions reads no frame and leaves the outputs as they were.
+TEST_F(FeatureExportTest, SubFeaturesOfHoleSegmentsAndRecordsWithoutAFrame)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  const auto found = find(builder);
+  ASSERT_EQ(found.size(), 1u);
+  auto* record = OM::TagToTypedPointer<NCFEAT_mfgftr>(exportWithAttributes(found).at(0));
+  ASSERT_NE(record->GetCoordinateSystem(), nullptr);
+
+  const QivClass*            zqhole = engine->getObjectModel()->getFeatureType(UString("ZQHOLE"));
+  QivObjList<QivFbmFeature*> segments;
+  for (int i = 0; i < 2; ++i)
+    segments.append(static_cast<QivFbmFeature*>(zqhole->createObject()));
+  std::vector<tag_t> subs;
+  exchanger->exportSubFeatures(record, segments, subs);
+  ASSERT_EQ(subs.size(), 2u);
+  for (tag_t t : subs)
+  {
+    auto* sub = dynamic_cast<Cam::SubFeature*>(OM_ask_object_of_tag(t));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(std::string(sub->GetType().utf8()), "ZQHOLE");
+  }
+  std::vector<Cam::IFeature*> held;
+  record->GetSubFeatures(held);
+  EXPECT_EQ(held.size(), 2u);
+  EXPECT_EQ(exchanger->getFeatureRecordKind(), Cam::FbmObjectExchanger::RecognisedRecord);
+
+  // A record of no faces has no frame and no directions.
+  NCFEAT_mfgftr* bare =
+      NCFEAT_mfgftrFactory::object(part, UString("HOLE_ROUND_STRAIGHT"), {}, NULL_TAG, 1);
+  Math::Point3  o(1, 2, 3);
+  Math::Vector3 x(4, 5, 6), z(7, 8, 9);
+  EXPECT_FALSE(Cam::FbmObjectExchanger::_getZqFeaturePosition(bare, o, x, z, true));
+  EXPECT_EQ(o[0], 1.0);
+  EXPECT_EQ(x[1], 5.0);
+  EXPECT_EQ(z[2], 9.0);
+}
