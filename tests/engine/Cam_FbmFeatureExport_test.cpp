@@ -190,7 +190,7 @@ TEST_F(FeatureExportTest, FoundHolesBecomeRecognisedRecordsThatKeepTheirValuesTh
   struct Case
   {
     const char* what;
-    RoundSpec   spec;
+    RoundSpec   hole;
     double      diameter, depth;
   };
   // The bundled knowledge classifies single blind bores; through and stepped holes have no class
@@ -205,7 +205,7 @@ TEST_F(FeatureExportTest, FoundHolesBecomeRecognisedRecordsThatKeepTheirValuesTh
     OM::ResetSessionForTesting();
     FeatureBodyBuilder builder(0.001);
     builder.Block();
-    builder.Add(c.spec);
+    builder.Add(c.hole);
     const auto found = find(builder);
     ASSERT_EQ(found.size(), 1u);
     const QivFbmFeature* f       = found.get(1);
