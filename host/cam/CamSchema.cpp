@@ -33,24 +33,11 @@ using OM::TypeWord;
 
 constexpr std::uint32_t kVla = 0x200; // variable-length storage
 
-std::vector<std::unique_ptr<OM::ClassRegistrant>>& registrants()
-{
-  static std::vector<std::unique_ptr<OM::ClassRegistrant>> r;
-  return r;
-}
-
 void reg(const char* name, int* classId, std::uint32_t number, std::uint32_t flags,
          const std::vector<AttributeDescription>& rows, const char* parent,
          OM::CreateCallback create, OM::SizeCallback size)
 {
-  // The registry keeps its own copy of the rows; their defaults are statics below.
-  static std::vector<std::vector<AttributeDescription>> keep;
-  keep.push_back(rows);
-  registrants().push_back(std::make_unique<OM::ClassRegistrant>(
-      name, 0, nullptr, classId, number, flags, nullptr, static_cast<int>(keep.back().size()),
-      keep.back().empty() ? nullptr : keep.back().data(), parent, kCamSchema, 0, nullptr,
-      kCamSchemaVersion, create, size, nullptr,
-      rows.empty() ? OM::kEmptyLayoutChecksum : 0x43414d00u + number));
+  RegisterCamClass(name, classId, number, flags, rows, parent, create, size);
 }
 
 // ---- parameter table helpers ----
@@ -367,6 +354,21 @@ void registerAll()
       "Vorn::CSO", &OM::CreateCallbackFor<SC_collector>, &OM::SizeCallbackFor<SC_collector>);
 }
 } // namespace
+
+void RegisterCamClass(const char* name, int* classId, std::uint32_t number, std::uint32_t flags,
+                      const std::vector<OM::AttributeDescription>& rows, const char* parent,
+                      OM::CreateCallback create, OM::SizeCallback size)
+{
+  // The rows' defaults are statics of the callers.
+  static std::vector<std::unique_ptr<OM::ClassRegistrant>>  registrants;
+  static std::vector<std::vector<OM::AttributeDescription>> keep;
+  keep.push_back(rows);
+  registrants.push_back(std::make_unique<OM::ClassRegistrant>(
+      name, 0, nullptr, classId, number, flags, nullptr, static_cast<int>(keep.back().size()),
+      keep.back().empty() ? nullptr : keep.back().data(), parent, kCamSchema, 0, nullptr,
+      kCamSchemaVersion, create, size, nullptr,
+      rows.empty() ? OM::kEmptyLayoutChecksum : 0x43414d00u + number));
+}
 
 void RegisterCamClasses()
 {

@@ -296,14 +296,7 @@ void reg(const char* name, int* classId, std::uint32_t number,
          const std::vector<AttributeDescription>& rows, const char* parent,
          OM::CreateCallback create, OM::SizeCallback size)
 {
-  static std::vector<std::unique_ptr<OM::ClassRegistrant>> registrants;
-  static std::vector<std::vector<AttributeDescription>>    keep;
-  keep.push_back(rows);
-  registrants.push_back(std::make_unique<OM::ClassRegistrant>(
-      name, 0, nullptr, classId, number, 0, nullptr, static_cast<int>(keep.back().size()),
-      keep.back().empty() ? nullptr : keep.back().data(), parent, kCamSchema, 0, nullptr,
-      kCamSchemaVersion, create, size, nullptr,
-      rows.empty() ? OM::kEmptyLayoutChecksum : 0x43414d00u + number));
+  RegisterCamClass(name, classId, number, 0, rows, parent, create, size);
 }
 
 template <auto M> AttributeDescription ints(int* cls, OM::AttributeId* id, const char* n, int no)

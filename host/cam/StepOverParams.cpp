@@ -39,14 +39,7 @@ void reg(const char* name, int* classId, std::uint32_t number, const char* paren
          OM::CreateCallback create, OM::SizeCallback size,
          const std::vector<OM::AttributeDescription>& rows = {})
 {
-  static std::vector<std::unique_ptr<OM::ClassRegistrant>>  registrants;
-  static std::vector<std::vector<OM::AttributeDescription>> keep;
-  keep.push_back(rows);
-  registrants.push_back(std::make_unique<OM::ClassRegistrant>(
-      name, 0, nullptr, classId, number, 0, nullptr, static_cast<int>(keep.back().size()),
-      keep.back().empty() ? nullptr : keep.back().data(), parent, kCamSchema, 0, nullptr,
-      kCamSchemaVersion, create, size, nullptr,
-      rows.empty() ? OM::kEmptyLayoutChecksum : 0x43414d00u + number));
+  RegisterCamClass(name, classId, number, 0, rows, parent, create, size);
 }
 
 ParamDescriptor row(int index, const char* name, int type)
