@@ -119,6 +119,22 @@ struct RuleSet
   std::size_t                         maxSlots = 0;
 };
 
+// Objects are found by type and name; the key views the name the object itself holds, so neither a
+// look-up nor a new object builds a key text.
+struct ObjectKey
+{
+  int              type = 0;
+  std::string_view name;
+  bool             operator==(const ObjectKey&) const = default;
+};
+struct ObjectKeyHash
+{
+  std::size_t operator()(const ObjectKey& key) const noexcept
+  {
+    return std::hash<std::string_view>{}(key.name) * 31u + static_cast<std::size_t>(key.type);
+  }
+};
+
 // A value while rules are evaluated: texts always stand in objects or rule texts.
 struct Value
 {
@@ -175,7 +191,12 @@ const char* OperatorText(char op)
   }
 }
 
-bool Compare(char op, double a, double b)
+bool IsComparison(char op)
+{
+  return op == '=' || op == '!' || op == '<' || op == 'l' || op == '>' || op == 'g';
+}
+
+inline bool Compare(char op, double a, double b)
 {
   switch (op)
   {
@@ -290,7 +311,7 @@ public:
   // ---- objects --------------------------------------------------------------------------------
   Object* findObject(int type, std::string_view name) const
   {
-    const auto it = objects.find(classKey(type, name));
+    const auto it = objects.find(ObjectKey{type, name});
     return it == objects.end() ? nullptr : it->second;
   }
 
@@ -314,7 +335,7 @@ public:
       object->stamps.assign(object->params.size() + 1, object->stamp);
       MakeRoom(bySerial);
       MakeRoom(list);
-      objects.emplace(classKey(type, name), object);
+      objects.emplace(ObjectKey{type, object->name}, object);
     }
     catch (...)
     {
@@ -329,7 +350,7 @@ public:
 
   void removeObject(Object* object)
   {
-    objects.erase(classKey(object->type, object->name));
+    objects.erase(ObjectKey{object->type, object->name});
     auto& list = byClass[static_cast<std::size_t>(object->cls)];
     list.erase(std::find(list.begin(), list.end(), object));
     bySerial[object->serial] = nullptr;
@@ -395,7 +416,7 @@ public:
     for (std::size_t s = 1; s < bySerial.size(); ++s)
       if (bySerial[s] && bySerial[s]->made)
       {
-        objects.erase(classKey(bySerial[s]->type, bySerial[s]->name));
+        objects.erase(ObjectKey{bySerial[s]->type, bySerial[s]->name});
         alloc.delete_object(bySerial[s]);
         bySerial[s] = nullptr;
       }
@@ -662,14 +683,45 @@ public:
     return v;
   }
 
+  // A number parameter of a bound object, when the expression is one; what eval would read.
+  bool numberParameter(const Expr* e, double& value, bool& missing) const
+  {
+    if (e->kind != Expr::Param || e->parameter < 0)
+      return false;
+    const Object* object = slots[static_cast<std::size_t>(e->slot)];
+    const auto    index  = static_cast<std::size_t>(e->parameter);
+    const int     vt     = object->klass->parameters[index].valueType;
+    if (vt == Customization::String)
+      return false;
+    const Param& p = object->params[index];
+    missing        = !p.isSet;
+    value          = vt == Customization::Integer ? p.integer : p.number;
+    return true;
+  }
+
+  // Whether one condition holds. A number parameter compared with constants, by far the
+  // commonest condition of a pattern, is answered without the general evaluation (the same
+  // answer eval gives).
+  bool test(const Rule& rule, const Expr* c)
+  {
+    double x       = 0;
+    bool   missing = false;
+    if (c->kind == Expr::Binary && c->args[1]->kind == Expr::Number && IsComparison(c->op) &&
+        numberParameter(c->args[0], x, missing))
+      return !missing && Compare(c->op, x, c->args[1]->number * lengthFactor(c->args[1]->unit));
+    if (c->kind == Expr::InRange && c->args[1]->kind == Expr::Number &&
+        c->args[2]->kind == Expr::Number && numberParameter(c->args[0], x, missing))
+      return !missing && x >= c->args[1]->number * lengthFactor(c->args[1]->unit) &&
+             x <= c->args[2]->number * lengthFactor(c->args[2]->unit);
+    const Value v = eval(rule, c);
+    return !v.missing && v.number != 0;
+  }
+
   bool holds(const Rule& rule, const Vec<Expr*>& conditions)
   {
     for (const Expr* condition : conditions)
-    {
-      const Value v = eval(rule, condition);
-      if (v.missing || v.number == 0)
+      if (!test(rule, condition))
         return false;
-    }
     return true;
   }
 
@@ -1116,6 +1168,8 @@ public:
     computed = true;
     for (const OpSet* set : sets)
     {
+      if (!messages)
+        break;
       // Short whatever the set holds: the host counts these lines as progress steps and cuts
       // long lines.
       message("----- Set " + std::string(set->name) + ": " + std::to_string(set->features.size()) +
@@ -1137,16 +1191,16 @@ public:
   int                         options[16] = {0, 0, 1, 1, 8, 200, 100003, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   double                      doubleOptions[16] = {};
 
-  Vec<ClassInfo*>                       classes;
-  std::pmr::map<Str, int>               classKeys;
-  std::pmr::set<Str>                    allowedOperations;
-  bool                                  restrictOperations = false;
-  std::pmr::unordered_map<Str, Object*> objects;
-  Vec<Object*>                          bySerial;
-  Vec<Vec<Object*>>                     byClass;
-  Vec<OpSet*>                           sets;
-  Vec<Saved*>                           undo;
-  bool                                  computed = false;
+  Vec<ClassInfo*>                                            classes;
+  std::pmr::map<Str, int>                                    classKeys;
+  std::pmr::set<Str>                                         allowedOperations;
+  bool                                                       restrictOperations = false;
+  std::pmr::unordered_map<ObjectKey, Object*, ObjectKeyHash> objects;
+  Vec<Object*>                                               bySerial;
+  Vec<Vec<Object*>>                                          byClass;
+  Vec<OpSet*>                                                sets;
+  Vec<Saved*>                                                undo;
+  bool                                                       computed = false;
 
   RuleSet*                                    rules = nullptr;
   std::pmr::set<Str>                          agenda;
@@ -1236,7 +1290,8 @@ public:
         {
           release();
           _resource.emplace(memory);
-          _state           = Alloc(&*_resource).new_object<State>(&*_resource);
+          _pool.emplace(&*_resource);
+          _state           = Alloc(&*_pool).new_object<State>(&*_pool);
           _state->count    = std::max(count, 1);
           _state->messages = messages;
           _state->system   = system;
@@ -1943,13 +1998,17 @@ private:
   void release()
   {
     if (_state)
-      Alloc(&*_resource).delete_object(_state);
+      Alloc(&*_pool).delete_object(_state);
     _state = nullptr;
+    _pool.reset();
     _resource.reset();
   }
 
   std::optional<HostMemoryResource> _resource;
-  State*                            _state = nullptr;
+  // Blocks of like sizes are kept for reuse between runs; the pool gives every block back to the
+  // host when the engine is released.
+  std::optional<SmallBlockPool> _pool;
+  State*                        _state = nullptr;
 };
 
 } // namespace

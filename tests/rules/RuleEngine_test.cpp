@@ -454,7 +454,9 @@ TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
   };
   long total = 0;
   ASSERT_EQ(session(-1, total), 0);
-  ASSERT_GT(total, 50);
+  // The engine pools small blocks, so the host sees fewer and larger requests; still enough that
+  // refusing each in turn reaches every kind of step above.
+  ASSERT_GT(total, 30);
   for (long n = 0; n < total; ++n)
   {
     long used = 0;
