@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +38,14 @@ std::size_t firstNonUtf8(std::string_view text)
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();)
   {
+    // Plain ASCII, nearly all of a knowledge file, eight bytes at a time.
+    std::uint64_t word = 0;
+    if (i + sizeof word <= text.size() &&
+        (std::memcpy(&word, bytes + i, sizeof word), (word & 0x8080808080808080ull) == 0))
+    {
+      i += sizeof word;
+      continue;
+    }
     const unsigned char lead = bytes[i];
     if (lead < 0x80)
     {
@@ -109,7 +118,7 @@ public:
       failAt(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset)),
              std::string("damaged XML: ") + result.description());
     pugi::xml_node root = document.document_element();
-    if (std::string(root.name()) != rootName)
+    if (std::strcmp(root.name(), rootName) != 0)
       fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + rootName + ">");
     allowAttributes(root, {"format"});
     const std::string format = root.attribute("format").value();
@@ -510,9 +519,9 @@ private:
     {
       if (child.type() != pugi::node_element)
         continue;
-      if (std::string(child.name()) == "Class")
+      if (std::strcmp(child.name(), "Class") == 0)
         readClass(child, name, revision);
-      else if (std::string(child.name()) == "Enum")
+      else if (std::strcmp(child.name(), "Enum") == 0)
         readEnum(child, name, revision);
       else
         m_reader.unknown(child, package);
@@ -539,7 +548,7 @@ private:
     {
       if (value.type() != pugi::node_element)
         continue;
-      if (std::string(value.name()) != "Value")
+      if (std::strcmp(value.name(), "Value") != 0)
         m_reader.unknown(value, node);
       m_reader.allowAttributes(value, {"name", "number"});
       try
@@ -573,14 +582,22 @@ private:
     if (dynamic_cast<const QivEnumType*>(super) || dynamic_cast<const QivListClass*>(super) ||
         dynamic_cast<const QivObjListClass*>(super))
       m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
+    static const QivClass* const featureBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName);
+    static const QivClass* const operationBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationTypeName);
+    static const QivClass* const toolBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::ToolTypeName);
+    static const QivClass* const objectBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName);
     std::unique_ptr<QivClass> cls;
-    if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName)))
+    if (super->inherits(featureBase))
       cls = std::make_unique<QivFbmFeatureType>(package, simple, super);
-    else if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationTypeName)))
+    else if (super->inherits(operationBase))
       cls = std::make_unique<QivFbmOperationType>(package, simple, super);
-    else if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::ToolTypeName)))
+    else if (super->inherits(toolBase))
       cls = std::make_unique<QivFbmToolType>(package, simple, super);
-    else if (super->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName)))
+    else if (super->inherits(objectBase))
       cls = std::make_unique<QivFbmClass>(package, simple, super);
     else
       cls = std::make_unique<QivClass>(package, simple, super);
@@ -757,7 +774,7 @@ private:
                   {
                     if (operation.type() != pugi::node_element)
                       continue;
-                    if (std::string(operation.name()) != "Operation")
+                    if (std::strcmp(operation.name(), "Operation") != 0)
                       m_reader.unknown(operation, set);
                     m_reader.allowAttributes(operation, {"type", "tool"});
                     QivFbmOperationStep step{m_reader.required(operation, "type"),
@@ -785,7 +802,7 @@ private:
                   {
                     if (param.type() != pugi::node_element)
                       continue;
-                    if (std::string(param.name()) != "Param")
+                    if (std::strcmp(param.name(), "Param") != 0)
                       m_reader.unknown(param, function);
                     m_reader.allowAttributes(param, {"name", "type"});
                     QivFbmExtFunctionParam p{m_reader.required(param, "name"),
@@ -1079,7 +1096,7 @@ void QivFeatureTolerances::loadFromStr(const std::string& text, const std::strin
   {
     if (system.type() != pugi::node_element)
       continue;
-    if (std::string(system.name()) != "UnitSystem")
+    if (std::strcmp(system.name(), "UnitSystem") != 0)
       reader.unknown(system, root);
     reader.allowAttributes(system, {"name"});
     reader.onlyElements(system);
@@ -1093,7 +1110,7 @@ void QivFeatureTolerances::loadFromStr(const std::string& text, const std::strin
     {
       if (tolerance.type() != pugi::node_element)
         continue;
-      if (std::string(tolerance.name()) != "Tolerance")
+      if (std::strcmp(tolerance.name(), "Tolerance") != 0)
         reader.unknown(tolerance, system);
       reader.allowAttributes(tolerance, {"name", "value"});
       const std::string quantity = reader.required(tolerance, "name");
