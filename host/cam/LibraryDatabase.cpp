@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -591,6 +592,35 @@ bool RSET::AskString(int record, int column, UString* value) const
   if (!v.present)
     return false;
   *value = UString(v.text);
+  return true;
+}
+
+bool RSET::SetInt(int record, int column, int value)
+{
+  if (!inRange(record, column) || m_columns[static_cast<std::size_t>(column)].type != kInteger)
+    return false;
+  m_values[static_cast<std::size_t>(record)][static_cast<std::size_t>(column)] =
+      CamHost::QueryValue::Of(std::to_string(value));
+  return true;
+}
+
+bool RSET::SetDouble(int record, int column, double value)
+{
+  if (!inRange(record, column) || m_columns[static_cast<std::size_t>(column)].type != kDouble)
+    return false;
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  m_values[static_cast<std::size_t>(record)][static_cast<std::size_t>(column)] =
+      CamHost::QueryValue::Of(text);
+  return true;
+}
+
+bool RSET::SetString(int record, int column, const UString& value)
+{
+  if (!inRange(record, column) || m_columns[static_cast<std::size_t>(column)].type != kString)
+    return false;
+  m_values[static_cast<std::size_t>(record)][static_cast<std::size_t>(column)] =
+      CamHost::QueryValue::Of(value.str());
   return true;
 }
 

@@ -68,12 +68,21 @@ public:
   bool AskInt(int record, int column, int* value) const;
   bool AskDouble(int record, int column, double* value) const;
   // Any column as its text as written in the library; false when absent.
-  bool           AskString(int record, int column, UString* value) const;
+  bool AskString(int record, int column, UString* value) const;
+  // Writers of the copy: the library the set was read from never sees them. False (nothing
+  // written) for a record or column out of range, or a column of another type.
+  bool           SetInt(int record, int column, int value);
+  bool           SetDouble(int record, int column, double value);
+  bool           SetString(int record, int column, const UString& value);
   const UString& AskKey(int record) const { return m_keys.at(record); }
   const UString& AskClassName(int record) const { return m_classes.at(record); }
 
 private:
   friend class DBC;
+  bool inRange(int record, int column) const
+  {
+    return record >= 0 && record < AskNumRecords() && column >= 0 && column < AskNumColumns();
+  }
   struct Column
   {
     UString name;

@@ -157,9 +157,30 @@ QivObject* FbmRecObjectExchanger::exportObject(const std::string& id, int kind) 
     return nullptr;
   }
   QivObject* object = createObject(cls);
-  if (!object)
-    return nullptr;
-  int count = 0;
+  if (object)
+    fillObject(id, kind, object);
+  return object;
+}
+
+bool FbmRecObjectExchanger::exportObject(const std::string& id, int kind, QivObject* object) const
+{
+  if (!_recEngine || !object)
+    return false;
+  std::string className;
+  if (_recEngine->recGetObjectClass(id.c_str(), kind, className) != 0)
+  {
+    if (getEngine())
+      getEngine()->logError("The rule engine knows no object %s", id.c_str());
+    return false;
+  }
+  fillObject(id, kind, object);
+  return true;
+}
+
+void FbmRecObjectExchanger::fillObject(const std::string& id, int kind, QivObject* object) const
+{
+  const QivClass* cls   = object->getClass();
+  int             count = 0;
   if (_recEngine->recGetParameterCount(id.c_str(), kind, count) != 0)
     count = 0;
   for (int i = 0; i < count; ++i)
@@ -198,7 +219,6 @@ QivObject* FbmRecObjectExchanger::exportObject(const std::string& id, int kind) 
     if (value)
       setObjectMemberValue(object, member->getName(), value);
   }
-  return object;
 }
 
 std::vector<QivFbmFeature*>

@@ -44,6 +44,10 @@ public:
   // the rule engine holds for it on members of the same name; null (logged) when the rule engine
   // knows no such object or the model no such class. The caller owns the result.
   QivObject* exportObject(const std::string& id, int kind) const;
+  // Fills an existing engine object with the parameters that the rule engine holds for the id,
+  // on members of the same name; false (logged, object unchanged) when the rule engine knows no
+  // such object.
+  bool exportObject(const std::string& id, int kind, QivObject* object) const;
   // The engine object handed over under the id; null when none.
   QivObject* selectObject(const std::string& id) const { return _getFbmObjectByRecObjectId(id); }
   // The id of an object handed over; empty when it was not.
@@ -69,6 +73,7 @@ protected:
 
 private:
   std::string addObject(QivObject* object, int kind);
+  void        fillObject(const std::string& id, int kind, QivObject* object) const;
 
   IRecAPI*                                _recEngine;
   std::map<std::string, QivObject*>       _byId;

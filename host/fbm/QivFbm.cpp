@@ -271,6 +271,16 @@ void QivFbmTool::setLibref(const std::string& libref)
   setMemberValue(M_Libref, new QivString(libref));
 }
 
+std::vector<QivFbmOperation*> QivFbmTool::getOperations() const
+{
+  std::vector<QivFbmOperation*> result;
+  if (const QivFbmSetup* setup = getSetup())
+    for (QivFbmOperation* operation : setup->getOperations())
+      if (operation->getTool() == this)
+        result.push_back(operation);
+  return result;
+}
+
 std::function<bool(const QivFbmObject*)> QivFbmTool::byLibref(const std::string& libref)
 {
   return [libref](const QivFbmObject* object)

@@ -99,6 +99,7 @@ public:
 };
 
 class QivFbmSetup;
+class QivFbmOperation;
 
 class QivFbmObject : public QivObject
 {
@@ -259,6 +260,9 @@ public:
   std::string getLibref() const;
   void        setLibref(const std::string& libref);
   bool        isLibTool() const { return !getLibref().empty(); }
+  // The operations of the tool's setup that use the tool, in the setup's order; none while the
+  // tool is in no setup.
+  std::vector<QivFbmOperation*> getOperations() const;
 
   static std::function<bool(const QivFbmObject*)> byLibref(const std::string& libref);
 };

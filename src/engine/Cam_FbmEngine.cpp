@@ -2,6 +2,7 @@
 
 #include "cam/CamSession.h"
 #include "cam/MachiningKnowledge.h"
+#include "engine/Cam_FbmRecObjectExchanger.h"
 #include "engine/DBC.h"
 #include "fbm/FbmRecObjectExchanger.h"
 #include "fbm/QivProperties.h"
@@ -97,7 +98,7 @@ void FbmEngine::_initRecObjectExchanger()
   // Without an installed rule engine the engine works without its object exchanger: finding,
   // mapping and the knowledge still work, only rule-engine generation has nothing to talk to.
   if (_recEngine)
-    setRecObjectExchanger(new Vorn::Mfg::Core::FbmRecObjectExchanger(this, _recEngine));
+    setRecObjectExchanger(new FbmRecObjectExchanger(this, _recEngine));
 }
 
 void FbmEngine::_initOsUtils()
