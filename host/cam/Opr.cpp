@@ -95,6 +95,16 @@ void OPR::ask_tool_axis(double axis[3]) const
   std::copy(m_toolAxis.begin(), m_toolAxis.end(), axis);
 }
 
+bool OPR::ask_valid_tool_axis(double axis[3]) const
+{
+  const double length = std::sqrt(m_toolAxis[0] * m_toolAxis[0] + m_toolAxis[1] * m_toolAxis[1] +
+                                  m_toolAxis[2] * m_toolAxis[2]);
+  if (!(std::abs(length - 1.0) < 1e-9))
+    return false;
+  ask_tool_axis(axis);
+  return true;
+}
+
 bool OPR::set_tool_axis(const double axis[3])
 {
   const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);

@@ -59,6 +59,9 @@ public:
   // Unit vector; (0, 0, 1) until set. A zero vector is refused (false).
   void ask_tool_axis(double axis[3]) const;
   bool set_tool_axis(const double axis[3]);
+  // The tool axis with whether it can be used: false, with axis untouched, when the stored axis is
+  // no unit vector (a value that came from a damaged file).
+  bool ask_valid_tool_axis(double axis[3]) const;
 
   // Name of the machining area (parameter 8100, first entry); empty when none.
   Vorn::UString ask_machining_area() const;

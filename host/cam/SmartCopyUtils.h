@@ -14,4 +14,7 @@ namespace Vorn::Cam::SmartCopyUtils
 {
 // Empty for a null object or an index the object and its geometry parents do not define.
 std::vector<tag_t> GetGeometry(const PARAM* object, int index, int entityType, int entitySubtype);
+// The part occurrence through which an entity of the geometry is seen: that of an entity
+// occurrence (light-weight or real), NULL_TAG for an entity of the part itself or no entity.
+tag_t GetPartOccurrenceOfEntity(tag_t entity);
 } // namespace Vorn::Cam::SmartCopyUtils

@@ -192,6 +192,29 @@ bool PATH_ask_last_position(const PATH_entity* path, double position[3], double 
   return firstOrLast(path, true, position, direction);
 }
 
+namespace
+{
+bool motionPathEnd(const IMotionPath* path, bool last, double position[3], double direction[3])
+{
+  if (!path || path->AskCount() < 1)
+    return false;
+  const PATH_motion_record_s& motion = path->AskMotion(last ? path->AskCount() - 1 : 0);
+  std::copy(motion.end.begin(), motion.end.end(), position);
+  std::copy(motion.toolAxis.begin(), motion.toolAxis.end(), direction);
+  return true;
+}
+} // namespace
+
+bool PATH_ask_motion_path_start(const IMotionPath* path, double position[3], double direction[3])
+{
+  return motionPathEnd(path, false, position, direction);
+}
+
+bool PATH_ask_motion_path_end(const IMotionPath* path, double position[3], double direction[3])
+{
+  return motionPathEnd(path, true, position, direction);
+}
+
 PATH_entity* OPR_ask_tool_path(const OPR* operation)
 {
   tag_t path = NULL_TAG;

@@ -135,3 +135,7 @@ bool OPR_set_tool_path(OPR* operation, PATH_entity* path);
 bool OPR_generate_tool_path(OPR* operation);
 // The operation's available path as motions, cycles expanded; null when it has none available.
 std::unique_ptr<IMotionPath> OPR_expand_path(const OPR* operation);
+// Where an expanded path starts (its first motion's end point and tool axis) and where it ends
+// (its last motion's); false for a null path or one without motions.
+bool PATH_ask_motion_path_start(const IMotionPath* path, double position[3], double direction[3]);
+bool PATH_ask_motion_path_end(const IMotionPath* path, double position[3], double direction[3]);

@@ -165,6 +165,7 @@ void Recorder::Clear()
   previewBlankCalls.clear();
   previewBodies.clear();
   contextStarts         = 0;
+  refreshes             = 0;
   openLabel             = 0;
   nextLabel             = 1;
   workLayer             = 1;
@@ -423,6 +424,28 @@ void base_Display_DrawLabConeHead(const conehead_param_t* param)
     item.direction[i] = param->direction[i];
   }
   item.text = param->label ? param->label : "";
+}
+
+void DSS_TEMP_display_coneheads(int, int colour, int count, int, double, double, double, int, int,
+                                const double positions[], const double directions[], bool)
+{
+  if (count < 1 || !positions || !directions)
+    return;
+  for (int n = 0; n < count; ++n)
+  {
+    TempItem& item = addItem(Vorn::Display::TempKind::ConeHead);
+    item.colour    = colour;
+    for (int i = 0; i < 3; ++i)
+    {
+      item.origin[i]    = positions[3 * n + i];
+      item.direction[i] = directions[3 * n + i];
+    }
+  }
+}
+
+void DSS_refresh_display()
+{
+  ++Recorder::Get().refreshes;
 }
 
 void DSS_HILT_highlight_list(const std::vector<tag_t>& entities, int mode)

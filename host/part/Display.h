@@ -117,6 +117,7 @@ public:
   std::vector<BlankCall>      previewBlankCalls;
   std::vector<tag_t>          previewBodies; // taken over by ASSO_reassign_preview_body
   int                         contextStarts = 0;
+  int                         refreshes     = 0; // DSS_refresh_display calls
 
   const TempLabel* FindLabel(int id) const;
   TempLabel*       OpenLabel();
@@ -209,6 +210,16 @@ void DSS_TEMP_display_entity(tag_t entity, int colour, int mode);
 void DSS_TEMP_display_text(const DSS_view_spec_t* view, const double position[3], const char* text,
                            double characterSize, int colour);
 void base_Display_DrawLabConeHead(const conehead_param_t* param);
+// Temporary cone-head arrows, one per position with the direction of the same place, in the views
+// that view selects (-3 every view); colour 0 is the part's default. The shape arguments (style,
+// length, scale, radius ratio, segments, line width, filled) only shape the drawing: the recorder
+// keeps, per arrow, a ConeHead item with the colour, origin and direction. count below 1 or null
+// arrays show nothing.
+void DSS_TEMP_display_coneheads(int view, int colour, int count, int style, double length,
+                                double scale, double radiusRatio, int segments, int lineWidth,
+                                const double positions[], const double directions[], bool filled);
+// Redraws the graphics window; recorded as a count.
+void DSS_refresh_display();
 
 // mode 2 highlights, 3 removes highlighting.
 void DSS_HILT_highlight_list(const std::vector<tag_t>& entities, int mode);

@@ -526,3 +526,27 @@ void OCC_untransform_direction(tag_t occurrence, const double in[3], double out[
 {
   apply(inverse(OCC_ask_transform_of_occurrence(occurrence)), in, out, false);
 }
+
+void OCC_untrans_part_occ_point(tag_t partOccurrence, double point[3])
+{
+  const double in[3] = {point[0], point[1], point[2]};
+  OCC_untransform_point(partOccurrence, in, point);
+}
+
+void OCC_untrans_part_occ_direct(tag_t partOccurrence, double direction[3])
+{
+  const double in[3] = {direction[0], direction[1], direction[2]};
+  OCC_untransform_direction(partOccurrence, in, direction);
+}
+
+void OCC_transform_part_occ_point(tag_t partOccurrence, double point[3])
+{
+  const double in[3] = {point[0], point[1], point[2]};
+  OCC_transform_point(partOccurrence, in, point);
+}
+
+void OCC_transform_part_occ_direct(tag_t partOccurrence, double direction[3])
+{
+  const double in[3] = {direction[0], direction[1], direction[2]};
+  OCC_transform_direction(partOccurrence, in, direction);
+}

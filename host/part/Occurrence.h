@@ -123,3 +123,11 @@ void OCC_transform_point(tag_t occurrence, const double in[3], double out[3]);
 void OCC_untransform_point(tag_t occurrence, const double in[3], double out[3]);
 void OCC_transform_direction(tag_t occurrence, const double in[3], double out[3]);
 void OCC_untransform_direction(tag_t occurrence, const double in[3], double out[3]);
+
+// The same mappings in place, for a part occurrence: untrans takes assembly coordinates into the
+// component's (the inverse transform), transform takes component coordinates into the assembly's.
+// Identity for NULL_TAG or anything that is no occurrence.
+void OCC_untrans_part_occ_point(tag_t partOccurrence, double point[3]);
+void OCC_untrans_part_occ_direct(tag_t partOccurrence, double direction[3]);
+void OCC_transform_part_occ_point(tag_t partOccurrence, double point[3]);
+void OCC_transform_part_occ_direct(tag_t partOccurrence, double direction[3]);

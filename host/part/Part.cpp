@@ -281,6 +281,20 @@ Context::CoreContextStateSaver::CoreContextStateSaver()
 
 Context::CoreContextStateSaver::~CoreContextStateSaver()
 {
+  RestoreContext();
+}
+
+void Context::CoreContextStateSaver::SetRootPart(tag_t part)
+{
+  if (part == NULL_TAG)
+    return;
+  partOrRaise(part);
+  Context::SetRootPart(part);
+  Context::SetWorkPart(part);
+}
+
+void Context::CoreContextStateSaver::RestoreContext()
+{
   context().work            = m_work;
   context().root            = m_root;
   Store::Get().creationPart = TAG_ask_pointer_of_tag(m_work) ? m_work : NULL_TAG;

@@ -131,7 +131,8 @@ public:
   static void       SetWorkPart(tag_t part);
   static void       SetRootPart(tag_t part);
 
-  // Keeps the work and root part for a scope and puts them back at its end.
+  // Keeps the work and root part for a scope and puts them back at its end, also when the scope
+  // is left by an exception.
   class CoreContextStateSaver
   {
   public:
@@ -139,6 +140,21 @@ public:
     ~CoreContextStateSaver();
     CoreContextStateSaver(const CoreContextStateSaver&)            = delete;
     CoreContextStateSaver& operator=(const CoreContextStateSaver&) = delete;
+
+    // Works in the part as the top of its own structure: it becomes both the root and the work
+    // part, so objects made meanwhile go into it. NULL_TAG leaves the context as it is; a tag that
+    // names no part raises Part::kErrorNotAPart with the context unchanged.
+    void SetRootPart(tag_t part);
+    // Puts the saved work and root part back now (the destructor does it again, harmlessly).
+    void RestoreContext();
+    // Runs the job with the part as root and work part (SetRootPart) and puts the caller's
+    // context back afterwards, whether the job returns or raises.
+    template <typename Job> static void ExecuteWithRootPart(tag_t part, Job&& job)
+    {
+      CoreContextStateSaver saver;
+      saver.SetRootPart(part);
+      job();
+    }
 
   private:
     tag_t m_work;
