@@ -8,6 +8,7 @@
 #include "part/Part.h"
 #include "sys/Assert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -77,6 +78,16 @@ bool FilterObjectShortestDistance::DoEvaluation(OM::Object*)
 
 std::vector<OM::Object*>
 FilterObjectShortestDistance::DoEvaluation(const std::vector<OM::Object*>& objects)
+{
+  std::vector<OM::Object*> nearest = findNearest(objects);
+  for (OM::Object* object : objects)
+    if (std::find(nearest.begin(), nearest.end(), object) == nearest.end())
+      Report(0, object, UString("did not pass"));
+  return nearest;
+}
+
+std::vector<OM::Object*>
+FilterObjectShortestDistance::findNearest(const std::vector<OM::Object*>& objects) const
 {
   std::vector<OM::Object*> result;
   if (m_references.empty() || objects.empty())

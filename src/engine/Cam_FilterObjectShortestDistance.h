@@ -12,7 +12,8 @@
 // measured all of them are returned. Ties keep their input order. Without references, or for an
 // empty list, the result is empty.
 //
-// The one-object form passes everything: the filter decides on a list as a whole. Made by
+// The one-object form passes everything: the filter decides on a list as a whole, and tells the
+// diagnostics callback of each object of the list it leaves out ("did not pass"). Made by
 // FilterFactory::MakeFilter with kind 7, named "ObjectShortestDistanceFilter".
 
 #include "fbm/Filter.h"
@@ -35,6 +36,8 @@ protected:
   std::vector<OM::Object*> DoEvaluation(const std::vector<OM::Object*>& objects) override;
 
 private:
+  std::vector<OM::Object*> findNearest(const std::vector<OM::Object*>& objects) const;
+
   std::vector<OM::Object*> m_references;
 };
 } // namespace Vorn::Cam

@@ -77,6 +77,42 @@ TEST_F(PartTest, ObjectsJoinTheWorkPartAndTheContextSaverRestoresIt)
   EXPECT_EQ(PART_ask_part_of_object(moved->Tag()), second);
 }
 
+TEST_F(PartTest, ARootPartJobRunsInThePartAndTheCallersContextComesBack)
+{
+  const tag_t first  = PART_create_part("first", PART_millimetres);
+  const tag_t second = PART_create_part("second", PART_millimetres);
+  tag_t       made   = NULL_TAG;
+  Part::Context::CoreContextStateSaver::ExecuteWithRootPart(
+      second,
+      [&]
+      {
+        EXPECT_EQ(CONTEXT_ask_root_part(), second);
+        EXPECT_EQ(CONTEXT_ask_work_part(), second);
+        made = ObjectFactory::CreateObject(Item::ThisClassId, 1, nullptr)->Tag();
+      });
+  EXPECT_EQ(PART_ask_part_of_object(made), second);
+  EXPECT_EQ(CONTEXT_ask_root_part(), first);
+  EXPECT_EQ(CONTEXT_ask_work_part(), first);
+
+  // A job that raises leaves the caller's context too; a tag that names no part changes nothing.
+  EXPECT_THROW(Part::Context::CoreContextStateSaver::ExecuteWithRootPart(
+                   second, [] { ERROR_RAISE(Part::kErrorDamaged, "job failed"); }),
+               Error::Exception);
+  EXPECT_EQ(CONTEXT_ask_work_part(), first);
+  EXPECT_THROW(Part::Context::CoreContextStateSaver::ExecuteWithRootPart(made, [] {}),
+               Error::Exception);
+  EXPECT_EQ(CONTEXT_ask_root_part(), first);
+  {
+    Part::Context::CoreContextStateSaver saver;
+    saver.SetRootPart(NULL_TAG);
+    EXPECT_EQ(CONTEXT_ask_work_part(), first) << "no part: the context stays";
+    saver.SetRootPart(second);
+    saver.RestoreContext();
+    EXPECT_EQ(CONTEXT_ask_work_part(), first);
+    EXPECT_EQ(CONTEXT_ask_root_part(), first);
+  }
+}
+
 TEST_F(PartTest, EntityStatesAreKeptAndUndone)
 {
   PART_create_part("p", PART_millimetres);
