@@ -98,11 +98,18 @@ public:
   virtual void cascade_post_load();
   // Called once after loading an object stored with an older schema version of its class.
   virtual void Convert(int storedVersion);
+  // Run when the object is deleted (through the update log or OM_delete_object), before
+  // destroy(): the object lets go of what it holds while every referrer and referenced object is
+  // still there. The base has nothing to let go of.
   virtual void cascade_disconnect();
+  // Undo brought the object back (it was deleted after the mark undone to), with its references as
+  // they were; run once every object of the undo is back. The base has nothing to do.
+  virtual void on_undo_allocate();
 
   // Host entry points.
   void post_load() { cascade_post_load(); }
   void destroy() { cascade_destroy(); }
+  void disconnect() { cascade_disconnect(); }
 
 protected:
   MethodicObject() = default;

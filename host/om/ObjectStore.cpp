@@ -187,6 +187,7 @@ void MethodicObject::cascade_destroy() {}
 void MethodicObject::cascade_post_load() {}
 void MethodicObject::Convert(int) {}
 void MethodicObject::cascade_disconnect() {}
+void MethodicObject::on_undo_allocate() {}
 
 void TaggedObject::init_object(tag_t owner)
 {

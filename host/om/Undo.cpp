@@ -127,6 +127,7 @@ int UNDO_undo_to_mark(UNDO_mark_t mark)
     return kErrorBadMark;
   Store&                    store = Store::Get();
   std::unordered_set<tag_t> touched;
+  std::vector<tag_t>        revived;
   j.replaying = true;
   for (int s = static_cast<int>(j.steps.size()) - 1; s >= first; --s)
   {
@@ -152,7 +153,11 @@ int UNDO_undo_to_mark(UNDO_mark_t mark)
         break;
       case EntryKind::Deleted:
         if (!store.find(it->snap.tag))
-          touched.insert(store.revive(it->snap)->Tag());
+        {
+          const tag_t tag = store.revive(it->snap)->Tag();
+          touched.insert(tag);
+          revived.push_back(tag);
+        }
         break;
       }
     }
@@ -167,6 +172,11 @@ int UNDO_undo_to_mark(UNDO_mark_t mark)
   j.steps.resize(static_cast<std::size_t>(first) + 1);
   j.steps.back().entries.clear();
   j.steps.back().logged.clear();
+  // Objects that came back hear of it once the journal is consistent again; what they do then
+  // (leave a collection, forget a cached instance) is logged in the step of the mark.
+  for (tag_t tag : revived)
+    if (auto* m = dynamic_cast<MethodicObject*>(store.find(tag)))
+      m->on_undo_allocate();
   return 0;
 }
 

@@ -105,6 +105,9 @@ void DeleteObjectsNow(const std::vector<tag_t>& tags)
     JournalDeleted(store.snapshot(store.find(t)));
   for (tag_t t : doomed)
     if (auto* m = dynamic_cast<MethodicObject*>(store.find(t)))
+      m->disconnect();
+  for (tag_t t : doomed)
+    if (auto* m = dynamic_cast<MethodicObject*>(store.find(t)))
       m->destroy();
   for (tag_t t : doomed)
   {

@@ -74,4 +74,14 @@ Calculator CreateTransformBodyCalculator(int body, int transform)
   calculator->SetTransform(asTag(transform));
   return calculator;
 }
+
+Calculator CreateToolPathCalculator(const OPR*, IMotionPath*)
+{
+  return nullptr;
+}
+
+Calculator CreateFloorWallFeatureCalculator(NCFEAT*, unsigned, bool)
+{
+  return nullptr;
+}
 } // namespace Vorn::Cam::VolumeCalculatorFactory

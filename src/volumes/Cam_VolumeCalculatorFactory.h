@@ -8,6 +8,16 @@
 #include <memory>
 #include <vector>
 
+class OPR;
+namespace Vorn
+{
+class NCFEAT;
+}
+namespace Vorn::Cam
+{
+class IMotionPath;
+}
+
 namespace Vorn::Cam::VolumeCalculatorFactory
 {
 using Calculator = std::unique_ptr<IVolumeCalculator>;
@@ -27,4 +37,10 @@ Calculator CreateIntersectBodyCalculator(const std::vector<int>& targets,
 Calculator CreateCopyBodyCalculator(int body);
 // The body moved in place by the kernel transform.
 Calculator CreateTransformBodyCalculator(int body, int transform);
+
+// The bodies an operation's tool path sweeps (along the motion path when one is given), and the
+// floor-wall volume of an NC feature record (blank body, floor switch). None while those
+// calculators are not built: the callers then have no volume.
+Calculator CreateToolPathCalculator(const OPR* operation, IMotionPath* motionPath);
+Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, bool floor);
 } // namespace Vorn::Cam::VolumeCalculatorFactory
