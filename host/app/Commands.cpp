@@ -39,6 +39,10 @@ const std::vector<Command>& Commands()
       {"post", "[POST.xml]",
        "list the events and cycles of the postprocessor definition with their parameters",
        &RunPost},
+      {"volumes", "OUT.prt [IN.prt]",
+       "compute and list the cut volumes of a part's features (of the example part unless IN.prt) "
+       "and save",
+       &RunVolumes},
   };
   return commands;
 }

@@ -54,4 +54,5 @@ int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std:
                         const std::vector<std::string>& args);
 int RunRules(Session& session, const std::vector<std::string>& args);
 int RunPost(Session& session, const std::vector<std::string>& args);
+int RunVolumes(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -724,3 +724,67 @@ TEST(Camhost, PostListsEventsAndCyclesAndRefusesADamagedDefinition)
   EXPECT_EQ(refused.out.find("event"), std::string::npos);
   std::remove(bad.c_str());
 }
+
+// camhost volumes: the example plate's tagged features with the volume each creator makes, the
+// same volumes read back from the saved part, and a missing or damaged input that writes nothing.
+TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
+{
+  const std::string path  = ::testing::TempDir() + "camhost_volumes.prt";
+  const std::string again = ::testing::TempDir() + "camhost_volumes_again.prt";
+  std::filesystem::remove(path);
+  std::filesystem::remove(again);
+  const ProcessRun run = runCamhost({"volumes", path});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const char* expected[] = {
+      "type=HOLE_ROUND_STRAIGHT by=CylinderVolume bodies=1 volume=1570.796327\n",
+      "type=POCKET_ROUND_STRAIGHT by=CylinderVolume bodies=1 volume=904.778684\n",
+      "type=SURFACE_PLANAR_RECTANGULAR by=SurfaceRectangularVolume bodies=1 volume=8000.000000\n",
+      "type=ZQBOSS by=- bodies=0 volume=0.000000\n",
+      "type=POCKET_FLOOR by=ExtrudeFloorVolume bodies=",
+      "7 items, saved in ",
+  };
+  for (const char* line : expected)
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  std::size_t holes = 0;
+  for (std::size_t at              = run.out.find("type=HOLE_ROUND_STRAIGHT by=CylinderVolume");
+       at != std::string::npos; at = run.out.find("type=HOLE_ROUND_STRAIGHT", at + 1))
+    ++holes;
+  EXPECT_EQ(holes, 2u) << run.out;
+  // The counterbore gets its stepped volume where the engine knows the stepped types.
+  const std::size_t counterbore = run.out.find("type=STEP2HOLE by=");
+  ASSERT_NE(counterbore, std::string::npos) << run.out;
+  const std::string stepped =
+      run.out.substr(counterbore, run.out.find('\n', counterbore) - counterbore);
+  EXPECT_TRUE(stepped == "type=STEP2HOLE by=SteppedFeatureVolume bodies=1 volume=2626.371458" ||
+              stepped == "type=STEP2HOLE by=- bodies=0 volume=0.000000")
+      << stepped;
+
+  const ProcessRun reread = runCamhost({"volumes", again, path});
+  ASSERT_EQ(reread.exitCode, 0) << reread.err;
+  EXPECT_NE(reread.out.find("type=HOLE_ROUND_STRAIGHT by=stored bodies=1 volume=1570.796327\n"),
+            std::string::npos)
+      << reread.out;
+  const auto volumesOf = [](const std::string& text)
+  {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find("volume="); at != std::string::npos;
+         at             = text.find("volume=", at + 1))
+      out.push_back(text.substr(at, text.find('\n', at) - at));
+    return out;
+  };
+  EXPECT_EQ(volumesOf(reread.out), volumesOf(run.out));
+
+  const std::string bad = ::testing::TempDir() + "camhost_volumes_bad.prt";
+  std::ofstream(bad) << "not a part";
+  for (const std::string& input : {path + ".missing", bad})
+  {
+    const std::string out    = ::testing::TempDir() + "camhost_volumes_none.prt";
+    const ProcessRun  failed = runCamhost({"volumes", out, input});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err.rfind("camhost: " + input + ": ", 0), 0u) << failed.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  EXPECT_EQ(runCamhost({"volumes"}).exitCode, 2);
+  for (const std::string& file : {path, again, bad})
+    std::filesystem::remove(file);
+}

@@ -1,0 +1,193 @@
+// camhost volumes OUT.prt [IN.prt]: the cut volumes of a part's machining features as the host
+// asks for them, one line per item (name, type, the creator or calculator that made it, bodies
+// and volume in part units cubed), saved with the part as OUT.prt. The part is IN.prt, or else the
+// bundled example: a 100 x 80 x 20 mm plate built by its modelling history and tagged as a user
+// tags it: two through holes, a flat round pocket, the top face, a counterbore, a pocket with
+// rounded corners by its floor and a boss.
+#include "Commands.h"
+
+#include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/BossParms.h"
+#include "modl/FaceLabels.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
+#include "modl/SketchParms.h"
+#include "modl/SweepParms.h"
+#include "om/TransientObjects.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "part/UserAttribute.h"
+#include "sys/Error.h"
+
+#include <cmath>
+#include <functional>
+#include <utility>
+
+namespace Vorn::App
+{
+namespace
+{
+using Values = std::vector<std::pair<const char*, double>>;
+
+void tag(tag_t face, const char* type, const Values& values)
+{
+  Attr::SetUserAttribute(face, UString("CAM_FEATURE_NAME"), UString(type));
+  for (const auto& [name, value] : values)
+    Attr::SetUserAttribute(face, UString(name), value);
+}
+
+// The record's faces that the test picks.
+std::vector<tag_t> facesOf(tag_t part, tag_t record, const std::function<bool(tag_t)>& pick)
+{
+  std::vector<tag_t> faces, picked;
+  FEAT_ask_kt_faces_of_frec(part, record, faces);
+  for (const tag_t face : faces)
+    if (pick(face))
+      picked.push_back(face);
+  return picked;
+}
+
+bool isCylinder(tag_t face)
+{
+  return VK_face_ask_type(face) == 4002;
+}
+
+// A plane whose box lies at height z (part units) and that is no wider than width.
+std::function<bool(tag_t)> planeAt(double z, double factor)
+{
+  return [=](tag_t face)
+  {
+    double box[6] = {};
+    return VK_face_ask_type(face) == 4001 &&
+           VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr) == 0 &&
+           std::fabs(box[2] / factor - z) < 1e-6 && std::fabs(box[5] / factor - z) < 1e-6;
+  };
+}
+
+void tagFirst(const std::vector<tag_t>& faces, const char* type, const Values& values)
+{
+  if (faces.empty())
+    ERROR_RAISE(Modl::kErrorBadParameter, "the example part has no face for %s", type);
+  tag(faces.front(), type, values);
+}
+
+tag_t buildExample()
+{
+  const tag_t part = PART_create_part("volume_plate", PART_millimetres);
+  // The plate is centred on the origin in x and y and stands on z = 0.
+  const tag_t base =
+      MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
+  const auto hole = [&](int parmsClass, double x, double y, std::vector<double> values)
+  {
+    std::vector<double> all = {x, y, 20, 0, 0, -1};
+    all.insert(all.end(), values.begin(), values.end());
+    return MODL_create_feature(part, parmsClass, all, base);
+  };
+  const tag_t through[] = {hole(SIMPLE_HOLE_PARMS::ThisClassId, -35, -25, {10, 0, 0, 1}),
+                           hole(SIMPLE_HOLE_PARMS::ThisClassId, 35, -25, {10, 0, 0, 1})};
+  const tag_t round     = hole(SIMPLE_HOLE_PARMS::ThisClassId, -35, 22, {12, 8, 0, 0});
+  const tag_t cbore     = hole(CBORE_HOLE_PARMS::ThisClassId, 0, -25, {10, 0, 0, 1, 18, 6});
+  // A 40 x 20 pocket, 10 deep, with corner radii 5, centred at (5, 15).
+  std::vector<double> sketch = {5, 15, 20, 1, 0, 0, 0, 0, 1};
+  const double        a = 15, b = 5, r = 5, u = 20, v = 10;
+  const double        segments[8][6] = {
+             {0, -a, -v, a, -v, 0}, {1, a, -b, r, -90, 0},    {0, u, -b, u, b, 0},
+             {1, a, b, r, 0, 90},   {0, a, v, -a, v, 0},      {1, -a, b, r, 90, 180},
+             {0, -u, b, -u, -b, 0}, {1, -a, -b, r, 180, 270},
+  };
+  for (const auto& segment : segments)
+    sketch.insert(sketch.end(), segment, segment + 6);
+  const tag_t profile = MODL_create_feature(part, SKETCH_PARMS::ThisClassId, sketch);
+  const tag_t pocket  = MODL_create_feature(part, SWEEP_extruded_parms::ThisClassId,
+                                            {SWEEP_based_parms::kSubtract, -10, 0}, base, profile);
+  const tag_t boss =
+      MODL_create_feature(part, BOSS_PARMS::ThisClassId, {35, 20, 20, 0, 0, 1, 16, 12}, base);
+  std::vector<MODL_update_failure_t> failures;
+  if (MODL_update_part(part, &failures) != 0)
+    ERROR_RAISE(Modl::kErrorBadParameter, "the example part does not build");
+
+  const double factor = PART_ask_part_to_kernel_scale(part);
+  for (const tag_t record : through)
+    tagFirst(facesOf(part, record, isCylinder), "HOLE_ROUND_STRAIGHT",
+             {{"DIAMETER", 10}, {"DEPTH", 20}});
+  tagFirst(facesOf(part, round, isCylinder), "POCKET_ROUND_STRAIGHT",
+           {{"DIAMETER", 12}, {"DEPTH", 8}});
+  tagFirst(facesOf(part, base, planeAt(20, factor)), "SURFACE_PLANAR_RECTANGULAR",
+           {{"LENGTH", 100}, {"WIDTH", 80}, {"DEPTH", 1}});
+  // The counterbore's wall carries the steps as the stepped hole reads them.
+  tagFirst(facesOf(part, cbore,
+                   [&](tag_t face)
+                   {
+                     double box[6] = {}, radius = 0.0;
+                     return isCylinder(face) &&
+                            VK_face_ask_data(face, nullptr, nullptr, nullptr, box, &radius, nullptr,
+                                             nullptr) == 0 &&
+                            std::fabs(2.0 * radius / factor - 18.0) < 1e-6;
+                   }),
+           "STEP2HOLE",
+           {{"DIAMETER_1", 18},
+            {"DEPTH_1", 6},
+            {"DIAMETER_2", 10},
+            {"DEPTH", 20},
+            {"ANGLE_BOTTOM_1", 90}});
+  tagFirst(facesOf(part, pocket, planeAt(10, factor)), "POCKET_FLOOR", {{"DEPTH", 10}});
+  tagFirst(facesOf(part, boss, isCylinder), "ZQBOSS", {{"DIAMETER", 16}, {"DEPTH", 12}});
+  return part;
+}
+} // namespace
+
+int RunVolumes(Session& session, const std::vector<std::string>& args)
+{
+  if (args.empty() || args.size() > 2)
+  {
+    std::fprintf(session.err, "camhost: volumes takes the part file to write and, optionally, "
+                              "the part file to read\n");
+    return 2;
+  }
+  using JobFn  = int (*)(unsigned);
+  auto make    = reinterpret_cast<JobFn>(session.library.Symbol("MF_make_tagged_features"));
+  auto volumes = reinterpret_cast<JobFn>(session.library.Symbol("MF_compute_cut_volumes"));
+  if (!make || !volumes)
+  {
+    std::fprintf(session.err, "camhost: the library has no cut-volume job\n");
+    return 2;
+  }
+  int status = 0;
+  try
+  {
+    tag_t part = NULL_TAG;
+    if (args.size() == 2)
+      part = PartFile::Load(args[1]);
+    else
+    {
+      part = buildExample();
+      if (make(part) < 0)
+      {
+        std::fprintf(session.err, "camhost: making the example's features failed\n");
+        return 1;
+      }
+    }
+    Part::Context::SetWorkPart(part);
+    const int listed = volumes(part);
+    if (listed < 0)
+    {
+      std::fprintf(session.err, "camhost: computing cut volumes failed\n");
+      status = 1;
+    }
+    else
+    {
+      PartFile::Save(part, args[0]);
+      std::fprintf(session.out, "%d items, saved in %s\n", listed, args[0].c_str());
+    }
+  }
+  catch (const Error::Exception& e)
+  {
+    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
+    status = 1;
+  }
+  // The host's session objects of the job (the volume factory) go with it.
+  OM_delete_transient_objects();
+  return status;
+}
+} // namespace Vorn::App

@@ -1,0 +1,154 @@
+#include "volumes/volumes_job.h"
+
+#include "cam/Opr.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_InProcessFeature.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/QBPlus.h"
+#include "ncfeat/NCFEAT.h"
+#include "om/ObjectStore.h"
+#include "part/Display.h"
+#include "part/Part.h"
+#include "sys/Error.h"
+#include "sys/ListingWindow.h"
+#include "volumes/Cam_BodyVolume.h"
+#include "volumes/Cam_FeatureVolumes.h"
+#include "volumes/Cam_VolumeFactory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Vorn
+{
+namespace
+{
+// The colour and translucency the host shows a feature's volume in.
+constexpr int kVolumeColour       = 146;
+constexpr int kVolumeTranslucency = 70;
+
+std::string shortName(const char* className)
+{
+  const char* last = std::strrchr(className, ':');
+  return last ? last + 1 : className;
+}
+
+void listItem(const UString& name, const UString& type, const std::string& by,
+              const std::vector<tag_t>& bodies)
+{
+  double volume = 0.0;
+  for (const tag_t body : bodies)
+  {
+    const double v = Cam::GetBodyVolume(body);
+    if (v > 0.0)
+      volume += v;
+  }
+  char line[512];
+  std::snprintf(line, sizeof line, "%s type=%s by=%s bodies=%zu volume=%.6f", name.utf8(),
+                type.utf8(), by.c_str(), bodies.size(), volume);
+  base_ListWin_OutputLine(line);
+}
+
+// The extruded floor volume the host makes for a record the factory gives nothing; the record
+// keeps its bodies as those of its shape.
+bool floorVolume(NCFEAT& record, tag_t part, std::vector<tag_t>& bodies)
+{
+  std::vector<tag_t> floors;
+  Math::Vector3      direction;
+  record.AskFloorFaces(floors, direction);
+  if (floors.empty())
+    return false;
+  Cam::ExtrudeFloorVolume* creator = Cam::ExtrudeFloorVolumeFactory::Create(&record);
+  const std::vector<int>   made    = creator->CreateVolume();
+  OM_delete_object(creator);
+  std::vector<tag_t> kept = record.GetSolidBodiesRange();
+  for (const int kernelBody : made)
+  {
+    const tag_t body = Cam::FeatureUtils::CreateZqBody(
+        static_cast<tag_t>(kernelBody), COLOR_ask_closest_color_in_displayed_part(kVolumeColour),
+        kVolumeTranslucency, true);
+    if (body == NULL_TAG)
+      continue;
+    Kernel::SetBodyPart(body, part);
+    kept.push_back(body);
+  }
+  record.SetSolidBodies(kept);
+  record.GetCutVolumes(bodies);
+  return true;
+}
+
+void listRecord(NCFEAT& record, tag_t part)
+{
+  std::vector<tag_t> bodies;
+  const bool         stored = record.GetNumberSolidBodies() > 0;
+  record.CalculateVolumes(bodies);
+  std::string by = "stored";
+  if (!stored)
+  {
+    Cam::VolumeFactory*              factory = Cam::VolumeFactory::GetInstance();
+    const Cam::FeatureVolumeCreator* creator = factory ? factory->FindCreator(&record) : nullptr;
+    if (creator)
+      by = shortName(creator->ClassName());
+    else if (bodies.empty() && floorVolume(record, part, bodies))
+      by = shortName(Cam::ExtrudeFloorVolume::kClassName);
+    else
+      by = "-";
+  }
+  listItem(record.GetUserObjectName(), record.GetType(), by, bodies);
+}
+
+void listInProcessFeature(Cam::InProcessFeature& feature)
+{
+  const bool stored = feature.GetNumberSolidBodies() > 0;
+  if (!stored)
+    feature.CreateCutVolume();
+  std::vector<tag_t> bodies;
+  feature.GetCutVolumes(bodies);
+  listItem(feature.GetUserObjectName(), feature.GetType(),
+           stored ? "stored" : (bodies.empty() ? "-" : "CreateCutVolume"), bodies);
+}
+
+void listOperation(const OPR& operation)
+{
+  Cam::VolumeFactory*    factory = Cam::VolumeFactory::GetInstance();
+  const std::vector<int> made = factory ? factory->CreateVolumes(&operation) : std::vector<int>();
+  std::vector<tag_t>     bodies(made.begin(), made.end());
+  listItem(operation.GetUserObjectName(), UString("OPERATION"), bodies.empty() ? "-" : "ToolPath",
+           bodies);
+  QBPlus::DeleteBrevikEntityList(bodies);
+}
+} // namespace
+} // namespace Vorn
+
+extern "C" int MF_compute_cut_volumes(unsigned part)
+{
+  using namespace Vorn;
+  try
+  {
+    int listed = 0;
+    for (const tag_t tag : PART_cycle_objects(part, NCFEAT::ThisClassId))
+      if (auto* record = OM::TagToTypedPointer<NCFEAT>(tag))
+      {
+        listRecord(*record, part);
+        ++listed;
+      }
+    for (const tag_t tag : PART_cycle_objects(part, Cam::InProcessFeature::ThisClassId))
+      if (auto* feature = OM::TagToTypedPointer<Cam::InProcessFeature>(tag))
+      {
+        listInProcessFeature(*feature);
+        ++listed;
+      }
+    for (const tag_t tag : PART_cycle_objects(part, OPR::ThisClassId))
+      if (const auto* operation = OM::TagToTypedPointer<OPR>(tag))
+      {
+        listOperation(*operation);
+        ++listed;
+      }
+    return listed;
+  }
+  catch (const Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+}
