@@ -1,7 +1,9 @@
 #include "fbm/FbmObjectRepository.h"
 
+#include "fbm/FbmEngine.h"
 #include "fbm/FbmObjectModel.h"
 #include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 
 #include <algorithm>
@@ -152,5 +154,155 @@ FbmObjectRepository::getInferRules(const std::vector<std::string>& featureTypes)
       if (featureTypes.empty() || contains(featureTypes, rule.featureType))
         result.push_back(&rule);
   return result;
+}
+
+std::vector<const QivFbmRecRuleLibrary*> FbmObjectRepository::getRecRuleLibraries() const
+{
+  std::vector<const QivFbmRecRuleLibrary*> result;
+  for (const QivFbmRecRuleLibrary& library :
+       _model->getDynModel().getKnowledgeLibrary().recognitionRules)
+    result.push_back(&library);
+  return result;
+}
+
+std::vector<const QivFbmRecognitionRule*>
+FbmObjectRepository::getRecRules(const std::vector<const QivFbmRecRuleLibrary*>& libraries,
+                                 const QivFbmClass*                              featureClass,
+                                 const QivFbmFeatureType*                        featureType) const
+{
+  std::vector<const QivFbmRecognitionRule*> result;
+  if (!featureType || (featureClass && !featureType->inherits(featureClass)))
+    return result;
+  for (const QivFbmRecRuleLibrary* library : libraries)
+    if (library)
+      for (const QivFbmRecognitionRule& rule : library->rules)
+        if (rule.featureType == featureType->getSimpleName())
+          result.push_back(&rule);
+  return result;
+}
+
+std::vector<QivFbmInferRuleLibrary*>
+FbmObjectRepository::getOperationSetsLibraries(bool withEmpty) const
+{
+  std::vector<QivFbmInferRuleLibrary*> result;
+  for (QivFbmInferRuleLibrary* library : getOperationSetsLibraries())
+    if (withEmpty || !library->rules.empty())
+      result.push_back(library);
+  return result;
+}
+
+std::vector<QivFbmInferRuleLibrary*>
+FbmObjectRepository::getOperationSetsLibraries(const QivObjList<QivFbmFeature*>& features) const
+{
+  std::vector<std::string> types;
+  for (std::size_t i = 1; i <= features.size(); ++i)
+    if (const QivFbmFeature* feature = features.get(i); feature && feature->getClass())
+      addOnce(types, feature->getClass()->getSimpleName());
+  std::vector<QivFbmInferRuleLibrary*> result;
+  for (QivFbmInferRuleLibrary* library : getOperationSetsLibraries())
+    if (std::any_of(library->rules.begin(), library->rules.end(),
+                    [&types](const QivFbmInferenceRule& rule)
+                    { return contains(types, rule.featureType); }))
+      result.push_back(library);
+  return result;
+}
+
+std::vector<const QivFbmInferenceRule*>
+FbmObjectRepository::getInferRules(const std::vector<QivFbmInferRuleLibrary*>&  libraries,
+                                   const std::vector<const QivFbmFeatureType*>& types,
+                                   const std::vector<const QivFbmFeatureType*>& fallbackTypes,
+                                   bool                                         fallback) const
+{
+  auto rulesOf = [&libraries](const std::vector<std::string>& names)
+  {
+    std::vector<const QivFbmInferenceRule*> rules;
+    for (const QivFbmInferRuleLibrary* library : libraries)
+      if (library)
+        for (const QivFbmInferenceRule& rule : library->rules)
+          if (contains(names, rule.featureType))
+            rules.push_back(&rule);
+    return rules;
+  };
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < types.size(); ++i)
+  {
+    if (!types[i])
+      continue;
+    if (fallback && i < fallbackTypes.size() && fallbackTypes[i] &&
+        rulesOf({types[i]->getSimpleName()}).empty())
+      addOnce(names, fallbackTypes[i]->getSimpleName());
+    else
+      addOnce(names, types[i]->getSimpleName());
+  }
+  return rulesOf(names);
+}
+
+bool FbmObjectRepository::appendOperationSetsLibrary(const QivFbmFeatureGroup* group,
+                                                     QivFbmInferRuleLibrary*   library) const
+{
+  if (!group || !library || !getEngine())
+    return false;
+  // One feature per type: the operation set is the type's, not the feature's.
+  std::vector<std::string>          types;
+  std::vector<const QivFbmFeature*> representatives;
+  const QivObjList<QivFbmFeature*>& features = group->getFeatures();
+  for (std::size_t i = 1; i <= features.size(); ++i)
+  {
+    const QivFbmFeature* feature = features.get(i);
+    if (!feature || !feature->getClass() || contains(types, feature->getClass()->getSimpleName()))
+      continue;
+    types.push_back(feature->getClass()->getSimpleName());
+    representatives.push_back(feature);
+  }
+  if (representatives.empty() || group->getOperations().empty())
+    return false;
+
+  // Taught on a copy, so a failure leaves the library as it was.
+  QivFbmInferRuleLibrary           taught = *library;
+  std::vector<QivFbmInferenceRule> rules;
+  for (const QivFbmFeature* feature : representatives)
+    if (!getEngine()->teachOperations(feature, group->getOperations(), &taught, rules))
+      return false;
+  *library = std::move(taught);
+  return true;
+}
+
+bool FbmObjectRepository::updateOperationSetsLibrary(const QivFbmInferRuleLibrary* library,
+                                                     QivFbmFeatureGroup*           group) const
+{
+  if (!library || !group)
+    return false;
+  const QivFbmInferenceRule*        set      = nullptr;
+  const QivObjList<QivFbmFeature*>& features = group->getFeatures();
+  for (std::size_t i = 1; i <= features.size() && !set; ++i)
+    if (const QivFbmFeature* feature = features.get(i); feature && feature->getClass())
+      for (const QivFbmInferenceRule& rule : library->rules)
+        if (rule.featureType == feature->getClass()->getSimpleName())
+        {
+          set = &rule;
+          break;
+        }
+  if (!set)
+    return false;
+
+  // The copy keeps every operation linked while the group's list is rebuilt.
+  const QivObjList<QivFbmOperation*> present = group->getOperations();
+  std::vector<QivFbmOperation*>      ordered, rest;
+  std::vector<bool>                  placed(present.size(), false);
+  for (const QivFbmOperationStep& step : set->operations)
+    for (std::size_t i = 1; i <= present.size(); ++i)
+      if (!placed[i - 1] && present.get(i) &&
+          FbmObjectModel::printClassName(present.get(i)->getClass()) == step.operationType)
+      {
+        ordered.push_back(present.get(i));
+        placed[i - 1] = true;
+      }
+  for (std::size_t i = 1; i <= present.size(); ++i)
+    if (!placed[i - 1])
+      ordered.push_back(present.get(i));
+  group->removeOperations(present);
+  for (QivFbmOperation* operation : ordered)
+    group->appendOperation(operation);
+  return true;
 }
 } // namespace Vorn::Mfg::Core

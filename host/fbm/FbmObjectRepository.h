@@ -6,12 +6,17 @@
 // temporary file beside the target and renames it over, so a failed save leaves the file whole.
 
 #include "fbm/FbmObjectStore.h"
+#include "fbm/QivList.h"
 
 #include <string>
 #include <vector>
 
+class QivFbmClass;
+class QivFbmFeature;
+class QivFbmFeatureGroup;
 class QivFbmFeatureType;
 struct QivFbmMappingRule;
+struct QivFbmRecRuleLibrary;
 struct QivFbmRecognitionRule;
 struct QivFbmInferRuleLibrary;
 struct QivFbmInferenceRule;
@@ -54,7 +59,43 @@ public:
   std::vector<const QivFbmInferenceRule*>
   getInferRules(const std::vector<std::string>& featureTypes) const;
 
+  // The recognition rule libraries, in file order.
+  std::vector<const QivFbmRecRuleLibrary*> getRecRuleLibraries() const;
+  // The rules of the libraries that recognise features of the type. With a class, only a type that
+  // is that class or derives from it has rules here (the class the caller recognises for); without
+  // a type, none.
+  std::vector<const QivFbmRecognitionRule*>
+  getRecRules(const std::vector<const QivFbmRecRuleLibrary*>& libraries,
+              const QivFbmClass* featureClass, const QivFbmFeatureType* featureType) const;
+
+  // The operation-set libraries; withEmpty false leaves out those without any rule.
+  std::vector<QivFbmInferRuleLibrary*> getOperationSetsLibraries(bool withEmpty) const;
+  // The libraries that hold a rule for the type of one of the features, in library order.
+  std::vector<QivFbmInferRuleLibrary*>
+  getOperationSetsLibraries(const QivObjList<QivFbmFeature*>& features) const;
+  // The rules of the libraries for the types (by class), in library and rule order; with
+  // fallback, the rules for the second list's types are added for every type of the first that
+  // has none (the base types of features whose own type the libraries do not know).
+  std::vector<const QivFbmInferenceRule*>
+  getInferRules(const std::vector<QivFbmInferRuleLibrary*>&  libraries,
+                const std::vector<const QivFbmFeatureType*>& types,
+                const std::vector<const QivFbmFeatureType*>& fallbackTypes, bool fallback) const;
+  // Teaches the group's operations (in group order, with their tools) into the library as the
+  // operation set of each of its features' types (one rule per type, beside those the library
+  // has). False, with the library unchanged, for a null group or library, a group without features
+  // or operations, or an operation without a tool.
+  bool appendOperationSetsLibrary(const QivFbmFeatureGroup* group,
+                                  QivFbmInferRuleLibrary*   library) const;
+  // Brings the group's operations into the order of the library's operation set for the type of
+  // its first feature that has one (the first such rule): operations of the set's classes in the
+  // set's order, each class's operations in their present order, the others after them as they
+  // were. False, with the group unchanged, for a null library or group or when the library has no
+  // rule for any of the group's feature types.
+  bool updateOperationSetsLibrary(const QivFbmInferRuleLibrary* library,
+                                  QivFbmFeatureGroup*           group) const;
+
 private:
+
   FbmObjectModel* _model;
 };
 } // namespace Vorn::Mfg::Core

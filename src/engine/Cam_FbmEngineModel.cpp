@@ -1,6 +1,8 @@
 #include "engine/Cam_FbmEngineModel.h"
 
 #include "engine/Cam_FbmEngine.h"
+#include "engine/Cam_FbmEngineExchangers.h"
+#include "engine/DBC.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 #include "fbm/QivValues.h"
@@ -106,5 +108,38 @@ const QivFbmClass* FbmObjectModel::getToolGroupType() const
 FbmObjectRepository::FbmObjectRepository(FbmEngine* engine, FbmObjectModel* model)
     : Vorn::Mfg::Core::FbmObjectRepository(engine, model)
 {
+}
+
+bool FbmObjectRepository::appendOperationSetsLibrary(const QivFbmFeatureGroup* featureGroup,
+                                                     QivFbmInferRuleLibrary*   library)
+{
+  DBC_REQUIRE(featureGroup != nullptr);
+  return Vorn::Mfg::Core::FbmObjectRepository::appendOperationSetsLibrary(featureGroup, library);
+}
+
+bool FbmObjectRepository::updateOperationSetsLibrary(const QivFbmInferRuleLibrary* library,
+                                                     QivFbmFeatureGroup*           featureGroup)
+{
+  DBC_REQUIRE(featureGroup != nullptr);
+  return Vorn::Mfg::Core::FbmObjectRepository::updateOperationSetsLibrary(library, featureGroup);
+}
+
+std::vector<QivFbmInferRuleLibrary*>
+FbmObjectRepository::getOperationSetsLibraries(const std::vector<tag_t>& features)
+{
+  QivObjList<QivFbmFeature*> imported;
+  if (auto* engine = dynamic_cast<FbmEngine*>(getEngine()); engine && !features.empty())
+    if (FbmObjectExchanger* exchanger = engine->getObjectExchanger())
+      exchanger->importFeatures(features, imported);
+  return getOperationSetsLibraries(imported);
+}
+
+std::vector<const QivFbmRecognitionRule*>
+FbmObjectRepository::getRecRules(const QivFbmFeatureType* featureType,
+                                 const QivFbmClass*       featureClass) const
+{
+  DBC_REQUIRE(featureType != nullptr);
+  // The engine library takes the class before the type.
+  return getRecRules(getRecRuleLibraries(), featureClass, featureType);
 }
 } // namespace Vorn::Cam

@@ -6,9 +6,16 @@
 
 #include "fbm/FbmObjectModel.h"
 #include "fbm/FbmObjectRepository.h"
+#include "sys/Types.h"
+
+#include <vector>
 
 class QivEnumType;
 class QivFbmClass;
+class QivFbmFeatureGroup;
+class QivFbmFeatureType;
+struct QivFbmInferRuleLibrary;
+struct QivFbmRecognitionRule;
 
 namespace Vorn::Cam
 {
@@ -46,9 +53,26 @@ public:
   const QivFbmClass* getFbmClass(const std::string& simpleName) const;
 };
 
+// The repository adds operations on operation-set libraries for the host's other modules (no
+// caller inside the library): teaching a feature group's operations into a library and ordering
+// a group's operations by one, the libraries and rules that apply to features, and the
+// recognition rules of a feature type. A null group or feature type breaks the operation's
+// contract: it is reported and the engine library's answer (false, nothing) is passed on.
 class FbmObjectRepository : public Vorn::Mfg::Core::FbmObjectRepository
 {
 public:
   FbmObjectRepository(FbmEngine* engine, FbmObjectModel* model);
+
+  bool appendOperationSetsLibrary(const QivFbmFeatureGroup* featureGroup,
+                                  QivFbmInferRuleLibrary*   library);
+  bool updateOperationSetsLibrary(const QivFbmInferRuleLibrary* library,
+                                  QivFbmFeatureGroup*           featureGroup);
+  using Vorn::Mfg::Core::FbmObjectRepository::getOperationSetsLibraries;
+  // The libraries for host features: imported through the engine's object exchanger first.
+  std::vector<QivFbmInferRuleLibrary*>
+  getOperationSetsLibraries(const std::vector<tag_t>& features);
+  std::vector<const QivFbmRecognitionRule*> getRecRules(const QivFbmFeatureType* featureType,
+                                                        const QivFbmClass* featureClass) const;
+  using Vorn::Mfg::Core::FbmObjectRepository::getRecRules;
 };
 } // namespace Vorn::Cam

@@ -3,6 +3,7 @@
 #include "cam/Cutter.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
+#include "cam/Subop.h"
 #include "engine/Cam_FbmEngine.h"
 #include "engine/DBC.h"
 #include "fbm/QivValues.h"
@@ -18,6 +19,7 @@ namespace
 {
 constexpr int kOperationSubtypeReversible = 261;
 constexpr int kParamReversed              = 7384;
+constexpr int kParamManualMoveType        = 6100;
 
 PARAM* paramOf(tag_t tag)
 {
@@ -48,7 +50,8 @@ int FbmExchanger::getZqEntityType(const tag_t& omObject)
   PARAM*    object = paramOf(omObject);
   if (auto* cutter = dynamic_cast<CUTTER*>(object))
     return CUTTER_ask_type(cutter);
-  if (dynamic_cast<OPR*>(object) || dynamic_cast<NCGEOM*>(object))
+  if (dynamic_cast<OPR*>(object) || dynamic_cast<NCGEOM*>(object) ||
+      dynamic_cast<Subop*>(OM_ask_object_of_tag(omObject)))
     return 0;
   return core;
 }
@@ -63,6 +66,14 @@ int FbmExchanger::getZqEntitySubtype(const tag_t& omObject)
   if (auto* operation = dynamic_cast<OPR*>(object))
     return core == kOperationSubtypeReversible && operation->HasIndex(kParamReversed) ? -core
                                                                                       : core;
+  // A manual move is classified by its move type, kept in its move data.
+  if (auto* manualMove = dynamic_cast<ManualMove*>(OM_ask_object_of_tag(omObject)))
+  {
+    DBC_REQUIRE(manualMove != nullptr);
+    DBC_REQUIRE(manualMove->GetManualMoveData() != nullptr);
+    const ManualMoveData* data = manualMove->GetManualMoveData();
+    return data ? data->ask_int_value(kParamManualMoveType) : core;
+  }
   return core;
 }
 

@@ -458,3 +458,88 @@ TEST(CamFbmEngineCommand, ACommandWithoutInterpreterAnswersFalse)
   EXPECT_FALSE(command.getDoubleResult(d));
   EXPECT_FALSE(command.getStringResult(s));
 }
+
+// The repository's operations on the bundled knowledge: recognition rules by type within a class,
+// operation-set libraries for features, rules with base types to fall back on, and teaching a
+// feature group's operations into a library or ordering a group's operations by one.
+TEST(CamFbmObjectRepository, RulesAndOperationSetsOfFeatureTypesAndGroups)
+{
+  ScopedCamSession session(kBundled + "/machining_knowledge.xml");
+  const auto       engine = Cam::FbmEngine::create();
+  engine->loadKnowledge(true);
+  Cam::FbmObjectRepository*  repository = engine->getObjectRepository();
+  const Cam::FbmObjectModel* model      = engine->getObjectModel();
+  const auto*                hole =
+      dynamic_cast<const QivFbmFeatureType*>(model->getFeatureType("HOLE_ROUND_STRAIGHT"));
+  const auto* boss =
+      dynamic_cast<const QivFbmFeatureType*>(model->getFeatureType("BOSS_ROUND_STRAIGHT"));
+  const auto* base = dynamic_cast<const QivFbmClass*>(model->getClass("feature.ZQFEATURE"));
+  ASSERT_TRUE(hole && boss && base);
+
+  // Class before type: the hole's rules within the feature base class; none within the boss's.
+  ASSERT_EQ(repository->getRecRules(hole, base).size(), 1u);
+  EXPECT_EQ(repository->getRecRules(hole, base).front()->name, "HOLE_ROUND_STRAIGHT");
+  EXPECT_EQ(repository->getRecRules(hole, nullptr).size(), 1u);
+  EXPECT_TRUE(repository->getRecRules(hole, boss).empty());
+  MACH__checking_level = 1;
+  System::Assert::ClearReports();
+  EXPECT_TRUE(repository->getRecRules(nullptr, base).empty());
+  ASSERT_EQ(System::Assert::Reports().size(), 1u);
+  EXPECT_EQ(System::Assert::Reports()[0].text, "Precondition violation(featureType != nullptr): ");
+
+  // Libraries for features: an empty tag list is an empty feature list.
+  QivLinked holeFeature(model->getClass("feature.HOLE_ROUND_STRAIGHT")->createObject());
+  QivLinked bossFeature(model->getClass("feature.BOSS_ROUND_STRAIGHT")->createObject());
+  QivObjList<QivFbmFeature*> holes, bosses;
+  holes.append(static_cast<QivFbmFeature*>(holeFeature.get()));
+  bosses.append(static_cast<QivFbmFeature*>(bossFeature.get()));
+  ASSERT_EQ(repository->getOperationSetsLibraries(holes).size(), 1u);
+  EXPECT_EQ(repository->getOperationSetsLibraries(holes).front()->name, "drilling");
+  EXPECT_TRUE(repository->getOperationSetsLibraries(bosses).empty());
+  EXPECT_EQ(repository->getOperationSetsLibraries(std::vector<tag_t>{}),
+            repository->getOperationSetsLibraries(QivObjList<QivFbmFeature*>{}));
+  const auto all = repository->getOperationSetsLibraries(true);
+  EXPECT_EQ(all, repository->getOperationSetsLibraries(false));
+  // Rules of the boss fall back on the hole type only when asked to.
+  EXPECT_TRUE(repository->getInferRules(all, {boss}, {hole}, false).empty());
+  ASSERT_EQ(repository->getInferRules(all, {boss}, {hole}, true).size(), 1u);
+  EXPECT_EQ(repository->getInferRules(all, {hole}, {boss}, true).front()->name,
+            "spot drill and drill");
+
+  // A feature group of the hole with a drilling and a spot drilling, each with its tool.
+  for (const char* name : {"SPOT_DRILL", "STD_DRILL"})
+    const_cast<Cam::FbmObjectModel*>(model)->appendClass(std::make_unique<QivFbmToolType>(
+        "mactool", std::string("MY_") + name, model->getClass(std::string("mactool.") + name)));
+  auto      make = [&](const char* cls) { return model->getClass(cls)->createObject(); };
+  QivLinked drill(make("operation.DRILLING")), spot(make("operation.SPOT_DRILLING"));
+  QivLinked drillTool(make("mactool.MY_STD_DRILL")), spotTool(make("mactool.MY_SPOT_DRILL"));
+  QivLinked group(model->getFeatureGroupType()->createObject());
+  auto*     featureGroup = static_cast<QivFbmFeatureGroup*>(group.get());
+  static_cast<QivFbmOperation*>(drill.get())->setTool(static_cast<QivFbmTool*>(drillTool.get()));
+  static_cast<QivFbmOperation*>(spot.get())->setTool(static_cast<QivFbmTool*>(spotTool.get()));
+  featureGroup->appendFeature(static_cast<QivFbmFeature*>(holeFeature.get()));
+  featureGroup->appendOperation(static_cast<QivFbmOperation*>(drill.get()));
+  featureGroup->appendOperation(static_cast<QivFbmOperation*>(spot.get()));
+
+  // Ordered by the library's set: spot drilling first.
+  QivFbmInferRuleLibrary* drilling = all.front();
+  ASSERT_TRUE(repository->updateOperationSetsLibrary(drilling, featureGroup));
+  EXPECT_EQ(featureGroup->getOperations().getFirst(), spot.get());
+  System::Assert::ClearReports();
+  EXPECT_FALSE(repository->updateOperationSetsLibrary(drilling, nullptr));
+  EXPECT_FALSE(repository->appendOperationSetsLibrary(nullptr, drilling));
+  EXPECT_EQ(System::Assert::Reports().size(), 2u) << "featureGroup != nullptr, twice";
+  MACH__checking_level = 0;
+
+  // Taught: a second rule for the hole, with the group's operations in their order.
+  ASSERT_TRUE(repository->appendOperationSetsLibrary(featureGroup, drilling));
+  ASSERT_EQ(drilling->rules.size(), 2u);
+  const std::vector<QivFbmOperationStep> steps{{"operation.SPOT_DRILLING", "mactool.MY_SPOT_DRILL"},
+                                               {"operation.DRILLING", "mactool.MY_STD_DRILL"}};
+  EXPECT_EQ(drilling->rules[1].operations, steps);
+  EXPECT_EQ(drilling->rules[1].featureType, "HOLE_ROUND_STRAIGHT");
+  // An operation without a tool teaches nothing and leaves the library as it was.
+  static_cast<QivFbmOperation*>(drill.get())->setTool(nullptr);
+  EXPECT_FALSE(repository->appendOperationSetsLibrary(featureGroup, drilling));
+  EXPECT_EQ(drilling->rules.size(), 2u);
+}

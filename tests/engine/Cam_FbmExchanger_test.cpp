@@ -4,6 +4,9 @@
 
 #include "cam/CamTestSession.h"
 #include "cam/Opr.h"
+#include "cam/Subop.h"
+#include "om/ClassRegistrant.h"
+#include "om/ObjectStore.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,29 @@ using Cam::FbmExchanger;
 
 namespace
 {
+// Operation classes of subtype 261, one of them with the reversal parameter 7384.
+class Reversible : public OPR
+{
+public:
+  static int ThisClassId;
+  int        ask_entity_subtype() const override { return 261; }
+};
+int Reversible::ThisClassId = 0;
+class ReversibleWithParameter : public Reversible
+{
+public:
+  static int ThisClassId;
+};
+int ReversibleWithParameter::ThisClassId = 0;
+
+template <class T> void registerOperationClass(const char* name, const char* parent, int number)
+{
+  static const auto reg = std::make_unique<OM::ClassRegistrant>(
+      name, 0, nullptr, &T::ThisClassId, number, 0x0, nullptr, 0, nullptr, parent,
+      "Vorn::FbmExchangerTest", 0, nullptr, 1, &OM::CreateCallbackFor<T>, &OM::SizeCallbackFor<T>,
+      nullptr, OM::kEmptyLayoutChecksum);
+}
+
 class FbmExchangerTest : public Test::ThreeOperationSession
 {
 protected:
@@ -71,4 +97,39 @@ TEST_F(FbmExchangerTest, GroupMembersOfAClassDirectOrWithTheirDescendants)
             Names({"SPOT_DRILLING", "FACE_MILLING"}));
   EXPECT_EQ(names(FbmExchanger::getZqGroupMembers(root, NCGRP::ThisClassId, false)),
             Names({"NONE", "PROGRAM_1", "PROGRAM_2"})); // the null program group first
+}
+
+TEST_F(FbmExchangerTest, ReversibleOperationsByTheirParameterAndManualMovesByTheirMoveType)
+{
+  registerOperationClass<Reversible>("Vorn::FbmExchangerTest::Reversible", "OPR", 1);
+  registerOperationClass<ReversibleWithParameter>("Vorn::FbmExchangerTest::ReversibleWithParameter",
+                                                  "Vorn::FbmExchangerTest::Reversible", 2);
+  CamHost::ParamDescriptor reversal;
+  reversal.index = 7384;
+  reversal.name  = "Reversed";
+  PARAM_define_class_params(ReversibleWithParameter::ThisClassId, {reversal});
+  const tag_t plain = PARAM_create(Reversible::ThisClassId, UString("TURN"))->Tag();
+  const tag_t marked =
+      PARAM_create(ReversibleWithParameter::ThisClassId, UString("TURN_BACK"))->Tag();
+
+  Cam::ManualMove* move = Cam::ManualMoveFactory::Create(m_part, Cam::kManualMoveMotion);
+  ASSERT_TRUE(move->GetManualMoveData()->set_int_value(6100, 4));
+  Cam::ManualMove* unset = Cam::ManualMoveFactory::Create(m_part, Cam::kManualMoveControl);
+
+  const struct
+  {
+    const char* what;
+    tag_t       object;
+    int         type, subtype;
+  } cases[] = {
+      {"subtype 261 without 7384", plain, 0, 261},
+      {"subtype 261 with 7384", marked, 0, -261},
+      {"manual move", move->Tag(), 0, 4},
+      {"manual move without a move type", unset->Tag(), 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(FbmExchanger::getZqEntityType(c.object), c.type) << c.what;
+    EXPECT_EQ(FbmExchanger::getZqEntitySubtype(c.object), c.subtype) << c.what;
+  }
 }
