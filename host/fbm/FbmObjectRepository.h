@@ -95,7 +95,6 @@ public:
                                   QivFbmFeatureGroup*           group) const;
 
 private:
-
   FbmObjectModel* _model;
 };
 } // namespace Vorn::Mfg::Core
