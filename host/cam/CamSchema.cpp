@@ -137,6 +137,7 @@ void defineParameterTables()
            noDefault(7486, "Cut Levels", kParamDoubleList),
            noDefault(7487, "Cut Level Mode", kParamInteger),
            noDefault(7495, "Approach Distance", kParamDouble),
+           noDefault(7496, "Geometry Role", kParamText),
            noDefault(8100, "Machining Area", kParamTextList),
   };
   operation.insert(operation.end(), more.begin(), more.end());
@@ -151,6 +152,18 @@ void defineParameterTables()
       {7357, "Flute Tip Length"}, {1002, "Flute Length"},   {1185, "Pitch"}};
   for (const auto& [index, name] : dimensions)
     tool.push_back(noDefault(index, name, kParamDouble));
+  // Boring bars: the smallest hole the tool enters, its pilot length, the distance from the tip to
+  // the shoulder and the upper cutting distance to the shoulder. Step drills: the steps' count,
+  // diameters, lengths and angles.
+  for (const auto& [index, name] : {std::pair<int, const char*>{8700, "Min Hole Diameter"},
+                                    {8701, "Pilot Length"},
+                                    {8702, "Shoulder Distance"},
+                                    {8703, "Upper Cutting Distance"}})
+    tool.push_back(noDefault(index, name, kParamDouble));
+  tool.push_back(noDefault(1190, "Number of Steps", kParamInteger));
+  tool.push_back(noDefault(1191, "Step Diameters", kParamDoubleList));
+  tool.push_back(noDefault(1192, "Step Lengths", kParamDoubleList));
+  tool.push_back(noDefault(1193, "Step Angles", kParamDoubleList));
   tool.push_back(noDefault(1017, "Number of Flutes", kParamInteger));
   PARAM_define_class_params(CUTTER::ThisClassId, tool);
 }

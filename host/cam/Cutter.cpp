@@ -61,3 +61,39 @@ int CUTTER_ask_subtype(const CUTTER* tool)
 {
   return tool ? tool->ask_subtype() : 0;
 }
+
+namespace
+{
+double toolDouble(const CUTTER* tool, int index)
+{
+  double value = 0.0;
+  return tool && tool->ask_double_value(index, &value) ? value : 0.0;
+}
+} // namespace
+
+bool CUTTER_GetBoringBarTipDiameter(const CUTTER* tool, double* diameter)
+{
+  return tool && tool->ask_type() == 2 && tool->ask_subtype() == 15 &&
+         tool->ask_double_value(1000, diameter);
+}
+
+bool CUTTER_GetChamferBoringBarTipDiameter(const CUTTER* tool, double* diameter)
+{
+  return tool && tool->ask_type() == 2 && tool->ask_subtype() == 16 &&
+         tool->ask_double_value(1012, diameter);
+}
+
+double CUTTER_GetPilotLength(const CUTTER* tool)
+{
+  return toolDouble(tool, 8701);
+}
+
+double CUTTER_GetShoulderDistance(const CUTTER* tool)
+{
+  return toolDouble(tool, 8702);
+}
+
+double BoringBar_GetUpperCuttingDistanceToShoulder(const CUTTER* tool)
+{
+  return toolDouble(tool, 8703);
+}

@@ -71,3 +71,13 @@ public:
 
 int CUTTER_ask_type(const CUTTER* tool);
 int CUTTER_ask_subtype(const CUTTER* tool);
+
+// Boring-bar geometry (tools 2/15 and 2/16): the tip diameter (a boring bar's diameter 1000, a
+// chamfer boring bar's tip diameter 1012; false when unset or for other tools), the pilot length
+// (8701), the distance from the tip to the shoulder (8702) and the upper cutting distance to the
+// shoulder (8703), part units, 0 when unset.
+bool   CUTTER_GetBoringBarTipDiameter(const CUTTER* tool, double* diameter);
+bool   CUTTER_GetChamferBoringBarTipDiameter(const CUTTER* tool, double* diameter);
+double CUTTER_GetPilotLength(const CUTTER* tool);
+double CUTTER_GetShoulderDistance(const CUTTER* tool);
+double BoringBar_GetUpperCuttingDistanceToShoulder(const CUTTER* tool);

@@ -498,3 +498,16 @@ void OPR::SetSecondaryFeatureUser(bool secondary)
   m_secondaryFeatureUser = secondary;
   UPDATE_log_object_changed(this, Vorn::CamHost::kParamChangedFlag);
 }
+
+bool Vorn::Cam::HoleDrilling::UsesModelDepth() const
+{
+  int mode = 0;
+  return ask_int_value(264, &mode) && mode == 1;
+}
+
+Vorn::UString Vorn::Cam::HoleDrilling::AskGeometryRole() const
+{
+  Vorn::UString role;
+  ask_string_value(7496, &role);
+  return role;
+}

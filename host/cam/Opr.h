@@ -127,7 +127,18 @@ private:
 
 namespace Vorn::Cam
 {
-CAM_DECLARE_OPERATION_CLASS(HoleDrilling, ::OPR, 10)
+// A drilling operation. Its depth comes from the model's hole when its integer parameter 264
+// (hole depth mode) is 1, otherwise from the feature's attributes. The geometry role it machines
+// is its text parameter 7496 ("FACES_BOTTOM", "FACES_CYLINDER_2", ...), empty when it names none.
+class HoleDrilling : public ::OPR
+{
+public:
+  static int ThisClassId;
+  int        ask_entity_subtype() const override { return 10; }
+
+  bool          UsesModelDepth() const;
+  Vorn::UString AskGeometryRole() const;
+};
 
 // An operation that machines machining features: the features given to it, each with the
 // in-process feature that stands for it in this operation, made and deleted with it. The host

@@ -14,17 +14,28 @@
 #include "foundation/Cam_IFaceAnalysis.h"
 #include "foundation/Cam_IVolumeCalculator.h"
 #include "kernel/qb.h"
+#include "sys/Csys.h"
+#include "sys/Point3.h"
 #include "sys/Types.h"
 #include "sys/UString.h"
+#include "sys/Vector3.h"
 
 #include <map>
 #include <memory>
 #include <vector>
 
+class CUTTER;
+class OPR;
+class PARAM;
+
 namespace Vorn::Cam
 {
+class HoleAdapter;
+class IAttribute;
 class IFeature;
+class IMachiningFeature;
 class OvUndoScope;
+class ThreadTable;
 
 // First and last code that the calculators raise as their own.
 inline constexpr int kVolumeErrorFirst = 3935000;
@@ -40,6 +51,14 @@ tag_t GetKernelBodyOfSolid(const std::vector<tag_t>& entities);
 // Whether the tag is a live kernel entity of that class that passes the kernel's check. Leaves
 // no kernel error behind.
 bool isEntityOfClass(tag_t entity, int entityClass);
+
+// The operation settings of an in-process feature that change its volume (integer parameter 7478
+// of its operation): hole segments at 2 and 3, interrupted holes at 1 and 3. False for a feature
+// that is no in-process feature or has no operation.
+bool UsesHoleSegments(IFeature* feature);
+bool IsInterruptedHoleOperation(IFeature* feature);
+// A feature that offers no thread; false for none.
+bool IsNonThreadFeature(IInProcessFeature* feature);
 
 class VolumeCalculatorBase : public IVolumeCalculator
 {
@@ -80,6 +99,12 @@ public:
   // Appends a tag that is not 0 and not in the list yet.
   static void addUnique(std::vector<tag_t>& list, tag_t body);
   static void addUnique(std::vector<int>& list, tag_t body);
+
+  // Origin and axes of a coordinate-system object (part units); false for anything else.
+  static bool getMcs(tag_t object, Math::Point3& origin, Math::Vector3& x, Math::Vector3& y,
+                     Math::Vector3& z);
+  // The kernel transform that places a coordinate-system object; 0 when it is none.
+  static tag_t getMcsTransform(tag_t object);
 
   tag_t                     getTransform() const { return m_transform; }
   tag_t                     getPartBody() const { return m_partBody; }
@@ -219,6 +244,94 @@ protected:
 
   // The progress display of the debug facility; nothing unless its flag is set.
   void showProgress(const std::vector<int>& bodies, const UString& label);
+
+  // ---- The in-process situation of the calculation ----
+  // The machining feature behind the calculator's feature when that is an in-process feature;
+  // null otherwise or for a null feature.
+  IMachiningFeature* getMachiningFeature(IFeature* feature) const;
+  // The numeric attribute of the in-process feature's machining feature.
+  static bool getMachiningFeatureValue(IInProcessFeature* feature, const UString& name,
+                                       double& value);
+  // Operation parameters: 351 in-process workpiece type (0 when unset), 7477 control-point mode
+  // of the feature's operation (0 when unset), 7495 offset beyond the feature end.
+  static int    getIpwType(const OPR* operation);
+  static int    getControlPointOption(IInProcessFeature* feature);
+  static double getOperationOffset(const OPR* operation);
+  // The feature's operation is a drilling operation that takes its depth from the model.
+  static bool usesModelDepth(IInProcessFeature* feature);
+  // The feature geometry role the feature's drilling operation machines; false when it names none.
+  static bool getOperationGeometryRole(IInProcessFeature* feature, UString& name);
+  // A hole view of the in-process feature restricted to its operation's role; null without a
+  // feature or role, or when the operation takes the depth from the model.
+  static std::unique_ptr<HoleAdapter> createHoleAdapter(IInProcessFeature* feature);
+  // Diagnostic 3935040 on every interfering predecessor whose cut volume was never made.
+  bool checkInterferingPredecessors(IInProcessFeature* feature);
+  // An NC feature record of status 0 or 3 passes; status 2 and 4 add 3935064 and 3935063.
+  bool checkMachiningFeatureStatus(IMachiningFeature* feature) const;
+  // Diagnostic 3935065 when the feature's operation sits in no setup task; always true.
+  bool checkSetup(IFeature* feature) const;
+  // The one solid of the operation's blank geometry; 0 with diagnostic 3935037 when there is
+  // none; raises 3935038 naming the operation when there are several.
+  tag_t getOperationBlank(OPR* operation) const;
+  // The frame the in-process feature is machined in, with its hole's diameter and depth (a
+  // boss's height): turned round onto the far end when the feature is machined from the other
+  // side (a back hole the other way round).
+  bool getFeatureCsys(IInProcessFeature* feature, double& diameter, double& depth, CSYS_s& csys);
+  // Every body moved in place by the transform; nothing for 0.
+  void        transformBodies(const std::vector<tag_t>& bodies, tag_t transform);
+  static void transformBodies(const std::vector<int>& bodies, tag_t transform, bool logProgress);
+  // Part-to-kernel length factor.
+  static double getLengthScale();
+  // Distance (part units) from the point along the unit direction to the nearest face of the body
+  // that the ray meets ahead of it; false when it meets none.
+  static bool getDistanceToBody(const Math::Point3& point, const Math::Vector3& direction,
+                                tag_t body, double& distance);
+
+  // ---- The operation's tool ----
+  // The operation's tool; diagnostic 3935055 on the feature when the operation has none.
+  CUTTER*     getTool(IFeature* feature, OPR* operation) const;
+  bool        getToolParameter(IFeature* feature, OPR* operation, int index, double& value) const;
+  static bool getDoubleParameter(const PARAM* object, int index, double& value);
+  static bool getIntegerParameter(const PARAM* object, int index, int& value);
+  static bool getStringParameter(const PARAM* object, int index, UString& value);
+  // Lengths in part units, angles in degrees (full point angles).
+  bool        getToolDiameter(IFeature* feature, OPR* operation, double& diameter) const;
+  bool        getToolEffectiveDiameter(IFeature* feature, OPR* operation, double& diameter) const;
+  bool        hasToolCornerRadius(IFeature* feature, OPR* operation, double& radius) const;
+  bool        getToolLength(IFeature* feature, OPR* operation, double& length) const;
+  bool        getToolTipAngle(IFeature* feature, OPR* operation, bool report, double& angle) const;
+  bool        getToolTipDiameter(IFeature* feature, OPR* operation, double& diameter) const;
+  bool        getToolTipLength(IFeature* feature, OPR* operation, double& length) const;
+  bool        getToolTrackingPointOffset(IFeature* feature, OPR* operation, double& offset) const;
+  static bool usesOtherTrackingPoint(const OPR* operation);
+  // A new kernel body of the tool's solid (tip on the origin, axis along +X); 0 when the tool has
+  // none.
+  static tag_t getToolBody(const OPR* operation);
+
+  // ---- Inferred feature parameters ----
+  // Write an inferred value as the attribute's own value; an override that differs stays in force
+  // and is logged. False when the feature has no such attribute.
+  bool setInferredDouble(IFeature* feature, const UString& name, double value) const;
+  bool setInferredInteger(IFeature* feature, const UString& name, int value) const;
+  bool setInferredBool(IFeature* feature, const UString& name, bool value) const;
+  bool setInferredString(IFeature* feature, const UString& name, const UString& value) const;
+  // The source's effective value as the target's own value when the target has none yet.
+  static bool copyAttributeValue(IAttribute* target, const IAttribute* source, bool asOverride);
+  // Thread diameters from a nominal diameter: 5 % around it for a hole, from it up by 10 % for
+  // a boss.
+  void inferDiametersFromThread(IFeature* feature, double diameter) const;
+  // The thread data of the machining feature's thread copied into the in-process feature's.
+  bool inferThreadFromFeature(IInProcessFeature* feature, IFeature* machiningFeature,
+                              double& tapDrillSize) const;
+  // Whether the operation machines the step of a stepped thread that the feature names.
+  bool isThreadedStep(IInProcessFeature* feature) const;
+  // Through flag from "IS_THROUGH", else from the hole or the record; see the two forms.
+  bool        isThrough(IFeature* feature, bool& through) const;
+  bool        isThrough(IFeature* feature) const;
+  static void setThrough(IFeature* feature, bool through);
+  // The thread table for the feature's kind; the thread form number of a form name.
+  static const ThreadTable* getThreadTable(IFeature* feature);
+  static bool               lookUpThread(IFeature* feature, const UString& text, int& number);
 
 private:
   bool                           m_logProgress = false;

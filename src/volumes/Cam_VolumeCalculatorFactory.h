@@ -3,7 +3,10 @@
 // calculator, configured with what it was given, to the caller, who owns it.
 
 #include "foundation/Cam_IVolumeCalculator.h"
+#include "sys/Point3.h"
 #include "sys/Types.h"
+#include "sys/UString.h"
+#include "sys/Vector3.h"
 
 #include <memory>
 #include <vector>
@@ -43,4 +46,28 @@ Calculator CreateTransformBodyCalculator(int body, int transform);
 // calculators are not built: the callers then have no volume.
 Calculator CreateToolPathCalculator(const OPR* operation, IMotionPath* motionPath);
 Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, bool floor);
+// A solid swept from a profile sheet along the vector (kernel units), or spun about the axis
+// through the point (part units) by the angle (radians).
+Calculator CreateExtrudeSheetCalculator(int profile, const Math::Vector3& extrusion);
+Calculator CreateSpinSheetCalculator(int profile, double angle, const Math::Point3& axisPoint,
+                                     const Math::Vector3& axisDirection);
+// The nominal shape of a feature from its attributes. The base form chooses by type alone and
+// never subtracts what earlier in-process features removed; the other forms choose the
+// composite hole and the cutter at depth as the feature asks and take the two switches (option:
+// subtract only interfering predecessors; subtract: subtract them at all). None for a type no
+// shape is known for.
+Calculator CreateParametricFeatureBaseCalculator(IFeature* feature, const UString& type);
+Calculator CreateParametricFeatureBaseWithOptions(IFeature* feature, const UString& type,
+                                                  bool option, bool subtract);
+Calculator CreateParametricFeatureTypeCalculator(IFeature* feature, const UString& type,
+                                                 bool option, bool subtract);
+Calculator CreateParametricFeatureCalculator(IFeature* feature, bool option, bool subtract);
+// The operation's tool at the in-process feature's depth.
+Calculator CreateCutterAtDepthCalculator(IFeature* feature, bool option, bool subtract);
+// The bodies given to it minus what earlier setups and in-process features removed.
+Calculator CreateSubtractPreviousInprocessFeaturesCalculator(IFeature* feature,
+                                                             bool      interferingOnly);
+// Registers the parametric entries (parametric feature, parametric base, cutter at depth) with the
+// feature object model, keeping the entries others registered.
+void RegisterParametricEntries();
 } // namespace Vorn::Cam::VolumeCalculatorFactory

@@ -1,0 +1,275 @@
+// Values the calculators infer and write back into a feature: always as the attribute's own value,
+// so that what the user typed as an override stays in force; thread data from the machining
+// feature's thread, thread diameters from a nominal diameter, and the through flag.
+#include "volumes/Cam_VolumeCalculatorBase.h"
+
+#include "cam/ThreadTable.h"
+#include "engine/DBC.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_BossAdapter.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureAdapter.h"
+#include "foundation/Cam_HoleAdapter.h"
+#include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IFeatureHole.h"
+#include "foundation/Cam_IInProcessFeature.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_ThreadAdapter.h"
+#include "foundation/schema/Schema.h"
+#include "ncfeat/NCFEAT.h"
+#include "process/Cam_AttributeValue.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace Vorn::Cam
+{
+namespace
+{
+constexpr double kThreadFactor = 0.05;
+
+IAttribute* attributeOf(IFeature* feature, const UString& name)
+{
+  return feature ? feature->GetAttributeByName(name) : nullptr;
+}
+
+template <class V, class T> bool overrideOf(const IAttribute* attribute, T& value)
+{
+  return AttributeValue::ReadLevel<V>(AttributeValue::OverrideLevel(attribute), value);
+}
+
+bool isBoss(IFeature* feature)
+{
+  BossAdapter adapter(feature);
+  return adapter.GetBoss() != nullptr;
+}
+} // namespace
+
+bool VolumeCalculatorBase::setInferredDouble(IFeature* feature, const UString& name,
+                                             double value) const
+{
+  IAttribute* attribute = attributeOf(feature, name);
+  if (!attribute)
+    return false;
+  double user = 0.0;
+  if (overrideOf<IValueDouble>(attribute, user) && std::fabs(user - value) > 1e-10)
+    log("Inferred parameter %s value is different than user defined value.", name.utf8());
+  return SetDoubleAttributeValue(attribute, value);
+}
+
+bool VolumeCalculatorBase::setInferredInteger(IFeature* feature, const UString& name,
+                                              int value) const
+{
+  IAttribute* attribute = attributeOf(feature, name);
+  if (!attribute)
+    return false;
+  int user = 0;
+  if (overrideOf<IValueInteger>(attribute, user) && user != value)
+    log("Inferred parameter %s value is different than user defined value.", name.utf8());
+  return SetIntegerAttributeValue(attribute, value);
+}
+
+bool VolumeCalculatorBase::setInferredBool(IFeature* feature, const UString& name, bool value) const
+{
+  IAttribute* attribute = attributeOf(feature, name);
+  if (!attribute)
+    return false;
+  bool user = false;
+  if (overrideOf<IValueBool>(attribute, user) && user != value)
+    log("Inferred parameter %s value is different than user defined value.", name.utf8());
+  return SetBoolAttributeValue(attribute, value);
+}
+
+bool VolumeCalculatorBase::setInferredString(IFeature* feature, const UString& name,
+                                             const UString& value) const
+{
+  IAttribute* attribute = attributeOf(feature, name);
+  if (!attribute)
+    return false;
+  UString user;
+  if (overrideOf<IValueUString>(attribute, user) && user != value)
+    log("Inferred parameter %s value is different than user defined value.", name.utf8());
+  return SetUStringAttributeValue(attribute, value);
+}
+
+bool VolumeCalculatorBase::copyAttributeValue(IAttribute* target, const IAttribute* source,
+                                              bool asOverride)
+{
+  DBC_ASSERT(!asOverride);
+  if (!target || !source || target->GetValueType() != source->GetValueType())
+    return false;
+  const IValue* own = target->GetValue();
+  if (own && own->IsSet())
+    return false;
+  switch (source->GetValueType())
+  {
+  case IValue::VT_INTEGER:
+  {
+    int v = 0;
+    return GetIntegerAttributeValue(source, v) && SetIntegerAttributeValue(target, v);
+  }
+  case IValue::VT_DOUBLE:
+  {
+    double v = 0.0;
+    return GetAttributeValue(source, v) && SetDoubleAttributeValue(target, v);
+  }
+  case IValue::VT_USTRING:
+  {
+    UString v;
+    return GetUStringAttributeValue(source, v) && SetUStringAttributeValue(target, v);
+  }
+  case IValue::VT_BOOL:
+  {
+    bool v = false;
+    return GetBoolAttributeValue(source, v) && SetBoolAttributeValue(target, v);
+  }
+  case IValue::VT_POINT3:
+  case IValue::VT_VECTOR3:
+    return false;
+  }
+  return false;
+}
+
+void VolumeCalculatorBase::inferDiametersFromThread(IFeature* feature, double diameter) const
+{
+  if (isBoss(feature))
+  {
+    setInferredDouble(feature, "ThreadMajorDiameter", (2.0 * kThreadFactor + 1.0) * diameter);
+    setInferredDouble(feature, "ThreadMinorDiameter", diameter);
+    return;
+  }
+  setInferredDouble(feature, "ThreadMajorDiameter", (1.0 + kThreadFactor) * diameter);
+  setInferredDouble(feature, "ThreadMinorDiameter", (1.0 - kThreadFactor) * diameter);
+}
+
+bool VolumeCalculatorBase::isThreadedStep(IInProcessFeature* feature) const
+{
+  auto*       machining = feature ? dynamic_cast<IFeature*>(feature->GetFeature()) : nullptr;
+  IAttribute* number    = attributeOf(machining, "THREAD_DIAMETER_NR");
+  if (!number)
+    return true;
+  double wanted = 0.0;
+  if (!GetAttributeValue(number, wanted))
+  {
+    int asInteger = 0;
+    if (GetIntegerAttributeValue(number, asInteger))
+      wanted = asInteger;
+  }
+  UString role;
+  if (!getOperationGeometryRole(feature, role))
+    return false;
+  const std::string text = role.str();
+  const char        last = text.back();
+  if (last >= '0' && last <= '9' && std::fabs((last - '0') - wanted) <= 1e-10)
+    return true;
+  int steps = 0;
+  return text == "FACES_BOTTOM" &&
+         FeatureAdapters::GetNumberOfSteps(feature->GetFeature(), steps) &&
+         std::fabs(steps - wanted) <= 1e-10;
+}
+
+bool VolumeCalculatorBase::inferThreadFromFeature(IInProcessFeature* feature,
+                                                  IFeature*          machiningFeature,
+                                                  double&            tapDrillSize) const
+{
+  auto* asFeature = dynamic_cast<IFeature*>(feature);
+  if (!asFeature || !machiningFeature || !isThreadedStep(feature))
+    return false;
+  ThreadAdapter   ownAdapter(asFeature), machiningAdapter(machiningFeature);
+  IFeatureThread* own   = ownAdapter.GetThread();
+  IFeatureThread* given = machiningAdapter.GetThread();
+  if (!own || !given)
+    return false;
+  GetAttributeValue(given->GetTapDrillSize(), tapDrillSize);
+  copyAttributeValue(own->GetThreadPitch(), given->GetThreadPitch(), false);
+  copyAttributeValue(own->GetThreadLength(), given->GetThreadLength(), false);
+  copyAttributeValue(own->GetThreadMajorDiameter(), given->GetThreadMajorDiameter(), false);
+  copyAttributeValue(own->GetThreadMinorDiameter(), given->GetThreadMinorDiameter(), false);
+  copyAttributeValue(own->GetThreadTableForm(), given->GetThreadTableForm(), false);
+  copyAttributeValue(own->GetThreadNrOfStarts(), given->GetThreadNrOfStarts(), false);
+  copyAttributeValue(own->GetThreadTapered(), given->GetThreadTapered(), false);
+  copyAttributeValue(own->GetThreadTableCallOut(), given->GetThreadTableCallOut(), false);
+  copyAttributeValue(own->GetThreadTableRadialEngage(), given->GetThreadTableRadialEngage(), false);
+  copyAttributeValue(own->GetThreadTableStandard(), given->GetThreadTableStandard(), false);
+  if (!copyAttributeValue(own->GetThreadRightHanded(), given->GetThreadRightHanded(), false))
+  {
+    // The machining feature may keep the hand as text or as the host's hand code.
+    bool              right = true;
+    const IAttribute* hand  = given->GetThreadRightHanded();
+    UString           text;
+    int               code = 0;
+    if (GetUStringAttributeValue(hand, text))
+    {
+      if (text == UString("Left") || text == UString("false"))
+        right = false;
+    }
+    else if (GetIntegerAttributeValue(hand, code) && code == 4)
+      right = false;
+    setInferredBool(asFeature, "ThreadRightHanded", right);
+  }
+  IAttribute* ownForm   = own->GetThreadForm();
+  IAttribute* givenForm = given->GetThreadForm();
+  UString     formName;
+  int         number = 0;
+  if (ownForm && givenForm && GetUStringAttributeValue(givenForm, formName) &&
+      lookUpThread(asFeature, formName, number))
+    SetIntegerAttributeValue(ownForm, number);
+  return true;
+}
+
+bool VolumeCalculatorBase::isThrough(IFeature* feature, bool& through) const
+{
+  if (!feature || isBoss(feature))
+    return false;
+  if (IAttribute* attribute = feature->GetAttributeByName("IS_THROUGH"))
+  {
+    bool flag = false;
+    int  code = 0;
+    if (GetBoolAttributeValue(attribute, flag))
+    {
+      through = flag;
+      return true;
+    }
+    if (GetIntegerAttributeValue(attribute, code))
+    {
+      through = code == 1;
+      return true;
+    }
+    return false;
+  }
+  auto*                        inProcess = dynamic_cast<IInProcessFeature*>(getFeature());
+  std::unique_ptr<HoleAdapter> adapter   = createHoleAdapter(inProcess);
+  if (IFeatureHole* hole = adapter ? adapter->GetHole() : nullptr)
+    through = hole->IsThrough();
+  else if (auto* record = inProcess ? dynamic_cast<NCFEAT*>(inProcess->GetFeature()) : nullptr)
+    through = record->IsThrough();
+  return false;
+}
+
+bool VolumeCalculatorBase::isThrough(IFeature* feature) const
+{
+  bool through = false;
+  isThrough(feature, through);
+  return through;
+}
+
+void VolumeCalculatorBase::setThrough(IFeature* feature, bool through)
+{
+  SetBoolAttributeValue(attributeOf(feature, "IS_THROUGH"), through);
+}
+
+const ThreadTable* VolumeCalculatorBase::getThreadTable(IFeature* feature)
+{
+  const bool hole =
+      feature && Schema::GetInterface<IFeatureHole>(feature->GetBaseOMObject()) != nullptr;
+  return ThreadTableFactory::GetThreadTable(hole ? ThreadTable::kHoleTable
+                                                 : ThreadTable::kBossTable);
+}
+
+bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)
+{
+  const ThreadTable* table = getThreadTable(feature);
+  DBC_ASSERT(table != nullptr);
+  return table && table->AskFormNumber(text, &number);
+}
+} // namespace Vorn::Cam
