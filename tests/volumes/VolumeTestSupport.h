@@ -7,9 +7,11 @@
 
 #include "cam/Cutter.h"
 #include "cam/Opr.h"
+#include "cam/Setup.h"
 #include "fbm/Diagnostics.h"
 #include "foundation/Cam_FeatureStandardFamily.h"
 #include "foundation/Cam_GeometrySet.h"
+#include "foundation/Cam_IPWServices.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "foundation/Cam_SubFeature.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
@@ -95,12 +97,22 @@ public:
     fake.DefineType("ZQBACKCHAMFERHOLE", "ZQHOLECHAMFER");
     fake.Install();
     Cam::VolumeCalculatorFactory::RegisterParametricEntries();
+    // The in-process workpiece side answers the operations of a setup in program order.
+    Cam::IPWServices::Entries ipw;
+    ipw.operations = [](SETUP* setup, std::vector<OM::Object*>& out)
+    {
+      std::vector<OPR*> operations;
+      setup->GetProgramOrder(operations);
+      out.assign(operations.begin(), operations.end());
+    };
+    Cam::IPWServices::Register(ipw);
     System::Log::ClearAll();
     System::ListingWindow::Clear();
   }
   void TearDown() override
   {
     Cam::VolumeCalculatorEntries::Reset();
+    Cam::IPWServices::Reset();
     OM::ResetSessionForTesting();
   }
 
@@ -131,6 +143,13 @@ public:
     Math::Point3  origin(0.0, 0.0, 0.0);
     Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
     feature->SetCoordinateSystem(origin, x, y);
+    // The operation lists the features it machines, as its own feature list makes it do.
+    if (OPR* operation = feature->GetOperation())
+    {
+      operation->AddInProcessFeature(feature);
+      if (auto* machining = dynamic_cast<OM::Object*>(feature->GetFeature()))
+        operation->AddMachiningFeature(machining->Tag());
+    }
     return feature;
   }
 
