@@ -57,7 +57,14 @@ public:
     ::Vorn::Test::CamOperationSpec withIpw = plain;
     withIpw.name                           = "DRILLING_IPW";
     withIpw.values.ints                    = {{351, 1}};
-    BuildOperations({drill}, {plain, withIpw});
+    // A step drill: a pilot of 6 mm, 10 mm long with its point, then the body of 10 mm.
+    ::Vorn::Test::CamToolSpec step{"STEP", 2, 12, "", {}};
+    step.values.doubles = {
+        {1000, 10.0}, {1001, 80.0}, {1176, 6.0}, {1177, 10.0}, {1016, 118.0 * kPi / 180.0}};
+    ::Vorn::Test::CamOperationSpec stepDrilling{
+        "STEP_DRILLING", "Vorn::Cam::HoleDrilling", "", "", "", "STEP", {}};
+    stepDrilling.values.strings = {{7479, {"SHOULDER"}}};
+    BuildOperations({drill, step}, {plain, withIpw, stepDrilling});
     op    = m_cam.Operation("DRILLING");
     opIpw = m_cam.Operation("DRILLING_IPW");
   }
@@ -298,6 +305,39 @@ TEST_P(ParametricShapeTest, CompositeHoleIsItsSubHolesApart)
   EXPECT_NEAR(volumes[0], 486.0 * kPi, 1e-6 * 486.0 * kPi);
   EXPECT_NEAR(volumes[1], 350.0 * kPi, 1e-6 * 350.0 * kPi);
   EXPECT_NEAR(Total(volumes), 836.0 * kPi, 1e-6 * 836.0 * kPi);
+}
+
+// A machining feature has no operation and no predecessors: with the subtraction asked for it
+// keeps its whole nominal shape.
+TEST_P(ParametricShapeTest, MachiningFeatureKeepsItsShapeWhenSubtractionIsAsked)
+{
+  auto*                     record = Place(VolumeTest::Machining::Create(part(), "ZQHOLE"),
+                                           {{"Diameter_1", 10}, {"Depth", 20}, {"TIP_ANGLE", 0}});
+  const std::vector<double> volumes =
+      Volumes(Run(VolumeCalculatorFactory::CreateParametricFeatureCalculator(record, true, true)));
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes[0], kPi * 25.0 * 20.0, 1e-6 * kPi * 25.0 * 20.0);
+}
+
+// A step drill driven by its shoulder goes deeper by the tracking offset; what stands above the
+// feature top is cut off, so the volume is the tool's solid from its tip up to the top.
+TEST_P(ParametricShapeTest, StepDrillAtDepthIsItsSolidBelowTheTop)
+{
+  m_cam.Tool("STEP")->set_tracking_point({UString("SHOULDER"), 5.0});
+  auto* hole = Place(
+      HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("STEP_DRILLING")),
+      {{"Diameter_1", 10}, {"Depth", 20}, {"TIP_ANGLE", 118}});
+  auto calculator = VolumeCalculatorFactory::CreateParametricFeatureCalculator(hole, false, false);
+  ASSERT_STREQ(calculator->GetName(), "CutterAtDepth");
+  const std::vector<int>    bodies  = calculator->CreateFeatureBodies();
+  const std::vector<double> volumes = Volumes(bodies);
+  ASSERT_EQ(volumes.size(), 1u);
+  const double point = tipHeight(6.0, 118.0);
+  const double want  = kPi * 9.0 * (10.0 - point) + kPi * 9.0 * point / 3.0 + kPi * 25.0 * 15.0;
+  EXPECT_NEAR(volumes[0], want, 1e-6 * want);
+  const std::vector<double> bb = box(bodies[0]);
+  EXPECT_NEAR(bb[2], -25.0, 1e-4);
+  EXPECT_NEAR(bb[5], 0.0, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ParametricShapeTest,

@@ -25,6 +25,7 @@
 #include "part/Csystem.h"
 #include "part/FeatureRole.h"
 #include "part/Part.h"
+#include "part/Xform.h"
 #include "support/CamFixture.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
@@ -58,10 +59,36 @@ public:
   Record() = default;
 };
 
+// A machining feature that is no NC feature record: a feature of the part with a type.
+class Machining : public Cam::Schema::Generated<Machining, Cam::Feature, Cam::IMachiningFeature>
+{
+  MF_SCHEMA_CLASS(Machining);
+
+public:
+  static constexpr const char* kClassName  = "Vorn::VolumeTest::Machining";
+  inline static int            ThisClassId = 0;
+
+  static Machining* Create(OM::TaggedObject* owner, const char* type)
+  {
+    Machining* m = Cam::Schema::NewObject<Machining>();
+    m->InitCreateFeature(owner, type);
+    const tag_t part  = owner->Tag();
+    const tag_t xform = XFORM_create_doubles(part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                             Math::Vector3(0, 1, 0), 1.0);
+    m->SetCsystem(CSYSTEM_xform_create(part, 2, xform));
+    return m;
+  }
+
+protected:
+  Machining() = default;
+};
+
 inline void RegisterRecord()
 {
   static const Cam::Schema::SchemaRegistration registration(
-      "Vorn::VolumeTest", 1, {Cam::Schema::Describe<Record>(100, 0x0, NCFEAT::kClassName)});
+      "Vorn::VolumeTest", 1,
+      {Cam::Schema::Describe<Record>(100, 0x0, NCFEAT::kClassName),
+       Cam::Schema::Describe<Machining>(101, 0x0, Cam::Feature::kClassName)});
 }
 
 struct Value
@@ -144,12 +171,13 @@ public:
     Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
     feature->SetCoordinateSystem(origin, x, y);
     // The operation lists the features it machines, as its own feature list makes it do.
-    if (OPR* operation = feature->GetOperation())
-    {
-      operation->AddInProcessFeature(feature);
-      if (auto* machining = dynamic_cast<OM::Object*>(feature->GetFeature()))
-        operation->AddMachiningFeature(machining->Tag());
-    }
+    if (auto* inProcess = dynamic_cast<Cam::IInProcessFeature*>(feature))
+      if (OPR* operation = inProcess->GetOperation())
+      {
+        operation->AddInProcessFeature(feature);
+        if (auto* machining = dynamic_cast<OM::Object*>(inProcess->GetFeature()))
+          operation->AddMachiningFeature(machining->Tag());
+      }
     return feature;
   }
 
