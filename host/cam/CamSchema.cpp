@@ -1,9 +1,11 @@
 #include "cam/CamSchema.h"
 
+#include "cam/Boundary.h"
 #include "cam/CamModuleRoot.h"
 #include "cam/CutLevels.h"
 #include "cam/Cutter.h"
 #include "cam/CycleTable.h"
+#include "cam/GeometryGroups.h"
 #include "cam/Ncgrp.h"
 #include "cam/Ncm.h"
 #include "cam/Opr.h"
@@ -16,6 +18,7 @@
 #include "cam/ToolPath.h"
 #include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
+#include "cam/Wedm.h"
 #include "om/ClassRegistrant.h"
 #include "om/Member.h"
 
@@ -81,7 +84,7 @@ void defineParameterTables()
       kernelList(3000, "Part Geometry"),
       kernelList(3001, "Blank Geometry"),
       kernelList(3002, "Check Geometry"),
-      kernelList(3003, "Trim Geometry"),
+      noDefault(3003, "Part Boundaries", kParamTag),
       kernelList(3004, "Floor Geometry"),
       kernelList(3005, "Wall Geometry"),
       kernelList(3006, "Cut Area Geometry"),
@@ -401,6 +404,12 @@ void RegisterCamClasses()
     Vorn::Cam::DefineSubopParameters();
     DefineStepOverParameters();
     DefineToolPathParameters();
+    // Geometry groups fed by feature geometry groups, and the boundaries they keep.
+    RegisterGeometryGroupClasses();
+    RegisterBoundaryClasses();
+    DefineGeometryGroupParameters();
+    DefineBoundaryParameters();
+    DefineWedmParameters();
     return true;
   }();
   (void)done;
