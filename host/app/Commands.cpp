@@ -43,6 +43,13 @@ const std::vector<Command>& Commands()
        "compute and list the cut volumes of a part's features (of the example part unless IN.prt) "
        "and save",
        &RunVolumes},
+      {"distribute", "OUT.prt [IN.prt]",
+       "hand a feature group's features to milling areas, milling and wire-EDM boundary groups "
+       "(of the bundled plate unless IN.prt), list what they got and save",
+       &RunDistribute},
+      {"geometry", "PART.prt",
+       "list the cut-area and wall faces and the boundaries a part's geometry groups hold",
+       &RunGeometry},
   };
   return commands;
 }

@@ -55,4 +55,6 @@ int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std:
 int RunRules(Session& session, const std::vector<std::string>& args);
 int RunPost(Session& session, const std::vector<std::string>& args);
 int RunVolumes(Session& session, const std::vector<std::string>& args);
+int RunDistribute(Session& session, const std::vector<std::string>& args);
+int RunGeometry(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -4,6 +4,7 @@
 #include "cam/Opr.h"
 #include "engine/DBC.h"
 #include "feature_sets/Cam_FeatureContainerUtils.h"
+#include "feature_sets/Cam_GeometryDistribution.h"
 #include "feature_sets/Cam_IFeatureSet.h"
 #include "foundation/Cam_FeatureStandardFamily.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -242,8 +243,12 @@ bool FeatureGeometry::GetAxisZ(Math::Vector3& axis) const
 
 void FeatureGeometry::DistributeGeometry()
 {
-  // The geometry distribution handlers register with their manager when the distribution of
-  // feature geometry is built; until then there is nobody to hand the members to.
+  GeometryDistributionManager* manager = GeometryDistributionManager::GetInstance();
+  if (!manager)
+    return;
+  for (PARAM* member : ask_member_list())
+    if (member && manager->CanHandle(member))
+      manager->Distribute(this, member);
 }
 
 // ---- comparing and ordering ----

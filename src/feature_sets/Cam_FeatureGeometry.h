@@ -54,7 +54,7 @@ public:
   virtual void GetFeatures(std::vector<tag_t>& features) const;
   virtual void GetFeatures(std::vector<IGeometry*>& features) const;
   virtual void GetFeatures(std::vector<IFeature*>& features) const;
-  // Hands the members to the geometry distribution handlers (none are registered yet).
+  // Hands each member that a distribution handler serves its geometry from the features.
   virtual void DistributeGeometry();
   // The Z axis of the first feature; false without one.
   virtual bool GetAxisZ(Math::Vector3& axis) const;
