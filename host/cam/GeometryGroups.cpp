@@ -21,8 +21,8 @@ int CAM_plane::ThisClassId   = 0;
 
 namespace
 {
-constexpr int kScoprKind       = 8610;
-constexpr int kDriveMethodType = 8611;
+constexpr int kScoprKind       = kParamContouringKind;
+constexpr int kDriveMethodType = kParamDriveMethodType;
 constexpr int kPlaneOrigin     = 8620;
 constexpr int kPlaneNormal     = 8621;
 

@@ -110,14 +110,16 @@ CAM_plane* CAM_create_plane(const double origin[3], const double normal[3]);
 
 namespace Vorn::CamHost
 {
-inline constexpr int kParamPlane          = 3007;
-inline constexpr int kParamPartBoundaries = 3003;
-inline constexpr int kParamCutArea        = 3008;
-inline constexpr int kParamWalls          = 3017;
-inline constexpr int kParamToolAxisType   = 280;
-inline constexpr int kParamToolAxisObject = 1202;
-inline constexpr int kParamBoundaryType   = 285;
-inline constexpr int kParamAxisKind       = 8612;
+inline constexpr int kParamPlane           = 3007;
+inline constexpr int kParamPartBoundaries  = 3003;
+inline constexpr int kParamCutArea         = 3008;
+inline constexpr int kParamWalls           = 3017;
+inline constexpr int kParamToolAxisType    = 280;
+inline constexpr int kParamToolAxisObject  = 1202;
+inline constexpr int kParamBoundaryType    = 285;
+inline constexpr int kParamAxisKind        = 8612;
+inline constexpr int kParamContouringKind  = 8610; // on SCOPR
+inline constexpr int kParamDriveMethodType = 8611; // on its drive method
 
 // Registers the classes and their parameter rows (the CAM schema does this at load).
 void RegisterGeometryGroupClasses();

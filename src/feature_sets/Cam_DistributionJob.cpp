@@ -40,7 +40,9 @@ bool placementOf(const FEATURE_PARMS* parms, Math::Point3& origin, Math::Vector3
   return into.Length() > 0.0;
 }
 
-IFeature* recordOf(tag_t part, tag_t frec)
+} // namespace
+
+IFeature* MakeFramedFeatureRecord(tag_t part, tag_t frec)
 {
   FEATURE_RECORD* record = FREC_ask_frec(frec);
   tag_t           body   = NULL_TAG;
@@ -69,7 +71,6 @@ IFeature* recordOf(tag_t part, tag_t frec)
   }
   return Schema::GetInterface<IFeature>(feature);
 }
-} // namespace
 } // namespace Vorn::Cam
 
 extern "C" int MF_distribute_feature_geometry(unsigned part, const unsigned* records,
@@ -82,7 +83,7 @@ extern "C" int MF_distribute_feature_geometry(unsigned part, const unsigned* rec
     Part::Context::SetWorkPart(part);
     Cam::CylindricalGeometry* group = Cam::CylindricalGeometryFactory::Create(part);
     for (int i = 0; i < recordCount; ++i)
-      if (Cam::IFeature* feature = Cam::recordOf(part, records[i]))
+      if (Cam::IFeature* feature = Cam::MakeFramedFeatureRecord(part, records[i]))
         group->InsertFeature(feature);
     Cam::GeometryDistributionManager* manager = Cam::GeometryDistributionManager::GetInstance();
     int                               served  = 0;
