@@ -18,7 +18,7 @@ class ReportingEngine : public Cam::FeatureBoundaryEngine
 {
 public:
   std::vector<std::pair<NCFEAT*, int>> rejected; // reason 0: none recorded
-  bool Generate(Cam::FeatureGeometry*, PARAM*) override
+  bool                                 Generate(Cam::FeatureGeometry*, PARAM*) override
   {
     Initialize();
     std::vector<NCFEAT*> features;
@@ -103,7 +103,7 @@ TEST_F(FeatureBoundaryEngine, TheEnvironmentSetsTheLevelOfDiagnostics)
     bool        shown;
   };
   const Row rows[] = {
-      {nullptr, false, false}, {"2", false, true}, {"3", false, true},
+      {nullptr, false, false}, {"2", false, true},    {"3", false, true},
       {"1", false, false},     {"two", false, false}, {nullptr, true, false},
   };
   for (const Row& row : rows)
@@ -116,8 +116,8 @@ TEST_F(FeatureBoundaryEngine, TheEnvironmentSetsTheLevelOfDiagnostics)
     System::ListingWindow::Clear();
     // A milling-boundary group without operations, fed by a group without features.
     std::unique_ptr<Cam::IFeatureBoundaryEngine> engine(Utils::CreateMillBoundaryEngine());
-    EXPECT_FALSE(engine->Generate(Cam::CylindricalGeometryFactory::Create(NULL_TAG),
-                                  make<MILL_bnd>("BND")));
+    EXPECT_FALSE(
+        engine->Generate(Cam::CylindricalGeometryFactory::Create(NULL_TAG), make<MILL_bnd>("BND")));
     EXPECT_EQ(listed("Empty geometry group."), row.shown);
     EXPECT_TRUE(listed("Distributing geometry: BND"));
     if (row.hostFlag)
@@ -131,7 +131,7 @@ TEST_F(FeatureBoundaryEngine, TheEnvironmentSetsTheLevelOfDiagnostics)
 TEST_F(FeatureBoundaryEngine, RejectedFeaturesAreListedWithTheirReasonAndNameAsText)
 {
   ReportingEngine engine;
-  engine.rejected = {{named("POCKET_1"), 23}, {named("50%s off"), 27}, {named("BARE"), 0}};
+  engine.rejected      = {{named("POCKET_1"), 23}, {named("50%s off"), 27}, {named("BARE"), 0}};
   MACH__checking_level = 0; // the missing reason is a contract breach, reported when checking
   engine.Generate(nullptr, nullptr);
   const std::vector<std::string> want = {"Feature(s) not distributed :", "Feature POCKET_1 is open",
@@ -145,7 +145,7 @@ TEST_F(FeatureBoundaryEngine, AFeatureLiesOnTheMembersPlanesAtTheGivenLevels)
   plate(100, 80, 30);
   const tag_t drilled = hole({0, 0, 30, 0, 0, -1}, 10, 15);
   build();
-  Cam::CylindricalGeometry* features = group({drilled});
+  Cam::CylindricalGeometry*   features = group({drilled});
   std::vector<Cam::IFeature*> members;
   features->GetFeatures(members);
   ASSERT_EQ(members.size(), 1u);
