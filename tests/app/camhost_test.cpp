@@ -787,4 +787,40 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
   EXPECT_EQ(runCamhost({"volumes"}).exitCode, 2);
   for (const std::string& file : {path, again, bad})
     std::filesystem::remove(file);
+// camhost distribute on the bundled plate: what the listing window says, the geometry each group
+// took, and the same geometry listed by camhost geometry from the saved part. The engines'
+// diagnostics show only at the level the environment asks for.
+TEST(Camhost, DistributeGivesTheGroupsTheirGeometryThatGeometryListsFromTheSavedPart)
+{
+  const std::string path = ::testing::TempDir() + "camhost_distributed.prt";
+  std::filesystem::remove(path);
+  const ProcessRun run = runCamhost({"distribute", path});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string geometry = "geometry MILL_AREA 3008 faces 3 area 1638.540\n"
+                               "geometry MILL_AREA 3017 faces 10 area 3000.159\n"
+                               "boundary MILL_BND 3003 closed items 4 length 140.000 z 20.000\n"
+                               "boundary MILL_BND 3003 closed items 1 length 31.416 z 15.000\n"
+                               "boundary WEDM_INT upper closed items 4 length 100.000 z 30.000\n"
+                               "boundary WEDM_INT lower closed items 4 length 100.000 z 0.000\n";
+  for (const char* expected :
+       {"Distributing geometry: MILL_AREA\nDistribute geometry successfully.\n",
+        "Feature SLOT(3) is open\n", "Feature SIMPLE_HOLE(5) is filtered out by tool axis.\n",
+        "Set part boundaries.\n", "Set WEDM boundaries.\n", geometry.c_str(),
+        "3 geometry groups took geometry, saved in "})
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  EXPECT_EQ(run.out.find("Failed to generate curve boundary"), std::string::npos);
+
+  const ProcessRun listed = runCamhost({"geometry", path});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, geometry);
+
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "2", 1);
+  const ProcessRun verbose = runCamhost({"distribute", path});
+  ::unsetenv("TELV_CAM_FEATURE_PROCESS");
+  EXPECT_NE(verbose.out.find("Failed to generate curve boundary of feature SLOT(3).\n"),
+            std::string::npos)
+      << verbose.out;
+  EXPECT_EQ(runCamhost({"distribute"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"geometry", path + ".missing"}).exitCode, 1);
+  std::filesystem::remove(path);
 }
