@@ -120,6 +120,22 @@ public:
   // produce (appended).
   virtual void GetParametricFeatureTypes(std::vector<UString>& types) = 0;
   virtual void GetMappingFeatureTypes(std::vector<UString>& types)    = 0;
+  // The feature types identification from the CAD model of the work part can make (modelling
+  // features, the other CAD product's holes); useDisplayNames makes feature names the types. A
+  // site's identification list may restrict the offer: limitedByFile is then set. Until the
+  // recogniser answers it, none.
+  virtual void GetIdentificationFeatureTypes(bool /*useDisplayNames*/,
+                                             std::vector<UString>& /*types*/,
+                                             bool& /*limitedByFile*/)
+  {
+  }
+  // The user-defined feature the modelling record belongs to (null for none); isFirstMember says
+  // whether the record is its first member in modelling order. Until the recogniser answers it,
+  // none.
+  virtual FEATURE_RECORD* GetUdfOfFeature(FEATURE_RECORD* /*record*/, bool& /*isFirstMember*/) const
+  {
+    return nullptr;
+  }
   // Finds one feature again after a geometry change (property 1: its sub-geometry too); true when
   // it was found again.
   virtual bool RefindFeature(NCFEAT* record, int properties)               = 0;
