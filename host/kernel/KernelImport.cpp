@@ -24,11 +24,17 @@
 #include <StepGeom_Pcurve.hxx>
 #include <StepRepr_DefinitionalRepresentation.hxx>
 #include <StepRepr_RepresentationItem.hxx>
+#include <StepShape_Face.hxx>
 #include <StepShape_ShapeRepresentation.hxx>
 #include <TColStd_SequenceOfAsciiString.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
+#include <TopoDS.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 
 #include <algorithm>
@@ -410,7 +416,27 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
   }
 }
 
-TopoDS_Shape readShape(const std::string& path, ImportFileUnit& fileUnit)
+// The names the file gives its faces (ADVANCED_FACE('name', ...)), with the faces they became.
+void collectFaceNames(STEPControl_Reader&                                reader,
+                      std::vector<std::pair<TopoDS_Shape, std::string>>& faceNames)
+{
+  const Handle(Transfer_TransientProcess) process =
+      reader.WS()->TransferReader()->TransientProcess();
+  if (process.IsNull())
+    return;
+  for (Standard_Integer i = 1; i <= process->NbMapped(); ++i)
+  {
+    const Handle(StepShape_Face) face = Handle(StepShape_Face)::DownCast(process->Mapped(i));
+    if (face.IsNull() || face->Name().IsNull() || face->Name()->Length() == 0)
+      continue;
+    const TopoDS_Shape result = TransferBRep::ShapeResult(process, process->MapItem(i));
+    if (!result.IsNull() && result.ShapeType() == TopAbs_FACE)
+      faceNames.emplace_back(result, face->Name()->ToCString());
+  }
+}
+
+TopoDS_Shape readShape(const std::string& path, ImportFileUnit& fileUnit,
+                       std::vector<std::pair<TopoDS_Shape, std::string>>& faceNames)
 {
   fileUnit = ImportFileUnit::Millimetre;
   if (!std::filesystem::is_regular_file(path))
@@ -450,6 +476,7 @@ TopoDS_Shape readShape(const std::string& path, ImportFileUnit& fileUnit)
     }
     reader.TransferRoots();
     shape = reader.OneShape();
+    collectFaceNames(reader, faceNames);
     if (shape.IsNull())
       Fail(QB_ERROR_bad_text,
            "the file holds no shape: " + path + because(log, "none of its entities is a shape"));
@@ -489,8 +516,9 @@ int ImportBodies(const std::string& path, std::vector<tag_t>& bodies, ImportFile
   return Guard("ImportBodies",
                [&]
                {
-                 ImportFileUnit     unit  = ImportFileUnit::Millimetre;
-                 const TopoDS_Shape shape = readShape(path, unit);
+                 ImportFileUnit unit = ImportFileUnit::Millimetre;
+                 std::vector<std::pair<TopoDS_Shape, std::string>> faceNames;
+                 const TopoDS_Shape shape = readShape(path, unit, faceNames);
                  if (fileUnit)
                    *fileUnit = unit;
                  std::vector<TopoDS_Shape> pieces;
@@ -499,7 +527,73 @@ int ImportBodies(const std::string& path, std::vector<tag_t>& bodies, ImportFile
                  if (pieces.empty())
                    pieces.push_back(shape);
                  for (const TopoDS_Shape& piece : pieces)
-                   bodies.push_back(Registry::Get().NewBody(piece));
+                 {
+                   const tag_t body = Registry::Get().NewBody(piece);
+                   bodies.push_back(body);
+                   for (const auto& [face, name] : faceNames)
+                     if (const tag_t tag = Registry::Get().TagOf(body, face); tag != QB_ENTITY_null)
+                       SetFaceName(tag, name);
+                 }
                });
+}
+
+namespace
+{
+constexpr const char* kFaceNameAttdef = "VORN_KERNEL_FACE_NAME";
+
+// The definition of the name attribute (made on first use); 0 while none is needed.
+tag_t faceNameAttdef(bool create)
+{
+  tag_t def = QB_ENTITY_null;
+  QB_ATTDEF_find(kFaceNameAttdef, &def);
+  if (def != QB_ENTITY_null || !create)
+    return def;
+  const int      owners[] = {QB_CLASS_face};
+  const int      fields[] = {QB_FIELD_type_string_c};
+  QB_ATTDEF_sf_t sf{kFaceNameAttdef, QB_ATTDEF_class_01, 1, owners, 1, fields};
+  QB_ATTDEF_create(&sf, &def);
+  return def;
+}
+} // namespace
+
+void SetFaceName(tag_t face, const std::string& name)
+{
+  const tag_t def     = faceNameAttdef(true);
+  int         deleted = 0;
+  QB_ENTITY_delete_attribs(face, def, &deleted);
+  if (name.empty())
+    return;
+  tag_t attrib = QB_ENTITY_null;
+  if (QB_ATTRIB_create_empty(face, def, &attrib) == 0)
+    QB_ATTRIB_set_string(attrib, 0, name.c_str());
+}
+
+std::string AskFaceName(tag_t face)
+{
+  const tag_t def    = faceNameAttdef(false);
+  tag_t       attrib = QB_ENTITY_null;
+  if (def == QB_ENTITY_null || QB_ENTITY_ask_first_attrib(face, def, &attrib) != 0 ||
+      attrib == QB_ENTITY_null)
+    return {};
+  char* text = nullptr;
+  if (QB_ATTRIB_ask_string(attrib, 0, &text) != 0 || text == nullptr)
+    return {};
+  std::string name(text);
+  QB_MEMORY_free(text);
+  return name;
+}
+
+std::vector<tag_t> FacesNamed(tag_t body, const std::string& name)
+{
+  std::vector<tag_t> named;
+  int                n     = 0;
+  QB_FACE_t*         faces = nullptr;
+  if (name.empty() || QB_BODY_ask_faces(body, &n, &faces) != 0)
+    return named;
+  for (int i = 0; i < n; ++i)
+    if (AskFaceName(faces[i]) == name)
+      named.push_back(faces[i]);
+  QB_MEMORY_free(faces);
+  return named;
 }
 } // namespace Vorn::Kernel

@@ -26,4 +26,10 @@ enum class ImportFileUnit
   Inch,
 };
 int ImportBodies(const std::string& path, std::vector<tag_t>& bodies, ImportFileUnit* fileUnit);
+
+// The name a face was given (empty for none); an empty name removes it.
+void        SetFaceName(tag_t face, const std::string& name);
+std::string AskFaceName(tag_t face);
+// The faces of the body that carry the name, in kernel order.
+std::vector<tag_t> FacesNamed(tag_t body, const std::string& name);
 } // namespace Vorn::Kernel
