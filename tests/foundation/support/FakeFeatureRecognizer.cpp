@@ -86,6 +86,14 @@ public:
   {
     m_fake->IdentifyZqFeatures(count, e, t, f, a, b, c, r);
   }
+  void GetIdentificationFeatureTypes(bool names, std::vector<UString>& t, bool& limited) override
+  {
+    m_fake->GetIdentificationFeatureTypes(names, t, limited);
+  }
+  FEATURE_RECORD* GetUdfOfFeature(FEATURE_RECORD* r, bool& first) const override
+  {
+    return m_fake->GetUdfOfFeature(r, first);
+  }
   void RecognizeFeatures(int n, const tag_t* b, const std::vector<UString>& t,
                          const std::vector<tag_t>& f, bool m, bool c, bool u, const UString& s,
                          std::vector<tag_t>& found) override
@@ -399,6 +407,19 @@ void FakeFeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* entities,
   if (identify)
     identify(std::vector<tag_t>(entities, entities + (entities ? count : 0)), featureTypes, colour,
              records);
+}
+
+void FakeFeatureRecognizer::GetIdentificationFeatureTypes(bool, std::vector<UString>& answer, bool&)
+{
+  answer.clear();
+  for (const std::string& type : identificationTypes)
+    answer.emplace_back(type.c_str());
+}
+
+FEATURE_RECORD* FakeFeatureRecognizer::GetUdfOfFeature(FEATURE_RECORD* record,
+                                                       bool&           isFirstMember) const
+{
+  return udfOf ? udfOf(record, isFirstMember) : nullptr;
 }
 
 bool FakeFeatureRecognizer::RefindFeature(Vorn::NCFEAT* record, int)

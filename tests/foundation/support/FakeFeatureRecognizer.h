@@ -88,6 +88,10 @@ public:
   std::vector<std::string> parametricTypes, mappingTypes;
   // The machining type of a modelling record (GetFeatureType); unset: none.
   std::function<UString(FEATURE_RECORD* record, bool legacy)> featureTypeOf;
+  // What GetIdentificationFeatureTypes answers.
+  std::vector<std::string> identificationTypes;
+  // The user-defined feature of a modelling record (GetUdfOfFeature); unset: none.
+  std::function<FEATURE_RECORD*(FEATURE_RECORD* record, bool& isFirstMember)> udfOf;
   // What changed state: "ignoreExisting 1", "favorite x y z", "reset", "export TYPE".
   std::vector<std::string> calls;
 
@@ -125,10 +129,13 @@ public:
                            const std::vector<UString>& featureTypes,
                            const std::vector<tag_t>& faceSubset, bool map, bool colour,
                            std::vector<tag_t>& found) override;
-  void GetParametricFeatureTypes(std::vector<UString>& types) override;
-  void GetMappingFeatureTypes(std::vector<UString>& types) override;
-  void SetIgnoreWarnings(bool ignore) override;
-  void SetIgnoreAccessibility(bool ignore) override;
+  void GetIdentificationFeatureTypes(bool useDisplayNames, std::vector<UString>& types,
+                                     bool& limitedByFile) override;
+  FEATURE_RECORD* GetUdfOfFeature(FEATURE_RECORD* record, bool& isFirstMember) const override;
+  void            GetParametricFeatureTypes(std::vector<UString>& types) override;
+  void            GetMappingFeatureTypes(std::vector<UString>& types) override;
+  void            SetIgnoreWarnings(bool ignore) override;
+  void            SetIgnoreAccessibility(bool ignore) override;
   void SetDirectionVector(const std::vector<Math::Vector3>& directions, double tolerance) override;
   bool RefindFeature(Vorn::NCFEAT* record, int properties) override;
   void SetIgnoreExistingFeatures(bool ignore) override;
