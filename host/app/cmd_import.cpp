@@ -1,7 +1,12 @@
 // camhost import FILE.step|FILE.brep PART.prt: reads the file's bodies into the part and saves it.
 // The part file is opened when it exists, else made (millimetre); the bodies become bodies of the
-// part and are saved with it.
+// part and are saved with it. A STEP file with another CAD product's data file beside it
+// (FILE.ferrowin.xml for FILE.step) makes the part an interoperability part of that product: the
+// part records the product and the data file's path, and the STEP file's face names, which the
+// data file refers to, stay on the faces.
 #include "Commands.h"
+
+#include "interop/InteropPart.h"
 
 #include "kernel/KernelBodies.h"
 #include "kernel/KernelImport.h"
@@ -46,9 +51,22 @@ int RunImport(Session& session, const std::vector<std::string>& args)
         faces += n;
       QB_MEMORY_free(f);
     }
+    const std::filesystem::path source(args[0]);
+    const std::filesystem::path data =
+        source.parent_path() / (source.stem().string() + ".ferrowin.xml");
+    const bool hasData = std::filesystem::is_regular_file(data);
+    if (hasData)
+    {
+      Interop::Part::SetAttribute(part, Interop::Part::kProduct, UString("Ferrowin"));
+      Interop::Part::SetAttribute(part, Interop::Part::kSourceFile,
+                                  UString(std::filesystem::absolute(data).string().c_str()));
+    }
     PartFile::Save(part, args[1]);
     std::fprintf(session.out, "imported %zu bodies with %d faces from %s into %s\n", bodies.size(),
                  faces, args[0].c_str(), args[1].c_str());
+    if (hasData)
+      std::fprintf(session.out, "the part's hole features are described by %s\n",
+                   data.string().c_str());
   }
   catch (const Error::Exception& e)
   {

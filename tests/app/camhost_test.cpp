@@ -823,4 +823,26 @@ TEST(Camhost, DistributeGivesTheGroupsTheirGeometryThatGeometryListsFromTheSaved
   EXPECT_EQ(runCamhost({"distribute"}).exitCode, 2);
   EXPECT_EQ(runCamhost({"geometry", path + ".missing"}).exitCode, 1);
   std::filesystem::remove(path);
+// camhost import of a STEP file with another CAD product's data file beside it: the part becomes
+// that product's interoperability part; a STEP file without one stays a plain import.
+TEST(Camhost, ImportTakesTheOtherProductsDataFileBesideTheStepFile)
+{
+  const std::string step = std::string(MF_TEST_DATA_DIR) + "/ncfeat/hole_plate.step";
+  const std::string part = "hole_plate_import.prt";
+  const char* kept = std::getenv("ASAN_OPTIONS"); // the STEP reader keeps tables it never frees
+  const std::string before = kept ? kept : "";
+  setenv("ASAN_OPTIONS", (before + (before.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  std::filesystem::remove(part);
+  const ProcessRun run = runCamhost({"import", step, part});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("imported 1 bodies with 19 faces"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("the part's hole features are described by " +
+                         std::string(MF_TEST_DATA_DIR) + "/ncfeat/hole_plate.ferrowin.xml"),
+            std::string::npos)
+      << run.out;
+  if (kept)
+    setenv("ASAN_OPTIONS", before.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  std::filesystem::remove(part);
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -59,6 +60,21 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   if (at == std::string::npos)
     throw std::logic_error("fixture text not found: " + from);
   return text.replace(at, from.size(), to);
+}
+
+// What the host program prints for a command line (standard output and error).
+std::string camhost(const std::string& arguments)
+{
+  const std::string command = std::string(MF_BINARY_DIR) + "/bin/camhost " + arguments + " 2>&1";
+  std::string       out;
+  if (FILE* pipe = popen(command.c_str(), "r"))
+  {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
 }
 
 std::vector<std::string> faceNames(const NCFEAT& record)
@@ -309,6 +325,12 @@ TEST_F(OtherCadHoleRecords, EveryHoleKindGetsItsFacesAndSizes)
     OM::ResetSessionForTesting();
     m_part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
     m_body = importPlate(m_part);
+
+    // The host's listing of the saved part shows them with their source.
+    const std::string listing = camhost("features " + path);
+    EXPECT_NE(listing.find("6 machining features in " + path), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Ferrowin"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("COUNTER_DRILL_HOLE"), std::string::npos) << listing;
   }
 }
 
