@@ -1,6 +1,7 @@
 #include "modl/InstanceSet.h"
 
 #include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
 #include "modl/History.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
@@ -120,6 +121,51 @@ int ISET_instance_parms::Build(MODL_build_context_t& context)
   return INSTANCE_FEATURE_parms::Build(context);
 }
 
+namespace
+{
+// The members a pattern copies: the master itself, or the members of a user-defined feature set
+// in history order.
+std::vector<tag_t> copiedMembers(tag_t master)
+{
+  if (!UDFS_is_a_udfs(master))
+    return {master};
+  std::vector<tag_t> members = FSET_ask_group_members(master);
+  std::stable_sort(members.begin(), members.end(),
+                   [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
+  return members;
+}
+
+// Copies from..count-1 of the master's members, copy by copy; the copies of a user-defined feature
+// set are grouped in one set, the pattern's group, which copies made later join.
+std::vector<tag_t> makeInstances(tag_t part, tag_t iset, tag_t master, int from, int count)
+{
+  std::vector<tag_t> made;
+  for (int i = from; i < count; ++i)
+    for (const tag_t member : copiedMembers(master))
+    {
+      const tag_t instance =
+          MODL_create_feature(part, ISET_instance_parms::ThisClassId, {double(i)}, member);
+      FEATURE_PARMS* p = FREC_ask_parms_of_frec(instance);
+      SetReferencedObject(p, INSTANCE_FEATURE_parms::m_masterAttId, member);
+      SetReferencedObject(p, ISET_instance_parms::m_isetAttId, iset);
+      made.push_back(instance);
+    }
+  if (UDFS_is_a_udfs(master) && !made.empty())
+  {
+    tag_t group = NULL_TAG;
+    for (const tag_t instance : ISET_ask_instance_frecs_of_iset(iset))
+      if (std::find(made.begin(), made.end(), instance) == made.end() &&
+          (group = FSET_frec_ask_group_of_member(instance)) != NULL_TAG)
+        break;
+    if (group != NULL_TAG)
+      FSET_append_members(group, made);
+    else
+      FSET_create_fset(part, made);
+  }
+  return made;
+}
+} // namespace
+
 tag_t ISET_create_iset(tag_t part, int isetClassId, const std::vector<double>& values, tag_t master,
                        std::vector<tag_t>* instances)
 {
@@ -128,24 +174,21 @@ tag_t ISET_create_iset(tag_t part, int isetClassId, const std::vector<double>& v
   if (values.empty() || values[0] < 2.0)
     ERROR_RAISE(Modl::kErrorBadParameter, "an instance set needs a count of at least 2");
   FREC_ask_frec_checked(master);
-  if (!Modl::IsPlaceable(FREC_ask_parms_of_frec(FEAT_ask_initial_master(master))))
-    ERROR_RAISE(Modl::kErrorBadParameter, "%s cannot be instanced",
+  const std::vector<tag_t> members = copiedMembers(master);
+  if (members.empty())
+    ERROR_RAISE(Modl::kErrorBadParameter, "%s has nothing to instance",
                 FREC_ask_displayed_legacy_name(master).str().c_str());
+  for (const tag_t member : members)
+    if (!Modl::IsPlaceable(FREC_ask_parms_of_frec(FEAT_ask_initial_master(member))))
+      ERROR_RAISE(Modl::kErrorBadParameter, "%s cannot be instanced",
+                  FREC_ask_displayed_legacy_name(member).str().c_str());
   if (PART_ask_part_of_object(master) != part)
     ERROR_RAISE(Modl::kErrorWrongPart, "the master belongs to another part");
   const tag_t iset = MODL_create_feature(part, isetClassId, values);
   SetReferencedObject(FREC_ask_parms_of_frec(iset), ISET_parms::m_masterAttId, master);
-  const int count = static_cast<int>(values[0]);
-  for (int i = 1; i < count; ++i)
-  {
-    const tag_t instance =
-        MODL_create_feature(part, ISET_instance_parms::ThisClassId, {double(i)}, master);
-    FEATURE_PARMS* p = FREC_ask_parms_of_frec(instance);
-    SetReferencedObject(p, INSTANCE_FEATURE_parms::m_masterAttId, master);
-    SetReferencedObject(p, ISET_instance_parms::m_isetAttId, iset);
-    if (instances)
-      instances->push_back(instance);
-  }
+  const std::vector<tag_t> made = makeInstances(part, iset, master, 1, static_cast<int>(values[0]));
+  if (instances)
+    instances->insert(instances->end(), made.begin(), made.end());
   return iset;
 }
 
@@ -162,17 +205,7 @@ std::vector<tag_t> ISET_edit_count(tag_t iset, int count)
   for (tag_t in : ISET_ask_instance_frecs_of_iset(iset))
     known = std::max(known, static_cast<int>(FREC_ask_parms_of_frec(in)->Value(0)) + 1);
   set->SetValue(0, count);
-  std::vector<tag_t> made;
-  for (int i = known; i < count; ++i)
-  {
-    const tag_t instance =
-        MODL_create_feature(part, ISET_instance_parms::ThisClassId, {double(i)}, set->m_master);
-    FEATURE_PARMS* p = FREC_ask_parms_of_frec(instance);
-    SetReferencedObject(p, INSTANCE_FEATURE_parms::m_masterAttId, set->m_master);
-    SetReferencedObject(p, ISET_instance_parms::m_isetAttId, iset);
-    made.push_back(instance);
-  }
-  return made;
+  return makeInstances(part, iset, set->m_master, known, count);
 }
 
 bool ISET_is_an_iset_frec(tag_t frec)
@@ -227,8 +260,9 @@ std::vector<tag_t> ISET_ask_isets_of_master(tag_t master)
 tag_t ISET_ask_initial_master_of_ins(tag_t instance)
 {
   tag_t t = instance;
+  // The record an instance copies: the set's master, or the member of a set's master group.
   for (int guard = 0; guard < 1000 && ISET_is_an_instance_frec(t); ++guard)
-    t = ISET_ask_master_of_iset(ISET_ask_iset_of_instance(t));
+    t = FEAT_ask_master_of_instance(t);
   return t;
 }
 

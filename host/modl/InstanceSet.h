@@ -7,6 +7,10 @@
 // its own after the set in history order, working on the master's body; its faces carry its own
 // labels. The instances are made with the set; ISET_edit_count makes the ones a larger count
 // needs, and the instances beyond a smaller count build nothing (they come back when it grows).
+//
+// A user-defined feature set as master: each copy is one instance of every member of the set, in
+// the set's history order, copy after copy; all copies are members of one feature set, the
+// pattern's group. An instance's initial master is then the member it copies.
 
 #include "modl/InstanceParms.h"
 

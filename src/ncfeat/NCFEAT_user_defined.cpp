@@ -1,6 +1,7 @@
 #include "ncfeat/NCFEAT_user_defined.h"
 
 #include "engine/DBC.h"
+#include "foundation/Cam_IFeatureRecognizer.h"
 #include "kernel/QBPlus.h"
 #include "modl/BooleanParms.h"
 #include "modl/CopyBody.h"
@@ -164,10 +165,16 @@ tag_t NCFEAT_user_defined::ask_master_feature_tag() const
   tag_t reached = NCFEAT::ask_master_feature_tag();
   if (reached == NULL_TAG)
     return NCFEAT_ftr::ask_master_feature_tag();
-  for (int guard = 0; guard < 64 && DM_is_a_instance_frec(reached); ++guard)
+  // Mirrored and patterned copies alike lead to the record they copy.
+  for (int guard = 0;
+       guard < 64 && (DM_is_a_instance_frec(reached) || ISET_is_an_instance_frec(reached)); ++guard)
   {
     tag_t master = NULL_TAG;
-    if (DM_ask_master_of_instance(reached, &master) != 0 || master == NULL_TAG)
+    if (ISET_is_an_instance_frec(reached))
+      master = ISET_ask_initial_master_of_ins(reached);
+    else if (DM_ask_master_of_instance(reached, &master) != 0)
+      master = NULL_TAG;
+    if (master == NULL_TAG)
       return NCFEAT_ftr::ask_master_feature_tag();
     reached = master;
   }
@@ -190,7 +197,15 @@ bool NCFEAT_user_defined::IsModelingFeature(FEATURE_RECORD* record)
 FEATURE_RECORD* NCFEAT_user_defined::GetNamingFrec() const
 {
   const tag_t feature = ask_feature_tag();
-  return isLoaded(feature) ? FREC_ask_frec(feature) : nullptr;
+  if (!isLoaded(feature))
+    return nullptr;
+  FEATURE_RECORD* record = FREC_ask_frec(feature);
+  if (const Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer())
+  {
+    bool first = false;
+    return recognizer->GetUdfOfFeature(record, first);
+  }
+  return record;
 }
 
 std::vector<tag_t> NCFEAT_user_defined::groupMemberFaces(tag_t body, tag_t frec, tag_t group) const

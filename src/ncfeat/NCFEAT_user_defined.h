@@ -21,8 +21,8 @@ public:
 
   // A new record of this kind in the work part on the same feature record, body and mirror path.
   CSO* create_dup(const char* name) override;
-  // The master group: the master of the feature followed to the first record that is no instance,
-  // taken to its group when it is a member of one.
+  // The master group: the master of the feature followed through mirrored and patterned copies to
+  // the first record that is no copy, taken to its group when it is a member of one.
   tag_t ask_master_feature_tag() const override;
   // "UDF", translated.
   UString GetSourceType() const override;
@@ -35,7 +35,8 @@ public:
   // The faces of the members of group, starting at frec.
   void GetFacesOfMirroredSet(tag_t body, tag_t frec, tag_t group, int* count,
                              tag_t** faces) override;
-  // The feature record itself (null unless it is set and loaded).
+  // The user-defined feature the feature record belongs to, as the recogniser answers it; the
+  // record itself without a recogniser (null unless it is set and loaded).
   FEATURE_RECORD* GetNamingFrec() const override;
 
 protected:

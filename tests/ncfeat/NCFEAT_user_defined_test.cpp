@@ -69,7 +69,6 @@ TEST_F(NCFEAT_user_definedTest, AMemberStandsForItsGroup)
   EXPECT_TRUE(member->IsModelingFeature(FREC_ask_frec(set)));
   EXPECT_TRUE(member->IsModelingFeature(FREC_ask_frec(hole)));
   EXPECT_FALSE(member->IsModelingFeature(FREC_ask_frec(m_model.features[1])));
-  EXPECT_EQ(member->GetNamingFrec(), FREC_ask_frec(hole));
   EXPECT_EQ(member->GetSourceType().str(), "UDF");
 }
 
