@@ -1,9 +1,14 @@
 #include "modl/SketchParms.h"
 
 #include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
 #include "modl/ToolBodies.h"
 #include "om/ClassRegistrant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -132,4 +137,25 @@ int SKETCH_PARMS::Build(MODL_build_context_t& context)
   if (code != 0)
     context.message = "the sketch's segments do not join: " + Vorn::Modl::KernelMessage(code);
   return code;
+}
+
+std::vector<tag_t> FREC_collect_all_dcurve(tag_t frec)
+{
+  std::vector<tag_t> curves;
+  if (frec == NULL_TAG || !dynamic_cast<SKETCH_PARMS*>(FREC_ask_parms_of_frec(frec)))
+    return curves;
+  const tag_t body = FREC_ask_body_of_frec(frec);
+  if (body == NULL_TAG)
+    return curves;
+  std::vector<std::pair<int, tag_t>> labelled;
+  std::vector<tag_t>                 edges;
+  VK_body_ask_edges_sm(body, edges);
+  for (const tag_t edge : edges)
+    if (EREF_edge_label_s_t label; EREF_ask_edge_label_of_edge(edge, &label) && label.frec == frec)
+      labelled.emplace_back(label.label, edge);
+  std::stable_sort(labelled.begin(), labelled.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [number, edge] : labelled)
+    curves.push_back(edge);
+  return curves;
 }

@@ -10,6 +10,8 @@
 
 #include "modl/FeatureParms.h"
 
+#include <vector>
+
 class SKETCH_PARMS : public FEATURE_PARMS
 {
 public:
@@ -41,3 +43,7 @@ public:
   void AskNormal(double normal[3]) const;
   int  Build(MODL_build_context_t& context) override;
 };
+
+// The curves of a sketch record: the edges of its wire body in segment order (as they are now; a
+// segment whose edge is gone is left out). None for a record of another kind.
+std::vector<tag_t> FREC_collect_all_dcurve(tag_t frec);

@@ -6,6 +6,7 @@
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/InstanceSet.h"
+#include "modl/SketchParms.h"
 #include "modl/SymbolicThread.h"
 #include "om/ObjectStore.h"
 #include "sys/Memory.h"
@@ -295,4 +296,9 @@ void NCFEAT_map_frec_entities(tag_t source, tag_t target, NCFEAT_object_map_t& m
   if (temporary)
     if (const auto it = map.find(source); it != map.end() && it->second == target)
       map.erase(it);
+  // Curves (of sketches) pair by their place in the records' curve lists.
+  const std::vector<tag_t> sourceCurves = FREC_collect_all_dcurve(source);
+  const std::vector<tag_t> targetCurves = FREC_collect_all_dcurve(target);
+  for (std::size_t i = 0; i < std::min(sourceCurves.size(), targetCurves.size()); ++i)
+    put(map, sourceCurves[i], targetCurves[i]);
 }

@@ -11,7 +11,9 @@
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "modl/InstanceSet.h"
+#include "modl/SketchParms.h"
 #include "ncfeat/NCFEAT_user_defined.h"
+#include "ncfeat/ncfeat_entity_matching.h"
 #include "part/Part.h"
 #include "support/HistoryFixtures2.h"
 
@@ -128,5 +130,44 @@ TEST_F(ModellingRecordGroups, NamingRecordIsTheUserDefinedFeature)
   if (CAM_module_root* root = PART_ask_cam_module_root())
     root->ResetFeatureRecognizer();
   EXPECT_EQ(member->GetNamingFrec(), FREC_ask_frec(m_hole));
+}
+
+// A sketch and its copy elsewhere: each curve of the sketch corresponds to the copy's curve at the
+// same place in the curve list, which lies where the copy moved it.
+TEST_F(ModellingRecordGroups, SketchAndItsCopyPairTheirCurvesByPosition)
+{
+  const auto sketchAt = [&](double x)
+  {
+    // A square of four lines: frame, then one line {0, x1, y1, x2, y2, 0} each.
+    std::vector<double> square        = {x, 250, 30, 1, 0, 0, 0, 0, 1};
+    const double        corners[5][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    for (int i = 0; i < 4; ++i)
+      square.insert(square.end(),
+                    {0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0});
+    return MODL_create_feature(m_model, SKETCH_PARMS::ThisClassId, square);
+  };
+  const tag_t sketch = sketchAt(250), copy = sketchAt(300);
+  Fx::UpdateOrThrow(m_model);
+  const std::vector<tag_t> from = FREC_collect_all_dcurve(sketch);
+  const std::vector<tag_t> to   = FREC_collect_all_dcurve(copy);
+  ASSERT_EQ(from.size(), 4u);
+  ASSERT_EQ(to.size(), 4u);
+  EXPECT_TRUE(FREC_collect_all_dcurve(m_hole).empty()) << "a hole has no curves";
+
+  NCFEAT_object_map_t map;
+  NCFEAT_map_frec_entities(sketch, copy, map);
+  for (std::size_t i = 0; i < from.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(map.count(from[i]), 1u);
+    EXPECT_EQ(map[from[i]], to[i]);
+    // The furthest point of each along x (ties by y, then z).
+    const double along[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double       a[3], b[3];
+    ASSERT_EQ(VK_ask_extreme_point(from[i], along, a), 0);
+    ASSERT_EQ(VK_ask_extreme_point(to[i], along, b), 0);
+    EXPECT_NEAR((b[0] - a[0]) * 1000.0, 50.0, 1e-6) << "the copy lies 50 mm along x";
+    EXPECT_NEAR((b[1] - a[1]) * 1000.0, 0.0, 1e-6);
+  }
 }
 } // namespace Vorn::NcfeatTest
