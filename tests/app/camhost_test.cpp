@@ -787,6 +787,8 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
   EXPECT_EQ(runCamhost({"volumes"}).exitCode, 2);
   for (const std::string& file : {path, again, bad})
     std::filesystem::remove(file);
+}
+
 // camhost distribute on the bundled plate: what the listing window says, the geometry each group
 // took, and the same geometry listed by camhost geometry from the saved part. The engines'
 // diagnostics show only at the level the environment asks for.
@@ -823,6 +825,8 @@ TEST(Camhost, DistributeGivesTheGroupsTheirGeometryThatGeometryListsFromTheSaved
   EXPECT_EQ(runCamhost({"distribute"}).exitCode, 2);
   EXPECT_EQ(runCamhost({"geometry", path + ".missing"}).exitCode, 1);
   std::filesystem::remove(path);
+}
+
 // camhost import of a STEP file with another CAD product's data file beside it: the part becomes
 // that product's interoperability part; a STEP file without one stays a plain import.
 TEST(Camhost, ImportTakesTheOtherProductsDataFileBesideTheStepFile)
