@@ -821,15 +821,17 @@ bool QivFbmFeatureGroup::gtInprocessFeatureBasedOperationCount(const QivFbmFeatu
 
 namespace
 {
+// Step 0 is the hole as a whole: its members go without a number ("DEPTH", "ANGLE_TOP_CHAMFER").
 std::string numbered(const char* name, std::size_t step)
 {
-  return std::string(name) + "_" + std::to_string(step);
+  return step == 0 ? std::string(name) : std::string(name) + "_" + std::to_string(step);
 }
 std::string chamfer(const char* quantity, QivFbmStepHoleFeature::TopBottom where, std::size_t step)
 {
-  return std::string(quantity) +
-         (where == QivFbmStepHoleFeature::Top ? "_TOP_CHAMFER_" : "_BOTTOM_CHAMFER_") +
-         std::to_string(step);
+  return numbered((std::string(quantity) +
+                   (where == QivFbmStepHoleFeature::Top ? "_TOP_CHAMFER" : "_BOTTOM_CHAMFER"))
+                      .c_str(),
+                  step);
 }
 } // namespace
 

@@ -231,7 +231,8 @@ struct QivFbmMacStepDrillTool
 // their attributes: step n's diameter "DIAMETER_n", its wall "FACES_CYLINDER_n", the depth to the
 // end of step n "DEPTH_n", the chamfers at the top or bottom of step n "ANGLE_TOP_CHAMFER_n" ..
 // "FACES_BOTTOM_CHAMFER_n", the floor between steps n and n + 1 "ANGLE_BOTTOM_n" and
-// "FACES_BOTTOM_n", a thread "THREAD_n".
+// "FACES_BOTTOM_n", a thread "THREAD_n". Step 0 is the hole as a whole and has no number: its
+// total depth "DEPTH", the chamfers at its opening "ANGLE_TOP_CHAMFER", its thread "THREAD".
 struct QivFbmStepHoleFeature
 {
   enum TopBottom

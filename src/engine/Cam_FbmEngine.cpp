@@ -5,6 +5,7 @@
 #include "engine/Cam_FbmRecObjectExchanger.h"
 #include "engine/DBC.h"
 #include "fbm/FbmRecObjectExchanger.h"
+#include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
 #include "sys/Environment.h"
@@ -43,6 +44,7 @@ std::unique_ptr<FbmEngine> FbmEngine::create()
 {
   std::unique_ptr<FbmEngine> engine(new FbmEngine());
   engine->_init();
+  engine->importStepFeatures();
   engine->getSettings().set(1, 1);
   engine->getSettings().set(4, true);
   return engine;
@@ -184,6 +186,17 @@ void FbmEngine::loadKnowledge(bool force)
   {
     ERROR_RAISE(kErrorNoKnowledge, "Can't open knowledge file; reason: %s", reason.c_str());
   }
+  importStepFeatures();
+}
+
+void FbmEngine::importStepFeatures()
+{
+  // The stepped holes and pockets are defined in code, below the feature base, in the knowledge
+  // layer that every load replaces; a library that defines them itself keeps its own.
+  auto* feature = const_cast<QivFbmClass*>(dynamic_cast<const QivFbmClass*>(
+      QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName)));
+  if (FbmBaseClassExchanger* classes = getBaseClassExchanger(); classes && feature)
+    classes->importStepFeatures(feature);
 }
 
 void FbmEngine::saveKnowledge()

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QivClass;
+class QivFbmClass;
 class QivFbmFeature;
 class QivFbmSetup;
 
@@ -138,10 +139,31 @@ private:
   mutable ZqFtrCtors _ftrCtors = RecognisedRecord;
 };
 
-class FbmBaseClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmExchanger
+// Defines engine base classes in code. The stepped holes and pockets: "STEP" (abstract) below the
+// given feature class, then for n = 1 to 6 "STEPnHOLE" and "STEPnPOCKET", each below the class of
+// its kind with one step fewer ("STEP" for n = 1), the hole variants with back steps
+// ("STEP5HOLE2": n steps of which up to ceil(n / 2) - 1 open out again) below the same parent as
+// "STEPnHOLE", and for each of these a "<name>_THREAD" class below it that adds the thread. Each
+// step class adds its own step's members: diameter and wall, the depth to the end of the step
+// before (holes) or of its own (pockets), the top and bottom chamfers, and the floor to the step
+// before (or, for the first step, the chamfers at the hole's opening). A class the model has
+// already is kept as it is.
+class FbmBaseClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmClassExchanger
 {
 public:
   explicit FbmBaseClassExchanger(FbmEngine* engine);
+
+  void importStepFeatures(QivFbmClass* super);
+
+protected:
+  void _importStepFeature(const UString& stepTypeName, std::size_t stepNr, bool pocket,
+                          QivFbmClass* super);
+  void _importStepMembers(QivFbmClass* stepType, bool pocket, std::size_t stepNr);
+  void _importStepPocketMembers(QivFbmClass* stepType, std::size_t stepNr);
+  void _importStepThreadMembers(QivFbmClass* stepType, std::size_t stepNr);
+
+private:
+  QivFbmClass* featureClass(const std::string& name) const;
 };
 
 class FbmBaseObjectExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmExchanger

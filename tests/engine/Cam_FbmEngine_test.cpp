@@ -543,3 +543,50 @@ TEST(CamFbmObjectRepository, RulesAndOperationSetsOfFeatureTypesAndGroups)
   EXPECT_FALSE(repository->appendOperationSetsLibrary(featureGroup, drilling));
   EXPECT_EQ(drilling->rules.size(), 2u);
 }
+
+TEST(CamFbmEngine, SteppedHoleAndPocketClassesStandBelowTheFeatureBaseAlsoAfterAKnowledgeLoad)
+{
+  ScopedCamSession session(kBundled + "/machining_knowledge.xml");
+  const auto       engine = Cam::FbmEngine::create();
+  for (const bool loaded : {false, true})
+  {
+    if (loaded)
+      engine->loadKnowledge(false);
+    const Cam::FbmObjectModel* model = engine->getObjectModel();
+    std::set<std::string>      steps;
+    for (const QivClass* cls : model->getClasses())
+      if (cls->getPackageName() == "feature" && cls->getSimpleName().rfind("STEP", 0) == 0)
+        steps.insert(cls->getSimpleName());
+    EXPECT_EQ(steps.size(), 37u) << loaded;
+    const QivClass* step = model->getClass("feature", "STEP");
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->isAbstract());
+    EXPECT_EQ(step->getSuper()->getName(), "Fbm.Feature");
+    struct Case
+    {
+      const char* name;
+      const char* parent;
+      const char* has;
+      const char* lacks;
+    };
+    const Case cases[] = {
+        {"STEP1HOLE", "STEP", "DEPTH", "DEPTH_1"},
+        {"STEP2HOLE", "STEP1HOLE", "DEPTH_1", "DEPTH_2"},
+        {"STEP2POCKET", "STEP1POCKET", "DEPTH_2", "ANGLE_BOTTOM_2"},
+        {"STEP1POCKET", "STEP", "ANGLE_TOP_CHAMFER", "DEPTH"},
+        {"STEP5HOLE2", "STEP4HOLE", "FACES_CYLINDER_5", "DEPTH_5"},
+        {"STEP6HOLE2_THREAD", "STEP6HOLE2", "THREAD", "THREAD_6"},
+    };
+    for (const Case& c : cases)
+    {
+      const QivClass* cls = model->getClass("feature", c.name);
+      ASSERT_NE(cls, nullptr) << c.name;
+      EXPECT_EQ(cls->getSuper()->getSimpleName(), c.parent) << c.name;
+      EXPECT_NE(cls->getMember(c.has), nullptr) << c.name << " " << c.has;
+      EXPECT_EQ(cls->getMember(c.lacks), nullptr) << c.name << " " << c.lacks;
+      EXPECT_NE(model->getFeatureType(UString(c.name)), nullptr) << c.name;
+    }
+    EXPECT_EQ(model->getClass("feature", "STEP7HOLE"), nullptr);
+    EXPECT_EQ(model->getClass("feature", "STEP4HOLE2"), nullptr);
+  }
+}
