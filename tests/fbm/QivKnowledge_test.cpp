@@ -290,7 +290,8 @@ TEST(QivKnowledgeTest, StepFeatureTestBaseCarriesTheStepMembersUnderTheBundledLi
         Step::M_DepthChamfer(Step::Top, 1), Step::M_RadiusChamfer(Step::Bottom, 0),
         Step::M_AngleBottom(1)})
     EXPECT_NE(hole->getMember(name), nullptr) << name;
-  EXPECT_EQ(Step::M_FacesChamfer(Step::Top, 0), "FACES_TOP_CHAMFER_0");
+  EXPECT_EQ(Step::M_FacesChamfer(Step::Top, 0), "FACES_TOP_CHAMFER");
+  EXPECT_EQ(Step::M_Depth(0), "DEPTH");
   EXPECT_EQ(model.getFeatureType("STEP3HOLE1")->getSuper(), hole);
   const QivFbmFeatureType* thread = model.getFeatureType("STEP2POCKET_THREAD");
   ASSERT_NE(thread, nullptr);
