@@ -36,6 +36,10 @@ const std::vector<Command>& Commands()
       {"rules", "[FILE] [--feature TYPE NAME=VALUE...]...",
        "list a rule library's rules, or the operation sets its rules make for the features given",
        &RunRules},
+      {"recognise", "OUT.prt [IN.prt|IN.step|IN.brep] [--type TYPE]...",
+       "find the machining features of every solid body (of the example plate unless IN), "
+       "colour, name and save them, and list the new ones",
+       &RunRecognise},
       {"post", "[POST.xml]",
        "list the events and cycles of the postprocessor definition with their parameters",
        &RunPost},

@@ -57,4 +57,5 @@ int RunPost(Session& session, const std::vector<std::string>& args);
 int RunVolumes(Session& session, const std::vector<std::string>& args);
 int RunDistribute(Session& session, const std::vector<std::string>& args);
 int RunGeometry(Session& session, const std::vector<std::string>& args);
+int RunRecognise(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -83,6 +83,11 @@ public:
   bool IsFeatureUpdateDeferred() const { return m_deferFeatureUpdate; }
   void SetFeatureUpdateDeferred(bool defer) { m_deferFeatureUpdate = defer; }
 
+  // Customer default of feature recognition: blind bores shallower than this many diameters are
+  // round pockets (0: every blind bore is a hole).
+  double AskRecognitionLengthToDiameterRatio() const { return m_recognitionRatio; }
+  void   SetRecognitionLengthToDiameterRatio(double ratio) { m_recognitionRatio = ratio; }
+
   Vorn::Cam::MachiningKnowledge*       AskMachiningKnowledge() { return &m_knowledge; }
   const Vorn::Cam::MachiningKnowledge* AskMachiningKnowledge() const { return &m_knowledge; }
 
@@ -97,6 +102,7 @@ private:
   std::vector<tag_t>            m_outdated;
   bool                          m_deferFeatureUpdate = false;
   Vorn::Cam::MachiningKnowledge m_knowledge;
+  double                        m_recognitionRatio = 0.0;
 };
 
 // The current session; null outside manufacturing.

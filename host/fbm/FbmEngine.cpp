@@ -10,6 +10,8 @@
 #include "fbm/QivException.h"
 #include "fbm/QivKnowledge.h"
 #include "fbm/QivProperties.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "rules/IRecAPI.h"
 #include "sys/Assert.h"
 #include "sys/Debug.h"
@@ -36,6 +38,34 @@ FbmGeomExchanger::Factory& geomFactory()
 {
   static FbmGeomExchanger::Factory factory;
   return factory;
+}
+
+// The host's own exchanger while no other is installed: the solid body of the entity, its faces
+// and edges; engine entity numbers are host tags.
+class BodyGeomExchanger : public FbmGeomExchanger
+{
+public:
+  explicit BodyGeomExchanger(tag_t body) : m_body(body) {}
+  tag_t getBody() const override { return m_body; }
+  bool  holds(tag_t entity) const override
+  {
+    return entity == m_body || VK_face_ask_body_sm(entity) == m_body ||
+           VK_edge_ask_body_sm(entity) == m_body;
+  }
+
+private:
+  tag_t m_body;
+};
+
+std::unique_ptr<FbmGeomExchanger> hostGeomExchanger(tag_t entity)
+{
+  tag_t body = VK_face_ask_body_sm(entity);
+  if (body == NULL_TAG)
+    body = VK_edge_ask_body_sm(entity);
+  if (int cls = 0;
+      body == NULL_TAG && QB_ENTITY_ask_class(entity, &cls) == 0 && cls == QB_CLASS_body)
+    body = entity;
+  return body != NULL_TAG ? std::make_unique<BodyGeomExchanger>(body) : nullptr;
 }
 } // namespace
 
@@ -292,7 +322,7 @@ void FbmEngine::setGeomExchanger(const tag_t& entity)
   if (_geomExchanger && _geomExchanger->holds(entity))
     return;
   const FbmGeomExchanger::Factory& factory = FbmGeomExchanger::GetFactory();
-  _geomExchanger                           = factory ? factory(this, entity) : nullptr;
+  _geomExchanger = factory ? factory(this, entity) : hostGeomExchanger(entity);
 }
 
 void FbmEngine::progressStart(std::uint64_t steps, bool percentage)

@@ -259,7 +259,8 @@ public:
 
   // Makes the exchanger of the body that holds the entity; null when the entity is on no body.
   using Factory = std::function<std::unique_ptr<FbmGeomExchanger>(FbmEngine* engine, tag_t entity)>;
-  // Installs the factory (an empty one removes it); answers the one it replaces.
+  // Installs the factory (an empty one removes it); answers the one it replaces. Without one the
+  // host's own exchanger of the entity's solid body is made.
   static Factory        SetFactory(Factory factory);
   static const Factory& GetFactory();
 

@@ -127,6 +127,23 @@ const QivClass* FbmObjectModel::appendClass(std::unique_ptr<QivClass> cls)
   }
 }
 
+const QivClass* FbmObjectModel::appendBaseClass(std::unique_ptr<QivClass> cls)
+{
+  if (!cls)
+    throw std::string("No class to add");
+  if (_model->findClass(cls->getName()))
+    throw std::string("Class " + cls->getName() + " is already defined");
+  try
+  {
+    auto& base = const_cast<QivKnowledgeLibrary&>(_model->getCustomizationBase());
+    return base.appendClass(std::move(cls));
+  }
+  catch (const QivException& e)
+  {
+    throw e.getMessage();
+  }
+}
+
 const QivClassMember* FbmObjectModel::getClassMemberByFlatName(const QivClass*    cls,
                                                                const std::string& flatName) const
 {

@@ -56,6 +56,9 @@ public:
   // Adds a class to the machining knowledge; a class of that name already in the model raises
   // the reason as a text. The model owns the class.
   const QivClass* appendClass(std::unique_ptr<QivClass> cls);
+  // Adds a class to the customisation base below every knowledge library: it stays through
+  // knowledge loads and is neither listed nor saved with the knowledge. Raises as appendClass.
+  const QivClass* appendBaseClass(std::unique_ptr<QivClass> cls);
 
   // The member of the class that the flat name denotes (a nested member through the members on
   // its path); null when none.

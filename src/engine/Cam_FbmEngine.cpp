@@ -186,13 +186,12 @@ void FbmEngine::loadKnowledge(bool force)
   {
     ERROR_RAISE(kErrorNoKnowledge, "Can't open knowledge file; reason: %s", reason.c_str());
   }
-  importStepFeatures();
 }
 
 void FbmEngine::importStepFeatures()
 {
-  // The stepped holes and pockets are defined in code, below the feature base, in the knowledge
-  // layer that every load replaces; a library that defines them itself keeps its own.
+  // The stepped holes and pockets are defined in code, below the feature base, with the
+  // customisation base, so that every knowledge library can name them.
   auto* feature = const_cast<QivFbmClass*>(dynamic_cast<const QivFbmClass*>(
       QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName)));
   if (FbmBaseClassExchanger* classes = getBaseClassExchanger(); classes && feature)

@@ -47,9 +47,8 @@ public:
   // Loads the session's machining knowledge library into the repository (3935012 when it cannot
   // be read; the repository keeps what it held). Without force, a session that names no library
   // loads nothing, and one whose file is missing raises 3935012 "Can't find knowledge file".
-  // The stepped hole and pocket classes are defined after every load (see FbmBaseClassExchanger).
   void loadKnowledge(bool force);
-  // Defines the stepped hole and pocket classes the model lacks.
+  // Defines the stepped hole and pocket classes the model lacks (done by create).
   void importStepFeatures();
   // Writes the repository to the session's knowledge library file (3935014 when it cannot be
   // written, the old file staying whole, or when the user does not keep what was written).

@@ -2,11 +2,14 @@
 
 #include "engine/Cam_FbmEngine.h"
 #include "engine/DBC.h"
+#include "fbm/FbmEngine.h"
+#include "fbm/FbmObjectModel.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivValues.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace Vorn::Cam
 {
@@ -47,6 +50,25 @@ FbmBaseObjectExchanger::FbmBaseObjectExchanger(FbmEngine* engine)
 {
 }
 
+QivFbmClass* FbmBaseClassExchanger::importBaseFeatureClass(const std::string& name,
+                                                           const QivClass*    super) const
+{
+  auto* model = dynamic_cast<Vorn::Mfg::Core::FbmObjectModel*>(getModel());
+  if (model == nullptr || !dynamic_cast<const QivFbmFeatureType*>(super) ||
+      getClass(QivFbmObjectModel::FeaturePackageName, name) != nullptr)
+    return nullptr;
+  try
+  {
+    return const_cast<QivFbmClass*>(static_cast<const QivFbmClass*>(model->appendBaseClass(
+        std::make_unique<QivFbmFeatureType>(QivFbmObjectModel::FeaturePackageName, name, super))));
+  }
+  catch (const std::string& reason)
+  {
+    getEngine()->logError("%s", reason.c_str());
+    return nullptr;
+  }
+}
+
 QivFbmClass* FbmBaseClassExchanger::featureClass(const std::string& name) const
 {
   return const_cast<QivFbmClass*>(
@@ -61,7 +83,7 @@ void FbmBaseClassExchanger::importStepFeatures(QivFbmClass* super)
   QivFbmClass* step = featureClass("STEP");
   if (step == nullptr)
   {
-    step = importClass("STEP", QivFbmObjectModel::FeaturePackageName, super);
+    step = importBaseFeatureClass("STEP", super);
     if (step == nullptr)
       return;
     step->setAbstract(true);
@@ -91,13 +113,11 @@ void FbmBaseClassExchanger::_importStepFeature(const UString& stepTypeName, std:
   if (stepTypeName.empty() || stepNr == 0 || super == nullptr ||
       featureClass(stepTypeName.utf8()) != nullptr)
     return;
-  QivFbmClass* type =
-      importClass(stepTypeName.utf8(), QivFbmObjectModel::FeaturePackageName, super);
+  QivFbmClass* type = importBaseFeatureClass(stepTypeName.str(), super);
   if (type == nullptr)
     return;
   _importStepMembers(type, pocket, stepNr);
-  QivFbmClass* thread =
-      importClass(type->getSimpleName() + "_THREAD", QivFbmObjectModel::FeaturePackageName, type);
+  QivFbmClass* thread = importBaseFeatureClass(type->getSimpleName() + "_THREAD", type);
   if (thread != nullptr)
     _importStepThreadMembers(thread, stepNr);
 }

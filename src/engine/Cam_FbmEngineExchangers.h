@@ -146,8 +146,9 @@ private:
 // "STEPnHOLE", and for each of these a "<name>_THREAD" class below it that adds the thread. Each
 // step class adds its own step's members: diameter and wall, the depth to the end of the step
 // before (holes) or of its own (pockets), the top and bottom chamfers, and the floor to the step
-// before (or, for the first step, the chamfers at the hole's opening). A class the model has
-// already is kept as it is.
+// before (or, for the first step, the chamfers at the hole's opening). The classes go with the
+// customisation base, below every knowledge library; a class the model has already is kept as it
+// is.
 class FbmBaseClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmClassExchanger
 {
 public:
@@ -163,6 +164,8 @@ protected:
   void _importStepThreadMembers(QivFbmClass* stepType, std::size_t stepNr);
 
 private:
+  // A new feature class of the customisation base; null when the model has it already.
+  QivFbmClass* importBaseFeatureClass(const std::string& name, const QivClass* super) const;
   QivFbmClass* featureClass(const std::string& name) const;
 };
 

@@ -10,6 +10,7 @@
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -80,6 +81,18 @@ void listRecord(const NCFEAT& record)
   base_ListWin_OutputString("  type", record.GetType().utf8());
   base_ListWin_OutputString("  status", record.GetStatusText().c_str());
   base_ListWin_OutputString("  source", record.GetSourceType().utf8());
+  Math::Point3  origin;
+  Math::Vector3 direction;
+  if (record.GetOrigin(origin) && record.GetDirection(direction))
+  {
+    // Rounding noise and negative zeros would only make equal places read apart.
+    auto clean = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
+    char text[160];
+    std::snprintf(text, sizeof text, "  origin (%g, %g, %g) direction (%g, %g, %g)",
+                  clean(origin.X()), clean(origin.Y()), clean(origin.Z()), clean(direction.X()),
+                  clean(direction.Y()), clean(direction.Z()));
+    base_ListWin_OutputLine(text);
+  }
   std::vector<Cam::IAttribute*> attributes;
   record.GetAttributes(attributes);
   for (const Cam::IAttribute* attribute : attributes)
@@ -95,6 +108,15 @@ void listRecord(const NCFEAT& record)
   base_ListWin_OutputLine(line.c_str());
 }
 
+} // namespace
+
+void ListMachiningFeatureRecord(const NCFEAT& record)
+{
+  listRecord(record);
+}
+
+namespace
+{
 template <class Job> int guarded(Job job)
 {
   try

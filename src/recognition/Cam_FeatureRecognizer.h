@@ -1,97 +1,263 @@
 #pragma once
 // Vorn::Cam::FeatureRecognizer: the part's feature recogniser, owned by the part's CAM module root
 // and made on demand through the factory this subsystem registers with the host when the library
-// is loaded.
+// is loaded. The owner initialises it (Initialize) before each recognition; it is kept between
+// runs, so its settings survive until Reset.
 //
-// What it holds today: the settings the host and the records set before a run (ignore existing
-// features, favourite direction), the list of features found since the last Reset, and the
-// feature-number counter behind the default feature names ("<type>_<n>", numbering going on after
-// the largest number used in the session's root part). No knowledge-engine driver is attached
-// yet, so it answers as an engine that found nothing: recognition and identification find no
-// features, a feature is never found again, and the feature-type tree is empty.
+// It owns the knowledge engine driver: the first Initialize starts it (tolerance defaults, this
+// recogniser as its progress listener) and reads the feature-definition file of the feature data
+// directory (TELV_CAM_FEATURE_DATA_DIR, ending in a path separator) for the names of the older
+// recogniser's definitions; every later Initialize only reloads the knowledge library and the part
+// units. Failures of the first start are reported through the host's error system, not thrown:
+// without definitions the next Initialize tries again, and a driver that failed half-way is
+// replaced then.
+//
+// Recognition (RecognizeFeatures): the bodies or faces the user points at are searched by the
+// engine, body by body; of each feature found the engine offers one record per reading (a through
+// hole from either end), and the recogniser keeps the one reading a tool can reach: allowed by the
+// access direction (SetDirectionVector) and, unless accessibility is ignored, with a ray from the
+// feature's origin along its direction that leaves the part's visible bodies unobstructed, else the
+// one that is blocked farthest away. Over the kept features of a body the choice then prefers the
+// directions already forced on other features, the favourite direction and a thread's direction,
+// so that one run needs as few directions as possible. The new records are coloured (attribute
+// "COLOR": the colour of their faces, minus the first when they differ) or lose that value, named,
+// added to the recogniser's list and counted in the status text "Features found - total: %d, new:
+// %d". Faces that already belong to a feature record of the part are not searched again.
+//
+// Re-finding (FindFbmFeatureWithDirections and its kin) asks the engine again on the faces of an
+// existing feature and returns the engine feature whose frame matches given directions: the
+// record's Z is minus the engine feature's Z, its X the engine's X.
 
+#include "fbm/FbmEngine.h"
+#include "fbm/QivList.h"
 #include "foundation/Cam_IFeatureRecognizer.h"
+#include "sys/Point3.h"
+#include "sys/Vector3.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class QivClassMember;
+class QivFbmFeature;
+class QivFbmFeatureType;
+
+namespace Vorn::OM
+{
+class Object;
+}
+
+namespace Vorn
+{
+class NCFEAT;
+class FTR_DEF_set;
+} // namespace Vorn
 
 namespace Vorn::Cam
 {
-class FeatureRecognizer : public IFeatureRecognizer
+class FbmEngine;
+class MachAccessDirection;
+class ProgressMeter;
+
+class IFbmEngineProgressListener : public Vorn::Mfg::Core::IFbmEngineProgressListener
+{
+};
+
+class FeatureRecognizer : public IFeatureRecognizer, public IFbmEngineProgressListener
 {
 public:
   using IFeatureRecognizer::RecognizeFeatures;
-  FeatureRecognizer()           = default;
-  ~FeatureRecognizer() override = default;
+  FeatureRecognizer();
+  // A fresh recogniser with the defaults that keeps only the source's modelling-feature setting
+  // and feature-number counter; not initialised, without an engine.
+  FeatureRecognizer(const FeatureRecognizer& source);
+  FeatureRecognizer& operator=(const FeatureRecognizer&) = delete;
+  ~FeatureRecognizer() override;
 
-  bool    HasEngine() const override { return false; }
-  bool    IsCustomizationObject(const ITypedObject*) const override { return false; }
-  bool    IsCustomizationFeature(IFeature*) override { return false; }
-  bool    IsFbmFeatureTypeDerived(const UString&, const UString&) const override { return false; }
-  UString GetFbmClassSimpleName(const UString&) const override { return UString(); }
-  bool    GetCustomizationAttributes(const UString&, OM::TaggedObject*,
-                                     std::vector<IAttribute*>&) override
-  {
-    return false;
-  }
-  bool IsCustomizationAttribute(const IFeature*, const UString&) const override { return false; }
-  bool IsFeatureTypeWithRoles(const IFeature*) const override { return false; }
-  bool IsLengthAttribute(IFeature*, const UString&) override { return false; }
-  bool HasAlternativeDirection(IFeature*, UString&) override { return false; }
-  void ExportFeatureSubGeometry(IFeature*, const std::vector<UString>&) override {}
+  // ---- set-up ----
+  void       Initialize();
+  void       Reset() override;
+  FbmEngine* GetFbmEngine() const { return m_fbmEngine.get(); }
+  bool       HasEngine() const override { return m_fbmEngine != nullptr; }
+  bool       IsInitialized() const { return m_initialized; }
+  void       GetBodies(std::vector<tag_t>& bodies) const { bodies = m_bodies; }
 
-  void                  CollectBodies(std::vector<tag_t>&) override {}
-  std::set<OM::Object*> GetThreads(const std::vector<tag_t>&) override { return {}; }
-  UString               GetFeatureType(FEATURE_RECORD*, bool) const override { return UString(); }
-
-  // The next feature number; see Cam_FeatureNumbering.h.
-  int  GetMaxUsedFeatureID() override;
-  void SetMaxUsedFeatureID(int lastNumberUsed) override { m_maxUsedFeatureID = lastNumberUsed; }
-
-  std::vector<IMachiningFeature*> RecognizeFeatures(const std::vector<UString>& featureTypes,
-                                                    const std::vector<tag_t>&   faces) override;
-  void                            IdentifyZqFeatures(int count, const tag_t* entities,
-                                                     const std::vector<UString>& featureTypes,
-                                                     const std::vector<tag_t>& furtherEntities, bool first, bool colour,
-                                                     bool third, std::vector<tag_t>& records) override;
-  // Without an engine nothing is recognised and no type can be produced.
-  void RecognizeFeatures(int, const tag_t*, const std::vector<UString>&, const std::vector<tag_t>&,
-                         bool, bool, bool, const UString&, std::vector<tag_t>&) override
-  {
-  }
-  void RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
-                           const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
-  {
-  }
-  void GetParametricFeatureTypes(std::vector<UString>&) override {}
-  void GetMappingFeatureTypes(std::vector<UString>&) override {}
-  bool RefindFeature(NCFEAT*, int) override { return false; }
+  // Settings the host sets before a run; each only stores its argument.
+  void SetIgnoreAccessibility(bool ignore) override { m_ignoreAccessibility = ignore; }
+  bool GetIgnoreAccessibility() const { return m_ignoreAccessibility; }
   void SetIgnoreExistingFeatures(bool ignore) override { m_ignoreExistingFeatures = ignore; }
+  bool GetIgnoreExistingFeatures() const { return m_ignoreExistingFeatures; }
+  void SetIgnoreWarnings(bool ignore) override { m_ignoreWarnings = ignore; }
+  void SetIncludeModelingFeatures(bool include) { m_includeModelingFeatures = include; }
+  void SetMaxUsedFeatureID(int lastNumberUsed) override { m_maxUsedFeatureID = lastNumberUsed; }
+  void SetUseAnyStartFace(bool any) { m_useAnyStartFace = any; }
   void SetFavoriteFeatureDirection(const Math::Vector3& direction) override
   {
     m_favoriteDirection = direction;
   }
-  void SetIgnoreWarnings(bool ignore) override { m_ignoreWarnings = ignore; }
-  void SetIgnoreAccessibility(bool ignore) override { m_ignoreAccessibility = ignore; }
-  void SetDirectionVector(const std::vector<Math::Vector3>& directions, double tolerance) override
-  {
-    m_directions         = directions;
-    m_directionTolerance = tolerance;
-  }
-  // Forgets the features found, the settings, the favourite direction and the counter (the next
-  // number is found again from the session's names).
-  void Reset() override;
+  const Math::Vector3& GetFavoriteFeatureDirection() const { return m_favoriteDirection; }
 
-  bool                      GetIgnoreExistingFeatures() const { return m_ignoreExistingFeatures; }
-  const Math::Vector3&      GetFavoriteFeatureDirection() const { return m_favoriteDirection; }
+  // The allowed access directions: every direction (the default), those along an axis through a
+  // point, those from a point, or those within the tolerance (degrees) of one of the directions.
+  void SetDirectionVector();
+  void SetDirectionVector(const Math::Point3& point, const Math::Vector3& axis, bool flag);
+  void SetDirectionVector(const Math::Point3& point, bool flag);
+  void SetDirectionVector(const std::vector<Math::Vector3>& directions, double tolerance) override;
+  const MachAccessDirection* GetMachAccessDirection() const { return m_machAccessDirection.get(); }
+
+  // ---- engine progress ----
+  void fbmEngineProgressStart(std::uint64_t steps, bool percentage) override;
+  void fbmEngineProgressFinish() override;
+  void fbmEngineProgressUpdate(std::uint64_t value, bool percentage) override;
+  void fbmEngineProgressStatus(const std::string& text) override;
+
+  // ---- recognition ----
+  // The main entry: count objects (solid bodies, or faces whose bodies are then searched on those
+  // faces only), the feature types, an optional face subset (edges stand for their faces), the
+  // engine's mapping rules, colouring, engine property 5 and whether options are set. The new
+  // records are appended to features.
+  void RecognizeFeatures(int count, const tag_t* objects, const std::vector<UString>& types,
+                         const std::vector<tag_t>& faces, bool map, bool color,
+                         bool attachModelFeatures, const UString& options,
+                         std::vector<tag_t>& features) override;
+  // Recognition on the body of the first face, on those faces only; the recogniser is reset after.
+  std::vector<IMachiningFeature*> RecognizeFeatures(const std::vector<UString>& types,
+                                                    const std::vector<tag_t>&   faces) override;
+  std::vector<IMachiningFeature*> RecognizeFeatures(const std::vector<UString>& types,
+                                                    const std::vector<tag_t>&   faces,
+                                                    const Math::Vector3&        favourite);
+  // Visible, fully loaded solid bodies of the work part, blanks and machine-tool bodies left out.
+  void CollectBodies(std::vector<tag_t>& bodies) override;
+  // The faces of the entities: a face itself, an edge its adjacent faces.
+  static std::vector<tag_t> CollectFacesOfEntities(const std::vector<tag_t>& entities);
+  // Whether the part that owns the object is (now) fully loaded; with the linked-body check, a
+  // linked body whose defining parts are not loaded raises 3935016.
+  static bool               EnsureIsFullyLoaded(tag_t object, bool wantLinkedBodyCheck);
+  static bool               IsVisible(tag_t object);
   const std::vector<tag_t>& GetRecognizedFeatures() const { return m_recognizedFeatures; }
 
+  // ---- directions ----
+  // The tool axis of the first machine coordinate system group of the work part that gives one.
+  bool          AskMcsToolAxis(Math::Vector3& axis) const;
+  static double MinDistanceToDirections(const Math::Vector3&              direction,
+                                        const std::vector<Math::Vector3>& directions);
+
+  // ---- re-finding ----
+  // At most one engine feature, linked for the caller, who purges it.
+  std::vector<QivFbmFeature*>
+  FindFbmFeatureWithDirections(const std::vector<tag_t>& faces, const std::vector<UString>& types,
+                               const Math::Vector3* z, const Math::Vector3* x, bool alsoReversed);
+  std::vector<QivFbmFeature*>
+                        FindFbmFeatureWithDirectionsOnEntities(const std::vector<tag_t>&   entities,
+                                                               const std::vector<UString>& types, const Math::Vector3* z,
+                                                               const Math::Vector3* x, bool alsoReversed);
+  static QivFbmFeature* SelectFbmFeatureByDirections(QivFbmFeature* feature, const Math::Vector3* z,
+                                                     const Math::Vector3* x, bool alsoReversed);
+  static bool MatchesFbmFeatureDirections(const QivFbmFeature* feature, const Math::Vector3* z,
+                                          const Math::Vector3* x);
+  static FbmEngine* GetRootFbmEngine();
+  void ExportFeatureSubGeometry(IFeature* feature, const std::vector<UString>& types) override;
+  bool CanMapFeatures() const;
+
+  // ---- feature types ----
+  void    GetParametricFeatureTypes(std::vector<UString>& types) override;
+  void    GetLegacyFeatureTypes(std::vector<UString>& types) const;
+  void    GetMappingFeatureTypes(std::vector<UString>& types) override;
+  void    GetFeatureTypes(std::vector<UString>& types);
+  bool    IsCustomizationAttribute(const IFeature* feature, const UString& name) const override;
+  bool    IsEnumAttribute(const IFeature* feature, const UString& name) const;
+  bool    IsLengthAttribute(IFeature* feature, const UString& name) override;
+  bool    IsAngleAttribute(const IFeature* feature, const UString& name) const;
+  bool    IsAreaAttribute(const IFeature* feature, const UString& name) const;
+  bool    GetTolerance(const IFeature* feature, const UString& name, double& tolerance) const;
+  bool    GetEnumValue(const IFeature* feature, const UString& name, const UString& literal,
+                       int& value) const;
+  bool    IsCustomizationFeature(IFeature* feature) override;
+  bool    IsCustomizationObject(const ITypedObject* object) const override;
+  bool    IsCustomerFeature(const IFeature* feature) const;
+  bool    IsHoleFeature(const IFeature* feature) const;
+  bool    IsSurfaceFeature(const IFeature* feature) const;
+  bool    IsTurningFeature(const IFeature* feature) const;
+  bool    HasRoleAttributes(const IFeature* feature) const;
+  bool    IsFeatureTypeWithRoles(const IFeature* feature) const override;
+  bool    HasAlternativeDirection(IFeature* feature, UString& name) override;
+  bool    GetCustomizationAttributes(const UString& type, OM::TaggedObject* root,
+                                     std::vector<IAttribute*>& attributes) override;
+  bool    GetCustomizationAttributes(IFeature* feature, std::vector<IAttribute*>& attributes);
+  UString GetFbmClassSimpleName(const UString& type) const override;
+  bool    IsFbmFeatureTypeDerived(const UString& type, const UString& base) const override;
+
+  // ---- not carried by this recogniser ----
+  std::set<OM::Object*> GetThreads(const std::vector<tag_t>&) override { return {}; }
+  UString               GetFeatureType(FEATURE_RECORD*, bool) const override { return UString(); }
+  void                  IdentifyZqFeatures(int count, const tag_t* entities,
+                                           const std::vector<UString>& featureTypes,
+                                           const std::vector<tag_t>& furtherEntities, bool first, bool colour,
+                                           bool third, std::vector<tag_t>& records) override;
+  void                  RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
+                                            const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
+  {
+  }
+  bool RefindFeature(NCFEAT*, int) override { return false; }
+
+  // The next feature number; see Cam_FeatureNumbering.h.
+  int GetMaxUsedFeatureID() override;
+
+  // The "COLOR" attribute of a record from its faces' colours, and its clearing.
+  static void AssignZqColorAttribute(NCFEAT* record);
+  static void ClearZqColorAttribute(NCFEAT* record);
+
 private:
-  bool                       m_ignoreExistingFeatures = false;
-  bool                       m_ignoreWarnings         = false;
-  bool                       m_ignoreAccessibility    = false;
-  std::vector<Math::Vector3> m_directions;
-  double                     m_directionTolerance = 0.0;
-  Math::Vector3              m_favoriteDirection{0.0, 0.0, 0.0};
-  std::vector<tag_t>         m_recognizedFeatures;
-  int                        m_maxUsedFeatureID = -1;
+  void SetUnits();
+  void Clear();
+  // The feature data directory, as set (3935002 when unset).
+  static std::string GetFeatureDataDirectory();
+  FTR_DEF_set*       CreateFeatureDefinitionSet() const;
+
+  void DoRecognizeFeatures(tag_t body, const std::vector<tag_t>& faces, std::vector<tag_t>& found);
+  void GetFaces(tag_t body, const std::vector<tag_t>& features, std::vector<tag_t>& faces) const;
+  void ChooseCandidate(const std::vector<tag_t>& group, const std::vector<tag_t>& bodies,
+                       std::vector<tag_t>& found);
+  void FilterFeaturesAccordingToDirection(std::vector<tag_t>& features);
+  void GetAllowedFeatureAlternatives(const std::vector<tag_t>&            features,
+                                     std::multimap<tag_t, int>&           allowed,
+                                     std::multimap<tag_t, Math::Vector3>& directions);
+  void GetFavoriteFeatureAlternatives(const std::vector<tag_t>& features,
+                                      std::map<tag_t, int>&     favourites);
+  int  GetFavoriteFeatureDirection(tag_t feature, const std::multimap<tag_t, int>& allowed,
+                                   const std::multimap<tag_t, Math::Vector3>& directions,
+                                   const std::vector<Math::Vector3>&          chosen,
+                                   const Math::Vector3&                       favourite) const;
+  void MapFeatures(const std::vector<tag_t>& features, std::vector<tag_t>& mapped);
+  // The engine feature type of the feature's type; null without one.
+  const QivFbmFeatureType* featureType(const IFeature* feature) const;
+  const QivClassMember*    classMember(const IFeature* feature, const UString& name) const;
+
+  bool                                 m_initialized = false;
+  std::unique_ptr<FbmEngine>           m_fbmEngine;
+  bool                                 m_useAnyStartFace = false;
+  std::vector<UString>                 m_registeredTypes;
+  std::vector<UString>                 m_legacyTypes;
+  std::vector<tag_t>                   m_recognizedFeatures;
+  std::vector<tag_t>                   m_existingFeatures;
+  std::unique_ptr<MachAccessDirection> m_machAccessDirection;
+  bool                                 m_includeModelingFeatures = true;
+  std::vector<tag_t>                   m_bodies;
+  std::vector<tag_t>                   m_faces;
+  std::vector<UString>                 m_requestedTypes;
+  std::vector<UString>                 m_searchTypes;
+  bool                                 m_ignoreExistingFeatures = false;
+  bool                                 m_ignoreWarnings         = false;
+  Math::Vector3                        m_favoriteDirection{0.0, 0.0, 0.0};
+  bool                                 m_useDisplayNames     = true;
+  bool                                 m_assignColor         = false;
+  bool                                 m_attachModelFeatures = false;
+  bool                                 m_searchOptionsSet    = false;
+  int                                  m_maxUsedFeatureID    = -1;
+  bool                                 m_ignoreAccessibility = false;
+  std::map<tag_t, tag_t>               m_alternatives;
+  std::unique_ptr<ProgressMeter>       m_progressMeter;
 };
 
 // Registers the recogniser's factory with the host's CAM module roots (done when the library is

@@ -352,7 +352,7 @@ TEST(Camhost, TagMakesFeaturesFromTaggedFacesThatFeaturesListsFromTheSavedPart)
   const ProcessRun list = runCamhost({"features", path});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   for (const char* expected :
-       {"Feature ZQHOLE_1\n  type: ZQHOLE\n  status: Up to Date\n  source: Tagged\n"
+       {"Feature ZQHOLE_1\n  type: ZQHOLE\n  status: Up to Date\n  source: Tagged\n  origin (",
         "  attribute DIAMETER = 10\n  attribute DEPTH = 20\n",
         "  attribute DIAMETER = 18\n  attribute DEPTH = 6\n", "  type: ZQBOSS\n",
         "  attribute DIAMETER = 16\n  attribute DEPTH = 12\n  faces 1: cylinder\n",

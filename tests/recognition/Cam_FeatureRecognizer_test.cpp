@@ -1,6 +1,7 @@
 // The part's recogniser as the object model reaches it: made by the work part's CAM module root
-// through the factory registered at load, numbering new features after the session's names, and
-// answering as an engine that found nothing.
+// through the factory registered at load, numbering new features after the session's names; its
+// knowledge engine started by Initialize finds the holes and bosses of real bodies, one record per
+// feature in a direction a tool can reach.
 
 #include "recognition/Cam_FeatureRecognizer.h"
 
@@ -16,7 +17,31 @@
 #include "om/ObjectStore.h"
 #include "support/KernelFixtures.h"
 
+#include "engine/Cam_FbmEngine.h"
+#include "fbm/QivFbm.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_SubFeature.h"
+#include "foundation/SidComparator.h"
+#include "kernel/qb.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
+#include "part/Attribute.h"
+#include "part/Display.h"
+#include "part/FeatureRole.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "support/FeatureBodies.h"
+#include "sys/Environment.h"
+#include "sys/Error.h"
+#include "sys/StatusArea.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
 
 namespace Vorn
 {
@@ -74,9 +99,9 @@ TEST_F(FeatureRecognizerTest, NumbersFollowTheSessionsFeatureNames)
   EXPECT_EQ(made->GetMaxUsedFeatureID(), 8);
 }
 
-// Without an engine nothing is recognised or identified, so a wire-EDM arc that is updated can no
-// longer be identified and becomes not valid; the recogniser's settings are reset after it.
-TEST_F(FeatureRecognizerTest, AnEngineThatFindsNothing)
+// A face that is no feature alone gives nothing; nothing identifies wire-EDM arcs, so an arc that
+// is updated becomes not valid; the recogniser's settings are reset after it.
+TEST_F(FeatureRecognizerTest, AFaceAloneAndAWireArcGiveNothing)
 {
   Cam::FeatureRecognizer* made = recognizer();
   ASSERT_NE(made, nullptr);
@@ -94,6 +119,196 @@ TEST_F(FeatureRecognizerTest, AnEngineThatFindsNothing)
   arc->update();
   EXPECT_EQ(arc->GetStatus(), NCFEAT::kNotValid);
   EXPECT_FALSE(made->GetIgnoreExistingFeatures()) << "reset after the update";
+}
+
+const std::string kBundled = std::string(MF_TEST_DATA_DIR) + "/../../data/fbm";
+
+using Vorn::Test::FeatureBodyBuilder;
+using Vorn::Test::RoundSpec;
+using Vorn::Test::Vec;
+
+RoundSpec hole(Vec at, Vec into, std::vector<Vorn::Test::HoleStep> steps,
+               RoundSpec::End end = RoundSpec::through)
+{
+  RoundSpec s;
+  s.at    = at;
+  s.into  = into;
+  s.steps = std::move(steps);
+  s.end   = end;
+  return s;
+}
+
+// A 100 x 80 x 40 mm plate: a through hole under a clamp 5 mm above the top, a blind drilled hole,
+// a through counterbore, a through countersink, a boss and a blind hole in the +x side; the
+// recogniser of the work part started on the bundled knowledge.
+class RecognitionTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ::setenv("TELV_CAM_FEATURE_DATA_DIR", (kBundled + "/").c_str(), 1);
+    System::EnvironmentVariable::ResetForTests();
+    RegisterNCFEATSchema();
+    RegisterNCFEAT_LISTSchema();
+    Cam::RegisterSubFeatureSchema();
+    Cam::RegisterAttributeClasses();
+    OM::ResetSessionForTesting();
+    Cam::RegisterFeatureRecognizerFactory();
+    CAM_session_end();
+    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+        UString(kBundled + "/machining_knowledge.xml"));
+    m_part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  }
+  void TearDown() override
+  {
+    CAM_session_end();
+    OM::ResetSessionForTesting();
+    ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+    System::EnvironmentVariable::ResetForTests();
+  }
+
+  Cam::FeatureRecognizer* recognizer()
+  {
+    return dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
+  }
+  Cam::FeatureRecognizer* started()
+  {
+    Cam::FeatureRecognizer* r = recognizer();
+    r->Initialize();
+    return r;
+  }
+
+  tag_t plate(bool clamp = true)
+  {
+    FeatureBodyBuilder builder(0.001);
+    builder.Block(100, 80, 40);
+    builder.Add(hole({-30, 15, 40}, {0, 0, -1}, {{10, 40}}));
+    builder.Add(hole({-30, -15, 40}, {0, 0, -1}, {{8, 15}}, RoundSpec::point));
+    builder.Add(hole({0, 15, 40}, {0, 0, -1}, {{18, 6}, {10, 34}}));
+    RoundSpec sink  = hole({0, -15, 40}, {0, 0, -1}, {{10, 38}});
+    sink.entryDepth = 2;
+    builder.Add(sink);
+    RoundSpec boss = hole({30, 15, 40}, {0, 0, -1}, {{16, 10}});
+    boss.kind      = RoundSpec::boss;
+    builder.Add(boss);
+    builder.Add(hole({50, -20, 20}, {-1, 0, 0}, {{6, 12}}, RoundSpec::flat));
+    m_plate = builder.Body();
+    Vorn::Test::Check(Kernel::SetBodyPart(m_plate, m_part), "plate part");
+    if (clamp)
+    {
+      const QB_AXIS2_sf_t at{{{-0.030, 0.015, 0.045}}, {{0, 0, 1}}, {{1, 0, 0}}};
+      Vorn::Test::Check(QB_BODY_create_solid_block(0.02, 0.02, 0.01, &at, &m_clamp), "clamp");
+      Vorn::Test::Check(Kernel::SetBodyPart(m_clamp, m_part), "clamp part");
+    }
+    return m_plate;
+  }
+
+  std::vector<UString> allTypes()
+  {
+    std::vector<UString> types;
+    recognizer()->GetParametricFeatureTypes(types);
+    types.emplace_back("STEP");
+    return types;
+  }
+
+  std::vector<tag_t> recognise(std::vector<tag_t> objects, bool colour = true)
+  {
+    std::vector<tag_t> found;
+    started()->RecognizeFeatures(static_cast<int>(objects.size()), objects.data(), allTypes(), {},
+                                 false, colour, false, UString(), found);
+    return found;
+  }
+
+  static NCFEAT* record(tag_t tag) { return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag)); }
+  static double  number(const NCFEAT* r, const char* name)
+  {
+    Cam::IAttribute* a = r->GetAttributeByName(UString(name));
+    double           v = NAN;
+    return a != nullptr && Cam::GetAttributeValue(a, v) ? v : NAN;
+  }
+  // The record of the type whose origin lies at (x, y) (part units), or null.
+  static NCFEAT* at(const std::vector<tag_t>& tags, const char* type, double x, double y)
+  {
+    for (tag_t t : tags)
+      if (NCFEAT* r = record(t); r && r->GetType().str() == type)
+      {
+        Math::Point3 o;
+        r->GetOrigin(o);
+        if (std::fabs(o.X() - x) < 1e-6 && std::fabs(o.Y() - y) < 1e-6)
+          return r;
+      }
+    return nullptr;
+  }
+
+  tag_t m_part = NULL_TAG, m_plate = NULL_TAG, m_clamp = NULL_TAG;
+};
+
+TEST_F(RecognitionTest, ThePlatesSixFeaturesAreFoundOnceEachFromWhereAToolReachesThem)
+{
+  plate();
+  const std::vector<tag_t> found = recognise({m_plate});
+  ASSERT_EQ(found.size(), 6u);
+  EXPECT_EQ(System::StatusArea::Current(), "Features found - total: 6, new: 6");
+  struct Case
+  {
+    const char*   type;
+    double        x, y, z;
+    Math::Vector3 direction;
+    const char*   attribute;
+    double        value;
+    std::size_t   faces;
+  };
+  const Case cases[] = {
+      // The clamp blocks the top: the through hole is reached from the bottom face.
+      {"STEP1HOLE", -30, 15, 0, {0, 0, -1}, "DIAMETER_1", 10, 1},
+      {"HOLE_ROUND_STRAIGHT", -30, -15, 40, {0, 0, 1}, "DEPTH", 15, 2},
+      {"STEP2HOLE", 0, 15, 40, {0, 0, 1}, "DIAMETER_1", 18, 3},
+      {"STEP1HOLE", 0, -15, 40, {0, 0, 1}, "ANGLE_TOP_CHAMFER", 45, 2},
+      {"BOSS_ROUND_STRAIGHT", 30, 15, 50, {0, 0, 1}, "HEIGHT", 10, 2},
+      {"HOLE_ROUND_STRAIGHT", 50, -20, 20, {1, 0, 0}, "DIAMETER", 6, 2},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+    NCFEAT* r = at(found, c.type, c.x, c.y);
+    ASSERT_NE(r, nullptr);
+    Math::Point3  o;
+    Math::Vector3 d;
+    ASSERT_TRUE(r->GetOrigin(o));
+    ASSERT_TRUE(r->GetDirection(d));
+    EXPECT_NEAR(o.Z(), c.z, 1e-6);
+    EXPECT_NEAR((d - c.direction).Length(), 0.0, 1e-9);
+    EXPECT_NEAR(number(r, c.attribute), c.value, 1e-6);
+    std::vector<tag_t> faces;
+    r->GetFaces(faces);
+    EXPECT_EQ(faces.size(), c.faces);
+  }
+  EXPECT_NEAR(number(at(found, "STEP2HOLE", 0, 15), "DIAMETER_2"), 10, 1e-6);
+  EXPECT_NEAR(number(at(found, "STEP2HOLE", 0, 15), "DEPTH_1"), 6, 1e-6);
+
+  // The saved part holds these six records only.
+  const std::string path = ::testing::TempDir() + "recognised_plate.prt";
+  PartFile::Save(m_part, path);
+  std::vector<std::string> names;
+  for (tag_t t : found)
+    names.push_back(record(t)->GetFeatureName().str());
+  OM::ResetSessionForTesting();
+  const tag_t              reloaded = PartFile::Load(path);
+  std::vector<std::string> again;
+  for (tag_t t : PART_cycle_objects(reloaded, NCFEAT::ThisClassId))
+    again.push_back(OM::TagToTypedPointer<NCFEAT>(t)->GetFeatureName().str());
+  std::sort(names.begin(), names.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, names);
+}
+
+TEST_F(RecognitionTest, ASecondRunFindsNothingNewAndCountsTheTotalUntilReset)
+{
+  plate();
+  ASSERT_EQ(recognise({m_plate}).size(), 6u);
+  EXPECT_TRUE(recognise({m_plate}).empty());
+  EXPECT_EQ(System::StatusArea::Current(), "Features found - total: 6, new: 0");
+  EXPECT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), 6u);
 }
 } // namespace
 } // namespace Vorn

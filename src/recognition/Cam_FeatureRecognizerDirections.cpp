@@ -1,0 +1,273 @@
+// The choice of one reading per found feature, from where a tool can reach it, and of few
+// directions over the features of a body.
+#include "recognition/Cam_FeatureRecognizer.h"
+
+#include "engine/DBC.h"
+#include "foundation/Cam_AxisDirection.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_McsDirection.h"
+#include "foundation/Cam_PointDirection.h"
+#include "foundation/Cam_TypedObject.h"
+#include "foundation/Cam_VectorDirection.h"
+#include "ncfeat/NCFEAT.h"
+#include "ncfeat/NCFEAT_advanced_hole.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
+#include "om/ObjectStore.h"
+#include "om/Update.h"
+#include "sys/ProgressMeter.h"
+
+#include <algorithm>
+
+namespace Vorn::Cam
+{
+namespace
+{
+constexpr double kSame = 1e-6;
+
+bool same(const Math::Vector3& a, const Math::Vector3& b)
+{
+  return (a - b).Length() <= kSame;
+}
+
+NCFEAT* recordOf(tag_t tag)
+{
+  return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
+}
+
+void deleteRecord(tag_t tag)
+{
+  if (OM::Object* object = OM_ask_object_of_tag(tag))
+    UPDATE_log_object_to_delete(object);
+}
+
+void addOnce(std::vector<Math::Vector3>& list, const Math::Vector3& direction)
+{
+  if (std::none_of(list.begin(), list.end(),
+                   [&](const Math::Vector3& d) { return same(d, direction); }))
+    list.push_back(direction);
+}
+} // namespace
+
+void FeatureRecognizer::SetDirectionVector(const Math::Point3& point, const Math::Vector3& axis,
+                                           bool flag)
+{
+  m_machAccessDirection = std::make_unique<AxisDirection>(point, axis, flag);
+}
+
+void FeatureRecognizer::SetDirectionVector(const Math::Point3& point, bool flag)
+{
+  m_machAccessDirection = std::make_unique<PointDirection>(point, flag);
+}
+
+void FeatureRecognizer::SetDirectionVector(const std::vector<Math::Vector3>& directions,
+                                           double                            tolerance)
+{
+  m_machAccessDirection = std::make_unique<VectorDirection>(directions, tolerance);
+}
+
+void FeatureRecognizer::ChooseCandidate(const std::vector<tag_t>& group,
+                                        const std::vector<tag_t>& bodies, std::vector<tag_t>& found)
+{
+  const bool favourite = m_favoriteDirection.Length() > kSame;
+  // The caller's access direction holds again after the group: the favourite only stands in for
+  // it while the group is chosen.
+  std::unique_ptr<MachAccessDirection> callers;
+  if (favourite)
+  {
+    callers               = std::move(m_machAccessDirection);
+    m_machAccessDirection = std::make_unique<VectorDirection>(
+        std::vector<Math::Vector3>{m_favoriteDirection}, 89.999999);
+  }
+  std::size_t chosen = group.size();
+  double      best   = 0.0;
+  for (std::size_t i = 0; i < group.size(); ++i)
+  {
+    NCFEAT* candidate = recordOf(group[i]);
+    DBC_ASSERT(candidate != nullptr, "featureCandidate != NULL");
+    if (candidate == nullptr)
+      continue;
+    Math::Point3  origin;
+    Math::Vector3 direction(0.0, 0.0, 1.0);
+    candidate->GetOrigin(origin);
+    candidate->GetDirection(direction);
+    if (m_machAccessDirection->IsDirectionAllowed(origin, direction))
+    {
+      double distance = 0.0;
+      if (FeatureUtils::IsDirectionAccessible(bodies, origin, direction, distance))
+      {
+        chosen = i;
+        break;
+      }
+      if (distance > best + kSame)
+      {
+        chosen = i;
+        best   = distance;
+      }
+    }
+    if (chosen == group.size() && i + 1 == group.size() && favourite)
+      chosen = i;
+  }
+  if (favourite)
+    m_machAccessDirection = std::move(callers);
+  if (chosen == group.size())
+  {
+    for (const tag_t tag : group)
+      deleteRecord(tag);
+    return;
+  }
+  found.push_back(group[chosen]);
+  if (group.size() >= 2)
+    m_alternatives[group[chosen]] = group[chosen == 0 ? 1 : 0];
+  for (std::size_t i = 0; i < group.size(); ++i)
+    if (i != chosen && group[i] != m_alternatives[group[chosen]])
+      deleteRecord(group[i]);
+}
+
+void FeatureRecognizer::FilterFeaturesAccordingToDirection(std::vector<tag_t>& features)
+{
+  DBC_ASSERT(m_machAccessDirection != nullptr, "m_machAccessDirection != NULL");
+  if (m_progressMeter)
+    m_progressMeter->StartSubStep(features.size());
+  std::map<tag_t, int> favourites;
+  GetFavoriteFeatureAlternatives(features, favourites);
+  std::vector<tag_t> kept;
+  for (const tag_t tag : features)
+  {
+    const auto it = favourites.find(tag);
+    if (it == favourites.end())
+      deleteRecord(tag);
+    else
+    {
+      kept.push_back(tag);
+      NCFEAT* record = recordOf(tag);
+      if (it->second != 0 && record != nullptr)
+      {
+        const auto alternative = m_alternatives.find(tag);
+        if (alternative != m_alternatives.end() && recordOf(alternative->second) != nullptr)
+          record->Copy(static_cast<const TypedObject*>(recordOf(alternative->second)));
+        else if (dynamic_cast<NCFEAT_advanced_hole*>(record) != nullptr ||
+                 (dynamic_cast<NCFEAT_mfgftr*>(record) != nullptr &&
+                  record->AskSearchMethod() != 1))
+          record->FlipDirection(false);
+      }
+    }
+    if (m_progressMeter)
+      m_progressMeter->AdvanceCurrentStep(1);
+  }
+  features = kept;
+  for (const auto& [feature, alternative] : m_alternatives)
+    deleteRecord(alternative);
+  m_alternatives.clear();
+  UPDATE_do_update_hidden();
+  if (m_progressMeter)
+    m_progressMeter->EndCurrentStep();
+}
+
+void FeatureRecognizer::GetAllowedFeatureAlternatives(
+    const std::vector<tag_t>& features, std::multimap<tag_t, int>& allowed,
+    std::multimap<tag_t, Math::Vector3>& directions)
+{
+  std::vector<tag_t> bodies;
+  CollectBodies(bodies);
+  for (const tag_t tag : features)
+  {
+    NCFEAT* record = recordOf(tag);
+    if (record == nullptr)
+      continue;
+    std::vector<Math::Vector3> vectors;
+    std::vector<Math::Point3>  points;
+    record->ask_vectors(vectors, points);
+    const std::size_t n = std::min(vectors.size(), points.size());
+    DBC_ASSERT(n > 0, "n_vectors > 0");
+    if (n == 0)
+      continue;
+    double     d0 = 0.0, d1 = 0.0;
+    const bool a0 = m_machAccessDirection->IsDirectionAllowed(points[0], vectors[0]);
+    const bool r0 = FeatureUtils::IsDirectionAccessible(bodies, points[0], vectors[0], d0);
+    bool       a1 = false, r1 = false;
+    if (n > 1)
+    {
+      a1 = m_machAccessDirection->IsDirectionAllowed(points[1], vectors[1]);
+      r1 = FeatureUtils::IsDirectionAccessible(bodies, points[1], vectors[1], d1);
+    }
+    if (a0 && (r0 || m_ignoreAccessibility || n == 1 || (!r1 && d1 - kSame < d0)))
+    {
+      allowed.emplace(tag, 0);
+      directions.emplace(tag, vectors[0]);
+    }
+    if (a1 && (r1 || m_ignoreAccessibility))
+    {
+      allowed.emplace(tag, 1);
+      directions.emplace(tag, vectors[1]);
+    }
+  }
+}
+
+void FeatureRecognizer::GetFavoriteFeatureAlternatives(const std::vector<tag_t>& features,
+                                                       std::map<tag_t, int>&     favourites)
+{
+  std::multimap<tag_t, int>           allowed;
+  std::multimap<tag_t, Math::Vector3> directions;
+  GetAllowedFeatureAlternatives(features, allowed, directions);
+  std::vector<Math::Vector3> chosen;
+  for (const tag_t tag : features)
+    if (allowed.count(tag) == 1)
+    {
+      favourites[tag] = allowed.find(tag)->second;
+      addOnce(chosen, directions.find(tag)->second);
+    }
+  Math::Vector3 favourite(0.0, 0.0, 1.0);
+  if (m_favoriteDirection.Length() > kSame)
+    favourite = m_favoriteDirection;
+  else if (Math::Vector3 axis; AskMcsToolAxis(axis))
+    favourite = axis;
+  if (chosen.empty())
+    chosen.push_back(favourite);
+  for (const tag_t tag : features)
+    if (allowed.count(tag) > 1)
+      favourites[tag] = GetFavoriteFeatureDirection(tag, allowed, directions, chosen, favourite);
+}
+
+int FeatureRecognizer::GetFavoriteFeatureDirection(
+    tag_t feature, const std::multimap<tag_t, int>& allowed,
+    const std::multimap<tag_t, Math::Vector3>& directions, const std::vector<Math::Vector3>& chosen,
+    const Math::Vector3& favourite) const
+{
+  const auto [first, last]   = allowed.equal_range(feature);
+  const auto [dFirst, dLast] = directions.equal_range(feature);
+  int    bestIndex           = first->second;
+  double bestDistance        = 2.0;
+  auto   direction           = dFirst;
+  for (auto entry = first; entry != last && direction != dLast; ++entry, ++direction)
+  {
+    const bool isChosen =
+        std::any_of(chosen.begin(), chosen.end(),
+                    [&](const Math::Vector3& c) { return same(c, direction->second); });
+    if (isChosen && same(direction->second, favourite))
+      return entry->second;
+    const double distance = MinDistanceToDirections(direction->second, chosen);
+    if (distance < bestDistance - kSame)
+    {
+      bestIndex    = entry->second;
+      bestDistance = distance;
+    }
+  }
+  return bestIndex;
+}
+
+double FeatureRecognizer::MinDistanceToDirections(const Math::Vector3&              direction,
+                                                  const std::vector<Math::Vector3>& directions)
+{
+  double smallest = 2.0;
+  for (const Math::Vector3& d : directions)
+    smallest = std::min(smallest, (direction - d).Length());
+  return smallest;
+}
+
+bool FeatureRecognizer::AskMcsToolAxis(Math::Vector3& /*axis*/) const
+{
+  // The machine coordinate system filter belongs to the feature manager, which answers none until
+  // it is there.
+  return false;
+}
+} // namespace Vorn::Cam

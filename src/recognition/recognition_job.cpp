@@ -1,0 +1,67 @@
+#include "recognition/recognition_job.h"
+
+#include "cam/CamSession.h"
+#include "foundation/Cam_FeatureRecognizerAccess.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "ncfeat/NCFEAT.h"
+#include "ncfeat/ncfeat_tagging_job.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "recognition/Cam_FeatureRecognizer.h"
+#include "sys/Error.h"
+
+#include <vector>
+
+extern "C" int MF_recognise_features(unsigned part, const char* knowledgeFile,
+                                     const char* const* types, int typeCount)
+{
+  using namespace Vorn;
+  try
+  {
+    CAM_session* session = CAM_session_ask_current();
+    if (session == nullptr)
+      session = CAM_session_start();
+    if (knowledgeFile != nullptr && !session->AskMachiningKnowledge()->IsLibrarySet())
+      session->AskMachiningKnowledge()->SetSourceFilePath(UString(knowledgeFile));
+    Part::Context::SetWorkPart(part);
+    auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
+    if (recognizer == nullptr)
+      return -1;
+    recognizer->Initialize();
+    if (!recognizer->HasEngine())
+      return -1;
+    std::vector<UString> wanted;
+    for (int i = 0; i < typeCount; ++i)
+      wanted.emplace_back(types[i]);
+    if (wanted.empty())
+    {
+      recognizer->GetParametricFeatureTypes(wanted);
+      // The stepped holes and pockets have no rule of their own: the engine reads them from its
+      // round features.
+      wanted.emplace_back("STEP");
+    }
+    std::vector<tag_t> bodies;
+    for (const tag_t body : Kernel::AskPartBodies(part))
+      if (int type = 0; QB_BODY_ask_type(body, &type) == 0 && type == QB_BODY_type_solid)
+        bodies.push_back(body);
+    const int          reportedBefore = Error::ReportedCount();
+    std::vector<tag_t> found;
+    recognizer->RecognizeFeatures(static_cast<int>(bodies.size()), bodies.data(), wanted, {}, false,
+                                  true, false, UString(), found);
+    Cam::FeatureUtils::SetDefaultFeatureNames(found);
+    for (const tag_t tag : found)
+      if (const auto* record = OM::TagToTypedPointer<NCFEAT>(tag))
+        ListMachiningFeatureRecord(*record);
+    // A run that ended on an error recorded nothing new.
+    if (found.empty() && Error::ReportedCount() != reportedBefore)
+      return -1;
+    return static_cast<int>(found.size());
+  }
+  catch (const Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+}

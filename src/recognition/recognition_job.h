@@ -1,0 +1,16 @@
+#pragma once
+// The recognition job the host program runs on a part: every solid body of the part is searched
+// by the work part's recogniser for the given feature types (every type of the knowledge's
+// recognition rules and the stepped holes and pockets when none is given), with colouring on; the
+// new machining features get their default names and are listed as MF_list_machining_features
+// lists records. The CAM session names the knowledge library file given (when it names none yet).
+//
+// Entry with a C name, looked up by the host program after it loaded the library. A failure is
+// reported to the host's error system; the answer is then -1 and nothing new is recorded.
+
+extern "C"
+{
+  // The number of new machining features, -1 on a failure.
+  int MF_recognise_features(unsigned part, const char* knowledgeFile, const char* const* types,
+                            int typeCount);
+}
