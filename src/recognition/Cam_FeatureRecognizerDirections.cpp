@@ -177,6 +177,20 @@ void FeatureRecognizer::GetAllowedFeatureAlternatives(
     std::vector<Math::Vector3> vectors;
     std::vector<Math::Point3>  points;
     record->ask_vectors(vectors, points);
+    // A record that knows no other direction of its own turns by copying the reading kept beside
+    // it: that reading's direction is its second one.
+    if (vectors.size() == 1 && points.size() == 1)
+      if (const auto it = m_alternatives.find(tag); it != m_alternatives.end())
+        if (NCFEAT* alternative = recordOf(it->second))
+        {
+          Math::Point3  origin;
+          Math::Vector3 direction;
+          if (alternative->GetOrigin(origin) && alternative->GetDirection(direction))
+          {
+            vectors.push_back(direction);
+            points.push_back(origin);
+          }
+        }
     const std::size_t n = std::min(vectors.size(), points.size());
     DBC_ASSERT(n > 0, "n_vectors > 0");
     if (n == 0)

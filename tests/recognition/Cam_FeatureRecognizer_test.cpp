@@ -21,7 +21,9 @@
 #include "fbm/QivFbm.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_McsDirection.h"
 #include "foundation/Cam_SubFeature.h"
+#include "foundation/Cam_VectorDirection.h"
 #include "foundation/SidComparator.h"
 #include "kernel/qb.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
@@ -309,6 +311,207 @@ TEST_F(RecognitionTest, ASecondRunFindsNothingNewAndCountsTheTotalUntilReset)
   EXPECT_TRUE(recognise({m_plate}).empty());
   EXPECT_EQ(System::StatusArea::Current(), "Features found - total: 6, new: 0");
   EXPECT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), 6u);
+}
+
+// A plate with one through hole, clamps over and under it at the given gaps (0: none), and a blind
+// hole opening on the top (blind > 0) or on the bottom (blind < 0), or none.
+tag_t throughHolePlate(tag_t part, double gapAbove, double gapBelow, int blind)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block(60, 40, 20);
+  builder.Add(hole({0, 0, 20}, {0, 0, -1}, {{10, 20}}));
+  if (blind != 0)
+    builder.Add(hole({20, 0, blind > 0 ? 20.0 : 0.0}, {0, 0, blind > 0 ? -1.0 : 1.0}, {{6, 8}},
+                     RoundSpec::point));
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "plate part");
+  for (const double z : {gapAbove > 0 ? 20 + gapAbove : 0.0, gapBelow > 0 ? -gapBelow - 5 : 0.0})
+    if (z != 0.0)
+    {
+      const QB_AXIS2_sf_t at{{{0, 0, z * 0.001}}, {{0, 0, 1}}, {{1, 0, 0}}};
+      tag_t               clamp = NULL_TAG;
+      Vorn::Test::Check(QB_BODY_create_solid_block(0.02, 0.02, 0.005, &at, &clamp), "clamp");
+      Vorn::Test::Check(Kernel::SetBodyPart(clamp, part), "clamp part");
+    }
+  return builder.Body();
+}
+
+// Which reading of a through hole is kept: a free one before a blocked one, of two blocked ones
+// the one blocked farther away unless that is less than 1e-6 farther; of two free ones the
+// direction another feature is forced into, else the favourite. A feature that no allowed
+// direction reaches is dropped.
+TEST_F(RecognitionTest, TheKeptReadingIsAllowedAndFreeOrTheFarthestBlocked)
+{
+  struct Case
+  {
+    const char*                what;
+    double                     above, below;
+    int                        blind;
+    Math::Vector3              favourite;
+    std::vector<Math::Vector3> allowed; // empty: every direction
+    double                     z;       // of the kept through hole's direction; 0: none kept
+    std::size_t                kept;
+  };
+  const Case cases[] = {
+      {"free both ways: the top", 0, 0, 0, {0, 0, 0}, {}, 1, 1},
+      {"clamped above", 5, 0, 0, {0, 0, 0}, {}, -1, 1},
+      {"blocked at 5 and 5.0000005: the first", 5, 5.0000005, 0, {0, 0, 0}, {}, 1, 1},
+      {"blocked at 5 and 5.00001: the farther", 5, 5.00001, 0, {0, 0, 0}, {}, -1, 1},
+      {"a blind hole from below forces its direction", 0, 0, -1, {0, 0, 0}, {}, -1, 2},
+      {"a blind hole from above forces its direction", 0, 0, 1, {0, 0, -1}, {}, 1, 2},
+      {"favourite from below", 0, 0, 0, {0, 0, -1}, {}, -1, 1},
+      {"only sideways allowed: nothing", 0, 0, 1, {0, 0, 0}, {{1, 0, 0}}, 0, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    OM::ResetSessionForTesting();
+    CAM_session_end();
+    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+        UString(kBundled + "/machining_knowledge.xml"));
+    m_part           = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    const tag_t body = throughHolePlate(m_part, c.above, c.below, c.blind);
+    auto*       r    = started();
+    r->SetFavoriteFeatureDirection(c.favourite);
+    if (!c.allowed.empty())
+      r->SetDirectionVector(c.allowed, 1.0);
+    std::vector<tag_t> found;
+    r->RecognizeFeatures(1, &body, allTypes(), {}, false, false, false, UString(), found);
+    ASSERT_EQ(found.size(), c.kept);
+    // Only the kept records are left in the part.
+    EXPECT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), c.kept);
+    if (c.kept == 0)
+    {
+      // The caller's access direction holds after the run.
+      EXPECT_NE(dynamic_cast<const Cam::VectorDirection*>(r->GetMachAccessDirection()), nullptr);
+      continue;
+    }
+    NCFEAT* through = at(found, "STEP1HOLE", 0, 0);
+    ASSERT_NE(through, nullptr);
+    Math::Vector3 d;
+    through->GetDirection(d);
+    EXPECT_NEAR(d.Z(), c.z, 1e-9);
+    Math::Point3 o;
+    through->GetOrigin(o);
+    EXPECT_NEAR(o.Z(), c.z > 0 ? 20 : 0, 1e-9);
+  }
+}
+
+// "COLOR": the faces' one colour, minus the first in journal order when they differ; without
+// colouring an earlier value is dropped.
+TEST_F(RecognitionTest, ColourIsTheFacesColourOrMinusTheFirstAndGoesWithColouringOff)
+{
+  plate(false);
+  const std::vector<tag_t> found = recognise({m_plate}, true);
+  NCFEAT*                  cbore = at(found, "STEP2HOLE", 0, 15);
+  NCFEAT*                  blind = at(found, "HOLE_ROUND_STRAIGHT", -30, -15);
+  ASSERT_TRUE(cbore && blind);
+  std::vector<tag_t> faces;
+  cbore->GetFaces(faces);
+  ASSERT_EQ(faces.size(), 3u);
+  std::sort(faces.begin(), faces.end(), Cam::SidComparator());
+  const int colours[] = {5, 7, 5};
+  for (std::size_t i = 0; i < 3; ++i)
+    ES_write_color(faces[i], colours[i]);
+  std::vector<tag_t> blindFaces;
+  blind->GetFaces(blindFaces);
+  for (tag_t f : blindFaces)
+    ES_write_color(f, 7);
+  auto colour = [](NCFEAT* r)
+  {
+    int v = 0;
+    return r->ask_attribute_integer_value(UString("COLOR"), v) ? v : 999;
+  };
+  Cam::FeatureRecognizer::AssignZqColorAttribute(cbore);
+  Cam::FeatureRecognizer::AssignZqColorAttribute(blind);
+  EXPECT_EQ(colour(cbore), -5);
+  EXPECT_EQ(colour(blind), 7);
+
+  // Found again without colouring: the record keeps its "COLOR" attribute, without a value.
+  for (tag_t t : found)
+    OM_delete_object(OM_ask_object_of_tag(t));
+  recognizer()->Reset();
+  const std::vector<tag_t> plain = recognise({m_plate}, false);
+  ASSERT_EQ(plain.size(), 6u);
+  for (tag_t t : plain)
+  {
+    Cam::IAttribute* a = record(t)->GetAttributeByName(UString("COLOR"));
+    EXPECT_TRUE(a == nullptr || !a->GetValue()->IsSet());
+  }
+}
+
+// Two faces of one body: the body once, only those faces searched; the recogniser is reset after.
+TEST_F(RecognitionTest, SelectedFacesOfOneBodyAreSearchedAloneAndTheRecogniserIsResetAfter)
+{
+  plate(false);
+  const std::vector<tag_t> all   = recognise({m_plate});
+  NCFEAT*                  cbore = at(all, "STEP2HOLE", 0, 15);
+  ASSERT_NE(cbore, nullptr);
+  std::vector<tag_t> faces;
+  cbore->GetFaces(faces);
+  for (tag_t t : all)
+    OM_delete_object(OM_ask_object_of_tag(t));
+  auto* r = started();
+  r->Reset();
+  r->SetFavoriteFeatureDirection({0, 0, 1});
+  r->SetIgnoreAccessibility(true);
+  // The counterbore's three faces, and an edge of the blind hole's cylinder standing for its faces.
+  const std::vector<Cam::IMachiningFeature*> found = r->RecognizeFeatures(allTypes(), faces);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(dynamic_cast<NCFEAT*>(found[0])->GetType().str(), "STEP2HOLE");
+  EXPECT_EQ(r->GetFavoriteFeatureDirection().Length(), 0.0);
+  EXPECT_FALSE(r->GetIgnoreAccessibility());
+  EXPECT_NE(dynamic_cast<const Cam::McsDirection*>(r->GetMachAccessDirection()), nullptr);
+  EXPECT_TRUE(r->GetRecognizedFeatures().empty());
+  EXPECT_TRUE(r->RecognizeFeatures(allTypes(), {}).empty());
+}
+
+// After save and reload the engine finds a record's feature again from its faces by the record's
+// Z and X, also when the directions are given reversed; the sub-geometry export writes its roles.
+TEST_F(RecognitionTest, ARecordsEngineFeatureIsFoundAgainByItsDirectionsAfterReload)
+{
+  plate();
+  recognise({m_plate});
+  const std::string path = ::testing::TempDir() + "refound_plate.prt";
+  PartFile::Save(m_part, path);
+  OM::ResetSessionForTesting();
+  m_part = PartFile::Load(path);
+  Part::Context::SetWorkPart(m_part);
+  started();
+  std::vector<tag_t> records = PART_cycle_objects(m_part, NCFEAT::ThisClassId);
+  ASSERT_EQ(records.size(), 6u);
+  for (tag_t t : records)
+  {
+    NCFEAT* r = record(t);
+    SCOPED_TRACE(r->GetFeatureName().str());
+    std::vector<tag_t> faces;
+    r->GetFaces(faces);
+    Math::Vector3 z, x;
+    ASSERT_TRUE(r->GetAxisZ(z) && r->GetAxisX(x));
+    const std::vector<UString> types{r->GetType()};
+    for (const bool reversed : {false, true})
+    {
+      const Math::Vector3 zz = reversed ? -z : z, xx = reversed ? -x : x;
+      auto found = recognizer()->FindFbmFeatureWithDirections(faces, types, &zz, &xx, reversed);
+      ASSERT_EQ(found.size(), 1u) << reversed;
+      const QivXYZ ez = found[0]->getPosition()->getZDirection();
+      EXPECT_NEAR(ez.z, -z.Z(), 1e-9);
+      found[0]->purge();
+    }
+    const Math::Vector3 wrong = -z;
+    if (r->GetType().str() == "HOLE_ROUND_STRAIGHT")
+    {
+      EXPECT_TRUE(
+          recognizer()->FindFbmFeatureWithDirections(faces, types, &wrong, nullptr, false).empty());
+    }
+    // The roles are written again from the engine feature.
+    std::vector<Cam::FeatureRole*> roles;
+    r->GetRoles(roles);
+    for (Cam::FeatureRole* role : roles)
+      OM_delete_object(role);
+    recognizer()->ExportFeatureSubGeometry(r, types);
+    r->GetRoles(roles = {});
+    EXPECT_FALSE(roles.empty());
+  }
 }
 } // namespace
 } // namespace Vorn
