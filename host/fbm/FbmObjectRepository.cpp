@@ -108,9 +108,10 @@ FbmObjectRepository::getMappingRuleFeatureTypes(const std::vector<std::string>& 
   for (const QivFbmRuleLibrary& library : _model->getDynModel().getKnowledgeLibrary().mappingRules)
     for (const QivFbmMappingRule& rule : library.rules)
     {
-      if (sources && contains(types, rule.toType))
+      // No types given: every rule.
+      if (sources && (types.empty() || contains(types, rule.toType)))
         addOnce(result, rule.fromType);
-      else if (!sources && contains(types, rule.fromType))
+      else if (!sources && (types.empty() || contains(types, rule.fromType)))
         addOnce(result, rule.toType);
     }
   return result;

@@ -45,7 +45,8 @@ public:
   std::vector<const QivFbmRecognitionRule*> getRecRules(const std::string& featureType) const;
   // Mapping: with sources false, the types the rules make of features of the given types; with
   // sources true, the types whose features the rules map to the given types (what to search for
-  // to find a mapped feature again). Simple names, each once, in rule order.
+  // to find a mapped feature again). No types: those of every rule. Simple names, each once, in
+  // rule order.
   std::vector<std::string> getMappingRuleFeatureTypes(const std::vector<std::string>& types,
                                                       bool sources) const;
   // The mapping rules that take features of that type, in library and rule order.

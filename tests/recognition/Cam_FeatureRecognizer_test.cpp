@@ -35,6 +35,7 @@
 #include "support/FeatureBodies.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
+#include "sys/Log.h"
 #include "sys/StatusArea.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -512,6 +515,138 @@ TEST_F(RecognitionTest, ARecordsEngineFeatureIsFoundAgainByItsDirectionsAfterRel
     r->GetRoles(roles = {});
     EXPECT_FALSE(roles.empty());
   }
+}
+
+// The first Initialize starts the engine and reads the definition names; a later one only reloads.
+// Without the feature data directory the start reports 3935002 and the next call tries again.
+TEST_F(RecognitionTest, InitializeStartsOnceAndTriesAgainAfterAMissingDataDirectory)
+{
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ftr_data";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(kBundled + "/metric", dir / "metric",
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(kBundled + "/english", dir / "english",
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(dir / "feature_definitions.def")
+      << "FEATURE_DEFINITIONS {\n  ATOM CYL { DIA \"DIAMETER\" }\n"
+         "  FEATURE B_HOLE A_HOLE { CYL }\n  FEATURE C_HOLE { CYL CYL }\n}\n";
+
+  ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+  System::EnvironmentVariable::ResetForTests();
+  System::Log::ClearSystemLog();
+  Cam::FeatureRecognizer* r = recognizer();
+  r->Initialize();
+  EXPECT_FALSE(r->IsInitialized());
+  EXPECT_NE(System::Log::SystemLogText().find("3935002 at "), std::string::npos)
+      << System::Log::SystemLogText();
+  EXPECT_NE(System::Log::SystemLogText().find(
+                "The TELV_CAM_FEATURE_DATA_DIR environment variable is not set."),
+            std::string::npos);
+  std::vector<UString> legacy;
+  r->GetLegacyFeatureTypes(legacy);
+  EXPECT_TRUE(legacy.empty());
+
+  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir.string() + "/").c_str(), 1);
+  System::EnvironmentVariable::ResetForTests();
+  r->Initialize();
+  ASSERT_TRUE(r->IsInitialized());
+  Cam::FbmEngine* engine = r->GetFbmEngine();
+  ASSERT_NE(engine, nullptr);
+  r->GetLegacyFeatureTypes(legacy);
+  const std::vector<std::string> expected = {"B_HOLE", "A_HOLE", "C_HOLE"};
+  std::vector<std::string>       names;
+  for (const UString& n : legacy)
+    names.push_back(n.str());
+  EXPECT_EQ(names, expected);
+
+  r->SetUseAnyStartFace(true);
+  r->Initialize();
+  EXPECT_EQ(r->GetFbmEngine(), engine) << "no second engine";
+  legacy.clear();
+  r->GetLegacyFeatureTypes(legacy);
+  EXPECT_EQ(legacy.size(), 3u) << "the definitions are not read again";
+
+  // Recognition-rule types first, then the definition names, then what mapping makes.
+  std::vector<UString> all, rules;
+  r->GetFeatureTypes(all);
+  r->GetParametricFeatureTypes(rules);
+  ASSERT_EQ(all.size(), rules.size() + 4);
+  EXPECT_EQ(all.front().str(), rules.front().str());
+  EXPECT_EQ(all[rules.size()].str(), "B_HOLE");
+  EXPECT_EQ(all.back().str(), "DRILL_HOLE");
+}
+
+// What the engine's object model tells about a record's type and attributes; a type the engine
+// does not know answers no to all of it.
+TEST_F(RecognitionTest, TypeAndAttributeQueriesFollowTheEnginesObjectModel)
+{
+  const std::filesystem::path library =
+      std::filesystem::path(::testing::TempDir()) / "typed_knowledge.xml";
+  std::ofstream(library)
+      << "<KnowledgeLibrary format=\"1\">\n  <Package name=\"feature\" revision=\"1\">\n"
+         "    <Class name=\"SHOP_HOLE\" super=\"feature.STEP1HOLE\" ownership=\"Customer\">\n"
+         "      <ClassValue name=\"IsHole\" type=\"Qiv.Boolean\" value=\"true\" />\n"
+         "      <Member name=\"LEN\" type=\"Qiv.Length\" />\n"
+         "      <Member name=\"ANG\" type=\"Qiv.Angle\" />\n"
+         "      <Member name=\"COUNT\" type=\"Qiv.Integer\" />\n"
+         "      <Member name=\"OPT\" type=\"base.Option\" />\n"
+         "    </Class>\n  </Package>\n</KnowledgeLibrary>\n";
+  CAM_session_ask_current()->AskMachiningKnowledge()->SetSourceFilePath(UString(library.string()));
+  const tag_t        body = throughHolePlate(m_part, 0, 0, 0);
+  auto*              r    = started();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  NCFEAT* known   = NCFEAT_faceFactory::object(m_part, UString("SHOP_HOLE"), faces[0], false);
+  NCFEAT* unknown = NCFEAT_faceFactory::object(m_part, UString("NO_SUCH_TYPE"), faces[0], false);
+
+  struct Case
+  {
+    const char* attribute;
+    bool        customisation, length, angle, enumeration;
+  };
+  const Case cases[] = {
+      {"LEN", true, true, false, false},        {"ANG", true, false, true, false},
+      {"COUNT", true, false, false, false},     {"OPT", true, false, false, true},
+      {"DIAMETER_1", true, true, false, false}, {"NONE", false, false, false, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.attribute);
+    const UString name(c.attribute);
+    EXPECT_EQ(r->IsCustomizationAttribute(known, name), c.customisation);
+    EXPECT_EQ(r->IsLengthAttribute(known, name), c.length);
+    EXPECT_EQ(r->IsAngleAttribute(known, name), c.angle);
+    EXPECT_EQ(r->IsEnumAttribute(known, name), c.enumeration);
+    double tolerance = -1;
+    EXPECT_EQ(r->GetTolerance(known, name, tolerance), c.length || c.angle);
+    EXPECT_EQ(tolerance, c.length || c.angle ? 1e-6 : -1);
+    int value = -1;
+    EXPECT_EQ(r->GetEnumValue(known, name, UString("Yes"), value), c.enumeration);
+    EXPECT_EQ(value, c.enumeration ? 1 : -1);
+    EXPECT_FALSE(r->IsCustomizationAttribute(unknown, name));
+    EXPECT_FALSE(r->GetTolerance(unknown, name, tolerance));
+  }
+  EXPECT_TRUE(r->IsCustomizationFeature(known));
+  EXPECT_TRUE(r->IsCustomerFeature(known));
+  EXPECT_TRUE(r->IsHoleFeature(known));
+  EXPECT_FALSE(r->IsSurfaceFeature(known));
+  EXPECT_TRUE(r->HasRoleAttributes(known));
+  for (const bool answer :
+       {r->IsCustomizationFeature(unknown), r->IsCustomerFeature(unknown),
+        r->IsHoleFeature(unknown), r->HasRoleAttributes(unknown), r->IsTurningFeature(unknown)})
+    EXPECT_FALSE(answer);
+  std::vector<Cam::IAttribute*> attributes;
+  EXPECT_FALSE(r->GetCustomizationAttributes(unknown, attributes));
+
+  EXPECT_TRUE(r->IsFbmFeatureTypeDerived(UString("SHOP_HOLE"), UString("STEP")));
+  EXPECT_TRUE(r->IsFbmFeatureTypeDerived(UString("STEP3HOLE1"), UString("STEP3HOLE1")));
+  EXPECT_FALSE(r->IsFbmFeatureTypeDerived(UString("STEP"), UString("SHOP_HOLE")));
+  EXPECT_FALSE(r->IsFbmFeatureTypeDerived(UString("NO_SUCH_TYPE"), UString("NO_SUCH_TYPE")));
+  EXPECT_EQ(r->GetFbmClassSimpleName(UString("SHOP_HOLE")).str(), "SHOP_HOLE");
+  EXPECT_EQ(r->GetFbmClassSimpleName(UString("feature.STEP2POCKET")).str(), "STEP2POCKET");
+  EXPECT_EQ(r->GetFbmClassSimpleName(UString("NO_SUCH_TYPE")).str(), "");
 }
 } // namespace
 } // namespace Vorn
