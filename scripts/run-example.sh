@@ -2,7 +2,8 @@
 # Installs what is missing, builds the release preset and runs the host program on its bundled
 # example: the library's registrations, then a part whose tagged hole and boss faces become
 # machining features, saved and listed again from the saved file, then the holes and bosses found
-# on a real part made elsewhere when ../shared/parts is there. Extra arguments go to camhost
+# on a real part made elsewhere when ../shared/parts is there, then the machining features the
+# recogniser finds on the example plate untagged. Extra arguments go to camhost
 # instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +21,4 @@ real=../shared/parts/nist_ftc_06_asme1_rd.stp
 if [ -f "$real" ]; then
   build/release/bin/camhost find "$real"
 fi
+build/release/bin/camhost recognise build/release/recognised_example.prt

@@ -850,3 +850,45 @@ TEST(Camhost, ImportTakesTheOtherProductsDataFileBesideTheStepFile)
     unsetenv("ASAN_OPTIONS");
   std::filesystem::remove(part);
 }
+
+// camhost recognise: the example plate's holes and boss become recognised records, listed with
+// their origin and direction and saved; a second run on the saved part finds nothing new; a STEP
+// file's bodies are searched in a new part; a missing or damaged input writes no part.
+TEST(Camhost, RecogniseFindsSavesAndListsTheFeaturesOnceAndRefusesBadInput)
+{
+  const std::string out   = ::testing::TempDir() + "camhost_recognised.prt";
+  const std::string again = ::testing::TempDir() + "camhost_recognised_again.prt";
+  std::filesystem::remove(out);
+  const ProcessRun first = runCamhost({"recognise", out});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  for (const char* expected :
+       {"Feature STEP2HOLE_",
+        "  type: STEP2HOLE\n  status: Up to Date\n  source: Recognized\n"
+        "  origin (0, -15, 20) direction (0, 0, 1)\n",
+        "  attribute DIAMETER_1 = 18\n", "  type: BOSS_ROUND_STRAIGHT\n",
+        "  origin (0, 20, 32) direction (0, 0, 1)\n", "Features found - total: 4, new: 4\n"})
+    EXPECT_NE(first.out.find(expected), std::string::npos) << expected << "\n" << first.out;
+  const ProcessRun listed = runCamhost({"features", out});
+  EXPECT_NE(listed.out.find("4 machining features in "), std::string::npos) << listed.out;
+  const ProcessRun rerun = runCamhost({"recognise", again, out});
+  ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
+  EXPECT_NE(rerun.out.find("Features found - total: 0, new: 0\n"), std::string::npos) << rerun.out;
+
+  const std::string step  = std::string(MF_TEST_DATA_DIR) + "/kernel/plate_with_hole.step";
+  const ProcessRun  holes = runCamhost({"recognise", again, step, "--type", "STEP1HOLE"});
+  ASSERT_EQ(holes.exitCode, 0) << holes.err;
+  EXPECT_NE(holes.out.find("  type: STEP1HOLE\n"), std::string::npos) << holes.out;
+  EXPECT_NE(holes.out.find("new: 1\n"), std::string::npos) << holes.out;
+
+  const std::string damaged = ::testing::TempDir() + "camhost_recognise_damaged.step";
+  std::ofstream(damaged) << "ISO-10303-21;\nHEADER;\nnot a step file\n";
+  std::filesystem::remove(again);
+  for (const std::string& in : {damaged, damaged + ".missing", out + ".missing"})
+  {
+    const ProcessRun bad = runCamhost({"recognise", again, in});
+    EXPECT_EQ(bad.exitCode, 1) << in;
+    EXPECT_EQ(bad.err.rfind("camhost: ", 0), 0u) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(again)) << in;
+  }
+  EXPECT_EQ(runCamhost({"recognise"}).exitCode, 2);
+}
