@@ -217,6 +217,12 @@ void registerAll()
           {&PARAM::ThisClassId, &PARAM::m_templateSetAttId, "m_templateSetText", nullptr, nullptr,
            117, Member<&PARAM::m_templateSetText>(), OM::kAttUString, TypeWord(OM::kTypeUString),
            0},
+          {&PARAM::ThisClassId, &PARAM::m_copyContextAttId, "m_copyContext", nullptr,
+           "Vorn::Cam::CopyContext", 118, Member<&PARAM::m_copyContext>(), 0x0,
+           TypeWord(OM::kTypeReference), OM::kRefWordReference},
+          {&PARAM::ThisClassId, &PARAM::m_dialogCustomDataAttId, "m_dialogCustomData", nullptr,
+           nullptr, 119, Member<&PARAM::m_dialogCustomData>(), OM::kAttUString,
+           TypeWord(OM::kTypeUString), 0},
       },
       "Vorn::CSO", nullptr, nullptr);
   reg("NCGRP", &NCGRP::ThisClassId, 2, OM::kClassAbstract,

@@ -22,7 +22,7 @@ Vorn::OM::AttributeId PARAM::m_parIndexAttId, PARAM::m_parTypeAttId, PARAM::m_pa
     PARAM::m_parObjectsAttId, PARAM::m_parEntitiesAttId, PARAM::m_parStringsAttId,
     PARAM::m_parUnitAttId, PARAM::m_parentsAttId, PARAM::m_updateStatusAttId,
     PARAM::m_updateListAttId, PARAM::m_visibleAttId, PARAM::m_librefAttId, PARAM::m_propagateAttId,
-    PARAM::m_templateSetAttId;
+    PARAM::m_templateSetAttId, PARAM::m_copyContextAttId, PARAM::m_dialogCustomDataAttId;
 
 namespace
 {
@@ -729,6 +729,16 @@ std::vector<PARAM*> PARAM::geometryParents() const
   if (PARAM* p = ask_nth_parent(0))
     out.push_back(p);
   return out;
+}
+
+const PARAM* PARAM::find_parameter(int index) const
+{
+  if (ask_param_status(index) == 1)
+    return this;
+  for (const PARAM* parent : geometryParents())
+    if (const PARAM* holder = parent ? parent->find_parameter(index) : nullptr)
+      return holder;
+  return nullptr;
 }
 
 std::vector<tag_t> PARAM::GetGeometry(int index, int entityType, int entitySubtype) const

@@ -144,6 +144,10 @@ inline constexpr int SETUP_view_count = 4;
 
 class CUTTER;
 class NCGRP;
+namespace Vorn::Cam
+{
+class CopyContext;
+}
 
 class PARAM : public Vorn::CSO
 {
@@ -153,7 +157,8 @@ public:
   static Vorn::OM::AttributeId m_parIndexAttId, m_parTypeAttId, m_parStatusAttId, m_parCountsAttId,
       m_parIntsAttId, m_parDoublesAttId, m_parObjectsAttId, m_parEntitiesAttId, m_parStringsAttId,
       m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId,
-      m_librefAttId, m_propagateAttId, m_templateSetAttId;
+      m_librefAttId, m_propagateAttId, m_templateSetAttId, m_copyContextAttId,
+      m_dialogCustomDataAttId;
 
   // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
   void InitCreate(const Vorn::UString& name);
@@ -179,6 +184,21 @@ public:
   void init_from_template(const char* templateSet, const char* templateName, const PARAM* tmpl);
   // Makes the template's parameter values and statuses the object's again.
   void init_template_data(const PARAM* tmpl);
+  // A copy in the work part, as create_dup copies (the name as given, the object's own for none),
+  // without parents, members, features or in-process features, that keeps the copy context given
+  // (a between-part link names the source it stands for). Raises the object model's errors when
+  // the class cannot be made; nothing is kept then.
+  PARAM* CreateDup(const char* name, Vorn::Cam::CopyContext* context) const;
+  // The copy context the object was made in (a reference, logged); null when none.
+  void                    SetCopyContext(Vorn::Cam::CopyContext* context);
+  Vorn::Cam::CopyContext* GetCopyContext() const;
+  // The object that carries the copy context of an operation or group made by copying: the
+  // object itself here.
+  PARAM*       ask_associated_param() { return this; }
+  const PARAM* ask_associated_param() const { return this; }
+  // The settings of the object's dialog, as the dialog left them (opaque text); false when none.
+  bool ask_dialog_custom_data(Vorn::UString* data) const;
+  void set_dialog_custom_data(const Vorn::UString& data);
   // The template flag: a member of a template group whose flag is set goes with every copy of
   // the group. Setting it is logged for undo.
   bool               propagate_with_template() const { return m_propagate; }
@@ -239,6 +259,10 @@ public:
   // subtype (-1: any). An operation or geometry group without its own value inherits the value of
   // its geometry parents. Kernel entities are classified by the solid kernel.
   std::vector<tag_t> GetGeometry(int index, int entityType, int entitySubtype) const;
+  // The object whose own value of the index is in effect for this one: itself when the index is
+  // set on it (status 1), else the first geometry parent, nearest first, that holds it; null
+  // when none does.
+  const PARAM* find_parameter(int index) const;
 
   // ---- parents and members ----
   // Parent n: for operations 0 method, 1 program, 2 geometry, 3 tool (machine view); a group or
@@ -294,6 +318,8 @@ public:
   Vorn::UString                m_libref; // library reference (cam/ToolRetrieval.h)
   bool                         m_propagate = false;
   Vorn::UString                m_templateSetText;
+  tag_t                        m_copyContext = NULL_TAG;
+  Vorn::UString                m_dialogCustomData;
 
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,
@@ -346,6 +372,10 @@ void PARAM_set_need_update(bool needUpdate);
 void PARAM_begin_copy_context();
 void PARAM_record_matching_tag(tag_t source, tag_t copy, tag_t destination);
 bool PARAM_find_matching_tag(tag_t source, tag_t destination, tag_t* matched);
+
+// Test support: after the next `succeed` calls of PARAM::CreateDup, the `fail` calls that follow
+// raise kErrorRefused, making nothing.
+void PARAM_fail_copies_for_testing(int succeed, int fail);
 
 // Test support: drops the parameter tables' object-dependent state (copy context, need-update).
 void PARAM_reset_session_for_testing();

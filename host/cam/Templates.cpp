@@ -3,10 +3,12 @@
 #include "cam/CamErrors.h"
 #include "cam/CamSession.h"
 #include "cam/Ncgrp.h"
+#include "cam/Opr.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/OmTypes.h"
 #include "om/Undo.h"
+#include "part/CopyContext.h"
 #include "part/Part.h"
 #include "part/SmartObject.h"
 #include "sys/Error.h"
@@ -26,6 +28,66 @@ using Vorn::UString;
 using namespace Vorn::CamHost;
 
 // ---- PARAM's template operations ----
+
+namespace
+{
+int succeedingCopies = 0, failingCopies = 0;
+}
+
+void PARAM_fail_copies_for_testing(int succeed, int fail)
+{
+  succeedingCopies = succeed;
+  failingCopies    = fail;
+}
+
+PARAM* PARAM::CreateDup(const char* name, Vorn::Cam::CopyContext* context) const
+{
+  if (succeedingCopies > 0)
+    --succeedingCopies;
+  else if (failingCopies > 0)
+  {
+    --failingCopies;
+    ERROR_RAISE(kErrorRefused, "%s cannot be copied now", GetName().utf8());
+  }
+  PARAM* copy = create_dup(name);
+  copy->dropCopiedLinks();
+  if (auto* operation = dynamic_cast<OPR*>(copy))
+    Vorn::OM::SetAttributeValue(operation, OPR::m_machiningFeaturesAttId, Vorn::OM::Value{});
+  if (auto* group = dynamic_cast<NCGRP*>(copy))
+    Vorn::OM::SetAttributeValue(group, NCGRP::m_membersAttId, Vorn::OM::Value{});
+  copy->SetCopyContext(context);
+  return copy;
+}
+
+void PARAM::SetCopyContext(Vorn::Cam::CopyContext* context)
+{
+  // A between-part link belongs to the copy it was made for: it goes with it, and the copy is the
+  // top object that the linked source's referrers answer.
+  if (auto* link = dynamic_cast<Vorn::Cam::BetweenPartLinked*>(context);
+      link && OM_ask_subobject_owner(link) == NULL_TAG)
+    link->init_object(Tag());
+  Vorn::OM::SetReferencedObject(this, m_copyContextAttId, context);
+}
+
+Vorn::Cam::CopyContext* PARAM::GetCopyContext() const
+{
+  return dynamic_cast<Vorn::Cam::CopyContext*>(TAG_ask_pointer_of_tag(m_copyContext));
+}
+
+bool PARAM::ask_dialog_custom_data(UString* data) const
+{
+  if (m_dialogCustomData.empty())
+    return false;
+  if (data)
+    *data = m_dialogCustomData;
+  return true;
+}
+
+void PARAM::set_dialog_custom_data(const UString& data)
+{
+  Vorn::OM::SetAttributeValue(this, m_dialogCustomDataAttId,
+                              Vorn::OM::Value{{Vorn::OM::Scalar(data)}});
+}
 
 PARAM* PARAM::create_dup(const char* name) const
 {

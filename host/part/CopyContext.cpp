@@ -67,6 +67,24 @@ CopyContext* CopyContextFactory::Create(OM::Object* destination)
   return Create(destination, kIdentity, Math::Vector3());
 }
 
+int             BetweenPartLinked::ThisClassId = 0;
+OM::AttributeId BetweenPartLinked::m_sourceOccurrenceAttId;
+
+void BetweenPartLinked::SetSourceOccurrence(tag_t occurrence)
+{
+  OM::SetReferencedObject(this, m_sourceOccurrenceAttId, occurrence);
+}
+
+BetweenPartLinked* BetweenPartLinkedFactory::Create(OM::Object* destination, tag_t sourceOccurrence)
+{
+  auto* link = static_cast<BetweenPartLinked*>(
+      OM::ObjectFactory::CreateObject(BetweenPartLinked::ThisClassId, 1, nullptr));
+  if (destination)
+    OM::SetReferencedObject(link, CopyContext::m_destinationAttId, destination);
+  link->SetSourceOccurrence(sourceOccurrence);
+  return link;
+}
+
 namespace
 {
 [[maybe_unused]] const bool kRegistered = (RegisterCopyContextClass(), true);
@@ -89,5 +107,14 @@ void RegisterCopyContextClass()
       static_cast<int>(std::size(kRows)), kRows, "Vorn::OM::VersionedObject",
       "Vorn::Cam::CopyContext", 0, nullptr, 1, &CreateCallbackFor<C>, &SizeCallbackFor<C>, nullptr,
       0x6C0C7E01u);
+  using L                                       = BetweenPartLinked;
+  static const AttributeDescription kLinkRows[] = {
+      {&L::ThisClassId, &L::m_sourceOccurrenceAttId, "m_sourceOccurrence", nullptr, nullptr, 101,
+       Member<&L::m_sourceOccurrence>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+  };
+  static const auto linkRegistrant = std::make_unique<ClassRegistrant>(
+      L::kClassName, 0, nullptr, &L::ThisClassId, 2, kClassSubObject, nullptr,
+      static_cast<int>(std::size(kLinkRows)), kLinkRows, C::kClassName, "Vorn::Cam::CopyContext", 0,
+      nullptr, 1, &CreateCallbackFor<L>, &SizeCallbackFor<L>, nullptr, 0);
 }
 } // namespace Vorn::Cam

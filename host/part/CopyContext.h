@@ -43,5 +43,30 @@ struct CopyContextFactory
   static CopyContext* Create(OM::Object* destination);
 };
 
+// A copy that stays linked to its source in another part: the context of a copy made into the
+// work part from an object of a component, naming the source's occurrence in the component's part
+// occurrence, so that the copy is found again from that occurrence (its referrers) and knows what
+// it stands for. It is a sub-object of the copy that keeps it (PARAM::SetCopyContext gives it its
+// owner), so the source occurrence's referrers answer the copy as their top object.
+class BetweenPartLinked : public CopyContext
+{
+public:
+  static constexpr const char* kClassName = "Vorn::Cam::BetweenPartLinked";
+  static int                   ThisClassId;
+  static OM::AttributeId       m_sourceOccurrenceAttId;
+
+  tag_t GetSourceOccurrence() const { return m_sourceOccurrence; }
+  void  SetSourceOccurrence(tag_t occurrence);
+
+  tag_t m_sourceOccurrence = NULL_TAG;
+};
+
+struct BetweenPartLinkedFactory
+{
+  // A link of identity placement whose destination is the given object (the current setup),
+  // in the work part, on the source's occurrence.
+  static BetweenPartLinked* Create(OM::Object* destination, tag_t sourceOccurrence);
+};
+
 void RegisterCopyContextClass();
 } // namespace Vorn::Cam

@@ -24,6 +24,7 @@ int         OCC_part_occurrence::ThisClassId   = 0;
 int         OCC_entity_occurrence::ThisClassId = 0;
 AttributeId OCC_part_occurrence::m_componentAttId, OCC_part_occurrence::m_transformAttId;
 AttributeId OCC_part_occurrence::m_componentFileAttId, OCC_part_occurrence::m_suppressedAttId;
+AttributeId OCC_part_occurrence::m_parentOccurrenceAttId, OCC_part_occurrence::m_referenceSetAttId;
 AttributeId OCC_entity_occurrence::m_prototypeAttId, OCC_entity_occurrence::m_partOccurrenceAttId;
 AttributeId OCC_entity_occurrence::m_prototypeIndexAttId;
 
@@ -77,6 +78,13 @@ void registerClasses()
       {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_suppressedAttId, "m_suppressed",
        nullptr, nullptr, 0x80000015u, Member<&OCC_part_occurrence::m_suppressed>(), 0x0,
        TypeWord(kTypeLogical), 0},
+      {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_parentOccurrenceAttId,
+       "m_parentOccurrence", nullptr, "OCC_part_occurrence", 0x80000017u,
+       Member<&OCC_part_occurrence::m_parentOccurrence>(), 0x0, TypeWord(kTypeTag),
+       kRefWordReference},
+      {&OCC_part_occurrence::ThisClassId, &OCC_part_occurrence::m_referenceSetAttId,
+       "m_referenceSet", nullptr, nullptr, 0x80000018u,
+       Member<&OCC_part_occurrence::m_referenceSet>(), 0x0, TypeWord(kTypeText), 0},
   };
   static const AttributeDescription kEntityOccRows[] = {
       {&OCC_entity_occurrence::ThisClassId, &OCC_entity_occurrence::m_prototypeAttId, "m_prototype",
@@ -92,7 +100,7 @@ void registerClasses()
   };
   static const auto partOcc = std::make_unique<ClassRegistrant>(
       "OCC_part_occurrence", 0, nullptr, &OCC_part_occurrence::ThisClassId, 0x80000001u, 0x0,
-      nullptr, 4, kPartOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
+      nullptr, 6, kPartOccRows, "Vorn::CSO", "Vorn::PART", 0, nullptr, 1,
       &CreateCallbackFor<OCC_part_occurrence>, &SizeCallbackFor<OCC_part_occurrence>, nullptr, 0);
   static const auto entityOcc = std::make_unique<ClassRegistrant>(
       "OCC_entity_occurrence", 0, nullptr, &OCC_entity_occurrence::ThisClassId, 0x80000002u, 0x0,
@@ -255,12 +263,50 @@ void OCC_entity_occurrence::on_reference_deleted(MethodicObject*          object
     *action = OM_deleted_ref_delete_referrer;
 }
 
+namespace
+{
+OCC_transform_t compose(const OCC_transform_t& outer, const OCC_transform_t& inner)
+{
+  OCC_transform_t t;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      t.rotation[r][c] = outer.rotation[r][0] * inner.rotation[0][c] +
+                         outer.rotation[r][1] * inner.rotation[1][c] +
+                         outer.rotation[r][2] * inner.rotation[2][c];
+  apply(outer, inner.translation, t.translation, true);
+  return t;
+}
+
+tag_t createPartOccurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform,
+                           OCC_part_occurrence* parent, OCC_part_occurrence* source, int depth);
+} // namespace
+
 tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform)
+{
+  return createPartOccurrence(assembly, component, transform, nullptr, nullptr, 0);
+}
+
+namespace
+{
+tag_t createPartOccurrence(tag_t assembly, tag_t component, const OCC_transform_t& transform,
+                           OCC_part_occurrence* parent, OCC_part_occurrence* source, int depth)
 {
   if (!as<PART_part>(assembly) || !as<PART_part>(component))
     ERROR_RAISE(Part::kErrorNotAPart, "an occurrence needs an assembly part and a component part");
+  // A part placed inside itself, directly or through its components, would never end.
+  if (component == assembly || depth > 64)
+    ERROR_RAISE(Part::kErrorNotAPart, "a part cannot be placed inside itself");
   auto* occ =
       static_cast<OCC_part_occurrence*>(createIn(assembly, OCC_part_occurrence::ThisClassId));
+  if (parent)
+    SetReferencedObject(occ, OCC_part_occurrence::m_parentOccurrenceAttId, parent);
+  if (source)
+  {
+    occ->m_sourceInstance = source->Tag();
+    UserObjectName::Set(occ, UserObjectName::Get(source));
+    SetAttributeValue(occ, OCC_part_occurrence::m_referenceSetAttId,
+                      Value{{Scalar(source->m_referenceSet)}});
+  }
   SetReferencedObject(occ, OCC_part_occurrence::m_componentAttId, component);
   SetAttributeValue(occ, OCC_part_occurrence::m_componentFileAttId,
                     Value{{Scalar(PART_ask_filename_of_part(component))}});
@@ -279,8 +325,19 @@ tag_t OCC_create_part_occurrence(tag_t assembly, tag_t component, const OCC_tran
                         v.items.emplace_back(d);
                       return v;
                     }());
+  for (tag_t t : PART_cycle_objects(component, OCC_part_occurrence::ThisClassId))
+  {
+    auto* instance = as<OCC_part_occurrence>(t);
+    if (!instance || instance->m_parentOccurrence != NULL_TAG)
+      continue;
+    const tag_t placed = componentOf(instance);
+    if (placed != NULL_TAG)
+      createPartOccurrence(assembly, placed, compose(transform, fromArray(instance->m_transform)),
+                           occ, instance, depth + 1);
+  }
   return occ->Tag();
 }
+} // namespace
 
 tag_t OCC_find_occurrence(tag_t partOccurrence, tag_t prototype)
 {
@@ -340,6 +397,13 @@ tag_t realOccurrence(tag_t partOccurrence, tag_t prototype, bool make)
     return NULL_TAG;
   if (!make)
   {
+    // Occurrences loaded with the assembly find their prototypes again first, or a stored real
+    // occurrence would be taken for a missing one.
+    for (tag_t t : PART_cycle_objects(PART_ask_part_of_object(partOccurrence),
+                                      OCC_entity_occurrence::ThisClassId))
+      if (auto* occ = as<OCC_entity_occurrence>(t);
+          occ->m_partOccurrence == partOccurrence && occ->m_prototype == NULL_TAG)
+        prototypeOf(occ);
     for (const Referrer& r : OM_ask_referencing_objects(proto))
       if (auto* occ = dynamic_cast<OCC_entity_occurrence*>(r.object))
         if (occ->m_partOccurrence == partOccurrence &&

@@ -36,12 +36,16 @@ public:
   static Vorn::OM::AttributeId m_componentAttId, m_transformAttId;
 
   static Vorn::OM::AttributeId m_componentFileAttId, m_suppressedAttId;
+  static Vorn::OM::AttributeId m_parentOccurrenceAttId, m_referenceSetAttId;
 
   tag_t                  m_component = NULL_TAG; // found again from m_componentFile after a load
   std::array<double, 12> m_transform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   bool                   m_suppressed = false;
   std::string            m_componentFile;
   bool                   m_componentUnavailable = false; // a load of the component failed
+  tag_t m_parentOccurrence = NULL_TAG; // the part occurrence this one is placed below; none at top
+  std::string m_referenceSet;          // the reference set shown; empty for the entire part
+  tag_t       m_sourceInstance = NULL_TAG; // the component's placement it stands for (this session)
 };
 
 class OCC_entity_occurrence : public Vorn::CSO

@@ -25,6 +25,13 @@ public:
   tag_t     GetTagValue() const override { return NULL_TAG; }
   bool      Compare(const IAttribute* other) const override;
 
+  // Initialisation of a new attribute of a tag-valued column (value type tag), for the classes
+  // that add the value.
+  void InitAttributeOf(OM::TaggedObject* owner, int index, const UString& name)
+  {
+    InitAttribute(owner, index, name, kTag);
+  }
+
 protected:
   Attribute() = default;
   void InitAttribute(OM::TaggedObject* owner, int index, const UString& name, ValueType type);
