@@ -54,6 +54,11 @@ const std::vector<Command>& Commands()
       {"geometry", "PART.prt",
        "list the cut-area and wall faces and the boundaries a part's geometry groups hold",
        &RunGeometry},
+      {"navigator",
+       "OUT.prt [IN.prt] [--group COLUMNS] [--filter COLUMN:OPERATOR:PATTERN] [--link]",
+       "list an assembly's machined components' operations and features, grouped and filtered, "
+       "and link them into the work part (the bundled cell unless IN.prt); save",
+       &RunNavigator},
   };
   return commands;
 }

@@ -58,4 +58,5 @@ int RunVolumes(Session& session, const std::vector<std::string>& args);
 int RunDistribute(Session& session, const std::vector<std::string>& args);
 int RunGeometry(Session& session, const std::vector<std::string>& args);
 int RunRecognise(Session& session, const std::vector<std::string>& args);
+int RunNavigator(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

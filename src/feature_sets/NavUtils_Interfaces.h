@@ -11,6 +11,7 @@
 #include "om/Object.h"
 #include "sys/UString.h"
 
+#include <memory>
 #include <vector>
 
 namespace Vorn::NavUtils
@@ -128,7 +129,10 @@ protected:
 class IManager
 {
 public:
-  virtual ~IManager() = default;
+  IManager();
+  virtual ~IManager();
+  IManager(const IManager&)            = delete;
+  IManager& operator=(const IManager&) = delete;
 
   virtual void AddEntry(ILeafEntry* leaf)                         = 0;
   virtual void AddEntries(const std::vector<ILeafEntry*>& leaves) = 0;
@@ -153,5 +157,12 @@ protected:
   void GroupEntry(ILeafEntry* leaf);
   // Decides whether one leaf is hidden by the filter's criteria, in order.
   void FilterEntry(ILeafEntry* leaf);
+
+private:
+  // Text and tag values find their group through an index of each node's children instead of a
+  // scan, so placing n leaves in n groups stays near linear; the index only proposes, Compare
+  // decides, and it is rebuilt whenever a node's children changed behind its back.
+  struct GroupIndex;
+  std::unique_ptr<GroupIndex> m_groupIndex;
 };
 } // namespace Vorn::NavUtils

@@ -1,7 +1,62 @@
 #include "feature_sets/NavUtils_Interfaces.h"
 
+#include "om/ObjectStore.h"
+
+#include <string>
+#include <unordered_map>
+
 namespace Vorn::NavUtils
 {
+namespace
+{
+// The key under which equal values of the framework's text and tag attributes meet; empty for
+// values of other kinds, which are found by a scan.
+std::string groupKey(const IAttribute* value)
+{
+  if (!value)
+    return std::string();
+  switch (value->GetValueType())
+  {
+  case IAttribute::kText:
+    return std::to_string(value->GetIndex()) + ":t:" + value->GetStringValue().str();
+  case IAttribute::kTag:
+    return std::to_string(value->GetIndex()) + ":g:" + std::to_string(value->GetTagValue());
+  }
+  return std::string();
+}
+} // namespace
+
+struct IManager::GroupIndex
+{
+  // Nodes and groups by tag: tags are never given twice, so a deleted group is never mistaken for
+  // a new one.
+  struct Node
+  {
+    int                                    indexed = 0; // children looked at so far
+    std::unordered_map<std::string, tag_t> groups;      // first group of each key
+  };
+  std::unordered_map<tag_t, Node> nodes;
+
+  Node& refreshed(IGroupEntry* node)
+  {
+    Node&     entry = nodes[node->GetBaseOMObject()->Tag()];
+    const int count = node->GetChildEntryCount();
+    if (count < entry.indexed)
+      entry = Node();
+    for (; entry.indexed < count; ++entry.indexed)
+      if (auto* group = dynamic_cast<IGroupEntry*>(node->GetChildEntry(entry.indexed)))
+      {
+        const std::string key = groupKey(group->GetAttribute(0));
+        if (!key.empty())
+          entry.groups.emplace(key, group->GetBaseOMObject()->Tag());
+      }
+    return entry;
+  }
+};
+
+IManager::IManager()  = default;
+IManager::~IManager() = default;
+
 void IManager::GroupEntries()
 {
   std::vector<ILeafEntry*> entries;
@@ -36,9 +91,22 @@ void IManager::GroupEntry(ILeafEntry* leaf)
   GetGroupElements(columns);
   for (int column : columns)
   {
-    IAttribute*  value = leaf->GetAttribute(column);
-    IGroupEntry* found = nullptr;
-    for (int i = 0, n = node->GetChildEntryCount(); i < n && !found; ++i)
+    IAttribute*       value = leaf->GetAttribute(column);
+    IGroupEntry*      found = nullptr;
+    const std::string key   = groupKey(value);
+    if (!key.empty())
+    {
+      if (!m_groupIndex)
+        m_groupIndex = std::make_unique<GroupIndex>();
+      GroupIndex::Node& indexed = m_groupIndex->refreshed(node);
+      const auto        it      = indexed.groups.find(key);
+      auto*             group   = it == indexed.groups.end()
+                                      ? nullptr
+                                      : dynamic_cast<IGroupEntry*>(TAG_ask_pointer_of_tag(it->second));
+      if (group && group->GetAttribute(0) && group->GetAttribute(0)->Compare(value))
+        found = group;
+    }
+    for (int i = 0, n = node->GetChildEntryCount(); i < n && !found && key.empty(); ++i)
     {
       auto* group = dynamic_cast<IGroupEntry*>(node->GetChildEntry(i));
       if (!group)

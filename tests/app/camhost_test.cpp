@@ -892,3 +892,55 @@ TEST(Camhost, RecogniseFindsSavesAndListsTheFeaturesOnceAndRefusesBadInput)
   }
   EXPECT_EQ(runCamhost({"recognise"}).exitCode, 2);
 }
+
+// camhost navigator: the bundled cell's three machined brackets, grouped by operation, filtered and
+// linked; the saved cell again keeps its instances, links, grouping and filter; bad options exit 2.
+TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_navigator/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto count = [](const std::string& text, const std::string& what)
+  {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string instances = "instance BRACKET_1 Entire Part\ninstance BRACKET_2 Entire Part\n"
+                                "instance BRACKET_3 BODIES\n";
+  const ProcessRun  plain     = runCamhost({"navigator", dir + "plain.prt"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.out.rfind(instances, 0), 0u) << plain.out;
+  EXPECT_EQ(count(plain.out, "\nentry "), 12);
+  EXPECT_EQ(count(plain.out, "| WORKPIECE | FACE_MILLING |"), 3);
+
+  const ProcessRun linked =
+      runCamhost({"navigator", dir + "linked.prt", "--group", "3", "--filter", "3:0:FACE*", "--link"});
+  ASSERT_EQ(linked.exitCode, 0) << linked.err;
+  EXPECT_NE(linked.out.find("\ngroup DRILLING (9)\n"), std::string::npos) << linked.out;
+  EXPECT_NE(linked.out.find("\ngroup FACE_MILLING (3)\n"), std::string::npos);
+  EXPECT_EQ(count(linked.out, " hidden\n"), 3);
+  EXPECT_EQ(count(linked.out, " linked\n"), 9);
+  EXPECT_NE(linked.out.find("linked operations 3, realised features 9\n"), std::string::npos);
+
+  const ProcessRun again = runCamhost({"navigator", dir + "again.prt", dir + "linked.prt", "--link"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out.rfind(instances, 0), 0u) << again.out;
+  EXPECT_EQ(count(again.out, " linked\n"), 9);
+  EXPECT_EQ(count(again.out, " hidden\n"), 3);
+  EXPECT_NE(again.out.find("\ngroup DRILLING (9)\n"), std::string::npos);
+  EXPECT_NE(again.out.find("linked operations 0, realised features 0\n"), std::string::npos);
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--group", "5"}, {"--group", "1,x"}, {"--filter", "3:FACE*"},
+        {"--filter", "9:0:A"}, {"--filter", "a:0:A"}})
+  {
+    std::vector<std::string> args{"navigator", dir + "bad.prt"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const ProcessRun refused = runCamhost(args);
+    EXPECT_EQ(refused.exitCode, 2) << bad[1];
+    EXPECT_FALSE(std::filesystem::exists(dir + "bad.prt"));
+  }
+  std::filesystem::remove_all(dir);
+}

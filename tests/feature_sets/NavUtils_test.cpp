@@ -84,6 +84,13 @@ void registerTestLeaf()
 class TestManager : public IManager
 {
 public:
+  void Reset()
+  {
+    m_entries.clear();
+    m_root   = nullptr;
+    m_filter = nullptr;
+    m_columns.clear();
+  }
   void AddEntry(ILeafEntry* leaf) override { m_entries.push_back(leaf); }
   void AddEntries(const std::vector<ILeafEntry*>& leaves) override
   {
@@ -167,7 +174,7 @@ TEST_F(NavigatorFramework, GroupsByColumnsInLevelOrder)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    m_manager = TestManager();
+    m_manager.Reset();
     add({"A", "X"});
     add({"a", "Y"});
     add({"A", "X"});
@@ -206,7 +213,7 @@ TEST_F(NavigatorFramework, CriteriaHideOrKeepInOrder)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    m_manager = TestManager();
+    m_manager.Reset();
     add({"DRILLING", "A"});
     add({"FACE_MILLING", "A"});
     add({"DRILLING", "B"});
@@ -229,7 +236,7 @@ TEST_F(NavigatorFramework, CriteriaOfAnotherValueTypeKeepTheFlag)
   for (int op : {0, 1})
   {
     SCOPED_TRACE(op);
-    m_manager = TestManager();
+    m_manager.Reset();
     add({"DRILLING"});
     add({"FACE_MILLING"});
     Filter*                filter    = FilterFactory::Create(UString("user"));
