@@ -447,6 +447,21 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
     before = std::move(now);
 }
 
+void Store::appendReference(Object* object, const AttributeId& attribute, tag_t value)
+{
+  const AttributeDescription& row = AttributeRow(attribute);
+  void*                       m   = row.member.address(object);
+  const std::size_t           n   = row.member.ops->length(m);
+  row.member.ops->resize(m, n + 1);
+  row.member.ops->set(m, n, Scalar(value));
+  if (value == NULL_TAG ||
+      !(m_objects.count(value) || (IsForeignTag(value) && g_foreignHook && !JournalReplaying() &&
+                                   g_foreignHook(value) && m_objects.count(value))))
+    return;
+  m_outgoing[object->Tag()][{attribute.ClassId(), attribute.Index()}].push_back(value);
+  m_referrers[value].emplace_back(object->Tag(), attribute);
+}
+
 void Store::reindexObject(Object* object)
 {
   for (const AttributeId& id : AttributesOf(object->ClassId()))
@@ -634,6 +649,11 @@ void TagVla::SetTwoWayTagValue(Object* object, const AttributeId& attribute, int
   if (index < 0 || index > count)
     ThrowIndexOutOfRange(index, 0, count);
   OM__log(object);
+  if (index == count && row.member && row.member.ops->shape == Shape::Variable)
+  {
+    Store::Get().appendReference(object, attribute, value);
+    return;
+  }
   Value v = Store::Get().readValue(object, attribute);
   if (index == count)
     v.items.emplace_back(value);

@@ -75,6 +75,10 @@ public:
 
   // Reverse references.
   void reindexAttribute(Object* object, const AttributeId& attribute);
+  // Appends one element to a variable reference array held by a member and indexes that one
+  // reference only, as reindexAttribute would after the whole array was written: appending n
+  // elements one by one then costs n, not n squared.
+  void appendReference(Object* object, const AttributeId& attribute, tag_t value);
   void reindexObject(Object* object);
   void unindexObject(tag_t tag);
   const std::vector<std::pair<tag_t, AttributeId>>* referrersOf(tag_t target) const;

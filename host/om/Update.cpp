@@ -76,9 +76,9 @@ void applyAction(Object* holder, const AttributeId& attribute, tag_t target,
   }
 }
 
-void collectOwned(Object* object, std::vector<tag_t>& out)
+void collectOwned(Object* object, std::vector<tag_t>& out, std::unordered_set<tag_t>& seen)
 {
-  if (!object || contains(out, object->Tag()))
+  if (!object || !seen.insert(object->Tag()).second)
     return;
   out.push_back(object->Tag());
   for (const AttributeId& id : AttributesOf(object->ClassId()))
@@ -87,17 +87,18 @@ void collectOwned(Object* object, std::vector<tag_t>& out)
     if (!(row.flags & kAttOwnedSubObject) || !IsReferenceRow(row))
       continue;
     for (const Scalar& s : Store::Get().readValue(object, id).items)
-      collectOwned(TAG_ask_pointer_of_tag(std::get<tag_t>(s)), out);
+      collectOwned(TAG_ask_pointer_of_tag(std::get<tag_t>(s)), out, seen);
   }
 }
 } // namespace
 
 void DeleteObjectsNow(const std::vector<tag_t>& tags)
 {
-  Store&             store = Store::Get();
-  std::vector<tag_t> doomed;
+  Store&                    store = Store::Get();
+  std::vector<tag_t>        doomed;
+  std::unordered_set<tag_t> isDoomed;
   for (tag_t t : tags)
-    collectOwned(store.find(t), doomed);
+    collectOwned(store.find(t), doomed, isDoomed);
   if (doomed.empty())
     return;
   // Snapshots first, so that undo brings back each object as it was before any hook ran.
@@ -120,7 +121,7 @@ void DeleteObjectsNow(const std::vector<tag_t>& tags)
     for (const auto& [holderTag, attribute] : referrers)
     {
       Object* holder = store.find(holderTag);
-      if (!holder || contains(doomed, holderTag))
+      if (!holder || isDoomed.count(holderTag))
         continue;
       OM_deleted_ref_action_t action   = OM_deleted_ref_remove;
       auto*                   methodic = dynamic_cast<MethodicObject*>(holder);

@@ -314,16 +314,17 @@ void FeatureOperationManager::RemoveAllGroupingNodes()
   auto* root = as<NavUtils::GroupEntry>(m_root);
   if (!root || root->GetChildEntryCount() == 0)
     return;
-  bool logged = false;
+  std::vector<NavUtils::GroupEntry*> groups;
   for (int i = 0; i < root->GetChildEntryCount(); ++i)
     if (auto* group = dynamic_cast<NavUtils::GroupEntry*>(root->GetChildEntry(i)))
-    {
-      UPDATE_log_object_to_delete(group);
-      logged = true;
-    }
-  if (logged)
-    UPDATE_do_update();
+      groups.push_back(group);
+  // The root lets go of its children first, so that deleting thousands of groups does not close
+  // up its list once for each.
   root->RemoveAllChildEntries();
+  for (NavUtils::GroupEntry* group : groups)
+    UPDATE_log_object_to_delete(group);
+  if (!groups.empty())
+    UPDATE_do_update();
 }
 
 void FeatureOperationManager::AddComponents(const std::vector<tag_t>& partOccurrences)

@@ -915,8 +915,8 @@ TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)
   EXPECT_EQ(count(plain.out, "\nentry "), 12);
   EXPECT_EQ(count(plain.out, "| WORKPIECE | FACE_MILLING |"), 3);
 
-  const ProcessRun linked =
-      runCamhost({"navigator", dir + "linked.prt", "--group", "3", "--filter", "3:0:FACE*", "--link"});
+  const ProcessRun linked = runCamhost(
+      {"navigator", dir + "linked.prt", "--group", "3", "--filter", "3:0:FACE*", "--link"});
   ASSERT_EQ(linked.exitCode, 0) << linked.err;
   EXPECT_NE(linked.out.find("\ngroup DRILLING (9)\n"), std::string::npos) << linked.out;
   EXPECT_NE(linked.out.find("\ngroup FACE_MILLING (3)\n"), std::string::npos);
@@ -924,7 +924,8 @@ TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)
   EXPECT_EQ(count(linked.out, " linked\n"), 9);
   EXPECT_NE(linked.out.find("linked operations 3, realised features 9\n"), std::string::npos);
 
-  const ProcessRun again = runCamhost({"navigator", dir + "again.prt", dir + "linked.prt", "--link"});
+  const ProcessRun again =
+      runCamhost({"navigator", dir + "again.prt", dir + "linked.prt", "--link"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.out.rfind(instances, 0), 0u) << again.out;
   EXPECT_EQ(count(again.out, " linked\n"), 9);
@@ -932,9 +933,11 @@ TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)
   EXPECT_NE(again.out.find("\ngroup DRILLING (9)\n"), std::string::npos);
   EXPECT_NE(again.out.find("linked operations 0, realised features 0\n"), std::string::npos);
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--group", "5"}, {"--group", "1,x"}, {"--filter", "3:FACE*"},
-        {"--filter", "9:0:A"}, {"--filter", "a:0:A"}})
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--group", "5"},
+                                              {"--group", "1,x"},
+                                              {"--filter", "3:FACE*"},
+                                              {"--filter", "9:0:A"},
+                                              {"--filter", "a:0:A"}})
   {
     std::vector<std::string> args{"navigator", dir + "bad.prt"};
     args.insert(args.end(), bad.begin(), bad.end());

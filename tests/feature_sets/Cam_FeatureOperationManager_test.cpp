@@ -350,6 +350,47 @@ TEST_F(FeatureOperationNavigator, HiddenOperationsAndUnloadableComponentsGiveNoE
   }
 }
 
+TEST_F(FeatureOperationNavigator, DescribesGeometryAndMapsMissingGroups)
+{
+  // One component placed once: operations in the null program group, at the geometry root, with
+  // their own geometry or boundary.
+  const tag_t part = PART_create_part("PLATE", PART_millimetres);
+  Part::Context::SetWorkPart(part);
+  const tag_t body = Vorn::Test::MakeBlockWithThroughHole(PART_ask_part_to_kernel_scale(part)).body;
+  Vorn::Test::Check(Kernel::SetBodyPart(body, part), "body ownership");
+  Vorn::Test::CamSetupSpec spec;
+  spec.operations                      = {{"BARE", "OPR", "", "", "", "", {}},
+                                          {"OWN_GEOMETRY", "OPR", "", "", "", "", {}},
+                                          {"OWN_BOUNDARY", "OPR", "", "", "", "", {}}};
+  const Vorn::Test::CamContext context = Vorn::Test::BuildCamContext(spec, part);
+  ASSERT_TRUE(context.Operation("OWN_GEOMETRY")->set_tag_vla(3000, {body}));
+  ASSERT_TRUE(context.Operation("OWN_BOUNDARY")->set_tag_vla(3003, {body}));
+  PartFile::Save(part, file("PLATE.prt"));
+  const tag_t cell = PART_create_part("CELL", PART_millimetres);
+  Part::Context::SetWorkPart(cell);
+  OCC_create_part_occurrence(cell, part, movedBy(0));
+
+  const NavigatorResult result = RunNavigator(cell, grouped({1}));
+  EXPECT_EQ(linesStarting(result, "group "), (std::vector<std::string>{"group No_MCS (3)"}));
+  EXPECT_EQ(countIn(result, "| No Geometry | BARE | NONE"), 1) << result.lines.back();
+  EXPECT_EQ(countIn(result, "| Local Geometry | OWN_GEOMETRY | NONE"), 1);
+  EXPECT_EQ(countIn(result, "| Local Boundary | OWN_BOUNDARY | NONE"), 1);
+
+  // Linking maps the null program group and the geometry root to the assembly setup's own.
+  NavigatorOptions linking = grouped({});
+  linking.link             = true;
+  EXPECT_EQ(RunNavigator(cell, linking).linkedOperations, 3);
+  SETUP* setup = SETUP_ask_setup_in_part(cell);
+  ASSERT_NE(setup, nullptr);
+  for (tag_t t : PART_cycle_objects(cell, OPR::ThisClassId))
+  {
+    const auto* operation = OM::TagToTypedPointer<OPR>(t);
+    EXPECT_EQ(operation->ask_nth_parent(1), setup->ask_task_null());
+    EXPECT_EQ(operation->ask_nth_parent(2), setup->ask_root(SETUP_geometry_view));
+  }
+  EXPECT_EQ(PART_cycle_objects(cell, NCGRP::ThisClassId).size(), 5u) << "no group copied";
+}
+
 TEST_F(MultiPartInstances, FindsNestedOccurrencesOnceWithUniqueNames)
 {
   Cell c = build();
