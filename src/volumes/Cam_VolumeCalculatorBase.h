@@ -332,6 +332,35 @@ protected:
   // The thread table for the feature's kind; the thread form number of a form name.
   static const ThreadTable* getThreadTable(IFeature* feature);
   static bool               lookUpThread(IFeature* feature, const UString& text, int& number);
+public:
+  // ---- cut-volume face attributes ----
+  // Every face of a cut volume may carry its role (kRoleFloor, kRoleWall, kRoleTop) and whether
+  // it is open (1) or closed against the part (0), as kernel attributes of the definitions
+  // "Vorn/CutVolume_FaceRole" and "Vorn/CutVolume_FaceOpen" (faces only, one integer field), which
+  // travel with the body through copies, transforms and part files. The definitions are found,
+  // or made, on every call; 0 (with a contract report) when the kernel has neither.
+  static constexpr int kRoleFloor = 1, kRoleWall = 2, kRoleTop = 3;
+  static tag_t         getFaceRoleAttribute();
+  static tag_t         getFaceOpenAttribute();
+  // Writes the value into field 0 of each face's first attribute of the definition (made when the
+  // face has none); a face the kernel refuses is skipped. Always true.
+  static bool setFaceAttribute(const std::vector<tag_t>& faces, tag_t definition, int value);
+  // The first integer of the entity's attributes of the definition; false when none has one.
+  static bool getIntegerFaceAttribute(tag_t entity, tag_t definition, int& value);
+  static bool getFaceRole(tag_t face, int& role);
+  static bool getFaceOpen(tag_t face, bool& open);
+
+protected:
+  // Sorts the body's faces against the tool axis (floors face against it, tops along it, the rest
+  // are walls) and against the part body (closed where they lie on it) and, with write, marks them.
+  // False without a face analysis.
+  bool classifyFaces(tag_t body, const Math::Vector3& direction, tag_t partBody, bool write,
+                     std::vector<tag_t>& floors, std::vector<tag_t>& walls,
+                     std::vector<tag_t>& tops, std::vector<tag_t>& open,
+                     std::vector<tag_t>& closed);
+  // Marks the faces of each body; nothing, with a warning, without a part body.
+  void markFacesOpenClosed(const std::vector<tag_t>& bodies, tag_t partBody,
+                           const Math::Vector3& direction);
 
 private:
   bool                           m_logProgress = false;

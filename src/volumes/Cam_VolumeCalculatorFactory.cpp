@@ -2,6 +2,11 @@
 
 #include "volumes/Cam_VolumeCalculatorBodies.h"
 #include "volumes/Cam_VolumeCalculatorBoolean.h"
+#include "volumes/Cam_VolumeCalculatorFloorWall.h"
+
+#include "kernel/GeometryFactory.h"
+#include "ncfeat/NCFEAT.h"
+#include "sys/Assert.h"
 
 namespace Vorn::Cam::VolumeCalculatorFactory
 {
@@ -80,8 +85,47 @@ Calculator CreateToolPathCalculator(const OPR*, IMotionPath*)
   return nullptr;
 }
 
-Calculator CreateFloorWallFeatureCalculator(NCFEAT*, unsigned, bool)
+Calculator CreateSheetFromFaceCalculator(int face, bool viaEdges)
 {
-  return nullptr;
+  return std::make_unique<VolumeCalculatorSheetFromFace>(asTag(face), viaEdges);
+}
+
+Calculator CreateFloorFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
+                                        unsigned blankBody, bool option)
+{
+  auto calculator = std::make_unique<VolumeCalculatorFloorFeature>();
+  calculator->SetPartBody(partBody);
+  calculator->SetBlankBody(blankBody);
+  calculator->setFloorFaces(floors, option);
+  return calculator;
+}
+
+Calculator CreateFloorWallFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
+                                            unsigned blankBody, bool option)
+{
+  auto calculator = std::make_unique<VolumeCalculatorFloorWallFeature>();
+  calculator->SetPartBody(partBody);
+  calculator->SetBlankBody(blankBody);
+  calculator->setFloorFaces(floors, option);
+  return calculator;
+}
+
+Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, bool floor)
+{
+  if (!record && System::Assert::IsChecking())
+    System::Assert::Failed(__FILE__, __LINE__, "pFeat");
+  auto calculator = std::make_unique<VolumeCalculatorFloorWallFeature>();
+  if (!record)
+    return calculator;
+  Math::Vector3 direction(0.0, 0.0, 0.0);
+  record->GetDirection(direction);
+  std::vector<tag_t> floors;
+  record->AskFloorFaces(floors, direction);
+  calculator->SetFeature(record);
+  if (Memory::SharedPtr<Geometry::IBody> body = record->GetPartBody())
+    calculator->SetPartBody(body->GetTag());
+  calculator->SetBlankBody(blankBody);
+  calculator->setFloorFaces(floors, floor);
+  return calculator;
 }
 } // namespace Vorn::Cam::VolumeCalculatorFactory

@@ -41,10 +41,18 @@ Calculator CreateCopyBodyCalculator(int body);
 // The body moved in place by the kernel transform.
 Calculator CreateTransformBodyCalculator(int body, int transform);
 
-// The bodies an operation's tool path sweeps (along the motion path when one is given), and the
-// floor-wall volume of an NC feature record (blank body, floor switch). None while those
-// calculators are not built: the callers then have no volume.
+// The bodies an operation's tool path sweeps (along the motion path when one is given); none
+// while that calculator is not built: the callers then have no volume.
 Calculator CreateToolPathCalculator(const OPR* operation, IMotionPath* motionPath);
+// A sheet of one face (via its outer loop with viaEdges).
+Calculator CreateSheetFromFaceCalculator(int face, bool viaEdges);
+// The floor faces extruded to their walls (part and blank body as given, sheet option).
+Calculator CreateFloorFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
+                                        unsigned blankBody, bool option);
+// The floor-wall volume of the floor faces, and of an NC feature record's floors along its
+// direction with its part body (blank body, sheet option); an unconfigured calculator for none.
+Calculator CreateFloorWallFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
+                                            unsigned blankBody, bool option);
 Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, bool floor);
 // A solid swept from a profile sheet along the vector (kernel units), or spun about the axis
 // through the point (part units) by the angle (radians).

@@ -5,6 +5,7 @@
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/QBPlus.h"
+#include "kernel/qb.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
 #include "part/Display.h"
@@ -13,6 +14,7 @@
 #include "sys/ListingWindow.h"
 #include "volumes/Cam_BodyVolume.h"
 #include "volumes/Cam_FeatureVolumes.h"
+#include "volumes/Cam_VolumeCalculatorBase.h"
 #include "volumes/Cam_VolumeFactory.h"
 
 #include <cstdio>
@@ -46,6 +48,43 @@ void listItem(const UString& name, const UString& type, const std::string& by,
   char line[512];
   std::snprintf(line, sizeof line, "%s type=%s by=%s bodies=%zu volume=%.6f", name.utf8(),
                 type.utf8(), by.c_str(), bodies.size(), volume);
+  base_ListWin_OutputLine(line);
+
+  // What the faces of the volume are for, when the calculator that made it marked them.
+  int  floor = 0, wall = 0, top = 0, open = 0, closed = 0;
+  bool marked = false;
+  for (const tag_t body : bodies)
+  {
+    int        n     = 0;
+    QB_FACE_t* faces = nullptr;
+    if (QB_BODY_ask_faces(body, &n, &faces) != QB_ERROR_no_errors)
+    {
+      QB_ERROR_clear_last();
+      continue;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+      int  role   = 0;
+      bool isOpen = false;
+      if (Cam::VolumeCalculatorBase::getFaceRole(faces[i], role))
+      {
+        marked = true;
+        floor += role == Cam::VolumeCalculatorBase::kRoleFloor;
+        wall += role == Cam::VolumeCalculatorBase::kRoleWall;
+        top += role == Cam::VolumeCalculatorBase::kRoleTop;
+      }
+      if (Cam::VolumeCalculatorBase::getFaceOpen(faces[i], isOpen))
+      {
+        marked = true;
+        (isOpen ? open : closed) += 1;
+      }
+    }
+    QB_MEMORY_free(faces);
+  }
+  if (!marked)
+    return;
+  std::snprintf(line, sizeof line, "  faces: floor=%d wall=%d top=%d open=%d closed=%d", floor,
+                wall, top, open, closed);
   base_ListWin_OutputLine(line);
 }
 

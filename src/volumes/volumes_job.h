@@ -3,6 +3,7 @@
 // host asks for it, listed in the listing window one line per item:
 //
 //   <name> type=<type> by=<creator or calculator> bodies=<n> volume=<part units cubed>
+//     faces: floor=<n> wall=<n> top=<n> open=<n> closed=<n>   (when the faces carry roles)
 //
 // NC feature records show their shape (CalculateVolumes: the volume factory's creator); a record
 // the factory gives nothing that has floor faces gets the extruded floor volume, which the host

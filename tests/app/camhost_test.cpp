@@ -740,7 +740,8 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
       "type=POCKET_ROUND_STRAIGHT by=CylinderVolume bodies=1 volume=904.778684\n",
       "type=SURFACE_PLANAR_RECTANGULAR by=SurfaceRectangularVolume bodies=1 volume=8000.000000\n",
       "type=ZQBOSS by=- bodies=0 volume=0.000000\n",
-      "type=POCKET_FLOOR by=ExtrudeFloorVolume bodies=",
+      "type=POCKET_FLOOR by=ExtrudeFloorVolume bodies=1 volume=7785.398163\n"
+      "  faces: floor=1 wall=8 top=1 open=1 closed=9\n",
       "7 items, saved in ",
   };
   for (const char* line : expected)
@@ -773,6 +774,11 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
     return out;
   };
   EXPECT_EQ(volumesOf(reread.out), volumesOf(run.out));
+  EXPECT_NE(reread.out.find("type=POCKET_FLOOR by=stored bodies=1 volume=7785.398163\n"
+                            "  faces: floor=1 wall=8 top=1 open=1 closed=9\n"),
+            std::string::npos)
+      << "the face marks are kept in the part file\n"
+      << reread.out;
 
   const std::string bad = ::testing::TempDir() + "camhost_volumes_bad.prt";
   std::ofstream(bad) << "not a part";

@@ -597,6 +597,8 @@ TEST_F(VolumeCalculatorBaseTest, BodiesApartFromThePartAreDroppedOnlyWhenTheyCan
   const std::vector<tag_t> top   = {FacesOf(part)[0]};
   const auto               pairs = [] { return std::vector<tag_t>{Block(0.01), Block(0.01, 1.0)}; };
   {
+    // The library registers its face analysis when loaded: without it, nothing can be judged.
+    Cam::VolumeCalculatorEntries::Reset();
     ShapesCalculator         blind;
     const std::vector<tag_t> bodies = pairs();
     EXPECT_EQ(blind.removeDisconnectedBodies(top, bodies), bodies) << "no face analysis";

@@ -1,0 +1,291 @@
+// Pocket volumes from selected faces on a modelled part, in millimetre and inch parts: the floor
+// extruded to its walls, the part taken away and every face marked floor, wall or top and open
+// or closed, read back from the kernel; the sheet and extrusion steps and the input checks.
+#include "volumes/Cam_VolumeCalculatorFloorWall.h"
+
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/QBPlus.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/FaceLabels.h"
+#include "modl/History.h"
+#include "modl/SketchParms.h"
+#include "modl/SweepParms.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "sys/ListingWindow.h"
+#include "volumes/Cam_FaceAnalysis.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace Vorn;
+namespace Factory = Vorn::Cam::VolumeCalculatorFactory;
+
+namespace
+{
+constexpr double kPocket = (800.0 - 25.0 * (4.0 - std::numbers::pi)) * 10.0;
+
+struct Plate
+{
+  tag_t  part = NULL_TAG, body = NULL_TAG, pocket = NULL_TAG;
+  double s = 0.001; // part to kernel
+};
+
+// Plate 100 x 80 x 20 with a 40 x 20 pocket, 10 deep, corner radii 5, from its top.
+Plate pocketedPlate(bool inch)
+{
+  Plate        p;
+  const double k = inch ? 1.0 / 25.4 : 1.0;
+  p.part =
+      PART_create_part(inch ? "pocket_in" : "pocket_mm", inch ? PART_inches : PART_millimetres);
+  Part::Context::SetWorkPart(p.part);
+  p.s                        = PART_ask_part_to_kernel_scale(p.part);
+  const tag_t         base   = MODL_create_feature(p.part, BLOCK_feature_parms::ThisClassId,
+                                                   {0, 0, 0, 100 * k, 80 * k, 20 * k});
+  std::vector<double> sketch = {0, 0, 20 * k, 1, 0, 0, 0, 0, 1};
+  const double        a = 15 * k, b = 5 * k, r = 5 * k, u = 20 * k, v = 10 * k;
+  const double        segments[8][6] = {
+             {0, -a, -v, a, -v, 0}, {1, a, -b, r, -90, 0},    {0, u, -b, u, b, 0},
+             {1, a, b, r, 0, 90},   {0, a, v, -a, v, 0},      {1, -a, b, r, 90, 180},
+             {0, -u, b, -u, -b, 0}, {1, -a, -b, r, 180, 270},
+  };
+  for (const auto& segment : segments)
+    sketch.insert(sketch.end(), segment, segment + 6);
+  const tag_t profile = MODL_create_feature(p.part, SKETCH_PARMS::ThisClassId, sketch);
+  p.pocket            = MODL_create_feature(p.part, SWEEP_extruded_parms::ThisClassId,
+                                            {SWEEP_based_parms::kSubtract, -10 * k, 0}, base, profile);
+  EXPECT_EQ(MODL_update_part(p.part), 0);
+  p.body = FREC_ask_body_of_frec(base);
+  return p;
+}
+
+double volumeIn(tag_t body, double s)
+{
+  QB_TOPOL_eval_mass_props_o_t options;
+  QB_MASS_PROPS_r_t            props{};
+  const QB_TOPOL_t             topol = body;
+  EXPECT_EQ(QB_TOPOL_eval_mass_props(1, &topol, 0.99, &options, &props), 0);
+  return props.amount / (s * s * s);
+}
+
+std::vector<tag_t> facesOf(tag_t body)
+{
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  return faces;
+}
+
+// The plate's face at height z (part units) that faces up.
+tag_t floorAt(const Plate& p, double z)
+{
+  for (const tag_t face : facesOf(p.body))
+  {
+    double normal[3] = {}, box[6] = {};
+    if (VK_get_planar_face_normal(face, normal) && normal[2] > 0.5 &&
+        VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr) == 0 &&
+        std::fabs(box[2] / p.s - z) < 1e-6)
+      return face;
+  }
+  return NULL_TAG;
+}
+
+struct Roles
+{
+  int floor = 0, wall = 0, top = 0, open = 0, closed = 0, unmarked = 0;
+};
+Roles rolesOf(tag_t body)
+{
+  Roles r;
+  for (const tag_t face : facesOf(body))
+  {
+    int  role = 0;
+    bool open = false;
+    if (!Cam::VolumeCalculatorBase::getFaceRole(face, role))
+      ++r.unmarked;
+    r.floor += role == 1;
+    r.wall += role == 2;
+    r.top += role == 3;
+    if (Cam::VolumeCalculatorBase::getFaceOpen(face, open))
+      (open ? r.open : r.closed) += 1;
+  }
+  return r;
+}
+
+class FloorWallTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Part::RegisterPartClasses();
+    OM::ResetSessionForTesting();
+    Cam::RegisterFaceAnalysisEntry();
+    System::ListingWindow::Clear();
+  }
+  void TearDown() override
+  {
+    Cam::VolumeCalculatorEntries::Reset();
+    OM::ResetSessionForTesting();
+  }
+};
+} // namespace
+
+TEST_F(FloorWallTest, PocketFloorGivesThePocketWithItsFacesMarkedInEitherUnit)
+{
+  for (const bool inch : {false, true})
+  {
+    const Plate  p     = pocketedPlate(inch);
+    const double k     = inch ? 1.0 / 25.4 : 1.0;
+    const tag_t  floor = floorAt(p, 10 * k);
+    ASSERT_NE(floor, NULL_TAG);
+    auto calculator = Factory::CreateFloorWallFeatureCalculator({floor}, p.body, 0, true);
+    const std::vector<int> bodies = calculator->CreateFeatureBodies();
+    ASSERT_EQ(bodies.size(), 1u) << inch;
+    EXPECT_NEAR(volumeIn(bodies[0], p.s), kPocket * k * k * k, 1e-6) << inch;
+    const Roles roles = rolesOf(bodies[0]);
+    EXPECT_EQ(roles.floor, 1) << inch;
+    EXPECT_EQ(roles.wall, 8) << inch;
+    EXPECT_EQ(roles.top, 1) << inch;
+    EXPECT_EQ(roles.open, 1) << inch;
+    EXPECT_EQ(roles.closed, 9) << inch;
+
+    // The marks travel with a copy of the body.
+    const tag_t copy = Cam::VolumeCalculatorBase::copyBody(bodies[0]);
+    EXPECT_EQ(rolesOf(copy).wall, 8);
+    EXPECT_EQ(rolesOf(copy).closed, 9);
+  }
+}
+
+TEST_F(FloorWallTest, ExtrusionIsInKernelUnitsAndRefusesNoLength)
+{
+  const Plate p     = pocketedPlate(false);
+  const tag_t floor = floorAt(p, 10);
+  auto        sheet = Factory::CreateSheetFromFaceCalculator(static_cast<int>(floor), false);
+  const std::vector<int> sheets = sheet->CreateFeatureBodies();
+  ASSERT_EQ(sheets.size(), 1u);
+  struct Case
+  {
+    Math::Vector3 extrusion;
+    double        volume; // mm^3, -1 for none
+  };
+  const double area    = 800.0 - 25.0 * (4.0 - std::numbers::pi);
+  const Case   cases[] = {{{0, 0, 0.025}, area * 25.0}, {{0, 0, 0}, -1}, {{0, 0, 1e20}, -1}};
+  for (const Case& c : cases)
+  {
+    auto                   extrude = Factory::CreateExtrudeSheetCalculator(sheets[0], c.extrusion);
+    const std::vector<int> made    = extrude->CreateFeatureBodies();
+    if (c.volume < 0)
+      EXPECT_TRUE(made.empty()) << c.extrusion[2];
+    else
+    {
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_NEAR(volumeIn(made[0], 0.001), c.volume, 1e-6);
+    }
+  }
+}
+
+TEST_F(FloorWallTest, InputsThatCannotMakeAPocketGiveNothing)
+{
+  const Plate p    = pocketedPlate(false);
+  auto        none = Factory::CreateFloorWallFeatureCalculator({}, p.body, 0, true);
+  none->SetLogProgress(true);
+  EXPECT_TRUE(none->CreateFeatureBodies().empty());
+  EXPECT_NE(System::ListingWindow::Text().find("No floors and no walls selected"),
+            std::string::npos);
+
+  const tag_t floor = floorAt(p, 10), top = floorAt(p, 20);
+  tag_t       side = NULL_TAG;
+  for (const tag_t face : facesOf(p.body))
+  {
+    double normal[3] = {};
+    if (VK_get_planar_face_normal(face, normal) && normal[0] > 0.5)
+      side = face;
+  }
+  ASSERT_NE(side, NULL_TAG);
+  struct Case
+  {
+    std::vector<tag_t> floors;
+    const char*        what;
+  };
+  const Case cases[] = {{{floor, side}, "floors of unlike normals (3935031)"},
+                        {{side, floor}, "floors of unlike normals, other order"}};
+  for (const Case& c : cases)
+    EXPECT_TRUE(Factory::CreateFloorFeatureCalculator(c.floors, p.body, 0, true)
+                    ->CreateFeatureBodies()
+                    .empty())
+        << c.what;
+  // Two floors of one normal are fine: the top is extruded to the plate's box.
+  EXPECT_FALSE(Factory::CreateFloorFeatureCalculator({floor, top}, p.body, 0, true)
+                   ->CreateFeatureBodies()
+                   .empty());
+}
+
+namespace
+{
+// A calculator that only marks faces, the way the cut-volume calculators mark theirs.
+class MarkingCalculator : public Cam::VolumeCalculatorBase
+{
+public:
+  bool        CheckInput() override { return true; }
+  const char* GetName() const override { return "Marking"; }
+  using VolumeCalculatorBase::classifyFaces;
+  using VolumeCalculatorBase::markFacesOpenClosed;
+
+protected:
+  std::vector<int> doCreateFeatureBodies() override { return {}; }
+};
+
+tag_t block(double x, double y, double z, double cz)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[2]      = cz;
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t body               = NULL_TAG;
+  EXPECT_EQ(QB_BODY_create_solid_block(x, y, z, &basis, &body), 0);
+  return body;
+}
+} // namespace
+
+TEST_F(FloorWallTest, MarkingTwiceKeepsOneMarkAndATopAgainstThePartIsAnUndercut)
+{
+  MarkingCalculator marking;
+  marking.SetLogProgress(true);
+  const tag_t part = block(0.02, 0.02, 0.02, 0.0);
+  // Under the part's bottom: its top lies against the part.
+  const tag_t below = block(0.01, 0.01, 0.005, -0.005);
+  marking.markFacesOpenClosed({below}, NULL_TAG, {0, 0, 1});
+  EXPECT_EQ(rolesOf(below).unmarked, 6);
+  EXPECT_NE(System::ListingWindow::Text().find(
+                "WARNING: Can only mark bodies open/close if a part body is given"),
+            std::string::npos);
+
+  marking.markFacesOpenClosed({below}, part, {0, 0, 1});
+  marking.markFacesOpenClosed({below}, part, {0, 0, 1});
+  const Roles roles = rolesOf(below);
+  EXPECT_EQ(roles.floor, 1);
+  EXPECT_EQ(roles.top, 1);
+  EXPECT_EQ(roles.wall, 4);
+  EXPECT_EQ(roles.closed, 1);
+  EXPECT_EQ(roles.open, 5);
+  for (const tag_t face : facesOf(below))
+  {
+    int          n          = 0;
+    QB_ATTRIB_t* attributes = nullptr;
+    ASSERT_EQ(QB_ENTITY_ask_attribs(face, Cam::VolumeCalculatorBase::getFaceRoleAttribute(), &n,
+                                    &attributes),
+              0);
+    QB_MEMORY_free(attributes);
+    EXPECT_EQ(n, 1);
+  }
+  EXPECT_NE(System::ListingWindow::Text().find("Undercutting situation (closed top face)"),
+            std::string::npos);
+
+  const tag_t apart = block(0.01, 0.01, 0.01, 0.1);
+  int         role  = 7;
+  EXPECT_FALSE(Cam::VolumeCalculatorBase::getFaceRole(facesOf(apart).front(), role));
+  EXPECT_EQ(role, 7);
+}
