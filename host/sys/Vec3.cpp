@@ -119,3 +119,28 @@ void vec_rotate(const double v[3], const double axis[3], double angle, double re
   for (int i = 0; i < 3; ++i)
     result[i] = out[i];
 }
+
+void h635(const double point[3], const double planePoint[3], const double normal[3],
+          const double /*through*/[3], int* status, double foot[3])
+{
+  const double nn = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
+  double       moved[3];
+  for (int i = 0; i < 3; ++i)
+    moved[i] = point[i];
+  int result = 0;
+  if (!(nn > 0.0) || std::sqrt(nn) <= EQ_ask_systol())
+    result = VEC3_ERR_ZERO_VECTOR;
+  else
+  {
+    double t = 0.0;
+    for (int i = 0; i < 3; ++i)
+      t += (point[i] - planePoint[i]) * normal[i];
+    t /= nn;
+    for (int i = 0; i < 3; ++i)
+      moved[i] = point[i] - t * normal[i];
+  }
+  for (int i = 0; i < 3; ++i)
+    foot[i] = moved[i];
+  if (status)
+    *status = result;
+}

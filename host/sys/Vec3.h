@@ -32,3 +32,10 @@ double VEC3_angle_between(const double a[3], const double b[3], const double ref
 // result := v rotated about axis by angle radians (right-hand rule). The axis need not be a unit
 // vector; with a zero axis, result := v. result may be v itself.
 void vec_rotate(const double v[3], const double axis[3], double angle, double result[3]);
+
+// The foot of point on the plane through planePoint with normal (any length): foot := point moved
+// along the normal onto the plane. through is a second point of the plane that callers pass for
+// the plane's origin again; it is not needed for the foot. *status is 0, or VEC3_ERR_ZERO_VECTOR
+// (foot := point) for a normal without direction.
+void h635(const double point[3], const double planePoint[3], const double normal[3],
+          const double through[3], int* status, double foot[3]);

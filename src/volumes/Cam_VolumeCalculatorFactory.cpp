@@ -3,6 +3,7 @@
 #include "volumes/Cam_VolumeCalculatorBodies.h"
 #include "volumes/Cam_VolumeCalculatorBoolean.h"
 #include "volumes/Cam_VolumeCalculatorFloorWall.h"
+#include "volumes/Cam_VolumeCalculatorSweeps.h"
 
 #include "kernel/GeometryFactory.h"
 #include "ncfeat/NCFEAT.h"
@@ -88,6 +89,36 @@ Calculator CreateToolPathCalculator(const OPR*, IMotionPath*)
 Calculator CreateSheetFromFaceCalculator(int face, bool viaEdges)
 {
   return std::make_unique<VolumeCalculatorSheetFromFace>(asTag(face), viaEdges);
+}
+
+Calculator CreateSweepFacesCalculator(const std::vector<tag_t>& faces, const Math::Vector3& sweep)
+{
+  return std::make_unique<VolumeCalculatorSweepFaces>(faces, sweep);
+}
+
+Calculator CreateOffsetFacesCalculator(const std::vector<tag_t>& faces, double distance)
+{
+  return std::make_unique<VolumeCalculatorOffsetFaces>(faces, distance);
+}
+
+Calculator CreateTrimFacesCalculator(const std::vector<int>&   bodies,
+                                     const std::vector<tag_t>& faces)
+{
+  auto calculator = std::make_unique<VolumeCalculatorTrimFaces>(faces);
+  for (const int body : bodies)
+    if (body != 0)
+      calculator->AddBody(asTag(body));
+  return calculator;
+}
+
+Calculator CreateSheetFromEdgesCalculator(const std::vector<tag_t>& edges)
+{
+  return std::make_unique<VolumeCalculatorSheetFromEdges>(edges);
+}
+
+Calculator CreateSheetFromWireCalculator(int wire)
+{
+  return std::make_unique<VolumeCalculatorSheetFromWire>(asTag(wire));
 }
 
 Calculator CreateFloorFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,

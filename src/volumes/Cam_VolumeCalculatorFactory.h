@@ -46,6 +46,14 @@ Calculator CreateTransformBodyCalculator(int body, int transform);
 Calculator CreateToolPathCalculator(const OPR* operation, IMotionPath* motionPath);
 // A sheet of one face (via its outer loop with viaEdges).
 Calculator CreateSheetFromFaceCalculator(int face, bool viaEdges);
+// Faces swept along a vector in kernel units; faces offset along their normals by a distance in
+// part units; bodies trimmed at planar faces; sheets from edges or a wire.
+Calculator CreateSweepFacesCalculator(const std::vector<tag_t>& faces, const Math::Vector3& sweep);
+Calculator CreateOffsetFacesCalculator(const std::vector<tag_t>& faces, double distance);
+Calculator CreateTrimFacesCalculator(const std::vector<int>&   bodies,
+                                     const std::vector<tag_t>& faces);
+Calculator CreateSheetFromEdgesCalculator(const std::vector<tag_t>& edges);
+Calculator CreateSheetFromWireCalculator(int wire);
 // The floor faces extruded to their walls (part and blank body as given, sheet option).
 Calculator CreateFloorFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
                                         unsigned blankBody, bool option);
