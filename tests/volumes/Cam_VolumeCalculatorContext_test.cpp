@@ -1,0 +1,341 @@
+// What a calculator reads of its in-process situation: the operation's settings, its blank, the
+// operation's tool by kind of tool, and the values it writes back into a feature, on real
+// operations, tools and standard features.
+#include "volumes/Cam_VolumeCalculatorBase.h"
+
+#include "VolumeTestSupport.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_Boss.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_HoleThroughThread.h"
+#include "process/Cam_AttributeValue.h"
+#include "sys/Debug.h"
+#include "sys/Error.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+using namespace Vorn;
+using namespace Vorn::Cam;
+
+namespace
+{
+constexpr double kPi = std::numbers::pi;
+
+// A calculator that builds nothing: its shared routines as a calculator uses them.
+class Probe : public VolumeCalculatorBase
+{
+public:
+  bool        CheckInput() override { return true; }
+  const char* GetName() const override { return "Probe"; }
+  using VolumeCalculatorBase::getOperationBlank;
+  using VolumeCalculatorBase::getToolDiameter;
+  using VolumeCalculatorBase::getToolTipAngle;
+  using VolumeCalculatorBase::getToolTipDiameter;
+  using VolumeCalculatorBase::getToolTipLength;
+  using VolumeCalculatorBase::inferDiametersFromThread;
+  using VolumeCalculatorBase::inferThreadFromFeature;
+  using VolumeCalculatorBase::setInferredDouble;
+
+protected:
+  std::vector<int> doCreateFeatureBodies() override { return {}; }
+};
+
+class CalculatorContextTest : public VolumeTest::CalculatorSession
+{
+public:
+  void SetUp() override
+  {
+    SetUpSession(PART_millimetres);
+    RDEBUG__enabled = true;
+  }
+  void TearDown() override
+  {
+    RDEBUG__enabled = false;
+    CalculatorSession::TearDown();
+  }
+  static tag_t Solid()
+  {
+    QB_AXIS2_sf_t basis{};
+    basis.axis.coord[2]          = 1.0;
+    basis.ref_direction.coord[0] = 1.0;
+    QB_BODY_t body               = NULL_TAG;
+    EXPECT_EQ(QB_BODY_create_solid_block(0.01, 0.01, 0.01, &basis, &body), 0);
+    return FeatureUtils::CreateZqBody(body, 1, 0, false);
+  }
+};
+
+TEST_F(CalculatorContextTest, InterferenceModeSelectsSegmentsAndInterruptedHoles)
+{
+  struct Row
+  {
+    int  mode;
+    bool segments, interrupted;
+  };
+  std::vector<::Vorn::Test::CamOperationSpec> operations;
+  for (int mode = 0; mode <= 3; ++mode)
+  {
+    ::Vorn::Test::CamOperationSpec op{
+        "MODE_" + std::to_string(mode), "Vorn::Cam::HoleDrilling", "", "", "", "", {}};
+    op.values.ints = {{7478, mode}};
+    operations.push_back(op);
+  }
+  BuildOperations({}, operations);
+  for (const Row& r :
+       {Row{0, false, false}, Row{1, false, true}, Row{2, true, false}, Row{3, true, true}})
+  {
+    SCOPED_TRACE(r.mode);
+    auto* hole = HoleThroughFactory::CreateFeature(
+        NewRecord("ZQHOLE"), m_cam.Operation("MODE_" + std::to_string(r.mode)));
+    EXPECT_EQ(UsesHoleSegments(hole), r.segments);
+    EXPECT_EQ(IsInterruptedHoleOperation(hole), r.interrupted);
+  }
+  auto* machining = VolumeTest::Machining::Create(part(), "ZQHOLE");
+  EXPECT_FALSE(UsesHoleSegments(machining));
+  EXPECT_FALSE(IsInterruptedHoleOperation(machining));
+}
+
+TEST_F(CalculatorContextTest, BlankOfTheOperation)
+{
+  BuildOperations({}, {{"NONE", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
+                       {"ONE", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
+                       {"TWO", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  const tag_t solid = Solid();
+  ASSERT_TRUE(m_cam.Operation("ONE")->set_tag_vla(3001, {solid}));
+  ASSERT_TRUE(m_cam.Operation("TWO")->set_tag_vla(3001, {Solid(), Solid()}));
+  Probe probe;
+  probe.SetLogProgress(true);
+  EXPECT_EQ(probe.getOperationBlank(m_cam.Operation("ONE")), solid);
+  EXPECT_EQ(probe.getOperationBlank(m_cam.Operation("NONE")), NULL_TAG);
+  EXPECT_EQ(Codes(m_cam.Operation("NONE")), std::vector<int>{3935037});
+  try
+  {
+    probe.getOperationBlank(m_cam.Operation("TWO"));
+    ADD_FAILURE() << "two blanks were taken";
+  }
+  catch (const Error::Exception& error)
+  {
+    EXPECT_EQ(error.code(), 3935038);
+    EXPECT_NE(error.message().find("operation TWO"), std::string::npos) << error.message();
+  }
+}
+
+// The tool by kind: what its diameter, point angle, tip diameter and tip length read as.
+TEST_F(CalculatorContextTest, ToolGeometryByKindOfTool)
+{
+  struct Row
+  {
+    const char*           name;
+    int                   type, subtype;
+    std::map<int, double> values;
+    std::optional<double> diameter; // nullopt: the caller's value stays
+    bool                  angleOk;
+    double                angle;
+    std::optional<double> tipDiameter;
+    std::optional<double> tipLength;
+  };
+  const double           deg  = kPi / 180.0;
+  const std::vector<Row> rows = {
+      {"drill", 2, 0, {{1000, 8}, {1016, 118 * deg}}, 8.0, true, 118.0, std::nullopt, std::nullopt},
+      {"drill with a tip length",
+       2,
+       0,
+       {{1000, 8}, {1016, 118 * deg}, {1053, 1.0}},
+       8.0,
+       true,
+       118.0,
+       8.0 - 2.0 * std::tan(59.0 * deg),
+       1.0},
+      {"drill whose tip reaches the axis",
+       2,
+       0,
+       {{1000, 8}, {1016, 90 * deg}, {1053, 4.0}},
+       8.0,
+       true,
+       90.0,
+       0.0,
+       4.0},
+      {"step drill without its drill diameter",
+       2,
+       12,
+       {{1000, 8}, {1016, 118 * deg}},
+       std::nullopt,
+       true,
+       118.0,
+       std::nullopt,
+       std::nullopt},
+      {"reamer without a tip length",
+       2,
+       6,
+       {{1000, 8}},
+       8.0,
+       false,
+       0.0,
+       std::nullopt,
+       std::nullopt},
+      {"countersink",
+       2,
+       2,
+       {{1000, 20}, {1024, 45 * deg}},
+       20.0,
+       true,
+       45.0,
+       std::nullopt,
+       std::nullopt},
+      {"back countersink", 2, 14, {{1000, 20}, {1012, 6}, {1053, 2}}, 20.0, true, 90.0, 6.0, 2.0},
+      {"boring bar with a corner radius",
+       2,
+       15,
+       {{1000, 12}, {1005, 0.5}, {1027, 0.0}, {8701, 3}, {8702, 10}},
+       12.0,
+       true,
+       180.0,
+       12.0,
+       7.0},
+      {"mill",
+       1,
+       1,
+       {{1000, 10}, {1003, 0}, {1004, 0}},
+       10.0,
+       false,
+       180.0,
+       std::nullopt,
+       std::nullopt},
+  };
+  std::vector<::Vorn::Test::CamToolSpec>      tools;
+  std::vector<::Vorn::Test::CamOperationSpec> operations;
+  for (size_t i = 0; i < rows.size(); ++i)
+  {
+    ::Vorn::Test::CamToolSpec tool{"T" + std::to_string(i), rows[i].type, rows[i].subtype, "", {}};
+    tool.values.doubles = rows[i].values;
+    tools.push_back(tool);
+    operations.push_back(
+        {"OP" + std::to_string(i), "Vorn::Cam::HoleDrilling", "", "", "", tool.name, {}});
+  }
+  operations.push_back({"NO_TOOL", "Vorn::Cam::HoleDrilling", "", "", "", "", {}});
+  BuildOperations(tools, operations);
+  for (size_t i = 0; i < rows.size(); ++i)
+  {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    OPR*   op   = m_cam.Operation("OP" + std::to_string(i));
+    auto*  hole = HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), op);
+    Probe  probe;
+    double diameter = -1.0, angle = -1.0, tipDiameter = -1.0, tipLength = -1.0;
+    EXPECT_TRUE(probe.getToolDiameter(hole, op, diameter));
+    EXPECT_DOUBLE_EQ(diameter, r.diameter.value_or(-1.0));
+    EXPECT_EQ(probe.getToolTipAngle(hole, op, false, angle), r.angleOk);
+    EXPECT_NEAR(angle, r.angle, 1e-9);
+    EXPECT_EQ(probe.getToolTipDiameter(hole, op, tipDiameter), r.tipDiameter.has_value());
+    if (r.tipDiameter)
+    {
+      EXPECT_NEAR(tipDiameter, *r.tipDiameter, 1e-9);
+    }
+    EXPECT_EQ(probe.getToolTipLength(hole, op, tipLength), r.tipLength.has_value());
+    if (r.tipLength)
+    {
+      EXPECT_NEAR(tipLength, *r.tipLength, 1e-9);
+    }
+    EXPECT_TRUE(Codes(hole).empty());
+  }
+  // No tool: every query answers false and the feature is told once per query.
+  OPR*   op   = m_cam.Operation("NO_TOOL");
+  auto*  hole = HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), op);
+  Probe  probe;
+  double value = 0.0;
+  EXPECT_FALSE(probe.getToolDiameter(hole, op, value));
+  EXPECT_EQ(Codes(hole), std::vector<int>{3935055});
+}
+
+TEST_F(CalculatorContextTest, InferredValuesKeepTheUsersOverride)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  auto* hole = Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
+                     {{"Diameter_1", 8.0}});
+  IAttribute* d = hole->GetAttributeByName("Diameter_1");
+  ASSERT_TRUE(SetDoubleOverrideValue(d, 10.0));
+  Probe probe;
+  probe.SetLogProgress(true);
+  const std::string line =
+      "Inferred parameter Diameter_1 value is different than user defined value.";
+  struct Row
+  {
+    double inferred;
+    bool   logged;
+  };
+  for (const Row& r : {Row{10.00000000005, false}, Row{10.1, true}})
+  {
+    SCOPED_TRACE(r.inferred);
+    System::ListingWindow::Clear();
+    EXPECT_TRUE(probe.setInferredDouble(hole, "Diameter_1", r.inferred));
+    EXPECT_EQ(LogHas(line), r.logged);
+    double own = 0.0, effective = 0.0;
+    EXPECT_TRUE(AttributeValue::ReadLevel<IValueDouble>(d->GetValue(), own));
+    EXPECT_DOUBLE_EQ(own, r.inferred);
+    EXPECT_TRUE(GetAttributeValue(d, effective));
+    EXPECT_DOUBLE_EQ(effective, 10.0);
+  }
+  EXPECT_FALSE(probe.setInferredDouble(hole, "NO_SUCH_ATTRIBUTE", 1.0));
+}
+
+TEST_F(CalculatorContextTest, ThreadDiametersAndHandFromTheMachiningThread)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  OPR*                                 op     = m_cam.Operation("OP");
+  const std::vector<VolumeTest::Value> thread = {{"ThreadMajorDiameter", 0.0},
+                                                 {"ThreadMinorDiameter", 0.0},
+                                                 {"ThreadPitch", 0.0},
+                                                 {"ThreadLength", 0.0}};
+  auto*                                hole =
+      Place(HoleThroughThreadFactory::CreateFeature(NewRecord("ZQHOLETHREAD"), op), thread);
+  auto* boss =
+      Place(BossFactory::CreateFeature(NewRecord("ZQBOSS"), op), {{"Diameter_1", 10.0},
+                                                                  {"Height", 5.0},
+                                                                  {"ThreadMajorDiameter", 0.0},
+                                                                  {"ThreadMinorDiameter", 0.0}});
+  Probe probe;
+  struct Row
+  {
+    Feature* feature;
+    double   major, minor;
+  };
+  for (const Row& r : {Row{hole, 10.5, 9.5}, Row{boss, 11.0, 10.0}})
+  {
+    SCOPED_TRACE(r.feature->GetType().str());
+    probe.inferDiametersFromThread(r.feature, 10.0);
+    double major = 0.0, minor = 0.0;
+    EXPECT_TRUE(GetAttributeValue(r.feature->GetAttributeByName("ThreadMajorDiameter"), major));
+    EXPECT_TRUE(GetAttributeValue(r.feature->GetAttributeByName("ThreadMinorDiameter"), minor));
+    EXPECT_NEAR(major, r.major, 1e-12);
+    EXPECT_NEAR(minor, r.minor, 1e-12);
+  }
+
+  // The machining feature keeps its hand as text: "Left" makes a left-handed thread.
+  auto* machining =
+      Place(VolumeTest::Machining::Create(part(), "ZQHOLETHREAD"), {{"ThreadMajorDiameter", 10.0},
+                                                                    {"ThreadMinorDiameter", 8.5},
+                                                                    {"ThreadPitch", 1.5},
+                                                                    {"ThreadLength", 15.0},
+                                                                    {"TapDrillSize", 8.5}});
+  machining->AddAttributeStringValue("ThreadForm", false, UString("Metric"));
+  machining->AddAttributeStringValue("ThreadRightHanded", false, UString("Left"));
+  auto* inProcess = HoleThroughThreadFactory::CreateFeature(NewRecord("ZQHOLETHREAD"), op);
+  for (const char* name :
+       {"ThreadMajorDiameter", "ThreadMinorDiameter", "ThreadPitch", "ThreadLength"})
+    inProcess->AddAttributeDoubleValue(name, false, 0.0);
+  inProcess->GetAttributeByName("ThreadPitch")->GetValue()->Clear();
+  inProcess->AddAttributeIntegerValue("ThreadForm", false, 0);
+  inProcess->AddAttributeBoolValue("ThreadRightHanded", false, true);
+  double tapDrill = 0.0;
+  ASSERT_TRUE(probe.inferThreadFromFeature(inProcess, machining, tapDrill));
+  bool right = true;
+  EXPECT_TRUE(GetBoolAttributeValue(inProcess->GetAttributeByName("ThreadRightHanded"), right));
+  EXPECT_FALSE(right);
+  double pitch = 0.0;
+  EXPECT_TRUE(GetAttributeValue(inProcess->GetAttributeByName("ThreadPitch"), pitch));
+  EXPECT_DOUBLE_EQ(pitch, 1.5);
+}
+} // namespace
