@@ -5,6 +5,7 @@
 
 #include "VolumeTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_BackBoreHole.h"
 #include "foundation/Cam_Boss.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -31,6 +32,7 @@ class Probe : public VolumeCalculatorBase
 public:
   bool        CheckInput() override { return true; }
   const char* GetName() const override { return "Probe"; }
+  using VolumeCalculatorBase::getFeatureCsys;
   using VolumeCalculatorBase::getOperationBlank;
   using VolumeCalculatorBase::getToolDiameter;
   using VolumeCalculatorBase::getToolTipAngle;
@@ -96,6 +98,49 @@ TEST_F(CalculatorContextTest, InterferenceModeSelectsSegmentsAndInterruptedHoles
   auto* machining = VolumeTest::Machining::Create(part(), "ZQHOLE");
   EXPECT_FALSE(UsesHoleSegments(machining));
   EXPECT_FALSE(IsInterruptedHoleOperation(machining));
+}
+
+// A hole is machined from its top when its sense is the default one, from its far end when the
+// user reversed it.
+TEST_F(CalculatorContextTest, FrameOfHolesBySense)
+{
+  ::Vorn::Test::CamOperationSpec drilling{"DRILLING", "Vorn::Cam::HoleDrilling", "", "", "", "",
+                                          {}};
+  drilling.values.strings = {{7496, {"FACES_CYLINDER_1"}}};
+  BuildOperations({}, {drilling});
+  OPR* op = m_cam.Operation("DRILLING");
+  struct Row
+  {
+    const char* name;
+    bool        back;
+    bool        reversed; // the sense differs from the default
+    bool        turned;   // the frame is the one at the far end
+  };
+  // A back hole that cannot be turned over is machined as a hole.
+  for (const Row& r : {Row{"hole", false, false, false}, Row{"reversed hole", false, true, true},
+                       Row{"back hole that cannot turn", true, false, false}})
+  {
+    SCOPED_TRACE(r.name);
+    const std::vector<VolumeTest::Value> values = {{"Diameter_1", 10.0}, {"Depth", 20.0}};
+    // The hole's size and place are those of the machining feature the operation's role names.
+    auto* machining =
+        Place(VolumeTest::Machining::Create(part(), r.back ? "ZQBACKBOREHOLE" : "ZQHOLE"), values);
+    InProcessFeature* hole  = r.back ? static_cast<InProcessFeature*>(Place(
+                                           BackBoreHoleFactory::CreateFeature(machining, op), {}))
+                                     : Place(HoleThroughFactory::CreateFeature(machining, op), {});
+    const auto        other = hole->GetDefaultSense() == IInProcessFeature::SENSE_ALIGNED
+                                  ? IInProcessFeature::SENSE_REVERSED
+                                  : IInProcessFeature::SENSE_ALIGNED;
+    hole->SetSenseStatus(r.reversed ? other : hole->GetDefaultSense());
+    Probe  probe;
+    double diameter = 0.0, depth = 0.0;
+    CSYS_s csys;
+    ASSERT_TRUE(probe.getFeatureCsys(hole, diameter, depth, csys));
+    EXPECT_DOUBLE_EQ(diameter, 10.0);
+    EXPECT_DOUBLE_EQ(depth, 20.0);
+    EXPECT_NEAR(csys.origin[2], r.turned ? -20.0 : 0.0, 1e-12);
+    EXPECT_NEAR(csys.matrix[8], r.turned ? -1.0 : 1.0, 1e-12);
+  }
 }
 
 TEST_F(CalculatorContextTest, BlankOfTheOperation)
