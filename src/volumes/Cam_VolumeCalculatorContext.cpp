@@ -3,6 +3,7 @@
 // a feature is machined in.
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Setup.h"
 #include "engine/DBC.h"
@@ -185,9 +186,9 @@ bool VolumeCalculatorBase::checkSetup(IFeature* feature) const
   OPR*               operation = inProcess ? inProcess->GetOperation() : nullptr;
   if (!operation)
     return true;
-  SETUP* setup = SETUP_ask_setup_in_part(PART_ask_part_of_object(operation->Tag()));
-  if (setup && operation->ask_nth_parent(SETUP_program_view) ==
-                   static_cast<const ::PARAM*>(setup->ask_task_null()))
+  // The setup's null program group is the one group of its kind: the operation is filed in no
+  // program when that group is its program parent.
+  if (dynamic_cast<const NCGRP_null*>(operation->ask_nth_parent(SETUP_program_view)))
     addDiagnostic(feature, 2, 3935065);
   return true;
 }

@@ -62,7 +62,7 @@ bool VolumeCalculatorSubtractPreviousInprocessFeatures::CheckInput()
 {
   if (!m_operation)
     return false;
-  checkSetup(getFeature());
+  m_setupChecked = checkSetup(getFeature());
   return true;
 }
 
@@ -72,7 +72,9 @@ std::vector<int> VolumeCalculatorSubtractPreviousInprocessFeatures::doCreateFeat
   std::vector<tag_t> bodies  = subtractPreviousSetups(feature, getBodies());
   if (!feature || bodies.empty())
     return asInts(bodies);
-  checkSetup(getFeature());
+  // The input check of this run looked at the setup already; its diagnostic is kept once.
+  if (!m_setupChecked)
+    checkSetup(getFeature());
   std::vector<tag_t> result;
   for (const tag_t body : bodies)
   {

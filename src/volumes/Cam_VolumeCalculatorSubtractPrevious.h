@@ -32,5 +32,6 @@ private:
 
   OPR* m_operation       = nullptr;
   bool m_interferingOnly = false;
+  bool m_setupChecked    = false;
 };
 } // namespace Vorn::Cam
