@@ -407,6 +407,46 @@ std::vector<tag_t> asTags(const std::vector<int>& bodies)
 {
   return {bodies.begin(), bodies.end()};
 }
+
+// The basis moved by a rigid transform (a rotation and a translation, kernel units), so that a
+// primitive is made in place instead of being made and moved; false for any other transform,
+// which the caller then applies to the body.
+bool placeBasis(tag_t transform, QB_AXIS2_sf_t& basis)
+{
+  QB_TRANSF_sf_t sf{};
+  if (QB_TRANSF_ask(transform, &sf) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+  if (sf.matrix[3][0] != 0.0 || sf.matrix[3][1] != 0.0 || sf.matrix[3][2] != 0.0 ||
+      sf.matrix[3][3] != 1.0)
+    return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+    {
+      double dot = 0.0;
+      for (int k = 0; k < 3; ++k)
+        dot += sf.matrix[k][i] * sf.matrix[k][j];
+      if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-12)
+        return false;
+    }
+  const auto turn = [&](const QB_VECTOR_t& v, bool move)
+  {
+    QB_VECTOR_t out{};
+    for (int r = 0; r < 3; ++r)
+    {
+      out.coord[r] = move ? sf.matrix[r][3] : 0.0;
+      for (int c = 0; c < 3; ++c)
+        out.coord[r] += sf.matrix[r][c] * v.coord[c];
+    }
+    return out;
+  };
+  basis.location      = turn(basis.location, true);
+  basis.axis          = turn(basis.axis, false);
+  basis.ref_direction = turn(basis.ref_direction, false);
+  return true;
+}
 } // namespace
 
 bool VolumeCalculatorBase::checkBodies() const
@@ -432,12 +472,14 @@ tag_t VolumeCalculatorBase::getSingleBody(const std::vector<int>& bodies) const
 
 tag_t VolumeCalculatorBase::createCylinder(double diameter, double depth, tag_t transform)
 {
-  const double        s     = vksfac();
-  const QB_AXIS2_sf_t basis = zBasis(0.0, -1.0);
-  QB_BODY_t           body  = NULL_TAG;
+  const double  s      = vksfac();
+  QB_AXIS2_sf_t basis  = zBasis(0.0, -1.0);
+  const bool    placed = transform != NULL_TAG && placeBasis(transform, basis);
+  QB_BODY_t     body   = NULL_TAG;
   if (QB_BODY_create_solid_cyl(s * diameter / 2.0, s * depth, &basis, &body) != QB_ERROR_no_errors)
     return NULL_TAG;
-  transformBody(body, transform);
+  if (!placed)
+    transformBody(body, transform);
   return body;
 }
 
@@ -473,15 +515,17 @@ tag_t VolumeCalculatorBase::createCone(double diameter, double depth, double hal
 {
   if (diameter < -1e-10 || depth < 1e-10 || !checkAngle(nullptr, halfAngle, false))
     return NULL_TAG;
-  const double          s     = vksfac();
-  const QB_AXIS2_sf_t   basis = zBasis(-s * depth, 1.0);
-  QB_BODY_t             body  = NULL_TAG;
+  const double          s      = vksfac();
+  QB_AXIS2_sf_t         basis  = zBasis(-s * depth, 1.0);
+  const bool            placed = transform != NULL_TAG && placeBasis(transform, basis);
+  QB_BODY_t             body   = NULL_TAG;
   const QB_ERROR_code_t code =
       QB_BODY_create_solid_cone(s * diameter / 2.0, s * depth, halfAngle, &basis, &body);
   log("Created cone: diameter = %lf, depth = %lf, angle = %lf", diameter, depth, halfAngle);
   if (code != QB_ERROR_no_errors)
     return NULL_TAG;
-  transformBody(body, transform);
+  if (!placed)
+    transformBody(body, transform);
   return body;
 }
 

@@ -110,6 +110,27 @@ TEST_P(ParametricShapeTest, ShapesMatchTheirClosedForms)
          EXPECT_NEAR(bb[5], 0.0, 1e-4);
          EXPECT_NEAR(h118, 3.004, 5e-4);
        }},
+      {"hole in a turned frame",
+       [](ParametricShapeTest& t) -> IFeature*
+       {
+         auto*         f = Place(HoleThroughFactory::CreateFeature(t.NewRecord("ZQHOLE"), t.op),
+                                 {{"Diameter_1", 10}, {"Depth", 20}, {"TIP_ANGLE", 118}});
+         Math::Point3  origin(5.0, 0.0, 0.0);
+         Math::Vector3 x(0.0, 1.0, 0.0), y(0.0, 0.0, 1.0);
+         f->SetCoordinateSystem(origin, x, y);
+         return f;
+       },
+       {kPi * 25.0 * 20.0 + cone},
+       0,
+       [h118](const std::vector<int>& b)
+       {
+         // The axis is the part's +X: the hole runs from x = 5 down to its point.
+         const std::vector<double> bb = box(b[0]);
+         EXPECT_NEAR(bb[0], 5.0 - 20.0 - h118, 1e-4);
+         EXPECT_NEAR(bb[3], 5.0, 1e-4);
+         EXPECT_NEAR(bb[1], -5.0, 1e-4);
+         EXPECT_NEAR(bb[5], 5.0, 1e-4);
+       }},
       {"flat bottom at 0",
        hole({{"Diameter_1", 10}, {"Depth", 20}, {"TIP_ANGLE", 0}}),
        {kPi * 25.0 * 20.0}},
