@@ -64,7 +64,12 @@ public:
     ::Vorn::Test::CamOperationSpec stepDrilling{
         "STEP_DRILLING", "Vorn::Cam::HoleDrilling", "", "", "", "STEP", {}};
     stepDrilling.values.strings = {{7479, {"SHOULDER"}}};
-    BuildOperations({drill, step}, {plain, withIpw, stepDrilling});
+    // A thread mill whose tip is 0.2 mm long.
+    ::Vorn::Test::CamToolSpec mill{"THREAD_MILL", 1, 0, "", {}};
+    mill.values.doubles = {{1000, 6.0}, {1001, 40.0}, {1053, 0.2}};
+    ::Vorn::Test::CamOperationSpec threading{
+        "THREAD_MILLING", "Vorn::Cam::ThreadMilling", "", "", "", "THREAD_MILL", {}};
+    BuildOperations({drill, step, mill}, {plain, withIpw, stepDrilling, threading});
     op    = m_cam.Operation("DRILLING");
     opIpw = m_cam.Operation("DRILLING_IPW");
   }
@@ -359,6 +364,27 @@ TEST_P(ParametricShapeTest, StepDrillAtDepthIsItsSolidBelowTheTop)
   const std::vector<double> bb = box(bodies[0]);
   EXPECT_NEAR(bb[2], -25.0, 1e-4);
   EXPECT_NEAR(bb[5], 0.0, 1e-4);
+}
+
+// A blind thread milled to its end: below the thread the tool's tip leaves a ring as tall as the
+// tip, narrowing at the flank angle the pitch gives, outside the minor diameter.
+TEST_P(ParametricShapeTest, BlindThreadEndsInTheRingTheToolTipLeaves)
+{
+  auto* thread = Place(HoleThroughThreadFactory::CreateFeature(NewRecord("ZQHOLETHREAD"),
+                                                               m_cam.Operation("THREAD_MILLING")),
+                       {{"ThreadMajorDiameter", 10},
+                        {"ThreadMinorDiameter", 8.5},
+                        {"ThreadLength", 15},
+                        {"ThreadPitch", 1.5}});
+  thread->AddAttributeBoolValue("IS_THROUGH", false, false);
+  const std::vector<double> volumes = Volumes(Shape(thread));
+  ASSERT_EQ(volumes.size(), 1u);
+  const double half = (kPi - std::atan(1.5 / 1.5)) / 2.0; // 135 degrees in all
+  const double e = 0.2, r = 5.0 - e * std::tan(half);
+  const double ring = kPi * e / 3.0 * (25.0 + 5.0 * r + r * r) - kPi * 4.25 * 4.25 * e;
+  const double want = kPi * (25.0 - 4.25 * 4.25) * 15.0 + ring;
+  EXPECT_NEAR(volumes[0], want, 1e-6 * want);
+  EXPECT_TRUE(Codes(thread).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ParametricShapeTest,
