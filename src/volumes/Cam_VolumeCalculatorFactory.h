@@ -83,6 +83,11 @@ Calculator CreateCutterAtDepthCalculator(IFeature* feature, bool option, bool su
 // The bodies given to it minus what earlier setups and in-process features removed.
 Calculator CreateSubtractPreviousInprocessFeaturesCalculator(IFeature* feature,
                                                              bool      interferingOnly);
+// A sheet on the face's oriented surface or on the plane, sized to the body's extent in it,
+// lifted by offset (part units) and enlarged by the percentage on each side. An entity that is
+// neither a face nor a plane is a contract failure; its calculator then builds nothing.
+Calculator CreateBoundingRectangleCalculator(int faceOrPlane, int body, double offset,
+                                             double enlargement);
 // Registers the parametric entries (parametric feature, parametric base, cutter at depth) with the
 // feature object model, keeping the entries others registered.
 void RegisterParametricEntries();
