@@ -6,7 +6,9 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/CopyContext.h"
 #include "part/Part.h"
+#include "part/SmartObject.h"
 #include "sys/Error.h"
 
 #include <algorithm>
@@ -180,6 +182,42 @@ bool PARAM_find_matching_tag(tag_t source, tag_t destination, tag_t* matched)
       return true;
     }
   return false;
+}
+
+namespace
+{
+tag_t destinationPart(const Vorn::Cam::CopyContext* context)
+{
+  const tag_t destination = context ? context->GetDestinationTag() : NULL_TAG;
+  if (destination == NULL_TAG)
+    return NULL_TAG;
+  const tag_t part = PART_ask_part_of_object(destination);
+  return part != NULL_TAG ? part : destination;
+}
+} // namespace
+
+bool PARAM_copy_context_accepts(const Vorn::Cam::CopyContext* context, const PARAM* target,
+                                const std::vector<tag_t>& features)
+{
+  const tag_t part = destinationPart(context);
+  if (!target || part == NULL_TAG || PART_ask_part_of_object(target->Tag()) != part)
+    return false;
+  for (const tag_t feature : features)
+    if (!OM_ask_object_of_tag(feature))
+      return false;
+  return true;
+}
+
+tag_t PARAM_copy_context_find_entity(const Vorn::Cam::CopyContext* context, tag_t source)
+{
+  tag_t       match = NULL_TAG;
+  const tag_t part  = destinationPart(context);
+  return part != NULL_TAG && PARAM_find_matching_tag(source, part, &match) ? match : NULL_TAG;
+}
+
+tag_t PARAM_copy_context_find_smart_object(const Vorn::Cam::CopyContext* context, tag_t source)
+{
+  return SO_is_so(source) ? PARAM_copy_context_find_entity(context, source) : NULL_TAG;
 }
 
 void PARAM_reset_session_for_testing()

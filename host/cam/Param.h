@@ -183,7 +183,8 @@ public:
   // create_dup already copied them).
   void init_from_template(const char* templateSet, const char* templateName, const PARAM* tmpl);
   // Makes the template's parameter values and statuses the object's again.
-  void init_template_data(const PARAM* tmpl);
+  // Group kinds of the library extend it to copy what else the template holds (its features).
+  virtual void init_template_data(const PARAM* tmpl);
   // A copy in the work part, as create_dup copies (the name as given, the object's own for none),
   // without parents, members, features or in-process features, that keeps the copy context given
   // (a between-part link names the source it stands for). Raises the object model's errors when
@@ -376,6 +377,15 @@ bool PARAM_find_matching_tag(tag_t source, tag_t destination, tag_t* matched);
 // Test support: after the next `succeed` calls of PARAM::CreateDup, the `fail` calls that follow
 // raise kErrorRefused, making nothing.
 void PARAM_fail_copies_for_testing(int succeed, int fail);
+
+// What a copy context answers for the copy it is kept on. The target is accepted when it is alive
+// and lies in the context's destination (the destination part, or an object of it) and every
+// feature given is alive; an entity (or smart object) is found when the copy recorded a
+// counterpart of it in the destination's part (PARAM_find_matching_tag). NULL_TAG: not found.
+bool  PARAM_copy_context_accepts(const Vorn::Cam::CopyContext* context, const PARAM* target,
+                                 const std::vector<tag_t>& features);
+tag_t PARAM_copy_context_find_entity(const Vorn::Cam::CopyContext* context, tag_t source);
+tag_t PARAM_copy_context_find_smart_object(const Vorn::Cam::CopyContext* context, tag_t source);
 
 // Test support: drops the parameter tables' object-dependent state (copy context, need-update).
 void PARAM_reset_session_for_testing();

@@ -2,18 +2,25 @@
 
 #include "cam/CamgeomDisplay.h"
 #include "cam/Opr.h"
+#include "feature_sets/Cam_FeatureGeometry.h"
 #include "feature_sets/Cam_IFeatureSet.h"
 #include "feature_sets/Cam_IFeatureSetMutator.h"
+#include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureLink.h"
+#include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_ITypedObject.h"
 #include "foundation/schema/Schema.h"
+#include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Attribute.h"
+#include "part/CopyContext.h"
 #include "part/Csystem.h"
+#include "part/Curves.h"
 #include "part/Display.h"
+#include "part/SmartObject.h"
 #include "part/Xform.h"
 #include "sys/Assert.h"
 #include "sys/L10N.h"
@@ -319,5 +326,170 @@ bool FeatureContainerUtils::IsEqual(const IFeatureSet* first, const IFeatureSet*
     if ((a[i] == nullptr) != (b[i] == nullptr) || (a[i] && !a[i]->IsEqual(b[i])))
       return false;
   return true;
+}
+} // namespace Vorn::Cam
+
+// ---- copies from templates ----
+
+namespace Vorn::Cam
+{
+namespace
+{
+constexpr int kAttributeSetIndex = 7455;
+
+bool isTagOfEntityType(tag_t entity, int type)
+{
+  return ES_ask_entity_type(entity) == type;
+}
+
+// Whether every entity of the features has a counterpart the target's copy context knows.
+bool copyCheck(PARAM* target, const std::vector<IFeature*>& features)
+{
+  CopyContext* context = target ? target->GetCopyContext() : nullptr;
+  if (!context)
+    return false;
+  std::vector<tag_t> tags;
+  for (const IFeature* feature : features)
+    if (feature)
+      tags.push_back(feature->GetTag());
+  if (!PARAM_copy_context_accepts(context, target, tags))
+    return false;
+  for (IFeature* feature : features)
+  {
+    IGeometry* geometry =
+        feature ? Schema::GetInterface<IGeometry>(feature->GetBaseOMObject()) : nullptr;
+    require(geometry != nullptr, "pLink != nullptr");
+    if (!geometry)
+      continue;
+    std::vector<tag_t> entities;
+    geometry->GetGeometry(entities);
+    for (const tag_t entity : entities)
+    {
+      bool accepted = isTagOfEntityType(entity, 70) &&
+                      PARAM_copy_context_find_entity(context, entity) != NULL_TAG;
+      if (!accepted && SO_is_so(entity))
+        accepted = PARAM_copy_context_find_smart_object(context, entity) != NULL_TAG;
+      if (!accepted)
+        accepted = isTagOfEntityType(entity, 5) &&
+                   PARAM_copy_context_find_entity(context, entity) != NULL_TAG;
+      if (!accepted)
+        return false;
+    }
+  }
+  return true;
+}
+
+// The attribute set (7455) a template holds goes to the copy; no object of this host presents an
+// attribute set yet, so only its absence is told apart.
+bool copyAttributeSet(const PARAM* source, PARAM* target)
+{
+  tag_t set = NULL_TAG;
+  if (!source || !target || !source->ask_eid_value(kAttributeSetIndex, &set) || set == NULL_TAG ||
+      target->ask_param_status(kAttributeSetIndex) != 1)
+    return false;
+  return false;
+}
+
+std::vector<IFeature*> featuresOf(const OPR* operation)
+{
+  std::vector<IFeature*> out;
+  for (const tag_t tag : operation->GetMachiningFeatures())
+    if (OM::Object* object = OM_ask_object_of_tag(tag))
+      if (IFeature* feature = Schema::GetInterface<IFeature>(object))
+        out.push_back(feature);
+  return out;
+}
+
+std::vector<IInProcessFeature*> inProcessOf(const OPR* operation)
+{
+  std::vector<IInProcessFeature*> out;
+  for (OM::Object* object : operation->GetInProcessFeatures())
+    if (IInProcessFeature* feature = Schema::GetInterface<IInProcessFeature>(object))
+      out.push_back(feature);
+  return out;
+}
+
+bool copyFeaturesIntoOperation(const OPR* source, OPR* target,
+                               const std::vector<IFeature*>& features)
+{
+  auto* featureTarget = dynamic_cast<FeatureOperation*>(target);
+  for (const tag_t feature : target->GetMachiningFeatures())
+    featureTarget ? featureTarget->RemoveFeature(feature) : target->RemoveMachiningFeature(feature);
+  CopyContext* context = target->GetCopyContext();
+  for (IFeature* feature : features)
+  {
+    auto* machining = Schema::GetInterface<IMachiningFeature>(feature->GetBaseOMObject());
+    IMachiningFeature* instance = machining ? machining->CreateInstance(context) : nullptr;
+    if (!instance)
+      continue;
+    const tag_t tag = instance->GetBaseOMObject()->Tag();
+    featureTarget ? featureTarget->AddFeature(tag) : target->AddMachiningFeature(tag);
+  }
+  if (featureTarget)
+    (void)featureTarget->AskRoleIsFixed();
+  const std::vector<IInProcessFeature*> from = inProcessOf(source), to = inProcessOf(target);
+  require(from.size() == to.size(), "sourceFeatures.size() == targetFeatures.size()");
+  if (from.size() == to.size())
+    for (std::size_t i = 0; i < from.size(); ++i)
+      to[i]->SetSenseStatus(from[i]->GetSenseStatus());
+  if (featureTarget)
+    featureTarget->Refresh();
+
+  const std::vector<OM::Object*> fromObjects = source->GetInProcessFeatures();
+  const std::vector<OM::Object*> toObjects   = target->GetInProcessFeatures();
+  require(fromObjects.size() == toObjects.size(),
+          "vecFromInProcessFeatures.size() == vecToInProcessFeatures.size()");
+  if (fromObjects.size() != toObjects.size())
+    return false;
+  for (std::size_t i = 0; i < fromObjects.size(); ++i)
+  {
+    auto* typedTarget = Schema::GetInterface<ITypedObject>(toObjects[i]);
+    auto* typedSource = Schema::GetInterface<ITypedObject>(fromObjects[i]);
+    if (typedTarget && typedSource)
+      typedTarget->CopyAttributes(typedSource);
+    if (auto* prototyped = dynamic_cast<Feature*>(toObjects[i]))
+      prototyped->SetPrototypeFeature(Schema::GetInterface<IFeature>(fromObjects[i]));
+    UPDATE_log_entity_to_update(toObjects[i]->Tag());
+  }
+  return true;
+}
+} // namespace
+
+bool FeatureContainerUtils::CloneContainers(PARAM* source, PARAM* target)
+{
+  auto* fromOperation = dynamic_cast<OPR*>(source);
+  auto* toOperation   = dynamic_cast<OPR*>(target);
+  if (fromOperation && toOperation)
+  {
+    const std::vector<IFeature*> features = featuresOf(fromOperation);
+    if (!features.empty() && copyCheck(toOperation, features))
+    {
+      const PARAM_gen_index_t status = fromOperation->ask_update_status();
+      copyFeaturesIntoOperation(fromOperation, toOperation, features);
+      toOperation->set_update_record(status);
+    }
+    UPDATE_do_update_hidden();
+    return copyAttributeSet(source, target);
+  }
+  auto* fromGroup = dynamic_cast<FeatureGeometry*>(source);
+  auto* toGroup   = dynamic_cast<FeatureGeometry*>(target);
+  if (!fromGroup || !toGroup)
+    return false;
+  std::vector<IFeature*> features;
+  fromGroup->GetFeatures(features);
+  bool copied = false;
+  if (!features.empty() && copyCheck(toGroup, features))
+  {
+    CopyContext* context = toGroup->GetCopyContext();
+    for (IFeature* feature : features)
+    {
+      auto* machining = Schema::GetInterface<IMachiningFeature>(feature->GetBaseOMObject());
+      IMachiningFeature* instance = machining ? machining->CreateInstance(context) : nullptr;
+      if (instance)
+        toGroup->InsertFeature(Schema::GetInterface<IFeature>(instance->GetBaseOMObject()));
+    }
+    copied = true;
+  }
+  return copyAttributeSet(source, target) && copied;
 }
 } // namespace Vorn::Cam

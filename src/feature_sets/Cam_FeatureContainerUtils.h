@@ -6,10 +6,11 @@
 // directly.
 //
 // Every operation reports failure by its result; contract texts go to the host assertion facility
-// and do not stop the operation. Copying the features of a template into a new operation or group
-// is the templates' (CloneContainers, with the geometry groups).
+// and do not stop the operation.
 
 #include <vector>
+
+class PARAM;
 
 namespace Vorn::Cam
 {
@@ -26,6 +27,14 @@ public:
   FeatureContainerUtils& operator=(const FeatureContainerUtils&) = default;
   virtual ~FeatureContainerUtils()                               = default;
 
+  // While an operation or a feature geometry group is made from a template (source) the copy
+  // context kept on the new object (target) maps the template's entities to the new part's: the
+  // template's features are instantiated there and given to the target (an operation also takes
+  // the sense status and attributes of the template's in-process features). Nothing is copied when
+  // the context is missing, refuses the target or lacks a counterpart of an entity. The result is
+  // that of copying the attribute set (7455, which no object of this host has yet: false); false
+  // for an operation and a group.
+  static bool CloneContainers(PARAM* source, PARAM* target);
   // Features of the set that are suppressed; 0 for a null set.
   static int CountSuppressedFeatures(const IFeatureSet* set);
   // Each feature's links in the customer's hole and boss colour and the display mode; in modes 1

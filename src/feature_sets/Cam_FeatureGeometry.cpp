@@ -241,6 +241,18 @@ bool FeatureGeometry::GetAxisZ(Math::Vector3& axis) const
   return !features.empty() && features.front() && features.front()->GetAxisZ(axis);
 }
 
+void FeatureGeometry::init_template_data(const PARAM* tmpl)
+{
+  NCGEOM_featr::init_template_data(tmpl);
+  // The template's feature list is the template's: this group gets a list of its own with the
+  // copies, never a share of that one.
+  tag_t own = NULL_TAG, theirs = NULL_TAG;
+  if (tmpl && ask_eid_value(kFeatureSetIndex, &own) && own != NULL_TAG &&
+      tmpl->ask_eid_value(kFeatureSetIndex, &theirs) && own == theirs)
+    set_tag_vla(kFeatureSetIndex, {});
+  FeatureContainerUtils::CloneContainers(const_cast<PARAM*>(tmpl), this);
+}
+
 void FeatureGeometry::DistributeGeometry()
 {
   GeometryDistributionManager* manager = GeometryDistributionManager::GetInstance();

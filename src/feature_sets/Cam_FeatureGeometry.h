@@ -92,9 +92,12 @@ public:
   bool        remove_from_member_list(PARAM* object) override;
   bool        cut(PARAM* member, PARAM* other) override;
   void        delete_object() override;
-  int         display(int mode) override;
-  int         has_suppressed_geom() const override;
-  void        remove_suppressed_geom() override;
+  // The host's template initialisation, then a copy of the template's features (through the copy
+  // context kept on this group, FeatureContainerUtils::CloneContainers).
+  void init_template_data(const PARAM* tmpl) override;
+  int  display(int mode) override;
+  int  has_suppressed_geom() const override;
+  void remove_suppressed_geom() override;
 
 protected:
   FeatureGeometry() = default;
