@@ -8,6 +8,9 @@
 #include "cam/Opr.h"
 #include "feature_sets/Cam_IFeatureSet.h"
 #include "foundation/Cam_IInProcessFeature.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/KernelImport.h"
+#include "kernel/vk.h"
 #include "part/Csystem.h"
 #include "part/PartFile.h"
 #include "part/Xform.h"
@@ -267,4 +270,94 @@ TEST_F(FeatureGeometryGroup, SuppressedFeaturesDisplayAndDump)
   group->dump();
   const std::string listing = System::ListingWindow::Text();
   EXPECT_NE(listing.find("Number of locations : 1"), std::string::npos) << listing;
+}
+
+// Open CASCADE's STEP reader keeps process-wide tables that it never frees, allocated where the
+// leak checker sees only its allocator: the checker looks past memory Open CASCADE allocated
+// itself (one definition for this test program).
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
+}
+
+// A plate made in another system and imported from STEP (100 x 60 x 20 mm, through holes of
+// diameter 8, 8 and 12, a boss of diameter 16): records of its hole walls carry the drilling role,
+// the boss's wall its own; the drilling operation takes the holes only, the other every feature,
+// through a removal, a save and reload and the group's deletion.
+TEST_F(FeatureGeometryGroup, OnAnImportedPlateTheRoleOperationTakesTheHolesOnly)
+{
+  std::vector<tag_t> bodies;
+  ASSERT_EQ(Kernel::ImportBodies(MF_TEST_DATA_DIR "/feature_sets/plate_holes_boss.step", bodies),
+            0);
+  ASSERT_EQ(bodies.size(), 1u);
+  ASSERT_EQ(Kernel::SetBodyPart(bodies.front(), m_part), 0);
+  const double       toMm = 1.0 / PART_ask_part_to_kernel_scale(m_part);
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(bodies.front(), faces);
+  std::vector<IFeature*> holes;
+  IFeature*              boss = nullptr;
+  std::vector<double>    diameters;
+  for (const tag_t face : faces)
+  {
+    int    type   = 0;
+    double radius = 0.0;
+    if (VK_face_ask_data(face, &type, nullptr, nullptr, nullptr, &radius, nullptr, nullptr) != 0 ||
+        type != 4002)
+      continue;
+    const double diameter = 2.0 * radius * toMm;
+    IFeature*    made     = Cam::Schema::GetInterface<IFeature>(
+        FeatureSetsTest::TestRecord::Create(m_part, {face}, bodies.front()));
+    const bool isBoss = std::fabs(diameter - 16.0) < 1e-6;
+    made->AddRole(UString(isBoss ? "FACES_BOSS" : kWalls), {face});
+    if (isBoss)
+      boss = made;
+    else
+    {
+      holes.push_back(made);
+      diameters.push_back(diameter);
+    }
+  }
+  std::sort(diameters.begin(), diameters.end());
+  ASSERT_EQ(diameters.size(), 3u);
+  EXPECT_NEAR(diameters[0], 8.0, 1e-6);
+  EXPECT_NEAR(diameters[1], 8.0, 1e-6);
+  EXPECT_NEAR(diameters[2], 12.0, 1e-6);
+  ASSERT_NE(boss, nullptr);
+
+  CylindricalGeometry* group = Cam::CylindricalGeometryFactory::Create(NULL_TAG);
+  group->SetName(UString("IMPORTED"));
+  FeatureOperation* drill = operation(group, "DRILL", kWalls);
+  FeatureOperation* other = operation(group, "SPOT", nullptr);
+  EXPECT_EQ(group->GetFeatureSet(), nullptr);
+  for (IFeature* f : holes)
+    EXPECT_TRUE(group->InsertFeature(f));
+  EXPECT_TRUE(group->InsertFeature(boss));
+  ASSERT_NE(group->GetFeatureSet(), nullptr);
+  EXPECT_EQ(drill->AskFeatures(), tags(holes));
+  EXPECT_EQ(other->AskFeatures(), tags({holes[0], holes[1], holes[2], boss}));
+  EXPECT_TRUE(group->RemoveFeature(holes[1]));
+  EXPECT_EQ(drill->AskFeatures(), tags({holes[0], holes[2]}));
+  EXPECT_EQ(other->AskFeatures(), tags({holes[0], holes[2], boss}));
+
+  const std::string path = ::testing::TempDir() + "feature_geometry_imported.prt";
+  std::remove(path.c_str());
+  PartFile::Save(m_part, path);
+  const tag_t              loaded = PartFile::Load(path);
+  const std::vector<tag_t> groups = PART_cycle_objects(loaded, CylindricalGeometry::ThisClassId);
+  ASSERT_EQ(groups.size(), 1u);
+  auto* back = OM::TagToTypedPointer<CylindricalGeometry>(groups.front());
+  ASSERT_EQ(featuresOf(back).size(), 3u);
+  std::vector<tag_t> operations;
+  back->GetOperations(operations);
+  ASSERT_EQ(operations.size(), 2u);
+  const auto* drillBack = OM::TagToTypedPointer<FeatureOperation>(operations.front());
+  EXPECT_EQ(drillBack->AskFeatures().size(), 2u);
+  EXPECT_EQ(drillBack->GetInProcessFeatures().size(), 2u);
+
+  const tag_t drillTag = operations.front(), groupTag = back->Tag();
+  back->delete_object();
+  UPDATE_do_update();
+  EXPECT_EQ(TAG_ask_pointer_of_tag(groupTag), nullptr);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(drillTag), nullptr);
+  std::remove(path.c_str());
 }
