@@ -4,6 +4,9 @@
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_IFeatureRecognizer.h"
 #include "foundation/SidComparator.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
 #include "ncfeat/ncfeat_post_create.h"
 #include "ncfeat/ncfeat_user_attributes.h"
 #include "om/ObjectStore.h"
@@ -12,6 +15,7 @@
 #include "part/Csystem.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
+#include "part/UserAttribute.h"
 #include "part/Xform.h"
 #include "sys/Error.h"
 #include "sys/L10N.h"
@@ -68,6 +72,44 @@ void NCFEAT_mfgftr::init_object(tag_t owner, const UString& type,
   OM_set_opt_att(this, m_searchMethodAttId, OM::Value{{OM::Scalar{static_cast<int>(method)}}});
   if (method == kManual)
     SetCsystem(NULL_TAG);
+}
+
+namespace
+{
+// Entity attribute kinds through which a group carries attributes of its own.
+constexpr int kGroupAttributeKinds[] = {0, 1, 4};
+
+// The record a face's record stands for: its group when it is a member of one, and for a
+// user-defined feature set the group holding it when that group carries attributes.
+tag_t standingRecord(tag_t frec)
+{
+  if (!FSET_frec_is_a_member(frec))
+    return frec;
+  const tag_t group = FSET_frec_ask_group_of_member(frec);
+  if (!UDFS_is_a_udfs(group))
+    return group;
+  const tag_t outer = FSET_frec_ask_group_of_member(group);
+  if (outer == NULL_TAG)
+    return group;
+  DBC_ASSERT(FSET_frec_is_a_group(outer));
+  for (const int kind : kGroupAttributeKinds)
+    if (ES_find_attribute_count(outer, kind) > 0)
+      return outer;
+  return group;
+}
+} // namespace
+
+bool NCFEAT_mfgftr::IsModelingFeature(FEATURE_RECORD* record)
+{
+  if (!record)
+    return false;
+  std::vector<tag_t> faces;
+  GetFaces(faces);
+  for (const tag_t face : faces)
+    for (const tag_t frec : FEAT_ask_frecs_of_face(face))
+      if (standingRecord(frec) == record->Tag())
+        return true;
+  return false;
 }
 
 NCFEAT::SearchMethod NCFEAT_mfgftr::AskSearchMethod() const

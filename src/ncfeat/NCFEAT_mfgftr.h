@@ -42,6 +42,10 @@ public:
   // search method and user-defined-attribute features. Kinds below (mapped features) duplicate
   // into this kind too.
   CSO* create_dup(const char* name) override;
+  // Whether the modelling feature record made one of the record's faces; a member of a feature
+  // set stands for its set, and a user-defined feature set for the set holding it when that set
+  // carries attributes of its own.
+  bool IsModelingFeature(FEATURE_RECORD* record) override;
   // Whether the record stands for what the mapping rules made of a recognised feature.
   virtual bool IsMapped() const { return false; }
 

@@ -4,8 +4,17 @@
 
 #include "NcfeatTestSupport.h"
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/BossParms.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
 #include "part/Part.h"
+#include "part/UserAttribute.h"
 #include "support/KernelFixtures.h"
+#include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -79,3 +88,55 @@ TEST_F(RecognisedRecordTest, CloneIsARecognisedRecordOnTheSameGeometry)
   EXPECT_EQ(udaFeatures, std::vector<tag_t>{uda});
   EXPECT_EQ(PART_ask_part_of_object(copy->Tag()), m_part);
 }
+
+namespace Vorn
+{
+namespace
+{
+// A hole and a boss on a plate, grouped in a user-defined feature set that an outer feature set
+// holds; a recognised record on the hole's wall.
+TEST_F(RecognisedRecordTest, ModellingFeatureIsTheRecordBehindAFaceOrTheGroupItStandsFor)
+{
+  const tag_t part = PART_create_part("groups", PART_millimetres);
+  const tag_t plate =
+      MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 200, 200, 10});
+  const tag_t hole = MODL_create_feature(part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                         {-30, 0, 10, 0, 0, -1, 10, 0, 0, 1.0}, plate);
+  const tag_t boss =
+      MODL_create_feature(part, BOSS_PARMS::ThisClassId, {20, 0, 10, 0, 0, 1, 20, 15}, plate);
+  const tag_t udf   = FSET_create_fset(part, {hole, boss}, UDFS_parms::ThisClassId);
+  const tag_t outer = FSET_create_fset(part, {udf});
+  Vorn::Test::UpdateOrThrow(part);
+  Part::Context::SetWorkPart(part);
+  const tag_t        body = FREC_ask_body_of_frec(plate);
+  tag_t              wall = NULL_TAG;
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  for (const tag_t face : faces)
+    if (VK_face_ask_type(face) == 4002 && FEAT_ask_frecs_of_face(face) == std::vector<tag_t>{hole})
+      wall = face;
+  ASSERT_NE(wall, NULL_TAG);
+  NCFEAT_mfgftr* record =
+      NCFEAT_mfgftrFactory::object(part, UString("SIMPLE_HOLE"), {wall}, body, 1);
+
+  struct Case
+  {
+    const char* name;
+    bool        outerHasAttribute;
+    tag_t       standsFor;
+  } cases[] = {
+      {"the user-defined set stands for its member", false, udf},
+      {"an outer set with attributes stands for it", true, outer},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    if (c.outerHasAttribute)
+      Attr::SetUserAttribute(outer, UString("CUSTOMER"), UString("ACME"));
+    for (const tag_t frec : {plate, hole, boss, udf, outer})
+      EXPECT_EQ(record->IsModelingFeature(FREC_ask_frec(frec)), frec == c.standsFor) << frec;
+  }
+  EXPECT_FALSE(record->IsModelingFeature(nullptr));
+}
+} // namespace
+} // namespace Vorn
