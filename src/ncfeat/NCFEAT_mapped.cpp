@@ -60,6 +60,13 @@ void NCFEAT_mapped::init_object(tag_t owner, const UString& type,
   SetUdaFeatures(udaFeatures);
 }
 
+void NCFEAT_mapped::ZQ8ConvertAttributes()
+{
+  NCFEAT_mfgftr::ZQ8ConvertAttributes();
+  if (OM_is_opt_att_present(this, m_isThroughAttId))
+    OM_remove_opt_att(this, m_isThroughAttId);
+}
+
 void NCFEAT_mapped::SetCsystem(unsigned csys)
 {
   if (csys != 0)

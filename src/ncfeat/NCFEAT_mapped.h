@@ -31,6 +31,10 @@ public:
   void SetCsystem(unsigned csys) override;
 
 protected:
+  // The recognised record's conversion; the through flag of older files has no meaning now and
+  // goes.
+  void ZQ8ConvertAttributes() override;
+
   NCFEAT_mapped() = default;
 
   friend struct NCFEAT_mappedFactory;

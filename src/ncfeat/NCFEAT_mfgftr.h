@@ -11,6 +11,7 @@ class IFeatureRecognizer;
 }
 namespace Vorn
 {
+class ILegacyManufacturingFeature;
 class FTR_DEF_set;
 class FTR_DEF_atom;
 } // namespace Vorn
@@ -71,6 +72,15 @@ public:
 protected:
   NCFEAT_mfgftr() = default;
 
+  // Records of older files: the faces of the legacy feature object become the record's links; its
+  // coordinate-system values become the record's coordinate system (Z against the stored
+  // direction; a face or pocket without values takes it from its first face), its attribute values
+  // the record's attributes, the values the user had overridden their overrides; then the legacy
+  // object goes. Nothing for a record without a loaded legacy object.
+  void                         ZQ8ConvertEntities() override;
+  void                         ZQ8ConvertAttributes() override;
+  ILegacyManufacturingFeature* legacyFeature() const;
+
   // Source attributes: the user attributes of the record's geometry (in the host's stable order)
   // and then of its user-defined-attribute features; the first entity that carries the name with
   // the asked kind answers. Names: those of the user-defined-attribute features, then of each
@@ -105,6 +115,7 @@ protected:
 
 private:
   friend const Cam::Schema::SchemaRegistration& RegisterNCFEATSchema();
+  void convertCoordinateSystem(const ILegacyManufacturingFeature& legacy);
 };
 
 struct NCFEAT_mfgftrFactory
