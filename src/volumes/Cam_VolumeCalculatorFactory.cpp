@@ -160,27 +160,30 @@ Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, 
     calculator->SetPartBody(body->GetTag());
   calculator->SetBlankBody(blankBody);
   calculator->setFloorFaces(floors, floor);
-  Calculator CreateBoundingRectangleCalculator(int faceOrPlane, int body, double offset,
-                                               double enlargement)
+  return calculator;
+}
+
+Calculator CreateBoundingRectangleCalculator(int faceOrPlane, int body, double offset,
+                                             double enlargement)
+{
+  auto        calculator = std::make_unique<VolumeCalculatorBoundingRectangle>();
+  const tag_t entity     = asTag(faceOrPlane);
+  int         cls        = 0;
+  if (entity != NULL_TAG && QB_ENTITY_ask_class(entity, &cls) != QB_ERROR_no_errors)
+    QB_ERROR_clear_last();
+  DBC_REQUIRE(cls == QB_CLASS_face || cls == QB_CLASS_plane);
+  if (cls == QB_CLASS_face)
   {
-    auto        calculator = std::make_unique<VolumeCalculatorBoundingRectangle>();
-    const tag_t entity     = asTag(faceOrPlane);
-    int         cls        = 0;
-    if (entity != NULL_TAG && QB_ENTITY_ask_class(entity, &cls) != QB_ERROR_no_errors)
+    QB_SURF_t surface     = NULL_TAG;
+    logical   orientation = 1;
+    if (QB_FACE_ask_oriented_surf(entity, &surface, &orientation) == QB_ERROR_no_errors)
+      calculator->SetPlane(surface, orientation != 0);
+    else
       QB_ERROR_clear_last();
-    DBC_REQUIRE(cls == QB_CLASS_face || cls == QB_CLASS_plane);
-    if (cls == QB_CLASS_face)
-    {
-      QB_SURF_t surface     = NULL_TAG;
-      logical   orientation = 1;
-      if (QB_FACE_ask_oriented_surf(entity, &surface, &orientation) == QB_ERROR_no_errors)
-        calculator->SetPlane(surface, orientation != 0);
-      else
-        QB_ERROR_clear_last();
-    }
-    else if (cls == QB_CLASS_plane)
-      calculator->SetPlane(entity, true);
-    calculator->SetBody(asTag(body), offset, enlargement);
-    return calculator;
   }
+  else if (cls == QB_CLASS_plane)
+    calculator->SetPlane(entity, true);
+  calculator->SetBody(asTag(body), offset, enlargement);
+  return calculator;
+}
 } // namespace Vorn::Cam::VolumeCalculatorFactory

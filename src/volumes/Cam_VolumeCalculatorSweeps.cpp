@@ -33,19 +33,6 @@ bool finite(const Math::Vector3& v)
   return true;
 }
 
-std::vector<tag_t> facesOf(tag_t body)
-{
-  int        n     = 0;
-  QB_FACE_t* faces = nullptr;
-  if (QB_BODY_ask_faces(body, &n, &faces) != QB_ERROR_no_errors)
-  {
-    QB_ERROR_clear_last();
-    return {};
-  }
-  std::vector<tag_t> out(faces, faces + n);
-  QB_MEMORY_free(faces);
-  return out;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
