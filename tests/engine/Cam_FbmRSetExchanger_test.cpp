@@ -72,7 +72,7 @@ protected:
     CAM_session_end();
     CAM_session* session = CAM_session_start();
     session->AskMachiningKnowledge()->SetSourceFilePath(
-        UString(kData + "/fbm/hole_making_knowledge.xml"));
+        UString(std::string(MF_TEST_DATA_DIR) + "/engine/hole_making_operations.xml"));
     session->LoadLibraries(kData + "/cam");
     library = session->AskToolLibrary();
     ASSERT_NE(library, nullptr);

@@ -173,7 +173,7 @@ protected:
     CAM_session_end();
     session = CAM_session_start();
     session->AskMachiningKnowledge()->SetSourceFilePath(
-        UString(kData + "/fbm/hole_making_knowledge.xml"));
+        UString(std::string(MF_TEST_DATA_DIR) + "/engine/hole_making_operations.xml"));
     session->LoadLibraries(kData + "/cam");
     engine = Cam::FbmEngine::create();
     engine->loadKnowledge(false);
@@ -206,8 +206,10 @@ protected:
   {
     auto* feature = make<QivFbmFeature>("feature.STEP1HOLE");
     feature->setName(name);
-    feature->setMemberValue("DIAMETER_1", new QivDouble(diameter, QivLengthClass::getInstance()));
-    feature->setMemberValue("DEPTH", new QivDouble(depth, QivLengthClass::getInstance()));
+    // Stepped holes are the engine's own classes: their sizes are length tolerances.
+    const QivClass* size = QivToleranceClass::getInstance(QivLengthClass::getInstance());
+    feature->setMemberValue("DIAMETER_1", new QivDouble(diameter, size));
+    feature->setMemberValue("DEPTH", new QivDouble(depth, size));
     return feature;
   }
   // The library references of the records that the query text selects in the session's tool
