@@ -362,6 +362,58 @@ protected:
   void markFacesOpenClosed(const std::vector<tag_t>& bodies, tag_t partBody,
                            const Math::Vector3& direction);
 
+public:
+  // ---- face, edge and ray queries ----
+  // Topology in kernel order; empty for 0 or what is no such entity.
+  static std::vector<tag_t> getBodyFaces(tag_t body);
+  static std::vector<tag_t> getFaceEdges(tag_t face);
+  static std::vector<tag_t> getOuterLoopEdges(tag_t face);
+  static std::vector<tag_t> getEdgeFaces(tag_t edge);
+  // The first vertex position of the face (kernel units); point unchanged when it has none.
+  static void getFaceVertexPoint(tag_t face, Math::Point3& point);
+  // The host's face type of a part face; 500 for no live kernel face.
+  static int getFaceType(tag_t face);
+  // The axis direction of a cylinder or cone face; false for other faces.
+  static bool getFaceAxis(tag_t face, Math::Vector3& axis);
+  // Twice the radius of a circular edge, in part units; false for other edges.
+  static bool getCircularEdgeDiameter(tag_t edge, double& diameter);
+  // The edge convexity that joins a floor to its walls and a hole's wall to its bottom cone:
+  // the part's material makes more than a half turn there.
+  static constexpr int kWallEdgeConvexity = 23597;
+  // The faces across the face's edges of the convexity (of its outer loop only when asked),
+  // the face itself left out; duplicates kept.
+  static void collectEdgesByConvexity(tag_t face, int convexity, bool outerLoopOnly,
+                                      std::vector<tag_t>& faces);
+  // The feature's cylinder or cone face nearest its origin; 0 when none.
+  static tag_t findAxialFace(const IFeature* feature);
+  // The cone on the face's edges that shares its axis (either way) and meets it in a wall edge;
+  // 0 when none.
+  static tag_t findCoaxialFace(tag_t face);
+  // The middle point and normal of a face (kernel units), the normal turned by the transform when
+  // one is given; false without a face analysis or for a face it cannot measure.
+  bool getFaceCentre(tag_t face, tag_t transform, Math::Point3& point, Math::Vector3& normal) const;
+  static double       projectOntoAxis(const Math::Point3& origin, const Math::Vector3& direction,
+                                      const Math::Point3& point, Math::Point3& projected);
+  static Math::Point3 projectPointOnLine(const Math::Point3&  linePoint,
+                                         const Math::Vector3& direction, const Math::Point3& point);
+  // The lowest and highest points of the faces along the direction from the origin.
+  static void getFacesExtent(const std::vector<tag_t>& faces, const Math::Point3& origin,
+                             const Math::Vector3& direction, double range[2], Math::Point3& high,
+                             Math::Point3& low);
+  // The faces' extent along the direction (kernel units); a range of no length becomes 1 divided
+  // by the kernel-to-part factor. False for no faces.
+  bool getFacesRange(const std::vector<tag_t>& faces, const Math::Vector3& direction, double& range,
+                     Math::Point3& low, Math::Point3& high) const;
+  // The distance along the ray to the body's first face (kernel units); false, distance left
+  // alone, when the ray meets nothing.
+  static bool shootRay(const Math::Point3& point, const Math::Vector3& direction, tag_t body,
+                       int option, double& distance);
+  // The same from a point in part units, answered in part units (0 unless found).
+  static bool getDistanceToBody(tag_t body, const Math::Point3& point,
+                                const Math::Vector3& direction, int option, double& distance);
+  // From the face's middle along its normal to the body, in part units.
+  bool getDistanceFromFace(tag_t face, tag_t body, double& distance) const;
+
 private:
   bool                           m_logProgress = false;
   UString                        m_resultLabel;
