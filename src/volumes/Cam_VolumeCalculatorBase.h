@@ -384,6 +384,11 @@ public:
   // the face itself left out; duplicates kept.
   static void collectEdgesByConvexity(tag_t face, int convexity, bool outerLoopOnly,
                                       std::vector<tag_t>& faces);
+  // A face bounded by straight edges only (true for 0). The engine's convexity of curved edges is
+  // not asked here: a curved edge, and a cone closed by one edge, make the face not simple.
+  static bool isSimpleFace(tag_t face);
+  // A sheet body with at least one edge (its vertices are all plain ones in this kernel).
+  static bool isSheetWithPlainVertices(tag_t body);
   // The feature's cylinder or cone face nearest its origin; 0 when none.
   static tag_t findAxialFace(const IFeature* feature);
   // The cone on the face's edges that shares its axis (either way) and meets it in a wall edge;

@@ -182,6 +182,40 @@ void VolumeCalculatorBase::collectEdgesByConvexity(tag_t face, int convexity, bo
   }
 }
 
+bool VolumeCalculatorBase::isSimpleFace(tag_t face)
+{
+  if (face == NULL_TAG)
+    return true;
+  const std::vector<tag_t> edges = getFaceEdges(face);
+  if (getFaceType(face) == QB_CLASS_cone && edges.size() == 1)
+    return false;
+  for (const tag_t edge : edges)
+  {
+    QB_CURVE_t curve = NULL_TAG;
+    if (QB_EDGE_ask_curve(edge, &curve) != QB_ERROR_no_errors)
+    {
+      QB_ERROR_clear_last();
+      return false;
+    }
+    if (classOf(curve) != QB_CLASS_line)
+      return false;
+  }
+  return true;
+}
+
+bool VolumeCalculatorBase::isSheetWithPlainVertices(tag_t body)
+{
+  int type = 0;
+  if (!isEntityOfClass(body, QB_CLASS_body) || QB_BODY_ask_type(body, &type) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+  return type == QB_BODY_type_sheet &&
+         !listOf(body, [](tag_t b, int* n, tag_t** e) { return QB_BODY_ask_edges(b, n, e); })
+              .empty();
+}
+
 tag_t VolumeCalculatorBase::findAxialFace(const IFeature* feature)
 {
   const auto* geometry =

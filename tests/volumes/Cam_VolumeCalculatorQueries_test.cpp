@@ -36,6 +36,7 @@ protected:
   {
     FeatureTestBase::SetUp();
     Cam::RegisterFaceAnalysisEntry();
+    m_calculator = std::make_unique<QueryCalculator>();
     // Block 100 x 100 x 50 mm with a hole of 10 mm drilled 20 deep from its top, ending in a
     // 118 degree point, as the modelling history builds it.
     const tag_t base =
@@ -55,7 +56,7 @@ protected:
       {
         Math::Point3  p;
         Math::Vector3 n;
-        if (m_queries.getFaceCentre(face, NULL_TAG, p, n) && n[2] > 0.5 && p[2] > 0.0499)
+        if (queries().getFaceCentre(face, NULL_TAG, p, n) && n[2] > 0.5 && p[2] > 0.0499)
           m_top = face;
       }
     }
@@ -66,9 +67,10 @@ protected:
     FeatureTestBase::TearDown();
   }
 
-  QueryCalculator m_queries;
-  QB_BODY_t       m_block = NULL_TAG;
-  tag_t           m_wall = NULL_TAG, m_cone = NULL_TAG, m_top = NULL_TAG;
+  std::unique_ptr<QueryCalculator> m_calculator;
+  QueryCalculator&                 queries() { return *m_calculator; }
+  QB_BODY_t                        m_block = NULL_TAG;
+  tag_t                            m_wall = NULL_TAG, m_cone = NULL_TAG, m_top = NULL_TAG;
 };
 } // namespace
 
@@ -115,8 +117,33 @@ TEST_F(QueriesTest, RaysAndExtentsAreMeasuredInTheirUnits)
 
   double       range = 0.0;
   Math::Point3 low, high;
-  ASSERT_TRUE(m_queries.getFacesRange({m_top}, Math::Vector3(0, 0, 1), range, low, high));
+  ASSERT_TRUE(queries().getFacesRange({m_top}, Math::Vector3(0, 0, 1), range, low, high));
   EXPECT_NEAR(range, 0.001, 1e-15) << "one face across the direction: one part unit";
-  ASSERT_TRUE(m_queries.getFacesRange({m_top, m_wall}, Math::Vector3(0, 0, 1), range, low, high));
+  ASSERT_TRUE(queries().getFacesRange({m_top, m_wall}, Math::Vector3(0, 0, 1), range, low, high));
   EXPECT_NEAR(range, 0.02, 1e-9);
+}
+
+TEST_F(QueriesTest, SimpleFacesAndPlainSheets)
+{
+  EXPECT_TRUE(VolumeCalculatorBase::isSimpleFace(NULL_TAG));
+  tag_t side = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(m_block))
+  {
+    Math::Point3  p;
+    Math::Vector3 n;
+    if (VolumeCalculatorBase::getFaceType(face) == 4001 &&
+        queries().getFaceCentre(face, NULL_TAG, p, n) && n[0] > 0.5)
+      side = face;
+  }
+  EXPECT_TRUE(VolumeCalculatorBase::isSimpleFace(side)) << "four straight edges";
+  EXPECT_FALSE(VolumeCalculatorBase::isSimpleFace(m_top)) << "the hole's rim is round";
+  EXPECT_FALSE(VolumeCalculatorBase::isSimpleFace(m_cone)) << "a point closed by one edge";
+
+  QB_AXIS2_sf_t basis{};
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t sheet              = NULL_TAG;
+  ASSERT_EQ(QB_BODY_create_sheet_rectangle(0.01, 0.01, &basis, &sheet), 0);
+  EXPECT_TRUE(VolumeCalculatorBase::isSheetWithPlainVertices(sheet));
+  EXPECT_FALSE(VolumeCalculatorBase::isSheetWithPlainVertices(m_block));
 }
