@@ -2,11 +2,17 @@
 
 #include "cam/UndoScope.h"
 #include "foundation/Cam_IFeature.h"
+#include "kernel/QBPlus.h"
+#include "part/Curves.h"
+#include "part/Display.h"
 #include "part/Toler.h"
 #include "sys/Assert.h"
+#include "sys/Debug.h"
 #include "sys/Error.h"
+#include "sys/StatusArea.h"
 #include "sys/Tolerance.h"
 #include "volumes/Cam_FeatureVolumes.h"
+#include "volumes/Cam_VolumeCalculatorBase.h"
 
 #include <cmath>
 #include <cstdio>
@@ -131,11 +137,42 @@ bool SteppedFeatureVolume::ReadBasis(const IFeature* feature)
 void SteppedFeatureVolume::SetBody(int body)
 {
   Schema::SetMember(this, m_qbBody, body);
+  if (!showsProgress() || body == 0)
+    return;
+  // A copy shown as a preview while the dialog is open; the body itself goes on being built.
+  const tag_t copy = VolumeCalculatorBase::copyBody(static_cast<tag_t>(body));
+  if (copy == NULL_TAG)
+    return;
+  const tag_t preview = ASSO_reassign_preview_body(copy);
+  ES_write_color(preview, COLOR_ask_closest_color_in_displayed_part(146));
+  char text[64];
+  std::snprintf(text, sizeof text, "Set body %d", body);
+  mtInformationDialog(ClassName(), text);
+  QBPlus::DeleteBrevikEntity(copy);
 }
 
 void SteppedFeatureVolume::SetLastDepth(double depth)
 {
   Schema::SetMember(this, m_dLastDepth, depth);
+  if (!showsProgress() || !m_basis)
+    return;
+  const double       s = vksfac();
+  const Math::Point3 at((m_basis->location.coord[0] + m_basis->axis.coord[0] * depth * s) / s,
+                        (m_basis->location.coord[1] + m_basis->axis.coord[1] * depth * s) / s,
+                        (m_basis->location.coord[2] + m_basis->axis.coord[2] * depth * s) / s);
+  const int          label = DSS_TEMP_new_label();
+  DSS_TEMP_display_entity(PT_create(NULL_TAG, at), COLOR_ask_closest_color_in_displayed_part(151),
+                          0);
+  DSS_TEMP_end_label();
+  char text[64];
+  std::snprintf(text, sizeof text, "Set last depth %f", depth);
+  mtInformationDialog(ClassName(), text);
+  DSS_TEMP_delete_by_label(label, nullptr, 0);
+}
+
+bool SteppedFeatureVolume::showsProgress()
+{
+  return RDEBUG__enabled && RDEBUG_ask_flag("CamCutVolume_ShowProgress", 1) == 1;
 }
 
 void SteppedFeatureVolume::SetStepCount(int count)

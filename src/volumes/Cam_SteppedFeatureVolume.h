@@ -71,6 +71,9 @@ private:
   void SetBody(int body);
   void SetLastDepth(double depth);
   void SetStepCount(int count);
+  // With the host's debugging on and "CamCutVolume_ShowProgress" not turned off, every new body
+  // and depth is shown (a preview copy, a point on the axis) with a dialog.
+  static bool showsProgress();
 
   bool   GetParameters(const IFeature* feature);
   bool   ReadBasis(const IFeature* feature);

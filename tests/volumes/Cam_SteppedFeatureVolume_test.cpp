@@ -8,6 +8,7 @@
 #include "foundation/FeatureTestSupport.h"
 #include "kernel/QBPlus.h"
 #include "om/Update.h"
+#include "sys/StatusArea.h"
 
 #include <cmath>
 #include <map>
@@ -208,4 +209,37 @@ TEST_F(SteppedFeatureVolumeTest, KeptCreatorFollowsAnEditedStepAndAMovedFeature)
   EXPECT_NEAR(box.coord[3], 0.038, 1e-9);
   EXPECT_NEAR(box.coord[2], -0.020, 1e-9);
   EXPECT_EQ(factory->GetFeatureVolumeCreatorsRange().size(), 1u);
+}
+
+TEST_F(SteppedFeatureVolumeTest, DebugProgressShowsEachBodyAndDepthAndLeavesNothingBehind)
+{
+  SteppedFeatureVolume* creator = Cam::SteppedFeatureVolumeFactory::Create(
+      feature({{"DIAMETER_1", 18}, {"DEPTH_1", 6}, {"DIAMETER_2", 10}, {"DEPTH", 20}}),
+      SteppedFeatureVolume::kHole);
+  System::MessageDialogs::Clear();
+  RDEBUG__enabled               = true;
+  const std::vector<int> bodies = creator->CreateVolume();
+  RDEBUG__enabled               = false;
+  std::vector<std::string> texts;
+  for (const auto& request : System::MessageDialogs::Requests())
+    texts.push_back(request.text);
+  ASSERT_EQ(bodies.size(), 1u);
+  const std::vector<std::string> expected = {"Set body 0",
+                                             "Set last depth 0.000000",
+                                             "Set last depth 6.000000",
+                                             "Set body " + std::to_string(bodies[0]),
+                                             "Set last depth 20.000000",
+                                             "Set body " + std::to_string(bodies[0])};
+  // Bodies of 0 are not shown; the others are, in build order.
+  std::vector<std::string> shown;
+  for (const std::string& text : expected)
+    if (text != "Set body 0")
+      shown.push_back(text);
+  EXPECT_EQ(texts, shown);
+  int          n        = 0;
+  QB_ENTITY_t* entities = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &n, &entities);
+  QB_MEMORY_free(entities);
+  EXPECT_EQ(n, 1) << "no preview copy is left";
+  EXPECT_NEAR(volumeMm(bodies[0]), 836.0 * kPi, 1e-3);
 }
