@@ -33,6 +33,7 @@ namespace Vorn::Cam
 class HoleAdapter;
 class IAttribute;
 class IFeature;
+class IFeatureThread;
 class IMachiningFeature;
 class OvUndoScope;
 class ThreadTable;
@@ -277,6 +278,14 @@ protected:
   // boss's height): turned round onto the far end when the feature is machined from the other
   // side (a back hole the other way round).
   bool getFeatureCsys(IInProcessFeature* feature, double& diameter, double& depth, CSYS_s& csys);
+  // Whether the in-process feature's axes (Z, and X for a groove) differ by more than 1e-6 from
+  // its machining feature's, taken reversed when the feature can flip and is reversed.
+  bool isDirectionChanged(IInProcessFeature* feature) const;
+  // Distance (part units) from the point along the unit direction to the plane the operation's
+  // offset (7495) puts beyond the machining feature's top (sense 1, direction along Z) or its
+  // bottom (sense 2, direction against Z); false for any other case or no offset.
+  bool getDistanceToOffsetPlane(IInProcessFeature* feature, const Math::Point3& point,
+                                const Math::Vector3& direction, double& distance) const;
   // Every body moved in place by the transform; nothing for 0.
   void        transformBodies(const std::vector<tag_t>& bodies, tag_t transform);
   static void transformBodies(const std::vector<int>& bodies, tag_t transform, bool logProgress);
@@ -329,6 +338,11 @@ protected:
   bool        isThrough(IFeature* feature, bool& through) const;
   bool        isThrough(IFeature* feature) const;
   static void setThrough(IFeature* feature, bool through);
+  // The attribute's own value cleared, so that its override, else its default, is in force until
+  // an inference writes it again; every attribute of a feature; the twelve thread attributes.
+  static void clearOwnValue(IAttribute* attribute);
+  static void clearAllOwnValues(IFeature* feature);
+  static void clearThreadOwnValues(IFeatureThread* thread);
   // The thread table for the feature's kind; the thread form number of a form name.
   static const ThreadTable* getThreadTable(IFeature* feature);
   static bool               lookUpThread(IFeature* feature, const UString& text, int& number);

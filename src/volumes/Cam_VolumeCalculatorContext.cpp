@@ -10,6 +10,7 @@
 #include "fbm/Diagnostics.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_GrooveAdapter.h"
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IBackHole.h"
 #include "foundation/Cam_IFeature.h"
@@ -281,6 +282,85 @@ bool VolumeCalculatorBase::getFeatureCsys(IInProcessFeature* feature, double& di
                     asFeature->CanFlipDirection();
   if (!((!differs && !back) || (differs && back)))
     csys = CSYSUtils::OffsetCsys(csys, depth);
+  return true;
+}
+
+namespace
+{
+bool differs(const Math::Vector3& a, const Math::Vector3& b)
+{
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(a[i] - b[i]) > 1e-6)
+      return true;
+  return false;
+}
+
+Math::Vector3 negated(const Math::Vector3& v)
+{
+  return Math::Vector3(-v[0], -v[1], -v[2]);
+}
+} // namespace
+
+bool VolumeCalculatorBase::isDirectionChanged(IInProcessFeature* feature) const
+{
+  auto* own       = dynamic_cast<IFeature*>(feature);
+  auto* machining = feature ? dynamic_cast<IFeature*>(feature->GetFeature()) : nullptr;
+  if (!own || !machining)
+    return false;
+  const bool    turn = machining->CanFlipDirection() && feature->IsReversed();
+  Math::Vector3 ownZ(0.0, 0.0, 1.0), ownX(1.0, 0.0, 0.0), z(0.0, 0.0, 1.0), x(1.0, 0.0, 0.0);
+  own->GetAxisZ(ownZ);
+  if (own->GetType() == UString("ZQGROOVE"))
+  {
+    std::unique_ptr<GrooveAdapter> groove = GrooveAdapter::CreateAdapter(machining);
+    Math::Point3                   origin;
+    Math::Vector3                  y;
+    if (groove)
+      groove->GetLocation(origin, x, y, z);
+    own->GetAxisX(ownX);
+    if (turn)
+    {
+      x = negated(x);
+      z = negated(z);
+    }
+    return differs(ownX, x) || differs(ownZ, z);
+  }
+  machining->GetAxisZ(z);
+  return differs(ownZ, turn ? negated(z) : z);
+}
+
+bool VolumeCalculatorBase::getDistanceToOffsetPlane(IInProcessFeature*   feature,
+                                                    const Math::Point3&  point,
+                                                    const Math::Vector3& direction,
+                                                    double&              distance) const
+{
+  auto* machining = feature ? dynamic_cast<IFeature*>(feature->GetFeature()) : nullptr;
+  if (!machining)
+    return false;
+  const double offset = getOperationOffset(feature->GetOperation());
+  if (offset <= 1e-10)
+    return false;
+  Math::Point3  p;
+  Math::Vector3 z;
+  if (!machining->GetPosition(p) || !machining->GetAxisZ(z))
+    return false;
+  const double along = z[0] * direction[0] + z[1] * direction[1] + z[2] * direction[2];
+  double       reach = 0.0;
+  if (feature->GetSenseStatus() == IInProcessFeature::SENSE_ALIGNED &&
+      std::fabs(along - 1.0) <= 1e-10)
+    reach = offset;
+  else if (feature->GetSenseStatus() == IInProcessFeature::SENSE_REVERSED &&
+           std::fabs(along + 1.0) <= 1e-10)
+  {
+    double depth = 0.0;
+    GetAttributeValue(machining->GetAttributeByName("Depth"), depth);
+    reach = -(depth + offset);
+  }
+  else
+    return false;
+  distance = 0.0;
+  for (int i = 0; i < 3; ++i)
+    distance += (p[i] + reach * z[i] - point[i]) * direction[i];
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/Cam_IFeatureHole.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_ITypedObject.h"
 #include "foundation/Cam_ThreadAdapter.h"
 #include "foundation/schema/Schema.h"
 #include "ncfeat/NCFEAT.h"
@@ -256,6 +257,36 @@ bool VolumeCalculatorBase::isThrough(IFeature* feature) const
 void VolumeCalculatorBase::setThrough(IFeature* feature, bool through)
 {
   SetBoolAttributeValue(attributeOf(feature, "IS_THROUGH"), through);
+}
+
+void VolumeCalculatorBase::clearOwnValue(IAttribute* attribute)
+{
+  if (IValue* own = attribute ? attribute->GetValue() : nullptr)
+    own->Clear();
+}
+
+void VolumeCalculatorBase::clearAllOwnValues(IFeature* feature)
+{
+  auto* typed = dynamic_cast<ITypedObject*>(feature);
+  if (!typed)
+    return;
+  std::vector<IAttribute*> attributes;
+  typed->GetAttributes(attributes);
+  for (IAttribute* attribute : attributes)
+    clearOwnValue(attribute);
+}
+
+void VolumeCalculatorBase::clearThreadOwnValues(IFeatureThread* thread)
+{
+  if (!thread)
+    return;
+  for (IAttribute* attribute :
+       {thread->GetThreadPitch(), thread->GetThreadForm(), thread->GetThreadLength(),
+        thread->GetThreadMajorDiameter(), thread->GetThreadMinorDiameter(),
+        thread->GetThreadRightHanded(), thread->GetThreadTapered(), thread->GetThreadNrOfStarts(),
+        thread->GetThreadTableForm(), thread->GetThreadTableCallOut(),
+        thread->GetThreadTableStandard(), thread->GetThreadTableRadialEngage()})
+    clearOwnValue(attribute);
 }
 
 const ThreadTable* VolumeCalculatorBase::getThreadTable(IFeature* feature)

@@ -32,6 +32,8 @@ class Probe : public VolumeCalculatorBase
 public:
   bool        CheckInput() override { return true; }
   const char* GetName() const override { return "Probe"; }
+  using VolumeCalculatorBase::clearOwnValue;
+  using VolumeCalculatorBase::getDistanceToOffsetPlane;
   using VolumeCalculatorBase::getFeatureCsys;
   using VolumeCalculatorBase::getOperationBlank;
   using VolumeCalculatorBase::getToolDiameter;
@@ -40,6 +42,7 @@ public:
   using VolumeCalculatorBase::getToolTipLength;
   using VolumeCalculatorBase::inferDiametersFromThread;
   using VolumeCalculatorBase::inferThreadFromFeature;
+  using VolumeCalculatorBase::isDirectionChanged;
   using VolumeCalculatorBase::setInferredDouble;
 
 protected:
@@ -141,6 +144,70 @@ TEST_F(CalculatorContextTest, FrameOfHolesBySense)
     EXPECT_NEAR(csys.origin[2], r.turned ? -20.0 : 0.0, 1e-12);
     EXPECT_NEAR(csys.matrix[8], r.turned ? -1.0 : 1.0, 1e-12);
   }
+}
+
+// The plane the operation's offset puts beyond the feature: past its top when machined along its
+// axis, past its bottom when machined against it; any other direction has none.
+TEST_F(CalculatorContextTest, DistanceToTheOffsetPlaneAndTurnedAxes)
+{
+  ::Vorn::Test::CamOperationSpec offset{"OFFSET", "Vorn::Cam::HoleDrilling", "", "", "", "", {}};
+  offset.values.doubles = {{7495, 3.0}};
+  BuildOperations({}, {offset, {"PLAIN", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  auto* machining = Place(VolumeTest::Machining::Create(part(), "ZQHOLE"), {{"Depth", 20.0}});
+  auto* hole  = Place(HoleThroughFactory::CreateFeature(machining, m_cam.Operation("OFFSET")), {});
+  auto* plain = Place(HoleThroughFactory::CreateFeature(machining, m_cam.Operation("PLAIN")), {});
+  struct Row
+  {
+    const char*                    name;
+    InProcessFeature*              feature;
+    IInProcessFeature::SenseStatus sense;
+    double                         dz;
+    std::optional<double>          distance;
+  };
+  const Math::Point3 point(0.0, 0.0, -5.0);
+  for (const Row& r :
+       {Row{"along the axis", hole, IInProcessFeature::SENSE_ALIGNED, 1.0, 8.0},
+        Row{"against the axis, machined along it", hole, IInProcessFeature::SENSE_ALIGNED, -1.0,
+            std::nullopt},
+        Row{"against the axis, machined against it", hole, IInProcessFeature::SENSE_REVERSED, -1.0,
+            18.0},
+        Row{"no offset", plain, IInProcessFeature::SENSE_ALIGNED, 1.0, std::nullopt}})
+  {
+    SCOPED_TRACE(r.name);
+    r.feature->SetSenseStatus(r.sense);
+    Probe  probe;
+    double distance = -1.0;
+    EXPECT_EQ(
+        probe.getDistanceToOffsetPlane(r.feature, point, Math::Vector3(0.0, 0.0, r.dz), distance),
+        r.distance.has_value());
+    if (r.distance)
+    {
+      EXPECT_NEAR(distance, *r.distance, 1e-12);
+    }
+  }
+
+  Probe probe;
+  hole->SetSenseStatus(IInProcessFeature::SENSE_ALIGNED);
+  EXPECT_FALSE(probe.isDirectionChanged(hole));
+  Math::Point3  origin(0.0, 0.0, 0.0);
+  Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, -1.0, 0.0);
+  hole->SetCoordinateSystem(origin, x, y);
+  EXPECT_TRUE(probe.isDirectionChanged(hole));
+}
+
+// A cleared own value gives way to the user's override; the override stays.
+TEST_F(CalculatorContextTest, ClearedOwnValueLeavesTheOverride)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  auto* hole = Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
+                     {{"Diameter_1", 8.0}, {"Depth", 20.0}});
+  ASSERT_TRUE(SetDoubleOverrideValue(hole->GetAttributeByName("Diameter_1"), 7.0));
+  Probe::clearOwnValue(hole->GetAttributeByName("Diameter_1"));
+  Probe::clearOwnValue(hole->GetAttributeByName("Depth"));
+  double d = 0.0, depth = -1.0;
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), d));
+  EXPECT_DOUBLE_EQ(d, 7.0);
+  EXPECT_FALSE(GetAttributeValue(hole->GetAttributeByName("Depth"), depth));
 }
 
 TEST_F(CalculatorContextTest, BlankOfTheOperation)
