@@ -308,6 +308,46 @@ TEST_P(ParametricShapeTest, ShapesMatchTheirClosedForms)
   }
 }
 
+// The calculator the factory makes for each feature type, and the switches it leaves set.
+TEST_P(ParametricShapeTest, FactoryChoosesTheShapeByType)
+{
+  auto* hole = Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), op), {});
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"ZQHOLE", "Hole"},
+      {"ZQBACKBOREHOLE", "BackBoreHole"},
+      {"ZQHOLETHREAD", "HoleThread"},
+      {"ZQHOLECENTER", "HoleCenter"},
+      {"ZQHOLECHAMFER", "HoleChamfer"},
+      {"ZQBACKCHAMFERHOLE", "BackChamferHole"},
+      {"ZQGROOVE", "GrooveLinear"},
+      {"ZQGROOVERADIAL", "GrooveRadial"},
+      {"ZQBOSS", "Boss"},
+      {"ZQBOSSTHREAD", "Boss"},
+  };
+  for (const auto& [type, name] : rows)
+  {
+    SCOPED_TRACE(type);
+    auto base = VolumeCalculatorFactory::CreateParametricFeatureBaseCalculator(hole, type);
+    ASSERT_TRUE(base);
+    EXPECT_STREQ(base->GetName(), name);
+    EXPECT_FALSE(dynamic_cast<VolumeCalculatorParametricFeature&>(*base).GetSubtractPrevious());
+    auto typed =
+        VolumeCalculatorFactory::CreateParametricFeatureTypeCalculator(hole, type, true, true);
+    auto& shape = dynamic_cast<VolumeCalculatorParametricFeature&>(*typed);
+    EXPECT_TRUE(shape.GetSubtractPrevious());
+    EXPECT_TRUE(shape.GetSubtractOption());
+  }
+  EXPECT_FALSE(VolumeCalculatorFactory::CreateParametricFeatureBaseCalculator(hole, "ZQPOCKET"));
+  EXPECT_FALSE(
+      VolumeCalculatorFactory::CreateParametricFeatureTypeCalculator(hole, "ZQPOCKET", true, true));
+  // A step drill's hole is the cutter at depth, whatever its type says.
+  auto* stepped = Place(
+      HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("STEP_DRILLING")), {});
+  EXPECT_STREQ(
+      VolumeCalculatorFactory::CreateParametricFeatureCalculator(stepped, false, true)->GetName(),
+      "CutterAtDepth");
+}
+
 // Two sub-holes of a counterbore give two bodies, each its own shape, not united.
 TEST_P(ParametricShapeTest, CompositeHoleIsItsSubHolesApart)
 {
