@@ -21,6 +21,7 @@
 #include "support/KernelFixtures.h"
 #include "sys/Log.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -271,4 +272,52 @@ TEST_F(RecognisedRecordConversion, OlderRecordTakesOverItsLegacyObject)
               std::string::npos)
         << log;
   }
+}
+
+// A pocket of an older file without coordinate values takes its coordinate system from its first
+// face: at a point of the face, Z against the face's outward normal.
+TEST_F(RecognisedRecordConversion, PocketWithoutCoordinateValuesTakesItsFirstFace)
+{
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(m_body, faces);
+  tag_t  top    = NULL_TAG;
+  double height = -1.0;
+  for (const tag_t face : faces)
+  {
+    double point[3], normal[3];
+    int    type = 0;
+    if (VK_face_ask_data(face, &type, point, normal, nullptr, nullptr, nullptr, nullptr) == 0 &&
+        type == 4001 && std::fabs(normal[2]) > 0.5 && point[2] > height)
+    {
+      top    = face;
+      height = point[2];
+    }
+  }
+  ASSERT_NE(top, NULL_TAG);
+  LegacyFeature* legacy = LegacyFeature::Create(m_part, {top});
+  legacy->Put("DEPTH", Cam::IValue::VT_DOUBLE, 5.0);
+  NCFEAT_mfgftr* record = Recognised::Create(m_part, "POCKET", m_body);
+  record->set_feature_tag(legacy->Tag());
+  auto* depth = Cam::Schema::NewObject<NCFEAT_double_attr>();
+  depth->set_attr_name("DEPTH");
+  depth->set_value(6.0);
+  OM_set_opt_att(record, NCFEAT::overridden_attrsAttId, OM::Value{{OM::Scalar{depth->Tag()}}});
+  const std::string path = saveAsVersion(8);
+  OM::ResetSessionForTesting();
+  const tag_t part = PartFile::Load(path);
+  UPDATE_do_update();
+  const std::vector<tag_t> records = PART_cycle_objects(part, NCFEAT_mfgftr::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  auto*    back = OM::TagToTypedPointer<NCFEAT_mfgftr>(records[0]);
+  CSYSTEM* csys = back->GetCoordinateSystem();
+  ASSERT_NE(csys, nullptr);
+  auto* parms = dynamic_cast<CSYSTEM_xform_parms*>(csys->GetParms());
+  ASSERT_NE(parms, nullptr);
+  const Math::Vector3 z = Math::Cross(XFORM_ask_x_direction(parms->GetXform()),
+                                      XFORM_ask_y_direction(parms->GetXform()));
+  EXPECT_NEAR(z.Z(), -1.0, 1e-12) << "Z against the top face's outward normal";
+  EXPECT_NEAR(XFORM_ask_point(parms->GetXform()).Z(), height * 1000.0, 1e-9) << "on the face";
+  double value = 0.0;
+  EXPECT_TRUE(back->ask_attribute_double_value(UString("DEPTH"), value));
+  EXPECT_DOUBLE_EQ(value, 6.0) << "the user's override leads";
 }
