@@ -305,7 +305,7 @@ TEST_F(OtherCadHoleRecords, EveryHoleKindGetsItsFacesAndSizes)
       expectHole(*records[i], holes[i], mmPerUnit);
     }
 
-    const std::string path = std::string(inch ? "plate_in" : "plate_mm") + ".prt";
+    const std::string path = ::testing::TempDir() + (inch ? "plate_in" : "plate_mm") + ".prt";
     PartFile::Save(part, path);
     OM::ResetSessionForTesting();
     const tag_t reloaded = PartFile::Load(path);
@@ -460,7 +460,7 @@ TEST_F(OtherCadHoleRecords, UnreadableDataFileIsRefusedWhole)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    const std::string path = std::string("broken_") + c.name + ".ferrowin.xml";
+    const std::string path = ::testing::TempDir() + "broken_" + c.name + ".ferrowin.xml";
     if (c.code != Interop::kErrorNoDataFile)
       std::ofstream(path, std::ios::binary) << c.text;
     try
