@@ -267,8 +267,25 @@ TEST_F(FeatureOperationNavigator, LinkingIsUndoneAndDeletionsUnlink)
   // A linked operation deleted unlinks its entries; one renamed for display only is never taken.
   std::vector<tag_t> operations = PART_cycle_objects(c.cell, OPR::ThisClassId);
   ASSERT_EQ(operations.size(), 3u);
+  FeatureOperationManager* navigator = nullptr;
+  for (tag_t t : PART_cycle_objects(c.cell, FeatureOperationManager::ThisClassId))
+    navigator = OM::TagToTypedPointer<FeatureOperationManager>(t);
+  ASSERT_NE(navigator, nullptr);
+  std::vector<NavUtils::ILeafEntry*> entries;
+  navigator->GetAllEntries(entries);
+  std::vector<FeatureOperationEntry*> onFirst;
+  for (NavUtils::ILeafEntry* leaf : entries)
+    if (auto* entry = dynamic_cast<FeatureOperationEntry*>(leaf);
+        entry->GetLinkedOperation() == operations[0])
+      onFirst.push_back(entry);
+  ASSERT_EQ(onFirst.size(), 3u);
   UPDATE_log_object_to_delete(TAG_ask_pointer_of_tag(operations[0]));
   UPDATE_do_update();
+  for (const FeatureOperationEntry* entry : onFirst)
+  {
+    EXPECT_FALSE(entry->IsLinked()) << "the live entry hears of the deletion";
+    EXPECT_EQ(entry->GetLinkedOperation(), NULL_TAG);
+  }
   OM::TagToTypedPointer<OPR>(operations[1])->SetName(UString("FORDISPLAYONLY"));
   EXPECT_EQ(countIn(RunNavigator(c.cell, {}), " linked"), 3);
 
