@@ -91,19 +91,21 @@ void IManager::GroupEntry(ILeafEntry* leaf)
   GetGroupElements(columns);
   for (int column : columns)
   {
-    IAttribute*       value = leaf->GetAttribute(column);
-    IGroupEntry*      found = nullptr;
-    const std::string key   = groupKey(value);
+    IAttribute*       value   = leaf->GetAttribute(column);
+    IGroupEntry*      found   = nullptr;
+    GroupIndex::Node* indexed = nullptr;
+    const std::string key     = groupKey(value);
     if (!key.empty())
     {
       if (!m_groupIndex)
         m_groupIndex = std::make_unique<GroupIndex>();
-      GroupIndex::Node& indexed = m_groupIndex->refreshed(node);
-      const auto        it      = indexed.groups.find(key);
-      auto*             group   = it == indexed.groups.end()
-                                      ? nullptr
-                                      : dynamic_cast<IGroupEntry*>(TAG_ask_pointer_of_tag(it->second));
-      if (group && group->GetAttribute(0) && group->GetAttribute(0)->Compare(value))
+      indexed                = &m_groupIndex->refreshed(node);
+      const auto  it         = indexed->groups.find(key);
+      auto*       group      = it == indexed->groups.end()
+                                   ? nullptr
+                                   : dynamic_cast<IGroupEntry*>(TAG_ask_pointer_of_tag(it->second));
+      IAttribute* groupValue = group ? group->GetAttribute(0) : nullptr;
+      if (groupValue && groupValue->Compare(value))
         found = group;
     }
     for (int i = 0, n = node->GetChildEntryCount(); i < n && !found && key.empty(); ++i)
@@ -119,7 +121,16 @@ void IManager::GroupEntry(ILeafEntry* leaf)
     {
       found = CreateGroupEntry(value);
       if (found)
+      {
+        const int before = node->GetChildEntryCount();
         node->AddChildEntry(found);
+        // The new group is the node's last child: index it now instead of reading it back.
+        if (indexed && indexed->indexed == before && node->GetChildEntryCount() == before + 1)
+        {
+          indexed->groups.emplace(key, found->GetBaseOMObject()->Tag());
+          indexed->indexed = before + 1;
+        }
+      }
     }
     if (found)
       node = found;
