@@ -1,7 +1,36 @@
 #include "Commands.h"
 
+#include <filesystem>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace Vorn::App
 {
+std::string BundledKnowledgeDir()
+{
+  char          buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0)
+    return "data/fbm";
+  std::string self(buffer, static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/')) + "/../data/fbm";
+}
+
+bool StartFeatureRecognizer(Session& session, unsigned part)
+{
+  using StartFn = int (*)(unsigned, const char*);
+  auto start    = reinterpret_cast<StartFn>(session.library.Symbol("MF_start_feature_recognizer"));
+  if (!start)
+    return false;
+  const std::string dir = BundledKnowledgeDir();
+  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir + "/").c_str(), 0);
+  std::error_code   ignored;
+  const std::string knowledge =
+      std::filesystem::absolute(dir + "/machining_knowledge.xml", ignored).string();
+  return start(part, knowledge.c_str()) == 0;
+}
+
 const std::vector<Command>& Commands()
 {
   static const std::vector<Command> commands = {

@@ -32,6 +32,13 @@ struct Command
   CommandFn   run;
 };
 
+// The bundled machining knowledge: "data/fbm" beside the program's own "bin" folder.
+std::string BundledKnowledgeDir();
+// Starts the work part's feature recogniser on the bundled machining knowledge (the feature data
+// directory defaults to the bundled one), as the host does before the recogniser's first use. False
+// when the library has no recogniser or its engine cannot start.
+bool StartFeatureRecognizer(Session& session, unsigned part);
+
 // All commands, in the order the usage text lists them. The first is run without a command name.
 const std::vector<Command>& Commands();
 const Command*              FindCommand(const std::string& name);

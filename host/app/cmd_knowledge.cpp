@@ -24,16 +24,6 @@ namespace Vorn::App
 {
 namespace
 {
-std::string bundledDataDir()
-{
-  char          buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0)
-    return "data/fbm";
-  std::string self(buffer, static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/')) + "/../data/fbm";
-}
-
 const char* kindOf(const QivClass& cls)
 {
   if (dynamic_cast<const QivEnumType*>(&cls))
@@ -78,7 +68,7 @@ int RunKnowledge(Session& session, const std::vector<std::string>& allArgs)
   const std::vector<std::string> args(allArgs.begin(), feature);
   if (feature != allArgs.end() && args.size() <= 1)
   {
-    const std::string dir = bundledDataDir();
+    const std::string dir = BundledKnowledgeDir();
     return RunKnowledgeFeature(session, dir,
                                args.empty() ? dir + "/machining_knowledge.xml" : args.front(),
                                std::vector<std::string>(feature + 1, allArgs.end()));
@@ -88,7 +78,7 @@ int RunKnowledge(Session& session, const std::vector<std::string>& allArgs)
     std::fprintf(session.err, "camhost: knowledge takes at most one knowledge library file\n");
     return 2;
   }
-  const std::string dir = bundledDataDir();
+  const std::string dir = BundledKnowledgeDir();
   std::error_code   ignored;
   const std::string file =
       std::filesystem::absolute(args.empty() ? dir + "/machining_knowledge.xml" : args.front(),

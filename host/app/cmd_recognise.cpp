@@ -30,16 +30,6 @@ namespace Vorn::App
 {
 namespace
 {
-std::string bundledDataDir()
-{
-  char          buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0)
-    return "data/fbm";
-  std::string self(buffer, static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/')) + "/../data/fbm";
-}
-
 // The plate of camhost tag: two through holes, a counterbored hole and a boss, by its history.
 tag_t buildPlate()
 {
@@ -102,7 +92,7 @@ int RunRecognise(Session& session, const std::vector<std::string>& args)
   using InitFn = void (*)();
   if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
     init();
-  const std::string dir = bundledDataDir();
+  const std::string dir = BundledKnowledgeDir();
   ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir + "/").c_str(), 0);
   std::error_code   ignored;
   const std::string knowledge =

@@ -25,16 +25,6 @@ namespace Vorn::App
 {
 namespace
 {
-std::string dataDir()
-{
-  char          buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0)
-    return "data/fbm";
-  std::string self(buffer, static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/')) + "/../data/fbm";
-}
-
 // The rule engine's view of the loaded knowledge: concrete features, operations and tools by
 // qualified name, with the members a rule can read (numbers, texts, integer and text lists, object
 // lists as references) and the quantity of each number.
@@ -200,7 +190,7 @@ int RunRules(Session& session, const std::vector<std::string>& args)
     else
       return usage(session, "unexpected argument " + args[i]);
   }
-  const std::string dir = dataDir();
+  const std::string dir = BundledKnowledgeDir();
   if (file.empty())
     file = dir + "/hole_making.rules";
   std::ifstream in(file);

@@ -169,6 +169,8 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
       }
     }
     Part::Context::SetWorkPart(part);
+    // The recogniser's engine tells the stepped holes and pockets; without it they get no volume.
+    StartFeatureRecognizer(session, part);
     const int listed = volumes(part);
     if (listed < 0)
     {

@@ -14,23 +14,47 @@
 
 #include <vector>
 
+namespace
+{
+// The work part's recogniser with its engine started; null when it cannot run.
+Vorn::Cam::FeatureRecognizer* startRecognizer(unsigned part, const char* knowledgeFile)
+{
+  using namespace Vorn;
+  CAM_session* session = CAM_session_ask_current();
+  if (session == nullptr)
+    session = CAM_session_start();
+  if (knowledgeFile != nullptr && !session->AskMachiningKnowledge()->IsLibrarySet())
+    session->AskMachiningKnowledge()->SetSourceFilePath(UString(knowledgeFile));
+  Part::Context::SetWorkPart(part);
+  auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
+  if (recognizer == nullptr)
+    return nullptr;
+  recognizer->Initialize();
+  return recognizer->HasEngine() ? recognizer : nullptr;
+}
+} // namespace
+
+extern "C" int MF_start_feature_recognizer(unsigned part, const char* knowledgeFile)
+{
+  try
+  {
+    return startRecognizer(part, knowledgeFile) ? 0 : -1;
+  }
+  catch (const Vorn::Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+}
+
 extern "C" int MF_recognise_features(unsigned part, const char* knowledgeFile,
                                      const char* const* types, int typeCount)
 {
   using namespace Vorn;
   try
   {
-    CAM_session* session = CAM_session_ask_current();
-    if (session == nullptr)
-      session = CAM_session_start();
-    if (knowledgeFile != nullptr && !session->AskMachiningKnowledge()->IsLibrarySet())
-      session->AskMachiningKnowledge()->SetSourceFilePath(UString(knowledgeFile));
-    Part::Context::SetWorkPart(part);
-    auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
+    Cam::FeatureRecognizer* recognizer = startRecognizer(part, knowledgeFile);
     if (recognizer == nullptr)
-      return -1;
-    recognizer->Initialize();
-    if (!recognizer->HasEngine())
       return -1;
     std::vector<UString> wanted;
     for (int i = 0; i < typeCount; ++i)

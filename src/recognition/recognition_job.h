@@ -10,6 +10,9 @@
 
 extern "C"
 {
+  // Starts the work part's recogniser on the knowledge library given (when the CAM session names
+  // none yet), as the host does before its first use: 0 when its engine runs, -1 otherwise.
+  int MF_start_feature_recognizer(unsigned part, const char* knowledgeFile);
   // The number of new machining features, -1 on a failure.
   int MF_recognise_features(unsigned part, const char* knowledgeFile, const char* const* types,
                             int typeCount);

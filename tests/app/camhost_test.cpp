@@ -751,14 +751,10 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
        at != std::string::npos; at = run.out.find("type=HOLE_ROUND_STRAIGHT", at + 1))
     ++holes;
   EXPECT_EQ(holes, 2u) << run.out;
-  // The counterbore gets its stepped volume where the engine knows the stepped types.
-  const std::size_t counterbore = run.out.find("type=STEP2HOLE by=");
-  ASSERT_NE(counterbore, std::string::npos) << run.out;
-  const std::string stepped =
-      run.out.substr(counterbore, run.out.find('\n', counterbore) - counterbore);
-  EXPECT_TRUE(stepped == "type=STEP2HOLE by=SteppedFeatureVolume bodies=1 volume=2626.371458" ||
-              stepped == "type=STEP2HOLE by=- bodies=0 volume=0.000000")
-      << stepped;
+  // The counterbore gets its stepped volume: the recogniser's engine knows the stepped types.
+  EXPECT_NE(run.out.find("type=STEP2HOLE by=SteppedFeatureVolume bodies=1 volume=2626.371458\n"),
+            std::string::npos)
+      << run.out;
 
   const ProcessRun reread = runCamhost({"volumes", again, path});
   ASSERT_EQ(reread.exitCode, 0) << reread.err;
