@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 
 using namespace Vorn::Kernel;
 
@@ -553,6 +555,36 @@ int VK_ask_extreme_point(tag_t entity, const double directions[9], double point[
       });
 }
 
+namespace
+{
+// One intersector per body, loaded on the body's first ray and kept while its shape stays the
+// same: loading one costs as much as many rays, and recognition casts several rays per feature.
+struct RayTarget
+{
+  TopoDS_Shape                                    shape;
+  std::unique_ptr<IntCurvesFace_ShapeIntersector> intersector;
+};
+
+IntCurvesFace_ShapeIntersector& intersectorOf(tag_t body, const TopoDS_Shape& shape)
+{
+  static std::map<tag_t, RayTarget> targets;
+  // Bodies that are gone or changed are forgotten.
+  for (auto it = targets.begin(); it != targets.end();)
+  {
+    const Entity* e = reg().Find(it->first);
+    it = e == nullptr || !e->shape.IsEqual(it->second.shape) ? targets.erase(it) : std::next(it);
+  }
+  RayTarget& target = targets[body];
+  if (!target.intersector)
+  {
+    target.shape       = shape;
+    target.intersector = std::make_unique<IntCurvesFace_ShapeIntersector>();
+    target.intersector->Load(shape, 1e-7);
+  }
+  return *target.intersector;
+}
+} // namespace
+
 int VK_BODY_pick_topols(const std::vector<tag_t>& bodies, const double origin[3],
                         const double direction[3], const VK_BODY_pick_options& options,
                         VK_BODY_picked& picked)
@@ -569,9 +601,8 @@ int VK_BODY_pick_topols(const std::vector<tag_t>& bodies, const double origin[3]
         std::vector<std::pair<double, tag_t>> hits;
         for (tag_t body : bodies)
         {
-          const Entity&                  b = reg().Require(body, QB_CLASS_body);
-          IntCurvesFace_ShapeIntersector intersector;
-          intersector.Load(b.shape, 1e-7);
+          const Entity&                   b           = reg().Require(body, QB_CLASS_body);
+          IntCurvesFace_ShapeIntersector& intersector = intersectorOf(body, b.shape);
           intersector.Perform(ray, std::max(options.min_distance, -1e100),
                               std::min(options.max_distance, 1e100));
           for (int i = 1; i <= intersector.NbPnt(); ++i)

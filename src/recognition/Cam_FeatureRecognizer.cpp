@@ -13,6 +13,7 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "modl/LinkedBody.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
@@ -34,7 +35,8 @@ namespace Vorn::Cam
 {
 namespace
 {
-constexpr int kErrorNoDataDirectory = 3935002;
+constexpr int kErrorNoDataDirectory     = 3935002;
+constexpr int kErrorLinkedBodyNotLoaded = 3935016;
 
 // Engine settings: the part's scale (kernel to part) and units (1 metric, 2 inch).
 constexpr int kSettingUnits = 2;
@@ -318,9 +320,37 @@ std::vector<tag_t> FeatureRecognizer::CollectFacesOfEntities(const std::vector<t
   return faces;
 }
 
-bool FeatureRecognizer::EnsureIsFullyLoaded(tag_t object, bool /*wantLinkedBodyCheck*/)
+bool FeatureRecognizer::EnsureIsFullyLoaded(tag_t object, bool wantLinkedBodyCheck)
 {
-  return FeatureUtils::EnsureIsFullyLoaded(object);
+  const bool         loaded = FeatureUtils::EnsureIsFullyLoaded(object);
+  MODL_linked_body_t link;
+  if (!wantLinkedBodyCheck || entitySubtype(object) != 0 || !MODL_ask_linked_body(object, &link) ||
+      link.kind != 3)
+    return loaded;
+  // Threads and manufacturing information of a linked body are read from its defining parts.
+  bool        allLoaded = !link.referencedParts.empty() || link.broken;
+  std::string notLoaded;
+  for (const tag_t part : link.referencedParts)
+  {
+    const auto* p = dynamic_cast<const PART_part*>(OM_ask_object_of_tag(part));
+    if (p == nullptr || !p->IsFullyLoaded())
+    {
+      allLoaded = false;
+      notLoaded = p ? PART_ask_filename_of_part(part) : std::string();
+    }
+  }
+  if (!allLoaded)
+    ERROR_RAISE(kErrorLinkedBodyNotLoaded,
+                "Defining Part %s of Linked Body %s is not fully loaded, Find Features will not be "
+                "able to retrieve thread and PMI information from the Defining Part.",
+                notLoaded.c_str(), link.name.utf8());
+  return loaded;
+}
+
+bool FeatureRecognizer::WantRilo() const
+{
+  static const System::EnvironmentVariable variable("TELV_CAM_FBM_PMI_FROM_RILO");
+  return variable.IsEnabled() && !m_ignoreWarnings;
 }
 
 bool FeatureRecognizer::IsVisible(tag_t object)
@@ -384,7 +414,7 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
     {
       const tag_t object  = objects[i];
       const int   subtype = entitySubtype(object);
-      if (subtype < 0 || !EnsureIsFullyLoaded(object, !m_ignoreWarnings))
+      if (subtype < 0 || !EnsureIsFullyLoaded(object, WantRilo()))
         continue;
       if (subtype == 2)
       {

@@ -213,7 +213,9 @@ private:
   void Clear();
   // The feature data directory, as set (3935002 when unset).
   static std::string GetFeatureDataDirectory();
-  FTR_DEF_set*       CreateFeatureDefinitionSet() const;
+  // The linked-body check is wanted: TELV_CAM_FBM_PMI_FROM_RILO enabled and warnings not ignored.
+  bool         WantRilo() const;
+  FTR_DEF_set* CreateFeatureDefinitionSet() const;
 
   void DoRecognizeFeatures(tag_t body, const std::vector<tag_t>& faces, std::vector<tag_t>& found);
   void GetFaces(tag_t body, const std::vector<tag_t>& features, std::vector<tag_t>& faces) const;

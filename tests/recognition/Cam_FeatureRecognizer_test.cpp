@@ -26,6 +26,7 @@
 #include "foundation/Cam_VectorDirection.h"
 #include "foundation/SidComparator.h"
 #include "kernel/qb.h"
+#include "modl/LinkedBody.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "part/Attribute.h"
 #include "part/Display.h"
@@ -647,6 +648,63 @@ TEST_F(RecognitionTest, TypeAndAttributeQueriesFollowTheEnginesObjectModel)
   EXPECT_EQ(r->GetFbmClassSimpleName(UString("SHOP_HOLE")).str(), "SHOP_HOLE");
   EXPECT_EQ(r->GetFbmClassSimpleName(UString("feature.STEP2POCKET")).str(), "STEP2POCKET");
   EXPECT_EQ(r->GetFbmClassSimpleName(UString("NO_SUCH_TYPE")).str(), "");
+}
+
+// With threads and manufacturing information read from defining parts, a linked body whose
+// defining part is not fully loaded stops the run before any search: 3935016, nothing recorded.
+TEST_F(RecognitionTest, ALinkedBodyWhoseDefiningPartIsNotLoadedIsReportedAndNothingRecorded)
+{
+  ::setenv("TELV_CAM_FBM_PMI_FROM_RILO", "1", 1);
+  System::EnvironmentVariable::ResetForTests();
+  struct Case
+  {
+    const char* what;
+    int         defining; // 0 none, 1 loaded, 2 partially loaded
+    bool        broken;
+    bool        refused;
+  };
+  const Case cases[] = {
+      {"defining part loaded", 1, false, false},
+      {"defining part partially loaded", 2, false, true},
+      {"broken link without parts", 0, true, false},
+      {"link without parts", 0, false, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    OM::ResetSessionForTesting();
+    CAM_session_end();
+    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+        UString(kBundled + "/machining_knowledge.xml"));
+    m_part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    plate(false);
+    MODL_linked_body_t link;
+    link.name   = UString("LINKED_BODY(3)");
+    link.broken = c.broken;
+    if (c.defining != 0)
+    {
+      const tag_t defining = PART_create_part("defining", PART_millimetres);
+      Part::Context::SetWorkPart(m_part);
+      static_cast<PART_part*>(OM_ask_object_of_tag(defining))->m_loadState =
+          c.defining == 1 ? 2 : 1;
+      link.referencedParts = {defining};
+    }
+    MODL_set_linked_body(m_plate, link);
+    System::Log::ClearSystemLog();
+    const std::vector<tag_t> found = recognise({m_plate});
+    const std::string        log   = System::Log::SystemLogText();
+    EXPECT_EQ(found.empty(), c.refused);
+    EXPECT_EQ(log.find("3935016") != std::string::npos, c.refused) << log;
+    if (c.refused)
+    {
+      EXPECT_NE(log.find("of Linked Body LINKED_BODY(3) is not fully loaded"), std::string::npos)
+          << log;
+      EXPECT_TRUE(PART_cycle_objects(m_part, NCFEAT::ThisClassId).empty());
+      EXPECT_EQ(System::StatusArea::Current(), "Features found - total: 0, new: 0");
+    }
+  }
+  ::unsetenv("TELV_CAM_FBM_PMI_FROM_RILO");
+  System::EnvironmentVariable::ResetForTests();
 }
 } // namespace
 } // namespace Vorn
