@@ -80,9 +80,20 @@ CAM_module_root* PART_ask_cam_module_root(tag_t part)
     part = CONTEXT_ask_work_part();
   if (part == NULL_TAG)
     return nullptr;
+  // The root found last for each part, while it lives in that part: the features of a part ask
+  // for it many times in one job, and looking through the part's objects costs as many objects.
+  static std::map<tag_t, tag_t> found;
+  if (const auto it = found.find(part); it != found.end())
+    if (auto* root = Vorn::OM::TagToTypedPointer<CAM_module_root>(it->second);
+        root && PART_ask_part_of_object(it->second) == part)
+      return root;
   for (tag_t t : PART_cycle_objects(part, CAM_module_root::ThisClassId))
     if (auto* root = Vorn::OM::TagToTypedPointer<CAM_module_root>(t))
+    {
+      found[part] = t;
       return root;
+    }
+  found.erase(part);
   return nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "om/Update.h"
 #include "part/Display.h"
 #include "part/Part.h"
+#include "part/Pmi.h"
 #include "recognition/Cam_FeatureNumbering.h"
 #include "recognition/FTR_DEF.h"
 #include "recognition/FTR_DEF_set.h"
@@ -84,6 +85,14 @@ Error::Exception caught(const char* file, int line)
 template <class T> bool contains(const std::vector<T>& list, const T& value)
 {
   return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool anyManufacturingInformation()
+{
+  for (const tag_t part : PART_cycle_parts_in_world())
+    if (!PART_cycle_objects(part, PMIAOG_group::ThisClassId).empty())
+      return true;
+  return false;
 }
 
 NCFEAT* recordOf(tag_t tag)
@@ -535,9 +544,12 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
     UPDATE_do_update_hidden();
   }
   m_recognizedFeatures.insert(m_recognizedFeatures.end(), features.begin(), features.end());
-  for (const tag_t tag : m_recognizedFeatures)
-    if (auto* feature = dynamic_cast<IMachiningFeature*>(OM_ask_object_of_tag(tag)))
-      FeatureUtils::SetCustomFeatureName(feature);
+  // Names come from the feature identifiers of manufacturing information; without any in the
+  // session no record can take one, and asking each record would look through every object.
+  if (anyManufacturingInformation())
+    for (const tag_t tag : m_recognizedFeatures)
+      if (auto* feature = dynamic_cast<IMachiningFeature*>(OM_ask_object_of_tag(tag)))
+        FeatureUtils::SetCustomFeatureName(feature);
   m_progressMeter.reset();
   if (runError)
     runError->Report();
