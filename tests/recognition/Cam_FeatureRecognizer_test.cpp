@@ -25,6 +25,7 @@
 #include "foundation/Cam_SubFeature.h"
 #include "foundation/Cam_VectorDirection.h"
 #include "foundation/SidComparator.h"
+#include "kernel/KernelImport.h"
 #include "kernel/qb.h"
 #include "modl/LinkedBody.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
@@ -48,6 +49,14 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+// Open CASCADE's STEP reader keeps process-wide tables that it never frees, allocated where the
+// leak checker cannot see past its allocator: it is told to look past memory Open CASCADE
+// allocated.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
+}
 
 namespace Vorn
 {
@@ -705,6 +714,31 @@ TEST_F(RecognitionTest, ALinkedBodyWhoseDefiningPartIsNotLoadedIsReportedAndNoth
   }
   ::unsetenv("TELV_CAM_FBM_PMI_FROM_RILO");
   System::EnvironmentVariable::ResetForTests();
+}
+
+// A plate made elsewhere whose six hole walls are each split in two faces: six records, one per
+// hole, each holding both halves.
+TEST_F(RecognitionTest, SplitWallsOfARealPlateGiveOneRecordPerHole)
+{
+  const std::filesystem::path path = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                     "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "shared parts folder absent: " << path;
+  std::vector<tag_t> bodies;
+  ASSERT_EQ(Kernel::ImportBodies(path.string(), bodies), 0);
+  ASSERT_EQ(bodies.size(), 1u);
+  Vorn::Test::Check(Kernel::SetBodyPart(bodies[0], m_part), "plate part");
+  const std::vector<tag_t> found = recognise(bodies);
+  ASSERT_EQ(found.size(), 6u);
+  for (tag_t t : found)
+  {
+    NCFEAT* r = record(t);
+    EXPECT_EQ(r->GetType().str(), "STEP1HOLE");
+    EXPECT_NEAR(number(r, "DIAMETER_1"), 10.0, 1e-6);
+    std::vector<tag_t> faces;
+    r->GetFaces(faces);
+    EXPECT_EQ(faces.size(), 2u);
+  }
 }
 } // namespace
 } // namespace Vorn
