@@ -1,6 +1,7 @@
 #include "recognition/Cam_FeatureRecognizer.h"
 
 #include "cam/CamSession.h"
+#include "cam/Ncgrp.h"
 #include "engine/Cam_FbmEngine.h"
 #include "engine/DBC.h"
 #include "fbm/QivFbm.h"
@@ -38,6 +39,7 @@ namespace
 {
 constexpr int kErrorNoDataDirectory     = 3935002;
 constexpr int kErrorLinkedBodyNotLoaded = 3935016;
+constexpr int kBlankGeometry            = 3001;
 
 // Engine settings: the part's scale (kernel to part) and units (1 metric, 2 inch).
 constexpr int kSettingUnits = 2;
@@ -372,6 +374,7 @@ void FeatureRecognizer::CollectBodies(std::vector<tag_t>& bodies)
   const tag_t part = CONTEXT_ask_work_part();
   if (part == NULL_TAG)
     return;
+  const std::size_t before = bodies.size();
   for (const tag_t body : Kernel::AskPartBodies(part))
   {
     int type = 0;
@@ -380,6 +383,16 @@ void FeatureRecognizer::CollectBodies(std::vector<tag_t>& bodies)
     if (!contains(bodies, body) && IsVisible(body) && EnsureIsFullyLoaded(body, false))
       bodies.push_back(body);
   }
+  // The stock the workpieces name is cut away by the machining: it blocks no tool.
+  std::vector<tag_t> blanks;
+  for (MILL_geom* workpiece :
+       FeatureUtils::GetWorkpieces(dynamic_cast<PART_part*>(OM_ask_object_of_tag(part)), false))
+    for (const tag_t body : workpiece->GetGeometry(kBlankGeometry, 70, 0))
+      if (!contains(blanks, body))
+        blanks.push_back(body);
+  bodies.erase(std::remove_if(bodies.begin() + static_cast<std::ptrdiff_t>(before), bodies.end(),
+                              [&](tag_t b) { return contains(blanks, b); }),
+               bodies.end());
 }
 
 void FeatureRecognizer::GetFaces(tag_t body, const std::vector<tag_t>& features,

@@ -34,6 +34,7 @@
 #include "part/FeatureRole.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "support/CamFixture.h"
 #include "support/FeatureBodies.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
@@ -739,6 +740,21 @@ TEST_F(RecognitionTest, SplitWallsOfARealPlateGiveOneRecordPerHole)
     r->GetFaces(faces);
     EXPECT_EQ(faces.size(), 2u);
   }
+}
+
+// The stock a workpiece names as its blank is machined away: it blocks no tool.
+TEST_F(RecognitionTest, AWorkpiecesBlankDoesNotBlockTheTool)
+{
+  plate();
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  ASSERT_TRUE(cam.Find("WORKPIECE")->set_tag_vla(3001, {m_clamp}));
+  const std::vector<tag_t> found   = recognise({m_plate});
+  NCFEAT*                  clamped = at(found, "STEP1HOLE", -30, 15);
+  ASSERT_NE(clamped, nullptr);
+  Math::Vector3 d;
+  clamped->GetDirection(d);
+  EXPECT_NEAR(d.Z(), 1.0, 1e-9);
 }
 } // namespace
 } // namespace Vorn
