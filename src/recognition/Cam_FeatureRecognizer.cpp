@@ -38,6 +38,7 @@ namespace Vorn::Cam
 namespace
 {
 constexpr int kErrorNoDataDirectory     = 3935002;
+constexpr int kErrorKnowledgeModule     = 3935004;
 constexpr int kErrorLinkedBodyNotLoaded = 3935016;
 constexpr int kBlankGeometry            = 3001;
 
@@ -426,7 +427,7 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
     if (!m_fbmEngine)
       Initialize();
     if (!m_fbmEngine)
-      ERROR_RAISE(kErrorNoDataDirectory, "The knowledge engine did not start.");
+      ERROR_RAISE(kErrorKnowledgeModule, "The knowledge engine did not start.");
     std::vector<tag_t> localFaces = CollectFacesOfEntities(faceArgument);
     m_assignColor                 = color;
     m_attachModelFeatures         = attachModelFeatures;

@@ -138,6 +138,10 @@ public:
   const std::vector<tag_t>& GetRecognizedFeatures() const { return m_recognizedFeatures; }
 
   // ---- directions ----
+  // The normal of a planar face (false for any other face), and whether it equals the vector
+  // within the length tolerance in each component.
+  static bool AskFloorNormal(tag_t face, Math::Vector3& normal);
+  static bool IsPlanarFaceParallel(tag_t face, const Math::Vector3& vector);
   // The tool axis of the first machine coordinate system group of the work part that gives one.
   bool          AskMcsToolAxis(Math::Vector3& axis) const;
   static double MinDistanceToDirections(const Math::Vector3&              direction,

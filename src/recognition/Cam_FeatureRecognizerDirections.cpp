@@ -9,14 +9,17 @@
 #include "foundation/Cam_PointDirection.h"
 #include "foundation/Cam_TypedObject.h"
 #include "foundation/Cam_VectorDirection.h"
+#include "kernel/vk.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_advanced_hole.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "sys/ProgressMeter.h"
+#include "sys/Tolerance.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Vorn::Cam
 {
@@ -276,6 +279,29 @@ double FeatureRecognizer::MinDistanceToDirections(const Math::Vector3&          
   for (const Math::Vector3& d : directions)
     smallest = std::min(smallest, (direction - d).Length());
   return smallest;
+}
+
+bool FeatureRecognizer::AskFloorNormal(tag_t face, Math::Vector3& normal)
+{
+  // A plane's data give the face's own normal, out of the material.
+  double dir[3] = {0.0, 0.0, 0.0};
+  int    type   = 0;
+  if (VK_face_ask_data(face, &type, nullptr, dir, nullptr, nullptr, nullptr, nullptr) != 0 ||
+      type != 4001)
+    return false;
+  normal = Math::Vector3(dir[0], dir[1], dir[2]);
+  return true;
+}
+
+bool FeatureRecognizer::IsPlanarFaceParallel(tag_t face, const Math::Vector3& vector)
+{
+  Math::Vector3 normal;
+  if (!AskFloorNormal(face, normal))
+    return false;
+  const double tolerance = EQ_ask_length_tolerance();
+  return std::fabs(normal.X() - vector.X()) <= tolerance &&
+         std::fabs(normal.Y() - vector.Y()) <= tolerance &&
+         std::fabs(normal.Z() - vector.Z()) <= tolerance;
 }
 
 bool FeatureRecognizer::AskMcsToolAxis(Math::Vector3& /*axis*/) const

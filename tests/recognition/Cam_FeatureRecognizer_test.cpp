@@ -756,5 +756,42 @@ TEST_F(RecognitionTest, AWorkpiecesBlankDoesNotBlockTheTool)
   clamped->GetDirection(d);
   EXPECT_NEAR(d.Z(), 1.0, 1e-9);
 }
+
+// A planar face's normal points out of the material; a round face has none.
+TEST_F(RecognitionTest, FloorNormalsOfPlanarFacesOnly)
+{
+  plate(false);
+  int                planes = 0, others = 0;
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(m_plate, faces);
+  for (tag_t f : faces)
+  {
+    double box[6] = {};
+    int    type   = 0;
+    ASSERT_EQ(VK_face_ask_data(f, &type, nullptr, nullptr, box, nullptr, nullptr, nullptr), 0);
+    Math::Vector3 n;
+    const bool    planar = Cam::FeatureRecognizer::AskFloorNormal(f, n);
+    EXPECT_EQ(planar, type == 4001);
+    if (!planar)
+    {
+      ++others;
+      EXPECT_FALSE(Cam::FeatureRecognizer::IsPlanarFaceParallel(f, {0, 0, 1}));
+      continue;
+    }
+    ++planes;
+    // The bottom and the top of the block, whole faces at its extremes.
+    const bool flat = box[5] - box[2] < 1e-9;
+    if (flat && std::fabs(box[2]) < 1e-9)
+    {
+      EXPECT_TRUE(Cam::FeatureRecognizer::IsPlanarFaceParallel(f, {0, 0, -1}));
+    }
+    if (flat && std::fabs(box[2] - 0.04) < 1e-9)
+    {
+      EXPECT_TRUE(Cam::FeatureRecognizer::IsPlanarFaceParallel(f, {0, 0, 1}));
+    }
+  }
+  EXPECT_GT(planes, 0);
+  EXPECT_GT(others, 0);
+}
 } // namespace
 } // namespace Vorn
