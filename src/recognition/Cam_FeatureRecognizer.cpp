@@ -21,6 +21,7 @@
 #include "part/Display.h"
 #include "part/Part.h"
 #include "part/Pmi.h"
+#include "recognition/Cam_FeatureManagerHooks.h"
 #include "recognition/Cam_FeatureNumbering.h"
 #include "recognition/FTR_DEF.h"
 #include "recognition/FTR_DEF_set.h"
@@ -401,15 +402,32 @@ void FeatureRecognizer::GetFaces(tag_t body, const std::vector<tag_t>& features,
 {
   std::vector<tag_t> all;
   VK_body_ask_faces_sm(body, all);
+  // Without modelling features, their faces and the faces along named edges are not searched.
+  std::vector<tag_t> modelled, namedEdges;
+  if (!m_includeModelingFeatures)
+    if (const auto& services = FeatureManagerHooks::Get(); services.askFeatureEntitiesOfBodies)
+      services.askFeatureEntitiesOfBodies({body}, modelled, namedEdges);
   std::vector<const IGeometry*> taken;
   for (const std::vector<tag_t>* list : {&m_existingFeatures, &features, &m_recognizedFeatures})
     for (const tag_t tag : *list)
       if (const auto* geometry = dynamic_cast<const IGeometry*>(OM_ask_object_of_tag(tag)))
         taken.push_back(geometry);
   for (const tag_t face : all)
-    if (std::none_of(taken.begin(), taken.end(),
-                     [face](const IGeometry* g) { return g->Contains(face); }))
-      faces.push_back(face);
+  {
+    if (std::any_of(taken.begin(), taken.end(),
+                    [face](const IGeometry* g) { return g->Contains(face); }))
+      continue;
+    if (!m_includeModelingFeatures)
+    {
+      if (contains(modelled, face))
+        continue;
+      std::vector<tag_t> edges;
+      VK_face_ask_edges_sm(face, edges);
+      if (std::any_of(edges.begin(), edges.end(), [&](tag_t e) { return contains(namedEdges, e); }))
+        continue;
+    }
+    faces.push_back(face);
+  }
 }
 
 void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,

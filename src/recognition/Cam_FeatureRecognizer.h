@@ -163,6 +163,8 @@ public:
   static FbmEngine* GetRootFbmEngine();
   void ExportFeatureSubGeometry(IFeature* feature, const std::vector<UString>& types) override;
   bool CanMapFeatures() const;
+  // The customer's rule-language exit before mapping, on the setup, when it is defined.
+  void RunPreMappingCustomFunction(const std::vector<tag_t>& features);
 
   // ---- feature types ----
   void    GetParametricFeatureTypes(std::vector<UString>& types) override;

@@ -2,6 +2,7 @@
 // directions over the features of a body.
 #include "recognition/Cam_FeatureRecognizer.h"
 
+#include "cam/Ncgrp.h"
 #include "engine/DBC.h"
 #include "foundation/Cam_AxisDirection.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -15,6 +16,8 @@
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Part.h"
+#include "recognition/Cam_FeatureManagerHooks.h"
 #include "sys/ProgressMeter.h"
 #include "sys/Tolerance.h"
 
@@ -25,7 +28,8 @@ namespace Vorn::Cam
 {
 namespace
 {
-constexpr double kSame = 1e-6;
+constexpr double kSame             = 1e-6;
+constexpr int    kCoordinateSystem = 59;
 
 bool same(const Math::Vector3& a, const Math::Vector3& b)
 {
@@ -304,10 +308,17 @@ bool FeatureRecognizer::IsPlanarFaceParallel(tag_t face, const Math::Vector3& ve
          std::fabs(normal.Z() - vector.Z()) <= tolerance;
 }
 
-bool FeatureRecognizer::AskMcsToolAxis(Math::Vector3& /*axis*/) const
+bool FeatureRecognizer::AskMcsToolAxis(Math::Vector3& axis) const
 {
-  // The machine coordinate system filter belongs to the feature manager, which answers none until
-  // it is there.
+  const auto& services = FeatureManagerHooks::Get();
+  const tag_t part     = CONTEXT_ask_work_part();
+  if (!services.askMcsToolAxis || part == NULL_TAG)
+    return false;
+  // The machine coordinate system groups that name their coordinate system, in the part's order.
+  for (const tag_t group : PART_cycle_objects(part, NCGEOM_orient::ThisClassId))
+    if (const auto* mcs = OM::TagToTypedPointer<NCGEOM_orient>(group);
+        mcs && mcs->IsIndexDefined(kCoordinateSystem) && services.askMcsToolAxis(group, axis))
+      return true;
   return false;
 }
 } // namespace Vorn::Cam

@@ -3,17 +3,21 @@
 #include "recognition/Cam_FeatureRecognizer.h"
 
 #include "cam/CamModuleRoot.h"
+#include "cam/Setup.h"
 #include "engine/Cam_FbmEngine.h"
 #include "engine/DBC.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
+#include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_ITypedObject.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Part.h"
+#include "recognition/Cam_FeatureManagerHooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -261,14 +265,40 @@ bool FeatureRecognizer::IsFbmFeatureTypeDerived(const UString& type, const UStri
 
 // ---- mapping -----------------------------------------------------------------------------------
 
+void FeatureRecognizer::RunPreMappingCustomFunction(const std::vector<tag_t>& features)
+{
+  const char* const name     = "kt_fbm_preMappingFeaturesCustomFunction";
+  const auto&       services = FeatureManagerHooks::Get();
+  SETUP*            setup    = FeatureUtils::GetSetup(
+                    dynamic_cast<PART_part*>(OM_ask_object_of_tag(CONTEXT_ask_work_part())));
+  if (features.empty() || setup == nullptr || !services.isDqFunction || !services.executeDqExit ||
+      !services.isDqFunction(name))
+    return;
+  services.executeDqExit(setup->Tag(), std::string(name) + "(self:);");
+  UPDATE_do_update_hidden();
+}
+
 void FeatureRecognizer::MapFeatures(const std::vector<tag_t>& features, std::vector<tag_t>& mapped)
 {
-  // The rule language's pre-mapping hook belongs to the feature manager, which answers none
-  // until it is there.
+  RunPreMappingCustomFunction(features);
   SetUnits();
   QivObjList<QivFbmFeature*> in, out;
   m_fbmEngine->getObjectExchanger()->importFeatures(features, in);
   m_fbmEngine->Vorn::Mfg::Core::FbmEngine::mapFeatures(in, out);
+  // A mapped feature still names the record it was made from; it becomes a record of its own on
+  // that record's faces and frame.
+  for (QivFbmFeature* f : out)
+  {
+    for (const QivFbmFeature* source : in)
+      if (source->getExtTag() == f->getExtTag())
+      {
+        f->setGeometry(source->getGeometry());
+        if (const QivCSys* position = source->getPosition())
+          f->setPosition(*position);
+        break;
+      }
+    f->setExtTag(0);
+  }
   std::vector<tag_t> result;
   if (!features.empty())
     m_fbmEngine->setGeomExchanger(features.front());

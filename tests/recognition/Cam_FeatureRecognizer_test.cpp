@@ -3,6 +3,7 @@
 // knowledge engine started by Initialize finds the holes and bosses of real bodies, one record per
 // feature in a direction a tool can reach.
 
+#include "recognition/Cam_FeatureManagerHooks.h"
 #include "recognition/Cam_FeatureRecognizer.h"
 
 #include "cam/CamModuleRoot.h"
@@ -792,6 +793,80 @@ TEST_F(RecognitionTest, FloorNormalsOfPlanarFacesOnly)
   }
   EXPECT_GT(planes, 0);
   EXPECT_GT(others, 0);
+}
+
+// The feature manager's services, through test doubles: the machine coordinate system's tool
+// axis is the favourite when none is set, faces of modelling features are left out when they are
+// not wanted, and the pre-mapping exit runs on the setup before the mapping rules, which keep only
+// the requested types.
+TEST_F(RecognitionTest, FeatureManagerServicesSteerDirectionFacesAndMapping)
+{
+  struct Restore
+  {
+    ~Restore() { Cam::FeatureManagerHooks::Register({}); }
+  } restore;
+  const tag_t            body = throughHolePlate(m_part, 0, 0, 0);
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  ASSERT_TRUE(cam.Find("MCS_MAIN")->set_eid_value(59, body));
+  std::vector<tag_t>                         modelled;
+  std::vector<std::pair<tag_t, std::string>> exits;
+  Cam::FeatureManagerHooks::Services         services;
+  services.askMcsToolAxis = [&](tag_t group, Math::Vector3& axis)
+  {
+    axis = Math::Vector3(0, 0, -1);
+    return group == cam.Find("MCS_MAIN")->Tag();
+  };
+  services.askFeatureEntitiesOfBodies =
+      [&](const std::vector<tag_t>&, std::vector<tag_t>& faces, std::vector<tag_t>&)
+  { faces.insert(faces.end(), modelled.begin(), modelled.end()); };
+  services.isDqFunction = [](const std::string& name)
+  { return name == "kt_fbm_preMappingFeaturesCustomFunction"; };
+  services.executeDqExit = [&](tag_t object, const std::string& call)
+  { exits.emplace_back(object, call); };
+  Cam::FeatureManagerHooks::Register(services);
+
+  auto*              r = started();
+  std::vector<tag_t> found;
+  r->RecognizeFeatures(1, &body, allTypes(), {}, false, false, false, UString(), found);
+  ASSERT_EQ(found.size(), 1u);
+  Math::Vector3 d;
+  record(found[0])->GetDirection(d);
+  EXPECT_NEAR(d.Z(), -1.0, 1e-9) << "the tool axis of the machine coordinate system";
+  std::vector<tag_t> faces;
+  record(found[0])->GetFaces(faces);
+  OM_delete_object(OM_ask_object_of_tag(found[0]));
+  r->Reset();
+
+  modelled = faces;
+  r->SetIncludeModelingFeatures(false);
+  r->RecognizeFeatures(1, &body, allTypes(), {}, false, false, false, UString(), found);
+  EXPECT_TRUE(found.empty());
+  r->SetIncludeModelingFeatures(true);
+  EXPECT_TRUE(exits.empty());
+
+  // A blind hole of 6 maps to a drilled hole; only requested names are kept.
+  OM::ResetSessionForTesting();
+  m_part            = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  cam               = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  const tag_t blind = throughHolePlate(m_part, 0, 0, 1);
+  r                 = started();
+  for (const char* requested : {"DRILL_HOLE", "POCKET_ROUND_STRAIGHT"})
+  {
+    SCOPED_TRACE(requested);
+    exits.clear();
+    r->Reset();
+    r->RecognizeFeatures(1, &blind, {UString(requested)}, {}, true, false, false, UString(), found);
+    const bool drilled = std::string(requested) == "DRILL_HOLE";
+    ASSERT_EQ(found.size(), drilled ? 1u : 0u);
+    ASSERT_EQ(exits.size(), drilled ? 1u : 0u);
+    if (drilled)
+    {
+      EXPECT_EQ(record(found[0])->GetType().str(), "DRILL_HOLE");
+      EXPECT_EQ(exits[0].first, cam.setup->Tag());
+      EXPECT_EQ(exits[0].second, "kt_fbm_preMappingFeaturesCustomFunction(self:);");
+    }
+  }
 }
 } // namespace
 } // namespace Vorn
