@@ -10,11 +10,14 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ElCLib.hxx>
 #include <ElSLib.hxx>
+#include <GProp_GProps.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -552,6 +555,80 @@ int VK_ask_extreme_point(tag_t entity, const double directions[9], double point[
           ToDir(QB_VECTOR_t{{directions[3 * i], directions[3 * i + 1], directions[3 * i + 2]}});
         if (!ExtremePoint({entity}, directions, point))
           Fail(QB_ERROR_modelling_failed, "entity has no boundary to measure", entity);
+      });
+}
+
+int VK_face_ask_offset_boundary(tag_t face, double inward,
+                                std::vector<std::array<double, 3>>& points)
+{
+  points.clear();
+  return Guard(
+      "VK_face_ask_offset_boundary",
+      [&]
+      {
+        const Entity&       f     = reg().Require(face, QB_CLASS_face);
+        const TopoDS_Face   shape = TopoDS::Face(f.shape);
+        BRepAdaptor_Surface surface(shape, true);
+        int                 loops = 0;
+        for (TopExp_Explorer w(shape, TopAbs_WIRE); w.More(); w.Next())
+          ++loops;
+        if (surface.GetType() != GeomAbs_Plane || loops != 1)
+          return;
+        gp_Dir normal = surface.Plane().Axis().Direction();
+        if (shape.Orientation() == TopAbs_REVERSED)
+          normal.Reverse();
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(shape, props);
+        const gp_Pnt             centroid = props.CentreOfMass();
+        const TopoDS_Wire        wire     = BRepTools::OuterWire(shape);
+        std::vector<TopoDS_Edge> edges;
+        for (BRepTools_WireExplorer e(wire, shape); e.More(); e.Next())
+          edges.push_back(e.Current());
+        // The direction into the face at a parameter of an edge: material lies to the left of
+        // the loop's direction seen against the normal.
+        auto into = [&](const TopoDS_Edge& edge, double u, gp_Pnt& p)
+        {
+          BRepAdaptor_Curve curve(edge);
+          gp_Vec            t;
+          curve.D1(u, p, t);
+          if (edge.Orientation() == TopAbs_REVERSED)
+            t.Reverse();
+          gp_Vec v = gp_Vec(normal).Crossed(t);
+          if (v.Magnitude() > 1e-12)
+            v.Normalize();
+          return v;
+        };
+        auto startOf = [](const TopoDS_Edge& edge, const BRepAdaptor_Curve& c)
+        { return edge.Orientation() != TopAbs_REVERSED ? c.FirstParameter() : c.LastParameter(); };
+        auto endOf = [](const TopoDS_Edge& edge, const BRepAdaptor_Curve& c)
+        { return edge.Orientation() != TopAbs_REVERSED ? c.LastParameter() : c.FirstParameter(); };
+        auto place = [&](gp_Pnt q)
+        {
+          // To the centroid's height along the normal.
+          q.Translate(gp_Vec(normal) * gp_Vec(q, centroid).Dot(gp_Vec(normal)));
+          points.push_back({q.X(), q.Y(), q.Z()});
+        };
+        for (std::size_t k = 0; k < edges.size(); ++k)
+        {
+          const TopoDS_Edge& edge = edges[k];
+          const TopoDS_Edge& prev = edges[(k + edges.size() - 1) % edges.size()];
+          BRepAdaptor_Curve  curve(edge), before(prev);
+          // The corner where the edge starts: offset from both edges, as a mitre.
+          gp_Pnt       p, unused;
+          const gp_Vec a = into(prev, endOf(prev, before), unused);
+          const gp_Vec b = into(edge, startOf(edge, curve), p);
+          const double c = a.Dot(b);
+          place(c > -0.99 ? p.Translated((a + b) * (inward / (1.0 + c)))
+                          : p.Translated(b * inward));
+          // Samples between its ends, offset square to the edge.
+          const int    n  = curve.GetType() == GeomAbs_Line ? 2 : 16;
+          const double s0 = startOf(edge, curve), s1 = endOf(edge, curve);
+          for (int i = 1; i < n; ++i)
+          {
+            const gp_Vec v = into(edge, s0 + (s1 - s0) * i / n, p);
+            place(p.Translated(v * inward));
+          }
+        }
       });
 }
 

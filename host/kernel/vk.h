@@ -15,6 +15,7 @@
 #include "sys/Types.h"
 #include "sys/UString.h"
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -99,6 +100,13 @@ private:
   std::vector<tag_t>  m_faces;
   std::vector<double> m_distances;
 };
+
+// The boundary of a planar face with exactly one loop, sampled (each edge at its ends and
+// between them, more on curved edges) and offset into the face by `inward` (kernel units), moved
+// to the height of the face's centroid along its normal: the points a ray test is cast from.
+// Empty for a face of another kind or with more loops; points in kernel units, in loop order.
+int VK_face_ask_offset_boundary(tag_t face, double inward,
+                                std::vector<std::array<double, 3>>& points);
 
 int VK_BODY_pick_topols(const std::vector<tag_t>& bodies, const double origin[3],
                         const double direction[3], const VK_BODY_pick_options& options,

@@ -141,6 +141,9 @@ public:
   // The normal of a planar face (false for any other face), and whether it equals the vector
   // within the length tolerance in each component.
   static bool AskFloorNormal(tag_t face, Math::Vector3& normal);
+  // Points just inside the boundary of a planar face of one loop (0.075 mm, 0.03 inch in), at the
+  // height of its centroid, in part units, appended; none for other faces.
+  static void AskRayPoints(tag_t face, std::vector<Math::Point3>& points);
   static bool IsPlanarFaceParallel(tag_t face, const Math::Vector3& vector);
   // The tool axis of the first machine coordinate system group of the work part that gives one.
   bool          AskMcsToolAxis(Math::Vector3& axis) const;

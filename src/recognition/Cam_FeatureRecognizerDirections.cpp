@@ -22,6 +22,7 @@
 #include "sys/Tolerance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Vorn::Cam
@@ -295,6 +296,21 @@ bool FeatureRecognizer::AskFloorNormal(tag_t face, Math::Vector3& normal)
     return false;
   normal = Math::Vector3(dir[0], dir[1], dir[2]);
   return true;
+}
+
+void FeatureRecognizer::AskRayPoints(tag_t face, std::vector<Math::Point3>& points)
+{
+  if (VK_face_ask_type(face) != 4001)
+    return;
+  double kernelToPart = 1000.0, partToKernel = 0.001;
+  PART_ask_ov_scale_factors(face, &kernelToPart, &partToKernel);
+  const tag_t  part   = CONTEXT_ask_work_part();
+  const double offset = part != NULL_TAG && PART_ask_units(part) == 1 ? 0.03 : 0.075;
+  std::vector<std::array<double, 3>> samples;
+  if (VK_face_ask_offset_boundary(face, offset * partToKernel, samples) != 0)
+    return;
+  for (const auto& p : samples)
+    points.emplace_back(p[0] * kernelToPart, p[1] * kernelToPart, p[2] * kernelToPart);
 }
 
 bool FeatureRecognizer::IsPlanarFaceParallel(tag_t face, const Math::Vector3& vector)

@@ -777,6 +777,9 @@ TEST_F(RecognitionTest, FloorNormalsOfPlanarFacesOnly)
     {
       ++others;
       EXPECT_FALSE(Cam::FeatureRecognizer::IsPlanarFaceParallel(f, {0, 0, 1}));
+      std::vector<Math::Point3> none;
+      Cam::FeatureRecognizer::AskRayPoints(f, none);
+      EXPECT_TRUE(none.empty());
       continue;
     }
     ++planes;
@@ -785,6 +788,21 @@ TEST_F(RecognitionTest, FloorNormalsOfPlanarFacesOnly)
     if (flat && std::fabs(box[2]) < 1e-9)
     {
       EXPECT_TRUE(Cam::FeatureRecognizer::IsPlanarFaceParallel(f, {0, 0, -1}));
+    }
+    // A side of the block: one rectangular loop, its ray points 0.075 inside the 80 x 40 (or
+    // 100 x 40) rectangle, at its height.
+    if (std::fabs(box[3] - box[0]) < 1e-9 && std::fabs(std::fabs(box[0]) - 0.05) < 1e-9 &&
+        box[0] < 0)
+    {
+      std::vector<Math::Point3> points;
+      Cam::FeatureRecognizer::AskRayPoints(f, points);
+      ASSERT_FALSE(points.empty());
+      for (const Math::Point3& p : points)
+      {
+        EXPECT_NEAR(p.X(), -50, 1e-9);
+        const double dy = std::min(p.Y() + 40, 40 - p.Y()), dz = std::min(p.Z(), 40 - p.Z());
+        EXPECT_NEAR(std::min(dy, dz), 0.075, 1e-9) << p.Y() << " " << p.Z();
+      }
     }
     if (flat && std::fabs(box[2] - 0.04) < 1e-9)
     {
