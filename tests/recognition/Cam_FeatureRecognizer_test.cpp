@@ -26,6 +26,7 @@
 #include "foundation/Cam_SubFeature.h"
 #include "foundation/Cam_VectorDirection.h"
 #include "foundation/SidComparator.h"
+#include "kernel/KernelBench.h"
 #include "kernel/KernelImport.h"
 #include "kernel/qb.h"
 #include "modl/LinkedBody.h"
@@ -195,7 +196,7 @@ protected:
     return r;
   }
 
-  tag_t plate(bool clamp = true)
+  tag_t plate(bool clamp = true, bool freeForm = false)
   {
     FeatureBodyBuilder builder(0.001);
     builder.Block(100, 80, 40);
@@ -209,7 +210,8 @@ protected:
     boss.kind      = RoundSpec::boss;
     builder.Add(boss);
     builder.Add(hole({50, -20, 20}, {-1, 0, 0}, {{6, 12}}, RoundSpec::flat));
-    m_plate = builder.Body();
+    // As other systems often write it: every surface and curve free-form.
+    m_plate = freeForm ? Kernel::FreeFormCopy(builder.Body()) : builder.Body();
     Vorn::Test::Check(Kernel::SetBodyPart(m_plate, m_part), "plate part");
     if (clamp)
     {
@@ -235,6 +237,9 @@ protected:
                                  false, colour, false, UString(), found);
     return found;
   }
+
+  // Recognises the plate and checks its six records, also after a save and reload.
+  void sixFeatures();
 
   static NCFEAT* record(tag_t tag) { return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag)); }
   static double  number(const NCFEAT* r, const char* name)
@@ -262,7 +267,21 @@ protected:
 
 TEST_F(RecognitionTest, ThePlatesSixFeaturesAreFoundOnceEachFromWhereAToolReachesThem)
 {
-  plate();
+  for (const bool freeForm : {false, true})
+  {
+    SCOPED_TRACE(freeForm ? "free-form" : "analytic");
+    OM::ResetSessionForTesting();
+    CAM_session_end();
+    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+        UString(kBundled + "/machining_knowledge.xml"));
+    m_part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    plate(true, freeForm);
+    sixFeatures();
+  }
+}
+
+void RecognitionTest::sixFeatures()
+{
   const std::vector<tag_t> found = recognise({m_plate});
   ASSERT_EQ(found.size(), 6u);
   EXPECT_EQ(System::StatusArea::Current(), "Features found - total: 6, new: 6");
