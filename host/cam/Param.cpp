@@ -650,6 +650,38 @@ bool PARAM::set_2d_value(int index, const double value[2])
   return store(index, v, static_cast<int>(Kind::TwoD));
 }
 
+bool PARAM::set_double_length(int index, double value)
+{
+  ParamValue v = currentOrEmpty(this, index);
+  v.doubles    = {value};
+  v.unit       = kUnitPartUnits;
+  return store(index, v, static_cast<int>(Kind::Double));
+}
+
+bool PARAM::set_2d_length(int index, const double value[2])
+{
+  ParamValue v = currentOrEmpty(this, index);
+  v.doubles.assign(value, value + 2);
+  v.unit = kUnitPartUnits;
+  return store(index, v, static_cast<int>(Kind::TwoD));
+}
+
+bool PARAM::set_3d_length(int index, const double value[3])
+{
+  ParamValue v = currentOrEmpty(this, index);
+  v.doubles.assign(value, value + 3);
+  v.unit = kUnitPartUnits;
+  return store(index, v, static_cast<int>(Kind::ThreeD));
+}
+
+bool PARAM::set_double_vla_length(int index, int count, const double* values)
+{
+  ParamValue v = currentOrEmpty(this, index);
+  v.doubles.assign(values, values + std::max(0, count));
+  v.unit = kUnitPartUnits;
+  return store(index, v, static_cast<int>(Kind::DoubleList));
+}
+
 bool PARAM::ask_feed_value(int index, double* value, int* unit) const
 {
   ParamValue v;

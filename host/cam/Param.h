@@ -245,6 +245,12 @@ public:
   bool   set_feed_value(int index, double value, int unit);
   bool   ask_unit(int index, int* unit) const;
   bool   set_unit(int index, int unit);
+  // Lengths (the unit-carrying kinds 16 to 19): the value in part units, stored with the unit
+  // kUnitPartUnits so it reads as a length of the part whatever unit it held before.
+  bool set_double_length(int index, double value);
+  bool set_2d_length(int index, const double value[2]);
+  bool set_3d_length(int index, const double value[3]);
+  bool set_double_vla_length(int index, int count, const double* values);
   // Lists (and the length of any kind: elements of the index's own kind; 0 when not defined).
   int  ask_vla_length(int index) const;
   bool ask_tag_vla(int index, std::vector<tag_t>* tags) const;

@@ -1,0 +1,487 @@
+#include "engine/Cam_FbmParamExchanger.h"
+
+#include "engine/Cam_FbmEngine.h"
+#include "engine/Cam_FbmEngineModel.h"
+#include "engine/DBC.h"
+
+#include "cam/Param.h"
+#include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivList.h"
+#include "fbm/QivValues.h"
+
+#include <cmath>
+#include <vector>
+
+namespace Vorn::Cam
+{
+namespace
+{
+using namespace Vorn::CamHost;
+
+// Components of three-double values this close to zero are read as zero: they are rounding left
+// over from transforms, and a direction with them would not compare equal to the axis it is.
+constexpr double kNearZero = 1e-10;
+
+double snapped(double value)
+{
+  return std::fabs(value) <= kNearZero ? 0.0 : value;
+}
+
+const QivClass* listOf(const QivClass* item)
+{
+  return QivListClass::getInstance(item);
+}
+
+bool isList(const QivClass* type, const QivClass* item)
+{
+  return type->isCompatible(listOf(item));
+}
+
+bool isDatumGeometryList(const QivClass* type)
+{
+  const auto* list = dynamic_cast<const QivObjListClass*>(type);
+  return list && list->getItemClass() &&
+         list->getItemClass()->inherits(
+             QivFbmObjectModel::getBaseClass(QivFbmObjectModel::DatumGeometryTypeName));
+}
+
+// ---- readers ----
+
+QivObject* getIntValue(const PARAM* p, int index, const QivClass* type)
+{
+  int value = 0;
+  return p->ask_int_value(index, &value) ? new QivInteger(value, type) : nullptr;
+}
+
+QivObject* getDoubleValue(const PARAM* p, int index, const QivClass* type)
+{
+  double value = 0.0;
+  return p->ask_double_value(index, &value) ? new QivDouble(value, type) : nullptr;
+}
+
+QivObject* getBoolValue(const PARAM* p, int index, const QivClass* type)
+{
+  bool value = false;
+  return p->ask_logical_value(index, &value) ? new QivBoolean(value, type) : nullptr;
+}
+
+QivObject* getStringValue(const PARAM* p, int index, const QivClass* type)
+{
+  UString value;
+  return p->ask_string_value(index, &value) ? new QivString(QivUcString(value), type) : nullptr;
+}
+
+QivObject* getFeedValue(const PARAM* p, int index, const QivClass* type)
+{
+  double value = 0.0;
+  int    unit  = 0;
+  return p->ask_feed_value(index, &value, &unit) ? new QivDouble(value, type) : nullptr;
+}
+
+// The unit of a feed, as the enumeration's value; a feed of 0.0 is given per minute (3) whatever
+// unit it stores.
+QivObject* getFeedUnit(const PARAM* p, int index, const QivEnumType* type)
+{
+  double value = 0.0;
+  int    unit  = 0;
+  if (!p->ask_feed_value(index, &value, &unit))
+    return nullptr;
+  return type->createEnumObject(value == 0.0 ? kUnitPerMinute : unit);
+}
+
+bool readDoubles(const PARAM* p, int index, int type, std::vector<double>& values)
+{
+  values.clear();
+  if (type == kParamTwoDoubles || type == kParamTwoDoublesU)
+  {
+    double v[2];
+    if (!p->ask_2d_value(index, v))
+      return false;
+    values.assign(v, v + 2);
+    return true;
+  }
+  if (type == kParamThreeDoubles || type == kParamThreeDoublesU)
+  {
+    double v[3];
+    if (!p->ask_3d_value(index, v))
+      return false;
+    for (double d : v)
+      values.push_back(snapped(d));
+    return true;
+  }
+  if (p->ask_vla_length(index) < 1)
+    return true;
+  return p->ask_double_vla(index, &values);
+}
+
+QivObject* get3DoubleValue(const PARAM* p, int index, const QivClass* type)
+{
+  std::vector<double> v;
+  if (!readDoubles(p, index, kParamThreeDoubles, v))
+    return nullptr;
+  return new QivVector3(QivXYZ{v[0], v[1], v[2]}, type);
+}
+
+QivObject* getDoubleValues(const PARAM* p, int index, int code, const QivClass* type)
+{
+  std::vector<double> values;
+  if (!readDoubles(p, index, code, values))
+    return nullptr;
+  auto* list = new QivListValue(type);
+  for (double v : values)
+    list->doubles().append(v);
+  return list;
+}
+
+QivObject* getIntValues(const PARAM* p, int index, const QivClass* type)
+{
+  auto*            list = new QivListValue(type);
+  std::vector<int> values;
+  if (p->ask_vla_length(index) >= 1 && p->ask_int_vla(index, &values))
+    for (int v : values)
+      list->integers().append(v);
+  return list;
+}
+
+std::vector<UString> readStrings(const PARAM* p, int index)
+{
+  std::vector<UString> values;
+  if (p->ask_vla_length(index) >= 1)
+    p->ask_string_vla(index, &values);
+  return values;
+}
+
+QivObject* getStringValues(const PARAM* p, int index, const QivClass* type)
+{
+  auto* list = new QivListValue(type);
+  for (const UString& v : readStrings(p, index))
+    list->strings().append(QivUcString(v));
+  return list;
+}
+
+// Named datum geometry: one reference geometry per name, of the list's element class.
+QivObject* getNamedGeometryValues(const PARAM* p, int index, const QivObjListClass* type)
+{
+  auto*           list = new QivObjListValue(type);
+  const QivClass* element =
+      type->getElementClass() ? type->getElementClass() : type->getItemClass();
+  for (const UString& name : readStrings(p, index))
+  {
+    auto* geometry = dynamic_cast<QivFbmObject*>(element->createObject());
+    if (!geometry)
+      continue;
+    geometry->setName(name.str());
+    list->items().append(geometry);
+  }
+  return list;
+}
+
+// ---- writers ----
+
+void setDoubles(PARAM* p, int index, int code, const std::vector<double>& values)
+{
+  const int count = static_cast<int>(values.size());
+  switch (code)
+  {
+  case kParamTwoDoubles:
+    if (count == 2)
+      p->set_2d_value(index, values.data());
+    return;
+  case kParamTwoDoublesU:
+    if (count == 2)
+      p->set_2d_length(index, values.data());
+    return;
+  case kParamThreeDoubles:
+    if (count == 3)
+      p->set_3d_value(index, values.data());
+    return;
+  case kParamThreeDoublesU:
+    if (count == 3)
+      p->set_3d_length(index, values.data());
+    return;
+  case kParamDoubleList:
+    p->set_double_vla(index, count, values.data());
+    return;
+  case kParamDoubleListU:
+    p->set_double_vla_length(index, count, values.data());
+    return;
+  default:
+    return;
+  }
+}
+
+// A feed written on the object is its own; the class's default is never changed in place.
+void setFeed(PARAM* p, int index, const double* value, const int* unit)
+{
+  double nowValue = 0.0;
+  int    nowUnit  = kUnitPerMinute;
+  p->ask_feed_value(index, &nowValue, &nowUnit);
+  p->set_feed_value(index, value ? *value : nowValue, unit ? *unit : nowUnit);
+}
+} // namespace
+
+FbmParamExchanger::FbmParamExchanger(FbmEngine* engine)
+    : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmExchanger(engine)
+{
+}
+
+FbmParamExchanger::~FbmParamExchanger() = default;
+
+int FbmParamExchanger::getParamTypeByIndex(const PARAM* zqObject, int zqAttrIndex)
+{
+  UString name;
+  int     type = -1;
+  if (!zqObject || !PARAM_ask_att_by_index(zqObject, zqAttrIndex, &name, &type))
+    return -1;
+  return type;
+}
+
+UString FbmParamExchanger::getParamNameByIndex(const PARAM* zqObject, int zqAttrIndex)
+{
+  UString name;
+  int     type = -1;
+  if (!zqObject || !PARAM_ask_att_by_index(zqObject, zqAttrIndex, &name, &type))
+    return UString();
+  return name;
+}
+
+const QivClass* FbmParamExchanger::_mapAttributeType(int zqType) const
+{
+  switch (zqType)
+  {
+  case kParamLogical:
+    return QivBooleanClass::getInstance();
+  case kParamInteger:
+    return QivIntegerClass::getInstance();
+  case kParamDouble:
+    return QivDoubleClass::getInstance();
+  case kParamText:
+    return QivStringClass::getInstance();
+  default:
+    return nullptr;
+  }
+}
+
+QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttrIndex, bool dq,
+                                               const QivClass* fbmType) const
+{
+  DBC_REQUIRE((zqObject != nullptr) && (zqAttrIndex != -1));
+  DBC_REQUIRE(fbmType != nullptr);
+  if (!zqObject || zqAttrIndex == -1 || !fbmType)
+    return nullptr;
+  const int          code       = getParamTypeByIndex(zqObject, zqAttrIndex);
+  const auto*        model      = getCamEngine() ? getCamEngine()->getObjectModel() : nullptr;
+  const QivEnumType* dataSource = model ? model->enumDataSource() : nullptr;
+  const auto*        enumType   = dynamic_cast<const QivEnumType*>(fbmType);
+  try
+  {
+    if (fbmType->isCompatible(QivIntegerClass::getInstance()))
+      return code == kParamInteger ? getIntValue(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (fbmType->isCompatible(QivDoubleClass::getInstance()))
+    {
+      if (code == kParamDouble || code == kParamDoubleUnit)
+        return getDoubleValue(zqObject, zqAttrIndex, fbmType);
+      return code == kParamFeed ? getFeedValue(zqObject, zqAttrIndex, fbmType) : nullptr;
+    }
+    if (fbmType->isCompatible(QivBooleanClass::getInstance()))
+      return code == kParamLogical ? getBoolValue(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (fbmType->isCompatible(QivStringClass::getInstance()))
+    {
+      // The rule-language formula of an attribute is not kept by this host.
+      if (dq)
+        return nullptr;
+      return code == kParamText ? getStringValue(zqObject, zqAttrIndex, fbmType) : nullptr;
+    }
+    if (enumType && enumType == dataSource)
+      return nullptr; // the parameter object keeps no data source
+    if (enumType)
+    {
+      if (code == kParamInteger)
+      {
+        int value = 0;
+        return zqObject->ask_int_value(zqAttrIndex, &value) ? enumType->createEnumObject(value)
+                                                            : nullptr;
+      }
+      if (code == kParamLogical)
+      {
+        bool value = false;
+        return zqObject->ask_logical_value(zqAttrIndex, &value)
+                   ? enumType->createEnumObject(value ? 1 : 0)
+                   : nullptr;
+      }
+      return code == kParamFeed ? getFeedUnit(zqObject, zqAttrIndex, enumType) : nullptr;
+    }
+    if (fbmType->isCompatible(QivVectorClass::getInstance()))
+      return code == kParamThreeDoubles || code == kParamThreeDoublesU
+                 ? get3DoubleValue(zqObject, zqAttrIndex, fbmType)
+                 : nullptr;
+    if (fbmType->isCompatible(QivPointClass::getInstance()) ||
+        fbmType->isCompatible(QivCSysClass::getInstance()) ||
+        fbmType->isCompatible(QivExpressionClass::getInstance()))
+      return nullptr;
+    if (isList(fbmType, QivIntegerClass::getInstance()))
+      return code == kParamIntegerList ? getIntValues(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (isList(fbmType, QivDoubleClass::getInstance()))
+    {
+      switch (code)
+      {
+      case kParamTwoDoubles:
+      case kParamTwoDoublesU:
+      case kParamThreeDoubles:
+      case kParamThreeDoublesU:
+      case kParamDoubleList:
+      case kParamDoubleListU:
+        return getDoubleValues(zqObject, zqAttrIndex, code, fbmType);
+      default:
+        return nullptr;
+      }
+    }
+    if (isList(fbmType, QivStringClass::getInstance()))
+      return code == kParamTextList ? getStringValues(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (isDatumGeometryList(fbmType))
+      return code == kParamTextList
+                 ? getNamedGeometryValues(zqObject, zqAttrIndex,
+                                          static_cast<const QivObjListClass*>(fbmType))
+                 : nullptr;
+  }
+  catch (const QivException& e)
+  {
+    // A stored number the enumeration does not define.
+    getEngine()->logError("%s", e.getMessage().c_str());
+  }
+  return nullptr;
+}
+
+bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivClass* fbmType,
+                                         PARAM* zqObject, int zqAttrIndex) const
+{
+  DBC_REQUIRE((fbmValue != nullptr) && (fbmType != nullptr));
+  DBC_REQUIRE((zqObject != nullptr) && (zqAttrIndex != -1));
+  if (!fbmValue || !fbmType || !zqObject || zqAttrIndex == -1)
+    return false;
+  const int          code       = getParamTypeByIndex(zqObject, zqAttrIndex);
+  const auto*        model      = getCamEngine() ? getCamEngine()->getObjectModel() : nullptr;
+  const QivEnumType* dataSource = model ? model->enumDataSource() : nullptr;
+  const auto*        enumType   = dynamic_cast<const QivEnumType*>(fbmType);
+
+  if (fbmType->isCompatible(QivIntegerClass::getInstance()))
+  {
+    const auto* v = dynamic_cast<const QivInteger*>(fbmValue);
+    if (v && code == kParamInteger)
+      zqObject->set_int_value(zqAttrIndex, static_cast<int>(v->getValue()));
+    return true;
+  }
+  if (fbmType->isCompatible(QivDoubleClass::getInstance()))
+  {
+    const auto* v = dynamic_cast<const QivDouble*>(fbmValue);
+    if (!v)
+      return true;
+    const double value = v->getValue();
+    if (code == kParamDouble)
+      zqObject->set_double_value(zqAttrIndex, value);
+    else if (code == kParamDoubleUnit)
+      zqObject->set_double_length(zqAttrIndex, value);
+    else if (code == kParamFeed)
+      setFeed(zqObject, zqAttrIndex, &value, nullptr);
+    return true;
+  }
+  if (fbmType->isCompatible(QivBooleanClass::getInstance()))
+  {
+    const auto* v = dynamic_cast<const QivBoolean*>(fbmValue);
+    if (v && code == kParamLogical)
+      zqObject->set_logical_value(zqAttrIndex, v->getValue());
+    return true;
+  }
+  if (fbmType->isCompatible(QivStringClass::getInstance()))
+  {
+    const auto* v = dynamic_cast<const QivString*>(fbmValue);
+    if (v && code == kParamText)
+      zqObject->set_string_value(zqAttrIndex, UString(v->getValue().utf8()));
+    return true;
+  }
+  if (enumType && enumType == dataSource)
+    return true; // the parameter object keeps no data source
+  if (enumType)
+  {
+    const auto* v = dynamic_cast<const QivEnumObject*>(fbmValue);
+    if (!v)
+      return true;
+    if (code == kParamInteger)
+      zqObject->set_int_value(zqAttrIndex, v->getValue());
+    else if (code == kParamLogical)
+      zqObject->set_logical_value(zqAttrIndex, v->getValue() != 0);
+    else if (code == kParamFeed)
+    {
+      const int unit = v->getValue();
+      setFeed(zqObject, zqAttrIndex, nullptr, &unit);
+    }
+    return true;
+  }
+  if (fbmType->isCompatible(QivVectorClass::getInstance()))
+  {
+    const auto* v = dynamic_cast<const QivVector3*>(fbmValue);
+    if (!v)
+      return true;
+    const double xyz[3] = {v->getValue().x, v->getValue().y, v->getValue().z};
+    if (code == kParamThreeDoubles)
+      zqObject->set_3d_value(zqAttrIndex, xyz);
+    else if (code == kParamThreeDoublesU)
+      zqObject->set_3d_length(zqAttrIndex, xyz);
+    else if (code == kParamTag)
+    {
+      const void* zqDirr = nullptr;
+      DBC_ASSERT(zqDirr != nullptr);
+    }
+    return true;
+  }
+  if (fbmType->isCompatible(QivPointClass::getInstance()) ||
+      fbmType->isCompatible(QivCSysClass::getInstance()) ||
+      fbmType->isCompatible(QivExpressionClass::getInstance()))
+    return true;
+  const auto* list = dynamic_cast<const QivListValue*>(fbmValue);
+  if (isList(fbmType, QivIntegerClass::getInstance()))
+  {
+    if (list && code == kParamIntegerList)
+    {
+      std::vector<int> values;
+      for (long v : list->integers())
+        values.push_back(static_cast<int>(v));
+      zqObject->set_int_vla(zqAttrIndex, values);
+    }
+    return true;
+  }
+  if (isList(fbmType, QivDoubleClass::getInstance()))
+  {
+    if (list)
+      setDoubles(zqObject, zqAttrIndex, code,
+                 std::vector<double>(list->doubles().begin(), list->doubles().end()));
+    return true;
+  }
+  if (isList(fbmType, QivStringClass::getInstance()))
+  {
+    if (list && code == kParamTextList)
+    {
+      std::vector<UString> values;
+      for (const QivUcString& v : list->strings())
+        values.emplace_back(v.utf8());
+      zqObject->set_string_vla(zqAttrIndex, static_cast<int>(values.size()), values.data());
+    }
+    return true;
+  }
+  if (isDatumGeometryList(fbmType))
+  {
+    const auto* objects = dynamic_cast<const QivObjListValue*>(fbmValue);
+    if (objects && code == kParamTextList)
+    {
+      std::vector<UString> names;
+      for (const QivObject* item : objects->items())
+        if (const auto* geometry = dynamic_cast<const QivFbmObject*>(item))
+          names.emplace_back(geometry->getName());
+      zqObject->set_string_vla(zqAttrIndex, static_cast<int>(names.size()), names.data());
+    }
+    return true;
+  }
+  return false;
+}
+} // namespace Vorn::Cam

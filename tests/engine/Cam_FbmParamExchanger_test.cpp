@@ -1,0 +1,359 @@
+// The parameter exchanger on real CAM parameter objects: which engine class meets which attribute
+// type code, both ways, with the values read back from the parameter object.
+#include "engine/Cam_FbmParamExchanger.h"
+
+#include "engine/Cam_FbmEngine.h"
+
+#include "cam/CamSchema.h"
+#include "cam/CamSession.h"
+#include "cam/MachiningKnowledge.h"
+#include "cam/Ncgrp.h"
+#include "cam/Param.h"
+#include "cam/Setup.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivList.h"
+#include "fbm/QivValues.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "sys/Assert.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Vorn;
+using namespace Vorn::CamHost;
+
+namespace
+{
+const std::string kData = std::string(MF_TEST_DATA_DIR) + "/../../data";
+
+// Attribute indices of the test rows, one per type code, added to the program group's class.
+enum Index : int
+{
+  kLogical = 97000,
+  kInteger,
+  kFeed,
+  kDouble,
+  kText,
+  kTwo,
+  kThree,
+  kDoubles,
+  kIntegers,
+  kLength,
+  kTwoLengths,
+  kThreeLengths,
+  kLengths,
+  kTexts,
+  kTag,
+};
+
+void defineRows()
+{
+  std::vector<ParamDescriptor> rows;
+  rows.reserve(kTag - kLogical + 1);
+  const auto row = [&](int index, int type)
+  {
+    ParamDescriptor d;
+    d.index = index;
+    d.name  = "Test " + std::to_string(index);
+    d.type  = type;
+    rows.push_back(d);
+    return &rows.back();
+  };
+  row(kLogical, kParamLogical);
+  row(kInteger, kParamInteger);
+  ParamDescriptor* feed      = row(kFeed, kParamFeed);
+  feed->hasDefault           = true;
+  feed->defaultValue.doubles = {100.0};
+  feed->defaultValue.unit    = kUnitPerRevolution;
+  row(kDouble, kParamDouble);
+  row(kText, kParamText);
+  row(kTwo, kParamTwoDoubles);
+  row(kThree, kParamThreeDoubles);
+  row(kDoubles, kParamDoubleList);
+  row(kIntegers, kParamIntegerList);
+  row(kLength, kParamDoubleUnit);
+  row(kTwoLengths, kParamTwoDoublesU);
+  row(kThreeLengths, kParamThreeDoublesU);
+  row(kLengths, kParamDoubleListU);
+  row(kTexts, kParamTextList);
+  row(kTag, kParamTag);
+  PARAM_define_class_params(NCTASK::ThisClassId, rows);
+}
+
+// The value as one short text, so a table can say what it expects.
+std::string show(const QivObject* value)
+{
+  std::ostringstream out;
+  if (!value)
+    return "null";
+  if (const auto* v = dynamic_cast<const QivInteger*>(value))
+    out << v->getValue();
+  else if (const auto* d = dynamic_cast<const QivDouble*>(value))
+    out << d->getValue();
+  else if (const auto* b = dynamic_cast<const QivBoolean*>(value))
+    out << (b->getValue() ? "true" : "false");
+  else if (const auto* s = dynamic_cast<const QivString*>(value))
+    out << '"' << s->getValue().utf8() << '"';
+  else if (const auto* e = dynamic_cast<const QivEnumObject*>(value))
+    out << "enum " << e->getValue();
+  else if (const auto* x = dynamic_cast<const QivVector3*>(value))
+    out << "(" << x->getValue().x << "," << x->getValue().y << "," << x->getValue().z << ")";
+  else if (const auto* l = dynamic_cast<const QivListValue*>(value))
+  {
+    out << "[";
+    for (long i : l->integers())
+      out << i << ";";
+    for (double d2 : l->doubles())
+      out << d2 << ";";
+    for (const QivUcString& t : l->strings())
+      out << t.utf8() << ";";
+    out << "]";
+  }
+  else if (const auto* o = dynamic_cast<const QivObjListValue*>(value))
+  {
+    out << "{";
+    for (const QivObject* item : o->items())
+      out << dynamic_cast<const QivFbmObject*>(item)->getName() << ";";
+    out << "}";
+  }
+  return out.str();
+}
+
+class ParamExchanger : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CamHost::RegisterCamClasses();
+    OM::ResetSessionForTesting();
+    PARAM_reset_session_for_testing();
+    SETUP_set_current_setup(nullptr);
+    CAM_session_end();
+    part = PART_create_part("params", PART_inches);
+    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+        UString(kData + "/fbm/hole_making_knowledge.xml"));
+    engine = Cam::FbmEngine::create();
+    engine->loadKnowledge(false);
+    exchanger = std::make_unique<Cam::FbmParamExchanger>(engine.get());
+    defineRows();
+    group = PARAM_create(NCTASK::ThisClassId, UString("PROGRAM"));
+    side.appendValue("Left", 0);
+    side.appendValue("Right", 1);
+    side.appendValue("Both", 2);
+    side.appendValue("PerMinute", 3);
+    side.appendValue("PerRevolution", 4);
+    savedLevel = MACH__checking_level;
+  }
+  void TearDown() override
+  {
+    MACH__checking_level = savedLevel;
+    exchanger.reset();
+    engine.reset();
+    CAM_session_end();
+    OM::ResetSessionForTesting();
+  }
+
+  std::string imported(int index, const QivClass* cls, bool dq = false) const
+  {
+    QivObject*        value = exchanger->importParamValue(group, index, dq, cls);
+    const std::string text  = show(value);
+    if (value)
+      value->purge();
+    return text;
+  }
+
+  tag_t                                   part = NULL_TAG;
+  std::unique_ptr<Cam::FbmEngine>         engine;
+  std::unique_ptr<Cam::FbmParamExchanger> exchanger;
+  PARAM*                                  group = nullptr;
+  QivEnumType                             side{"test", "Side"};
+  int                                     savedLevel = 0;
+};
+
+TEST_F(ParamExchanger, ImportsByMemberClassAndTypeCode)
+{
+  const std::string longText(500, 'x');
+  ASSERT_TRUE(group->set_logical_value(kLogical, true));
+  ASSERT_TRUE(group->set_int_value(kInteger, 2));
+  ASSERT_TRUE(group->set_double_value(kDouble, 2.5));
+  ASSERT_TRUE(group->set_string_value(kText, UString(longText)));
+  const double two[2] = {1.5, -2.0};
+  ASSERT_TRUE(group->set_2d_value(kTwo, two));
+  const double three[3] = {0.5, 1e-11, -1e-10};
+  ASSERT_TRUE(group->set_3d_value(kThree, three));
+  const double kept[3] = {0.5, 2e-10, 0.0};
+  ASSERT_TRUE(group->set_3d_length(kThreeLengths, kept));
+  const double many[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(group->set_double_vla(kDoubles, 4, many));
+  ASSERT_TRUE(group->set_double_length(kLength, 0.75));
+  ASSERT_TRUE(group->set_double_vla_length(kLengths, 2, two));
+  ASSERT_TRUE(group->set_int_vla(kIntegers, {3, 1, 4}));
+  const UString names[2] = {UString("FACES_WALL"), UString("FACES_FLOOR")};
+  ASSERT_TRUE(group->set_string_vla(kTexts, 2, names));
+
+  const QivClass* integer = QivIntegerClass::getInstance();
+  const QivClass* real    = QivDoubleClass::getInstance();
+  const QivClass* length  = QivLengthClass::getInstance();
+  const QivClass* text    = QivStringClass::getInstance();
+  const QivClass* logical = QivBooleanClass::getInstance();
+  const QivClass* ints    = QivListClass::getInstance(integer);
+  const QivClass* reals   = QivListClass::getInstance(real);
+  const QivClass* texts   = QivListClass::getInstance(text);
+  const QivClass* datums  = QivObjListClass::getInstance(
+       QivFbmObjectModel::getBaseClass(QivFbmObjectModel::DatumGeometryTypeName),
+       QivFbmObjectModel::getBaseClass(QivFbmObjectModel::RefGeometryTypeName));
+  struct Case
+  {
+    const char*     what;
+    int             index;
+    const QivClass* cls;
+    std::string     expected;
+  };
+  const std::vector<Case> cases{
+      {"integer", kInteger, integer, "2"},
+      {"integer member over a logical", kLogical, integer, "null"},
+      {"double", kDouble, real, "2.5"},
+      {"length member over a length", kLength, length, "0.75"},
+      {"double member over a feed", kFeed, real, "100"},
+      {"double member over an integer", kInteger, real, "null"},
+      {"logical", kLogical, logical, "true"},
+      {"a text is read whole", kText, text, "\"" + longText + "\""},
+      {"rule-language text", kText, text, "null"},
+      {"enumeration over a logical", kLogical, &side, "enum 1"},
+      {"enumeration over an integer", kInteger, &side, "enum 2"},
+      {"enumeration over a feed gives its unit", kFeed, &side, "enum 4"},
+      {"vector snaps near-zero components", kThree, QivVectorClass::getInstance(), "(0.5,0,0)"},
+      {"vector keeps 2e-10", kThreeLengths, QivVectorClass::getInstance(), "(0.5,2e-10,0)"},
+      {"two doubles as a list", kTwo, reals, "[1.5;-2;]"},
+      {"three doubles as a list, snapped", kThree, reals, "[0.5;0;0;]"},
+      {"double array", kDoubles, reals, "[1;2;3;4;]"},
+      {"length array", kLengths, reals, "[1.5;-2;]"},
+      {"integer array", kIntegers, ints, "[3;1;4;]"},
+      {"integer list over a double array", kDoubles, ints, "null"},
+      {"text array", kTexts, texts, "[FACES_WALL;FACES_FLOOR;]"},
+      {"named datum geometry", kTexts, datums, "{FACES_WALL;FACES_FLOOR;}"},
+      {"a point behind a reference", kTag, QivPointClass::getInstance(), "null"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(imported(c.index, c.cls, std::string(c.what) == "rule-language text"), c.expected);
+  }
+
+  // An empty integer array is an empty list; a feed of 0.0 is given per minute.
+  ASSERT_TRUE(group->set_int_vla(kIntegers, {}));
+  EXPECT_EQ(imported(kIntegers, ints), "[]");
+  ASSERT_TRUE(group->set_feed_value(kFeed, 0.0, kUnitPerRevolution));
+  EXPECT_EQ(imported(kFeed, &side), "enum 3");
+}
+
+TEST_F(ParamExchanger, ExportsWhereClassAndTypeCodeMeet)
+{
+  const auto list = [](std::vector<double> values)
+  {
+    auto* l = new QivListValue(QivListClass::getInstance(QivDoubleClass::getInstance()));
+    for (double v : values)
+      l->doubles().append(v);
+    return l;
+  };
+  const auto exported = [&](QivObject* value, int index)
+  {
+    const bool written = exchanger->exportParamValue(value, value->getClass(), group, index);
+    value->purge();
+    return written;
+  };
+
+  // A length in the inch part: the value as given, marked as a length of the part.
+  EXPECT_TRUE(exported(new QivDouble(0.75, QivLengthClass::getInstance()), kLength));
+  int unit = 0;
+  EXPECT_DOUBLE_EQ(group->ask_double_value(kLength), 0.75);
+  ASSERT_TRUE(group->ask_unit(kLength, &unit));
+  EXPECT_EQ(unit, kUnitPartUnits);
+
+  // Two- and three-double attributes take lists of exactly their size.
+  const double before[2] = {9, 9};
+  ASSERT_TRUE(group->set_2d_value(kTwo, before));
+  EXPECT_TRUE(exported(list({1, 2, 3, 4}), kTwo));
+  double two[2] = {};
+  ASSERT_TRUE(group->ask_2d_value(kTwo, two));
+  EXPECT_EQ(two[0], 9.0) << "four items do not fit two";
+  EXPECT_TRUE(exported(list({1, 2}), kTwo));
+  ASSERT_TRUE(group->ask_2d_value(kTwo, two));
+  EXPECT_EQ(two[1], 2.0);
+  EXPECT_TRUE(exported(list({1, 2}), kThree));
+  EXPECT_EQ(group->ask_param_status(kThree), 2) << "two items do not fit three";
+  EXPECT_TRUE(exported(list({4, 5, 6}), kThreeLengths));
+  double three[3] = {};
+  ASSERT_TRUE(group->ask_3d_value(kThreeLengths, three));
+  EXPECT_EQ(three[2], 6.0);
+
+  // A logical written into an integer member's attribute: nothing written, still handled.
+  EXPECT_TRUE(exported(new QivBoolean(true), kInteger));
+  EXPECT_EQ(group->ask_param_status(kInteger), 2);
+  // Enumerations: a non-zero value is true, the integer as it is.
+  EXPECT_TRUE(exported(side.createEnumObject(2), kLogical));
+  EXPECT_TRUE(group->ask_logical_value(kLogical));
+  EXPECT_TRUE(exported(side.createEnumObject(1), kInteger));
+  EXPECT_EQ(group->ask_int_value(kInteger), 1);
+
+  // A feed taken from the class: the object gets its own, the class keeps its value.
+  EXPECT_TRUE(exported(new QivDouble(50.0), kFeed));
+  double feed = 0;
+  ASSERT_TRUE(group->ask_feed_value(kFeed, &feed, &unit));
+  EXPECT_EQ(feed, 50.0);
+  EXPECT_EQ(unit, kUnitPerRevolution);
+  PARAM* other = PARAM_create(NCTASK::ThisClassId, UString("OTHER"));
+  ASSERT_TRUE(other->ask_feed_value(kFeed, &feed, &unit));
+  EXPECT_EQ(feed, 100.0);
+  EXPECT_TRUE(exported(side.createEnumObject(3), kFeed));
+  ASSERT_TRUE(group->ask_feed_value(kFeed, &feed, &unit));
+  EXPECT_EQ(feed, 50.0);
+  EXPECT_EQ(unit, kUnitPerMinute);
+
+  // Lists and named geometry round trip.
+  QivObject* names = exchanger->importParamValue(
+      group, kTexts, false, QivListClass::getInstance(QivStringClass::getInstance()));
+  auto* texts = new QivListValue(QivListClass::getInstance(QivStringClass::getInstance()));
+  texts->strings().append(QivUcString("FACES_A"));
+  texts->strings().append(QivUcString("FACES_B"));
+  EXPECT_TRUE(exported(texts, kTexts));
+  EXPECT_EQ(group->ask_vla_length(kTexts), 2);
+  EXPECT_EQ(imported(kTexts, QivListClass::getInstance(QivStringClass::getInstance())),
+            "[FACES_A;FACES_B;]");
+  if (names)
+    names->purge();
+
+  // A class no conversion handles.
+  auto* map = QivObjectMapClass::getInstance()->createObject();
+  EXPECT_FALSE(exchanger->exportParamValue(map, map->getClass(), group, kInteger));
+  map->purge();
+}
+
+TEST_F(ParamExchanger, ContractsReportOnlyWithCheckingOn)
+{
+  for (int level : {0, 1})
+  {
+    SCOPED_TRACE(level);
+    MACH__checking_level = level;
+    System::Assert::ClearReports();
+    EXPECT_EQ(exchanger->importParamValue(nullptr, kInteger, false, QivIntegerClass::getInstance()),
+              nullptr);
+    EXPECT_EQ(exchanger->importParamValue(group, kInteger, false, nullptr), nullptr);
+    std::vector<std::string> texts;
+    for (const auto& report : System::Assert::Reports())
+      texts.push_back(report.text);
+    if (level == 0)
+      EXPECT_TRUE(texts.empty());
+    else
+      EXPECT_EQ(texts, (std::vector<std::string>{
+                           "Precondition violation((zqObject != nullptr) && (zqAttrIndex != -1)): ",
+                           "Precondition violation(fbmType != nullptr): "}));
+  }
+  System::Assert::ClearReports();
+}
+} // namespace
