@@ -33,9 +33,14 @@ const QivClass* listOf(const QivClass* item)
   return QivListClass::getInstance(item);
 }
 
+// A value list of items of the class or below it (lengths are doubles), whichever list class
+// instance carries it: a table's columns have list classes of their own.
 bool isList(const QivClass* type, const QivClass* item)
 {
-  return type->isCompatible(listOf(item));
+  if (type->isCompatible(listOf(item)))
+    return true;
+  const auto* list = dynamic_cast<const QivListClass*>(type);
+  return list && list->getItemClass() && list->getItemClass()->isCompatible(item);
 }
 
 bool isDatumGeometryList(const QivClass* type)

@@ -14,14 +14,31 @@
 // Not carried by this host: data sources, expressions and composites (the parameter object keeps
 // none), rule-language formulas, and direction or coordinate-system objects behind type-9
 // references, which import as null.
+//
+// Whole objects. importParam carries every member of an engine object that an attribute of the
+// same database name carries (with its "__Expr" and "__Unit" companions), exportParam the other
+// way; a member without such an attribute is skipped both ways. createParam makes a new
+// parameter object from the object it came from or from the CAM session's template of the
+// engine class (package = template type, simple name = template name); placing it is the
+// caller's business (reparentParam). Engine classes come from templates through importOmClass.
 
 #include "engine/Cam_FbmEngineXchr.h"
 #include "fbm/FbmExchanger.h"
+#include "fbm/QivList.h"
 #include "sys/UString.h"
 
+#include <map>
+#include <string>
+#include <unordered_map>
+
+class NCGRP;
 class PARAM;
 class QivClass;
+class QivClassMember;
+class QivFbmClass;
+class QivFbmObject;
 class QivObject;
+class SETUP;
 
 namespace Vorn::Cam
 {
@@ -50,5 +67,70 @@ public:
                         int zqAttrIndex) const;
   // The engine class of a member defined from an attribute of that type code; null for others.
   const QivClass* _mapAttributeType(int zqType) const;
+
+  // The views a parameter object may be re-parented in.
+  enum ParentViews : int
+  {
+    PV_Program     = 0,
+    PV_Method      = 1,
+    PV_Geometry    = 2,
+    PV_MachineTool = 3
+  };
+  using AttrNames = std::unordered_map<std::string, int>;
+
+  // Database name of each attribute of the object's class to its index (a later index wins).
+  virtual void getParamAttrNames(const PARAM* zqObject, AttrNames& names) const;
+  // "package.NAME" of the object's template (type text 105, subtype text 106).
+  UString getFbmParamClassName(const PARAM* zqObject) const;
+  // Package and revision of a template type text; the caller sets package to the whole text and
+  // revision to empty first ("hole_making_metric/2" gives "hole_making" and "2").
+  static void _parsePackageName(const UString& text, UString& package, UString& revision);
+
+  // A new engine object of the object's engine class with its members; null (logged) when the
+  // model has no such class. The caller owns it.
+  QivFbmObject* importParam(const PARAM* zqObject) const;
+  void          importParam(const PARAM* zqObject, QivObject* fbmObject) const;
+  void          importParam(const PARAM* zqObject, QivObject* fbmObject,
+                            const std::map<std::string, const QivClassMember*>& members) const;
+  void          importParam(const PARAM* zqObject, int zqAttrIndex, QivObject* fbmObject,
+                            const std::string& fbmMemberName) const;
+
+  // The rows of the object's array attributes as objects of the class, appended to rows; the
+  // table ends at its first row whose first integer entry is 0.
+  void importParams(const PARAM* zqObject, const QivClass* fbmClass,
+                    QivObjList<QivObject*>& rows) const;
+  // Writes the objects as the rows of the array attributes; a longer table there is padded with
+  // zero rows to its length, so it ends where the new rows end.
+  void exportParams(const QivClass* fbmClass, const QivObjList<QivObject*>& rows,
+                    PARAM* zqObject) const;
+
+  // A new parameter object of the class made from the engine object, with its members.
+  PARAM* exportParam(QivFbmObject* fbmObject, int omClass) const;
+  void   exportParam(QivObject* fbmObject, PARAM* zqObject) const;
+  void   exportParam(QivObject*                                          fbmObject,
+                     const std::map<std::string, const QivClassMember*>& members,
+                     PARAM*                                              zqObject) const;
+  void   exportParam(const QivObject* fbmObject, const std::string& fbmMemberName, PARAM* zqObject,
+                     int zqAttrIndex) const;
+
+  PARAM*        createParam(int omClass, const QivObject* fbmObject) const;
+  static PARAM* getTemplate(int omClass, const UString& type, const UString& subtype);
+
+  // Engine classes for the CAM session's templates of the host class, below the engine class of
+  // each template's host type; an existing class is kept (warning logged).
+  void importOmClasses(int omClass, const QivClass* fbmBase) const;
+  void importOmClass(const UString& zqClassName, const UString& zqPackage,
+                     const QivClass* fbmBase) const;
+
+  // The name itself or the first of name_1, name_2, ... that no CAM object of the work part has;
+  // empty when even name_9999 is taken.
+  static UString _makeNameUnique(const PARAM* zqObject, const UString& name);
+  // Moves the object in the view under the new parent (the view's root for none).
+  void reparentParam(SETUP* zqSetup, PARAM* zqObject, ParentViews view, PARAM* zqCurrentParent,
+                     NCGRP* zqNewParent) const;
+
+private:
+  // The attribute index of a member; -1 when none carries it.
+  int attributeIndex(const std::string& memberName, const AttrNames& names) const;
 };
 } // namespace Vorn::Cam

@@ -6,19 +6,26 @@
 
 #include "cam/CamSchema.h"
 #include "cam/CamSession.h"
+#include "cam/Clipboard.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Ncgrp.h"
+#include "cam/Opr.h"
 #include "cam/Param.h"
 #include "cam/Setup.h"
+#include "cam/Templates.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivList.h"
 #include "fbm/QivValues.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
+#include "part/PartFile.h"
 #include "sys/Assert.h"
+#include "sys/Debug.h"
+#include "sys/Log.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -134,9 +141,11 @@ protected:
     PARAM_reset_session_for_testing();
     SETUP_set_current_setup(nullptr);
     CAM_session_end();
-    part = PART_create_part("params", PART_inches);
-    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+    part                 = PART_create_part("params", PART_inches);
+    CAM_session* session = CAM_session_start();
+    session->AskMachiningKnowledge()->SetSourceFilePath(
         UString(kData + "/fbm/hole_making_knowledge.xml"));
+    session->AskOptions()->LoadTemplateSets(kData + "/cam/templates");
     engine = Cam::FbmEngine::create();
     engine->loadKnowledge(false);
     exchanger = std::make_unique<Cam::FbmParamExchanger>(engine.get());
@@ -355,5 +364,157 @@ TEST_F(ParamExchanger, ContractsReportOnlyWithCheckingOn)
                            "Precondition violation(fbmType != nullptr): "}));
   }
   System::Assert::ClearReports();
+}
+
+TEST_F(ParamExchanger, ReadsPackagesAndRevisionsOfTemplateTypes)
+{
+  struct Case
+  {
+    const char* text;
+    const char* package;
+    const char* revision;
+  };
+  for (const Case& c : {Case{"hole_making_metric/2", "hole_making", "2"},
+                        Case{"MILL_CONTOUR/1", "MILL_CONTOUR", "1"}, Case{"drill", "drill", ""},
+                        Case{"Mill_METRIC/3", "Mill", "3"}})
+  {
+    SCOPED_TRACE(c.text);
+    UString package(c.text), revision;
+    Cam::FbmParamExchanger::_parsePackageName(UString(c.text), package, revision);
+    EXPECT_EQ(package.str(), c.package);
+    EXPECT_EQ(revision.str(), c.revision);
+  }
+}
+
+TEST_F(ParamExchanger, AnEngineOperationGoesIntoATemplateCopyAndComesBackAfterSaveAndReload)
+{
+  // The engine's drilling class with members that attributes of the hole drilling carry.
+  const QivClass* drilling = engine->getObjectModel()->getClass("hole_making.DRILLING");
+  ASSERT_NE(drilling, nullptr);
+  auto* classes = engine->getClassExchanger();
+  classes->importClassMember(drilling, "Cut_Depth", "", QivLengthClass::getInstance());
+  classes->importClassMember(drilling, "Approach_Distance", "", QivDoubleClass::getInstance());
+  classes->importClassMember(drilling, "Tracking_Point", "", QivStringClass::getInstance());
+  classes->importClassMember(drilling, "Hole_Depth_Mode", "", QivIntegerClass::getInstance());
+  classes->importClassMember(drilling, "Machining_Area", "",
+                             QivListClass::getInstance(QivStringClass::getInstance()));
+
+  // OP and OP_1 are taken: the new operation and the engine object are both OP_2.
+  PARAM_create(NCTASK::ThisClassId, UString("OP"));
+  PARAM_create(NCTASK::ThisClassId, UString("op_1"));
+  auto* operation = dynamic_cast<QivFbmOperation*>(exchanger->createObject(drilling));
+  ASSERT_NE(operation, nullptr);
+  operation->setName("OP");
+  operation->setMemberValue("Cut_Depth", new QivDouble(0.375, QivLengthClass::getInstance()));
+  operation->setMemberValue("Approach_Distance", new QivDouble(0.125));
+  operation->setMemberValue("Tracking_Point", new QivString(QivUcString("SYS_CL_SHOULDER")));
+  operation->setMemberValue("Hole_Depth_Mode", new QivInteger(2));
+  auto* area = new QivListValue(QivListClass::getInstance(QivStringClass::getInstance()));
+  area->strings().append(QivUcString("FACES_CYLINDER_1"));
+  operation->setMemberValue("Machining_Area", area);
+
+  PARAM* made = exchanger->exportParam(operation, Cam::HoleDrilling::ThisClassId);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetUserObjectName().str(), "OP_2");
+  EXPECT_EQ(operation->getName(), "OP_2");
+  EXPECT_EQ(exchanger->getFbmParamClassName(made).str(), "hole_making.DRILLING");
+  EXPECT_DOUBLE_EQ(made->ask_double_value(1001), 0.375);
+  EXPECT_EQ(made->ask_int_value(264), 2);
+
+  const auto same = [&](const QivObject* back)
+  {
+    ASSERT_NE(back, nullptr);
+    for (const char* member :
+         {"Cut_Depth", "Approach_Distance", "Tracking_Point", "Hole_Depth_Mode", "Machining_Area"})
+      EXPECT_EQ(show(back->getMemberValue(member)), show(operation->getMemberValue(member)))
+          << member;
+  };
+  QivFbmObject* back = exchanger->importParam(made);
+  same(back);
+  EXPECT_EQ(back->getName(), "OP_2");
+  EXPECT_EQ(back->getExtTag(), static_cast<long>(made->Tag()));
+  back->purge();
+
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / "param_exchange.prt";
+  PartFile::Save(part, path.string());
+  OM::ResetSessionForTesting();
+  const tag_t loadedPart = PartFile::Load(path.string());
+  PARAM*      loaded     = nullptr;
+  for (const tag_t tag : PART_cycle_objects(loadedPart, Cam::HoleDrilling::ThisClassId))
+    loaded = OM::TagToTypedPointer<PARAM>(tag);
+  ASSERT_NE(loaded, nullptr);
+  QivFbmObject* reloaded = exchanger->importParam(loaded);
+  same(reloaded);
+  if (reloaded)
+    reloaded->purge();
+  operation->purge();
+}
+
+TEST_F(ParamExchanger, AnObjectOfNoEngineClassIsRefusedWithItsClassName)
+{
+  System::Log::ClearAll();
+  ASSERT_TRUE(group->set_string_value(105, UString("nowhere/1")));
+  ASSERT_TRUE(group->set_string_value(106, UString("NOTHING")));
+  EXPECT_EQ(exchanger->importParam(group), nullptr);
+  char expected[200];
+  std::snprintf(expected, sizeof expected, Mfg::Core::E_UndefinedClassType, "nowhere.NOTHING",
+                "Class");
+  EXPECT_NE(System::Log::SystemLogText().find(expected), std::string::npos)
+      << System::Log::SystemLogText();
+}
+
+TEST_F(ParamExchanger, ReparentingWithoutAParentMovesUnderTheViewsRoot)
+{
+  SETUP* setup = SETUP_create();
+  ASSERT_NE(setup, nullptr);
+  NCGRP* holes = static_cast<NCGRP*>(PARAM_create(MILL_geom::ThisClassId, UString("HOLES")));
+  ASSERT_TRUE(setup->ask_root(SETUP_geometry_view)->insert(nullptr, holes));
+  auto* drilling = static_cast<OPR*>(PARAM_create(Cam::HoleDrilling::ThisClassId, UString("D")));
+  ASSERT_TRUE(setup->AddOperation(drilling, nullptr, nullptr, holes, nullptr));
+  ASSERT_EQ(drilling->ask_nth_parent(2), holes);
+
+  exchanger->reparentParam(setup, drilling, Cam::FbmParamExchanger::PV_Geometry, holes, nullptr);
+  EXPECT_EQ(drilling->ask_nth_parent(2), setup->ask_root(SETUP_geometry_view));
+  EXPECT_TRUE(SETUP_ask_clipboard(setup)->Objects().empty());
+  exchanger->reparentParam(setup, drilling, Cam::FbmParamExchanger::PV_Geometry, nullptr, holes);
+  EXPECT_EQ(drilling->ask_nth_parent(2), holes);
+}
+
+TEST_F(ParamExchanger, ArrayAttributesAreRowsThatEndAtTheirFirstZero)
+{
+  // A row: the integer array and the double array of the test rows, entry by entry.
+  QivFbmClass row("test", "ROW",
+                  QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationAddOnTypeName));
+  row.appendMember("Test_" + std::to_string(kIntegers), QivIntegerClass::getInstance());
+  row.appendMember("Test_" + std::to_string(kDoubles), QivLengthClass::getInstance());
+  const std::string ints  = "Test_" + std::to_string(kIntegers);
+  const std::string reals = "Test_" + std::to_string(kDoubles);
+  ASSERT_TRUE(group->set_int_vla(kIntegers, {3, 5, 0, 7}));
+  const double lengths[4] = {1.5, 2.5, 3.5, 4.5};
+  ASSERT_TRUE(group->set_double_vla(kDoubles, 4, lengths));
+
+  const auto rowsOf = [&]
+  {
+    QivObjList<QivObject*> rows;
+    exchanger->importParams(group, &row, rows);
+    std::vector<std::string> out;
+    for (const QivObject* r : rows)
+      out.push_back(show(r->getMemberValue(ints)) + "/" + show(r->getMemberValue(reals)));
+    return out;
+  };
+  EXPECT_EQ(rowsOf(), (std::vector<std::string>{"3/1.5", "5/2.5"}));
+
+  // One row written over four: the rest become zero rows, so the table ends after it.
+  QivObjList<QivObject*> one;
+  QivObject*             r = row.createObject();
+  r->setMemberValue(ints, new QivInteger(9));
+  r->setMemberValue(reals, new QivDouble(9.5, QivLengthClass::getInstance()));
+  one.append(r);
+  exchanger->exportParams(&row, one, group);
+  std::vector<int> written;
+  ASSERT_TRUE(group->ask_int_vla(kIntegers, &written));
+  EXPECT_EQ(written, (std::vector<int>{9, 0, 0, 0}));
+  EXPECT_EQ(rowsOf(), (std::vector<std::string>{"9/9.5"}));
 }
 } // namespace
