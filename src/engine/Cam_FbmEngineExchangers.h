@@ -6,6 +6,8 @@
 // subsystems that carry those objects.
 
 #include "engine/Cam_FbmEngineXchr.h"
+#include "engine/Cam_FbmParamExchanger.h"
+#include "engine/Cam_FbmRSetExchanger.h"
 #include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmExchanger.h"
 #include "fbm/QivList.h"
@@ -14,16 +16,19 @@
 #include "sys/Vector3.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+class CUTTER;
 class QivClass;
 class QivFbmClass;
 class QivFbmFeature;
 class QivFbmSetup;
+class QivFbmTool;
 
 namespace Vorn::OM
 {
@@ -133,9 +138,32 @@ public:
                                             QivFbmFeature*  fbmFeature) const;
   void         importSubFeatures(const IFeature* feature, QivFbmFeature* fbmFeature) const;
 
+  // Tools. A tool is a library tool when it has a library reference; its engine class is the
+  // tool package's class of its tool library class. Library tools come from the session's tool
+  // library, or from the tool cache for a class it holds; with setting 3 and a reference, as one
+  // bare tool of that reference per class without reading the library. A library class without
+  // an engine tool type is logged and skipped.
+  using ToolCache = std::map<const QivClass*, QivObjList<QivFbmTool*>>;
+  ToolCache&              getToolCache() { return _toolCache; }
+  const ToolCache&        getToolCache() const { return _toolCache; }
+  bool                    isLibTool(const CUTTER* tool) const;
+  UString                 getFbmLibToolTypeName(FbmRSetExchanger::DbClass dbClass) const;
+  UString                 getFbmLibToolTypeName(const CUTTER* tool) const;
+  QivObjList<QivFbmTool*> importLibTools(const std::function<bool(const QivClass*)>& filter,
+                                         const UString&                              libref) const;
+  QivFbmTool*             importLibTool(const UString& libref) const;
+  // The library tool of a mounted tool, with the mounted tool's parameters over it.
+  QivFbmTool* importLibTool(const CUTTER* tool) const;
+
+  const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
+  const FbmParamExchanger& getParamExchanger() const { return _paramExchanger; }
+
 private:
   QivFbmSetup*       _currentSetup = nullptr;
   FbmAttrExchanger   _attrExchanger;
+  FbmRSetExchanger   _rsetExchanger;
+  FbmParamExchanger  _paramExchanger;
+  ToolCache          _toolCache;
   mutable ZqFtrCtors _ftrCtors = RecognisedRecord;
 };
 

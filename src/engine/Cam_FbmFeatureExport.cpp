@@ -78,7 +78,7 @@ bool isGeometryList(const QivClass* type)
 
 FbmObjectExchanger::FbmObjectExchanger(FbmEngine* engine)
     : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmObjectExchanger(engine),
-      _attrExchanger(engine)
+      _attrExchanger(engine), _rsetExchanger(engine), _paramExchanger(engine)
 {
 }
 

@@ -592,6 +592,10 @@ QivObjList<QivFbmObject*> FbmRSetExchanger::importObjects(const Vorn::DBC* dbLib
     if (!fbmObject)
       continue;
     importRSet(rset.get(), r, fbmObject, false);
+    // A tool read from the library carries the record's library reference, whatever its class
+    // names the column.
+    if (auto* tool = dynamic_cast<QivFbmTool*>(fbmObject); tool && tool->getLibref().empty())
+      tool->setLibref(rset->AskKey(r).str());
     if (joinClass)
     {
       DBC_ASSERT(dbLibraryJoin != nullptr);

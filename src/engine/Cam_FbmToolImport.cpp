@@ -1,0 +1,178 @@
+// The object exchanger's import of library tools: engine tools of the session's tool library,
+// read from the library or served from the tool cache.
+#include "engine/Cam_FbmEngine.h"
+#include "engine/Cam_FbmEngineExchangers.h"
+#include "engine/Cam_FbmEngineModel.h"
+#include "engine/DBC.h"
+
+#include "cam/CamSession.h"
+#include "cam/Cutter.h"
+#include "cam/ToolRetrieval.h"
+#include "fbm/FbmEngine.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivProperties.h"
+#include "sys/Debug.h"
+
+namespace Vorn::Cam
+{
+namespace
+{
+// Setting of the object exchanger: library tools of one reference are made as bare objects.
+constexpr int kBareLibraryTools = 3;
+// Host debug flag: report where the library tools came from.
+constexpr const char* kToolCacheFlag = "cam_fbm_cfp_dumpolcache";
+
+const Vorn::DBC* toolLibrary()
+{
+  const CAM_session* session = CAM_session_ask_current();
+  return session ? session->AskToolLibrary() : nullptr;
+}
+
+UString librefOf(const CUTTER* tool)
+{
+  UString libref;
+  if (tool)
+    LIB_ask_libref_of_ktobject(tool, &libref);
+  return libref;
+}
+} // namespace
+
+bool FbmObjectExchanger::isLibTool(const CUTTER* tool) const
+{
+  DBC_REQUIRE(tool != nullptr);
+  return !librefOf(tool).empty();
+}
+
+UString FbmObjectExchanger::getFbmLibToolTypeName(FbmRSetExchanger::DbClass dbClass) const
+{
+  const Vorn::DBC* dbLibrary = toolLibrary();
+  DBC_REQUIRE(dbLibrary != nullptr);
+  if (!dbLibrary || !dbClass)
+    return UString();
+  return UString(std::string(QivFbmObjectModel::MacToolPackageName) + "." +
+                 _rsetExchanger.getFbmClassName(dbLibrary, dbClass).str());
+}
+
+UString FbmObjectExchanger::getFbmLibToolTypeName(const CUTTER* tool) const
+{
+  DBC_REQUIRE(tool != nullptr);
+  const Vorn::DBC* dbLibrary = toolLibrary();
+  DBC_REQUIRE(dbLibrary != nullptr);
+  const UString libref = librefOf(tool);
+  if (!dbLibrary || libref.empty())
+    return UString();
+  UString name = getFbmLibToolTypeName(_rsetExchanger.getDbClass(dbLibrary, libref));
+  // With base types for stubs, a tool whose class the knowledge lacks is a tool of the base class.
+  const FbmObjectModel* model = getCamEngine()->getObjectModel();
+  if (getSettings().getBool(4) && model && !model->getClass(name.str()))
+    name = UString(QivFbmObjectModel::ToolTypeName);
+  return name;
+}
+
+QivObjList<QivFbmTool*>
+FbmObjectExchanger::importLibTools(const std::function<bool(const QivClass*)>& filter,
+                                   const UString&                              libref) const
+{
+  QivObjList<QivFbmTool*> result;
+  const CAM_session*      session   = CAM_session_ask_current();
+  const Vorn::DBC*        dbLibrary = session ? session->AskToolLibrary() : nullptr;
+  DBC_REQUIRE(dbLibrary != nullptr);
+  const FbmObjectModel* model = getCamEngine()->getObjectModel();
+  if (!dbLibrary || !model)
+    return result;
+  const QivClass* toolBase = model->getClass(QivFbmObjectModel::ToolTypeName);
+
+  // In whole-library mode every class of the library is asked for, else the one holding the
+  // reference (every class for no reference).
+  const UString                asked = session->IsWholeLibrary() ? UString() : libref;
+  std::vector<const QivClass*> types;
+  for (FbmRSetExchanger::DbClass dbClass : _rsetExchanger.getDbClasses(dbLibrary, asked, false))
+  {
+    const UString   name = getFbmLibToolTypeName(dbClass);
+    const QivClass* type = model->getClass(name.str());
+    if (!type || !type->inherits(toolBase))
+    {
+      getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType, name.utf8(), "Tool Type");
+      continue;
+    }
+    if (!filter || filter(type))
+      types.push_back(type);
+  }
+
+  int cacheClasses = 0, cacheTools = 0, dbClasses = 0, dbTools = 0;
+  for (const QivClass* type : types)
+  {
+    if (const auto cached = _toolCache.find(type); cached != _toolCache.end())
+    {
+      ++cacheClasses;
+      cacheTools += static_cast<int>(cached->second.size());
+      for (QivFbmTool* tool : cached->second)
+        result.append(tool);
+      continue;
+    }
+    ++dbClasses;
+    if (!libref.empty() && getSettings().getBool(kBareLibraryTools))
+    {
+      if (auto* tool = dynamic_cast<QivFbmTool*>(createObject(type)))
+      {
+        tool->setLibref(libref.str());
+        result.append(tool);
+        ++dbTools;
+      }
+      continue;
+    }
+    for (QivFbmObject* object : _rsetExchanger.importObjects(dbLibrary, nullptr, type, libref))
+      if (auto* tool = dynamic_cast<QivFbmTool*>(object))
+      {
+        result.append(tool);
+        ++dbTools;
+      }
+  }
+  if (!libref.empty())
+  {
+    QivObjList<QivFbmTool*> kept;
+    const auto              byLibref = QivFbmTool::byLibref(libref.str());
+    for (QivFbmTool* tool : result)
+      if (byLibref(tool))
+        kept.append(tool);
+    result = kept;
+  }
+  if (RDEBUG_ask_flag(kToolCacheFlag, 0) == 1)
+  {
+    logMessage(UString::Format("FbmEngine::ToolCache> Number of tool classes (# tools) loaded "
+                               "from the cache - %d ( %d )",
+                               cacheClasses, cacheTools)
+                   .str());
+    logMessage(UString::Format("FbmEngine::ToolCache> Number of tool classes (# tools) loaded "
+                               "from the database - %d ( %d )",
+                               dbClasses, dbTools)
+                   .str());
+  }
+  return result;
+}
+
+QivFbmTool* FbmObjectExchanger::importLibTool(const UString& libref) const
+{
+  DBC_REQUIRE(!libref.empty());
+  if (libref.empty())
+    return nullptr;
+  const QivObjList<QivFbmTool*> tools = importLibTools(nullptr, libref);
+  QivFbmTool*                   tool  = tools.getFirst();
+  if (!tool)
+    return nullptr;
+  // The caller holds one link of the tool; the current setup files it too.
+  tool->link();
+  if (_currentSetup)
+    tool->setSetup(_currentSetup);
+  return tool;
+}
+
+QivFbmTool* FbmObjectExchanger::importLibTool(const CUTTER* tool) const
+{
+  DBC_REQUIRE(tool != nullptr);
+  QivFbmTool* fbmTool = importLibTool(librefOf(tool));
+  if (fbmTool)
+    _paramExchanger.importParam(tool, fbmTool);
+  return fbmTool;
+}
+} // namespace Vorn::Cam

@@ -1,0 +1,155 @@
+// Library tools into the engine: tools of the bundled tool library as engine tools of the tool
+// package, by reference or all, bare tools under setting 3, the tool cache and its report, and a
+// mounted tool's own parameters over its library record.
+#include "engine/Cam_FbmEngine.h"
+#include "engine/Cam_FbmEngineExchangers.h"
+#include "engine/Cam_FbmEngineModel.h"
+
+#include "cam/CamSchema.h"
+#include "cam/CamSession.h"
+#include "cam/Cutter.h"
+#include "cam/MachiningKnowledge.h"
+#include "cam/Param.h"
+#include "cam/Setup.h"
+#include "cam/ToolRetrieval.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivProperties.h"
+#include "fbm/QivValues.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "support/LibraryXml.h"
+#include "sys/Debug.h"
+#include "sys/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Vorn;
+using Xml = Vorn::Test::LibraryXml;
+
+namespace
+{
+const std::string kData = std::string(MF_TEST_DATA_DIR) + "/../../data";
+
+class LibraryToolImport : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CamHost::RegisterCamClasses();
+    OM::ResetSessionForTesting();
+    PARAM_reset_session_for_testing();
+    SETUP_set_current_setup(nullptr);
+    CAM_session_end();
+    PART_create_part("tools", PART_millimetres);
+    CAM_session* session = CAM_session_start();
+    session->AskMachiningKnowledge()->SetSourceFilePath(
+        UString(kData + "/fbm/hole_making_knowledge.xml"));
+    session->LoadLibraries(kData + "/cam");
+    engine = Cam::FbmEngine::create();
+    engine->loadKnowledge(false);
+    exchanger = engine->getObjectExchanger();
+    drill     = engine->getObjectModel()->getClass("mactool.STD_DRILL");
+    ASSERT_NE(drill, nullptr);
+    System::Log::ClearAll();
+  }
+  void TearDown() override
+  {
+    System::Debug::SetFlag("cam_fbm_cfp_dumpolcache", 0);
+    exchanger->getToolCache().clear();
+    engine.reset();
+    CAM_session_end();
+    OM::ResetSessionForTesting();
+  }
+
+  static std::vector<std::string> librefs(const QivObjList<QivFbmTool*>& tools)
+  {
+    std::vector<std::string> out;
+    for (const QivFbmTool* tool : tools)
+      out.push_back(tool->getLibref());
+    return out;
+  }
+  static double dia(const QivObject* tool)
+  {
+    const auto* value = dynamic_cast<const QivDouble*>(tool->getMemberValue("Dia"));
+    return value ? value->getValue() : -1.0;
+  }
+
+  std::unique_ptr<Cam::FbmEngine> engine;
+  Cam::FbmObjectExchanger*        exchanger = nullptr;
+  const QivClass*                 drill     = nullptr;
+  Xml                             xml{kData + "/cam/tool_library.xml"};
+};
+
+TEST_F(LibraryToolImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneReference)
+{
+  const QivObjList<QivFbmTool*> all = exchanger->importLibTools(nullptr, UString());
+  std::vector<std::string>      expected;
+  for (pugi::xml_node record : Xml::records(xml.classNode("STD_DRILL")))
+    expected.emplace_back(record.attribute("libref").value());
+  EXPECT_EQ(librefs(all), expected) << "only the drills have an engine class in this knowledge";
+  for (const QivFbmTool* tool : all)
+    EXPECT_EQ(tool->getClass(), drill);
+  char missing[200];
+  std::snprintf(missing, sizeof missing, Mfg::Core::E_UndefinedClassType, "mactool.END_MILL",
+                "Tool Type");
+  EXPECT_NE(System::Log::SystemLogText().find(missing), std::string::npos)
+      << "a library class without engine class is reported and skipped";
+
+  const QivObjList<QivFbmTool*> one = exchanger->importLibTools(nullptr, UString("DR_HSS_08.5"));
+  ASSERT_EQ(librefs(one), std::vector<std::string>{"DR_HSS_08.5"});
+  EXPECT_DOUBLE_EQ(dia(one.getFirst()), 8.5);
+  EXPECT_TRUE(exchanger->importLibTools([](const QivClass*) { return false; }, UString()).empty());
+  EXPECT_TRUE(exchanger->importLibTools(nullptr, UString("NO_SUCH_TOOL")).empty());
+}
+
+TEST_F(LibraryToolImport, BareToolsAndTheToolCacheReadNothingFromTheLibrary)
+{
+  exchanger->getSettings().set(3, true);
+  const QivObjList<QivFbmTool*> bare = exchanger->importLibTools(nullptr, UString("DR_HSS_08.5"));
+  ASSERT_EQ(librefs(bare), std::vector<std::string>{"DR_HSS_08.5"});
+  EXPECT_EQ(dia(bare.getFirst()), -1.0) << "a bare tool has no library values";
+  exchanger->getSettings().set(3, false);
+
+  // Cached tools of the class: with a reference only those of the reference remain.
+  auto* cachedA = dynamic_cast<QivFbmTool*>(exchanger->createObject(drill));
+  auto* cachedB = dynamic_cast<QivFbmTool*>(exchanger->createObject(drill));
+  cachedA->setLibref("DR_HSS_05.0");
+  cachedB->setLibref("DR_HSS_06.0");
+  exchanger->getToolCache()[drill].append(cachedA);
+  exchanger->getToolCache()[drill].append(cachedB);
+  System::Debug::SetFlag("cam_fbm_cfp_dumpolcache", 1);
+  System::Log::ClearAll();
+  const QivObjList<QivFbmTool*> fromCache =
+      exchanger->importLibTools(nullptr, UString("DR_HSS_06.0"));
+  ASSERT_EQ(fromCache.size(), 1u);
+  EXPECT_EQ(fromCache.getFirst(), cachedB);
+  const std::string log = System::Log::SystemLogText();
+  EXPECT_NE(log.find("FbmEngine::ToolCache> Number of tool classes (# tools) loaded from the "
+                     "cache - 1 ( 2 )"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("FbmEngine::ToolCache> Number of tool classes (# tools) loaded from the "
+                     "database - 0 ( 0 )"),
+            std::string::npos);
+}
+
+TEST_F(LibraryToolImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnParameters)
+{
+  auto* mounted = static_cast<CUTTER*>(PARAM_create(CUTTER::ThisClassId, UString("MY_DRILL")));
+  EXPECT_FALSE(exchanger->isLibTool(mounted));
+  LIB_set_libref_of_object(mounted, UString("DR_HSS_10.2"));
+  ASSERT_TRUE(exchanger->isLibTool(mounted));
+  EXPECT_EQ(exchanger->getFbmLibToolTypeName(mounted).str(), "mactool.STD_DRILL");
+
+  QivFbmTool* tool = exchanger->importLibTool(mounted);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->getLibref(), "DR_HSS_10.2");
+  EXPECT_DOUBLE_EQ(dia(tool), 10.2);
+  EXPECT_EQ(tool->getName(), "MY_DRILL") << "the mounted tool's own values lie over the record's";
+  EXPECT_EQ(tool->getExtTag(), static_cast<long>(mounted->Tag()));
+  tool->purge();
+}
+} // namespace
