@@ -24,6 +24,7 @@
 #include <vector>
 
 class CUTTER;
+class SETUP;
 class QivClass;
 class QivFbmClass;
 class QivFbmFeature;
@@ -155,16 +156,35 @@ public:
   // The library tool of a mounted tool, with the mounted tool's parameters over it.
   QivFbmTool* importLibTool(const CUTTER* tool) const;
 
+  // Machine tools: the tool of that name in the current engine setup, else a new engine tool of
+  // the tool's template class (or of the class of its tool type and subtype) with its
+  // parameters, filed in the current setup. The caller holds one link of a tool it gets
+  // (purge it when done); null (logged) when the knowledge has no class for the tool.
+  UString                 getFbmMacToolTypeName(const CUTTER* tool) const;
+  UString                 getFbmToolTypeName(const CUTTER* tool) const;
+  QivFbmTool*             selectMacTool(const UString& name) const;
+  QivFbmTool*             selectMacTool(const CUTTER* tool) const;
+  QivFbmTool*             importMacTool(const CUTTER* tool) const;
+  void                    importMacTool(const CUTTER* tool, QivFbmTool* fbmTool) const;
+  QivObjList<QivFbmTool*> importMacTools(const std::function<bool(const QivClass*)>& filter) const;
+  QivFbmTool*             importTool(const CUTTER* tool) const;
+  // A new engine setup standing for the CAM setup, made current; the exchanger holds it until the
+  // next one replaces it or the exchanger goes. Null without the knowledge's setup class.
+  QivFbmSetup* setCurrentZqSetup(const SETUP* setup);
+  // The CAM setup of the current engine setup; the host's current setup when there is none.
+  SETUP* getCurrentZqSetup() const;
+
   const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
   const FbmParamExchanger& getParamExchanger() const { return _paramExchanger; }
 
 private:
-  QivFbmSetup*       _currentSetup = nullptr;
-  FbmAttrExchanger   _attrExchanger;
-  FbmRSetExchanger   _rsetExchanger;
-  FbmParamExchanger  _paramExchanger;
-  ToolCache          _toolCache;
-  mutable ZqFtrCtors _ftrCtors = RecognisedRecord;
+  QivFbmSetup*             _currentSetup = nullptr;
+  FbmAttrExchanger         _attrExchanger;
+  FbmRSetExchanger         _rsetExchanger;
+  FbmParamExchanger        _paramExchanger;
+  ToolCache                _toolCache;
+  QivObjList<QivFbmSetup*> _madeSetups; // the setup setCurrentZqSetup made
+  mutable ZqFtrCtors       _ftrCtors = RecognisedRecord;
 };
 
 // Defines engine base classes in code. The stepped holes and pockets: "STEP" (abstract) below the

@@ -7,10 +7,12 @@
 
 #include "cam/CamSession.h"
 #include "cam/Cutter.h"
+#include "cam/Setup.h"
 #include "cam/ToolRetrieval.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
+#include "om/ObjectStore.h"
 #include "sys/Debug.h"
 
 namespace Vorn::Cam
@@ -174,5 +176,143 @@ QivFbmTool* FbmObjectExchanger::importLibTool(const CUTTER* tool) const
   if (fbmTool)
     _paramExchanger.importParam(tool, fbmTool);
   return fbmTool;
+}
+
+// ---- machine tools and the current setup ----
+
+UString FbmObjectExchanger::getFbmMacToolTypeName(const CUTTER* tool) const
+{
+  DBC_REQUIRE(tool != nullptr);
+  const FbmObjectModel* model = getCamEngine()->getObjectModel();
+  if (!tool || !model)
+    return UString();
+  const QivClass* base   = model->getClass(QivFbmObjectModel::ToolTypeName);
+  UString         name   = _paramExchanger.getFbmParamClassName(tool);
+  const QivClass* byName = model->getClass(name.str());
+  if (!byName || !byName->inherits(base))
+  {
+    const tag_t     tag = tool->Tag();
+    const QivClass* byType =
+        model->getClassByZqType(Vorn::Cam::FbmExchanger::getZqEntityType(tag),
+                                Vorn::Cam::FbmExchanger::getZqEntitySubtype(tag));
+    if (dynamic_cast<const QivFbmToolType*>(byType) && byType->inherits(base))
+      name = UString(byType->getName());
+  }
+  if (getSettings().getBool(4) && !model->getClass(name.str()))
+    name = UString(QivFbmObjectModel::ToolTypeName);
+  return name;
+}
+
+UString FbmObjectExchanger::getFbmToolTypeName(const CUTTER* tool) const
+{
+  return isLibTool(tool) ? getFbmLibToolTypeName(tool) : getFbmMacToolTypeName(tool);
+}
+
+QivFbmTool* FbmObjectExchanger::selectMacTool(const UString& name) const
+{
+  if (!_currentSetup)
+    return nullptr;
+  const auto byName = QivFbmObject::byName(name.str());
+  for (QivFbmTool* tool : _currentSetup->getTools())
+    if (byName(tool))
+      return tool;
+  return nullptr;
+}
+
+QivFbmTool* FbmObjectExchanger::selectMacTool(const CUTTER* tool) const
+{
+  DBC_REQUIRE(tool != nullptr);
+  return tool ? selectMacTool(tool->GetUserObjectName()) : nullptr;
+}
+
+QivFbmTool* FbmObjectExchanger::importMacTool(const CUTTER* tool) const
+{
+  DBC_REQUIRE(tool != nullptr);
+  if (!tool)
+    return nullptr;
+  if (QivFbmTool* known = selectMacTool(tool))
+  {
+    known->link();
+    return known;
+  }
+  const FbmObjectModel* model = getCamEngine()->getObjectModel();
+  const UString         name  = getFbmMacToolTypeName(tool);
+  const QivClass*       type  = model ? model->getClass(name.str()) : nullptr;
+  if (!type || !type->inherits(model->getClass(QivFbmObjectModel::ToolTypeName)))
+  {
+    getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType, name.utf8(), "Tool Type");
+    return nullptr;
+  }
+  auto* fbmTool = dynamic_cast<QivFbmTool*>(createObject(type));
+  if (!fbmTool)
+    return nullptr;
+  fbmTool->link();
+  if (_currentSetup)
+    fbmTool->setSetup(_currentSetup);
+  importMacTool(tool, fbmTool);
+  return fbmTool;
+}
+
+void FbmObjectExchanger::importMacTool(const CUTTER* tool, QivFbmTool* fbmTool) const
+{
+  DBC_REQUIRE((tool != nullptr) && (fbmTool != nullptr));
+  if (tool && fbmTool)
+    _paramExchanger.importParam(tool, fbmTool);
+}
+
+QivObjList<QivFbmTool*>
+FbmObjectExchanger::importMacTools(const std::function<bool(const QivClass*)>& filter) const
+{
+  QivObjList<QivFbmTool*> result;
+  const SETUP*            setup = getCurrentZqSetup();
+  DBC_REQUIRE(getCurrentZqSetup() != nullptr);
+  if (!setup)
+    return result;
+  for (const tag_t tag :
+       getZqGroupMembers(setup->ask_root(SETUP_machine_view), CUTTER::ThisClassId, true))
+  {
+    const auto* tool = dynamic_cast<const CUTTER*>(TAG_ask_pointer_of_tag(tag));
+    if (!tool)
+      continue;
+    QivFbmTool* fbmTool = importMacTool(tool);
+    if (!fbmTool)
+      continue;
+    if (!filter || filter(fbmTool->getClass()))
+      result.append(fbmTool);
+    fbmTool->purge(); // the list holds it now, or nobody asked for it
+  }
+  return result;
+}
+
+QivFbmTool* FbmObjectExchanger::importTool(const CUTTER* tool) const
+{
+  return isLibTool(tool) ? importLibTool(tool) : importMacTool(tool);
+}
+
+QivFbmSetup* FbmObjectExchanger::setCurrentZqSetup(const SETUP* setup)
+{
+  DBC_REQUIRE(setup != nullptr);
+  const FbmObjectModel* model        = getCamEngine()->getObjectModel();
+  const QivClass*       fbmSetupType = model ? model->getSetupType() : nullptr;
+  DBC_ASSERT(fbmSetupType != nullptr);
+  if (!setup || !fbmSetupType)
+    return nullptr;
+  auto* fbmSetup = dynamic_cast<QivFbmSetup*>(createObject(fbmSetupType));
+  if (!fbmSetup)
+    return nullptr;
+  fbmSetup->setExtTag(static_cast<long>(setup->Tag()));
+  // The setup made for a CAM setup is the exchanger's: it replaces the one made before.
+  _madeSetups.clear();
+  _madeSetups.append(fbmSetup);
+  _currentSetup = fbmSetup;
+  return fbmSetup;
+}
+
+SETUP* FbmObjectExchanger::getCurrentZqSetup() const
+{
+  if (!_currentSetup)
+    return SETUP_ask_current_setup();
+  return dynamic_cast<SETUP*>(
+      TAG_ask_pointer_of_tag(static_cast<tag_t>(_currentSetup->getExtTag())));
 }
 } // namespace Vorn::Cam

@@ -17,6 +17,7 @@
 #include "fbm/QivValues.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
+#include "support/CamFixture.h"
 #include "support/LibraryXml.h"
 #include "sys/Debug.h"
 #include "sys/Log.h"
@@ -151,5 +152,47 @@ TEST_F(LibraryToolImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnPara
   EXPECT_EQ(tool->getName(), "MY_DRILL") << "the mounted tool's own values lie over the record's";
   EXPECT_EQ(tool->getExtTag(), static_cast<long>(mounted->Tag()));
   tool->purge();
+}
+
+TEST_F(LibraryToolImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurrentSetup)
+{
+  // A machine drill class: tools of type 2, subtype 0 are its tools.
+  auto* mounted = engine->getClassExchanger()->importClass(
+      "MOUNTED_DRILL", "mactool",
+      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  ASSERT_NE(mounted, nullptr);
+  mounted->setZqType(2, 0);
+  engine->getClassExchanger()->importClassMember(mounted, "Diameter", "",
+                                                 QivLengthClass::getInstance());
+  Vorn::Test::CamSetupSpec spec;
+  spec.tools                       = {{"DRILL_6", 2, 0, "", {{}, {{1000, 6.0}}, {}}},
+                                      {"MILL_8", 1, 0, "", {{}, {{1000, 8.0}}, {}}}};
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec);
+
+  QivFbmSetup* fbmSetup = exchanger->setCurrentZqSetup(cam.setup);
+  ASSERT_NE(fbmSetup, nullptr);
+  EXPECT_EQ(fbmSetup->getExtTag(), static_cast<long>(cam.setup->Tag()));
+  EXPECT_EQ(exchanger->getCurrentZqSetup(), cam.setup);
+  EXPECT_FALSE(exchanger->isLibTool(cam.Tool("DRILL_6")));
+  EXPECT_EQ(exchanger->getFbmToolTypeName(cam.Tool("DRILL_6")).str(), "mactool.MOUNTED_DRILL");
+
+  System::Log::ClearAll();
+  const QivObjList<QivFbmTool*> tools = exchanger->importMacTools(nullptr);
+  ASSERT_EQ(tools.size(), 1u) << "the mill has no engine class";
+  QivFbmTool* drill6 = tools.getFirst();
+  EXPECT_EQ(drill6->getClass(), mounted);
+  EXPECT_EQ(drill6->getName(), "DRILL_6");
+  const auto* diameter = dynamic_cast<const QivDouble*>(drill6->getMemberValue("Diameter"));
+  ASSERT_NE(diameter, nullptr);
+  EXPECT_DOUBLE_EQ(diameter->getValue(), 6.0);
+  EXPECT_TRUE(fbmSetup->getTools().contains(drill6));
+  EXPECT_NE(System::Log::SystemLogText().find("Tool Type"), std::string::npos)
+      << "the mill's missing class is reported";
+
+  // A tool met again is the engine tool of the current setup.
+  QivFbmTool* again = exchanger->importTool(cam.Tool("DRILL_6"));
+  EXPECT_EQ(again, drill6);
+  again->purge();
+  exchanger->setCurrentSetup(nullptr);
 }
 } // namespace
