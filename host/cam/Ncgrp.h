@@ -88,7 +88,9 @@ public:
   virtual void ask_help_context(char* buffer, int size) const;
   virtual void dump() const;
 
-  int ask_entity_type() const override { return 101; }
+  // Entity types: 112 a group of no kind of its own (its root's kind is the one that counts), 121
+  // program groups, 128 method groups, 105 geometry groups, 106 machine and tool groups.
+  int ask_entity_type() const override { return 112; }
 
   Vorn::OM::Vla<tag_t> m_members;
 
@@ -106,6 +108,7 @@ class NCTASK : public NCGRP
 public:
   static constexpr const char* kClassName = "NCTASK";
   static int                   ThisClassId;
+  int                          ask_entity_type() const override { return 121; }
   int                          ask_view() const override { return SETUP_program_view; }
 };
 
@@ -115,6 +118,7 @@ class NCGRP_null : public NCGRP
 public:
   static constexpr const char* kClassName = "NCGRP_null";
   static int                   ThisClassId;
+  int                          ask_entity_type() const override { return 121; }
   int                          ask_view() const override { return SETUP_program_view; }
 };
 
@@ -123,6 +127,7 @@ class NCMTHD : public NCGRP
 public:
   static constexpr const char* kClassName = "NCMTHD";
   static int                   ThisClassId;
+  int                          ask_entity_type() const override { return 128; }
   int                          ask_view() const override { return SETUP_method_view; }
 };
 
@@ -131,6 +136,7 @@ class NCGEOM : public NCGRP
 public:
   static constexpr const char* kClassName = "NCGEOM";
   static int                   ThisClassId;
+  int                          ask_entity_type() const override { return 105; }
   int                          ask_view() const override { return SETUP_geometry_view; }
 };
 
@@ -173,6 +179,7 @@ class NCMCT : public NCGRP
 public:
   static constexpr const char* kClassName = "NCMCT";
   static int                   ThisClassId;
+  int                          ask_entity_type() const override { return 106; }
   int                          ask_view() const override { return SETUP_machine_view; }
 };
 

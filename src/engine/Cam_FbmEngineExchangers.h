@@ -30,6 +30,12 @@ class QivFbmClass;
 class QivFbmFeature;
 class QivFbmSetup;
 class QivFbmTool;
+class QivFbmGroup;
+class QivFbmMethodGroup;
+class QivFbmProgramGroup;
+class QivFbmGeometryGroup;
+class QivFbmToolGroup;
+class PARAM;
 
 namespace Vorn::OM
 {
@@ -174,17 +180,39 @@ public:
   // The CAM setup of the current engine setup; the host's current setup when there is none.
   SETUP* getCurrentZqSetup() const;
 
+  // Groups of the four views, found again by name in the current setup, else made: parameters,
+  // the unused flag of the null program group and the whole chain of parents; a workpiece is of
+  // geometry type 1, a machine coordinate system of type 2. A group made here is held by the
+  // current setup, or by the exchanger while there is none (until the exchanger goes). Null
+  // (logged) when the knowledge lacks the kind's class; the dispatch by entity type gives null
+  // for a setup (122) and anything that is no group.
+  QivFbmMethodGroup*   selectMethodGroup(const PARAM* zqGroup) const;
+  QivFbmProgramGroup*  selectProgramGroup(const PARAM* zqGroup) const;
+  QivFbmGeometryGroup* selectGeometryGroup(const PARAM* zqGroup) const;
+  QivFbmToolGroup*     selectToolGroup(const PARAM* zqGroup) const;
+  QivFbmGroup*         importGroup(const PARAM* zqGroup) const;
+  void                 importGroup(const PARAM* zqGroup, QivFbmGroup* fbmGroup) const;
+  QivFbmMethodGroup*   importMethodGroup(const PARAM* zqGroup) const;
+  QivFbmProgramGroup*  importProgramGroup(const PARAM* zqGroup) const;
+  QivFbmToolGroup*     importToolGroup(const PARAM* zqGroup) const;
+  QivFbmGeometryGroup* importGeometryGroup(const PARAM* zqGroup) const;
+  void importGeometryGroup(const PARAM* zqGroup, QivFbmGeometryGroup* fbmGroup) const;
+
   const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
   const FbmParamExchanger& getParamExchanger() const { return _paramExchanger; }
 
 private:
-  QivFbmSetup*             _currentSetup = nullptr;
-  FbmAttrExchanger         _attrExchanger;
-  FbmRSetExchanger         _rsetExchanger;
-  FbmParamExchanger        _paramExchanger;
-  ToolCache                _toolCache;
-  QivObjList<QivFbmSetup*> _madeSetups; // the setup setCurrentZqSetup made
-  mutable ZqFtrCtors       _ftrCtors = RecognisedRecord;
+  QivFbmSetup*                   _currentSetup = nullptr;
+  FbmAttrExchanger               _attrExchanger;
+  FbmRSetExchanger               _rsetExchanger;
+  FbmParamExchanger              _paramExchanger;
+  ToolCache                      _toolCache;
+  QivObjList<QivFbmSetup*>       _madeSetups;       // the setup setCurrentZqSetup made
+  mutable QivObjList<QivObject*> _madeOutsideSetup; // groups made while no setup was current
+  template <class Group>
+  Group*             makeGroup(const PARAM* zqGroup, const QivClass* type, const char* typeName,
+                               const char* kind) const;
+  mutable ZqFtrCtors _ftrCtors = RecognisedRecord;
 };
 
 // Defines engine base classes in code. The stepped holes and pockets: "STEP" (abstract) below the

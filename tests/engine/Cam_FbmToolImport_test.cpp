@@ -1,6 +1,7 @@
-// Library tools into the engine: tools of the bundled tool library as engine tools of the tool
-// package, by reference or all, bare tools under setting 3, the tool cache and its report, and a
-// mounted tool's own parameters over its library record.
+// Tools and groups into the engine: tools of the bundled tool library as engine tools of the tool
+// package, by reference or all, bare tools under setting 3, the tool cache and its report, a
+// mounted tool's own parameters over its library record, the setup's machine tools, and the
+// groups of the four views with their chains of parents.
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
 #include "engine/Cam_FbmEngineModel.h"
@@ -9,6 +10,7 @@
 #include "cam/CamSession.h"
 #include "cam/Cutter.h"
 #include "cam/MachiningKnowledge.h"
+#include "cam/Ncgrp.h"
 #include "cam/Param.h"
 #include "cam/Setup.h"
 #include "cam/ToolRetrieval.h"
@@ -34,7 +36,7 @@ namespace
 {
 const std::string kData = std::string(MF_TEST_DATA_DIR) + "/../../data";
 
-class LibraryToolImport : public ::testing::Test
+class ToolAndGroupImport : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -84,7 +86,7 @@ protected:
   Xml                             xml{kData + "/cam/tool_library.xml"};
 };
 
-TEST_F(LibraryToolImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneReference)
+TEST_F(ToolAndGroupImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneReference)
 {
   const QivObjList<QivFbmTool*> all = exchanger->importLibTools(nullptr, UString());
   std::vector<std::string>      expected;
@@ -106,7 +108,7 @@ TEST_F(LibraryToolImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneReferen
   EXPECT_TRUE(exchanger->importLibTools(nullptr, UString("NO_SUCH_TOOL")).empty());
 }
 
-TEST_F(LibraryToolImport, BareToolsAndTheToolCacheReadNothingFromTheLibrary)
+TEST_F(ToolAndGroupImport, BareToolsAndTheToolCacheReadNothingFromTheLibrary)
 {
   exchanger->getSettings().set(3, true);
   const QivObjList<QivFbmTool*> bare = exchanger->importLibTools(nullptr, UString("DR_HSS_08.5"));
@@ -137,7 +139,7 @@ TEST_F(LibraryToolImport, BareToolsAndTheToolCacheReadNothingFromTheLibrary)
             std::string::npos);
 }
 
-TEST_F(LibraryToolImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnParameters)
+TEST_F(ToolAndGroupImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnParameters)
 {
   auto* mounted = static_cast<CUTTER*>(PARAM_create(CUTTER::ThisClassId, UString("MY_DRILL")));
   EXPECT_FALSE(exchanger->isLibTool(mounted));
@@ -154,7 +156,7 @@ TEST_F(LibraryToolImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnPara
   tool->purge();
 }
 
-TEST_F(LibraryToolImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurrentSetup)
+TEST_F(ToolAndGroupImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurrentSetup)
 {
   // A machine drill class: tools of type 2, subtype 0 are its tools.
   auto* mounted = engine->getClassExchanger()->importClass(
@@ -193,6 +195,57 @@ TEST_F(LibraryToolImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurren
   QivFbmTool* again = exchanger->importTool(cam.Tool("DRILL_6"));
   EXPECT_EQ(again, drill6);
   again->purge();
+  exchanger->setCurrentSetup(nullptr);
+}
+
+TEST_F(ToolAndGroupImport, GroupsOfTheFourViewsComeWithTheirParentsOnceEach)
+{
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  QivFbmSetup*                 fbmSetup = exchanger->setCurrentZqSetup(cam.setup);
+  ASSERT_NE(fbmSetup, nullptr);
+
+  struct Case
+  {
+    const char* group;
+    const char* className; // of the engine group
+    const char* type;      // geometry type
+    const char* parent;    // engine name of the parent
+  };
+  const std::string geometryRoot =
+      cam.setup->ask_root(SETUP_geometry_view)->GetUserObjectName().str();
+  const std::string programRoot =
+      cam.setup->ask_root(SETUP_program_view)->GetUserObjectName().str();
+  const std::string machineRoot =
+      cam.setup->ask_root(SETUP_machine_view)->GetUserObjectName().str();
+  const std::string methodRoot = cam.setup->ask_root(SETUP_method_view)->GetUserObjectName().str();
+  for (const Case& c :
+       {Case{"WORKPIECE", QivFbmObjectModel::GeometryGroupTypeName, "1", "MCS_MAIN"},
+        Case{"MCS_MAIN", QivFbmObjectModel::GeometryGroupTypeName, "2", geometryRoot.c_str()},
+        Case{"PROGRAM_1", QivFbmObjectModel::ProgramGroupTypeName, "", programRoot.c_str()},
+        Case{"DRILL_METHOD", QivFbmObjectModel::MethodGroupTypeName, "", methodRoot.c_str()},
+        Case{"TOOL_GROUP", QivFbmObjectModel::ToolGroupTypeName, "", machineRoot.c_str()}})
+  {
+    SCOPED_TRACE(c.group);
+    QivFbmGroup* group = exchanger->importGroup(cam.Find(c.group));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getName(), c.group);
+    EXPECT_EQ(group->getClass()->getName(), c.className);
+    if (auto* geometry = dynamic_cast<QivFbmGeometryGroup*>(group))
+    {
+      EXPECT_EQ(geometry->getType(), c.type);
+    }
+    ASSERT_NE(group->getParent(), nullptr);
+    EXPECT_EQ(group->getParent()->getName(), c.parent);
+    EXPECT_FALSE(group->isUnused());
+    EXPECT_EQ(exchanger->importGroup(cam.Find(c.group)), group) << "found again by name";
+  }
+  // Each group once in the setup, parents included.
+  EXPECT_EQ(fbmSetup->getGeometryGroups().size(), 3u);
+  EXPECT_EQ(fbmSetup->getProgramGroups().size(), 2u);
+
+  QivFbmGroup* unused = exchanger->importGroup(cam.setup->ask_task_null());
+  ASSERT_NE(unused, nullptr);
+  EXPECT_TRUE(unused->isUnused());
   exchanger->setCurrentSetup(nullptr);
 }
 } // namespace
