@@ -36,6 +36,8 @@ class QivFbmProgramGroup;
 class QivFbmGeometryGroup;
 class QivFbmToolGroup;
 class PARAM;
+class OPR;
+class QivFbmOperation;
 
 namespace Vorn::OM
 {
@@ -197,6 +199,21 @@ public:
   QivFbmToolGroup*     importToolGroup(const PARAM* zqGroup) const;
   QivFbmGeometryGroup* importGeometryGroup(const PARAM* zqGroup) const;
   void importGeometryGroup(const PARAM* zqGroup, QivFbmGeometryGroup* fbmGroup) const;
+
+  // Operations: found again by name in the current setup, else a new engine operation of the
+  // class its template names (or of the class of its host subtype) with its parameters, its
+  // method, program and geometry groups (and their names in the name members, the geometry
+  // group's parameters as the geometry add-on), its machining features, its tool and its tool
+  // query; held like groups. Null (logged) when the knowledge has no class for it.
+  UString          getFbmOperationTypeName(const OPR* zqOperation) const;
+  QivFbmOperation* selectOperation(const OPR* zqOperation) const;
+  QivFbmOperation* importOperation(const OPR* zqOperation) const;
+  virtual void     importOperation(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
+  void importOperations(const std::vector<tag_t>& tags, QivObjList<QivFbmOperation*>& out) const;
+  void importOperationParents(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
+  void importOperationFeatures(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
+  void importOperationTool(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
+  void importOperationToolQuery(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
 
   const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
   const FbmParamExchanger& getParamExchanger() const { return _paramExchanger; }

@@ -1,12 +1,17 @@
-// The object exchanger's import of the groups of the four CAM views into the engine.
+// The object exchanger's import of the groups of the four CAM views and of operations into the
+// engine.
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
 #include "engine/Cam_FbmEngineModel.h"
 #include "engine/DBC.h"
 
 #include "cam/Ncgrp.h"
+#include "cam/Opr.h"
+#include "cam/ToolQuery.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivFbm.h"
+#include "foundation/Cam_IFeature.h"
+#include "om/ObjectStore.h"
 
 #include <type_traits>
 
@@ -175,5 +180,195 @@ void FbmObjectExchanger::importGeometryGroup(const PARAM*         zqGroup,
     fbmGroup->setType("1");
   else if (omClass == NCGEOM_orient::ThisClassId)
     fbmGroup->setType("2");
+}
+// ---- operations ----
+
+namespace
+{
+// A geometry group holding this parameter gives its operations no geometry add-on.
+constexpr int kNoGeometryAddOn = 3008;
+// The operation's tool query object.
+constexpr int kToolQuery = 5600;
+} // namespace
+
+UString FbmObjectExchanger::getFbmOperationTypeName(const OPR* zqOperation) const
+{
+  DBC_REQUIRE(zqOperation != nullptr);
+  const FbmObjectModel* model = getCamEngine()->getObjectModel();
+  if (!zqOperation || !model)
+    return UString();
+  const QivClass* base = model->getOperationType();
+  UString         name = _paramExchanger.getFbmParamClassName(zqOperation);
+  const QivClass* cls  = model->getClass(name.str());
+  if (!dynamic_cast<const QivFbmOperationType*>(cls))
+  {
+    const QivClass* bySubtype =
+        model->getClassByZqType(0, Vorn::Cam::FbmExchanger::getZqEntitySubtype(zqOperation->Tag()));
+    if (dynamic_cast<const QivFbmOperationType*>(bySubtype) && bySubtype->inherits(base))
+      name = UString(bySubtype->getName());
+  }
+  if (getSettings().getBool(4) &&
+      !dynamic_cast<const QivFbmOperationType*>(model->getClass(name.str())))
+    name = UString(base ? base->getName() : std::string());
+  return name;
+}
+
+QivFbmOperation* FbmObjectExchanger::selectOperation(const OPR* zqOperation) const
+{
+  if (!_currentSetup || !zqOperation)
+    return nullptr;
+  const auto match = QivFbmObject::byName(zqOperation->GetUserObjectName().str());
+  for (QivFbmOperation* operation : _currentSetup->getOperations())
+    if (match(operation))
+      return operation;
+  return nullptr;
+}
+
+QivFbmOperation* FbmObjectExchanger::importOperation(const OPR* zqOperation) const
+{
+  DBC_REQUIRE(zqOperation != nullptr);
+  if (!zqOperation)
+    return nullptr;
+  if (QivFbmOperation* known = selectOperation(zqOperation))
+    return known;
+  const FbmObjectModel* model = getCamEngine()->getObjectModel();
+  const UString         name  = getFbmOperationTypeName(zqOperation);
+  const QivClass*       type  = model ? model->getClass(name.str()) : nullptr;
+  if (!dynamic_cast<const QivFbmOperationType*>(type))
+  {
+    getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType, name.utf8(), "Operation Type");
+    return nullptr;
+  }
+  auto* fbmOperation = dynamic_cast<QivFbmOperation*>(createObject(type));
+  if (!fbmOperation)
+    return nullptr;
+  if (_currentSetup)
+    fbmOperation->setSetup(_currentSetup);
+  else
+    _madeOutsideSetup.append(fbmOperation);
+  importOperation(zqOperation, fbmOperation);
+  return fbmOperation;
+}
+
+void FbmObjectExchanger::importOperation(const OPR*       zqOperation,
+                                         QivFbmOperation* fbmOperation) const
+{
+  DBC_REQUIRE(zqOperation != nullptr);
+  DBC_REQUIRE(fbmOperation != nullptr);
+  if (!zqOperation || !fbmOperation)
+    return;
+  _paramExchanger.importParam(zqOperation, fbmOperation);
+  importOperationParents(zqOperation, fbmOperation);
+  importOperationFeatures(zqOperation, fbmOperation);
+  importOperationTool(zqOperation, fbmOperation);
+  importOperationToolQuery(zqOperation, fbmOperation);
+}
+
+void FbmObjectExchanger::importOperations(const std::vector<tag_t>&     tags,
+                                          QivObjList<QivFbmOperation*>& out) const
+{
+  for (const tag_t tag : tags)
+  {
+    const auto* zqOperation = dynamic_cast<const OPR*>(TAG_ask_pointer_of_tag(tag));
+    DBC_ASSERT(zqOperation != nullptr);
+    if (QivFbmOperation* operation = zqOperation ? importOperation(zqOperation) : nullptr)
+      out.append(operation);
+  }
+}
+
+void FbmObjectExchanger::importOperationParents(const OPR*       zqOperation,
+                                                QivFbmOperation* fbmOperation) const
+{
+  DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
+  if (!zqOperation || !fbmOperation)
+    return;
+  const auto named = [&](const char* member, const QivFbmGroup* group)
+  {
+    if (group && fbmOperation->getClass()->getMember(member))
+      setObjectMemberValue(fbmOperation, member, new QivString(QivUcString(group->getName())));
+  };
+  if (const PARAM* method = zqOperation->ask_nth_parent(0))
+  {
+    fbmOperation->setMethodGroup(importMethodGroup(method));
+    named(QivFbmOperation::M_MethodGroupName, fbmOperation->getMethodGroup());
+  }
+  if (const PARAM* program = zqOperation->ask_nth_parent(1))
+  {
+    fbmOperation->setProgramGroup(importProgramGroup(program));
+    named(QivFbmOperation::M_ProgramGroupName, fbmOperation->getProgramGroup());
+  }
+  const PARAM* geometry = zqOperation->ask_nth_parent(2);
+  if (!geometry)
+    return;
+  fbmOperation->setGeometryGroup(importGeometryGroup(geometry));
+  named(QivFbmOperation::M_GeometryGroupName, fbmOperation->getGeometryGroup());
+  const QivClassMember* addOn =
+      fbmOperation->getClass()->getMember(QivFbmOperation::M_GeometryParentName, true);
+  if (!addOn || geometry->HasIndex(kNoGeometryAddOn))
+    return;
+  const UString className = _paramExchanger.getFbmParamClassName(geometry);
+  if (className.empty())
+    return;
+  const QivClass* cls = getModel()->getClass(className.str());
+  if (!cls)
+  {
+    if (!getSettings().getBool(4))
+      getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType, className.utf8(),
+                            "Geometry Add-on Type");
+    return;
+  }
+  if (!cls->isCompatible(addOn->getType()))
+    return;
+  if (QivObject* value = createObject(cls))
+  {
+    _paramExchanger.importParam(geometry, value);
+    setObjectMemberValue(fbmOperation, addOn->getName(), value);
+  }
+}
+
+void FbmObjectExchanger::importOperationFeatures(const OPR*       zqOperation,
+                                                 QivFbmOperation* fbmOperation) const
+{
+  DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
+  if (!zqOperation || !fbmOperation)
+    return;
+  for (const tag_t tag : zqOperation->GetMachiningFeatures())
+    if (const auto* feature = dynamic_cast<const IFeature*>(TAG_ask_pointer_of_tag(tag)))
+      if (QivFbmFeature* fbmFeature = importFeature(feature))
+        fbmOperation->getInputFeatures().append(fbmFeature);
+}
+
+void FbmObjectExchanger::importOperationTool(const OPR*       zqOperation,
+                                             QivFbmOperation* fbmOperation) const
+{
+  DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
+  if (!zqOperation || !fbmOperation)
+    return;
+  const CUTTER* tool = zqOperation->ask_cutter();
+  if (!tool)
+    return;
+  QivFbmTool* fbmTool = importTool(tool);
+  fbmOperation->setTool(fbmTool);
+  // The tool importers give the caller a link; the current setup holds the tool (the exchanger
+  // while there is none), an operation does not.
+  if (fbmTool)
+  {
+    if (!_currentSetup)
+      _madeOutsideSetup.append(fbmTool);
+    fbmTool->purge();
+  }
+}
+
+void FbmObjectExchanger::importOperationToolQuery(const OPR*       zqOperation,
+                                                  QivFbmOperation* fbmOperation) const
+{
+  DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
+  if (!zqOperation || !fbmOperation || !zqOperation->HasIndex(kToolQuery))
+    return;
+  tag_t query = NULL_TAG;
+  if (!zqOperation->ask_eid_value(kToolQuery, &query))
+    return;
+  if (const auto* tq = dynamic_cast<const QRY_query*>(TAG_ask_pointer_of_tag(query)))
+    fbmOperation->setToolQuery(QivUcString(tq->AskText()));
 }
 } // namespace Vorn::Cam

@@ -11,8 +11,10 @@
 #include "cam/Cutter.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Ncgrp.h"
+#include "cam/Opr.h"
 #include "cam/Param.h"
 #include "cam/Setup.h"
+#include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
@@ -246,6 +248,44 @@ TEST_F(ToolAndGroupImport, GroupsOfTheFourViewsComeWithTheirParentsOnceEach)
   QivFbmGroup* unused = exchanger->importGroup(cam.setup->ask_task_null());
   ASSERT_NE(unused, nullptr);
   EXPECT_TRUE(unused->isUnused());
+  exchanger->setCurrentSetup(nullptr);
+}
+
+TEST_F(ToolAndGroupImport, OperationsComeWithTheirGroupsToolAndToolQuery)
+{
+  auto* mounted = engine->getClassExchanger()->importClass(
+      "MOUNTED_DRILL", "mactool",
+      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  ASSERT_NE(mounted, nullptr);
+  mounted->setZqType(2, 0);
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  OPR*                         spot = cam.Operation("SPOT_DRILLING");
+  ASSERT_TRUE(spot->set_string_value(105, UString("hole_making")));
+  ASSERT_TRUE(spot->set_string_value(106, UString("DRILLING")));
+  QRY_query* query = QRYFactory::query(UString("[DB(Dia)] == [10]"), spot);
+  ASSERT_NE(query, nullptr);
+  ASSERT_TRUE(spot->set_eid_value(5600, query->Tag()));
+  QivFbmSetup* fbmSetup = exchanger->setCurrentZqSetup(cam.setup);
+
+  QivObjList<QivFbmOperation*> operations;
+  System::Log::ClearAll();
+  exchanger->importOperations({spot->Tag(), cam.Operation("FACE_MILLING")->Tag()}, operations);
+  ASSERT_EQ(operations.size(), 1u) << "FACE_MILLING names no class of this knowledge";
+  EXPECT_NE(System::Log::SystemLogText().find("Operation Type"), std::string::npos);
+  QivFbmOperation* operation = operations.getFirst();
+  EXPECT_EQ(operation->getClass()->getName(), "hole_making.DRILLING");
+  EXPECT_EQ(operation->getName(), "SPOT_DRILLING");
+  ASSERT_NE(operation->getMethodGroup(), nullptr);
+  EXPECT_EQ(operation->getMethodGroup()->getName(), "DRILL_METHOD");
+  ASSERT_NE(operation->getProgramGroup(), nullptr);
+  EXPECT_EQ(operation->getProgramGroup()->getName(), "PROGRAM_1");
+  ASSERT_NE(operation->getGeometryGroup(), nullptr);
+  EXPECT_EQ(operation->getGeometryGroup()->getName(), "WORKPIECE");
+  ASSERT_NE(operation->getTool(), nullptr);
+  EXPECT_EQ(operation->getTool()->getName(), "DRILL_10");
+  EXPECT_EQ(std::string(operation->getToolQuery().utf8()), "[DB(Dia)] == [10]");
+  EXPECT_TRUE(fbmSetup->getOperations().contains(operation));
+  EXPECT_EQ(exchanger->importOperation(spot), operation) << "found again by name";
   exchanger->setCurrentSetup(nullptr);
 }
 } // namespace
