@@ -215,11 +215,20 @@ public:
   void importOperationTool(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
   void importOperationToolQuery(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
 
+  // A whole CAM setup as a new engine setup (the caller owns it), or filled into one: with flags
+  // 0 everything, else the parts of the set bits in this order: 8 method groups, 16 program
+  // groups, 32 geometry groups, 64 machine tool groups, 2 machine tools, 1 operations (with
+  // their parents), 4 the NC feature records of the setup's part. The engine setup is current
+  // while it is filled, so an object reached twice is made once; the current setup is none
+  // afterwards. Null (logged) without the knowledge's setup class.
+  QivFbmSetup* importSetup(const SETUP* zqSetup, int flags) const;
+  void         importSetup(const SETUP* zqSetup, QivFbmSetup* fbmSetup, int flags) const;
+
   const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
   const FbmParamExchanger& getParamExchanger() const { return _paramExchanger; }
 
 private:
-  QivFbmSetup*                   _currentSetup = nullptr;
+  mutable QivFbmSetup*           _currentSetup = nullptr;
   FbmAttrExchanger               _attrExchanger;
   FbmRSetExchanger               _rsetExchanger;
   FbmParamExchanger              _paramExchanger;

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -287,5 +288,54 @@ TEST_F(ToolAndGroupImport, OperationsComeWithTheirGroupsToolAndToolQuery)
   EXPECT_TRUE(fbmSetup->getOperations().contains(operation));
   EXPECT_EQ(exchanger->importOperation(spot), operation) << "found again by name";
   exchanger->setCurrentSetup(nullptr);
+}
+
+TEST_F(ToolAndGroupImport, ASetupComesWholeOrByTheFlagWordsParts)
+{
+  auto* mounted = engine->getClassExchanger()->importClass(
+      "MOUNTED_DRILL", "mactool",
+      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  ASSERT_NE(mounted, nullptr);
+  mounted->setZqType(2, 0);
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  for (const char* name : {"SPOT_DRILLING", "DRILLING"})
+  {
+    ASSERT_TRUE(cam.Operation(name)->set_string_value(105, UString("hole_making")));
+    ASSERT_TRUE(cam.Operation(name)->set_string_value(106, UString("DRILLING")));
+  }
+  const auto names = [](const auto& list)
+  {
+    std::vector<std::string> out;
+    for (const QivFbmObject* object : list)
+      out.push_back(object->getName());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::string methodRoot = cam.setup->ask_root(SETUP_method_view)->GetUserObjectName().str();
+  struct Case
+  {
+    int                      flags;
+    std::vector<std::string> operations, methods, tools;
+  };
+  for (const Case& c :
+       {Case{0,
+             {"DRILLING", "SPOT_DRILLING"},
+             {"DRILL_METHOD", "MILL_METHOD", methodRoot},
+             {"DRILL_10"}},
+        Case{1, {"DRILLING", "SPOT_DRILLING"}, {"DRILL_METHOD", methodRoot}, {"DRILL_10"}},
+        Case{8, {}, {"DRILL_METHOD", "MILL_METHOD", methodRoot}, {}}})
+  {
+    SCOPED_TRACE(c.flags);
+    QivFbmSetup* fbmSetup = exchanger->importSetup(cam.setup, c.flags);
+    ASSERT_NE(fbmSetup, nullptr);
+    EXPECT_EQ(fbmSetup->getExtTag(), static_cast<long>(cam.setup->Tag()));
+    EXPECT_EQ(names(fbmSetup->getOperations()), c.operations);
+    std::vector<std::string> methods = c.methods;
+    std::sort(methods.begin(), methods.end());
+    EXPECT_EQ(names(fbmSetup->getMethodGroups()), methods);
+    EXPECT_EQ(names(fbmSetup->getTools()), c.tools);
+    EXPECT_EQ(exchanger->getCurrentSetup(), nullptr) << "no current setup after the import";
+    fbmSetup->purge();
+  }
 }
 } // namespace
