@@ -144,7 +144,7 @@ protected:
     part                 = PART_create_part("params", PART_inches);
     CAM_session* session = CAM_session_start();
     session->AskMachiningKnowledge()->SetSourceFilePath(
-        UString(kData + "/fbm/hole_making_knowledge.xml"));
+        UString(std::string(MF_TEST_DATA_DIR) + "/engine/hole_making_operations.xml"));
     session->AskOptions()->LoadTemplateSets(kData + "/cam/templates");
     engine = Cam::FbmEngine::create();
     engine->loadKnowledge(false);

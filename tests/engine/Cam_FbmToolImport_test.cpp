@@ -52,7 +52,7 @@ protected:
     PART_create_part("tools", PART_millimetres);
     CAM_session* session = CAM_session_start();
     session->AskMachiningKnowledge()->SetSourceFilePath(
-        UString(kData + "/fbm/hole_making_knowledge.xml"));
+        UString(std::string(MF_TEST_DATA_DIR) + "/engine/hole_making_operations.xml"));
     session->LoadLibraries(kData + "/cam");
     engine = Cam::FbmEngine::create();
     engine->loadKnowledge(false);
