@@ -151,19 +151,50 @@ template <class V> void MakeRoom(V& v)
     v.reserve(v.size() * 2 + 8);
 }
 
-void PutBigEndian(Str& key, std::uint32_t value)
+// An activation: its rule's priority and place in one number that sorts as the agenda does, and
+// the serials of its objects, kept in the run's list of tuples (`at`, `size` entries).
+struct Activation
 {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    key.push_back(static_cast<char>((value >> shift) & 0xff));
-}
+  std::uint64_t head = 0;
+  std::uint32_t at   = 0;
+  std::uint32_t size = 0;
 
-std::uint32_t GetBigEndian(const Str& key, std::size_t at)
+  std::uint32_t rule() const { return static_cast<std::uint32_t>(head); }
+};
+using Tuples = Vec<std::uint32_t>;
+
+struct ActivationLess
 {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    value = (value << 8) | static_cast<unsigned char>(key[at + i]);
-  return value;
-}
+  const Tuples* tuples;
+  bool          operator()(const Activation& a, const Activation& b) const
+  {
+    if (a.head != b.head)
+      return a.head < b.head;
+    const std::uint32_t* x = tuples->data();
+    return std::lexicographical_compare(x + a.at, x + a.at + a.size, x + b.at, x + b.at + b.size);
+  }
+};
+struct ActivationHash
+{
+  const Tuples* tuples;
+  std::size_t   operator()(const Activation& a) const noexcept
+  {
+    std::uint64_t h = a.head * 0x9E3779B97F4A7C15ull;
+    for (std::uint32_t i = 0; i < a.size; ++i)
+      h = (h ^ (*tuples)[a.at + i]) * 0x100000001B3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+struct ActivationEqual
+{
+  const Tuples* tuples;
+  bool          operator()(const Activation& a, const Activation& b) const
+  {
+    const std::uint32_t* x = tuples->data();
+    return a.head == b.head && a.size == b.size &&
+           std::equal(x + a.at, x + a.at + a.size, x + b.at);
+  }
+};
 
 std::string FormatNumber(double value)
 {
@@ -225,10 +256,12 @@ class State final : public ClassCatalog
 {
 public:
   explicit State(std::pmr::memory_resource* upstream)
-      : pool(upstream), alloc(pool), classes(alloc), classKeys(alloc), allowedOperations(alloc),
-        objects(alloc), bySerial(alloc), byClass(alloc), sets(alloc), undo(alloc), agenda(alloc),
-        fired(alloc), slots(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
-        negatedWatchers(alloc), lastError(alloc), selected(alloc)
+      : pool(upstream), alloc(pool), arena(pool), runAlloc(&arena), classes(alloc),
+        classKeys(alloc), allowedOperations(alloc), objects(alloc), bySerial(alloc), byClass(alloc),
+        sets(alloc), undo(alloc), tuples(alloc), agenda(ActivationLess{&tuples}, alloc),
+        fired(0, ActivationHash{&tuples}, ActivationEqual{&tuples}, alloc), slots(alloc),
+        setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc), negatedWatchers(alloc),
+        lastError(alloc), selected(alloc)
   {
     bySerial.push_back(nullptr);
   }
@@ -315,13 +348,17 @@ public:
     return it == objects.end() ? nullptr : it->second;
   }
 
-  // Whatever fails on the way (memory), nothing of the object stays behind.
-  Object* addObject(std::string_view name, int type, int cls, std::string_view description)
+  // Whatever fails on the way (memory), nothing of the object stays behind. An object a rule
+  // makes lives in the run's arena.
+  Object* addObject(std::string_view name, int type, int cls, std::string_view description,
+                    bool made = false)
   {
-    Object* object = alloc.new_object<Object>();
+    Alloc   from   = made ? runAlloc : alloc;
+    Object* object = from.new_object<Object>();
     auto&   list   = byClass[static_cast<std::size_t>(cls)];
     try
     {
+      object->made        = made;
       object->name        = name;
       object->type        = type;
       object->cls         = cls;
@@ -339,7 +376,7 @@ public:
     }
     catch (...)
     {
-      alloc.delete_object(object);
+      from.delete_object(object);
       throw;
     }
     ++clock;
@@ -354,7 +391,14 @@ public:
     auto& list = byClass[static_cast<std::size_t>(object->cls)];
     list.erase(std::find(list.begin(), list.end(), object));
     bySerial[object->serial] = nullptr;
-    alloc.delete_object(object);
+    drop(object);
+  }
+
+  // The objects rules made go with the run's arena, all at once.
+  void drop(Object* object)
+  {
+    if (!object->made)
+      alloc.delete_object(object);
   }
 
   void clearObjects()
@@ -365,7 +409,7 @@ public:
     undo.clear();
     for (Object* object : bySerial)
       if (object)
-        alloc.delete_object(object);
+        drop(object);
     bySerial.clear();
     bySerial.push_back(nullptr);
     objects.clear();
@@ -373,12 +417,13 @@ public:
       list.clear();
     agenda.clear();
     fired.clear();
+    tuples.clear();
+    arena.reset();
   }
 
+  // Sets are made by runs only, in the run's arena.
   void clearSets()
   {
-    for (OpSet* set : sets)
-      alloc.delete_object(set);
     sets.clear();
     computed = false;
   }
@@ -417,7 +462,6 @@ public:
       if (bySerial[s] && bySerial[s]->made)
       {
         objects.erase(ObjectKey{bySerial[s]->type, bySerial[s]->name});
-        alloc.delete_object(bySerial[s]);
         bySerial[s] = nullptr;
       }
     while (bySerial.size() > 1 && !bySerial.back())
@@ -432,7 +476,9 @@ public:
     undo.clear();
     agenda.clear();
     fired.clear();
+    tuples.clear();
     nameCounter = 0;
+    arena.reset();
   }
 
   // ---- rules ----------------------------------------------------------------------------------
@@ -774,14 +820,18 @@ public:
       tryObject(list[i]);
   }
 
-  Str activationKey(const Rule& rule)
+  // The activation of the bound objects, its tuple put at the end of the run's list.
+  Activation activation(const Rule& rule)
   {
-    Str key(alloc);
-    PutBigEndian(key, static_cast<std::uint32_t>(1000000 - rule.priority));
-    PutBigEndian(key, static_cast<std::uint32_t>(rule.order));
+    Activation key;
+    key.head =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(1000000 - rule.priority)) << 32) |
+        static_cast<std::uint32_t>(rule.order);
+    key.at = static_cast<std::uint32_t>(tuples.size());
     for (const Pattern& pattern : rule.patterns)
       if (!pattern.negated)
-        PutBigEndian(key, slots[static_cast<std::size_t>(pattern.slot)]->serial);
+        tuples.push_back(slots[static_cast<std::size_t>(pattern.slot)]->serial);
+    key.size = static_cast<std::uint32_t>(tuples.size()) - key.at;
     return key;
   }
 
@@ -802,7 +852,7 @@ public:
     return newest;
   }
 
-  bool eligible(const Rule& rule, const Str& key) const
+  bool eligible(const Rule& rule, const Activation& key) const
   {
     const auto it = fired.find(key);
     return it == fired.end() || newestStamp(rule) > it->second;
@@ -812,9 +862,10 @@ public:
   {
     auto emit = [&]()
     {
-      Str key = activationKey(rule);
-      if (eligible(rule, key))
-        agenda.insert(std::move(key));
+      // The tuple stays in the list only for an activation the agenda takes.
+      const Activation key = activation(rule);
+      if (!eligible(rule, key) || !agenda.insert(key).second)
+        tuples.resize(key.at);
     };
     match(rule, 0, 0, nullptr, pinPattern, pin, emit);
   }
@@ -912,7 +963,7 @@ public:
       case Action::NewSet:
       {
         MakeRoom(sets);
-        OpSet* set = alloc.new_object<OpSet>();
+        OpSet* set = runAlloc.new_object<OpSet>();
         sets.push_back(set); // from here on the set goes with the others
         set->name = "SET_";
         set->name += std::to_string(sets.size());
@@ -940,8 +991,7 @@ public:
         else
           set = setSlots[static_cast<std::size_t>(action.place)];
         Object* op = addObject(uniqueName(classAt(action.classIndex).name, OperationType),
-                               OperationType, action.classIndex, "");
-        op->made   = true;
+                               OperationType, action.classIndex, "", true);
         op->set    = set;
         if (before)
           set->operations.insert(std::find(set->operations.begin(), set->operations.end(), before),
@@ -1115,13 +1165,14 @@ public:
       long long firings = 0;
       while (!agenda.empty())
       {
-        Str         key  = std::move(agenda.extract(agenda.begin()).value());
-        const Rule& rule = *rules->rules[GetBigEndian(key, 4)];
+        const Activation key = *agenda.begin();
+        agenda.erase(agenda.begin());
+        const Rule& rule = *rules->rules[key.rule()];
         tuple.clear();
         bool alive = true;
-        for (std::size_t at = 8; at < key.size(); at += 4)
+        for (std::uint32_t i = 0; i < key.size; ++i)
         {
-          const Object* object = bySerial[GetBigEndian(key, at)];
+          const Object* object = bySerial[tuples[key.at + i]];
           alive                = alive && object;
           tuple.push_back(object);
         }
@@ -1182,6 +1233,9 @@ public:
 
   std::pmr::memory_resource* pool;
   Alloc                      alloc;
+  // What rules make in a run, dropped together when the run is undone.
+  RunArena arena;
+  Alloc    runAlloc;
 
   const IQivRecCustomization* model       = nullptr;
   const IQivRecRuleLibrary*   library     = nullptr;
@@ -1202,13 +1256,14 @@ public:
   Vec<Saved*>                                                undo;
   bool                                                       computed = false;
 
-  RuleSet*                                    rules = nullptr;
-  std::pmr::set<Str>                          agenda;
-  std::pmr::unordered_map<Str, std::uint64_t> fired;
-  Vec<Object*>                                slots;
-  Vec<OpSet*>                                 setSlots;
-  Vec<Object*>                                dirty;
-  Vec<const Object*>                          tuple;
+  RuleSet*                                  rules = nullptr;
+  Tuples                                    tuples;
+  std::pmr::set<Activation, ActivationLess> agenda;
+  std::pmr::unordered_map<Activation, std::uint64_t, ActivationHash, ActivationEqual> fired;
+  Vec<Object*>                                                                        slots;
+  Vec<OpSet*>                                                                         setSlots;
+  Vec<Object*>                                                                        dirty;
+  Vec<const Object*>                                                                  tuple;
   // For each class, the rules with a positive pattern over it (rule, pattern) and the rules with
   // a negated one: what to look at again when an object of the class changes.
   Vec<Vec<std::pair<int, int>>> watchers;

@@ -4,6 +4,7 @@
 
 #include "rules/IRecAPI.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -159,6 +160,90 @@ private:
   std::byte*                 _next                      = nullptr;
   std::size_t                _left                      = 0;
   Free*                      _free[Largest / Grain + 1] = {};
+};
+
+// What one run makes (its operations and sets) is carved from blocks kept for the next run: a run
+// makes thousands of objects and drops them all together when the next one starts, so nothing is
+// freed one by one. Blocks go back to the upstream only when the arena goes; a refusal of the
+// upstream leaves the arena as it was.
+class RunArena final : public std::pmr::memory_resource
+{
+public:
+  explicit RunArena(std::pmr::memory_resource* upstream) : _upstream(upstream) {}
+  RunArena(const RunArena&)            = delete;
+  RunArena& operator=(const RunArena&) = delete;
+  ~RunArena() override
+  {
+    while (_head)
+    {
+      Block* next = _head->next;
+      _upstream->deallocate(_head, _head->size, alignof(std::max_align_t));
+      _head = next;
+    }
+  }
+
+  // Everything carved so far is dropped; the blocks stay for what comes next.
+  void reset()
+  {
+    _current = _head;
+    _next    = _head ? start(_head) : nullptr;
+  }
+
+private:
+  static constexpr std::size_t BlockBytes = 65536;
+  struct alignas(std::max_align_t) Block
+  {
+    Block*      next;
+    std::size_t size;
+  };
+
+  static std::byte* start(Block* block) { return reinterpret_cast<std::byte*>(block + 1); }
+  static std::byte* end(Block* block) { return reinterpret_cast<std::byte*>(block) + block->size; }
+
+  static std::byte* fit(std::byte* at, Block* block, std::size_t bytes, std::size_t alignment)
+  {
+    const auto base    = reinterpret_cast<std::uintptr_t>(at);
+    const auto aligned = (base + alignment - 1) & ~(static_cast<std::uintptr_t>(alignment) - 1);
+    auto*      p       = reinterpret_cast<std::byte*>(aligned);
+    return p <= end(block) && static_cast<std::size_t>(end(block) - p) >= bytes ? p : nullptr;
+  }
+
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override
+  {
+    if (_current)
+      if (std::byte* p = fit(_next, _current, bytes, alignment))
+      {
+        _next = p + bytes;
+        return p;
+      }
+    // The next kept block when it is large enough, else a fresh one put in after the current.
+    Block* next = _current ? _current->next : _head;
+    if (!next || !fit(start(next), next, bytes, alignment))
+    {
+      if (bytes > static_cast<std::size_t>(-1) / 2 - BlockBytes)
+        throw std::bad_alloc();
+      const std::size_t size = std::max(BlockBytes, sizeof(Block) + bytes + alignment);
+      auto* fresh = static_cast<Block*>(_upstream->allocate(size, alignof(std::max_align_t)));
+      fresh->size = size;
+      fresh->next = next;
+      (_current ? _current->next : _head) = fresh;
+      next                                = fresh;
+    }
+    _current     = next;
+    std::byte* p = fit(start(next), next, bytes, alignment);
+    _next        = p + bytes;
+    return p;
+  }
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
+  {
+    return this == &other;
+  }
+
+  std::pmr::memory_resource* _upstream;
+  Block*                     _head    = nullptr;
+  Block*                     _current = nullptr;
+  std::byte*                 _next    = nullptr;
 };
 
 } // namespace Vorn::Rules

@@ -454,9 +454,10 @@ TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
   };
   long total = 0;
   ASSERT_EQ(session(-1, total), 0);
-  // The engine pools small blocks, so the host sees fewer and larger requests; still enough that
-  // refusing each in turn reaches every kind of step above.
-  ASSERT_GT(total, 30);
+  // The engine pools small blocks and carves what a run makes from blocks it keeps, so the host
+  // sees few and large requests; still enough that refusing each in turn reaches every kind of
+  // step above.
+  ASSERT_GT(total, 20);
   for (long n = 0; n < total; ++n)
   {
     long used = 0;
