@@ -586,6 +586,116 @@ public:
   Value eval(const Rule& rule, const Expr* e)
   {
     Value v;
+    if (!e->isText && e->kind != Expr::Procedure)
+    {
+      v.number = number(rule, e, v.missing);
+      return v;
+    }
+    return evalAny(rule, e);
+  }
+
+  // A number expression, as evalAny would give it, without building values on the way.
+  double number(const Rule& rule, const Expr* e, bool& missing)
+  {
+    missing = false;
+    switch (e->kind)
+    {
+    case Expr::Number:
+      return e->number * lengthFactor(e->unit);
+    case Expr::Negate:
+      return -number(rule, e->args[0], missing);
+    case Expr::Not:
+      return number(rule, e->args[0], missing) == 0 ? 1 : 0;
+    case Expr::Param:
+      if (e->parameter >= 0)
+      {
+        const Object* object = slots[static_cast<std::size_t>(e->slot)];
+        const auto    index  = static_cast<std::size_t>(e->parameter);
+        const Param&  p      = object->params[index];
+        missing              = !p.isSet;
+        return object->klass->parameters[index].valueType == Customization::Integer ? p.integer
+                                                                                    : p.number;
+      }
+      break;
+    case Expr::Binary:
+    {
+      if (e->args[0]->isText)
+        break;
+      bool         missingA = false, missingB = false;
+      const double a = number(rule, e->args[0], missingA);
+      if (e->op == '&' && !missingA && a == 0)
+        return 0;
+      if (e->op == '|' && !missingA && a != 0)
+        return 1;
+      const double b = number(rule, e->args[1], missingB);
+      missing        = missingA || missingB;
+      switch (e->op)
+      {
+      case '+':
+        return a + b;
+      case '-':
+        return a - b;
+      case '*':
+        return a * b;
+      case '/':
+        if (b == 0 && !missing)
+          runFault(rule, e->loc, "division by zero");
+        return missing ? 0 : a / b;
+      case '&':
+        return (a != 0 && b != 0) ? 1 : 0;
+      case '|':
+        return (a != 0 || b != 0) ? 1 : 0;
+      default:
+        return Compare(e->op, a, b) ? 1 : 0;
+      }
+    }
+    case Expr::Function:
+    {
+      bool         missingA = false, missingB = false;
+      const double a      = number(rule, e->args[0], missingA);
+      const double b      = e->args.size() > 1 ? number(rule, e->args[1], missingB) : 0;
+      missing             = missingA || missingB;
+      const double radian = std::numbers::pi / 180.0;
+      switch (e->function)
+      {
+      case Tan:
+        return std::tan(a * radian);
+      case Sin:
+        return std::sin(a * radian);
+      case Cos:
+        return std::cos(a * radian);
+      case Atan:
+        return std::atan(a) / radian;
+      case Sqrt:
+        if (a < 0 && !missing)
+          runFault(rule, e->loc, "square root of a negative number");
+        return std::sqrt(std::max(a, 0.0));
+      case Abs:
+        return std::fabs(a);
+      case Floor:
+        return std::floor(a);
+      case Ceil:
+        return std::ceil(a);
+      case Round:
+        return std::round(a);
+      case Min:
+        return std::min(a, b);
+      default:
+        return std::max(a, b);
+      }
+    }
+    default:
+      break;
+    }
+    const Value v = evalAny(rule, e);
+    missing       = v.missing;
+    return v.number;
+  }
+
+  // Any expression, texts included.
+  Value evalAny(const Rule& rule, const Expr* e)
+  {
+    Value v;
     switch (e->kind)
     {
     case Expr::Number:
@@ -660,40 +770,8 @@ public:
       return v;
     }
     case Expr::Function:
-    {
-      const Value a       = eval(rule, e->args[0]);
-      const Value b       = e->args.size() > 1 ? eval(rule, e->args[1]) : Value();
-      v.missing           = a.missing || b.missing;
-      const double radian = std::numbers::pi / 180.0;
-      const Str&   f      = e->text;
-      if (f == "tan")
-        v.number = std::tan(a.number * radian);
-      else if (f == "sin")
-        v.number = std::sin(a.number * radian);
-      else if (f == "cos")
-        v.number = std::cos(a.number * radian);
-      else if (f == "atan")
-        v.number = std::atan(a.number) / radian;
-      else if (f == "sqrt")
-      {
-        if (a.number < 0 && !v.missing)
-          runFault(rule, e->loc, "square root of a negative number");
-        v.number = std::sqrt(std::max(a.number, 0.0));
-      }
-      else if (f == "abs")
-        v.number = std::fabs(a.number);
-      else if (f == "floor")
-        v.number = std::floor(a.number);
-      else if (f == "ceil")
-        v.number = std::ceil(a.number);
-      else if (f == "round")
-        v.number = std::round(a.number);
-      else if (f == "min")
-        v.number = std::min(a.number, b.number);
-      else
-        v.number = std::max(a.number, b.number);
+      v.number = number(rule, e, v.missing);
       return v;
-    }
     case Expr::Procedure:
       return runProcedure(rule, e);
     }
@@ -729,36 +807,50 @@ public:
     return v;
   }
 
-  // A number parameter of a bound object, when the expression is one; what eval would read.
-  bool numberParameter(const Expr* e, double& value, bool& missing) const
+  // Marks the conditions that compare a number parameter with constants, by far the commonest
+  // of a pattern, with the constants worked out in this run's unit.
+  void prepareConditions()
   {
-    if (e->kind != Expr::Param || e->parameter < 0)
-      return false;
-    const Object* object = slots[static_cast<std::size_t>(e->slot)];
-    const auto    index  = static_cast<std::size_t>(e->parameter);
-    const int     vt     = object->klass->parameters[index].valueType;
-    if (vt == Customization::String)
-      return false;
-    const Param& p = object->params[index];
-    missing        = !p.isSet;
-    value          = vt == Customization::Integer ? p.integer : p.number;
-    return true;
+    const auto numberParameter = [](const Expr* e)
+    { return e->kind == Expr::Param && e->parameter >= 0 && !e->isText; };
+    for (const Rule* rule : rules->rules)
+      for (const Pattern& pattern : rule->patterns)
+        for (const Expr* c : pattern.conditions)
+        {
+          c->quick = 0;
+          if (c->kind == Expr::Binary && IsComparison(c->op) && numberParameter(c->args[0]) &&
+              c->args[1]->kind == Expr::Number)
+          {
+            c->quick = 'c';
+            c->low   = c->args[1]->number * lengthFactor(c->args[1]->unit);
+          }
+          else if (c->kind == Expr::InRange && numberParameter(c->args[0]) &&
+                   c->args[1]->kind == Expr::Number && c->args[2]->kind == Expr::Number)
+          {
+            c->quick = 'r';
+            c->low   = c->args[1]->number * lengthFactor(c->args[1]->unit);
+            c->high  = c->args[2]->number * lengthFactor(c->args[2]->unit);
+          }
+        }
   }
 
-  // Whether one condition holds. A number parameter compared with constants, by far the
-  // commonest condition of a pattern, is answered without the general evaluation (the same
-  // answer eval gives).
+  // Whether one condition holds; a marked one is answered without the general evaluation (the
+  // same answer eval gives).
   bool test(const Rule& rule, const Expr* c)
   {
-    double x       = 0;
-    bool   missing = false;
-    if (c->kind == Expr::Binary && c->args[1]->kind == Expr::Number && IsComparison(c->op) &&
-        numberParameter(c->args[0], x, missing))
-      return !missing && Compare(c->op, x, c->args[1]->number * lengthFactor(c->args[1]->unit));
-    if (c->kind == Expr::InRange && c->args[1]->kind == Expr::Number &&
-        c->args[2]->kind == Expr::Number && numberParameter(c->args[0], x, missing))
-      return !missing && x >= c->args[1]->number * lengthFactor(c->args[1]->unit) &&
-             x <= c->args[2]->number * lengthFactor(c->args[2]->unit);
+    if (c->quick)
+    {
+      const Expr*   e      = c->args[0];
+      const Object* object = slots[static_cast<std::size_t>(e->slot)];
+      const auto    index  = static_cast<std::size_t>(e->parameter);
+      const Param&  p      = object->params[index];
+      if (!p.isSet)
+        return false;
+      const double x = object->klass->parameters[index].valueType == Customization::Integer
+                           ? p.integer
+                           : p.number;
+      return c->quick == 'c' ? Compare(c->op, x, c->low) : x >= c->low && x <= c->high;
+    }
     const Value v = eval(rule, c);
     return !v.missing && v.number != 0;
   }
@@ -1157,6 +1249,7 @@ public:
     slots.assign(rules->maxSlots, nullptr);
     setSlots.assign(rules->maxSlots, nullptr);
     indexRules();
+    prepareConditions();
     const long long limit = static_cast<long long>(options[OptionFiringLimit]) * count;
     try
     {

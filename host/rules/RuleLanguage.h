@@ -75,6 +75,22 @@ struct Loc
 // A parameter index for the set an operation belongs to, readable as the text "set".
 constexpr int SetParameter = -2;
 
+// The functions numbers may go through, in the order the reader knows them.
+enum Function
+{
+  Tan,
+  Sin,
+  Cos,
+  Atan,
+  Sqrt,
+  Abs,
+  Floor,
+  Ceil,
+  Round,
+  Min,
+  Max,
+};
+
 struct Expr
 {
   using allocator_type = Alloc;
@@ -96,13 +112,20 @@ struct Expr
   bool       isText = false; // the type of the value it gives
   char       op     = 0;
   double     number = 0;
-  int        unit   = 0; // numbers: 0 none, 1 mm, 2 inch
-  Str        text;       // text value, function or procedure name
+  int        unit   = 0;      // numbers: 0 none, 1 mm, 2 inch
+  Str        text;            // text value, function or procedure name
+  int        function  = Tan; // functions: which one
   int        slot      = -1;
   int        parameter = -1;
   Vec<Expr*> args;
   Vec<Str>   argNames; // procedures: the variable each argument is handed as
   Loc        loc;
+  // Set by the engine before each run for a condition that compares a number parameter with
+  // constants: 'c' (parameter op low) or 'r' (low <= parameter <= high), the constants in the
+  // run's length unit; 0 for any other.
+  mutable char   quick = 0;
+  mutable double low   = 0;
+  mutable double high  = 0;
 };
 
 struct Pattern

@@ -801,13 +801,17 @@ private:
       {
         const char* name;
         std::size_t arity;
-      } functions[]     = {{"tan", 1},   {"sin", 1}, {"cos", 1},   {"atan", 1},
-                           {"sqrt", 1},  {"abs", 1}, {"floor", 1}, {"ceil", 1},
-                           {"round", 1}, {"min", 2}, {"max", 2}};
+        Function    function;
+      } functions[] = {{"tan", 1, Tan},     {"sin", 1, Sin}, {"cos", 1, Cos},     {"atan", 1, Atan},
+                       {"sqrt", 1, Sqrt},   {"abs", 1, Abs}, {"floor", 1, Floor}, {"ceil", 1, Ceil},
+                       {"round", 1, Round}, {"min", 2, Min}, {"max", 2, Max}};
       std::size_t arity = 0;
       for (const auto& f : functions)
         if (word == f.name)
-          arity = f.arity;
+        {
+          arity       = f.arity;
+          e->function = f.function;
+        }
       if (!arity)
         fail(loc, "unknown function " + word);
       next();
