@@ -17,6 +17,7 @@
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -455,6 +456,15 @@ public:
 private:
   const QivClass* lookUp(const std::string& name) const
   {
+    if (const auto known = m_found.find(std::string_view(name)); known != m_found.end())
+      return known->second;
+    const QivClass* cls = findAnywhere(name);
+    if (cls)
+      m_found.emplace(name, cls);
+    return cls;
+  }
+  const QivClass* findAnywhere(const std::string& name) const
+  {
     if (const QivClass* cls = m_library.findClass(name))
       return cls;
     for (const QivKnowledgeLibrary* lower : m_below)
@@ -467,6 +477,14 @@ private:
 
   // A class by name, templates included; raises through the reader for a name of no class.
   const QivClass* resolve(const pugi::xml_node& node, const std::string& name)
+  {
+    if (const auto known = m_found.find(std::string_view(name)); known != m_found.end())
+      return known->second;
+    const QivClass* cls = resolveNew(node, name);
+    m_found.emplace(name, cls);
+    return cls;
+  }
+  const QivClass* resolveNew(const pugi::xml_node& node, const std::string& name)
   {
     if (const QivClass* cls = lookUp(name))
       return cls;
@@ -702,11 +720,15 @@ private:
   const QivFbmFeatureType* requireFeatureType(const pugi::xml_node& node,
                                               const std::string&    simpleName)
   {
+    if (const auto known = m_featureTypes.find(std::string_view(simpleName));
+        known != m_featureTypes.end())
+      return known->second;
     // One buffer for the qualified names of every rule.
     m_scratch.assign(QivFbmObjectModel::FeaturePackageName).append(".").append(simpleName);
     const auto* type = dynamic_cast<const QivFbmFeatureType*>(lookUp(m_scratch));
     if (!type)
       m_reader.fail(node, "\"" + simpleName + "\" names no feature type");
+    m_featureTypes.emplace(simpleName, type);
     return type;
   }
   void requireClass(const pugi::xml_node& node, const std::string& name) { resolve(node, name); }
@@ -814,6 +836,19 @@ private:
                 });
   }
 
+  // Names already found in this load: a class once found by a name stays the class of that name
+  // (a class of a name already known cannot be defined again).
+  struct NameHash
+  {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept
+    {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  template <class T> using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+  mutable NameMap<const QivClass*>               m_found;
+  NameMap<const QivFbmFeatureType*>              m_featureTypes;
   const Reader&                                  m_reader;
   std::string                                    m_scratch;
   QivKnowledgeLibrary&                           m_library;
