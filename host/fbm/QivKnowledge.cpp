@@ -132,10 +132,13 @@ public:
   {
     for (const pugi::xml_attribute& attribute : node.attributes())
       if (std::none_of(names.begin(), names.end(),
-                       [&](const char* name) { return std::strcmp(attribute.name(), name) == 0; }))
+                       [&](const char* name) { return sameName(attribute.name(), name); }))
         fail(node,
              "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
   }
+
+  // Attribute names nearly always differ in their first letter.
+  static bool sameName(const char* a, const char* b) { return *a == *b && std::strcmp(a, b) == 0; }
 
   // The values of an element's attributes (null when absent) in the order of `names`, read in one
   // pass; an attribute of another name is a fault.
@@ -147,7 +150,7 @@ public:
     for (const pugi::xml_attribute& attribute : node.attributes())
     {
       std::size_t i = 0;
-      while (i < N && std::strcmp(attribute.name(), names[i]) != 0)
+      while (i < N && !sameName(attribute.name(), names[i]))
         ++i;
       if (i == N)
         fail(node,
@@ -246,22 +249,52 @@ std::string printValue(const QivObject& value)
   throw QivException("a value of class " + value.getClass()->getName() + " has no text form");
 }
 
-QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const QivClass* cls,
-                      const std::string& text)
+// Whether values of the class have a text form in a file.
+bool isWritable(const QivClass* cls)
 {
-  if (dynamic_cast<const QivListClass*>(cls) || dynamic_cast<const QivObjListClass*>(cls) ||
-      !(cls->inherits(QivIntegerClass::getInstance()) ||
-        cls->inherits(QivDoubleClass::getInstance()) ||
-        cls->inherits(QivBooleanClass::getInstance()) ||
-        cls->inherits(QivStringClass::getInstance()) ||
-        cls->inherits(QivExpressionClass::getInstance()) ||
-        cls->inherits(QivThreadClass::getInstance()) || dynamic_cast<const QivEnumType*>(cls) ||
-        cls->inherits(QivVectorClass::getInstance()) ||
-        cls->inherits(QivPointClass::getInstance()) ||
-        cls->inherits(QivUVectorClass::getInstance()) ||
-        cls->inherits(QivCSysClass::getInstance())))
+  return !(dynamic_cast<const QivListClass*>(cls) || dynamic_cast<const QivObjListClass*>(cls) ||
+           !(cls->inherits(QivIntegerClass::getInstance()) ||
+             cls->inherits(QivDoubleClass::getInstance()) ||
+             cls->inherits(QivBooleanClass::getInstance()) ||
+             cls->inherits(QivStringClass::getInstance()) ||
+             cls->inherits(QivExpressionClass::getInstance()) ||
+             cls->inherits(QivThreadClass::getInstance()) ||
+             dynamic_cast<const QivEnumType*>(cls) ||
+             cls->inherits(QivVectorClass::getInstance()) ||
+             cls->inherits(QivPointClass::getInstance()) ||
+             cls->inherits(QivUVectorClass::getInstance()) ||
+             cls->inherits(QivCSysClass::getInstance())));
+}
+
+// What the reader knows of a class of values once it has read one: whether it may be written,
+// whether it is an enumeration and which kind of object it makes.
+struct ValueClass
+{
+  enum Kind
+  {
+    Unknown,
+    Integer,
+    Double,
+    Boolean,
+    String,
+    Other,
+  };
+  bool               writable = false;
+  const QivEnumType* enumType = nullptr;
+  Kind               kind     = Unknown;
+  static ValueClass  of(const QivClass* cls)
+  {
+    return {isWritable(cls), dynamic_cast<const QivEnumType*>(cls), Unknown};
+  }
+};
+
+// `known` is what the reader knows of the class; the kind of object it makes is learnt here.
+QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const QivClass* cls,
+                      const std::string& text, ValueClass& known)
+{
+  if (!known.writable)
     reader.fail(node, "a value of class " + cls->getName() + " cannot be written in a file");
-  if (const auto* type = dynamic_cast<const QivEnumType*>(cls))
+  if (const auto* type = known.enumType)
   {
     const auto number = type->name2Value(text);
     if (!number)
@@ -273,20 +306,26 @@ QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const Qi
   }
   QivObject* value = cls->createObject();
   QivLinked  hold(value);
+  if (known.kind == ValueClass::Unknown)
+    known.kind = dynamic_cast<QivInteger*>(value)   ? ValueClass::Integer
+                 : dynamic_cast<QivDouble*>(value)  ? ValueClass::Double
+                 : dynamic_cast<QivBoolean*>(value) ? ValueClass::Boolean
+                 : dynamic_cast<QivString*>(value)  ? ValueClass::String
+                                                    : ValueClass::Other;
   try
   {
-    if (auto* i = dynamic_cast<QivInteger*>(value))
-      i->setValue(reader.integer(node, text));
-    else if (auto* d = dynamic_cast<QivDouble*>(value))
-      d->setValue(reader.number(node, text));
-    else if (auto* b = dynamic_cast<QivBoolean*>(value))
+    if (known.kind == ValueClass::Integer)
+      static_cast<QivInteger*>(value)->setValue(reader.integer(node, text));
+    else if (known.kind == ValueClass::Double)
+      static_cast<QivDouble*>(value)->setValue(reader.number(node, text));
+    else if (known.kind == ValueClass::Boolean)
     {
       if (text != "true" && text != "false")
         reader.fail(node, "\"" + text + "\" is not true or false");
-      b->setValue(text == "true");
+      static_cast<QivBoolean*>(value)->setValue(text == "true");
     }
-    else if (auto* s = dynamic_cast<QivString*>(value))
-      s->setValue(text);
+    else if (known.kind == ValueClass::String)
+      static_cast<QivString*>(value)->setValue(text);
     else
     {
       const auto          words = splitWords(text);
@@ -666,7 +705,7 @@ private:
           member->setNiceName(attributes[2]);
         if (attributes[3])
         {
-          QivObject* value = parseValue(m_reader, child, type, attributes[3]);
+          QivObject* value = parseValue(m_reader, child, type, attributes[3], valueClass(type));
           member->setDefaultValue(value);
           value->purge();
         }
@@ -677,8 +716,9 @@ private:
         const std::string name = m_reader.required(child, "name");
         if (cls->getOwnClassValues().count(name))
           m_reader.fail(child, "class " + qualified + " sets class value '" + name + "' twice");
-        const QivClass* type  = resolve(child, m_reader.required(child, "type"));
-        QivObject*      value = parseValue(m_reader, child, type, child.attribute("value").value());
+        const QivClass* type = resolve(child, m_reader.required(child, "type"));
+        QivObject*      value =
+            parseValue(m_reader, child, type, child.attribute("value").value(), valueClass(type));
         cls->setClassValue(name, value);
         value->purge();
       }
@@ -715,6 +755,14 @@ private:
       readItem(child, library);
     }
     into.push_back(std::move(library));
+  }
+
+  ValueClass& valueClass(const QivClass* cls)
+  {
+    const auto [it, added] = m_valueClasses.try_emplace(cls);
+    if (added)
+      it->second = ValueClass::of(cls);
+    return it->second;
   }
 
   const QivFbmFeatureType* requireFeatureType(const pugi::xml_node& node,
@@ -847,12 +895,13 @@ private:
     }
   };
   template <class T> using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
-  mutable NameMap<const QivClass*>               m_found;
-  NameMap<const QivFbmFeatureType*>              m_featureTypes;
-  const Reader&                                  m_reader;
-  std::string                                    m_scratch;
-  QivKnowledgeLibrary&                           m_library;
-  const std::vector<const QivKnowledgeLibrary*>& m_below;
+  mutable NameMap<const QivClass*>                m_found;
+  NameMap<const QivFbmFeatureType*>               m_featureTypes;
+  std::unordered_map<const QivClass*, ValueClass> m_valueClasses;
+  const Reader&                                   m_reader;
+  std::string                                     m_scratch;
+  QivKnowledgeLibrary&                            m_library;
+  const std::vector<const QivKnowledgeLibrary*>&  m_below;
 };
 
 const char* rootName(QivKnowledgeLibrary::Kind kind)
