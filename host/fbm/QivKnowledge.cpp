@@ -155,7 +155,8 @@ public:
       if (i == N)
         fail(node,
              "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
-      values[i] = attribute.value();
+      if (!values[i]) // the first of a name, as node.attribute() finds it
+        values[i] = attribute.value();
     }
     return values;
   }
@@ -629,13 +630,24 @@ private:
   void readClass(const pugi::xml_node& node, const std::string& package,
                  const std::string& revision)
   {
-    m_reader.allowAttributes(
+    enum
+    {
+      Name,
+      Super,
+      Nice,
+      Abstract,
+      ZqType,
+      ZqSubtype,
+      Ownership,
+      Holding,
+    };
+    const auto own = m_reader.attributes<8>(
         node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership", "holding"});
     m_reader.onlyElements(node);
-    const std::string simple    = m_reader.required(node, "name");
+    const std::string simple    = m_reader.need(node, own[Name], "name");
     const std::string qualified = package + "." + simple;
     checkNew(node, qualified);
-    const QivClass* super = resolve(node, m_reader.required(node, "super"));
+    const QivClass* super = resolve(node, m_reader.need(node, own[Super], "super"));
     if (dynamic_cast<const QivEnumType*>(super) || dynamic_cast<const QivListClass*>(super) ||
         dynamic_cast<const QivObjListClass*>(super))
       m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
@@ -660,24 +672,24 @@ private:
       cls = std::make_unique<QivClass>(package, simple, super);
     cls->setPackageRevision(revision);
     cls->setHolding(super->getHolding());
-    if (node.attribute("nice"))
-      cls->setNiceName(node.attribute("nice").value());
-    if (node.attribute("abstract"))
+    if (own[Nice])
+      cls->setNiceName(own[Nice]);
+    if (own[Abstract])
     {
-      const std::string flag = node.attribute("abstract").value();
+      const std::string flag = own[Abstract];
       if (flag != "true" && flag != "false")
         m_reader.fail(node, "abstract is \"" + flag + "\", not true or false");
       cls->setAbstract(flag == "true");
     }
-    if (node.attribute("zqType") || node.attribute("zqSubtype"))
+    if (own[ZqType] || own[ZqSubtype])
       cls->setZqType(
-          static_cast<int>(m_reader.integer(node, node.attribute("zqType").as_string("0"))),
-          static_cast<int>(m_reader.integer(node, node.attribute("zqSubtype").as_string("0"))));
-    if (node.attribute("ownership"))
-      cls->setOwnership(node.attribute("ownership").value());
-    if (node.attribute("holding"))
+          static_cast<int>(m_reader.integer(node, own[ZqType] ? own[ZqType] : "0")),
+          static_cast<int>(m_reader.integer(node, own[ZqSubtype] ? own[ZqSubtype] : "0")));
+    if (own[Ownership])
+      cls->setOwnership(own[Ownership]);
+    if (own[Holding])
     {
-      const std::string holding = node.attribute("holding").value();
+      const std::string holding = own[Holding];
       if (holding != "owned" && holding != "shared")
         m_reader.fail(node, "holding is \"" + holding + "\", not owned or shared");
       cls->setHolding(holding == "owned" ? QivClass::Holding::Owned : QivClass::Holding::Shared);
@@ -712,13 +724,13 @@ private:
       }
       else if (kind == "ClassValue")
       {
-        m_reader.allowAttributes(child, {"name", "type", "value"});
-        const std::string name = m_reader.required(child, "name");
+        const auto        values = m_reader.attributes<3>(child, {"name", "type", "value"});
+        const std::string name   = m_reader.need(child, values[0], "name");
         if (cls->getOwnClassValues().count(name))
           m_reader.fail(child, "class " + qualified + " sets class value '" + name + "' twice");
-        const QivClass* type = resolve(child, m_reader.required(child, "type"));
+        const QivClass* type = resolve(child, m_reader.need(child, values[1], "type"));
         QivObject*      value =
-            parseValue(m_reader, child, type, child.attribute("value").value(), valueClass(type));
+            parseValue(m_reader, child, type, values[2] ? values[2] : "", valueClass(type));
         cls->setClassValue(name, value);
         value->purge();
       }
@@ -747,8 +759,7 @@ private:
         continue;
       if (std::strcmp(child.name(), itemName) != 0)
         m_reader.unknown(child, node);
-      m_reader.required(child, "name");
-      const std::string_view name = child.attribute("name").value();
+      const std::string_view name = m_reader.need(child, child.attribute("name").value(), "name");
       if (!names.insert(name).second)
         m_reader.fail(child,
                       "'" + std::string(name) + "' is defined twice in '" + library.name + "'");
