@@ -75,9 +75,11 @@ struct Candidate
 {
   std::string      className;
   std::vector<int> floor, walls, island;
+  std::vector<int> blends; // between the floor and the walls
   V                d{};
+  double           floorRadius = 0.0;
   RoundReading     reading;
-  std::size_t      size() const { return floor.size() + walls.size() + island.size(); }
+  std::size_t size() const { return floor.size() + walls.size() + island.size() + blends.size(); }
 };
 
 class Finder
@@ -114,6 +116,7 @@ public:
     {
       std::vector<int> all = c.floor;
       all.insert(all.end(), c.walls.begin(), c.walls.end());
+      all.insert(all.end(), c.blends.begin(), c.blends.end());
       all.insert(all.end(), c.island.begin(), c.island.end());
       if (std::any_of(all.begin(), all.end(), [&](int f) { return used.count(f) > 0; }))
         continue;
@@ -288,6 +291,26 @@ private:
     };
     for (int f : floor)
       consider(f, true);
+    // Floor blends: hollow cylinders about an axis square to the normal, tangent to the floor; the
+    // walls rise from them as from the floor.
+    std::vector<int> blends;
+    double           floorRadius = 0.0;
+    for (int f : floor)
+      for (int e : m_g.faces[f].edges)
+      {
+        const Kernel::GraphEdge& edge = m_g.edges[e];
+        const int                o    = edge.Other(f);
+        if (o < 0 || edge.convexity != VK_convexity_smooth || m_taken.count(o) ||
+            std::find(blends.begin(), blends.end(), o) != blends.end())
+          continue;
+        const GraphFace& b = m_g.faces[o];
+        if (b.kind != SurfaceKind::cylinder || !b.hollow || !square(b.direction, d))
+          continue;
+        floorRadius = floorRadius > 0 ? std::min(floorRadius, b.radius) : b.radius;
+        blends.push_back(o);
+      }
+    for (int b : blends)
+      consider(b, false);
     for (std::size_t k = 0; k < walls.size(); ++k)
       consider(walls[k], false);
     if (walls.empty())
@@ -320,8 +343,10 @@ private:
     }
     if (outer.empty())
       return false;
-    c.floor = floor;
-    c.d     = d;
+    c.floor       = floor;
+    c.d           = d;
+    c.blends      = blends;
+    c.floorRadius = floorRadius;
     for (const auto& part : outer)
       c.walls.insert(c.walls.end(), part.begin(), part.end());
     for (const auto& part : islands)
@@ -450,23 +475,30 @@ private:
   {
     const double k = m_opt.kernelToPart;
     const V      z = neg(c.d);
-    // X along the longest straight edge of a planar wall square to the floor's normal.
-    V      x{};
-    double longest = -1.0;
+    // X along the longest straight edge of a planar wall square to the floor's normal: the wall's
+    // extent along its own horizontal, so a wall the Boolean left in pieces counts whole.
+    V             x{};
+    double        longest = -1.0;
+    std::set<int> groups;
     for (int w : planes)
-      for (int e : m_g.faces[w].edges)
+    {
+      if (!groups.insert(m_g.faces[w].group).second)
+        continue;
+      const V along = cross(m_g.faces[w].direction, c.d);
+      if (dot(along, along) < kAngular)
+        continue;
+      const V h  = unit(along);
+      double  lo = std::numeric_limits<double>::max(), hi = -lo;
+      for (int f : m_g.groups[m_g.faces[w].group])
+        for (int e : m_g.faces[f].edges)
+          for (const V& p : m_g.edges[e].points)
+            lo = std::min(lo, dot(p, h)), hi = std::max(hi, dot(p, h));
+      if (hi - lo > longest + kLinear)
       {
-        const Kernel::GraphEdge& edge = m_g.edges[e];
-        if (edge.curve != Kernel::CurveKind::line || !square(edge.normal, c.d))
-          continue;
-        const V      span   = sub(edge.points[2], edge.points[0]);
-        const double length = std::sqrt(dot(span, span));
-        if (length > longest + kLinear)
-        {
-          longest = length;
-          x       = unit(edge.normal);
-        }
+        longest = hi - lo;
+        x       = h;
       }
+    }
     if (longest < 0)
       x = unit(cross(m_g.faces[planes.front()].direction, z));
     // The sign: along the part's X, else its Y, else its Z.
@@ -517,11 +549,13 @@ private:
     r.values["WIDTH"]         = (hi[1] - lo[1]) * k;
     r.values["DEPTH"]         = (top - floorLevel) * k;
     r.values["CORNER_RADIUS"] = radius * k;
-    r.values["FLOOR_RADIUS"]  = 0.0;
+    r.values["FLOOR_RADIUS"]  = c.floorRadius * k;
     for (int f : c.floor)
       r.faces["FACES_FLOOR"].push_back(m_g.faces[f].tag);
     for (int w : c.walls)
       r.faces["FACES_WALL"].push_back(m_g.faces[w].tag);
+    for (int b : c.blends)
+      r.faces["FACES_WALL"].push_back(m_g.faces[b].tag);
     for (int w : c.island)
       r.faces["FACES_ISLAND"].push_back(m_g.faces[w].tag);
   }

@@ -73,6 +73,7 @@ struct Case
   std::size_t                              floors, walls, island;
   double                                   length, width, depth, cornerRadius;
   Vec                                      origin, z, x;
+  double                                   floorRadius = 0.0;
 };
 
 const Vec kDown{0, 0, -1}, kX{1, 0, 0}, kY{0, 1, 0};
@@ -281,6 +282,71 @@ const Case kCases[] = {
      {37.5, 30, 40},
      kDown,
      kX},
+    // Floors blended into their walls; the blends are walls of the feature.
+    {"ClosedPocketFloorBlend",
+     [](FeatureBodyBuilder& b) {
+       b.CutFilletedBox({-20, -10, 30}, {40, 20, 11}, 3);
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     8,
+     0,
+     40,
+     20,
+     10,
+     0,
+     {0, 0, 40},
+     kDown,
+     kX,
+     3},
+    {"ThroughSlotFloorBlend",
+     [](FeatureBodyBuilder& b) {
+       b.CutFilletedBox({-55, -6, 28}, {110, 12, 13}, 2);
+     },
+     "SLOT_RECTANGULAR_STRAIGHT",
+     1,
+     4,
+     0,
+     100,
+     12,
+     12,
+     0,
+     {0, 0, 40},
+     kDown,
+     kX,
+     2},
+    {"StepFloorBlend",
+     [](FeatureBodyBuilder& b) {
+       b.CutFilletedBox({30, -45, 30}, {25, 90, 11}, 2.5);
+     },
+     "SIDE_NOTCH_STRAIGHT",
+     1,
+     2,
+     0,
+     80,
+     20,
+     10,
+     0,
+     {40, 0, 40},
+     kDown,
+     kY,
+     2.5},
+    {"OpenPocketFloorBlend",
+     [](FeatureBodyBuilder& b) {
+       b.CutFilletedBox({25, -15, 30}, {30, 30, 11}, 2);
+     },
+     "POCKET_RECTANGULAR_OPEN_STRAIGHT",
+     1,
+     6,
+     0,
+     30,
+     25,
+     10,
+     0,
+     {37.5, 0, 40},
+     kDown,
+     kY,
+     2},
 };
 
 class MillingFeaturesCorrectness : public testing::TestWithParam<Case>
@@ -315,7 +381,7 @@ protected:
       EXPECT_NEAR(value(r, "WIDTH"), c.width, tolerance);
       EXPECT_NEAR(value(r, "DEPTH"), c.depth, tolerance);
       EXPECT_NEAR(value(r, "CORNER_RADIUS"), c.cornerRadius, tolerance);
-      EXPECT_NEAR(value(r, "FLOOR_RADIUS"), 0.0, tolerance);
+      EXPECT_NEAR(value(r, "FLOOR_RADIUS"), c.floorRadius, tolerance);
       for (int k = 0; k < 3; ++k)
       {
         EXPECT_NEAR(r.frame.origin[k], c.origin[k], tolerance) << "origin " << k;

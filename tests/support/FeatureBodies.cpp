@@ -153,6 +153,44 @@ void FeatureBodyBuilder::CutRoundedBox(const Vec& low, const Vec& size, double r
       CutCylinder({x, y, low[2]}, {0, 0, 1}, 2 * r, size[2]);
 }
 
+void FeatureBodyBuilder::CutFilletedBox(const Vec& low, const Vec& size, double r)
+{
+  auto block = [&](const Vec& lo, const Vec& sz)
+  {
+    tag_t               box = NULL_TAG;
+    const QB_AXIS2_sf_t b   = basis({lo[0] + sz[0] / 2, lo[1] + sz[1] / 2, lo[2]}, {0, 0, 1}, m_f);
+    Check(QB_BODY_create_solid_block(sz[0] * m_f, sz[1] * m_f, sz[2] * m_f, &b, &box), "box");
+    return box;
+  };
+  // The bottom rounded along one horizontal axis: the section across it (a rectangle with two
+  // rounded bottom corners) swept along it; the tool is where both sweeps overlap.
+  auto sweep = [&](int across, int alongAxis)
+  {
+    Vec lo = low, sz = size;
+    lo[2] += r;
+    sz[2] -= r;
+    const tag_t body = block(lo, sz);
+    lo               = low;
+    sz               = size;
+    lo[across] += r;
+    sz[across] -= 2 * r;
+    boolean(body, block(lo, sz), QB_boolean_unite);
+    for (double c : {low[across] + r, low[across] + size[across] - r})
+    {
+      Vec from     = low;
+      from[across] = c;
+      from[2]      = low[2] + r;
+      Vec axis{0, 0, 0};
+      axis[alongAxis] = 1;
+      boolean(body, frustum(from, axis, 0.0, size[alongAxis], r, r, m_f), QB_boolean_unite);
+    }
+    return body;
+  };
+  const tag_t tool = sweep(0, 1);
+  boolean(tool, sweep(1, 0), QB_boolean_intersect);
+  boolean(m_body, tool, QB_boolean_subtract);
+}
+
 void FeatureBodyBuilder::AddBox(const Vec& low, const Vec& size)
 {
   tag_t               box = NULL_TAG;

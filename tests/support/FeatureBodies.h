@@ -63,6 +63,9 @@ public:
   void CutBox(const Vec& low, const Vec& size);
   // A box cut whose four edges along z are rounded to the radius (a milled pocket's corners).
   void CutRoundedBox(const Vec& low, const Vec& size, double radius);
+  // A box cut whose four edges round its bottom face are rounded to the floor radius (a pocket
+  // milled with a bull-nose cutter); edges outside the stock leave nothing.
+  void CutFilletedBox(const Vec& low, const Vec& size, double floorRadius);
   // A plain box added to the stock (an island or a rib).
   void AddBox(const Vec& low, const Vec& size);
   // A cylinder of the diameter cut out of the stock along an axis, from `from` for length.
