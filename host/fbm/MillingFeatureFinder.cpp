@@ -90,6 +90,43 @@ public:
     for (tag_t t : o.taken)
       if (const int i = g.FaceIndex(t); i >= 0)
         m_taken.insert(i);
+    // One number per surface, whether or not its faces meet: a wall cut in two by a slot across
+    // it is still one wall. Planes by normal and offset, cylinders by axis and radius.
+    std::map<std::array<long long, 8>, int> ids;
+    auto q = [](double v, double step) { return std::llround(v / step); };
+    m_surface.resize(g.faces.size());
+    for (std::size_t i = 0; i < g.faces.size(); ++i)
+    {
+      const GraphFace&         f = g.faces[i];
+      std::array<long long, 8> key{};
+      if (f.kind == SurfaceKind::plane)
+        key = {0,
+               q(f.direction[0], 1e-6),
+               q(f.direction[1], 1e-6),
+               q(f.direction[2], 1e-6),
+               q(dot(f.location, f.direction), kLinear),
+               0,
+               0,
+               0};
+      else if (f.kind == SurfaceKind::cylinder)
+      {
+        V a = f.direction;
+        if ((std::fabs(a[0]) > kAngular ? a[0] : std::fabs(a[1]) > kAngular ? a[1] : a[2]) < 0)
+          a = neg(a);
+        const V p = sub(f.location, scale(a, dot(f.location, a)));
+        key       = {1,
+                     q(a[0], 1e-6),
+                     q(a[1], 1e-6),
+                     q(a[2], 1e-6),
+                     q(p[0], kLinear),
+                     q(p[1], kLinear),
+                     q(p[2], kLinear),
+                     q(f.radius, kLinear)};
+      }
+      else
+        key = {2 + static_cast<long long>(f.kind), static_cast<long long>(i), 0, 0, 0, 0, 0, 0};
+      m_surface[i] = ids.emplace(key, static_cast<int>(ids.size())).first->second;
+    }
   }
 
   std::vector<MillingFeature> Run()
@@ -99,6 +136,7 @@ public:
       if (m_g.faces[i].kind == SurfaceKind::plane && !m_taken.count(i))
         if (Candidate c; read(i, c))
           candidates.push_back(std::move(c));
+    joinCrossed(candidates);
     // One reading per face: the feature with more faces first, then the access from +Z, +Y, +X.
     auto access = [](const V& d) { return std::array<double, 3>{d[2], d[1], d[0]}; };
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -154,6 +192,69 @@ public:
   }
 
 private:
+  // A feature crossing another cuts its floor or walls in two: two readings on one plane whose
+  // walls lie on common surfaces, both meeting the crossing feature, are one feature.
+  void joinCrossed(std::vector<Candidate>& cs)
+  {
+    std::map<int, std::vector<int>> holders; // face -> candidates holding it
+    std::map<int, std::vector<int>> byFloor; // floor surface -> candidates
+    for (int i = 0; i < static_cast<int>(cs.size()); ++i)
+    {
+      for (const auto* list : {&cs[i].floor, &cs[i].walls, &cs[i].blends, &cs[i].island})
+        for (int f : *list)
+          holders[f].push_back(i);
+      byFloor[m_surface[cs[i].floor.front()]].push_back(i);
+    }
+    auto touched = [&](const Candidate& c, int self)
+    {
+      std::set<int> t;
+      for (int f : c.floor)
+        for (int o : neighbours(f))
+          if (const auto it = holders.find(o); it != holders.end())
+            for (int h : it->second)
+              if (h != self)
+                t.insert(h);
+      return t;
+    };
+    auto wallSurfaces = [&](const Candidate& c)
+    {
+      std::set<int> s;
+      for (int w : c.walls)
+        s.insert(m_surface[w]);
+      return s;
+    };
+    std::vector<bool> gone(cs.size(), false);
+    for (auto& [surface, list] : byFloor)
+      for (std::size_t a = 0; a < list.size(); ++a)
+        for (std::size_t b = a + 1; b < list.size(); ++b)
+        {
+          Candidate &ca = cs[list[a]], &cb = cs[list[b]];
+          if (gone[list[a]] || gone[list[b]] || dot(ca.d, cb.d) < 1 - kAngular)
+            continue;
+          const std::set<int> sa = wallSurfaces(ca), sb = wallSurfaces(cb);
+          if (std::none_of(sa.begin(), sa.end(), [&](int w) { return sb.count(w) > 0; }))
+            continue;
+          std::set<int> ta = touched(ca, list[a]), tb = touched(cb, list[b]);
+          ta.erase(list[b]);
+          if (std::none_of(ta.begin(), ta.end(), [&](int t) { return tb.count(t) > 0; }))
+            continue;
+          std::vector<int> floor = ca.floor;
+          floor.insert(floor.end(), cb.floor.begin(), cb.floor.end());
+          std::sort(floor.begin(), floor.end());
+          if (Candidate joined; readFloor(floor, ca.d, joined))
+          {
+            ca            = std::move(joined);
+            gone[list[b]] = true;
+            b             = a; // the joined reading may take in one more
+          }
+        }
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < cs.size(); ++i)
+      if (!gone[i])
+        kept.push_back(std::move(cs[i]));
+    cs = std::move(kept);
+  }
+
   std::vector<int> neighbours(int face) const
   {
     std::vector<int> n;
@@ -271,6 +372,13 @@ private:
     // The lowest-numbered face of a floor reads it.
     if (*std::min_element(floor.begin(), floor.end()) != seed)
       return false;
+    return readFloor(floor, d, c);
+  }
+
+  // The walls standing on a floor (faces of one plane, outward normal d) and its class.
+  bool readFloor(const std::vector<int>& floor, const V& d, Candidate& c)
+  {
+    const std::set<int> inFloor(floor.begin(), floor.end());
     // Walls: square faces joined to the floor by a concave edge, then to each other.
     std::vector<int> walls;
     std::set<int>    inWalls;
@@ -326,9 +434,14 @@ private:
       std::vector<int> part{w};
       seen.insert(w);
       for (std::size_t k = 0; k < part.size(); ++k)
+      {
         for (int o : neighbours(part[k]))
           if (inWalls.count(o) && seen.insert(o).second)
             part.push_back(o);
+        for (int o : walls)
+          if (m_surface[o] == m_surface[part[k]] && seen.insert(o).second)
+            part.push_back(o);
+      }
       parts.push_back(part);
     }
     std::vector<std::vector<int>> outer, islands;
@@ -354,19 +467,20 @@ private:
     return classify(outer, c);
   }
 
-  // The surfaces (face groups) of other walls that meet a wall's surface, by any edge: a pocket's
-  // outline turns at concave and convex corners alike.
+  // The surfaces of other walls that meet a wall's surface, by any edge: a pocket's outline turns
+  // at concave and convex corners alike.
   std::set<int> wallNeighbours(int w, const std::set<int>& inWalls) const
   {
     std::set<int> n;
-    const int     own = m_g.faces[w].group;
-    for (int f : m_g.groups[own])
-      for (int e : m_g.faces[f].edges)
-      {
-        const int o = m_g.edges[e].Other(f);
-        if (o >= 0 && inWalls.count(o) && m_g.faces[o].group != own)
-          n.insert(m_g.faces[o].group);
-      }
+    const int     own = m_surface[w];
+    for (int f : inWalls)
+      if (m_surface[f] == own)
+        for (int e : m_g.faces[f].edges)
+        {
+          const int o = m_g.edges[e].Other(f);
+          if (o >= 0 && inWalls.count(o) && m_surface[o] != own)
+            n.insert(m_surface[o]);
+        }
     return n;
   }
 
@@ -397,8 +511,8 @@ private:
     std::map<int, double> sweep;
     for (int w : c.walls)
     {
-      sweep[m_g.faces[w].group] += m_g.faces[w].sweep;
-      if (surfaces.insert(m_g.faces[w].group).second)
+      sweep[m_surface[w]] += m_g.faces[w].sweep;
+      if (surfaces.insert(m_surface[w]).second)
         (m_g.faces[w].kind == SurfaceKind::plane ? planes : cylinders).push_back(w);
     }
     if (planes.empty())
@@ -429,11 +543,11 @@ private:
     const bool quarters =
         equal &&
         std::all_of(cylinders.begin(), cylinders.end(),
-                    [&](int w) { return std::fabs(sweep[m_g.faces[w].group] - kPi / 2) < 1e-6; });
+                    [&](int w) { return std::fabs(sweep[m_surface[w]] - kPi / 2) < 1e-6; });
     const bool halves =
         equal && cylinders.size() == 2 &&
         std::all_of(cylinders.begin(), cylinders.end(),
-                    [&](int w) { return std::fabs(sweep[m_g.faces[w].group] - kPi) < 1e-6; });
+                    [&](int w) { return std::fabs(sweep[m_surface[w]] - kPi) < 1e-6; });
     if (closed)
     {
       if (planes.size() == 2 && halves && opposite(planes[0], planes[1]))
@@ -479,18 +593,18 @@ private:
     // extent along its own horizontal, so a wall the Boolean left in pieces counts whole.
     V             x{};
     double        longest = -1.0;
-    std::set<int> groups;
+    std::set<int> surfaces;
     for (int w : planes)
     {
-      if (!groups.insert(m_g.faces[w].group).second)
+      if (!surfaces.insert(m_surface[w]).second)
         continue;
       const V along = cross(m_g.faces[w].direction, c.d);
       if (dot(along, along) < kAngular)
         continue;
       const V h  = unit(along);
       double  lo = std::numeric_limits<double>::max(), hi = -lo;
-      for (int f : m_g.groups[m_g.faces[w].group])
-        for (int e : m_g.faces[f].edges)
+      for (int f : c.walls)
+        for (int e : m_surface[f] == m_surface[w] ? m_g.faces[f].edges : std::vector<int>{})
           for (const V& p : m_g.edges[e].points)
             lo = std::min(lo, dot(p, h)), hi = std::max(hi, dot(p, h));
       if (hi - lo > longest + kLinear)
@@ -563,6 +677,7 @@ private:
   const FaceGraph&            m_g;
   const MillingFinderOptions& m_opt;
   std::set<int>               m_taken;
+  std::vector<int>            m_surface; // per face
 };
 } // namespace
 

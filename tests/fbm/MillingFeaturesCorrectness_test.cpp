@@ -474,3 +474,62 @@ TEST(MillingFeaturesStable, FrameStaysWhenAnotherFeatureIsCut)
   }
 }
 } // namespace
+
+namespace
+{
+struct Expected
+{
+  const char* className;
+  std::size_t floors, walls; // pieces: the crossing feature cuts some in two
+  double      length, width, depth;
+  Vec         origin;
+};
+
+// A slot through the block across a pocket cuts the pocket's walls, or its floor, in two: each
+// feature is still found once, whole, with its own sizes.
+TEST(MillingFeaturesCrossing, SlotAcrossAPocketGivesBothWhole)
+{
+  struct Crossing
+  {
+    const char* name;
+    double      slotLow; // the slot's floor; the pocket's is at 30
+    Expected    pocket, slot;
+  };
+  const Crossing cases[] = {
+      {"slot deeper",
+       22,
+       {"POCKET_RECTANGULAR_STRAIGHT", 2, 6, 40, 30, 10, {0, 0, 40}},
+       {"SLOT_RECTANGULAR_STRAIGHT", 1, 2, 100, 10, 18, {0, 0, 40}}},
+      {"slot shallower",
+       35,
+       {"POCKET_RECTANGULAR_STRAIGHT", 1, 4, 40, 30, 10, {0, 0, 40}},
+       {"SLOT_RECTANGULAR_STRAIGHT", 2, 4, 100, 10, 5, {0, 0, 40}}},
+  };
+  for (const Crossing& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    FeatureBodyBuilder builder(kMillimetre.partToKernel);
+    builder.Block();
+    builder.CutBox({-20, -15, 30}, {40, 30, 11});
+    builder.CutBox({-51, -5, c.slotLow}, {102, 10, 41 - c.slotLow});
+    const Found found = find(builder.Body(), kMillimetre.partToKernel);
+    EXPECT_EQ(found.round, 0u);
+    ASSERT_EQ(found.milled.size(), 2u);
+    for (const Expected* e : {&c.pocket, &c.slot})
+    {
+      const auto it = std::find_if(found.milled.begin(), found.milled.end(),
+                                   [&](const MillingFeature& f)
+                                   { return f.readings[0].className == e->className; });
+      ASSERT_NE(it, found.milled.end()) << e->className;
+      const RoundReading& r = it->readings[0];
+      EXPECT_EQ(found.surfaces(r.faces.at("FACES_FLOOR")), e->floors);
+      EXPECT_EQ(found.surfaces(r.faces.at("FACES_WALL")), e->walls);
+      EXPECT_NEAR(value(r, "LENGTH"), e->length, 1e-6) << e->className;
+      EXPECT_NEAR(value(r, "WIDTH"), e->width, 1e-6) << e->className;
+      EXPECT_NEAR(value(r, "DEPTH"), e->depth, 1e-6) << e->className;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(r.frame.origin[k], e->origin[k], 1e-6) << e->className;
+    }
+  }
+}
+} // namespace
