@@ -188,10 +188,89 @@ public:
         feature.readings.push_back(other.reading);
         out.push_back(std::move(feature));
       }
+    // Passages: a closed outline of walls through the part, read from either end.
+    for (int i = 0; i < static_cast<int>(m_g.faces.size()); ++i)
+      if (Candidate c; !used.count(i) && !m_taken.count(i) && readPassage(i, used, c))
+      {
+        MillingFeature feature;
+        for (int f : c.walls)
+          feature.faces.push_back(m_g.faces[f].tag);
+        if (!allowed.empty() && std::any_of(feature.faces.begin(), feature.faces.end(),
+                                            [&](tag_t t) { return !allowed.count(t); }))
+          continue;
+        used.insert(c.walls.begin(), c.walls.end());
+        feature.readings.push_back(c.reading);
+        Candidate other = c;
+        other.d         = neg(c.d);
+        other.reading   = {};
+        classify({c.walls}, other);
+        feature.readings.push_back(other.reading);
+        out.push_back(std::move(feature));
+      }
     return out;
   }
 
 private:
+  // Walls along a direction t joined round a closed outline by edges along t, every other edge
+  // convex to a face of the part square to t, at both ends: a pocket through the part. `seed`
+  // must be the lowest planar wall.
+  bool readPassage(int seed, const std::set<int>& used, Candidate& c)
+  {
+    if (m_g.faces[seed].kind != SurfaceKind::plane)
+      return false;
+    auto along = [](const Kernel::GraphEdge& e, const V& t)
+    { return e.curve == Kernel::CurveKind::line && parallel(e.normal, t); };
+    V    t{};
+    bool haveT = false;
+    for (int e : m_g.faces[seed].edges)
+      if (const Kernel::GraphEdge& edge = m_g.edges[e];
+          joins(edge.convexity) && edge.curve == Kernel::CurveKind::line && edge.Other(seed) >= 0)
+      {
+        t     = unit(edge.normal);
+        haveT = true;
+        break;
+      }
+    if (!haveT || !square(m_g.faces[seed].direction, t))
+      return false;
+    std::vector<int> walls{seed};
+    std::set<int>    in{seed};
+    bool             front = false, back = false;
+    for (std::size_t k = 0; k < walls.size(); ++k)
+      for (int e : m_g.faces[walls[k]].edges)
+      {
+        const Kernel::GraphEdge& edge = m_g.edges[e];
+        const int                o    = edge.Other(walls[k]);
+        if (o < 0)
+          return false;
+        if (in.count(o))
+          continue;
+        const GraphFace& f = m_g.faces[o];
+        if (along(edge, t) && straightWall(f, t))
+        {
+          if (used.count(o) || m_taken.count(o) || (o < seed && f.kind == SurfaceKind::plane))
+            return false;
+          in.insert(o);
+          walls.push_back(o);
+        }
+        else if (edge.convexity == VK_convexity_convex && f.kind == SurfaceKind::plane &&
+                 parallel(f.direction, t))
+          (dot(f.direction, t) > 0 ? front : back) = true;
+        else
+          return false;
+      }
+    if (!front || !back || walls.size() < 2 || facesOutward(walls))
+      return false;
+    const double lead = std::fabs(t[2]) > kAngular   ? t[2]
+                        : std::fabs(t[1]) > kAngular ? t[1]
+                                                     : t[0];
+    c.d               = lead < 0 ? neg(t) : t;
+    c.walls           = walls;
+    if (!classify({walls}, c))
+      return false;
+    return c.className == "POCKET_RECTANGULAR_STRAIGHT" ||
+           c.className == "POCKET_GENERAL_STRAIGHT" || c.className == "SLOT_U_STRAIGHT";
+  }
+
   // A feature crossing another cuts its floor or walls in two: two readings on one plane whose
   // walls lie on common surfaces, both meeting the crossing feature, are one feature.
   void joinCrossed(std::vector<Candidate>& cs)
@@ -383,12 +462,21 @@ private:
     std::vector<int> walls;
     std::set<int>    inWalls;
     // One walk over each face's edges (a top face may have a thousand).
-    auto consider = [&](int face, bool fromFloor)
+    bool             blocked = false;
+    std::vector<int> blends;
+    std::set<int>    inBlends;
+    auto             consider = [&](int face, bool fromFloor)
     {
       for (int e : m_g.faces[face].edges)
       {
         const Kernel::GraphEdge& edge = m_g.edges[e];
         const int                o    = edge.Other(face);
+        // A wall running on, concave or tangent, into a face that is none of the feature's (one
+        // looking back at the floor, a wall round another axis): the floor is the side of some
+        // other cavity, with no way in for a tool from its side.
+        if (!fromFloor && o >= 0 && joins(edge.convexity) && !inFloor.count(o) &&
+            !inBlends.count(o) && !m_taken.count(o) && !straightWall(m_g.faces[o], d))
+          blocked = true;
         if (o < 0 || o == face || inWalls.count(o) || inFloor.count(o) || m_taken.count(o) ||
             !(fromFloor ? edge.convexity == VK_convexity_concave : joins(edge.convexity)) ||
             !straightWall(m_g.faces[o], d))
@@ -401,27 +489,31 @@ private:
       consider(f, true);
     // Floor blends: hollow cylinders about an axis square to the normal, tangent to the floor; the
     // walls rise from them as from the floor.
-    std::vector<int> blends;
-    double           floorRadius = 0.0;
+    double floorRadius = 0.0;
     for (int f : floor)
       for (int e : m_g.faces[f].edges)
       {
         const Kernel::GraphEdge& edge = m_g.edges[e];
         const int                o    = edge.Other(f);
-        if (o < 0 || edge.convexity != VK_convexity_smooth || m_taken.count(o) ||
-            std::find(blends.begin(), blends.end(), o) != blends.end())
+        if (o < 0 || edge.convexity != VK_convexity_smooth || m_taken.count(o) || inBlends.count(o))
           continue;
         const GraphFace& b = m_g.faces[o];
         if (b.kind != SurfaceKind::cylinder || !b.hollow || !square(b.direction, d))
           continue;
         floorRadius = floorRadius > 0 ? std::min(floorRadius, b.radius) : b.radius;
         blends.push_back(o);
+        inBlends.insert(o);
       }
+    // A blend in pieces: the pieces of its surface that meet it.
+    for (std::size_t k = 0; k < blends.size(); ++k)
+      for (int o : neighbours(blends[k]))
+        if (m_surface[o] == m_surface[blends[k]] && !m_taken.count(o) && inBlends.insert(o).second)
+          blends.push_back(o);
     for (int b : blends)
       consider(b, false);
     for (std::size_t k = 0; k < walls.size(); ++k)
       consider(walls[k], false);
-    if (walls.empty())
+    if (walls.empty() || blocked)
       return false;
 
     // Rings and runs of walls, each wall joined to the next by a concave or smooth edge.

@@ -6,10 +6,13 @@
 #include <BRepAdaptor_Curve2d.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
+#include <Interface_Static.hxx>
+#include <STEPControl_Writer.hxx>
+#include <ShapeUpgrade_ShapeDivideArea.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -113,6 +116,42 @@ tag_t FreeFormCopy(tag_t body)
   catch (const Standard_Failure&)
   {
     return NULL_TAG;
+  }
+}
+
+bool WriteStepCopy(tag_t body, const std::string& path, bool freeForm, double maxFaceArea)
+{
+  try
+  {
+    const Entity* entity = Registry::Get().Find(body);
+    if (entity == nullptr || entity->cls != QB_CLASS_body)
+      return false;
+    TopoDS_Shape shape = entity->shape;
+    if (maxFaceArea > 0)
+    {
+      ShapeUpgrade_ShapeDivideArea divide(shape);
+      divide.MaxArea() = maxFaceArea;
+      if (!divide.Perform())
+        return false;
+      shape = divide.Result();
+    }
+    if (freeForm)
+    {
+      BRepBuilderAPI_NurbsConvert convert(shape, true);
+      if (!convert.IsDone())
+        return false;
+      shape = convert.Shape();
+    }
+    // The writer sets its defaults when made: the units only after it.
+    STEPControl_Writer writer;
+    Interface_Static::SetCVal("xstep.cascade.unit", "M");
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    return writer.Transfer(shape, STEPControl_AsIs) == IFSelect_RetDone &&
+           writer.Write(path.c_str()) == IFSelect_RetDone;
+  }
+  catch (const Standard_Failure&)
+  {
+    return false;
   }
 }
 } // namespace Vorn::Kernel

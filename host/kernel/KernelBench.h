@@ -6,6 +6,7 @@
 
 #include "sys/Types.h"
 
+#include <string>
 #include <vector>
 
 namespace Vorn::Kernel
@@ -25,4 +26,9 @@ int ReferenceWalk(tag_t body);
 // (B-spline), as files of other systems often give them. Answers the new body, or NULL_TAG when
 // the tag is not an alive body or the modeller failed.
 tag_t FreeFormCopy(tag_t body);
+
+// Test aid: the body written to a STEP file as other systems often write one: lengths in
+// millimetres, every surface and curve free-form when asked, and faces larger than the area
+// (square metres; 0 for none) split in pieces. Answers whether the file was written.
+bool WriteStepCopy(tag_t body, const std::string& path, bool freeForm, double maxFaceArea);
 } // namespace Vorn::Kernel

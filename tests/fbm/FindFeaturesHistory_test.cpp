@@ -11,6 +11,8 @@
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "modl/SketchParms.h"
+#include "modl/SweepParms.h"
 #include "modl/SymbolicThread.h"
 #include "part/PartFile.h"
 
@@ -245,5 +247,40 @@ TEST(FindFeaturesHistory, ModelledPocketKeepsItsFrameThroughFindsAndReload)
   const auto reloaded = millingOn(PartFile::Load(path));
   ASSERT_EQ(reloaded.size(), 1u);
   expectSameFrame(r, reloaded[0].readings[0]);
+}
+
+// A step the history cuts beside the pocket, later than it, leaves the pocket's frame and sizes
+// as they were; the step is found with its own.
+TEST(FindFeaturesHistory, AStepAddedLaterLeavesThePocketsFrame)
+{
+  const ModelFixture m      = MakePocketedPlate("find_pocket_step");
+  const auto         before = millingOn(m.part);
+  ASSERT_EQ(before.size(), 1u);
+  // A rectangle over the plate's right end and past its sides, cut 6 deep from the top.
+  std::vector<double> sketch      = {0, 0, 25, 1, 0, 0, 0, 0, 1};
+  const double        lines[4][6] = {{0, 35, -45, 60, -45, 0},
+                                     {0, 60, -45, 60, 45, 0},
+                                     {0, 60, 45, 35, 45, 0},
+                                     {0, 35, 45, 35, -45, 0}};
+  for (const auto& line : lines)
+    sketch.insert(sketch.end(), line, line + 6);
+  const tag_t profile = MODL_create_feature(m.part, SKETCH_PARMS::ThisClassId, sketch);
+  MODL_create_feature(m.part, SWEEP_extruded_parms::ThisClassId,
+                      {SWEEP_based_parms::kSubtract, -6, 0}, m.base, profile);
+  UpdateOrThrow(m.part);
+  const auto after = millingOn(m.part);
+  ASSERT_EQ(after.size(), 2u);
+  for (const auto& f : after)
+  {
+    const auto& r = f.readings[0];
+    if (r.className == "SIDE_NOTCH_STRAIGHT")
+    {
+      EXPECT_NEAR(r.values.at("LENGTH"), 80.0, 1e-9);
+      EXPECT_NEAR(r.values.at("WIDTH"), 15.0, 1e-9);
+      EXPECT_NEAR(r.values.at("DEPTH"), 6.0, 1e-9);
+    }
+    else
+      expectSameFrame(before[0].readings[0], r);
+  }
 }
 } // namespace

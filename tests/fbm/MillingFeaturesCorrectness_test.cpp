@@ -7,6 +7,7 @@
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
 #include "kernel/KernelBench.h"
+#include "kernel/KernelImport.h"
 
 #include <gtest/gtest.h>
 
@@ -352,7 +353,14 @@ const Case kCases[] = {
 class MillingFeaturesCorrectness : public testing::TestWithParam<Case>
 {
 protected:
-  void check(bool freeForm, double tolerance)
+  enum class Copy
+  {
+    none,
+    freeForm,
+    step
+  };
+
+  void check(Copy copy, double tolerance)
   {
     const Case& c = GetParam();
     for (const PartUnits units : {kMillimetre, kInch})
@@ -361,7 +369,20 @@ protected:
       FeatureBodyBuilder builder(units.partToKernel);
       builder.Block();
       c.build(builder);
-      const tag_t body = freeForm ? Vorn::Kernel::FreeFormCopy(builder.Body()) : builder.Body();
+      tag_t body =
+          copy == Copy::freeForm ? Vorn::Kernel::FreeFormCopy(builder.Body()) : builder.Body();
+      if (copy == Copy::step)
+      {
+        // Free-form and with faces over 300 square millimetres split, read back from the file.
+        const std::string path =
+            testing::TempDir() + "milling_" + c.name + "_" + units.name + ".step";
+        ASSERT_TRUE(Vorn::Kernel::WriteStepCopy(builder.Body(), path, true,
+                                                300 * units.partToKernel * units.partToKernel));
+        std::vector<tag_t> bodies;
+        ASSERT_EQ(Vorn::Kernel::ImportBodies(path, bodies), 0);
+        ASSERT_EQ(bodies.size(), 1u);
+        body = bodies[0];
+      }
       ASSERT_NE(body, NULL_TAG);
       const Found found = find(body, units.partToKernel);
       EXPECT_EQ(found.round, 0u) << "no hole or boss";
@@ -394,13 +415,19 @@ protected:
 
 TEST_P(MillingFeaturesCorrectness, FindsTheCutFeatureAndNothingElse)
 {
-  check(false, 1e-6);
+  check(Copy::none, 1e-6);
 }
 
 // The same bodies with every surface and curve free-form, as other systems often write them.
 TEST_P(MillingFeaturesCorrectness, FindsTheSameOnTheFreeFormBody)
 {
-  check(true, 1e-4);
+  check(Copy::freeForm, 1e-4);
+}
+
+// The same bodies through a STEP file, free-form and with their larger faces split.
+TEST_P(MillingFeaturesCorrectness, FindsTheSameThroughStep)
+{
+  check(Copy::step, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, MillingFeaturesCorrectness, testing::ValuesIn(kCases),
@@ -529,6 +556,106 @@ TEST(MillingFeaturesCrossing, SlotAcrossAPocketGivesBothWhole)
       EXPECT_NEAR(value(r, "DEPTH"), e->depth, 1e-6) << e->className;
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(r.frame.origin[k], e->origin[k], 1e-6) << e->className;
+    }
+  }
+}
+} // namespace
+
+namespace
+{
+// A pocket through the part has no floor: it is read from both ends, each reading as deep as the
+// part is thick, with its frame at its own end.
+TEST(MillingFeaturesPassage, ThroughPocketIsReadFromBothEnds)
+{
+  struct Passage
+  {
+    const char*                              name;
+    std::function<void(FeatureBodyBuilder&)> build;
+    const char*                              className;
+    std::size_t                              walls;
+    double                                   length, width, depth, cornerRadius;
+    Vec                                      origin, z;
+  };
+  const Passage cases[] = {
+      {"square corners",
+       [](FeatureBodyBuilder& b) {
+         b.CutBox({-15, -10, -1}, {30, 20, 42});
+       },
+       "POCKET_RECTANGULAR_STRAIGHT",
+       4,
+       30,
+       20,
+       40,
+       0,
+       {0, 0, 40},
+       kDown},
+      {"rounded corners",
+       [](FeatureBodyBuilder& b) {
+         b.CutRoundedBox({-10, -15, -1}, {20, 30, 42}, 4);
+       },
+       "POCKET_RECTANGULAR_STRAIGHT",
+       8,
+       30,
+       20,
+       40,
+       4,
+       {0, 0, 40},
+       kDown},
+      {"L outline",
+       [](FeatureBodyBuilder& b)
+       {
+         b.CutBox({-20, -10, -1}, {40, 10, 42});
+         b.CutBox({-20, -10, -1}, {10, 30, 42});
+       },
+       "POCKET_GENERAL_STRAIGHT",
+       6,
+       40,
+       30,
+       40,
+       0,
+       {0, 5, 40},
+       kDown},
+      {"through the side",
+       [](FeatureBodyBuilder& b) {
+         b.CutBox({-10, -41, 10}, {20, 82, 20});
+       },
+       "POCKET_RECTANGULAR_STRAIGHT",
+       4,
+       20,
+       20,
+       80,
+       0,
+       {0, 40, 20},
+       {0, -1, 0}},
+  };
+  for (const Passage& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    FeatureBodyBuilder builder(kMillimetre.partToKernel);
+    builder.Block();
+    c.build(builder);
+    const Found found = find(builder.Body(), kMillimetre.partToKernel);
+    EXPECT_EQ(found.round, 0u);
+    ASSERT_EQ(found.milled.size(), 1u);
+    ASSERT_EQ(found.milled[0].readings.size(), 2u);
+    for (int end = 0; end < 2; ++end)
+    {
+      const RoundReading& r    = found.milled[0].readings[end];
+      const double        sign = end == 0 ? 1.0 : -1.0;
+      EXPECT_EQ(r.className, c.className);
+      EXPECT_EQ(r.faces.count("FACES_FLOOR"), 0u);
+      EXPECT_EQ(found.surfaces(r.faces.at("FACES_WALL")), c.walls);
+      EXPECT_NEAR(value(r, "LENGTH"), c.length, 1e-6);
+      EXPECT_NEAR(value(r, "WIDTH"), c.width, 1e-6);
+      EXPECT_NEAR(value(r, "DEPTH"), c.depth, 1e-6);
+      EXPECT_NEAR(value(r, "CORNER_RADIUS"), c.cornerRadius, 1e-6);
+      for (int k = 0; k < 3; ++k)
+      {
+        EXPECT_NEAR(r.frame.z[k], sign * c.z[k], 1e-9) << "end " << end;
+        // The far end lies the depth further along Z.
+        const double far = end == 0 ? 0.0 : c.depth * c.z[k];
+        EXPECT_NEAR(r.frame.origin[k], c.origin[k] + far, 1e-6) << "end " << end << " " << k;
+      }
     }
   }
 }
