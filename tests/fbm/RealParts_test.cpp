@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -151,5 +154,100 @@ TEST(RealPartsMilled, CombPlatesGapsAreOpenSlotsEachFoundOnce)
     faces.insert(f.faces.begin(), f.faces.end());
   }
   EXPECT_EQ(faces.size(), 4u);
+}
+} // namespace
+
+namespace
+{
+// The kind a block's face label names (the word after its outline: "rectangular_through_slot"),
+// and whether a class found is of that kind.
+std::string labelledKind(const std::string& label)
+{
+  for (const char* kind : {"slot", "step", "pocket", "passage"})
+    if (label.size() > std::strlen(kind) &&
+        label.compare(label.size() - std::strlen(kind), std::string::npos, kind) == 0)
+      return kind;
+  return "";
+}
+
+bool ofKind(const std::string& className, const std::string& kind)
+{
+  if (kind == "slot")
+    return className.rfind("SLOT_", 0) == 0;
+  if (kind == "step")
+    return className.find("NOTCH") != std::string::npos ||
+           className == "POCKET_RECTANGULAR_OPEN_STRAIGHT";
+  return className.rfind("POCKET_", 0) == 0; // pockets, and passages (pockets without a floor)
+}
+
+// The synthetic blocks label each face with the feature it belongs to, in the face's name in the
+// file. No outer face of the stock is in a feature, and the labels each block's row names have all
+// their faces in a feature of their kind; the table of faces labelled, in a feature and in one of
+// their kind goes to the test's log.
+TEST(RealPartsMilled, SyntheticBlocksFacesMatchTheirLabels)
+{
+  struct Block
+  {
+    const char*              name;
+    std::vector<std::string> matched;
+  };
+  const Block blocks[] = {
+      {"0-3-8-12-14-23", {"rectangular_blind_step", "triangular_passage", "triangular_pocket"}},
+      {"1-4-9-13-14-23", {}},
+  };
+  for (const Block& block : blocks)
+  {
+    const char* name = block.name;
+    SCOPED_TRACE(name);
+    const auto path   = kParts / (std::string(name) + ".step");
+    const auto labels = kParts / (std::string(name) + ".labels.txt");
+    if (!std::filesystem::exists(path) || !std::filesystem::exists(labels))
+      GTEST_SKIP() << "shared parts folder absent: " << path;
+    std::map<std::string, std::string> labelOf; // face name -> class name
+    {
+      std::ifstream in(labels);
+      std::string   line;
+      while (std::getline(in, line))
+        if (line.rfind("# ", 0) != 0) // notes; rows start with the file's entity, "#17"
+        {
+          std::istringstream fields(line);
+          std::string        entity, face, id, label;
+          fields >> entity >> face >> id >> label;
+          labelOf[face] = label;
+        }
+    }
+    std::vector<tag_t> bodies;
+    ASSERT_EQ(Vorn::Kernel::ImportBodies(path.string(), bodies), 0);
+    std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+    ASSERT_EQ(Vorn::Kernel::AskFaceGraph(bodies[0], graph), 0);
+    Vorn::Mfg::Core::MillingFinderOptions options;
+    for (const auto& h : FindRoundFeatures(*graph, RoundFinderOptions{}))
+      options.taken.insert(options.taken.end(), h.faces.begin(), h.faces.end());
+    std::map<tag_t, std::string> classOf;
+    for (const auto& f : Vorn::Mfg::Core::FindMillingFeatures(*graph, options))
+      for (tag_t face : f.faces)
+        classOf[face] = f.readings.front().className;
+    // Per label: faces labelled, in a feature, in a feature of the label's kind.
+    std::map<std::string, std::array<int, 3>> table;
+    for (const auto& face : graph->faces)
+    {
+      const std::string label = labelOf[Vorn::Kernel::AskFaceName(face.tag)];
+      const auto        it    = classOf.find(face.tag);
+      auto&             row   = table[label];
+      ++row[0];
+      if (it == classOf.end())
+        continue;
+      ++row[1];
+      row[2] += !labelledKind(label).empty() && ofKind(it->second, labelledKind(label)) ? 1 : 0;
+    }
+    EXPECT_EQ(table["stock"][1], 0) << "outer faces of the stock in a feature";
+    for (const std::string& label : block.matched)
+      EXPECT_EQ(table[label][2], table[label][0]) << label << " faces in a feature of their kind";
+    std::ostringstream log;
+    for (const auto& [label, row] : table)
+      log << " " << label << " " << row[0] << "/" << row[1] << "/" << row[2];
+    RecordProperty(name, log.str());
+    std::printf("%s:%s\n", name, log.str().c_str());
+  }
 }
 } // namespace
