@@ -75,6 +75,10 @@ public:
   // The records of the type (empty: any) that the named filter accepts, in input order.
   std::vector<tag_t> filterFeatures(const std::vector<tag_t>& features, const UString& typeName,
                                     const UString& filterName) const;
+  // The records the knowledge's mapping rules make of the records (refreshed first): out gets
+  // the new mapped records, then the records no mapping consumed; the consumed ones are deleted.
+  void mapFeatures(const std::vector<tag_t>& features, std::vector<tag_t>& out);
+  using Vorn::Mfg::Core::FbmEngine::mapFeatures;
   // Searches the record's faces again from its direction: true when exactly one feature is
   // found; then, unless it equals the record already, property 2 writes its values into the
   // record and property 1 its roles.

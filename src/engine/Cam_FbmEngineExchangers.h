@@ -119,6 +119,12 @@ public:
                          std::vector<tag_t>& subFeatures) const;
   void exportSubFeatures(IFeature* feature, const std::list<QivFbmFeature*>& fbmFeatures,
                          std::vector<tag_t>& subFeatures) const;
+  // Mapped records for the output features of the operations, each on the faces, UDA features
+  // and body of its operation's input records; the inputs they replace are deleted by a hidden
+  // update. features gets the new records, then the input records no mapping consumed.
+  void exportMappedFeatures(const QivObjList<QivFbmOperation*>& operations,
+                            const std::vector<tag_t>&           inputFeatures,
+                            std::vector<tag_t>&                 features) const;
 
   // An engine feature that already stands for a host feature: not carried by this exchanger.
   virtual IFeature* copyFeature(const QivFbmFeature* fbmFeature) const;

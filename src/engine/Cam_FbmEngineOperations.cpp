@@ -3,6 +3,8 @@
 #include "engine/Cam_FbmEngine.h"
 #include "engine/DBC.h"
 
+#include "cam/CamSession.h"
+
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
@@ -87,6 +89,31 @@ std::vector<tag_t> FbmEngine::filterFeatures(const std::vector<tag_t>& features,
   for (QivFbmFeature* f : list)
     f->purge(); // the link the import gave
   return result;
+}
+
+void FbmEngine::mapFeatures(const std::vector<tag_t>& features, std::vector<tag_t>& out)
+{
+  const CAM_session*        session   = CAM_session_ask_current();
+  const MachiningKnowledge* knowledge = session ? session->AskMachiningKnowledge() : nullptr;
+  logTrace("Knowledge library: %s", knowledge ? knowledge->GetSourceFilePath().str().c_str() : "");
+  for (tag_t tag : features)
+    if (auto* record = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag)))
+      record->Refresh();
+  QivObjList<QivFbmFeature*> imported;
+  getObjectExchanger()->importFeatures(features, imported);
+  // The imports' links go on every exit: the mapping's records are in the part by then.
+  struct Imports
+  {
+    QivObjList<QivFbmFeature*>& list;
+    ~Imports()
+    {
+      for (QivFbmFeature* f : list)
+        f->purge();
+    }
+  } imports{imported};
+  QivObjList<QivFbmOperation*> operations;
+  mapFeatures(imported, operations);
+  getObjectExchanger()->exportMappedFeatures(operations, features, out);
 }
 
 bool FbmEngine::refindFeature(NCFEAT* feature, const QivProperties& properties)

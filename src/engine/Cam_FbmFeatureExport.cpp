@@ -13,8 +13,10 @@
 #include "foundation/Cam_TypedObject.h"
 #include "kernel/GeometryFactory.h"
 #include "ncfeat/NCFEAT.h"
+#include "ncfeat/NCFEAT_mapped.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/FeatureRole.h"
@@ -216,10 +218,9 @@ void FbmObjectExchanger::createAttributes(const QivClass* fbmClass, bool inherit
 }
 
 IFeature* FbmObjectExchanger::_createZqFeature(ZqFtrCtors kind, const UString& typeName, tag_t body,
-                                               const std::vector<tag_t>& entities,
-                                               int /*searchMethod*/,
-                                               const std::vector<tag_t>& /*udaFeatures*/,
-                                               const UString& /*sourceName*/)
+                                               const std::vector<tag_t>& entities, int searchMethod,
+                                               const std::vector<tag_t>& udaFeatures,
+                                               const UString&            sourceName)
 {
   const tag_t part =
       entities.empty() ? CONTEXT_ask_work_part() : PART_ask_part_of_object(entities[0]);
@@ -237,8 +238,12 @@ IFeature* FbmObjectExchanger::_createZqFeature(ZqFtrCtors kind, const UString& t
     feature     = SubFeatureFactory::CreateFeature(owner, UString("ZQHOLE"));
     break;
   }
+  case MappedRecord:
+    feature = NCFEAT_mappedFactory::object(part, typeName, entities, udaFeatures, body,
+                                           searchMethod, sourceName);
+    break;
   default:
-    // Mapped records are made by the mapping itself; no other kind makes a record here.
+    // No other kind makes a record.
     DBC_ASSERT(false, "false");
     return nullptr;
   }
@@ -446,5 +451,66 @@ void FbmObjectExchanger::exportSubFeatures(IFeature*                        feat
   for (QivFbmFeature* f : fbmFeatures)
     list.append(f);
   exportSubFeatures(feature, list, subFeatures);
+}
+void FbmObjectExchanger::exportMappedFeatures(const QivObjList<QivFbmOperation*>& operations,
+                                              const std::vector<tag_t>&           inputFeatures,
+                                              std::vector<tag_t>&                 features) const
+{
+  for (const QivFbmOperation* operation : operations)
+  {
+    if (operation == nullptr)
+      continue;
+    for (const QivFbmFeature* output : operation->getOutputFeatures())
+    {
+      if (output == nullptr)
+        continue;
+      const UString        typeName = UString::FromUtf8(output->getClass()->getSimpleName());
+      std::vector<tag_t>   entities, udaFeatures;
+      tag_t                body = NULL_TAG;
+      UString              sourceName;
+      int                  searchMethod = -1;
+      std::vector<NCFEAT*> sources;
+      for (const QivFbmFeature* input : operation->getInputFeatures())
+      {
+        auto* source =
+            input != nullptr ? dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(TAG(input))) : nullptr;
+        DBC_ASSERT(source != nullptr, "zqSrcFeature != nullptr");
+        if (source == nullptr)
+          continue;
+        std::vector<tag_t> faces, uda;
+        source->GetGeometry(faces);
+        source->GetUdaFeatures(uda);
+        entities.insert(entities.end(), faces.begin(), faces.end());
+        udaFeatures.insert(udaFeatures.end(), uda.begin(), uda.end());
+        if (body == NULL_TAG)
+          if (const auto partBody = source->GetPartBody(); partBody && partBody->GetTag())
+          {
+            sourceName   = source->GetSourceType();
+            searchMethod = source->AskSearchMethod();
+            body         = partBody->GetTag();
+          }
+        sources.push_back(source);
+      }
+      // Without a body there is nothing to map onto: the sources stay and come back unconsumed.
+      DBC_ASSERT(body != NULL_TAG, "zqBody != NULL_TAG");
+      if (body == NULL_TAG)
+        continue;
+      getCamEngine()->setGeomExchanger(body);
+      IFeature* record = _createZqFeature(MappedRecord, typeName, body, entities, searchMethod,
+                                          udaFeatures, sourceName);
+      if (record == nullptr)
+        continue;
+      exportFeature(output, record);
+      features.push_back(record->GetTag());
+      // The sources go only once the record that replaces them exists.
+      for (NCFEAT* source : sources)
+        if (!UPDATE_is_object_logged_to_delete(source))
+          UPDATE_log_object_to_delete(source);
+    }
+  }
+  for (tag_t tag : inputFeatures)
+    if (!UPDATE_is_entity_logged_to_delete(tag))
+      features.push_back(tag);
+  UPDATE_do_update_hidden();
 }
 } // namespace Vorn::Cam

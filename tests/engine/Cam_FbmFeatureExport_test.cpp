@@ -12,8 +12,10 @@
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_SubFeature.h"
 #include "foundation/support/FakeFeatureRecognizer.h"
+#include "kernel/GeometryFactory.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/vk.h"
+#include "ncfeat/NCFEAT_mapped.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
@@ -25,6 +27,7 @@
 #include "part/PartFile.h"
 #include "support/FeatureBodies.h"
 #include "support/KernelFixtures.h"
+#include "sys/Assert.h"
 #include "sys/Log.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +95,7 @@ protected:
     recogniser = std::make_unique<CamTest::FakeFeatureRecognizer>();
     recogniser->types.clear();
     made.clear();
-    for (const char* type : {"HOLE_ROUND_STRAIGHT"})
+    for (const char* type : {"HOLE_ROUND_STRAIGHT", "DRILL_HOLE"})
     {
       const QivClass* cls = engine->getObjectModel()->getFeatureType(UString(type));
       std::vector<CamTest::FakeFeatureRecognizer::Member> members;
@@ -487,4 +490,124 @@ TEST_F(FeatureExportTest, SubFeaturesOfHoleSegmentsAndRecordsWithoutAFrame)
   EXPECT_EQ(o[0], 1.0);
   EXPECT_EQ(x[1], 5.0);
   EXPECT_EQ(z[2], 9.0);
+}
+
+// The bundled mapping drills round holes up to 12 mm: the 8 mm hole's record is replaced by a
+// mapped record on its faces and body that keeps its values through save and reload; the 14 mm
+// one is no mapping's input and comes back as it was, after the new records.
+TEST_F(FeatureExportTest, MappingReplacesTheRecordsItConsumesByMappedRecords)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  builder.Add(blindHole(-15, 14, 15, RoundSpec::flat));
+  part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
+  body = builder.Body();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+
+  // Found records, the small one first.
+  auto records = [&]
+  {
+    std::vector<tag_t> tags;
+    engine->findFeatures({UString("HOLE_ROUND_STRAIGHT")}, faces, QivProperties(), tags);
+    EXPECT_EQ(tags.size(), 2u);
+    std::sort(tags.begin(), tags.end(),
+              [](tag_t a, tag_t b)
+              {
+                return number(OM::TagToTypedPointer<NCFEAT_mfgftr>(a), "DIAMETER") <
+                       number(OM::TagToTypedPointer<NCFEAT_mfgftr>(b), "DIAMETER");
+              });
+    return tags;
+  };
+  const std::vector<tag_t> tags  = records();
+  auto*                    small = OM::TagToTypedPointer<NCFEAT_mfgftr>(tags.at(0));
+  std::vector<tag_t>       smallFaces;
+  small->GetGeometry(smallFaces);
+
+  std::vector<tag_t> out;
+  engine->mapFeatures(tags, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1], tags[1]);
+  EXPECT_EQ(OM_ask_object_of_tag(tags[0]), nullptr);
+  auto* mapped = dynamic_cast<NCFEAT_mapped*>(OM_ask_object_of_tag(out[0]));
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(mapped->GetType().utf8(), std::string("DRILL_HOLE"));
+  EXPECT_EQ(mapped->GetSourceName().utf8(), std::string("Recognized"));
+  EXPECT_EQ(mapped->AskSearchMethod(), 1);
+  ASSERT_TRUE(mapped->GetPartBody());
+  EXPECT_EQ(mapped->GetPartBody()->GetTag(), body);
+  std::vector<tag_t> mappedFaces;
+  mapped->GetGeometry(mappedFaces);
+  EXPECT_EQ(mappedFaces, smallFaces);
+  EXPECT_NEAR(number(mapped, "DIAMETER"), 8.0, 1e-6);
+  ASSERT_NE(mapped->GetCoordinateSystem(), nullptr);
+
+  const std::string path = ::testing::TempDir() + "cam_fbm_feature_map.prt";
+  PartFile::Save(part, path);
+  engine.reset();
+  OM::ResetSessionForTesting();
+  part            = PartFile::Load(path);
+  const auto kept = PART_cycle_objects(part, NCFEAT_mapped::ThisClassId);
+  ASSERT_EQ(kept.size(), 1u);
+  auto* reloaded = OM::TagToTypedPointer<NCFEAT_mapped>(kept[0]);
+  EXPECT_NEAR(number(reloaded, "DIAMETER"), 8.0, 1e-6);
+  EXPECT_EQ(reloaded->GetType().utf8(), std::string("DRILL_HOLE"));
+}
+
+// Two mappings of one record each make a mapped record of its faces and delete it once; an
+// input without a body to map onto is no mapping's and stays.
+TEST_F(FeatureExportTest, TwoMappingsOfOneRecordAndAnInputWithoutABody)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  const auto found = find(builder);
+  ASSERT_EQ(found.size(), 1u);
+  const std::vector<tag_t> tags = exportWithAttributes(found);
+  ASSERT_EQ(tags.size(), 1u);
+  std::vector<tag_t> sourceFaces;
+  OM::TagToTypedPointer<NCFEAT_mfgftr>(tags[0])->GetGeometry(sourceFaces);
+
+  QivObjList<QivFbmFeature*> imported;
+  exchanger->importFeatures(tags, imported);
+  QivObjList<QivFbmOperation*> operations;
+  engine->mapFeatures(imported, operations);
+  engine->mapFeatures(imported, operations);
+  ASSERT_EQ(operations.size(), 2u);
+  std::vector<tag_t> out;
+  exchanger->exportMappedFeatures(operations, tags, out);
+  for (QivFbmFeature* f : imported)
+    f->purge();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(OM_ask_object_of_tag(tags[0]), nullptr);
+  for (tag_t t : out)
+  {
+    auto* mapped = dynamic_cast<NCFEAT_mapped*>(OM_ask_object_of_tag(t));
+    ASSERT_NE(mapped, nullptr);
+    std::vector<tag_t> faces;
+    mapped->GetGeometry(faces);
+    EXPECT_EQ(faces, sourceFaces);
+  }
+
+  // A record of no faces and no body: no mapped record, nothing deleted, the input comes back.
+  NCFEAT_mfgftr* bare =
+      NCFEAT_mfgftrFactory::object(part, UString("HOLE_ROUND_STRAIGHT"), {}, NULL_TAG, 1);
+  Cam::IAttribute* diameter = bare->GetAttributeByName(UString("DIAMETER"));
+  ASSERT_NE(diameter, nullptr);
+  Cam::SetDoubleAttributeValue(diameter, 8.0);
+  std::vector<tag_t> kept;
+  const int          level = MACH__checking_level;
+  MACH__checking_level     = 1;
+  System::Assert::ClearReports();
+  engine->mapFeatures({bare->Tag()}, kept);
+  MACH__checking_level = level;
+  const auto reports   = System::Assert::Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].text.find("zqBody != NULL_TAG"), std::string::npos) << reports[0].text;
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0], bare->Tag());
+  EXPECT_EQ(OM_ask_object_of_tag(bare->Tag()), bare);
+  EXPECT_TRUE(PART_cycle_objects(part, NCFEAT_mapped::ThisClassId).size() == 2u);
 }
