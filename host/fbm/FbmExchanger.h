@@ -23,6 +23,7 @@ class QivClassMember;
 class QivObject;
 class QivFbmObject;
 class QivFbmFeature;
+template <class T> class QivObjList;
 class QivProperties;
 
 namespace Vorn::Mfg::Core
@@ -97,5 +98,9 @@ class FbmObjectExchanger : public FbmExchanger
 {
 public:
   using FbmExchanger::FbmExchanger;
+
+  // Engine features for the features the CAD model carries on the body the engine works on,
+  // appended to out; the core knows none of its own.
+  virtual void importCadFeatures(QivObjList<QivFbmFeature*>& /*out*/) {}
 };
 } // namespace Vorn::Mfg::Core

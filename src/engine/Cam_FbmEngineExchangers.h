@@ -152,6 +152,9 @@ public:
   virtual void importFeatureGeometryParents(const IFeature* feature,
                                             QivFbmFeature*  fbmFeature) const;
   void         importSubFeatures(const IFeature* feature, QivFbmFeature* fbmFeature) const;
+  // One engine feature per UDA feature of each record the light-weight recogniser identifies on
+  // the engine's body, carrying that UDA feature's tag; the identified records are deleted.
+  void importCadFeatures(QivObjList<QivFbmFeature*>& out) override;
 
   // Tools. A tool is a library tool when it has a library reference; its engine class is the
   // tool package's class of its tool library class. Library tools come from the session's tool

@@ -3,6 +3,7 @@
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
 #include "engine/Cam_FbmEngineModel.h"
+#include "engine/Cam_LightWeightFtrRecognizer.h"
 #include "engine/DBC.h"
 
 #include "fbm/FbmEngine.h"
@@ -14,10 +15,12 @@
 #include "foundation/Cam_Feature.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "part/FeatureRole.h"
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace Vorn::Cam
 {
@@ -138,6 +141,51 @@ void FbmObjectExchanger::importFeatures(const std::vector<tag_t>&   tags,
       continue;
     if (QivFbmFeature* f = importFeature(record))
       out.append(f);
+  }
+}
+
+void FbmObjectExchanger::importCadFeatures(QivObjList<QivFbmFeature*>& out)
+{
+  std::unique_ptr<ILightWeightFtrRecognizer> recogniser = CreateLightWeightFtrRecognizer();
+  const auto*                                geometry   = getCamEngine()->getGeomExchanger();
+  if (recogniser == nullptr || geometry == nullptr)
+    return;
+  std::vector<tag_t> records;
+  recogniser->IdentifyZqFeatures(geometry->getBody(), records);
+  // The identified records are temporary: they go on every exit, also when an import raises.
+  struct Temporary
+  {
+    const std::vector<tag_t>& records;
+    ~Temporary()
+    {
+      for (tag_t tag : records)
+        if (OM::Object* object = OM_ask_object_of_tag(tag))
+          if (!UPDATE_is_object_logged_to_delete(object))
+            UPDATE_log_object_to_delete(object);
+      UPDATE_do_update_hidden();
+    }
+  } temporary{records};
+  for (tag_t tag : records)
+  {
+    auto* record = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
+    if (record == nullptr)
+      continue;
+    QivFbmFeature* fbmFeature = importFeature(record);
+    if (fbmFeature == nullptr)
+      continue;
+    std::vector<tag_t> uda;
+    record->GetUdaFeatures(uda);
+    // One engine feature per UDA feature: the imported one for the first, a copy of the one
+    // before for each further one.
+    QivFbmFeature* current = fbmFeature;
+    for (std::size_t i = 0; i < uda.size(); ++i)
+    {
+      if (uda[i] != uda.front())
+        current = static_cast<QivFbmFeature*>(current->copy());
+      current->setExtTag(static_cast<long>(uda[i]));
+      out.append(current);
+    }
+    fbmFeature->purge(); // the import's link; the list holds its own
   }
 }
 

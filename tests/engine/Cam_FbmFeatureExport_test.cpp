@@ -3,10 +3,12 @@
 // the engine's Z against the record's, and all of it survives save and reload.
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
+#include "engine/Cam_LightWeightFtrRecognizer.h"
 
 #include "cam/CamSession.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
+#include "fbm/QivValues.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_Feature.h"
@@ -610,4 +612,81 @@ TEST_F(FeatureExportTest, TwoMappingsOfOneRecordAndAnInputWithoutABody)
   EXPECT_EQ(kept[0], bare->Tag());
   EXPECT_EQ(OM_ask_object_of_tag(bare->Tag()), bare);
   EXPECT_TRUE(PART_cycle_objects(part, NCFEAT_mapped::ThisClassId).size() == 2u);
+}
+
+namespace
+{
+// Stands for the CAD model's features on a body: records of 8 mm holes on the body's first face,
+// each with the UDA features it is given.
+class CadFeatures : public Cam::ILightWeightFtrRecognizer
+{
+public:
+  explicit CadFeatures(std::vector<std::vector<tag_t>> uda, std::vector<tag_t>* made)
+      : m_uda(std::move(uda)), m_made(made)
+  {
+  }
+  void IdentifyZqFeatures(tag_t body, std::vector<tag_t>& records) override
+  {
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(body, faces);
+    for (const std::vector<tag_t>& uda : m_uda)
+    {
+      NCFEAT_mfgftr* r = NCFEAT_mfgftrFactory::object(
+          PART_ask_part_of_object(body), UString("HOLE_ROUND_STRAIGHT"), {faces.front()}, body, 1);
+      Cam::SetDoubleAttributeValue(r->GetAttributeByName(UString("DIAMETER")), 8.0);
+      r->SetUdaFeatures(uda);
+      records.push_back(r->Tag());
+      m_made->push_back(r->Tag());
+    }
+  }
+
+private:
+  std::vector<std::vector<tag_t>> m_uda;
+  std::vector<tag_t>*             m_made;
+};
+} // namespace
+
+// The CAD model's features come in as one engine feature per UDA feature, each carrying that UDA
+// feature's tag and the record's values; the identified records do not outlive the import.
+TEST_F(FeatureExportTest, CadFeaturesComeInOncePerUdaFeatureAndLeaveNoRecords)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
+  body = builder.Body();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  ASSERT_GE(faces.size(), 4u);
+  engine->setGeomExchanger(body);
+
+  // No recogniser registered: no CAD features.
+  QivObjList<QivFbmFeature*> none;
+  exchanger->importCadFeatures(none);
+  EXPECT_TRUE(none.empty());
+
+  std::vector<tag_t> identified;
+  Cam::SetLightWeightFtrRecognizerMaker(
+      [&]
+      {
+        return std::make_unique<CadFeatures>(
+            std::vector<std::vector<tag_t>>{{faces[1], faces[2], faces[3]}, {}}, &identified);
+      });
+  QivObjList<QivFbmFeature*> out;
+  exchanger->importCadFeatures(out);
+  Cam::SetLightWeightFtrRecognizerMaker({});
+  ASSERT_EQ(out.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+  {
+    const QivFbmFeature* f = out.get(i + 1);
+    EXPECT_EQ(static_cast<tag_t>(f->getExtTag()), faces[i + 1]);
+    EXPECT_EQ(f->getClass()->getSimpleName(), "HOLE_ROUND_STRAIGHT");
+    const auto* diameter = dynamic_cast<const QivDouble*>(f->getMemberValue("DIAMETER"));
+    ASSERT_NE(diameter, nullptr);
+    EXPECT_DOUBLE_EQ(diameter->getValue(), 8.0);
+  }
+  EXPECT_NE(out.get(1), out.get(2));
+  ASSERT_EQ(identified.size(), 2u);
+  for (tag_t t : identified)
+    EXPECT_EQ(OM_ask_object_of_tag(t), nullptr);
 }
