@@ -8,6 +8,7 @@
 #include "fbm/FbmRecObjectExchanger.h"
 #include "fbm/IQivRecCustomization.h"
 #include "fbm/QivException.h"
+#include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
 #include "fbm/QivProperties.h"
 #include "kernel/qb.h"
@@ -17,8 +18,10 @@
 #include "sys/Debug.h"
 #include "sys/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
+#include <set>
 
 namespace Vorn::Mfg::Core
 {
@@ -68,6 +71,30 @@ std::unique_ptr<FbmGeomExchanger> hostGeomExchanger(tag_t entity)
   return body != NULL_TAG ? std::make_unique<BodyGeomExchanger>(body) : nullptr;
 }
 } // namespace
+
+void FbmGeomExchanger::importModelFeatures(int /*kind*/, const std::vector<std::string>& types,
+                                           const std::vector<long>&    entities,
+                                           QivObjList<QivFbmFeature*>& features)
+{
+  auto* exchanger =
+      m_engine ? dynamic_cast<FbmObjectExchanger*>(m_engine->getObjectExchanger()) : nullptr;
+  if (exchanger == nullptr)
+    return;
+  QivObjList<QivFbmFeature*> cad;
+  exchanger->importCadFeatures(cad);
+  const std::set<long> wanted(entities.begin(), entities.end());
+  for (QivFbmFeature* feature : cad)
+  {
+    bool ofType = types.empty();
+    for (const QivClass* c = feature->getClass(); c != nullptr && !ofType; c = c->getSuper())
+      ofType = std::find(types.begin(), types.end(), c->getSimpleName()) != types.end();
+    bool on = false;
+    for (long e : feature->getGeometry())
+      on = on || wanted.count(e) != 0;
+    if (ofType && on)
+      features.append(feature);
+  }
+}
 
 FbmGeomExchanger::Factory FbmGeomExchanger::SetFactory(Factory factory)
 {
@@ -323,6 +350,8 @@ void FbmEngine::setGeomExchanger(const tag_t& entity)
     return;
   const FbmGeomExchanger::Factory& factory = FbmGeomExchanger::GetFactory();
   _geomExchanger = factory ? factory(this, entity) : hostGeomExchanger(entity);
+  if (_geomExchanger)
+    _geomExchanger->m_engine = this;
 }
 
 void FbmEngine::progressStart(std::uint64_t steps, bool percentage)

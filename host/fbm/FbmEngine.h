@@ -256,6 +256,12 @@ public:
   virtual tag_t getBody() const = 0;
   // Whether the entity (a face, edge or the body) lies on that body.
   virtual bool holds(tag_t entity) const = 0;
+  // The features the CAD model carries on the body (the object exchanger's CAD import) that lie
+  // on at least one of the entities and are of one of the types (empty: any) or derive from one,
+  // appended to features. The kind is the caller's and selects nothing here.
+  virtual void importModelFeatures(int kind, const std::vector<std::string>& types,
+                                   const std::vector<long>&    entities,
+                                   QivObjList<QivFbmFeature*>& features);
 
   // Makes the exchanger of the body that holds the entity; null when the entity is on no body.
   using Factory = std::function<std::unique_ptr<FbmGeomExchanger>(FbmEngine* engine, tag_t entity)>;
@@ -266,5 +272,9 @@ public:
 
 protected:
   FbmGeomExchanger() = default;
+
+private:
+  friend class FbmEngine;
+  FbmEngine* m_engine = nullptr; // the engine that bound the exchanger
 };
 } // namespace Vorn::Mfg::Core

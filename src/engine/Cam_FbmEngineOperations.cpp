@@ -23,10 +23,11 @@ std::vector<std::string> utf8(const std::vector<UString>& names)
   return out;
 }
 
-constexpr int kExportSubGeometry = 1;
-constexpr int kWriteAttributes   = 2;
-constexpr int kSearchDirection   = 4;
-constexpr int kRefinding         = 5;
+constexpr int kExportSubGeometry   = 1;
+constexpr int kWriteAttributes     = 2;
+constexpr int kSearchDirection     = 4;
+constexpr int kAttachModelFeatures = 5;
+constexpr int kRefinding           = 5;
 } // namespace
 
 void FbmEngine::findFeatures(const std::vector<UString>& featureTypes,
@@ -49,6 +50,20 @@ void FbmEngine::findFeatures(const std::vector<UString>& featureTypes,
   findFeatures(utf8(featureTypes), faces, properties, found);
   if (!faces.empty())
     setGeomExchanger(faces.front());
+  // Each found feature learns the CAD model's features that lie on its geometry.
+  if (properties.getBool(kAttachModelFeatures) && getGeomExchanger() != nullptr)
+    for (QivFbmFeature* feature : found)
+    {
+      QivObjList<QivFbmFeature*> cad;
+      const QivList<long>        on = feature->getGeometry();
+      getGeomExchanger()->importModelFeatures(0, {}, std::vector<long>(on.begin(), on.end()), cad);
+      if (cad.empty())
+        continue;
+      std::vector<long>& tags = feature->getCadFeatures();
+      tags.clear();
+      for (const QivFbmFeature* c : cad)
+        tags.push_back(c->getExtTag());
+    }
   getObjectExchanger()->exportFeatures(found, out, alternatives);
 }
 

@@ -616,13 +616,14 @@ TEST_F(FeatureExportTest, TwoMappingsOfOneRecordAndAnInputWithoutABody)
 
 namespace
 {
-// Stands for the CAD model's features on a body: records of 8 mm holes on the body's first face,
-// each with the UDA features it is given.
+// Stands for the CAD model's features on a body: records of 8 mm holes on the given faces (none
+// given: the body's first face), each with the UDA features it is given.
 class CadFeatures : public Cam::ILightWeightFtrRecognizer
 {
 public:
-  explicit CadFeatures(std::vector<std::vector<tag_t>> uda, std::vector<tag_t>* made)
-      : m_uda(std::move(uda)), m_made(made)
+  CadFeatures(std::vector<std::vector<tag_t>> uda, std::vector<tag_t>* made,
+              std::vector<tag_t> on = {})
+      : m_uda(std::move(uda)), m_made(made), m_on(std::move(on))
   {
   }
   void IdentifyZqFeatures(tag_t body, std::vector<tag_t>& records) override
@@ -632,7 +633,8 @@ public:
     for (const std::vector<tag_t>& uda : m_uda)
     {
       NCFEAT_mfgftr* r = NCFEAT_mfgftrFactory::object(
-          PART_ask_part_of_object(body), UString("HOLE_ROUND_STRAIGHT"), {faces.front()}, body, 1);
+          PART_ask_part_of_object(body), UString("HOLE_ROUND_STRAIGHT"),
+          m_on.empty() ? std::vector<tag_t>{faces.front()} : m_on, body, 1);
       Cam::SetDoubleAttributeValue(r->GetAttributeByName(UString("DIAMETER")), 8.0);
       r->SetUdaFeatures(uda);
       records.push_back(r->Tag());
@@ -643,6 +645,7 @@ public:
 private:
   std::vector<std::vector<tag_t>> m_uda;
   std::vector<tag_t>*             m_made;
+  std::vector<tag_t>              m_on;
 };
 } // namespace
 
@@ -687,6 +690,53 @@ TEST_F(FeatureExportTest, CadFeaturesComeInOncePerUdaFeatureAndLeaveNoRecords)
   }
   EXPECT_NE(out.get(1), out.get(2));
   ASSERT_EQ(identified.size(), 2u);
+  for (tag_t t : identified)
+    EXPECT_EQ(OM_ask_object_of_tag(t), nullptr);
+}
+
+// With search property 5 a found hole carries the CAD model's features on its faces as its UDA
+// features; without it, none.
+TEST_F(FeatureExportTest, FindAttachesTheModelFeaturesOnTheFoundFacesWithProperty5)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
+  body = builder.Body();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  std::vector<tag_t> hole;
+  {
+    std::vector<tag_t> found;
+    engine->findFeatures({UString("HOLE_ROUND_STRAIGHT")}, faces, QivProperties(), found);
+    ASSERT_EQ(found.size(), 1u);
+    OM::TagToTypedPointer<NCFEAT_mfgftr>(found[0])->GetGeometry(hole);
+    ASSERT_FALSE(hole.empty());
+  }
+  std::vector<tag_t>       identified;
+  const std::vector<tag_t> uda = {faces[0], faces[1]};
+  Cam::SetLightWeightFtrRecognizerMaker(
+      [&]
+      {
+        return std::make_unique<CadFeatures>(std::vector<std::vector<tag_t>>{uda}, &identified,
+                                             std::vector<tag_t>{hole.front()});
+      });
+  for (const bool attach : {false, true})
+  {
+    SCOPED_TRACE(attach ? "property 5" : "no property 5");
+    QivProperties properties;
+    properties.set(5, attach);
+    std::vector<tag_t>                  out;
+    std::map<tag_t, std::vector<tag_t>> alternatives;
+    engine->findFeatures({UString("HOLE_ROUND_STRAIGHT")}, faces, properties, out, alternatives);
+    ASSERT_EQ(out.size(), 1u);
+    std::vector<tag_t> held;
+    OM::TagToTypedPointer<NCFEAT_mfgftr>(out[0])->GetUdaFeatures(held);
+    EXPECT_EQ(held, attach ? uda : std::vector<tag_t>{});
+  }
+  Cam::SetLightWeightFtrRecognizerMaker({});
+  EXPECT_FALSE(identified.empty());
   for (tag_t t : identified)
     EXPECT_EQ(OM_ask_object_of_tag(t), nullptr);
 }
