@@ -19,7 +19,6 @@
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
-#include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/Part.h"
@@ -59,12 +58,13 @@ struct Plate
   QivObjList<QivFbmFeature*>      found;
 };
 
-// A 250 x 200 x 40 mm plate with 25 x 20 blind drilled holes, found once by the engine.
-Plate& plate()
+// A 250 x 200 x 40 mm plate with 25 x 20 blind drilled holes, found by the engine of a fresh
+// session: every iteration starts from one, so that what earlier iterations left in the session
+// does not weigh on the next.
+std::unique_ptr<Plate> freshPlate()
 {
-  static Plate p = []
+  static const bool registered = []
   {
-    Plate q;
     RegisterNCFEATSchema();
     Cam::RegisterSubFeatureSchema();
     Cam::RegisterAttributeClasses();
@@ -76,49 +76,51 @@ Plate& plate()
           const tag_t b = VK_face_ask_body_sm(entity);
           return std::make_unique<BodyExchanger>(b != NULL_TAG ? b : entity);
         });
-    CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
-        UString(std::string(MF_SOURCE_DIR) + "/data/fbm/machining_knowledge.xml"));
-    q.engine = Cam::FbmEngine::create();
-    q.engine->loadKnowledge(false);
-    q.part = PART_create_part("bench_export", PART_millimetres);
-    Part::Context::SetWorkPart(q.part);
-    FeatureBodyBuilder builder(0.001);
-    builder.Block(250, 200, 40);
-    for (int i = 0; i < 25; ++i)
-      for (int j = 0; j < 20; ++j)
-      {
-        RoundSpec s;
-        s.at    = {-125 + 10.0 * (i + 0.5), -100 + 10.0 * (j + 0.5), 40};
-        s.steps = {{5, 15}};
-        s.end   = RoundSpec::point;
-        builder.Add(s);
-      }
-    Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), q.part), "body part");
-    q.body = builder.Body();
-    std::vector<tag_t> faces;
-    VK_body_ask_faces_sm(q.body, faces);
-    q.engine->findFeatures({"HOLE_ROUND_STRAIGHT"}, faces, QivProperties(), q.found);
-    q.engine->setGeomExchanger(faces.front());
-    return q;
+    return true;
   }();
-  return p;
-}
-
-void drop(const std::vector<tag_t>& records)
-{
-  for (tag_t t : records)
-    UPDATE_log_entity_to_delete(t);
-  UPDATE_do_update_hidden();
+  (void)registered;
+  OM::ResetSessionForTesting();
+  CAM_session_end();
+  auto q = std::make_unique<Plate>();
+  CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+      UString(std::string(MF_SOURCE_DIR) + "/data/fbm/machining_knowledge.xml"));
+  q->engine = Cam::FbmEngine::create();
+  q->engine->loadKnowledge(false);
+  q->part = PART_create_part("bench_export", PART_millimetres);
+  Part::Context::SetWorkPart(q->part);
+  FeatureBodyBuilder builder(0.001);
+  builder.Block(250, 200, 40);
+  for (int i = 0; i < 25; ++i)
+    for (int j = 0; j < 20; ++j)
+    {
+      RoundSpec s;
+      s.at    = {-125 + 10.0 * (i + 0.5), -100 + 10.0 * (j + 0.5), 40};
+      s.steps = {{5, 15}};
+      s.end   = RoundSpec::point;
+      builder.Add(s);
+    }
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), q->part), "body part");
+  q->body = builder.Body();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(q->body, faces);
+  q->engine->findFeatures({"HOLE_ROUND_STRAIGHT"}, faces, QivProperties(), q->found);
+  q->engine->setGeomExchanger(faces.front());
+  return q;
 }
 
 void BM_ExportFeatures(benchmark::State& state)
 {
-  Plate&                   p         = plate();
-  Cam::FbmObjectExchanger* exchanger = p.engine->getObjectExchanger();
-  std::vector<tag_t>       records;
+  std::vector<tag_t>     records;
+  std::unique_ptr<Plate> plate;
   for (auto _ : state)
   {
+    state.PauseTiming();
     records.clear();
+    plate.reset();
+    plate                              = freshPlate();
+    Plate&                   p         = *plate;
+    Cam::FbmObjectExchanger* exchanger = p.engine->getObjectExchanger();
+    state.ResumeTiming();
     exchanger->exportFeatures(p.found, records);
     // The attributes the recogniser asks the exchanger for, then the values into them.
     std::size_t i = 0;
@@ -131,9 +133,6 @@ void BM_ExportFeatures(benchmark::State& state)
         record->AddAttribute(dynamic_cast<Cam::Attribute*>(a));
       exchanger->exportFeature(f, record);
     }
-    state.PauseTiming();
-    drop(records);
-    state.ResumeTiming();
   }
   if (records.size() != 500)
     state.SkipWithError("the plate's 500 holes were not exported");
@@ -141,15 +140,20 @@ void BM_ExportFeatures(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations() * 500),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFeatures)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_ExportFeaturesReference(benchmark::State& state)
 {
-  Plate&             p = plate();
-  std::vector<tag_t> records;
+  std::vector<tag_t>     records;
+  std::unique_ptr<Plate> plate;
   for (auto _ : state)
   {
+    state.PauseTiming();
     records.clear();
+    plate.reset();
+    plate    = freshPlate();
+    Plate& p = *plate;
+    state.ResumeTiming();
     for (const QivFbmFeature* f : p.found)
     {
       std::vector<tag_t> faces;
@@ -185,9 +189,6 @@ void BM_ExportFeaturesReference(benchmark::State& state)
       record->SetRecognitionSettings(UString::FromUtf8(f->getRecognitionSettings().print()));
       records.push_back(record->Tag());
     }
-    state.PauseTiming();
-    drop(records);
-    state.ResumeTiming();
   }
   if (records.size() != 500)
     state.SkipWithError("the plate's 500 holes were not made");
@@ -195,5 +196,5 @@ void BM_ExportFeaturesReference(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations() * 500),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportFeaturesReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFeaturesReference)->Unit(benchmark::kMillisecond)->Iterations(8);
 } // namespace
