@@ -124,6 +124,17 @@ UString FREC_ask_displayed_legacy_name(tag_t frec)
   return name.str().empty() ? FREC_ask_proper_name(frec) : name;
 }
 
+UString FREC_ask_custom_name(tag_t frec)
+{
+  return FREC_ask_frec_checked(frec)->GetUserObjectName();
+}
+
+UString FREC_ask_type_text(tag_t frec)
+{
+  const FEATURE_PARMS* p = FREC_ask_parms_of_frec(frec);
+  return p ? UString::FromUtf8(p->KindName()) : UString();
+}
+
 void FREC_set_custom_name(tag_t frec, const UString& name)
 {
   FREC_ask_frec_checked(frec)->SetUserObjectName(name);

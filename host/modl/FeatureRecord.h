@@ -74,6 +74,10 @@ Vorn::UString FREC_ask_proper_name(tag_t frec);
 // The user's name when the record has one, else the proper name.
 Vorn::UString FREC_ask_displayed_legacy_name(tag_t frec);
 void          FREC_set_custom_name(tag_t frec, const Vorn::UString& name); // empty: none
+// The user's name of the record, empty when it has none.
+Vorn::UString FREC_ask_custom_name(tag_t frec);
+// The type word of the record's kind ("SIMPLE_HOLE"), empty for a tag that is no record.
+Vorn::UString FREC_ask_type_text(tag_t frec);
 // A record of the part by displayed or proper name (exact), or NULL_TAG.
 tag_t FREC_ask_frec_from_name(tag_t part, const char* name);
 

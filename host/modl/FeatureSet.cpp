@@ -2,6 +2,7 @@
 
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
+#include "modl/InstanceSet.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
@@ -293,6 +294,15 @@ tag_t DM_create_mirror_pattern(tag_t part, const std::vector<tag_t>& masters, co
 bool DM_is_a_instance_frec(tag_t frec)
 {
   return parmsAre<DM_instance_parms>(frec);
+}
+
+tag_t DM_ask_initial_master(tag_t frec)
+{
+  tag_t t = frec;
+  for (int guard = 0; guard < 1000 && (DM_is_a_instance_frec(t) || ISET_is_an_instance_frec(t));
+       ++guard)
+    t = FEAT_ask_master_of_instance(t);
+  return t;
 }
 
 int DM_ask_master_of_instance(tag_t instance, tag_t* master)

@@ -121,6 +121,9 @@ tag_t UDFS_frec_ask_group(tag_t frec);
 tag_t DM_create_mirror_pattern(tag_t part, const std::vector<tag_t>& masters, const double point[3],
                                const double normal[3], std::vector<tag_t>* instances = nullptr);
 bool  DM_is_a_instance_frec(tag_t frec);
+// The record a copy finally copies: through mirrored copies and pattern instances to the first
+// record that is neither; the record itself when it is no copy.
+tag_t DM_ask_initial_master(tag_t frec);
 // 0 and the master, or Modl::kErrorNotARecord for a record that is no design instance.
 int DM_ask_master_of_instance(tag_t instance, tag_t* master);
 // The pattern's map from each instance to its master; 0 or Modl::kErrorNotARecord.

@@ -118,6 +118,35 @@ std::vector<HolePackageHole> HolePackageParms::GetHoles() const
   return holes;
 }
 
+int HolePackageParms::GetHoleForm() const
+{
+  const FEATURE_PARMS* hole = m_holes.empty() ? nullptr : FREC_ask_parms_of_frec(m_holes.front());
+  if (!hole)
+    return -1;
+  if (hole->IsKindOf(CSUNK_HOLE_PARMS::ThisClassId))
+    return 2;
+  if (hole->IsKindOf(CBORE_HOLE_PARMS::ThisClassId))
+    return 1;
+  if (hole->IsKindOf(SIMPLE_HOLE_PARMS::ThisClassId))
+    return 0;
+  return -1;
+}
+
+HolePackageParts HolePackageParms::GetParts() const
+{
+  const HolePackageFormData form = GetFormData();
+  HolePackageParts          parts;
+  parts.screwClearance = form.screwType != NULL_TAG;
+  parts.threaded       = !parts.screwClearance && form.size != NULL_TAG;
+  if (parts.threaded)
+  {
+    const HolePackageRelief relief = GetRelief();
+    parts.nested                   = relief.depth != NULL_TAG;
+    parts.nestedFlag               = parts.nested && relief.switchedOff;
+  }
+  return parts;
+}
+
 namespace HolePackageUtils
 {
 tag_t CreateHolePackage(tag_t part, tag_t target, const HolePackageDefinition& definition,

@@ -44,6 +44,17 @@ struct HolePackageFormData
   tag_t standard = NULL_TAG, screwType = NULL_TAG, size = NULL_TAG, fit = NULL_TAG; // strings
 };
 
+// The parts of a package's form data, as its readers classify it: a screw-clearance part when a
+// screw type is given, else a threaded part when a size is given; the threaded part's nested part
+// is the relief, its flag the relief's switched-off flag.
+struct HolePackageParts
+{
+  bool screwClearance = false;
+  bool threaded       = false;
+  bool nested         = false;
+  bool nestedFlag     = false;
+};
+
 struct HolePackageHole
 {
   tag_t  hole = NULL_TAG;
@@ -99,6 +110,10 @@ public:
   tag_t                        GetDiameterExpression() const { return AskExpression(kDiameter); }
   tag_t                        GetDepthExpression() const { return AskExpression(kDepth); }
   std::vector<HolePackageHole> GetHoles() const;
+  // The form of its holes by their class: 0 simple, 1 counterbored, 2 countersunk; -1 for a
+  // package without holes or of another hole class.
+  int              GetHoleForm() const;
+  HolePackageParts GetParts() const;
 
 private:
   HolePackageChamfer chamfer(int first) const;

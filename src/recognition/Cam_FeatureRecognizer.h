@@ -197,15 +197,35 @@ public:
   UString GetFbmClassSimpleName(const UString& type) const override;
   bool    IsFbmFeatureTypeDerived(const UString& type, const UString& base) const override;
 
+  // ---- modelling feature records ----
+  // The type an identified feature takes from its modelling record: a custom name when display
+  // names are used, an advanced hole's type from its hole package, else the type part of the
+  // record's name; "THREADED_" in front when a thread sits on its faces.
+  UString        GetFeatureType(FEATURE_RECORD* record, bool useDisplayNames) const override;
+  static UString TypeFromFeatureName(const UString& name);
+  UString        GetAhfType(FEATURE_RECORD* record) const;
+  UString        GetAhfName(FEATURE_RECORD* record) const;
+  static FEATURE_RECORD* AskHolePackageMaster(FEATURE_RECORD* record);
+  static bool            IsThreadedHolePackage(FEATURE_RECORD* record);
+  bool                   IsAdvancedHoleFeature(FEATURE_RECORD* record) const
+  {
+    return AskHolePackageMaster(record) != nullptr;
+  }
+  // A feature set that stands for a user-defined feature: made from a definition, or carrying
+  // attributes of its own; never a mirror set.
+  bool IsValidUdf(FEATURE_RECORD* group) const;
+  // The thread records, not suppressed, on the faces (or on the record's awake faces).
+  std::set<OM::Object*>        GetThreads(const std::vector<tag_t>& faces) override;
+  std::set<OM::Object*>        GetThreads(FEATURE_RECORD* record) const;
+  static std::set<OM::Object*> ThreadsOnFaces(const std::vector<tag_t>& faces);
+
   // ---- not carried by this recogniser ----
-  std::set<OM::Object*> GetThreads(const std::vector<tag_t>&) override { return {}; }
-  UString               GetFeatureType(FEATURE_RECORD*, bool) const override { return UString(); }
-  void                  IdentifyZqFeatures(int count, const tag_t* entities,
-                                           const std::vector<UString>& featureTypes,
-                                           const std::vector<tag_t>& furtherEntities, bool first, bool colour,
-                                           bool third, std::vector<tag_t>& records) override;
-  void                  RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
-                                            const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
+  void IdentifyZqFeatures(int count, const tag_t* entities,
+                          const std::vector<UString>& featureTypes,
+                          const std::vector<tag_t>& furtherEntities, bool first, bool colour,
+                          bool third, std::vector<tag_t>& records) override;
+  void RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
+                           const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
   {
   }
   bool RefindFeature(NCFEAT*, int) override { return false; }

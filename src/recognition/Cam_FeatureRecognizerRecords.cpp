@@ -1,0 +1,278 @@
+// Classification of the modelling history's records: the type an identified feature takes from
+// its record, advanced holes and their hole packages, user-defined feature groups and the threads
+// on a record's faces.
+
+#include "engine/DBC.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
+#include "modl/HolePackage.h"
+#include "modl/InstanceSet.h"
+#include "modl/SymbolicThread.h"
+#include "om/ObjectStore.h"
+#include "part/UserAttribute.h"
+#include "recognition/Cam_FeatureRecognizer.h"
+
+#include <string>
+
+namespace Vorn::Cam
+{
+namespace
+{
+tag_t tagOf(const FEATURE_RECORD* record)
+{
+  return record ? record->Tag() : NULL_TAG;
+}
+
+const ModlFeature::HolePackageParms* packageParms(tag_t frec)
+{
+  return dynamic_cast<const ModlFeature::HolePackageParms*>(FREC_ask_parms_of_frec(frec));
+}
+
+// The feature-type name of a record: the displayed legacy name with display names, the proper one
+// without.
+UString recordName(tag_t frec, bool useDisplayNames)
+{
+  return useDisplayNames ? FREC_ask_displayed_legacy_name(frec) : FREC_ask_proper_name(frec);
+}
+
+bool typeIsThreadedAlready(const std::string& type)
+{
+  return type.compare(0, 7, "QJ_HOLE") == 0 || type.compare(0, 8, "VTL_HOLE") == 0 ||
+         type.find("THREADED_") != std::string::npos;
+}
+} // namespace
+
+UString FeatureRecognizer::TypeFromFeatureName(const UString& name)
+{
+  const std::string& text  = name.str();
+  constexpr auto     npos  = std::string::npos;
+  const std::size_t  slash = text.rfind('/');
+  std::size_t        start = 0;
+  std::size_t        end   = npos;
+  if (text.find('/') == npos)
+  {
+    const std::size_t hash = text.rfind('#');
+    start                  = hash == npos ? 0 : hash + 1;
+    end                    = text.rfind('(');
+  }
+  else if (text.find('[') == npos)
+  {
+    const std::size_t hash = text.find('#');
+    start                  = hash == npos ? 0 : hash + 1;
+    end                    = text.find('(');
+  }
+  else
+  {
+    // An instance name: "<pattern>[<n>]/<member>(<stamp>)".
+    DBC_ASSERT(slash > text.find('['), "slashPos > posInstance");
+    end = text.rfind('(');
+    if (slash + 1 < text.size() && text[slash + 1] == '#')
+      start = slash + 2;
+    else
+    {
+      start = slash + 1;
+      if (end != npos && end < slash)
+        return UString();
+    }
+  }
+  if (start < text.size() && text[start] == '\'')
+    ++start;
+  if (start >= text.size())
+    return UString();
+  if (end == npos || end < start)
+    end = text.size();
+  return UString(text.substr(start, end - start)).to_upper();
+}
+
+FEATURE_RECORD* FeatureRecognizer::AskHolePackageMaster(FEATURE_RECORD* record)
+{
+  if (!record)
+    return nullptr;
+  tag_t t = record->Tag();
+  if (ISET_is_an_instance_frec(t))
+    t = ISET_ask_initial_master_of_ins(t);
+  for (int guard = 0; t != NULL_TAG && guard < 1000; ++guard)
+  {
+    if (packageParms(t))
+      return FREC_ask_frec(t);
+    t = FREC_ask_owner(t);
+  }
+  return nullptr;
+}
+
+bool FeatureRecognizer::IsThreadedHolePackage(FEATURE_RECORD* record)
+{
+  if (!record)
+    return false;
+  const tag_t t      = record->Tag();
+  tag_t       master = NULL_TAG;
+  if (ISET_is_an_instance_frec(t))
+    master = tagOf(AskHolePackageMaster(record));
+  else if (ModlFeature::HolePackageUtils::HolePackageIsASlaveMember(t))
+    master = ModlFeature::HolePackageUtils::AskPackageOfFeature(t);
+  const ModlFeature::HolePackageParms* parms = packageParms(master);
+  return parms && parms->GetFormKind() == 2;
+}
+
+UString FeatureRecognizer::GetAhfType(FEATURE_RECORD* record) const
+{
+  const UString   fallback = FREC_ask_type_text(tagOf(record));
+  FEATURE_RECORD* master   = AskHolePackageMaster(record);
+  const auto*     parms    = packageParms(tagOf(master));
+  DBC_ASSERT(parms != nullptr, "IsHolePackage(master)");
+  if (!parms)
+    return fallback;
+  static const char* const kGeneral[] = {"SIMPLE_HOLE", "COUNTER_BORE_HOLE", "COUNTER_SUNK_HOLE",
+                                         "TAPERED_HOLE"};
+  static const char* const kScrewClearance[] = {
+      "SCREW_CLR_SIMPLE_HOLE", "SCREW_CLR_COUNTER_BORE_HOLE", "SCREW_CLR_COUNTER_SUNK_HOLE"};
+  const int   form           = parms->GetHoleForm();
+  const char* type           = nullptr;
+  bool        unlisted       = false;
+  auto        screwClearance = [&]
+  {
+    if (form >= 0 && form < 3)
+      type = kScrewClearance[form];
+    else
+      unlisted = true;
+  };
+  switch (parms->GetFormKind())
+  {
+  case 0:
+    if (form >= 0 && form < 4)
+      type = kGeneral[form];
+    else
+      unlisted = true;
+    break;
+  case 1:
+    screwClearance();
+    break;
+  case 2:
+    type = "THREADED_HOLE";
+    break;
+  case 4:
+  {
+    const ModlFeature::HolePackageParts parts = parms->GetParts();
+    if (parts.screwClearance)
+      screwClearance();
+    else if (parts.threaded)
+      type = parts.nested && parts.nestedFlag ? "THREADED_HOLE" : "RELIEF_THREADED_HOLE";
+    else
+      unlisted = true;
+    break;
+  }
+  case 5:
+    type = "DRILL_SIZE_SIMPLE_HOLE";
+    break;
+  default:
+    break;
+  }
+  DBC_ASSERT(!unlisted, "false");
+  const UString result = type ? UString(type) : fallback;
+  DBC_ASSERT(!result.empty(), "!strAHFType.empty()");
+  return result;
+}
+
+UString FeatureRecognizer::GetAhfName(FEATURE_RECORD* record) const
+{
+  const tag_t master = DM_ask_initial_master(tagOf(record));
+  if (master == NULL_TAG)
+    return GetAhfType(record);
+  const UString displayed = FREC_ask_displayed_legacy_name(master);
+  if (displayed.equal_i(FREC_ask_proper_name(master)))
+    return GetAhfType(record);
+  return TypeFromFeatureName(displayed);
+}
+
+bool FeatureRecognizer::IsValidUdf(FEATURE_RECORD* group) const
+{
+  const tag_t g = tagOf(group);
+  if (g == NULL_TAG || !FSET_frec_is_a_group(g) || FREC_ask_parms_of_frec(g) == nullptr)
+    return false;
+  if (dynamic_cast<const DM_mirror_pattern*>(FREC_ask_parms_of_frec(g)))
+    return false;
+  if (UDFS_is_a_udfs(DM_ask_initial_master(g)))
+    return true;
+  // Legacy attribute kinds: integer, real, text.
+  for (const int kind : {0, 1, 4})
+    if (ES_find_attribute_count(g, kind) > 0)
+      return true;
+  return false;
+}
+
+std::set<OM::Object*> FeatureRecognizer::GetThreads(const std::vector<tag_t>& faces)
+{
+  return ThreadsOnFaces(faces);
+}
+
+std::set<OM::Object*> FeatureRecognizer::ThreadsOnFaces(const std::vector<tag_t>& faces)
+{
+  std::set<OM::Object*> threads;
+  for (const tag_t face : faces)
+    for (const tag_t thread : THD_ask_threads_on_face(face))
+      if (SUP_ask_suppress_frec(thread) == 0)
+        if (OM::Object* object = FREC_ask_frec(thread))
+          threads.insert(object);
+  return threads;
+}
+
+std::set<OM::Object*> FeatureRecognizer::GetThreads(FEATURE_RECORD* record) const
+{
+  DBC_ASSERT(record != nullptr, "feature_rec != NULL");
+  if (!record)
+    return {};
+  std::vector<tag_t> faces;
+  FEAT_ask_kt_faces_of_frec(NULL_TAG, record->Tag(), faces);
+  std::vector<tag_t> awake;
+  for (const tag_t face : faces)
+    if (face != NULL_TAG)
+      awake.push_back(face);
+  return ThreadsOnFaces(awake);
+}
+
+UString FeatureRecognizer::GetFeatureType(FEATURE_RECORD* record, bool useDisplayNames) const
+{
+  if (!record)
+    return UString();
+  const tag_t t = record->Tag();
+  UString     type;
+  bool        threadTestAllowed = true;
+  if (AskHolePackageMaster(record))
+  {
+    type              = useDisplayNames ? GetAhfName(record) : GetAhfType(record);
+    threadTestAllowed = !IsThreadedHolePackage(record);
+  }
+  else
+  {
+    if (useDisplayNames)
+      type = FREC_ask_custom_name(t).to_upper();
+    if (type.empty())
+    {
+      if (FSET_frec_is_a_group(t) && !IsValidUdf(record))
+        return UString();
+      const tag_t source = ISET_is_an_instance_frec(t) ? ISET_ask_initial_master_of_ins(t) : t;
+      type               = TypeFromFeatureName(recordName(source, useDisplayNames));
+      if (type.empty())
+        type = FREC_ask_type_text(t);
+    }
+  }
+  if (threadTestAllowed)
+  {
+    const tag_t group = FSET_frec_is_a_member(t) ? FSET_frec_ask_group_of_member(t) : t;
+    if (FSET_frec_is_a_group(group) && IsValidUdf(FREC_ask_frec(group)))
+      for (const tag_t member : FSET_ask_group_members(group))
+        if (THD_is_symb_thd_frec(member))
+          threadTestAllowed = false;
+  }
+  const bool threaded = threadTestAllowed && !GetThreads(record).empty();
+  if (threaded)
+  {
+    if (!typeIsThreadedAlready(type.str()))
+      type = UString("THREADED_") + type;
+  }
+  else if (type.equal_i(UString("RECTANGULAR_POCKET")))
+    type = UString("POCKET");
+  return type;
+}
+} // namespace Vorn::Cam
