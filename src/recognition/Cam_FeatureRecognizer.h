@@ -51,8 +51,18 @@ class Object;
 namespace Vorn
 {
 class NCFEAT;
+class NCFEAT_ftr;
 class FTR_DEF_set;
 } // namespace Vorn
+
+// Where an identified feature comes from in the modelling history: an advanced hole, a member of
+// a user-defined feature, a standard modelling feature (any other value counts as the last).
+enum MFM_source_type_e : int
+{
+  MFM_SOURCE_ADVANCED_HOLE = 0,
+  MFM_SOURCE_UDF_MEMBER    = 1,
+  MFM_SOURCE_MODEL_FEATURE = 2,
+};
 
 namespace Vorn::Cam
 {
@@ -214,10 +224,35 @@ public:
   // A feature set that stands for a user-defined feature: made from a definition, or carrying
   // attributes of its own; never a mirror set.
   bool IsValidUdf(FEATURE_RECORD* group) const;
+  // A record that stands for geometry of its own in the history: not suppressed, and no pattern,
+  // mirror, sketch, group or hole package.
+  bool IsModelFeature(FEATURE_RECORD* record) const;
+  // The user-defined feature the record belongs to (itself when it is one), null when none;
+  // isFirstMember tells whether the record is the member that stands first for it.
+  FEATURE_RECORD* GetUdfOfFeature(FEATURE_RECORD* record, bool& isFirstMember) const override;
   // The thread records, not suppressed, on the faces (or on the record's awake faces).
   std::set<OM::Object*>        GetThreads(const std::vector<tag_t>& faces) override;
   std::set<OM::Object*>        GetThreads(FEATURE_RECORD* record) const;
   static std::set<OM::Object*> ThreadsOnFaces(const std::vector<tag_t>& faces);
+
+  // ---- identified features ----
+  // Creates the record of an identified feature on body and keeps it when it passes the
+  // validation: a requested type, a selected face when faces were selected, not equal to nor
+  // inside another feature and not just the union of existing ones; smaller features it contains
+  // are deleted. An equal record already in features is kept in place of the new one, which is
+  // deleted. True when features holds the feature after the call.
+  virtual bool ValidateAndAddFeature(tag_t definingBody, FEATURE_RECORD* record,
+                                     MFM_source_type_e source, const std::vector<tag_t>& entities,
+                                     tag_t instanceRecord, tag_t body,
+                                     std::vector<tag_t>& features);
+  // 0 none, 1 a inside b, 2 b inside a, 3 equal, by their geometry entities.
+  static int  CompareFeatureGeometry(NCFEAT* a, NCFEAT* b);
+  static bool DiffersFromUnionOfFeatures(NCFEAT* record, const std::vector<tag_t>& features);
+  void        GetRecognizedFeatures(std::vector<tag_t>& features) const
+  {
+    features = m_recognizedFeatures;
+  }
+  bool RemoveRecognizedFeature(tag_t feature);
 
   // ---- not carried by this recogniser ----
   void IdentifyZqFeatures(int count, const tag_t* entities,
@@ -237,7 +272,27 @@ public:
   static void AssignZqColorAttribute(NCFEAT* record);
   static void ClearZqColorAttribute(NCFEAT* record);
 
+protected:
+  // The settings of one identification run: the lists are cleared, then the types asked for (also
+  // the searched types), the selected faces and the colouring flag are kept until the next run.
+  void BeginIdentification(const std::vector<UString>& types, const std::vector<tag_t>& faces,
+                           bool assignColor);
+  // The record of an identified feature through the factory of its source kind, of the type.
+  NCFEAT_ftr* CreateFeatureRecord(tag_t body, FEATURE_RECORD* record, MFM_source_type_e source,
+                                  const std::vector<tag_t>& entities, tag_t instanceRecord,
+                                  const UString& type, bool noRefresh) const;
+  // Logs a record for deletion and runs the hidden update that deletes it.
+  static void DeleteRecord(tag_t record);
+
 private:
+  NCFEAT_ftr* CreateFeature(tag_t body, FEATURE_RECORD* record, MFM_source_type_e source,
+                            const std::vector<tag_t>& entities, tag_t instanceRecord);
+  bool        IsValidFeature(NCFEAT* record, std::vector<tag_t>& features);
+  bool        FilterSubsetFeature(NCFEAT* record, std::vector<tag_t>& features);
+  bool        IsRecognizedFace(tag_t face) const;
+  static bool IsRecognizedFeature(const NCFEAT* record);
+  static bool IsIdentifiedFeature(const NCFEAT* record);
+
   void SetUnits();
   void Clear();
   // The feature data directory, as set (3935002 when unset).
@@ -289,6 +344,18 @@ private:
   bool                                 m_ignoreAccessibility = false;
   std::map<tag_t, tag_t>               m_alternatives;
   std::unique_ptr<ProgressMeter>       m_progressMeter;
+};
+
+// The recogniser the engine's import of a part's modelling features uses: every feature it is
+// handed becomes a record typed "IdentifiedFeature", kept unless an equal one is already listed.
+class LightWeightFtrRecognizer : public FeatureRecognizer
+{
+public:
+  LightWeightFtrRecognizer()           = default;
+  ~LightWeightFtrRecognizer() override = default;
+  bool ValidateAndAddFeature(tag_t definingBody, FEATURE_RECORD* record, MFM_source_type_e source,
+                             const std::vector<tag_t>& entities, tag_t instanceRecord, tag_t body,
+                             std::vector<tag_t>& features) override;
 };
 
 // Registers the recogniser's factory with the host's CAM module roots (done when the library is

@@ -3,16 +3,19 @@
 // on a record's faces.
 
 #include "engine/DBC.h"
+#include "modl/CopyBody.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/HolePackage.h"
 #include "modl/InstanceSet.h"
+#include "modl/SketchParms.h"
 #include "modl/SymbolicThread.h"
 #include "om/ObjectStore.h"
 #include "part/UserAttribute.h"
 #include "recognition/Cam_FeatureRecognizer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Vorn::Cam
@@ -199,6 +202,68 @@ bool FeatureRecognizer::IsValidUdf(FEATURE_RECORD* group) const
     if (ES_find_attribute_count(g, kind) > 0)
       return true;
   return false;
+}
+
+bool FeatureRecognizer::IsModelFeature(FEATURE_RECORD* record) const
+{
+  const tag_t t = tagOf(record);
+  if (t == NULL_TAG || SUP_is_feature_suppressed(t))
+    return false;
+  const FEATURE_PARMS* parms = FREC_ask_parms_of_frec(t);
+  return !(ISET_is_an_iset_frec(t) || dynamic_cast<const DM_mirror_pattern*>(parms) ||
+           MIRROR_is_mirror_frec(t) || dynamic_cast<const SKETCH_PARMS*>(parms) ||
+           FSET_frec_is_a_group(t) || packageParms(t));
+}
+
+FEATURE_RECORD* FeatureRecognizer::GetUdfOfFeature(FEATURE_RECORD* record,
+                                                   bool&           isFirstMember) const
+{
+  isFirstMember = false;
+  const tag_t r = tagOf(record);
+  if (r == NULL_TAG)
+    return nullptr;
+  if (!FSET_frec_is_a_member(r))
+    return IsValidUdf(record) ? record : nullptr;
+  auto  valid = [this](tag_t g) { return IsValidUdf(FREC_ask_frec(g)); };
+  tag_t group = FSET_frec_ask_group_of_member(r);
+  tag_t self  = r;
+  if (!valid(group) && DM_is_a_instance_frec(r))
+  {
+    if (dynamic_cast<const DM_mirror_pattern*>(FREC_ask_parms_of_frec(group)))
+    {
+      DM_ask_master_of_instance(r, &self);
+      group = FSET_frec_ask_group_of_member(self);
+      if (!valid(group))
+        self = DM_ask_initial_master(self);
+    }
+    else
+      self = DM_ask_initial_master(r);
+    if (self != NULL_TAG && FSET_frec_is_a_member(self))
+      group = FSET_frec_ask_group_of_member(self);
+  }
+  if (!valid(group))
+    return nullptr;
+  // The member that stands first for the group: its first modelling feature in history order.
+  std::vector<tag_t> members = FSET_ask_group_members(group);
+  std::sort(members.begin(), members.end(),
+            [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
+  tag_t first = members.empty() ? NULL_TAG : members.front();
+  for (std::size_t i = 0;
+       i + 1 < members.size() && !IsModelFeature(FREC_ask_frec(first)) && !UDFS_is_a_udfs(first);
+       ++i)
+    first = members[i + 1];
+  for (int guard = 0; guard < 1000 && UDFS_is_a_udfs(first); ++guard)
+  {
+    const std::vector<tag_t> inner = FSET_ask_group_members(first);
+    if (inner.empty())
+      break;
+    first = inner.front();
+  }
+  if (FSET_frec_is_a_member(group))
+    if (const tag_t outer = FSET_frec_ask_group_of_member(group); valid(outer))
+      group = outer;
+  isFirstMember = first == self;
+  return FREC_ask_frec(group);
 }
 
 std::set<OM::Object*> FeatureRecognizer::GetThreads(const std::vector<tag_t>& faces)
