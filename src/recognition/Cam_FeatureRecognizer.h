@@ -254,6 +254,17 @@ public:
   }
   bool RemoveRecognizedFeature(tag_t feature);
 
+  // ---- parts made from another CAD product's file ----
+  // Whether the object lies in an interoperability part of that product (for an occurrence, its
+  // prototype's part when that is one).
+  static bool IsFerrowinBody(tag_t object);
+  // The hole types the product's data file describes for the body's part, each once; a kind the
+  // table does not know is listed as written.
+  void GetFwModelFeatureTypes(tag_t body, std::vector<UString>& types) const;
+  // One record per described hole of a searched type that passes the validation, appended to
+  // found. The work part and the kernel are as before afterwards, also after an error.
+  void IdentifyFwFeatures(tag_t body, std::vector<tag_t>& found);
+
   // ---- not carried by this recogniser ----
   void IdentifyZqFeatures(int count, const tag_t* entities,
                           const std::vector<UString>& featureTypes,
