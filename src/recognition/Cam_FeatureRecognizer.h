@@ -230,6 +230,10 @@ public:
   // The user-defined feature the record belongs to (itself when it is one), null when none;
   // isFirstMember tells whether the record is the member that stands first for it.
   FEATURE_RECORD* GetUdfOfFeature(FEATURE_RECORD* record, bool& isFirstMember) const override;
+  // The outermost user-defined feature the record is nested in (the record itself when none).
+  FEATURE_RECORD* GetTopGroupUDF(FEATURE_RECORD* record) const;
+  // Whether the record's type is one of the searched types (every type when none is searched).
+  bool IsFeatureTypeRequested(tag_t record) const;
   // The thread records, not suppressed, on the faces (or on the record's awake faces).
   std::set<OM::Object*>        GetThreads(const std::vector<tag_t>& faces) override;
   std::set<OM::Object*>        GetThreads(FEATURE_RECORD* record) const;

@@ -266,6 +266,29 @@ FEATURE_RECORD* FeatureRecognizer::GetUdfOfFeature(FEATURE_RECORD* record,
   return FREC_ask_frec(group);
 }
 
+FEATURE_RECORD* FeatureRecognizer::GetTopGroupUDF(FEATURE_RECORD* record) const
+{
+  tag_t current = tagOf(record);
+  for (int guard = 0; guard < 1000 && current != NULL_TAG && FSET_frec_is_a_member(current);
+       ++guard)
+  {
+    const tag_t group = FSET_frec_ask_group_of_member(current);
+    if (group == current || !IsValidUdf(FREC_ask_frec(group)))
+      break;
+    current = group;
+  }
+  return FREC_ask_frec(current);
+}
+
+bool FeatureRecognizer::IsFeatureTypeRequested(tag_t record) const
+{
+  if (m_searchTypes.empty())
+    return true;
+  const UString type = GetFeatureType(FREC_ask_frec(record), m_useDisplayNames);
+  return std::any_of(m_searchTypes.begin(), m_searchTypes.end(),
+                     [&type](const UString& requested) { return requested.to_upper() == type; });
+}
+
 std::set<OM::Object*> FeatureRecognizer::GetThreads(const std::vector<tag_t>& faces)
 {
   return ThreadsOnFaces(faces);

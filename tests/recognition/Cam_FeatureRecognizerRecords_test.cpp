@@ -209,6 +209,51 @@ TEST_F(FeatureRecognizerRecordsTest, GroupsAreTypedOnlyAsUserDefinedFeatures)
   EXPECT_EQ(type(mirror.features[2]), "MIRROR_INSTANCE");
 }
 
+TEST_F(FeatureRecognizerRecordsTest, MembersFindTheirUserDefinedFeatureOneLevelOrAllLevelsUp)
+{
+  const Vorn::Test::ModelFixture udf = Vorn::Test::MakeUserDefinedFeatureSet();
+  const tag_t hole = udf.features[0], boss = udf.features[1], csys = udf.features[2];
+  const tag_t inner  = udf.features[3];
+  const tag_t middle = FSET_create_fset(udf.part, {inner}, UDFS_parms::ThisClassId);
+  const tag_t outer  = FSET_create_fset(udf.part, {middle}, UDFS_parms::ThisClassId);
+  const struct
+  {
+    tag_t member;
+    bool  first;
+  } cases[] = {{hole, true}, {boss, false}, {csys, false}};
+  for (const auto& c : cases)
+  {
+    bool first = !c.first;
+    EXPECT_EQ(m_recognizer.GetUdfOfFeature(FREC_ask_frec(c.member), first), FREC_ask_frec(middle));
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(m_recognizer.GetTopGroupUDF(FREC_ask_frec(c.member)), FREC_ask_frec(outer));
+  }
+  // A plain feature set is none; its members belong to no user-defined feature.
+  const Vorn::Test::ModelFixture set   = Vorn::Test::MakeFeatureSetPart();
+  bool                           first = true;
+  EXPECT_EQ(m_recognizer.GetUdfOfFeature(FREC_ask_frec(set.features[0]), first), nullptr);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(m_recognizer.GetTopGroupUDF(FREC_ask_frec(set.features[0])),
+            FREC_ask_frec(set.features[0]));
+}
+
+class SearchingRecognizer : public FeatureRecognizer
+{
+public:
+  using FeatureRecognizer::BeginIdentification;
+};
+
+TEST_F(FeatureRecognizerRecordsTest, RequestedTypesMatchWhateverTheirCase)
+{
+  const Vorn::Test::ModelFixture plate = Vorn::Test::MakePlateWithHoles();
+  SearchingRecognizer            r;
+  r.BeginIdentification({}, {}, false);
+  EXPECT_TRUE(r.IsFeatureTypeRequested(plate.features[1]));
+  r.BeginIdentification({UString("simple_hole")}, {}, false);
+  EXPECT_TRUE(r.IsFeatureTypeRequested(plate.features[0]));
+  EXPECT_FALSE(r.IsFeatureTypeRequested(plate.features[1]));
+}
+
 TEST_F(FeatureRecognizerRecordsTest, PatternInstancesTakeTheTypeOfTheirInitialMaster)
 {
   const Vorn::Test::ModelFixture pattern = Vorn::Test::MakeCircularHolePattern();
