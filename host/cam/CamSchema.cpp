@@ -115,6 +115,7 @@ void defineParameterTables()
            noDefault(121, "Start Event", kParamTag),
            noDefault(122, "End Event", kParamTag),
            noDefault(264, "Hole Depth Mode", kParamInteger),
+           noDefault(265, "Feature Wall Stock", kParamDouble),
            withInt(351, "IPW Type", kParamInteger, 0),
            noDefault(380, "Blank", kParamTag),
            noDefault(1001, "Cut Depth", kParamDoubleUnit),

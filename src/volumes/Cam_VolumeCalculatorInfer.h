@@ -1,0 +1,129 @@
+#pragma once
+// Vorn::Cam::VolumeCalculatorInfer: the common frame of the calculators that work out what an
+// operation really removes. The in-process feature's parameters are inferred from its machining
+// feature, the tool and the operation, and measured by rays against the operation's in-process
+// workpiece; the nominal shape of the inferred parameters is then built and reduced by what earlier
+// operations took away.
+//
+// The rays: a ray cast against the faceted workpiece meets its facets in order of distance, each
+// crossing an entry (the facet faces against the ray) or an exit. Several facets met at one
+// crossing (the shared edges and corners of the triangulation) count once; a list that does not
+// alternate entry and exit (a facet body that is not closed) answers no hit; air gaps narrower
+// than the tool are closed, since the tool cannot drop into them.
+
+#include "volumes/Cam_VolumeCalculatorBase.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class OPR;
+
+namespace Vorn::Cam
+{
+// One ray against the faceted workpiece. The direction must be of unit length; gaps of air along
+// the ray narrower than the tool fit (less 1e-6) do not count as gaps, 0 lets every gap count.
+struct FacetRay
+{
+  tag_t         faceted_body = NULL_TAG;
+  Math::Point3  origin;
+  Math::Vector3 ray_vector;
+  bool          facetFlag = false;
+  double        toolFit   = 0.0;
+};
+
+// One crossing of a ray with a facet: its distance from the ray's origin, the facet's index in
+// the faceted body and the crossing point.
+struct FacetHit
+{
+  double       distance = 0.0;
+  int          facet    = 0;
+  Math::Point3 point;
+};
+
+// Collects the measurements of the rays of one cast: each ray's workpiece distance, clamped to
+// its part distance, and the nearest part distance of all rays. In exit mode the cast answers the
+// farthest distance (the material reaches that far at some point), in entry mode the nearest.
+class RayCast
+{
+public:
+  explicit RayCast(bool exitMode) : m_exitMode(exitMode) {}
+
+  // One ray: whether it met the workpiece and at what distance, and whether it met the part.
+  // Answers the ray's own distance (clamped by the part) when it counts, none otherwise.
+  std::optional<double> Add(bool hit, double distance, bool partHit, double partDistance);
+  // The distance of the cast after the last ray: never beyond the nearest part distance that any
+  // ray met (less the tolerance); limited tells whether the part cut it short.
+  double Distance(double tolerance, bool& limited) const;
+  bool   AnyHit() const { return m_anyHit; }
+
+private:
+  bool   m_exitMode;
+  bool   m_anyHit       = false;
+  bool   m_partHit      = false;
+  double m_distance     = 0.0;
+  double m_bestPartDist = 1e19;
+};
+
+class VolumeCalculatorInfer : public VolumeCalculatorBase
+{
+public:
+  // The normal of the hit facet dotted with the ray's direction.
+  using Facing = std::function<double(int facet)>;
+
+  ~VolumeCalculatorInfer() override;
+
+  void SetFeature(IFeature* feature) override;
+  bool CheckInput() override;
+
+  // ---- Hit lists of one ray ----
+  // Crossings met by several facets at once count once: the first hit and every hit whose facing
+  // differs from the last one kept. A single hit (a ray that only leaves the body) is not a
+  // crossing of a closed body and gives none.
+  static std::vector<FacetHit> RemoveRepeatedHits(const std::vector<FacetHit>& hits,
+                                                  const Facing&                facing);
+  // An even count of hits alternating entry, exit, entry, ...; true for none.
+  static bool IsConsistent(const std::vector<FacetHit>& hits, const Facing& facing);
+  // The first and last hit, and every exit-entry pair whose air gap the tool fits into; none for
+  // a list that is not consistent.
+  static std::vector<FacetHit> FilterHitsForToolFit(const std::vector<FacetHit>& hits,
+                                                    double toolFit, const Facing& facing);
+  // The first hit beyond twice the tolerance: a hit at the origin itself is skipped.
+  static std::optional<FacetHit> ChooseFacetHit(const std::vector<FacetHit>& hits, double tol);
+
+  // ---- Routines the inferring calculators share ----
+  // The diameter less twice the wall stock (more for a boss); 3935041 when it falls below zero.
+  void ApplyWallStockToDiameter(IFeature* feature, OPR* operation, double& diameter) const;
+  // The tool's tip angle when the operation has a tool (3935083 or 3935084 when it differs from
+  // the feature's), else the feature's; false without in-process feature.
+  bool ResolveTipAngle(IInProcessFeature* feature, double toolAngle, double featureAngle,
+                       double& angle) const;
+  // The depth of segment index when the segments reach the feature's total depth: the last
+  // segment ends there, an earlier one that goes past it is cut back (never below 0). False when
+  // the depth stays as it is or the total depth or a position cannot be read.
+  bool ClipSegmentDepth(const std::vector<IFeature*>& segments, size_t index, double& depth,
+                        bool& isLast) const;
+
+  // A status of 1 (made) becomes 3 when the operation's workpiece is a 3D grid but no faceted
+  // workpiece was obtained, except for chamfered holes.
+  virtual void SetGeometryStatus(IInProcessFeature* feature, int status);
+  // Reduces the bodies by the earlier in-process features and records the geometry status: 0
+  // when nothing is left (a status 2 is kept), 1 otherwise (a status 0 is kept).
+  virtual void FinalizeBodies(IInProcessFeature* feature, std::vector<int>& bodies);
+
+  // The depth the operation takes from the model; false while the operation gives none.
+  virtual bool GetModelDepth(double& depth) const;
+  bool         HasModelDepth() const;
+
+  OPR*  getOperation() const { return m_pOperation; }
+  tag_t getFacetedIpw() const { return m_facetedIpw; }
+
+protected:
+  VolumeCalculatorInfer() = default;
+  void setFacetedIpw(tag_t ipw) { m_facetedIpw = ipw; }
+
+  OPR*  m_pOperation       = nullptr;
+  tag_t m_facetedIpw       = NULL_TAG;
+  bool  m_subtractPrevious = true;
+};
+} // namespace Vorn::Cam

@@ -1,0 +1,402 @@
+// The inferring calculators' frame: the hit lists of a ray against a faceted workpiece, the
+// distance of a cast of several rays, and the routines every inferring calculator shares, on
+// real operations, tools and standard features.
+#include "volumes/Cam_VolumeCalculatorInfer.h"
+
+#include "VolumeTestSupport.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_Boss.h"
+#include "foundation/Cam_HoleThrough.h"
+#include "process/Cam_AttributeValue.h"
+#include "sys/Assert.h"
+
+#include <map>
+#include <optional>
+
+using namespace Vorn;
+using namespace Vorn::Cam;
+
+namespace
+{
+class TestInfer : public VolumeCalculatorInfer
+{
+public:
+  const char* GetName() const override { return "TestInfer"; }
+  bool        GetModelDepth(double& depth) const override
+  {
+    depth = 0.0;
+    return modelDepth;
+  }
+  bool modelDepth = false;
+  using VolumeCalculatorInfer::setFacetedIpw;
+
+protected:
+  std::vector<int> doCreateFeatureBodies() override { return {}; }
+};
+
+bool reported(const std::string& text)
+{
+  for (const System::Assert::Report& report : System::Assert::Reports())
+    if (report.text.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
+// A ray's crossings as the facet library gives them: distance and whether the facet faces along
+// the ray (an exit) or against it (an entry). Facet i is the i-th crossing.
+struct Crossing
+{
+  double distance;
+  bool   exit;
+};
+
+struct Hits
+{
+  std::vector<FacetHit>         hits;
+  std::map<int, double>         facing;
+  VolumeCalculatorInfer::Facing Facing() const
+  {
+    return [this](int facet) { return facing.at(facet); };
+  }
+};
+
+Hits MakeHits(const std::vector<Crossing>& crossings)
+{
+  Hits h;
+  int  facet = 0;
+  for (const Crossing& c : crossings)
+  {
+    h.hits.push_back({c.distance, facet, Math::Point3(0.0, 0.0, -c.distance)});
+    h.facing[facet++] = c.exit ? 1.0 : -1.0;
+  }
+  return h;
+}
+
+std::optional<double> FirstHit(const std::vector<Crossing>& crossings, double toolFit)
+{
+  const Hits            h      = MakeHits(crossings);
+  const auto            facing = h.Facing();
+  const auto            kept   = VolumeCalculatorInfer::RemoveRepeatedHits(h.hits, facing);
+  const auto            fit    = VolumeCalculatorInfer::FilterHitsForToolFit(kept, toolFit, facing);
+  const auto            hit    = VolumeCalculatorInfer::ChooseFacetHit(fit, 1e-8);
+  std::optional<double> distance;
+  if (hit)
+    distance = hit->distance;
+  return distance;
+}
+} // namespace
+
+TEST(FacetHitLists, ToolFitRepeatsAndBrokenLists)
+{
+  struct Row
+  {
+    const char*           name;
+    std::vector<Crossing> crossings;
+    double                toolFit;
+    std::optional<double> hit;
+    const char*           assertion; // the report a broken list leaves, or null
+  };
+  const std::vector<Row> rows = {
+      {"gap narrower than the tool closed",
+       {{0, false}, {4, true}, {7, false}, {9, true}},
+       5.0,
+       9.0,
+       nullptr},
+      {"gap the tool fits kept", {{0, false}, {4, true}, {7, false}, {9, true}}, 2.0, 4.0, nullptr},
+      {"every gap counts without tool fit",
+       {{0, false}, {4, true}, {7, false}, {9, true}},
+       0.0,
+       4.0,
+       nullptr},
+      {"a lone exit is no crossing", {{3, true}}, 0.0, std::nullopt, "intersections.size() == 1"},
+      {"lists that do not alternate",
+       {{1, true}, {3, false}},
+       0.0,
+       std::nullopt,
+       "!IsConsistent(intersections)"},
+      {"facets met at one crossing count once",
+       {{2, false}, {2, false}, {6, true}, {6, true}},
+       0.0,
+       2.0,
+       nullptr},
+      {"no crossings", {}, 5.0, std::nullopt, nullptr},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    System::Assert::ClearReports();
+    EXPECT_EQ(FirstHit(r.crossings, r.toolFit), r.hit);
+    if (r.assertion)
+      EXPECT_TRUE(reported(r.assertion));
+    else
+      EXPECT_TRUE(System::Assert::Reports().empty());
+  }
+}
+
+TEST(FacetHitLists, ConsistencyAndTheHitAtTheOrigin)
+{
+  const Hits alternating = MakeHits({{1, false}, {2, true}, {5, false}, {8, true}});
+  EXPECT_TRUE(VolumeCalculatorInfer::IsConsistent(alternating.hits, alternating.Facing()));
+  EXPECT_TRUE(VolumeCalculatorInfer::IsConsistent({}, alternating.Facing()));
+  const Hits odd = MakeHits({{1, false}, {2, true}, {5, false}});
+  EXPECT_FALSE(VolumeCalculatorInfer::IsConsistent(odd.hits, odd.Facing()));
+  // A facet lying along the ray faces neither way.
+  Hits grazing      = MakeHits({{1, false}, {2, true}});
+  grazing.facing[1] = 0.0;
+  EXPECT_FALSE(VolumeCalculatorInfer::IsConsistent(grazing.hits, grazing.Facing()));
+
+  const Hits onFacet = MakeHits({{0.0, false}, {1e-9, true}, {3.0, false}, {4.0, true}});
+  const auto hit     = VolumeCalculatorInfer::ChooseFacetHit(onFacet.hits, 1e-8);
+  ASSERT_TRUE(hit);
+  EXPECT_DOUBLE_EQ(hit->distance, 3.0);
+  EXPECT_EQ(hit->facet, 2);
+}
+
+TEST(RayCasts, ExitAndEntryModesAndThePart)
+{
+  struct Ray
+  {
+    bool   hit;
+    double distance;
+    bool   partHit;
+    double partDistance;
+  };
+  struct Row
+  {
+    const char*      name;
+    std::vector<Ray> rays;
+    bool             exitMode;
+    double           distance;
+    bool             limited;
+  };
+  const std::vector<Row> rows = {
+      {"exit mode, the farthest",
+       {{true, 2, false, 0}, {true, 5, false, 0}, {true, 3, false, 0}},
+       true,
+       5.0,
+       false},
+      {"entry mode, the nearest",
+       {{true, 2, false, 0}, {true, 5, false, 0}, {true, 3, false, 0}},
+       false,
+       2.0,
+       false},
+      {"a ray stops at the part",
+       {{true, 2, false, 0}, {true, 5, true, 4}, {true, 3, false, 0}},
+       true,
+       4.0,
+       false},
+      {"rays that miss count for nothing",
+       {{false, 0, false, 0}, {true, 3, false, 0}},
+       true,
+       3.0,
+       false},
+      // The part met by an earlier ray bounds the cast as it does when the last ray meets it.
+      {"part met by the first ray", {{false, 0, true, 2}, {true, 6, false, 0}}, true, 2.0, true},
+      {"part met by the last ray", {{true, 6, false, 0}, {false, 0, true, 2}}, true, 2.0, true},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    RayCast cast(r.exitMode);
+    for (const Ray& ray : r.rays)
+      cast.Add(ray.hit, ray.distance, ray.partHit, ray.partDistance);
+    bool limited = !r.limited;
+    EXPECT_TRUE(cast.AnyHit());
+    EXPECT_DOUBLE_EQ(cast.Distance(1e-10, limited), r.distance);
+    EXPECT_EQ(limited, r.limited);
+  }
+  RayCast none(true);
+  none.Add(false, 0.0, false, 0.0);
+  bool limited = true;
+  EXPECT_FALSE(none.AnyHit());
+  EXPECT_DOUBLE_EQ(none.Distance(1e-10, limited), 0.0);
+  EXPECT_FALSE(limited);
+}
+
+class VolumeCalculatorInferTest : public VolumeTest::CalculatorSession
+{
+public:
+  void SetUp() override { SetUpSession(PART_millimetres); }
+
+  static tag_t Block()
+  {
+    QB_AXIS2_sf_t basis{};
+    basis.axis.coord[2]          = 1.0;
+    basis.ref_direction.coord[0] = 1.0;
+    QB_BODY_t body               = NULL_TAG;
+    EXPECT_EQ(QB_BODY_create_solid_block(0.01, 0.01, 0.01, &basis, &body), 0);
+    return body;
+  }
+
+  HoleThrough* Hole(const char* operation)
+  {
+    return Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation(operation)),
+                 {{"Diameter_1", 10.0}, {"Depth", 20.0}});
+  }
+
+  // A hole segment of the feature starting at the height below its top.
+  HoleThrough* Segment(double below)
+  {
+    HoleThrough*  segment = HoleThroughFactory::CreateFeature(part());
+    Math::Point3  origin(0.0, 0.0, -below);
+    Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+    segment->SetCoordinateSystem(origin, x, y);
+    return segment;
+  }
+};
+
+TEST_F(VolumeCalculatorInferTest, InputChecksSetTheStatusWhenTheyFail)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"PLAIN", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}},
+                   {"MODEL", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{264, 1}}, {}, {}}},
+                   {"REJECTED", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  struct Row
+  {
+    const char*      operation;
+    bool             ok;
+    std::vector<int> codes;
+  };
+  for (const Row& r : {Row{"PLAIN", true, {}}, Row{"MODEL", false, {3935055, 3935094}},
+                       Row{"REJECTED", false, {3935064}}})
+  {
+    SCOPED_TRACE(r.operation);
+    HoleThrough* hole = Hole(r.operation);
+    if (std::string(r.operation) == "REJECTED")
+      dynamic_cast<NCFEAT*>(hole->GetFeature())->SetStatus(static_cast<NCFEAT::Status>(2));
+    TestInfer infer;
+    infer.SetFeature(hole);
+    EXPECT_EQ(infer.getOperation(), m_cam.Operation(r.operation));
+    EXPECT_EQ(infer.CheckInput(), r.ok);
+    EXPECT_EQ(Codes(hole), r.codes);
+    EXPECT_EQ(hole->GetGeometryStatus() == FTR_GEOMETRY_FAILED, !r.ok);
+  }
+  TestInfer withoutOperation;
+  withoutOperation.SetFeature(HoleThroughFactory::CreateFeature(part()));
+  EXPECT_FALSE(withoutOperation.CheckInput());
+}
+
+TEST_F(VolumeCalculatorInferTest, FinalizedBodiesRecordTheGeometryStatus)
+{
+  BuildOperations({}, {{"LOCAL", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
+                       {"GRID", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{351, 1}}, {}, {}}}});
+  struct Row
+  {
+    const char*       name;
+    const char*       operation;
+    bool              bodies;
+    FtrGeometryStatus before, after;
+    bool              faceted;
+  };
+  const std::vector<Row> rows = {
+      {"nothing made", "LOCAL", false, FTR_GEOMETRY_NOT_GENERATED, FTR_GEOMETRY_FAILED, false},
+      {"already machined stays", "LOCAL", false, FTR_GEOMETRY_ALREADY_MACHINED,
+       FTR_GEOMETRY_ALREADY_MACHINED, false},
+      {"made", "LOCAL", true, FTR_GEOMETRY_NOT_GENERATED, FTR_GEOMETRY_GENERATED, false},
+      {"made without the grid", "GRID", true, FTR_GEOMETRY_NOT_GENERATED,
+       FTR_GEOMETRY_GRID_DEPENDENT, false},
+      {"made on the grid", "GRID", true, FTR_GEOMETRY_NOT_GENERATED, FTR_GEOMETRY_GENERATED, true},
+      {"a failed check stays", "LOCAL", true, FTR_GEOMETRY_FAILED, FTR_GEOMETRY_FAILED, false},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    HoleThrough* hole = Hole(r.operation);
+    hole->SetGeometryStatus(r.before);
+    TestInfer infer;
+    infer.SetFeature(hole);
+    if (r.faceted)
+      infer.setFacetedIpw(Block());
+    std::vector<int> bodies;
+    if (r.bodies)
+      bodies.push_back(static_cast<int>(Block()));
+    infer.FinalizeBodies(hole, bodies);
+    EXPECT_EQ(bodies.size(), r.bodies ? 1u : 0u);
+    EXPECT_EQ(hole->GetGeometryStatus(), r.after);
+  }
+}
+
+TEST_F(VolumeCalculatorInferTest, WallStockNarrowsHolesAndWidensBosses)
+{
+  BuildOperations({},
+                  {{"STOCK", "Vorn::Cam::HoleDrilling", "", "", "", "", {{}, {{265, 1.0}}, {}}},
+                   {"DEEP", "Vorn::Cam::HoleDrilling", "", "", "", "", {{}, {{265, 10.25}}, {}}}});
+  struct Row
+  {
+    const char* name;
+    const char* operation;
+    bool        boss;
+    double      diameter;
+    bool        reported;
+  };
+  for (const Row& r :
+       {Row{"boss", "STOCK", true, 22.0, false}, Row{"hole", "STOCK", false, 18.0, false},
+        Row{"stock past the axis", "DEEP", false, -0.5, true}})
+  {
+    SCOPED_TRACE(r.name);
+    OPR*      operation = m_cam.Operation(r.operation);
+    IFeature* feature   = r.boss ? static_cast<IFeature*>(Place(
+                                       BossFactory::CreateFeature(NewRecord("ZQBOSS"), operation),
+                                       {{"Diameter_1", 20.0}, {"Height", 5.0}}))
+                                 : static_cast<IFeature*>(Hole(r.operation));
+    TestInfer infer;
+    infer.SetFeature(feature);
+    double diameter = 20.0;
+    infer.ApplyWallStockToDiameter(feature, operation, diameter);
+    EXPECT_DOUBLE_EQ(diameter, r.diameter);
+    EXPECT_EQ(Codes(dynamic_cast<OM::Object*>(feature)) == std::vector<int>{3935041}, r.reported);
+  }
+}
+
+TEST_F(VolumeCalculatorInferTest, SegmentsEndAtTheTotalDepth)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  HoleThrough* hole = Hole("OP");
+  ASSERT_TRUE(SetDoubleOverrideValue(hole->GetAttributeByName("Depth"), 30.0));
+  struct Row
+  {
+    const char*         name;
+    std::vector<double> starts; // below the top
+    size_t              index;
+    double              depth;
+    bool                isLast;
+    bool                clipped;
+    double              after;
+    bool                lastAfter;
+  };
+  const std::vector<Row> rows = {
+      {"the last reaches the bottom", {10}, 0, 5, true, true, 20, true},
+      {"an earlier one cut back", {0, 20, 28}, 1, 15, false, true, 10, false},
+      {"one past the bottom keeps nothing", {0, 35, 40}, 1, 2, false, true, 0, false},
+      {"a next segment beyond the bottom makes it the last", {0, 31}, 0, 12, false, true, 30, true},
+      {"one within the depth stays", {0, 10}, 0, 25, false, false, 25, false},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    std::vector<IFeature*> segments;
+    for (double start : r.starts)
+      segments.push_back(Segment(start));
+    TestInfer infer;
+    infer.SetFeature(hole);
+    double depth  = r.depth;
+    bool   isLast = r.isLast;
+    EXPECT_EQ(infer.ClipSegmentDepth(segments, r.index, depth, isLast), r.clipped);
+    EXPECT_DOUBLE_EQ(depth, r.after);
+    EXPECT_EQ(isLast, r.lastAfter);
+  }
+
+  // Without a user's depth the hole's own depth is the total only when the model gives depths.
+  HoleThrough*           own      = Hole("OP");
+  std::vector<IFeature*> segments = {Segment(10)};
+  for (bool model : {false, true})
+  {
+    TestInfer infer;
+    infer.modelDepth = model;
+    infer.SetFeature(own);
+    double depth  = 5.0;
+    bool   isLast = true;
+    EXPECT_EQ(infer.ClipSegmentDepth(segments, 0, depth, isLast), model);
+    EXPECT_DOUBLE_EQ(depth, model ? 10.0 : 5.0);
+  }
+}
