@@ -1,5 +1,6 @@
 #include "volumes/Cam_VolumeCalculatorInfer.h"
 
+#include "cam/Ipw3DGrid.h"
 #include "cam/Opr.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
@@ -7,12 +8,17 @@
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "kernel/Facet.h"
+#include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
+#include "sys/Environment.h"
+#include "sys/Memory.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Vorn::Cam
 {
@@ -49,6 +55,23 @@ double distanceBetween(const Math::Point3& a, const Math::Point3& b)
   for (int i = 0; i < 3; ++i)
     sum += (a[i] - b[i]) * (a[i] - b[i]);
   return std::sqrt(sum);
+}
+
+Math::Vector3 featureAxis(const IFeature* feature)
+{
+  const CSYS_s csys = CSYSUtils::GetFeatureCsys(feature);
+  return Math::Vector3(csys.matrix[6], csys.matrix[7], csys.matrix[8]);
+}
+
+Math::Point3 moved(const Math::Point3& p, const Math::Vector3& d, double distance)
+{
+  return Math::Point3(p[0] + distance * d[0], p[1] + distance * d[1], p[2] + distance * d[2]);
+}
+
+bool fitToolSwitchedOff()
+{
+  static const System::EnvironmentVariable variable("TELV_CAM_3DIPW_DISABLE_FIT_TOOL");
+  return variable.IsEnabled();
 }
 
 bool readEffective(IFeature* feature, const char* name, double& value)
@@ -196,6 +219,238 @@ std::optional<FacetHit> VolumeCalculatorInfer::ChooseFacetHit(const std::vector<
     if (hit.distance > 2.0 * tol)
       return hit;
   return std::nullopt;
+}
+
+std::optional<FacetHit> VolumeCalculatorInfer::FirstFacetHit(const FacetRay& ray) const
+{
+  if (ray.faceted_body == NULL_TAG)
+  {
+    ERROR_assertion_failed(__FILE__, __LINE__, "%s", "faceted_body != null_tag");
+    return std::nullopt;
+  }
+  const double length =
+      std::sqrt(ray.ray_vector[0] * ray.ray_vector[0] + ray.ray_vector[1] * ray.ray_vector[1] +
+                ray.ray_vector[2] * ray.ray_vector[2]);
+  if (std::fabs(length - 1.0) > 1e-6)
+    ERROR_assertion_failed(__FILE__, __LINE__, "%s", "ray_vector is not a unit vector");
+  const double origin[3]    = {ray.origin[0], ray.origin[1], ray.origin[2]};
+  const double direction[3] = {ray.ray_vector[0], ray.ray_vector[1], ray.ray_vector[2]};
+  if (fitToolSwitchedOff())
+  {
+    FacetHit hit;
+    double   point[3] = {0.0, 0.0, 0.0};
+    if (!FACET_first_intersect_with_ray(ray.faceted_body, origin, direction, ray.facetFlag,
+                                        &hit.facet, point, &hit.distance))
+      return std::nullopt;
+    hit.point = Math::Point3(point[0], point[1], point[2]);
+    return hit;
+  }
+  int*      facets    = nullptr;
+  double*   points    = nullptr;
+  double*   distances = nullptr;
+  const int count     = FACET_intersect_with_ray(ray.faceted_body, origin, direction, ray.facetFlag,
+                                                 &facets, &points, &distances);
+  std::vector<FacetHit> hits;
+  for (int i = 0; i < count; ++i)
+    hits.push_back({distances[i], facets[i],
+                    Math::Point3(points[3 * i], points[3 * i + 1], points[3 * i + 2])});
+  if (facets)
+    SM_free(facets);
+  if (points)
+    SM_free(points);
+  if (distances)
+    SM_free(distances);
+  const tag_t  body   = ray.faceted_body;
+  const Facing facing = [body, &direction](int facet)
+  {
+    double normal[3] = {0.0, 0.0, 0.0}, constant = 0.0;
+    FACET_ask_facet_plane_eqn(body, facet, normal, &constant);
+    return normal[0] * direction[0] + normal[1] * direction[1] + normal[2] * direction[2];
+  };
+  const std::vector<FacetHit> kept =
+      FilterHitsForToolFit(RemoveRepeatedHits(hits, facing), ray.toolFit, facing);
+  // Facets lie in part units; a hit within the kernel's resolution of the origin is the origin.
+  const double tol = 1e-8 / vksfac();
+  return ChooseFacetHit(kept, tol);
+}
+
+std::optional<double> VolumeCalculatorInfer::CastRayToFacetBody(tag_t                facetedBody,
+                                                                const Math::Point3&  point,
+                                                                const Math::Vector3& direction,
+                                                                bool                 exitMode)
+{
+  double toolFit = 0.0;
+  if (IFeature* feature = getFeature(); feature && feature->GetCoordinateSystem())
+  {
+    const Math::Vector3 z = featureAxis(feature);
+    if (std::fabs(z[0] - direction[0]) <= 1e-6 && std::fabs(z[1] - direction[1]) <= 1e-6 &&
+        std::fabs(z[2] - direction[2]) <= 1e-6)
+    {
+      double length = 0.0;
+      if (getToolLength(feature, m_pOperation, length))
+        toolFit = length;
+    }
+  }
+  const std::optional<FacetHit> hit =
+      FirstFacetHit(FacetRay{facetedBody, point, direction, false, toolFit});
+  if (!hit)
+    return std::nullopt;
+  double normal[3] = {0.0, 0.0, 0.0}, constant = 0.0;
+  FACET_ask_facet_plane_eqn(facetedBody, hit->facet, normal, &constant);
+  const double facing =
+      normal[0] * direction[0] + normal[1] * direction[1] + normal[2] * direction[2];
+  if (exitMode ? !(facing > -1e-10) : !(facing < 1e-10))
+    return std::nullopt;
+  return hit->distance;
+}
+
+tag_t VolumeCalculatorInfer::get3DGridIpw(OPR* operation)
+{
+  if (!operation)
+    return NULL_TAG;
+  log("Get 3D grid IPW for operation %s", operation->GetName().utf8());
+  tag_t model = NULL_TAG;
+  if (!CAM_ask_3d_grid_ipw(operation, &model))
+    return NULL_TAG;
+  if (model == NULL_TAG)
+  {
+    addDiagnostic(getFeature(), 1, 3935037);
+    return NULL_TAG;
+  }
+  log("The IPW of operation %s has %d facets", operation->GetName().utf8(),
+      FACET_ask_n_facets(model));
+  return model;
+}
+
+tag_t VolumeCalculatorInfer::getPartBodyOfFeature(IFeature*) const
+{
+  return getPartBody();
+}
+
+bool VolumeCalculatorInfer::CastRaysToIPW(IFeature* feature, std::vector<Math::Point3>& points,
+                                          const Math::Vector3& direction, bool checkPart,
+                                          bool exitMode, double& distance, bool& limited)
+{
+  limited = false;
+  if (!feature)
+    return false;
+  const int type = getIpwType(m_pOperation);
+  if (type == 1 && m_facetedIpw == NULL_TAG)
+    m_facetedIpw = get3DGridIpw(m_pOperation);
+  distance = 0.0;
+  if (points.empty())
+    return false;
+  const tag_t part = checkPart ? getPartBodyOfFeature(feature) : NULL_TAG;
+  RayCast     cast(exitMode);
+  for (Math::Point3& p : points)
+  {
+    std::optional<double> d;
+    if (type == 1 && m_facetedIpw != NULL_TAG)
+      d = CastRayToFacetBody(m_facetedIpw, p, direction, exitMode);
+    double     partDistance = 0.0;
+    const bool partHit = part != NULL_TAG && getDistanceToBody(p, direction, part, partDistance);
+    if (const std::optional<double> counted =
+            cast.Add(d.has_value(), d.value_or(0.0), partHit, partDistance))
+      p = moved(p, direction, *counted);
+  }
+  distance = cast.Distance(kNumberTol, limited);
+  return cast.AnyHit();
+}
+
+bool VolumeCalculatorInfer::DistanceToIPW(IFeature*                        feature,
+                                          const std::vector<Math::Point3>& points,
+                                          const Math::Vector3& direction, bool checkPart,
+                                          double& distance, bool& limited)
+{
+  constexpr double          kBackOff = 1e-4;
+  std::vector<Math::Point3> backed;
+  for (const Math::Point3& p : points)
+    backed.push_back(moved(p, direction, -kBackOff));
+  if (CastRaysToIPW(feature, backed, direction, checkPart, true, distance, limited) &&
+      std::fabs(distance - kBackOff) <= 1e-4)
+  {
+    distance = 0.0;
+    return true;
+  }
+  std::vector<Math::Point3> ahead = points;
+  if (CastRaysToIPW(feature, ahead, direction, checkPart, true, distance, limited))
+    return true;
+  std::vector<Math::Point3> behind = points;
+  const Math::Vector3       back(-direction[0], -direction[1], -direction[2]);
+  if (!CastRaysToIPW(feature, behind, back, checkPart, false, distance, limited))
+    return false;
+  distance = -distance;
+  return true;
+}
+
+bool VolumeCalculatorInfer::MeasureParameterToIPW(IFeature* feature, IAttribute* attribute,
+                                                  std::vector<Math::Point3>& points,
+                                                  const Math::Vector3& direction, bool forward,
+                                                  bool backward)
+{
+  double value = 0.0;
+  if (!feature || !attribute || !feature->GetCoordinateSystem() ||
+      !AttributeValue::ReadLevel<IValueDouble>(AttributeValue::OwnLevel(attribute), value) ||
+      points.empty())
+    return false;
+  const Math::Point3 first = points.front();
+  double             d1 = 0.0, d2 = 0.0;
+  bool               limited = false;
+  if (forward && CastRaysToIPW(feature, points, direction, false, true, d1, limited) &&
+      std::fabs(d1) > 1e-10)
+  {
+    CSYS_s csys = CSYSUtils::GetFeatureCsys(feature);
+    csys.origin = moved(csys.origin, direction, d1);
+    CSYSUtils::SetFeatureCsys(feature, csys);
+  }
+  if (backward)
+  {
+    for (Math::Point3& p : points)
+      p = moved(p, direction, -(d1 + value));
+    const Math::Vector3 back(-direction[0], -direction[1], -direction[2]);
+    if (CastRaysToIPW(feature, points, back, true, true, d2, limited) && std::fabs(d2) > 1e-10 &&
+        limited && attribute->GetName().to_lower() == UString("depth"))
+    {
+      setThrough(feature, false);
+      double tip = 0.0;
+      if (getToolTipLength(feature, m_pOperation, tip))
+        d2 -= tip;
+    }
+  }
+  const double total = d1 + d2;
+  if ((std::fabs(d1) <= 1e-10 && std::fabs(d2) <= 1e-10) || total <= 1e-10)
+    return false;
+  const double result = std::max(value + total, 0.0);
+  const bool   set    = setInferredDouble(feature, attribute->GetName(), result);
+  log("Set %s = %lf, Measured distance to IPW with distance %lf in direction (%.1lf,%.1lf,%.1lf) "
+      "(origin ray(%.1lf,%.1lf,%.1lf))",
+      attribute->GetName().utf8(), result, total, direction[0], direction[1], direction[2],
+      first[0], first[1], first[2]);
+  return set;
+}
+
+bool VolumeCalculatorInfer::InferDepthFromIPW(IFeature* feature, double radius, bool forward,
+                                              bool backward)
+{
+  if (getIpwType(m_pOperation) == 0)
+    return true;
+  if (!feature)
+    return false;
+  const CSYS_s        csys = CSYSUtils::GetFeatureCsys(feature);
+  const Math::Vector3 z(csys.matrix[6], csys.matrix[7], csys.matrix[8]);
+  const Math::Vector3 x(csys.matrix[0], csys.matrix[1], csys.matrix[2]);
+  const Math::Vector3 y(csys.matrix[3], csys.matrix[4], csys.matrix[5]);
+  // The origin and four points a quarter turn apart on the circle about the axis.
+  std::vector<Math::Point3> points{csys.origin};
+  for (int k = 0; k < 4; ++k)
+  {
+    const double a = k * std::numbers::pi / 2.0;
+    points.emplace_back(csys.origin[0] + radius * (std::cos(a) * x[0] + std::sin(a) * y[0]),
+                        csys.origin[1] + radius * (std::cos(a) * x[1] + std::sin(a) * y[1]),
+                        csys.origin[2] + radius * (std::cos(a) * x[2] + std::sin(a) * y[2]));
+  }
+  return MeasureParameterToIPW(feature, feature->GetAttributeByName("Depth"), points, z, forward,
+                               backward);
 }
 
 void VolumeCalculatorInfer::ApplyWallStockToDiameter(IFeature* feature, OPR* operation,

@@ -91,6 +91,35 @@ public:
   // The first hit beyond twice the tolerance: a hit at the origin itself is skipped.
   static std::optional<FacetHit> ChooseFacetHit(const std::vector<FacetHit>& hits, double tol);
 
+  // ---- Rays against the in-process workpiece (distances in part units) ----
+  // The first crossing of the ray that counts: repeated crossings merged, narrow gaps closed, a
+  // hit at the origin skipped. With "TELV_CAM_3DIPW_DISABLE_FIT_TOOL" enabled, the facet
+  // library's first crossing as it is.
+  std::optional<FacetHit> FirstFacetHit(const FacetRay& ray) const;
+  // The distance to the first crossing, when it is an exit in exit mode or an entry otherwise.
+  // Along the feature's axis the tool's length closes the air gaps it cannot drop into.
+  std::optional<double> CastRayToFacetBody(tag_t facetedBody, const Math::Point3& point,
+                                           const Math::Vector3& direction, bool exitMode);
+  // One ray from each point; each point that meets the workpiece moves by its distance. With
+  // check part the part body bounds the distance (limited then tells). False when no ray hits.
+  bool CastRaysToIPW(IFeature* feature, std::vector<Math::Point3>& points,
+                     const Math::Vector3& direction, bool checkPart, bool exitMode,
+                     double& distance, bool& limited);
+  // The material ahead of the points (0 when they lie on it), else minus the distance to the
+  // material behind them.
+  bool DistanceToIPW(IFeature* feature, const std::vector<Math::Point3>& points,
+                     const Math::Vector3& direction, bool checkPart, double& distance,
+                     bool& limited);
+  // Extends the attribute to the workpiece: forward from the points (the feature's origin moves
+  // by what is found), backward from the far end (a "Depth" cut short by the part loses the
+  // tool's tip length and the hole is no longer through). False when nothing was set.
+  bool MeasureParameterToIPW(IFeature* feature, IAttribute* attribute,
+                             std::vector<Math::Point3>& points, const Math::Vector3& direction,
+                             bool forward, bool backward);
+  // "Depth" measured from the feature's origin and four points on the circle of the radius about
+  // its axis; true without measuring when the operation has no in-process workpiece.
+  virtual bool InferDepthFromIPW(IFeature* feature, double radius, bool forward, bool backward);
+
   // ---- Routines the inferring calculators share ----
   // The diameter less twice the wall stock (more for a boss); 3935041 when it falls below zero.
   void ApplyWallStockToDiameter(IFeature* feature, OPR* operation, double& diameter) const;
@@ -120,7 +149,12 @@ public:
 
 protected:
   VolumeCalculatorInfer() = default;
-  void setFacetedIpw(tag_t ipw) { m_facetedIpw = ipw; }
+  // The facet model of the operation's 3D-grid workpiece; 0 (with 3935037 on the feature when
+  // the workpiece has none) otherwise.
+  tag_t get3DGridIpw(OPR* operation);
+  // The part body the rays must not pass: the one set, else the machining feature's.
+  tag_t getPartBodyOfFeature(IFeature* feature) const;
+  void  setFacetedIpw(tag_t ipw) { m_facetedIpw = ipw; }
 
   OPR*  m_pOperation       = nullptr;
   tag_t m_facetedIpw       = NULL_TAG;

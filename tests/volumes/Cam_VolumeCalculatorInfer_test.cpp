@@ -6,7 +6,10 @@
 #include "VolumeTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_Boss.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
+#include "kernel/Facet.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
 
@@ -28,6 +31,8 @@ public:
     return modelDepth;
   }
   bool modelDepth = false;
+  using VolumeCalculatorBase::isThrough;
+  using VolumeCalculatorBase::setThrough;
   using VolumeCalculatorInfer::setFacetedIpw;
 
 protected:
@@ -399,4 +404,104 @@ TEST_F(VolumeCalculatorInferTest, SegmentsEndAtTheTotalDepth)
     EXPECT_EQ(infer.ClipSegmentDepth(segments, 0, depth, isLast), model);
     EXPECT_DOUBLE_EQ(depth, model ? 10.0 : 5.0);
   }
+}
+
+// A box of the blank in millimetres: its centre in x and y, its bottom and top in z.
+static tag_t Box(double size, double bottom, double top)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[2]      = bottom * 0.001;
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t body               = NULL_TAG;
+  EXPECT_EQ(
+      QB_BODY_create_solid_block(size * 0.001, size * 0.001, (top - bottom) * 0.001, &basis, &body),
+      0);
+  return body;
+}
+
+// A hole of Depth 10 whose top lies 2 below the top of the faceted blank and whose bottom lies 3
+// above its bottom: the rays find 2 above and 3 below. A pin of the part under the hole's axis
+// stops the centre ray 1 below the hole: the depth then ends there less the tool's tip length,
+// and the hole no longer goes through.
+TEST_F(VolumeCalculatorInferTest, DepthExtendsToTheFacetedWorkpiece)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1016, 2.059488517}, {1053, 0.5}}, {}}}},
+                  {{"GRID", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{351, 1}}, {}, {}}},
+                   {"NONE", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  const tag_t blank = FeatureUtils::CreateZqBody(Box(40.0, -13.0, 2.0), 1, 0, true);
+  ASSERT_TRUE(m_cam.Operation("GRID")->set_tag_vla(3001, {blank}));
+  ASSERT_TRUE(m_cam.Operation("NONE")->set_tag_vla(3001, {blank}));
+  struct Row
+  {
+    const char* name;
+    const char* operation;
+    bool        pin;
+    bool        measured;
+    double      depth, top;
+    bool        through;
+  };
+  const std::vector<Row> rows = {
+      {"through the blank", "GRID", false, true, 15.0, 2.0, true},
+      {"stopped by the part", "GRID", true, true, 12.5, 2.0, false},
+      {"no in-process workpiece", "NONE", false, false, 10.0, 0.0, true},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    System::ListingWindow::Clear();
+    HoleThrough* hole = Hole(r.operation);
+    ASSERT_TRUE(SetDoubleAttributeValue(hole->GetAttributeByName("Depth"), 10.0));
+    TestInfer infer;
+    infer.SetLogProgress(true);
+    infer.SetFeature(hole);
+    ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+    if (r.pin)
+      infer.SetPartBody(Box(2.0, -13.0, -11.0));
+    EXPECT_TRUE(infer.InferDepthFromIPW(hole, 5.0, true, true));
+    EXPECT_EQ(infer.getFacetedIpw() != NULL_TAG, r.measured);
+    double depth = 0.0;
+    EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Depth"), depth));
+    EXPECT_NEAR(depth, r.depth, 1e-6);
+    EXPECT_NEAR(CSYSUtils::GetFeatureCsys(hole).origin[2], r.top, 1e-6);
+    EXPECT_EQ(infer.isThrough(hole), r.through);
+    EXPECT_EQ(LogHas("Set Depth = "), r.measured);
+  }
+}
+
+// Rays from points on the workpiece, in front of it and behind it.
+TEST_F(VolumeCalculatorInferTest, DistanceToTheFacetedWorkpiece)
+{
+  BuildOperations({}, {{"GRID", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{351, 1}}, {}, {}}}});
+  const tag_t blank = FeatureUtils::CreateZqBody(Box(40.0, -10.0, 0.0), 1, 0, true);
+  ASSERT_TRUE(m_cam.Operation("GRID")->set_tag_vla(3001, {blank}));
+  HoleThrough* hole = Hole("GRID");
+  TestInfer    infer;
+  infer.SetFeature(hole);
+  struct Row
+  {
+    const char* name;
+    double      z;
+    double      dz;
+    bool        hit;
+    double      distance;
+  };
+  const std::vector<Row> rows = {
+      {"on the top, looking out", 0.0, 1.0, true, 0.0},
+      {"inside, looking up to the top", -4.0, 1.0, true, 4.0},
+      {"inside, looking down to the bottom", -4.0, -1.0, true, 6.0},
+      {"above, looking up: the material behind", 5.0, 1.0, true, -5.0},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    double distance = 99.0;
+    bool   limited  = true;
+    EXPECT_EQ(infer.DistanceToIPW(hole, {Math::Point3(3.0, 1.0, r.z)},
+                                  Math::Vector3(0.0, 0.0, r.dz), false, distance, limited),
+              r.hit);
+    EXPECT_NEAR(distance, r.distance, 1e-6);
+    EXPECT_FALSE(limited);
+  }
+  EXPECT_GT(FACET_ask_n_facets(infer.getFacetedIpw()), 0);
 }
