@@ -1,11 +1,14 @@
 #include "volumes/Cam_VolumeCalculatorInfer.h"
 
+#include "cam/Cutter.h"
 #include "cam/Ipw3DGrid.h"
 #include "cam/Opr.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_ChamferHole.h"
+#include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IFeatureHole.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "kernel/Facet.h"
@@ -14,6 +17,7 @@
 #include "sys/Assert.h"
 #include "sys/Environment.h"
 #include "sys/Memory.h"
+#include "volumes/Cam_ToolKind.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <algorithm>
@@ -578,5 +582,140 @@ void VolumeCalculatorInfer::FinalizeBodies(IInProcessFeature* feature, std::vect
   }
   else if (feature->GetGeometryStatus() != FTR_GEOMETRY_ALREADY_MACHINED)
     SetGeometryStatus(feature, FTR_GEOMETRY_FAILED);
+}
+
+// ---- VolumeCalculatorInferHole ----
+
+namespace
+{
+// The tangent of half the full point angle (degrees).
+double tan2(double angle)
+{
+  return std::tan(angle * std::numbers::pi / 360.0);
+}
+} // namespace
+
+bool VolumeCalculatorInferHole::inferHoleTipLength(IInProcessFeature* feature, double& angle,
+                                                   double& length) const
+{
+  angle = length                       = 0.0;
+  std::unique_ptr<HoleAdapter> adapter = createHoleAdapter(feature);
+  IFeatureHole*                hole    = adapter ? adapter->GetHole() : nullptr;
+  double                       depth = 0.0, diameter = 0.0;
+  if (!hole || !hole->GetTipAngleValue(angle, depth) ||
+      !GetAttributeValue(hole->GetDiameter(), diameter))
+    return false;
+  // The point's length follows from the hole's full point angle in degrees.
+  if (angle <= 1e-10 || angle >= 179.9999999999)
+    return false;
+  length = diameter * 0.5 / tan2(angle);
+  return length > 1e-10;
+}
+
+double VolumeCalculatorInferHole::compensateForHoleDiameter(IInProcessFeature* feature,
+                                                            double toolDiameter, double holeAngle,
+                                                            double toolAngle, double depth) const
+{
+  std::unique_ptr<HoleAdapter> adapter      = createHoleAdapter(feature);
+  IFeatureHole*                hole         = adapter ? adapter->GetHole() : nullptr;
+  double                       holeDiameter = 0.0;
+  if (!hole || !GetAttributeValue(hole->GetDiameter(), holeDiameter) ||
+      std::fabs(toolDiameter - holeDiameter) <= 1e-6)
+    return depth;
+  double angle = holeAngle;
+  // A tool wider than the hole cuts along its own point, when it has one.
+  if (toolDiameter > holeDiameter + 1e-6 && checkAngle(nullptr, toolAngle, false))
+    angle = toolAngle;
+  return depth + (holeDiameter - toolDiameter) * 0.5 / tan2(angle);
+}
+
+double VolumeCalculatorInferHole::compensateForBoringBar(IInProcessFeature* feature, OPR* operation,
+                                                         bool holeTip, double holeTipLength,
+                                                         double toolTipLength, double depth) const
+{
+  IFeature*  asFeature = dynamic_cast<IFeature*>(feature);
+  double     offset    = 0.0;
+  const bool hasOffset = getToolTrackingPointOffset(asFeature, operation, offset);
+  if (!hasOffset)
+    offset = 0.0;
+  if (const CUTTER* tool = getTool(asFeature, operation))
+  {
+    const double pilot = CUTTER_GetPilotLength(tool);
+    if (pilot > 1e-10)
+      offset -= pilot;
+  }
+  double tipLength = 0.0;
+  getToolTipLength(asFeature, operation, tipLength);
+  if (!holeTip)
+    return offset - toolTipLength + depth;
+  depth -= holeTipLength;
+  if (hasOffset)
+    depth = offset - tipLength + depth;
+  return depth;
+}
+
+double VolumeCalculatorInferHole::CompensateDepthWithTipAngle(IInProcessFeature* feature,
+                                                              OPR* operation, double measured,
+                                                              double toolDiameter, double depth)
+{
+  IFeature*  asFeature = dynamic_cast<IFeature*>(feature);
+  double     holeAngle = 0.0, holeTip = 0.0;
+  const bool holeQuery = inferHoleTipLength(feature, holeAngle, holeTip);
+  if (!holeQuery)
+    holeTip = 0.0;
+  double     toolAngle = 0.0;
+  const bool okTA      = getToolTipAngle(asFeature, operation, false, toolAngle);
+  double     toolTip   = 0.0;
+  if (okTA && !getToolTipLength(asFeature, operation, toolTip))
+    toolTip = 0.0;
+  double        tipDiameter = 0.0;
+  const bool    hasTipDiam  = getToolTipDiameter(asFeature, operation, tipDiameter);
+  const CUTTER* tool        = getTool(asFeature, operation);
+  const bool    bb          = tool && IsBoringBar(tool);
+
+  depth += holeTip;
+  const bool fa = holeQuery && checkAngle(nullptr, holeAngle, false) &&
+                  std::fabs(holeAngle) > 1e-6 && std::fabs(holeAngle - 180.0) > 1e-6;
+  const bool ta = checkAngle(nullptr, toolAngle, false);
+  double     h  = 0.0;
+  if (fa && hasTipDiam)
+  {
+    h = holeTip;
+    if (ta)
+      h = tipDiameter * 0.5 / tan2(holeAngle);
+  }
+  const double toolTip0 = toolTip;
+  if (fa && okTA)
+    toolTip = bb ? toolTip + h : (toolDiameter - tipDiameter) * 0.5 / tan2(toolAngle) + h;
+
+  double result = depth;
+  if (!usesOtherTrackingPoint(operation))
+  {
+    if (!okTA)
+    {
+      if (fa)
+      {
+        result = depth - holeTip;
+        if (measured > toolDiameter + 1e-6)
+          result = compensateForHoleDiameter(feature, toolDiameter, holeAngle, 0.0, result);
+      }
+    }
+    else if (!fa || toolAngle + 1e-6 < holeAngle || !ta)
+      result = depth - toolTip;
+    else
+    {
+      result = depth - holeTip;
+      if (bb && holeAngle < toolAngle - 1e-6)
+        result -= toolTip0;
+      result = compensateForHoleDiameter(feature, toolDiameter, holeAngle, toolAngle, result);
+    }
+  }
+  else if (!bb)
+    result = fa ? depth - holeTip : depth;
+  else
+    result = compensateForBoringBar(feature, operation, fa, holeTip, toolTip, depth);
+  if (result < -1e-6)
+    addDiagnostic(asFeature, 2, 3935096);
+  return result;
 }
 } // namespace Vorn::Cam

@@ -160,4 +160,32 @@ protected:
   tag_t m_facetedIpw       = NULL_TAG;
   bool  m_subtractPrevious = true;
 };
+
+// The frame of the calculators of drilled holes: the depth a drill reaches, corrected for the
+// points of the tool and of the hole.
+class VolumeCalculatorInferHole : public VolumeCalculatorInfer
+{
+public:
+  const char* GetName() const override { return "InferHole"; }
+
+  // The depth to drive the tool to for a hole of the measured depth: the tool's point where the
+  // hole has none, the hole's point where the tool's tracking point is not at its tip, and the
+  // cone between a tool and a hole of different diameters. The measured diameter is -1 when none
+  // was measured. A result below zero gets 3935096 and is answered as it is.
+  virtual double CompensateDepthWithTipAngle(IInProcessFeature* feature, OPR* operation,
+                                             double measuredDiameter, double toolDiameter,
+                                             double depth);
+
+protected:
+  VolumeCalculatorInferHole() = default;
+  // The full point angle (degrees) of the hole the operation machines and the length of its
+  // cone; false when it has no point.
+  bool inferHoleTipLength(IInProcessFeature* feature, double& angle, double& length) const;
+
+private:
+  double compensateForHoleDiameter(IInProcessFeature* feature, double toolDiameter,
+                                   double holeAngle, double toolAngle, double depth) const;
+  double compensateForBoringBar(IInProcessFeature* feature, OPR* operation, bool holeTip,
+                                double holeTipLength, double toolTipLength, double depth) const;
+};
 } // namespace Vorn::Cam

@@ -13,7 +13,9 @@
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
 
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 
 using namespace Vorn;
@@ -504,4 +506,74 @@ TEST_F(VolumeCalculatorInferTest, DistanceToTheFacetedWorkpiece)
     EXPECT_FALSE(limited);
   }
   EXPECT_GT(FACET_ask_n_facets(infer.getFacetedIpw()), 0);
+}
+
+namespace
+{
+class TestInferHole : public VolumeCalculatorInferHole
+{
+protected:
+  std::vector<int> doCreateFeatureBodies() override { return {}; }
+};
+} // namespace
+
+// The depth a drill is driven to for a measured depth of 20 (1 for the last row): the tool's
+// point where the hole has none, the cone between a drill of 10 and a narrower hole of 8, nothing
+// where the tool tracks elsewhere than at its tip.
+TEST_F(VolumeCalculatorInferTest, DepthCompensatedForThePoints)
+{
+  const double                   deg = std::numbers::pi / 180.0;
+  ::Vorn::Test::CamOperationSpec tip{"TIP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}};
+  tip.values.strings                      = {{7496, {"FACES_CYLINDER_1"}}};
+  ::Vorn::Test::CamOperationSpec shoulder = tip;
+  shoulder.name                           = "SHOULDER";
+  shoulder.values.strings[7479]           = {"SYS_CL_SHOULDER"};
+  ::Vorn::Test::CamOperationSpec bare     = tip;
+  bare.name                               = "BARE";
+  bare.tool                               = "NOANGLE";
+  ::Vorn::Test::CamOperationSpec none     = tip;
+  none.name                               = "NONE";
+  none.tool                               = "";
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1016, 118 * deg}, {1053, 3.0}}, {}}},
+                   {"NOANGLE", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {tip, shoulder, bare, none});
+  const double cone = 1.0 / std::tan(59.0 * deg); // (10 - 8) / 2 along a 118 degree point
+  struct Row
+  {
+    const char*      name;
+    const char*      operation;
+    double           holeDiameter;
+    bool             holeTip;
+    double           measured, depth;
+    double           expected;
+    std::vector<int> codes;
+  };
+  const std::vector<Row> rows = {
+      {"no tool, no point", "NONE", 10, false, -1, 20, 20, {3935055}},
+      {"no tool, a pointed hole", "NONE", 10, true, -1, 20, 20, {3935055}},
+      {"hole without point: the drill's point", "TIP", 10, false, -1, 20, 17, {}},
+      {"drill into a hole of its point and size", "TIP", 10, true, 10, 20, 20, {}},
+      {"drill wider than the hole", "TIP", 8, true, 8, 20, 20 - cone, {}},
+      {"shoulder tracking, pointed hole", "SHOULDER", 10, true, 10, 20, 20, {}},
+      {"shoulder tracking, no point", "SHOULDER", 10, false, 10, 20, 20, {}},
+      {"tool without point, measured within it", "BARE", 8, true, 9, 20, 20, {}},
+      // The hole's own point stands in for the angle the tool lacks.
+      {"tool without point, measured wider", "BARE", 8, true, 12, 20, 20 - cone, {}},
+      {"tool point longer than the depth", "TIP", 10, false, -1, 1, -2, {3935096}},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    std::vector<VolumeTest::Value> values = {{"Diameter_1", r.holeDiameter}, {"Depth", 20.0}};
+    if (r.holeTip)
+      values.push_back({"TIP_ANGLE", 118.0});
+    OPR*          op        = m_cam.Operation(r.operation);
+    auto*         machining = Place(VolumeTest::Machining::Create(part(), "ZQHOLE"), values);
+    auto*         hole      = Place(HoleThroughFactory::CreateFeature(machining, op), {});
+    TestInferHole infer;
+    infer.SetFeature(hole);
+    EXPECT_NEAR(infer.CompensateDepthWithTipAngle(hole, op, r.measured, 10.0, r.depth), r.expected,
+                1e-9);
+    EXPECT_EQ(Codes(hole), r.codes);
+  }
 }
