@@ -534,9 +534,16 @@ TEST_F(VolumeCalculatorInferTest, DepthCompensatedForThePoints)
   ::Vorn::Test::CamOperationSpec none     = tip;
   none.name                               = "NONE";
   none.tool                               = "";
-  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1016, 118 * deg}, {1053, 3.0}}, {}}},
-                   {"NOANGLE", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
-                  {tip, shoulder, bare, none});
+  ::Vorn::Test::CamOperationSpec bore     = shoulder;
+  bore.name                               = "BORE";
+  bore.tool                               = "BAR";
+  BuildOperations(
+      {{"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1016, 118 * deg}, {1053, 3.0}}, {}}},
+       {"NOANGLE", 2, 0, "", {{}, {{1000, 10.0}}, {}}},
+       {"BAR", 2, 15, "", {{}, {{1000, 12}, {1005, 0.5}, {1027, 0.0}, {8701, 3}, {8702, 10}}, {}}}},
+      {tip, shoulder, bare, none, bore});
+  // The bar tracks 2 beyond its shoulder, which lies 7 above its tip past the pilot of 3.
+  m_cam.Tool("BAR")->set_tracking_point({"SYS_CL_SHOULDER", 12.0});
   const double cone = 1.0 / std::tan(59.0 * deg); // (10 - 8) / 2 along a 118 degree point
   struct Row
   {
@@ -560,6 +567,8 @@ TEST_F(VolumeCalculatorInferTest, DepthCompensatedForThePoints)
       // The hole's own point stands in for the angle the tool lacks.
       {"tool without point, measured wider", "BARE", 8, true, 12, 20, 20 - cone, {}},
       {"tool point longer than the depth", "TIP", 10, false, -1, 1, -2, {3935096}},
+      {"boring bar tracking beyond its shoulder", "BORE", 12, false, 12, 20, 22, {}},
+      {"boring bar into a pointed hole", "BORE", 12, true, 12, 20, 22, {}},
   };
   for (const Row& r : rows)
   {
