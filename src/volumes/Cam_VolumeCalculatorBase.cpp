@@ -176,9 +176,18 @@ void VolumeCalculatorBase::SetPartBody(tag_t body)
   m_transform = getOccurrenceTransform(body);
 }
 
-std::vector<UString> VolumeCalculatorBase::GetKnowledgeClassNames(IInProcessFeature*)
+std::vector<UString> VolumeCalculatorBase::GetKnowledgeClassNames(IInProcessFeature* feature)
 {
-  return {};
+  const auto* asFeature = dynamic_cast<const IFeature*>(feature);
+  if (!asFeature)
+    return {};
+  // Back bores and back chamfers keep their knowledge under the hole and chamfer they machine.
+  std::string type = asFeature->GetType().utf8();
+  if (type == "ZQBACKBOREHOLE")
+    type = "ZQHOLE";
+  else if (type == "ZQBACKCHAMFERHOLE")
+    type = "ZQHOLECHAMFER";
+  return {UString(("feature." + type).c_str())};
 }
 
 void VolumeCalculatorBase::SplitIntoHoleSegments(std::vector<IFeature*>&, const std::vector<tag_t>&)

@@ -9,9 +9,12 @@
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureHole.h"
+#include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_ITypedObject.h"
 #include "kernel/Facet.h"
+#include "kernel/QBPlus.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
@@ -19,6 +22,7 @@
 #include "sys/Memory.h"
 #include "volumes/Cam_ToolKind.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
+#include "volumes/Cam_VolumeCalculatorParametric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +156,140 @@ bool VolumeCalculatorInfer::CheckInput()
   if (!ok && inProcess)
     inProcess->SetGeometryStatus(FTR_GEOMETRY_FAILED);
   return ok;
+}
+
+std::vector<int> VolumeCalculatorInfer::doCreateFeatureBodies()
+{
+  const std::vector<tag_t>& input = getBodies();
+  std::vector<int>          bodies(input.begin(), input.end());
+  IFeature*                 feature = getFeature();
+  if (!feature)
+    return bodies;
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (inProcess && inProcess->IsCutVolumeUpToDate())
+    return bodies;
+  std::vector<tag_t> previous(input.begin(), input.end());
+  QBPlus::DeleteBrevikEntityList(previous);
+  SetBodies({});
+  const IMachiningFeature* machining = getMachiningFeature(feature);
+  const auto*              named     = dynamic_cast<const IFeature*>(machining);
+  log("%s", std::string(81, '-').c_str());
+  log("Calculate body for in-process feature %s (operation = %s, machining feature = %s)",
+      feature->GetFeatureName().utf8(), m_pOperation ? m_pOperation->GetName().utf8() : "",
+      named ? named->GetFeatureName().utf8() : "");
+  UString role;
+  getOperationGeometryRole(inProcess, role);
+  log("    Role = %s ", role.utf8());
+  if (auto* geometry = dynamic_cast<IGeometry*>(feature))
+  {
+    std::vector<IFeature*> none;
+    geometry->SetSubFeatures(none);
+  }
+  std::vector<int> result = CreateInferredBodies(feature);
+  if (UsesHoleSegments(feature))
+  {
+    std::vector<IFeature*> features{feature};
+    SplitIntoHoleSegments(features, {result.begin(), result.end()});
+  }
+  const CUTTER* tool = m_pOperation ? m_pOperation->ask_cutter() : nullptr;
+  if (dynamic_cast<HoleDrilling*>(m_pOperation) && tool && (IsStepDrill(tool) || IsBoringBar(tool)))
+  {
+    std::vector<tag_t> old(result.begin(), result.end());
+    QBPlus::DeleteBrevikEntityList(old);
+    result.clear();
+    if (VolumeCalculatorFactory::Calculator cutter =
+            VolumeCalculatorFactory::CreateCutterAtDepthCalculator(feature, true, true))
+    {
+      cutter->SetLogProgress(getLogProgress());
+      result = cutter->CreateFeatureBodies();
+    }
+  }
+  if (HasModelDepth())
+  {
+    ApplyModelDepth(feature);
+    m_subtractPrevious = false;
+    result             = CreateParametricBodies(feature, result, false);
+  }
+  return result;
+}
+
+std::vector<int> VolumeCalculatorInfer::CreateInferredBodies(IFeature* feature)
+{
+  if (!feature)
+    return {};
+  log("In-process feature type = %s", feature->GetType().utf8());
+  std::vector<int> bodies    = InferParameters();
+  auto*            inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (inProcess)
+    CopyMachiningFeatureParameters(dynamic_cast<IFeature*>(inProcess->GetFeature()), feature);
+  std::vector<int> result = CreateParametricBodies(feature, bodies, UseInferredValues());
+  FinalizeBodies(inProcess, result);
+  return result;
+}
+
+VolumeCalculatorFactory::Calculator
+VolumeCalculatorInfer::CreateParametricCalculator(IFeature* feature, bool useInferredValues)
+{
+  const bool                          interferingOnly = !m_subtractPrevious;
+  auto*                               inProcess       = dynamic_cast<IInProcessFeature*>(feature);
+  const bool                          subtract        = IsNonThreadFeature(inProcess);
+  OPR*                                operation = inProcess ? inProcess->GetOperation() : nullptr;
+  const CUTTER*                       tool      = operation ? operation->ask_cutter() : nullptr;
+  VolumeCalculatorFactory::Calculator calculator =
+      useInferredValues && dynamic_cast<HoleDrilling*>(operation) && tool && IsStepDrill(tool)
+          ? VolumeCalculatorFactory::CreateParametricFeatureBaseWithOptions(
+                feature, feature->GetType(), interferingOnly, subtract)
+          : VolumeCalculatorFactory::CreateParametricFeatureCalculator(feature, interferingOnly,
+                                                                       subtract);
+  if (useInferredValues)
+    if (auto* parametric = dynamic_cast<VolumeCalculatorParametricFeature*>(calculator.get()))
+      parametric->SetUseOwnValues(true);
+  return calculator;
+}
+
+std::vector<int> VolumeCalculatorInfer::CreateParametricBodies(IFeature*         feature,
+                                                               std::vector<int>& oldBodies,
+                                                               bool              useInferredValues)
+{
+  if (!oldBodies.empty())
+  {
+    std::vector<tag_t> old(oldBodies.begin(), oldBodies.end());
+    QBPlus::DeleteBrevikEntityList(old);
+    oldBodies.clear();
+  }
+  if (VolumeCalculatorFactory::Calculator calculator =
+          CreateParametricCalculator(feature, useInferredValues))
+  {
+    calculator->SetLogProgress(getLogProgress());
+    oldBodies = calculator->CreateFeatureBodies();
+  }
+  return oldBodies;
+}
+
+bool VolumeCalculatorInfer::ApplyModelDepth(IFeature* feature)
+{
+  double depth = 0.0;
+  return GetModelDepth(depth) && setInferredDouble(feature, "Depth", depth);
+}
+
+void VolumeCalculatorInfer::CopyMachiningFeatureParameters(IFeature* machiningFeature,
+                                                           IFeature* feature) const
+{
+  if (!machiningFeature || !feature)
+    return;
+  const auto* typed = dynamic_cast<const ITypedObject*>(feature);
+  if (!typed)
+    return;
+  std::vector<IAttribute*> attributes;
+  typed->GetAttributes(attributes);
+  for (IAttribute* attribute : attributes)
+  {
+    if (!attribute)
+      continue;
+    const IAttribute* source = machiningFeature->GetAttributeByName(attribute->GetName());
+    if (source && copyAttributeValue(attribute, source, false))
+      log("Copied parameter %s from machining feature", attribute->GetName().utf8());
+  }
 }
 
 std::vector<FacetHit> VolumeCalculatorInfer::RemoveRepeatedHits(const std::vector<FacetHit>& hits,

@@ -12,6 +12,7 @@
 // than the tool are closed, since the tool cannot drop into them.
 
 #include "volumes/Cam_VolumeCalculatorBase.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <functional>
 #include <optional>
@@ -75,6 +76,24 @@ public:
 
   void SetFeature(IFeature* feature) override;
   bool CheckInput() override;
+
+  // ---- The run ----
+  // Writes the inferred parameters into the in-process feature; bodies it made, if any.
+  virtual std::vector<int> InferParameters() = 0;
+  // The inferred parameters, the values of the machining feature the inference left open, the
+  // nominal shape of them and its reduction by earlier features.
+  virtual std::vector<int> CreateInferredBodies(IFeature* feature);
+  // The nominal-shape calculator of the feature; with use inferred values it reads the own
+  // values (the inferred ones) and passes over the user's overrides.
+  virtual VolumeCalculatorFactory::Calculator CreateParametricCalculator(IFeature* feature,
+                                                                         bool useInferredValues);
+  // The old bodies deleted and replaced by the nominal shape's; a copy of them is answered.
+  virtual std::vector<int> CreateParametricBodies(IFeature* feature, std::vector<int>& oldBodies,
+                                                  bool useInferredValues);
+  virtual bool             UseInferredValues() const { return true; }
+  virtual bool             ApplyModelDepth(IFeature* feature);
+  // Every attribute of the feature without own value takes the machining feature's value.
+  void CopyMachiningFeatureParameters(IFeature* machiningFeature, IFeature* feature) const;
 
   // ---- Hit lists of one ray ----
   // Crossings met by several facets at once count once: the first hit and every hit whose facing
@@ -149,6 +168,8 @@ public:
 
 protected:
   VolumeCalculatorInfer() = default;
+  // An up-to-date cut volume comes back as it is; otherwise it is made anew.
+  std::vector<int> doCreateFeatureBodies() override;
   // The facet model of the operation's 3D-grid workpiece; 0 (with 3935037 on the feature when
   // the workpiece has none) otherwise.
   tag_t get3DGridIpw(OPR* operation);

@@ -5,6 +5,8 @@
 
 #include "VolumeTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_BackBoreHole.h"
+#include "foundation/Cam_BackChamferHole.h"
 #include "foundation/Cam_Boss.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
@@ -26,19 +28,25 @@ namespace
 class TestInfer : public VolumeCalculatorInfer
 {
 public:
+  using VolumeCalculatorBase::CreateFeatureBodies;
   const char* GetName() const override { return "TestInfer"; }
   bool        GetModelDepth(double& depth) const override
   {
     depth = 0.0;
     return modelDepth;
   }
+  // The inference writes these values into the feature.
+  std::vector<std::pair<const char*, double>> inferred;
+  std::vector<int>                            InferParameters() override
+  {
+    for (const auto& [name, value] : inferred)
+      setInferredDouble(getFeature(), name, value);
+    return {};
+  }
   bool modelDepth = false;
   using VolumeCalculatorBase::isThrough;
   using VolumeCalculatorBase::setThrough;
   using VolumeCalculatorInfer::setFacetedIpw;
-
-protected:
-  std::vector<int> doCreateFeatureBodies() override { return {}; }
 };
 
 bool reported(const std::string& text)
@@ -512,8 +520,8 @@ namespace
 {
 class TestInferHole : public VolumeCalculatorInferHole
 {
-protected:
-  std::vector<int> doCreateFeatureBodies() override { return {}; }
+public:
+  std::vector<int> InferParameters() override { return {}; }
 };
 } // namespace
 
@@ -585,4 +593,73 @@ TEST_F(VolumeCalculatorInferTest, DepthCompensatedForThePoints)
                 1e-9);
     EXPECT_EQ(Codes(hole), r.codes);
   }
+}
+
+// Back bores and back chamfers keep their knowledge under the hole and the chamfer.
+TEST_F(VolumeCalculatorInferTest, KnowledgeClassNames)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  OPR*                                 op     = m_cam.Operation("OP");
+  const std::vector<VolumeTest::Value> values = {{"Diameter_1", 10.0}, {"Depth", 20.0}};
+  struct Row
+  {
+    IInProcessFeature* feature;
+    const char*        name;
+  };
+  const std::vector<Row> rows = {
+      {Place(BackBoreHoleFactory::CreateFeature(
+                 Place(VolumeTest::Machining::Create(part(), "ZQBACKBOREHOLE"), values), op),
+             {}),
+       "feature.ZQHOLE"},
+      {Place(BackChamferHoleFactory::CreateFeature(
+                 Place(VolumeTest::Machining::Create(part(), "ZQBACKCHAMFERHOLE"), values), op),
+             {}),
+       "feature.ZQHOLECHAMFER"},
+      {Place(BossFactory::CreateFeature(NewRecord("ZQBOSS"), op), {}), "feature.ZQBOSS"},
+      {Hole("OP"), "feature.ZQHOLE"},
+  };
+  TestInfer infer;
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    const std::vector<UString> names = infer.GetKnowledgeClassNames(r.feature);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names.front().utf8(), std::string(r.name));
+  }
+  EXPECT_TRUE(infer.GetKnowledgeClassNames(nullptr).empty());
+}
+
+// A run builds the nominal shape of what the inference wrote (the user's override passed over)
+// and records it made; a second run of a feature whose cut volume is up to date gives back the
+// bodies it was handed.
+TEST_F(VolumeCalculatorInferTest, RunBuildsTheInferredShapeUnlessUpToDate)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  HoleThrough* hole =
+      Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
+            {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  ASSERT_TRUE(SetDoubleOverrideValue(hole->GetAttributeByName("Depth"), 30.0));
+  ASSERT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
+  TestInfer infer;
+  infer.SetLogProgress(true);
+  infer.SetFeature(hole);
+  infer.inferred                = {{"Depth", 25.0}};
+  const std::vector<int> bodies = infer.CreateFeatureBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  const double point = 5.0 / std::tan(59.0 * std::numbers::pi / 180.0);
+  EXPECT_NEAR(Cam::GetBodyVolume(static_cast<tag_t>(bodies[0])),
+              std::numbers::pi * 25.0 * 25.0 + std::numbers::pi * 25.0 * point / 3.0, 1e-3);
+  EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
+  EXPECT_TRUE(LogHas("Calculate body for in-process feature"));
+
+  TestInfer again;
+  again.SetFeature(hole);
+  again.inferred = {{"Depth", 40.0}};
+  again.SetBodies({static_cast<tag_t>(bodies[0])});
+  EXPECT_EQ(again.CreateFeatureBodies(), bodies);
+  double depth = 0.0;
+  EXPECT_TRUE(AttributeValue::ReadLevel<IValueDouble>(
+      AttributeValue::OwnLevel(hole->GetAttributeByName("Depth")), depth));
+  EXPECT_DOUBLE_EQ(depth, 25.0);
 }
