@@ -3,6 +3,7 @@
 #include "cam/Cutter.h"
 #include "cam/Ipw3DGrid.h"
 #include "cam/Opr.h"
+#include "cam/StepOverParams.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_ChamferHole.h"
@@ -15,6 +16,7 @@
 #include "foundation/Cam_ITypedObject.h"
 #include "kernel/Facet.h"
 #include "kernel/QBPlus.h"
+#include "ncfeat/NCFEAT_tagged.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
@@ -605,6 +607,64 @@ void VolumeCalculatorInfer::ApplyWallStockToDiameter(IFeature* feature, OPR* ope
   diameter += (isBoss(feature) ? 2.0 : -2.0) * stock;
   if (diameter < -1e-10)
     addDiagnostic(feature, 2, 3935041);
+}
+
+void VolumeCalculatorInfer::DeleteTemporaryEntities()
+{
+  VolumeCalculatorBase::DeleteTemporaryEntities();
+  m_facetedIpw = NULL_TAG;
+}
+
+bool VolumeCalculatorInfer::InferDiameterFromTool(OPR* operation, IFeature* feature,
+                                                  const UString& name, double& diameter) const
+{
+  if (!operation || !feature)
+    return false;
+  if (dynamic_cast<CylinderMilling*>(operation) || dynamic_cast<ThreadMilling*>(operation))
+  {
+    auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+    if (auto* record = inProcess ? dynamic_cast<NCFEAT_tagged*>(inProcess->GetFeature()) : nullptr)
+    {
+      double value = 0.0;
+      if (GetAttributeValue(record->GetAttributeByName(name), value))
+        diameter = value;
+    }
+    ApplyWallStockToDiameter(feature, operation, diameter);
+    if (diameter < 0.0)
+      addDiagnostic(feature, 2, 3935041);
+  }
+  else
+  {
+    double tool = 0.0;
+    if (!getToolDiameter(feature, operation, tool))
+      return false;
+    diameter    = tool;
+    double hole = 0.0;
+    if (readEffective(dynamic_cast<IFeature*>(getMachiningFeature(feature)), "DIAMETER", hole) &&
+        std::fabs(hole) > kNumberTol && tool > hole + kNumberTol)
+    {
+      log("Cutter diameter (%lf) bigger than hole diameter (%lf)", tool, hole);
+      addDiagnostic(feature, 2, 3935042);
+    }
+  }
+  return setInferredDouble(feature, name, diameter);
+}
+
+bool VolumeCalculatorInfer::InferDiameterAndCheckTool(OPR* operation, IFeature* feature,
+                                                      const UString& name, double& diameter) const
+{
+  const double incoming = diameter;
+  if (!InferDiameterFromTool(operation, feature, name, diameter))
+    return false;
+  double stock = 0.0;
+  getDoubleParameter(operation, kWallStock, stock);
+  if (!isBoss(feature) && incoming > kNumberTol && stock > -1e-10 &&
+      diameter > incoming + kNumberTol)
+  {
+    log("Cutter diameter (%lf) bigger than hole diameter (%lf)", incoming, diameter);
+    addDiagnostic(feature, 2, 3935042);
+  }
+  return true;
 }
 
 bool VolumeCalculatorInfer::ResolveTipAngle(IInProcessFeature* feature, double toolAngle,

@@ -76,6 +76,8 @@ public:
 
   void SetFeature(IFeature* feature) override;
   bool CheckInput() override;
+  // The faceted workpiece is the operation's: it is forgotten, never deleted, after a run.
+  void DeleteTemporaryEntities() override;
 
   // ---- The run ----
   // Writes the inferred parameters into the in-process feature; bodies it made, if any.
@@ -142,6 +144,16 @@ public:
   // ---- Routines the inferring calculators share ----
   // The diameter less twice the wall stock (more for a boss); 3935041 when it falls below zero.
   void ApplyWallStockToDiameter(IFeature* feature, OPR* operation, double& diameter) const;
+  // The diameter a tool cuts, written into the named attribute: a cylinder or thread milling
+  // operation mills the machining feature's own diameter less the wall stock; any other takes
+  // its tool's diameter (3935042 when the tool is wider than the machining feature's
+  // "DIAMETER"). False without a diameter to write.
+  bool InferDiameterFromTool(OPR* operation, IFeature* feature, const UString& name,
+                             double& diameter) const;
+  // As above; a hole whose incoming diameter the tool exceeds (with no negative wall stock) also
+  // gets 3935042.
+  bool InferDiameterAndCheckTool(OPR* operation, IFeature* feature, const UString& name,
+                                 double& diameter) const;
   // The tool's tip angle when the operation has a tool (3935083 or 3935084 when it differs from
   // the feature's), else the feature's; false without in-process feature.
   bool ResolveTipAngle(IInProcessFeature* feature, double toolAngle, double featureAngle,

@@ -663,3 +663,50 @@ TEST_F(VolumeCalculatorInferTest, RunBuildsTheInferredShapeUnlessUpToDate)
       AttributeValue::OwnLevel(hole->GetAttributeByName("Depth")), depth));
   EXPECT_DOUBLE_EQ(depth, 25.0);
 }
+
+// The diameter a drill cuts is its own; a drill wider than the hole it machines gouges the part.
+TEST_F(VolumeCalculatorInferTest, DiameterFromTheTool)
+{
+  BuildOperations(
+      {{"T8", 2, 0, "", {{}, {{1000, 8.0}}, {}}}, {"T12", 2, 0, "", {{}, {{1000, 12.0}}, {}}}},
+      {{"OP8", "Vorn::Cam::HoleDrilling", "", "", "", "T8", {}},
+       {"OP12", "Vorn::Cam::HoleDrilling", "", "", "", "T12", {}},
+       {"NONE", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  struct Row
+  {
+    const char*      name;
+    const char*      operation;
+    bool             check;         // with the check against the incoming diameter
+    bool             modelDiameter; // the machining feature gives "DIAMETER" 10
+    bool             ok;
+    double           diameter;
+    std::vector<int> codes;
+  };
+  const std::vector<Row> rows = {
+      {"a drill narrower than the hole", "OP8", false, true, true, 8.0, {}},
+      {"a drill wider than the hole", "OP12", false, true, true, 12.0, {3935042}},
+      {"no tool", "NONE", false, true, false, 10.0, {3935055}},
+      {"checked: narrower than the incoming diameter", "OP8", true, false, true, 8.0, {}},
+      {"checked: wider than the incoming diameter", "OP12", true, false, true, 12.0, {3935042}},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    OPR*                           op = m_cam.Operation(r.operation);
+    std::vector<VolumeTest::Value> model;
+    if (r.modelDiameter)
+      model.push_back({"DIAMETER", 10.0});
+    auto* machining = Place(VolumeTest::Machining::Create(part(), "ZQHOLE"), model);
+    auto* hole = Place(HoleThroughFactory::CreateFeature(machining, op), {{"Diameter_1", 10.0}});
+    TestInfer infer;
+    infer.SetFeature(hole);
+    double diameter = 10.0;
+    EXPECT_EQ(r.check ? infer.InferDiameterAndCheckTool(op, hole, "Diameter_1", diameter)
+                      : infer.InferDiameterFromTool(op, hole, "Diameter_1", diameter),
+              r.ok);
+    double written = 0.0;
+    EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), written));
+    EXPECT_DOUBLE_EQ(written, r.diameter);
+    EXPECT_EQ(Codes(hole), r.codes);
+  }
+}
