@@ -6,6 +6,7 @@
 #include "volumes/Cam_VolumeCalculatorBoolean.h"
 #include "volumes/Cam_VolumeCalculatorFloorWall.h"
 #include "volumes/Cam_VolumeCalculatorSweeps.h"
+#include "volumes/Cam_VolumeCalculatorWires.h"
 
 #include "kernel/GeometryFactory.h"
 #include "ncfeat/NCFEAT.h"
@@ -134,13 +135,42 @@ Calculator CreateFloorFeatureCalculator(const std::vector<tag_t>& floors, unsign
   return calculator;
 }
 
-Calculator CreateFloorWallFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
+Calculator CreateFloorWallFeatureCalculator(const std::vector<tag_t>& floors,
+                                            const std::vector<tag_t>& walls, unsigned partBody,
                                             unsigned blankBody, bool option)
 {
   auto calculator = std::make_unique<VolumeCalculatorFloorWallFeature>();
   calculator->SetPartBody(partBody);
   calculator->SetBlankBody(blankBody);
   calculator->setFloorFaces(floors, option);
+  calculator->setWallFaces(walls);
+  return calculator;
+}
+
+Calculator CreateWallFeatureCalculator(const std::vector<tag_t>& walls, unsigned partBody)
+{
+  auto calculator = std::make_unique<VolumeCalculatorWallFeature>();
+  calculator->SetPartBody(partBody);
+  calculator->setWallFaces(walls);
+  return calculator;
+}
+
+Calculator CreateWiresFromWallsCalculator(const std::vector<int>& walls,
+                                          const Math::Vector3&    direction)
+{
+  auto               calculator = std::make_unique<VolumeCalculatorWiresFromWalls>();
+  std::vector<tag_t> faces;
+  for (const int wall : walls)
+    faces.push_back(asTag(wall));
+  calculator->setWalls(faces, direction);
+  return calculator;
+}
+
+Calculator CreateClosedWireFromWiresCalculator(const std::map<int, int>& wires,
+                                               const Math::Vector3&      direction)
+{
+  auto calculator = std::make_unique<VolumeCalculatorClosedWireFromWires>();
+  calculator->setWires(wires, direction);
   return calculator;
 }
 

@@ -8,6 +8,7 @@
 #include "sys/UString.h"
 #include "sys/Vector3.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,10 +58,20 @@ Calculator CreateSheetFromWireCalculator(int wire);
 // The floor faces extruded to their walls (part and blank body as given, sheet option).
 Calculator CreateFloorFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
                                         unsigned blankBody, bool option);
-// The floor-wall volume of the floor faces, and of an NC feature record's floors along its
-// direction with its part body (blank body, sheet option); an unconfigured calculator for none.
-Calculator CreateFloorWallFeatureCalculator(const std::vector<tag_t>& floors, unsigned partBody,
+// The floor-wall volume of the floor and wall faces, and of an NC feature record's floors and
+// walls along its direction with its part body (blank body, sheet option); an unconfigured
+// calculator for none.
+Calculator CreateFloorWallFeatureCalculator(const std::vector<tag_t>& floors,
+                                            const std::vector<tag_t>& walls, unsigned partBody,
                                             unsigned blankBody, bool option);
+// The wall faces' outline extruded over their height (part body as given).
+Calculator CreateWallFeatureCalculator(const std::vector<tag_t>& walls, unsigned partBody);
+// Wires cut from wall faces across the floor direction, and those wires (wire -> the edge that
+// fixes its direction) closed.
+Calculator CreateWiresFromWallsCalculator(const std::vector<int>& walls,
+                                          const Math::Vector3&    direction);
+Calculator CreateClosedWireFromWiresCalculator(const std::map<int, int>& wires,
+                                               const Math::Vector3&      direction);
 Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, bool floor);
 // A solid swept from a profile sheet along the vector (kernel units), or spun about the axis
 // through the point (part units) by the angle (radians).

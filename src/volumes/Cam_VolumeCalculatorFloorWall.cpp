@@ -4,11 +4,14 @@
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "part/Csystem.h"
 #include "part/Toler.h"
 #include "sys/Assert.h"
 #include "sys/Error.h"
 #include "sys/Tolerance.h"
+#include "sys/Vec3.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
+#include "volumes/Cam_VolumeCalculatorWires.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,6 +270,169 @@ tag_t VolumeCalculatorFloorFeature::boundingBody()
 
 // ---------------------------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------------------------
+
+void VolumeCalculatorWallFeature::setWallFaces(const std::vector<tag_t>& faces)
+{
+  m_wallFaces.clear();
+  for (const tag_t face : getPrototypes(faces))
+    if (isFace(face))
+      m_wallFaces.push_back(face);
+}
+
+bool VolumeCalculatorWallFeature::getFloorDirection(Math::Vector3& direction)
+{
+  const double tolerance = EQ_ask_length_tolerance();
+  if (length(m_floorDirection) > tolerance)
+  {
+    direction = m_floorDirection;
+    return true;
+  }
+  for (std::size_t i = 0; i < m_wallFaces.size(); ++i)
+  {
+    Math::Point3  point;
+    Math::Vector3 ni;
+    if (!getFaceCentre(m_wallFaces[i], NULL_TAG, point, ni))
+      continue;
+    for (std::size_t j = i + 1; j < m_wallFaces.size(); ++j)
+    {
+      Math::Vector3 nj;
+      if (!getFaceCentre(m_wallFaces[j], NULL_TAG, point, nj) || length(ni - nj) <= tolerance)
+        continue;
+      const Math::Vector3 d(ni[1] * nj[2] - ni[2] * nj[1], ni[2] * nj[0] - ni[0] * nj[2],
+                            ni[0] * nj[1] - ni[1] * nj[0]);
+      const double        a[3] = {d[0], d[1], d[2]}, b[3] = {ni[0], ni[1], ni[2]};
+      if (VEC3_is_perpendicular(a, b, tolerance) && length(d) > tolerance)
+      {
+        m_floorDirection = d;
+        direction        = d;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool VolumeCalculatorWallFeature::CheckInput()
+{
+  Math::Vector3 direction;
+  if (!getFloorDirection(direction))
+    return false;
+  // Normals are unit vectors; a direction found across two walls need not be.
+  direction = direction * (1.0 / length(direction));
+  for (const tag_t wall : m_wallFaces)
+  {
+    Math::Point3  point;
+    Math::Vector3 normal;
+    if (getFaceCentre(wall, NULL_TAG, point, normal) &&
+        (length(normal - direction) <= 1e-10 || length(normal + direction) <= 1e-10))
+      ERROR_RAISE(3935032, "Walls may not be parallel to the floor");
+  }
+  return true;
+}
+
+std::vector<int> VolumeCalculatorWallFeature::doCreateFeatureBodies()
+{
+  return resultOf(wallBody());
+}
+
+namespace
+{
+// A wire body whose every vertex joins two of its edges, or a single ring edge: what can bound a
+// planar sheet. Sheets with edges pass too.
+bool isClosedOutline(tag_t body)
+{
+  if (VolumeCalculatorBase::isSheetWithPlainVertices(body))
+    return true;
+  int type = 0;
+  if (QB_BODY_ask_type(body, &type) != QB_ERROR_no_errors || type != QB_BODY_type_wire)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+  int        n     = 0;
+  QB_EDGE_t* edges = nullptr;
+  if (QB_BODY_ask_edges(body, &n, &edges) != QB_ERROR_no_errors)
+  {
+    QB_ERROR_clear_last();
+    return false;
+  }
+  const std::vector<tag_t> list(edges, edges + n);
+  QB_MEMORY_free(edges);
+  return isClosedLoop(list);
+}
+} // namespace
+
+tag_t VolumeCalculatorWallFeature::wallBody()
+{
+  if (m_wallFaces.empty())
+    return NULL_TAG;
+  Math::Vector3 direction;
+  getFloorDirection(direction);
+  VolumeCalculatorWiresFromWalls wires;
+  wires.SetLogProgress(getLogProgress());
+  wires.setWalls(m_wallFaces, direction);
+  const std::vector<int>   raw    = wires.CreateFeatureBodies();
+  const std::map<int, int> senses = wires.getWireSenseEdges();
+  ERROR_ASSERT(raw.size() == senses.size());
+  if (raw.empty())
+    return NULL_TAG;
+  auto closer = VolumeCalculatorFactory::CreateClosedWireFromWiresCalculator(senses, direction);
+  closer->SetLogProgress(getLogProgress());
+  std::vector<int> closed = closer->CreateFeatureBodies();
+  if (closed.size() > 1)
+    log("More than one wire body created, only using the first valid body");
+  tag_t              wire = NULL_TAG;
+  std::vector<tag_t> unused;
+  for (const int candidate : closed)
+  {
+    if (wire == NULL_TAG && isClosedOutline(static_cast<tag_t>(candidate)))
+      wire = static_cast<tag_t>(candidate);
+    else
+    {
+      if (wire == NULL_TAG)
+        log("Couldn't close derived open wire from wall, wire will be ignored");
+      unused.push_back(static_cast<tag_t>(candidate));
+    }
+  }
+  // The closer hands back the raw wires themselves when they were closed already.
+  for (const auto& [rawWire, sense] : senses)
+    if (static_cast<tag_t>(rawWire) != wire && !contains(static_cast<tag_t>(rawWire), unused))
+      unused.push_back(static_cast<tag_t>(rawWire));
+  QBPlus::DeleteBrevikEntityList(unused);
+  if (wire == NULL_TAG)
+    return NULL_TAG;
+  auto sheets = VolumeCalculatorFactory::CreateSheetFromWireCalculator(static_cast<int>(wire));
+  sheets->SetLogProgress(getLogProgress());
+  std::vector<int> made  = sheets->CreateFeatureBodies();
+  const tag_t      sheet = getSingleBody(made);
+  tag_t            body  = NULL_TAG;
+  double           range = 0.0;
+  Math::Point3     low, high;
+  if (sheet != NULL_TAG && getFloorDirection(direction) &&
+      getFacesRange(m_wallFaces, direction, range, low, high))
+  {
+    const double size = length(direction);
+    const auto   path = (size > 1e-10 ? direction * (1.0 / size) : direction) * range;
+    auto         extrude =
+        VolumeCalculatorFactory::CreateExtrudeSheetCalculator(static_cast<int>(sheet), path);
+    extrude->SetLogProgress(getLogProgress());
+    body = getSingleBody(extrude->CreateFeatureBodies());
+    if (body != NULL_TAG && getTransform() != NULL_TAG)
+      transformBody(body, getTransform());
+  }
+  std::vector<tag_t> sheetsMade;
+  for (const int s : made)
+    if (static_cast<tag_t>(s) != wire)
+      sheetsMade.push_back(static_cast<tag_t>(s));
+  if (contains(wire, sheetsMade) == false && sheet != wire)
+    sheetsMade.push_back(wire);
+  QBPlus::DeleteBrevikEntityList(sheetsMade);
+  return body;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 void VolumeCalculatorFloorWallFeature::setFloorFaces(const std::vector<tag_t>& faces, bool option)
 {
   if (faces.empty())
@@ -277,9 +443,30 @@ void VolumeCalculatorFloorWallFeature::setFloorFaces(const std::vector<tag_t>& f
   m_floorCalculator->setFloorFaces(faces, option);
 }
 
+void VolumeCalculatorFloorWallFeature::setWallFaces(const std::vector<tag_t>& faces)
+{
+  if (faces.empty())
+    return;
+  m_wallCalculator = std::make_unique<VolumeCalculatorWallFeature>();
+  m_wallCalculator->SetPartBody(getPartBody());
+  m_wallCalculator->setWallFaces(faces);
+  Math::Vector3 direction(0.0, 0.0, 0.0);
+  if (m_floorCalculator && m_floorCalculator->getFloorNormal(direction))
+    m_wallCalculator->setFloorDirection(direction);
+  else if (const CSYSTEM* csys = getFeature() ? getFeature()->GetCoordinateSystem() : nullptr)
+  {
+    double rows[9];
+    csys->GetMatrix(rows);
+    QB_VECTOR_t z{{rows[6], rows[7], rows[8]}};
+    if (const tag_t inverse = getInverseOccurrenceTransform(getPartBody()); inverse != NULL_TAG)
+      z = transformPoint(z, inverse);
+    m_wallCalculator->setFloorDirection(Math::Vector3(z.coord[0], z.coord[1], z.coord[2]));
+  }
+}
+
 bool VolumeCalculatorFloorWallFeature::CheckInput()
 {
-  if (m_floorCalculator)
+  if (m_floorCalculator || m_wallCalculator)
     return true;
   log("No floors and no walls selected");
   return false;
@@ -287,12 +474,51 @@ bool VolumeCalculatorFloorWallFeature::CheckInput()
 
 std::vector<int> VolumeCalculatorFloorWallFeature::doCreateFeatureBodies()
 {
-  Math::Vector3 normal(0.0, 0.0, 1.0);
-  m_floorCalculator->SetLogProgress(getLogProgress());
-  const std::vector<int> made = m_floorCalculator->CreateFeatureBodies();
-  m_floorCalculator->getFloorNormal(normal);
-  const std::vector<tag_t> floors = m_floorCalculator->getFloorFaces();
-  std::vector<tag_t>       bodies;
+  Math::Vector3      normal(0.0, 0.0, 1.0);
+  std::vector<int>   made;
+  std::vector<tag_t> floors;
+  if (m_floorCalculator)
+  {
+    m_floorCalculator->SetLogProgress(getLogProgress());
+    made = m_floorCalculator->CreateFeatureBodies();
+    m_floorCalculator->getFloorNormal(normal);
+    floors = m_floorCalculator->getFloorFaces();
+  }
+  if (m_wallCalculator)
+  {
+    if (m_floorCalculator)
+    {
+      // The trim keeps what lies behind each wall, on its material side, which for a pocket's
+      // walls is outside the pocket: it runs on copies, so that its cuts and face offsets never
+      // reach the floor volumes, and the floor volumes go on as the floor calculator made them.
+      std::vector<tag_t> live;
+      for (const int body : made)
+        if (body != 0)
+          live.push_back(static_cast<tag_t>(body));
+      std::vector<int> copies;
+      for (const tag_t copy : copyBodies(live))
+        copies.push_back(static_cast<int>(copy));
+      m_trimCalculator =
+          VolumeCalculatorFactory::CreateTrimFacesCalculator(copies, m_wallCalculator->getFaces());
+      m_trimCalculator->SetPartBody(getPartBody());
+      m_trimCalculator->SetLogProgress(getLogProgress());
+      std::vector<tag_t> trimmed;
+      for (const int body : m_trimCalculator->CreateFeatureBodies())
+        trimmed.push_back(static_cast<tag_t>(body));
+      for (const int copy : copies)
+        if (!contains(static_cast<tag_t>(copy), trimmed) &&
+            isEntityOfClass(static_cast<tag_t>(copy), QB_CLASS_body))
+          trimmed.push_back(static_cast<tag_t>(copy));
+      QBPlus::DeleteBrevikEntityList(trimmed);
+    }
+    else
+    {
+      // Walls alone: their closed outline extruded over their height is the volume.
+      m_wallCalculator->SetLogProgress(getLogProgress());
+      made = m_wallCalculator->CreateFeatureBodies();
+    }
+  }
+  std::vector<tag_t> bodies;
   for (const int body : made)
     if (body != 0)
       bodies.push_back(static_cast<tag_t>(body));
@@ -304,7 +530,8 @@ std::vector<int> VolumeCalculatorFloorWallFeature::doCreateFeatureBodies()
     transformBody(body, inverse);
   if (partBody != NULL_TAG)
     bodies = subtractFromBodies(partBody, bodies);
-  bodies = removeDisconnectedBodies(floors, bodies);
+  if (!floors.empty())
+    bodies = removeDisconnectedBodies(floors, bodies);
   const Math::Vector3 direction =
       placement != NULL_TAG
           ? [&]

@@ -17,6 +17,7 @@
 #include "sys/ListingWindow.h"
 #include "volumes/Cam_FaceAnalysis.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
+#include "volumes/Cam_VolumeCalculatorWires.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST_F(FloorWallTest, PocketFloorGivesThePocketWithItsFacesMarkedInEitherUnit)
     const double k     = inch ? 1.0 / 25.4 : 1.0;
     const tag_t  floor = floorAt(p, 10 * k);
     ASSERT_NE(floor, NULL_TAG);
-    auto calculator = Factory::CreateFloorWallFeatureCalculator({floor}, p.body, 0, true);
+    auto calculator = Factory::CreateFloorWallFeatureCalculator({floor}, {}, p.body, 0, true);
     const std::vector<int> bodies = calculator->CreateFeatureBodies();
     ASSERT_EQ(bodies.size(), 1u) << inch;
     EXPECT_NEAR(volumeIn(bodies[0], p.s), kPocket * k * k * k, 1e-6) << inch;
@@ -190,7 +191,7 @@ TEST_F(FloorWallTest, ExtrusionIsInKernelUnitsAndRefusesNoLength)
 TEST_F(FloorWallTest, InputsThatCannotMakeAPocketGiveNothing)
 {
   const Plate p    = pocketedPlate(false);
-  auto        none = Factory::CreateFloorWallFeatureCalculator({}, p.body, 0, true);
+  auto        none = Factory::CreateFloorWallFeatureCalculator({}, {}, p.body, 0, true);
   none->SetLogProgress(true);
   EXPECT_TRUE(none->CreateFeatureBodies().empty());
   EXPECT_NE(System::ListingWindow::Text().find("No floors and no walls selected"),
@@ -288,4 +289,206 @@ TEST_F(FloorWallTest, MarkingTwiceKeepsOneMarkAndATopAgainstThePartIsAnUndercut)
   int         role  = 7;
   EXPECT_FALSE(Cam::VolumeCalculatorBase::getFaceRole(facesOf(apart).front(), role));
   EXPECT_EQ(role, 7);
+}
+
+namespace
+{
+// The plate's faces that stand up inside the box (part units, |x - cx| and |y| within the half
+// sizes, between the heights): the walls of a pocket there.
+std::vector<tag_t> wallsIn(const Plate& p, double x0, double x1, double y, double z0, double z1)
+{
+  std::vector<tag_t> walls;
+  for (const tag_t face : facesOf(p.body))
+  {
+    double box[6] = {}, normal[3] = {};
+    if (VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr) != 0)
+      continue;
+    for (double& b : box)
+      b /= p.s;
+    const double e = 1e-6;
+    if (VK_get_planar_face_normal(face, normal) && std::fabs(normal[2]) > 0.5)
+      continue;
+    if (box[0] > x0 - e && box[3] < x1 + e && box[1] > -y - e && box[4] < y + e &&
+        box[2] > z0 - e && box[5] < z1 + e)
+      walls.push_back(face);
+  }
+  return walls;
+}
+
+struct WireShape
+{
+  bool   closed = false;
+  int    edges  = 0;
+  double length = 0.0, low = 0.0, high = 0.0; // part units
+};
+WireShape shapeOf(tag_t wire, double s)
+{
+  WireShape  w;
+  int        n     = 0;
+  QB_EDGE_t* edges = nullptr;
+  EXPECT_EQ(QB_BODY_ask_edges(wire, &n, &edges), 0);
+  const std::vector<tag_t> list(edges, edges + n);
+  QB_MEMORY_free(edges);
+  w.edges  = n;
+  w.closed = Cam::isClosedLoop(list);
+  w.length = Cam::getTotalEdgeLength(list) / s;
+  QB_BOX_t box{};
+  EXPECT_EQ(QB_TOPOL_find_box(wire, &box), 0);
+  w.low  = box.coord[2] / s;
+  w.high = box.coord[5] / s;
+  return w;
+}
+
+// Plate 100 x 80 x 20 with a 30 x 20 slot, 10 deep, run out of its +x side: three walls.
+Plate slottedPlate()
+{
+  Plate p;
+  p.part = PART_create_part("slot_mm", PART_millimetres);
+  Part::Context::SetWorkPart(p.part);
+  p.s = PART_ask_part_to_kernel_scale(p.part);
+  const tag_t base =
+      MODL_create_feature(p.part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
+  std::vector<double> sketch  = {0, 0,  20,  1,  0,   0, 0, 0,  1,               //
+                                 0, 30, -10, 60, -10, 0, 0, 60, -10, 60, 10,  0, //
+                                 0, 60, 10,  30, 10,  0, 0, 30, 10,  30, -10, 0};
+  const tag_t         profile = MODL_create_feature(p.part, SKETCH_PARMS::ThisClassId, sketch);
+  MODL_create_feature(p.part, SWEEP_extruded_parms::ThisClassId,
+                      {SWEEP_based_parms::kSubtract, -10, 0}, base, profile);
+  EXPECT_EQ(MODL_update_part(p.part), 0);
+  p.body = FREC_ask_body_of_frec(base);
+  return p;
+}
+
+std::vector<int> asInts(const std::vector<tag_t>& tags)
+{
+  return std::vector<int>(tags.begin(), tags.end());
+}
+} // namespace
+
+TEST_F(FloorWallTest, PocketWallsGiveOneClosedWireAtTheirLowestLevel)
+{
+  const Plate              p     = pocketedPlate(false);
+  const std::vector<tag_t> walls = wallsIn(p, -20, 20, 10, 10, 20);
+  ASSERT_EQ(walls.size(), 8u);
+  auto                   wires = Factory::CreateWiresFromWallsCalculator(asInts(walls), {0, 0, 1});
+  const std::vector<int> made  = wires->CreateFeatureBodies();
+  ASSERT_EQ(made.size(), 1u);
+  const WireShape w = shapeOf(made[0], p.s);
+  EXPECT_TRUE(w.closed);
+  EXPECT_EQ(w.edges, 8);
+  EXPECT_NEAR(w.length, 80.0 + 10.0 * std::numbers::pi, 1e-6);
+  EXPECT_NEAR(w.low, 10.0, 1e-6);
+  EXPECT_NEAR(w.high, 10.0, 1e-6);
+  // A closed wire comes back from the closing step as it is.
+  const auto senses =
+      dynamic_cast<Cam::VolumeCalculatorWiresFromWalls&>(*wires).getWireSenseEdges();
+  ASSERT_EQ(senses.size(), 1u);
+  EXPECT_NE(senses.begin()->second, 0);
+  EXPECT_EQ(Factory::CreateClosedWireFromWiresCalculator(senses, {0, 0, 1})->CreateFeatureBodies(),
+            made);
+}
+
+TEST_F(FloorWallTest, OpenPocketWallsAreClosedAcrossTheOpenSide)
+{
+  const Plate              p     = slottedPlate();
+  const std::vector<tag_t> walls = wallsIn(p, 30, 50, 10, 10, 20);
+  ASSERT_EQ(walls.size(), 3u);
+  auto                   wires = Factory::CreateWiresFromWallsCalculator(asInts(walls), {0, 0, 1});
+  const std::vector<int> open  = wires->CreateFeatureBodies();
+  ASSERT_EQ(open.size(), 1u);
+  const WireShape u = shapeOf(open[0], p.s);
+  EXPECT_FALSE(u.closed);
+  EXPECT_NEAR(u.length, 60.0, 1e-6);
+  const auto senses =
+      dynamic_cast<Cam::VolumeCalculatorWiresFromWalls&>(*wires).getWireSenseEdges();
+  const std::vector<int> closed =
+      Factory::CreateClosedWireFromWiresCalculator(senses, {0, 0, 1})->CreateFeatureBodies();
+  ASSERT_EQ(closed.size(), 1u);
+  const WireShape loop = shapeOf(closed[0], p.s);
+  EXPECT_TRUE(loop.closed);
+  EXPECT_EQ(loop.edges, 4);
+  EXPECT_NEAR(loop.length, 80.0, 1e-6);
+  EXPECT_NEAR(loop.low, 10.0, 1e-6);
+
+  // The walls alone make the slot's volume, its open side closed by a straight face.
+  auto volume = Factory::CreateFloorWallFeatureCalculator({}, walls, p.body, 0, true);
+  const std::vector<int> bodies = volume->CreateFeatureBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_NEAR(volumeIn(bodies[0], p.s), 20.0 * 20.0 * 10.0, 1e-6);
+}
+
+TEST_F(FloorWallTest, FloorsWallsOrBothGiveThePocketInEitherUnit)
+{
+  for (const bool inch : {false, true})
+  {
+    const Plate              p     = pocketedPlate(inch);
+    const double             k     = inch ? 1.0 / 25.4 : 1.0;
+    const tag_t              floor = floorAt(p, 10 * k);
+    const std::vector<tag_t> walls = wallsIn(p, -20 * k, 20 * k, 10 * k, 10 * k, 20 * k);
+    ASSERT_EQ(walls.size(), 8u);
+    struct Case
+    {
+      std::vector<tag_t> floors, walls;
+      const char*        what;
+    };
+    const Case cases[] = {{{floor}, {}, "floor"}, {{}, walls, "walls"}, {{floor}, walls, "both"}};
+    for (const Case& c : cases)
+    {
+      auto calculator =
+          Factory::CreateFloorWallFeatureCalculator(c.floors, c.walls, p.body, 0, true);
+      const std::vector<int> bodies = calculator->CreateFeatureBodies();
+      ASSERT_EQ(bodies.size(), 1u) << c.what << inch;
+      EXPECT_NEAR(volumeIn(bodies[0], p.s), kPocket * k * k * k, 1e-6) << c.what << inch;
+      const Roles roles = rolesOf(bodies[0]);
+      EXPECT_EQ(roles.floor, 1) << c.what << inch;
+      EXPECT_EQ(roles.wall, 8) << c.what << inch;
+      EXPECT_EQ(roles.top, 1) << c.what << inch;
+      EXPECT_EQ(roles.open, 1) << c.what << inch;
+      EXPECT_EQ(roles.closed, 9) << c.what << inch;
+    }
+  }
+}
+
+TEST_F(FloorWallTest, WallsThatCannotBoundAPocketGiveNothing)
+{
+  const Plate              p         = pocketedPlate(false);
+  const tag_t              floor     = floorAt(p, 10);
+  const std::vector<tag_t> walls     = wallsIn(p, -20, 20, 10, 10, 20);
+  std::vector<tag_t>       withFloor = walls;
+  withFloor.push_back(floor);
+  std::vector<tag_t> parallel; // the two long walls: no direction across them
+  for (const tag_t wall : walls)
+  {
+    double normal[3] = {};
+    if (VK_get_planar_face_normal(wall, normal) && std::fabs(normal[1]) > 0.5)
+      parallel.push_back(wall);
+  }
+  ASSERT_EQ(parallel.size(), 2u);
+  struct Case
+  {
+    std::vector<tag_t> walls;
+    const char*        what;
+  };
+  const Case cases[] = {{withFloor, "a wall parallel to the floor (3935032)"},
+                        {{parallel[0]}, "one wall: no floor direction"},
+                        {{parallel[0], parallel[0]}, "walls of one normal: no floor direction"}};
+  for (const Case& c : cases)
+  {
+    System::ListingWindow::Clear();
+    auto calculator = Factory::CreateWallFeatureCalculator(c.walls, p.body);
+    calculator->SetLogProgress(true);
+    EXPECT_TRUE(calculator->CreateFeatureBodies().empty()) << c.what;
+    EXPECT_EQ(System::ListingWindow::Text().find("Walls may not be parallel to the floor") !=
+                  std::string::npos,
+              c.walls.size() > 2)
+        << c.what;
+  }
+  EXPECT_TRUE(
+      Factory::CreateWiresFromWallsCalculator({}, {0, 0, 1})->CreateFeatureBodies().empty());
+  EXPECT_TRUE(Factory::CreateWiresFromWallsCalculator(asInts(walls), {0, 0, 0})
+                  ->CreateFeatureBodies()
+                  .empty());
+  EXPECT_TRUE(Factory::CreateWiresFromWallsCalculator(asInts(walls), {0, 0, 1e19})
+                  ->CreateFeatureBodies()
+                  .empty());
 }
