@@ -183,13 +183,15 @@ Calculator CreateFloorWallFeatureCalculator(NCFEAT* record, unsigned blankBody, 
     return calculator;
   Math::Vector3 direction(0.0, 0.0, 0.0);
   record->GetDirection(direction);
-  std::vector<tag_t> floors;
+  std::vector<tag_t> floors, walls;
   record->AskFloorFaces(floors, direction);
+  record->AskWallFaces(walls, direction);
   calculator->SetFeature(record);
   if (Memory::SharedPtr<Geometry::IBody> body = record->GetPartBody())
     calculator->SetPartBody(body->GetTag());
   calculator->SetBlankBody(blankBody);
   calculator->setFloorFaces(floors, floor);
+  calculator->setWallFaces(walls);
   return calculator;
 }
 
