@@ -346,6 +346,7 @@ protected:
   // The thread table for the feature's kind; the thread form number of a form name.
   static const ThreadTable* getThreadTable(IFeature* feature);
   static bool               lookUpThread(IFeature* feature, const UString& text, int& number);
+
 public:
   // ---- cut-volume face attributes ----
   // Every face of a cut volume may carry its role (kRoleFloor, kRoleWall, kRoleTop) and whether
@@ -385,6 +386,9 @@ public:
   static std::vector<tag_t> getEdgeFaces(tag_t edge);
   // The first vertex position of the face (kernel units); point unchanged when it has none.
   static void getFaceVertexPoint(tag_t face, Math::Point3& point);
+  // The part entity of a kernel tag; given a part occurrence (a light-weight one is made real
+  // first), the entity's occurrence in it. 0 for a tag that names no entity.
+  static tag_t getOccurrenceEntity(tag_t kernelTag, tag_t occurrence);
   // The host's face type of a part face; 500 for no live kernel face.
   static int getFaceType(tag_t face);
   // The axis direction of a cylinder or cone face; false for other faces.

@@ -5,6 +5,7 @@
 #include "foundation/Cam_IGeometry.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "part/Occurrence.h"
 #include "part/Toler.h"
 #include "sys/Error.h"
 
@@ -94,6 +95,14 @@ std::vector<tag_t> VolumeCalculatorBase::getOuterLoopEdges(tag_t face)
   QB_ERROR_clear_last();
   QE_delent(list);
   return out;
+}
+
+tag_t VolumeCalculatorBase::getOccurrenceEntity(tag_t kernelTag, tag_t occurrence)
+{
+  const tag_t entity = OCC_ask_real_occurrence(kernelTag);
+  if (entity == NULL_TAG || occurrence == NULL_TAG || !OCC_is_occurrence(occurrence))
+    return entity;
+  return OCC_find_occurrence(OCC_promote_lwo(occurrence), entity);
 }
 
 void VolumeCalculatorBase::getFaceVertexPoint(tag_t face, Math::Point3& point)

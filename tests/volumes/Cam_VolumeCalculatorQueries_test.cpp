@@ -9,6 +9,8 @@
 #include "modl/BlockParms.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "part/Occurrence.h"
+#include "part/Part.h"
 #include "volumes/Cam_FaceAnalysis.h"
 
 #include <cmath>
@@ -146,4 +148,21 @@ TEST_F(QueriesTest, SimpleFacesAndPlainSheets)
   ASSERT_EQ(QB_BODY_create_sheet_rectangle(0.01, 0.01, &basis, &sheet), 0);
   EXPECT_TRUE(VolumeCalculatorBase::isSheetWithPlainVertices(sheet));
   EXPECT_FALSE(VolumeCalculatorBase::isSheetWithPlainVertices(m_block));
+}
+
+TEST_F(QueriesTest, AKernelFaceIsItsPartEntityAndHasItsOccurrenceInAnAssembly)
+{
+  const tag_t assembly = PART_create_part("assembly", PART_millimetres);
+  const tag_t placed   = OCC_create_part_occurrence(assembly, m_part, OCC_transform_t{});
+  ASSERT_NE(placed, NULL_TAG);
+  EXPECT_EQ(VolumeCalculatorBase::getOccurrenceEntity(m_top, NULL_TAG), m_top);
+  EXPECT_EQ(VolumeCalculatorBase::getOccurrenceEntity(m_top, m_block), m_top) << "no occurrence";
+  EXPECT_EQ(VolumeCalculatorBase::getOccurrenceEntity(NULL_TAG, placed), NULL_TAG);
+  const tag_t occurrence = VolumeCalculatorBase::getOccurrenceEntity(m_top, placed);
+  ASSERT_NE(occurrence, NULL_TAG);
+  EXPECT_NE(occurrence, m_top);
+  EXPECT_FALSE(OCC_is_lwo(occurrence));
+  EXPECT_EQ(OCC_ask_prototype_of_occ(occurrence), m_top);
+  EXPECT_EQ(OCC_ask_part_occurrence(occurrence), placed);
+  EXPECT_EQ(VolumeCalculatorBase::getOccurrenceEntity(m_top, placed), occurrence);
 }
