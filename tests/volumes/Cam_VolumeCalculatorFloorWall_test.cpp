@@ -359,6 +359,35 @@ Plate slottedPlate()
   return p;
 }
 
+// The area the wire encloses in the xy plane (part units), positive when it runs counter-clockwise
+// seen from +z: each edge followed the way it runs in the wire.
+double signedArea(tag_t wire, double s)
+{
+  int        n     = 0;
+  QB_EDGE_t* edges = nullptr;
+  EXPECT_EQ(QB_BODY_ask_edges(wire, &n, &edges), 0);
+  double area = 0.0;
+  for (int i = 0; i < n; ++i)
+  {
+    QB_CURVE_t    curve = NULL_TAG;
+    QB_INTERVAL_t interval{};
+    logical       along = true;
+    EXPECT_EQ(QB_EDGE_ask_geometry(edges[i], &curve, &interval), 0);
+    EXPECT_EQ(QB_EDGE_ask_oriented_curve(edges[i], &curve, &along), 0);
+    int          count  = 0;
+    QB_VECTOR_t* points = nullptr;
+    EXPECT_EQ(QB_CURVE_output_vectors(curve, interval, 1e-8, &count, &points), 0);
+    double piece = 0.0;
+    for (int k = 0; k + 1 < count; ++k)
+      piece +=
+          points[k].coord[0] * points[k + 1].coord[1] - points[k + 1].coord[0] * points[k].coord[1];
+    area += (along ? piece : -piece) / 2.0;
+    QB_MEMORY_free(points);
+  }
+  QB_MEMORY_free(edges);
+  return area / (s * s);
+}
+
 std::vector<int> asInts(const std::vector<tag_t>& tags)
 {
   return std::vector<int>(tags.begin(), tags.end());
@@ -379,6 +408,15 @@ TEST_F(FloorWallTest, PocketWallsGiveOneClosedWireAtTheirLowestLevel)
   EXPECT_NEAR(w.length, 80.0 + 10.0 * std::numbers::pi, 1e-6);
   EXPECT_NEAR(w.low, 10.0, 1e-6);
   EXPECT_NEAR(w.high, 10.0, 1e-6);
+  // Seen from above the wire runs clockwise: the material around the pocket lies on its left
+  // looking along the floor direction (up).
+  EXPECT_NEAR(signedArea(made[0], p.s), -(800.0 - 25.0 * (4.0 - std::numbers::pi)), 1e-3);
+  // Looking down instead, the lowest level is the walls' top and the wire runs the other way.
+  auto                   down = Factory::CreateWiresFromWallsCalculator(asInts(walls), {0, 0, -1});
+  const std::vector<int> fromTop = down->CreateFeatureBodies();
+  ASSERT_EQ(fromTop.size(), 1u);
+  EXPECT_NEAR(shapeOf(fromTop[0], p.s).low, 20.0, 1e-6);
+  EXPECT_NEAR(signedArea(fromTop[0], p.s), 800.0 - 25.0 * (4.0 - std::numbers::pi), 1e-3);
   // A closed wire comes back from the closing step as it is.
   const auto senses =
       dynamic_cast<Cam::VolumeCalculatorWiresFromWalls&>(*wires).getWireSenseEdges();
