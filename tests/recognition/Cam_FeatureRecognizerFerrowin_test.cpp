@@ -27,10 +27,8 @@
 #include <string>
 #include <vector>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
-}
+// The leak checker's suppressions for the STEP reader are set once for this test program, in
+// Cam_FeatureRecognizer_test.cpp.
 
 namespace Vorn
 {
