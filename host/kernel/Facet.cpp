@@ -166,8 +166,8 @@ struct FacetedBody
       }
       for (int id : node.facets)
       {
-        // Moeller-Trumbore with a small tolerance so that a crossing on a shared edge is met by
-        // each facet along it.
+        // The line-triangle test in barycentric terms, with a small tolerance so that a
+        // crossing on a shared edge is met by each facet along it.
         const Facet& f  = facets[id];
         const Vec    e1 = sub(f.b, f.a), e2 = sub(f.c, f.a);
         const Vec    h   = cross(d, e2);
