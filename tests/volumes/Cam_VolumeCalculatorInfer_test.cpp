@@ -12,6 +12,7 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
 #include "kernel/Facet.h"
+#include "om/Update.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
 
@@ -709,4 +710,34 @@ TEST_F(VolumeCalculatorInferTest, DiameterFromTheTool)
     EXPECT_DOUBLE_EQ(written, r.diameter);
     EXPECT_EQ(Codes(hole), r.codes);
   }
+}
+
+// A hole that an earlier, wider drilling of the same hole removed whole stays marked as machined
+// already: the run's reduction leaves nothing and the status says so.
+TEST_F(VolumeCalculatorInferTest, AHoleMachinedWholeBeforeStaysMarked)
+{
+  const double deg  = std::numbers::pi / 180.0;
+  auto         tool = [deg](const char* name, double d)
+  {
+    ::Vorn::Test::CamToolSpec t{name, 2, 0, "", {}};
+    t.values.doubles = {{1000, d}, {1001, 80.0}, {1016, 118.0 * deg}};
+    return t;
+  };
+  BuildOperations({tool("WIDE", 9.0), tool("NARROW", 8.0)},
+                  {{"FIRST", "Vorn::Cam::HoleDrilling", "", "", "", "WIDE", {}},
+                   {"SECOND", "Vorn::Cam::HoleDrilling", "", "", "", "NARROW", {}}});
+  VolumeTest::Record* record = NewRecord("ZQHOLE");
+  auto* wide = Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation("FIRST")),
+                     {{"Diameter_1", 9.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  wide->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
+  UPDATE_log_object_to_update(wide);
+  UPDATE_do_update();
+  ASSERT_GT(wide->GetNumberSolidBodies(), 0);
+
+  auto*     narrow = Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation("SECOND")),
+                           {{"Diameter_1", 8.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  TestInfer infer;
+  infer.SetFeature(narrow);
+  EXPECT_TRUE(infer.CreateFeatureBodies().empty());
+  EXPECT_EQ(narrow->GetGeometryStatus(), FTR_GEOMETRY_ALREADY_MACHINED);
 }
