@@ -163,9 +163,20 @@ bool VolumeCalculatorTrimFaces::CheckInput()
 
 std::vector<int> VolumeCalculatorTrimFaces::doCreateFeatureBodies()
 {
-  std::vector<tag_t> working = getBodies();
+  const std::vector<tag_t>& input   = getBodies();
+  std::vector<tag_t>        working = input;
   for (const tag_t face : m_faces)
-    working = trimBodiesAtFace(working, face);
+  {
+    std::vector<tag_t> next = trimBodiesAtFace(working, face);
+    // A step that keeps nothing hands back copies: the copies an earlier step made go, the
+    // caller's own bodies stay.
+    std::vector<tag_t> dropped;
+    for (const tag_t body : working)
+      if (!contains(body, next) && !contains(body, input) && isEntityOfClass(body, QB_CLASS_body))
+        dropped.push_back(body);
+    QBPlus::DeleteBrevikEntityList(dropped);
+    working = std::move(next);
+  }
   std::vector<int> out;
   for (const tag_t body : working)
     out.push_back(static_cast<int>(body));

@@ -206,4 +206,27 @@ TEST_F(SweepsTest, TrimKeepsWhatLiesBehindEachPlanarFace)
   }
   EXPECT_TRUE(
       Factory::CreateTrimFacesCalculator({}, {topOf(block(10))})->CreateFeatureBodies().empty());
+
+  // Two planes with nothing behind them: one copy comes back and no copy of a copy stays behind.
+  const tag_t    body      = block(10);
+  const tag_t    beyond    = plane({100, 0, 0}, {-1, 0, 0}, {0, 1, 0});
+  const tag_t    above     = plane({0, 0, 100}, {0, 0, -1}, {1, 0, 0});
+  QB_PARTITION_t partition = NULL_TAG;
+  ASSERT_EQ(QB_ENTITY_ask_partition(body, &partition), 0);
+  auto live = [&]
+  {
+    int        n      = 0;
+    QB_BODY_t* bodies = nullptr;
+    EXPECT_EQ(QB_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+    QB_MEMORY_free(bodies);
+    return n;
+  };
+  const int              before = live();
+  const std::vector<int> kept =
+      Factory::CreateTrimFacesCalculator({static_cast<int>(body)}, {beyond, above})
+          ->CreateFeatureBodies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0], static_cast<int>(body));
+  EXPECT_NEAR(amountMm(static_cast<tag_t>(kept[0]), 3), 1000.0, 1e-6);
+  EXPECT_EQ(live(), before + 1);
 }
