@@ -421,12 +421,11 @@ tag_t VolumeCalculatorWallFeature::wallBody()
     if (body != NULL_TAG && getTransform() != NULL_TAG)
       transformBody(body, getTransform());
   }
+  // The sheet may be the wire itself, turned into a sheet in place: each tag goes once.
   std::vector<tag_t> sheetsMade;
-  for (const int s : made)
-    if (static_cast<tag_t>(s) != wire)
-      sheetsMade.push_back(static_cast<tag_t>(s));
-  if (contains(wire, sheetsMade) == false && sheet != wire)
-    sheetsMade.push_back(wire);
+  for (const int made1 : made)
+    addUnique(sheetsMade, static_cast<tag_t>(made1));
+  addUnique(sheetsMade, wire);
   QBPlus::DeleteBrevikEntityList(sheetsMade);
   return body;
 }

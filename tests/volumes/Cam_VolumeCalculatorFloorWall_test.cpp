@@ -388,6 +388,18 @@ double signedArea(tag_t wire, double s)
   return area / (s * s);
 }
 
+// The bodies of the body's partition.
+int liveBodies(tag_t body)
+{
+  QB_PARTITION_t partition = NULL_TAG;
+  EXPECT_EQ(QB_ENTITY_ask_partition(body, &partition), 0);
+  int        n      = 0;
+  QB_BODY_t* bodies = nullptr;
+  EXPECT_EQ(QB_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+  QB_MEMORY_free(bodies);
+  return n;
+}
+
 std::vector<int> asInts(const std::vector<tag_t>& tags)
 {
   return std::vector<int>(tags.begin(), tags.end());
@@ -448,11 +460,14 @@ TEST_F(FloorWallTest, OpenPocketWallsAreClosedAcrossTheOpenSide)
   EXPECT_NEAR(loop.length, 80.0, 1e-6);
   EXPECT_NEAR(loop.low, 10.0, 1e-6);
 
-  // The walls alone make the slot's volume, its open side closed by a straight face.
-  auto volume = Factory::CreateFloorWallFeatureCalculator({}, walls, p.body, 0, true);
+  // The walls alone make the slot's volume, its open side closed by a straight face; of what the
+  // run made on the way (wires, sheets, cutting discs) nothing stays behind.
+  const int before = liveBodies(static_cast<tag_t>(open[0]));
+  auto      volume = Factory::CreateFloorWallFeatureCalculator({}, walls, p.body, 0, true);
   const std::vector<int> bodies = volume->CreateFeatureBodies();
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_NEAR(volumeIn(bodies[0], p.s), 20.0 * 20.0 * 10.0, 1e-6);
+  EXPECT_EQ(liveBodies(static_cast<tag_t>(open[0])), before + 1);
 }
 
 TEST_F(FloorWallTest, FloorsWallsOrBothGiveThePocketInEitherUnit)
