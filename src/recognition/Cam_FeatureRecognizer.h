@@ -232,6 +232,12 @@ public:
   FEATURE_RECORD* GetUdfOfFeature(FEATURE_RECORD* record, bool& isFirstMember) const override;
   // The outermost user-defined feature the record is nested in (the record itself when none).
   FEATURE_RECORD* GetTopGroupUDF(FEATURE_RECORD* record) const;
+  // The body a uniting record brings in: a Boolean's first tool body (null without tools).
+  tag_t GetUnitedBody(FEATURE_RECORD* record) const;
+  // Whether mirror, later in the history, mirrors the body feature is on rather than feature
+  // itself: any later record outside a group, or a mirrored copy whose first master comes after
+  // feature.
+  bool IsMirroredInBody(FEATURE_RECORD* feature, FEATURE_RECORD* mirror) const;
   // Whether the record's type is one of the searched types (every type when none is searched).
   bool IsFeatureTypeRequested(tag_t record) const;
   // The thread records, not suppressed, on the faces (or on the record's awake faces).

@@ -3,6 +3,7 @@
 // on a record's faces.
 
 #include "engine/DBC.h"
+#include "modl/BooleanParms.h"
 #include "modl/CopyBody.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
@@ -278,6 +279,33 @@ FEATURE_RECORD* FeatureRecognizer::GetTopGroupUDF(FEATURE_RECORD* record) const
     current = group;
   }
   return FREC_ask_frec(current);
+}
+
+tag_t FeatureRecognizer::GetUnitedBody(FEATURE_RECORD* record) const
+{
+  // Meta records of this history keep no list of bodies: they unite none.
+  const auto* boolean =
+      dynamic_cast<const ModlFeature::BooleanParameters*>(FREC_ask_parms_of_frec(tagOf(record)));
+  if (!boolean)
+    return NULL_TAG;
+  const std::vector<tag_t> tools = boolean->GetIndividualToolsEID();
+  return tools.empty() ? NULL_TAG : tools.front();
+}
+
+bool FeatureRecognizer::IsMirroredInBody(FEATURE_RECORD* feature, FEATURE_RECORD* mirror) const
+{
+  const tag_t f = tagOf(feature), m = tagOf(mirror);
+  if (f == NULL_TAG || m == NULL_TAG || FREC_sort_frecs(f, m) >= 0)
+    return false;
+  if (!FSET_frec_is_a_member(m))
+    return true;
+  if (!dynamic_cast<const DM_mirror_pattern*>(
+          FREC_ask_parms_of_frec(FSET_frec_ask_group_of_member(m))))
+    return false;
+  tag_t first = m;
+  for (int guard = 0; guard < 1000 && DM_is_a_instance_frec(first); ++guard)
+    DM_ask_master_of_instance(first, &first);
+  return FREC_sort_frecs(f, first) < 0;
 }
 
 bool FeatureRecognizer::IsFeatureTypeRequested(tag_t record) const

@@ -4,6 +4,7 @@
 #include "recognition/Cam_FeatureRecognizer.h"
 
 #include "modl/BlockParms.h"
+#include "modl/BooleanParms.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
@@ -235,6 +236,27 @@ TEST_F(FeatureRecognizerRecordsTest, MembersFindTheirUserDefinedFeatureOneLevelO
   EXPECT_FALSE(first);
   EXPECT_EQ(m_recognizer.GetTopGroupUDF(FREC_ask_frec(set.features[0])),
             FREC_ask_frec(set.features[0]));
+}
+
+TEST_F(FeatureRecognizerRecordsTest, ABooleanUnitesItsFirstToolAndMirroredCopiesFollowTheirMaster)
+{
+  const Vorn::Test::ModelFixture cut  = Vorn::Test::MakeExtractAndSubtract();
+  const tag_t                    tool = cut.features[1], subtract = cut.features[2];
+  auto* boolean = dynamic_cast<ModlFeature::BooleanParameters*>(FREC_ask_parms_of_frec(subtract));
+  ASSERT_NE(boolean, nullptr);
+  boolean->SetKeepToolOption(true);
+  Vorn::Test::UpdateOrThrow(cut.part);
+  EXPECT_EQ(m_recognizer.GetUnitedBody(FREC_ask_frec(subtract)), FREC_ask_body_of_frec(tool));
+  boolean->SetIndividualTools({});
+  EXPECT_EQ(m_recognizer.GetUnitedBody(FREC_ask_frec(subtract)), NULL_TAG);
+  EXPECT_EQ(m_recognizer.GetUnitedBody(FREC_ask_frec(tool)), NULL_TAG);
+
+  const Vorn::Test::ModelFixture mirror = Vorn::Test::MakeMirroredBoss();
+  const tag_t                    boss = mirror.features[0], copy = mirror.features[2];
+  // The mirrored copy's master is the boss itself, so the copy mirrors no body the boss is on.
+  EXPECT_FALSE(m_recognizer.IsMirroredInBody(FREC_ask_frec(boss), FREC_ask_frec(copy)));
+  EXPECT_TRUE(m_recognizer.IsMirroredInBody(FREC_ask_frec(mirror.base), FREC_ask_frec(copy)));
+  EXPECT_FALSE(m_recognizer.IsMirroredInBody(FREC_ask_frec(copy), FREC_ask_frec(boss)));
 }
 
 class SearchingRecognizer : public FeatureRecognizer
