@@ -238,6 +238,8 @@ public:
   // itself: any later record outside a group, or a mirrored copy whose first master comes after
   // feature.
   bool IsMirroredInBody(FEATURE_RECORD* feature, FEATURE_RECORD* mirror) const;
+  // The type of wire-EDM start holes: the site's option, upper-cased, else "VTL_WIRE".
+  UString GetWedmStartHoleTypeName() const;
   // Whether the record's type is one of the searched types (every type when none is searched).
   bool IsFeatureTypeRequested(tag_t record) const;
   // The thread records, not suppressed, on the faces (or on the record's awake faces).

@@ -15,6 +15,9 @@
 #include "om/ObjectStore.h"
 #include "part/UserAttribute.h"
 #include "recognition/Cam_FeatureRecognizer.h"
+#include "sys/Error.h"
+#include "sys/Log.h"
+#include "sys/Options.h"
 
 #include <algorithm>
 #include <string>
@@ -306,6 +309,22 @@ bool FeatureRecognizer::IsMirroredInBody(FEATURE_RECORD* feature, FEATURE_RECORD
   for (int guard = 0; guard < 1000 && DM_is_a_instance_frec(first); ++guard)
     DM_ask_master_of_instance(first, &first);
   return FREC_sort_frecs(f, first) < 0;
+}
+
+UString FeatureRecognizer::GetWedmStartHoleTypeName() const
+{
+  static constexpr const char kOption[] = "DR_HOLEREPORT_WIREEDM";
+  try
+  {
+    return PMAN_get_string(kOption).to_upper();
+  }
+  catch (const Error::Exception& e)
+  {
+    if (e.code() != PMAN_err_option_not_found)
+      throw;
+    ERROR_note("OPTIONS: option %s is not found in database", kOption);
+  }
+  return UString("VTL_WIRE");
 }
 
 bool FeatureRecognizer::IsFeatureTypeRequested(tag_t record) const

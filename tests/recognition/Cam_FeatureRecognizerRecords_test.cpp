@@ -16,9 +16,17 @@
 #include "support/HistoryFixtures2.h"
 #include "sys/Assert.h"
 
+#include "sys/Log.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -257,6 +265,42 @@ TEST_F(FeatureRecognizerRecordsTest, ABooleanUnitesItsFirstToolAndMirroredCopies
   EXPECT_FALSE(m_recognizer.IsMirroredInBody(FREC_ask_frec(boss), FREC_ask_frec(copy)));
   EXPECT_TRUE(m_recognizer.IsMirroredInBody(FREC_ask_frec(mirror.base), FREC_ask_frec(copy)));
   EXPECT_FALSE(m_recognizer.IsMirroredInBody(FREC_ask_frec(copy), FREC_ask_frec(boss)));
+}
+
+TEST_F(FeatureRecognizerRecordsTest, TheStartHoleTypeComesFromTheSiteOptionsElseTheDefault)
+{
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("options_" + std::to_string(getpid()) + ".def"))
+          .string();
+  const struct
+  {
+    const char* text; // null: no options file
+    const char* type;
+    bool        noted;
+  } cases[] = {
+      {nullptr, "VTL_WIRE", true},
+      {"# site options\nDR_HOLEREPORT_WIREEDM = start_hole\n", "START_HOLE", false},
+      {"OTHER=1\n", "VTL_WIRE", true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.type);
+    System::Log::ClearSystemLog();
+    if (c.text)
+    {
+      std::ofstream(path) << c.text;
+      setenv("TELV_OPTIONS_FILE", path.c_str(), 1);
+    }
+    else
+      unsetenv("TELV_OPTIONS_FILE");
+    EXPECT_EQ(m_recognizer.GetWedmStartHoleTypeName().str(), c.type);
+    EXPECT_EQ(System::Log::SystemLogText().find(
+                  "OPTIONS: option DR_HOLEREPORT_WIREEDM is not found in database") !=
+                  std::string::npos,
+              c.noted);
+    std::remove(path.c_str());
+  }
+  unsetenv("TELV_OPTIONS_FILE");
 }
 
 class SearchingRecognizer : public FeatureRecognizer
