@@ -238,6 +238,9 @@ public:
   // itself: any later record outside a group, or a mirrored copy whose first master comes after
   // feature.
   bool IsMirroredInBody(FEATURE_RECORD* feature, FEATURE_RECORD* mirror) const;
+  // Whether a tagging file tagged the entity; with remove the mark goes (the record made from the
+  // entity then keeps it).
+  static bool IsTaggedByFile(tag_t entity, bool remove);
   // The type of wire-EDM start holes: the site's option, upper-cased, else "VTL_WIRE".
   UString GetWedmStartHoleTypeName() const;
   // Whether the record's type is one of the searched types (every type when none is searched).

@@ -311,6 +311,17 @@ bool FeatureRecognizer::IsMirroredInBody(FEATURE_RECORD* feature, FEATURE_RECORD
   return FREC_sort_frecs(f, first) < 0;
 }
 
+bool FeatureRecognizer::IsTaggedByFile(tag_t entity, bool remove)
+{
+  DBC_REQUIRE(entity != NULL_TAG, "tagEntity != NULL_TAG");
+  static const UString kTitle("CAM_FEATURE_TAGGED_BY_FILE");
+  if (entity == NULL_TAG || !Attr::HasUserAttribute(entity, kTitle, Attr::kTypeString))
+    return false;
+  if (remove)
+    Attr::RemoveUserAttribute(entity, kTitle, Attr::kTypeString);
+  return true;
+}
+
 UString FeatureRecognizer::GetWedmStartHoleTypeName() const
 {
   static constexpr const char kOption[] = "DR_HOLEREPORT_WIREEDM";

@@ -5,6 +5,7 @@
 
 #include "modl/BlockParms.h"
 #include "modl/BooleanParms.h"
+#include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
@@ -301,6 +302,20 @@ TEST_F(FeatureRecognizerRecordsTest, TheStartHoleTypeComesFromTheSiteOptionsElse
     std::remove(path.c_str());
   }
   unsetenv("TELV_OPTIONS_FILE");
+}
+
+TEST_F(FeatureRecognizerRecordsTest, TheTaggedByFileMarkIsAnsweredAndRemovedOnRequest)
+{
+  const Vorn::Test::ModelFixture plate = Vorn::Test::MakePlateWithHoles();
+  std::vector<tag_t>             faces;
+  FEAT_ask_kt_faces_of_frec(NULL_TAG, plate.features[0], faces);
+  ASSERT_FALSE(faces.empty());
+  const tag_t face = faces[0];
+  EXPECT_FALSE(FeatureRecognizer::IsTaggedByFile(face, true));
+  Attr::SetUserAttribute(face, UString("CAM_FEATURE_TAGGED_BY_FILE"), "tags.csv");
+  EXPECT_TRUE(FeatureRecognizer::IsTaggedByFile(face, false));
+  EXPECT_TRUE(FeatureRecognizer::IsTaggedByFile(face, true));
+  EXPECT_FALSE(FeatureRecognizer::IsTaggedByFile(face, false));
 }
 
 class SearchingRecognizer : public FeatureRecognizer
