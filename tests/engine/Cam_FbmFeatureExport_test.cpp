@@ -97,7 +97,7 @@ protected:
     recogniser = std::make_unique<CamTest::FakeFeatureRecognizer>();
     recogniser->types.clear();
     made.clear();
-    for (const char* type : {"HOLE_ROUND_STRAIGHT", "DRILL_HOLE"})
+    for (const char* type : {"HOLE_ROUND_STRAIGHT", "DRILL_HOLE", "STEP1HOLE", "STEP2HOLE"})
     {
       const QivClass* cls = engine->getObjectModel()->getFeatureType(UString(type));
       std::vector<CamTest::FakeFeatureRecognizer::Member> members;
@@ -739,4 +739,60 @@ TEST_F(FeatureExportTest, FindAttachesTheModelFeaturesOnTheFoundFacesWithPropert
   EXPECT_FALSE(identified.empty());
   for (tag_t t : identified)
     EXPECT_EQ(OM_ask_object_of_tag(t), nullptr);
+}
+
+// Through and stepped holes come out of the engine as records of the step classes, with the
+// modelled values; the other reading of a through hole (from the far side) becomes a record of
+// its own, filed under the hole and not in the output.
+TEST_F(FeatureExportTest, ThroughAndCounterboredHolesWithTheirOtherReadings)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  RoundSpec through;
+  through.at    = {20, 10, 40};
+  through.steps = {{10, 50}};
+  builder.Add(through);
+  RoundSpec counterbore = blindHole(-20, 18, 6, RoundSpec::flat);
+  counterbore.steps     = {{18, 6}, {10, 50}};
+  counterbore.end       = RoundSpec::through;
+  builder.Add(counterbore);
+  part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), part), "body part");
+  body = builder.Body();
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+
+  std::vector<tag_t>                  out;
+  std::map<tag_t, std::vector<tag_t>> alternatives;
+  engine->findFeatures({UString("STEP1HOLE")}, faces, QivProperties(), out, alternatives);
+  ASSERT_EQ(out.size(), 2u);
+  std::map<std::string, NCFEAT_mfgftr*> byType;
+  for (tag_t t : out)
+  {
+    auto* r                     = OM::TagToTypedPointer<NCFEAT_mfgftr>(t);
+    byType[r->GetType().utf8()] = r;
+  }
+  ASSERT_EQ(byType.count("STEP1HOLE"), 1u);
+  ASSERT_EQ(byType.count("STEP2HOLE"), 1u);
+  NCFEAT_mfgftr* hole = byType["STEP1HOLE"];
+  EXPECT_NEAR(number(hole, "DIAMETER_1"), 10.0, 1e-6);
+  EXPECT_NEAR(number(hole, "DEPTH"), 40.0, 1e-6);
+  EXPECT_NEAR(number(byType["STEP2HOLE"], "DIAMETER_1"), 18.0, 1e-6);
+  EXPECT_NEAR(number(byType["STEP2HOLE"], "DIAMETER_2"), 10.0, 1e-6);
+
+  ASSERT_EQ(alternatives.count(hole->Tag()), 1u);
+  const std::vector<tag_t>& other = alternatives[hole->Tag()];
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), other[0]), 0);
+  auto* reverse = OM::TagToTypedPointer<NCFEAT_mfgftr>(other[0]);
+  ASSERT_NE(reverse, nullptr);
+  EXPECT_NEAR(number(reverse, "DIAMETER_1"), 10.0, 1e-6);
+  Math::Point3  o, ro;
+  Math::Vector3 x, z, rx, rz;
+  ASSERT_TRUE(Cam::FbmObjectExchanger::_getZqFeaturePosition(hole, o, x, z, true));
+  ASSERT_TRUE(Cam::FbmObjectExchanger::_getZqFeaturePosition(reverse, ro, rx, rz, true));
+  EXPECT_NEAR(z[2], -1.0, 1e-9); // into the material from the top
+  EXPECT_NEAR(rz[2], 1.0, 1e-9);
+  EXPECT_NEAR(o[2], 40.0, 1e-9);
+  EXPECT_NEAR(ro[2], 0.0, 1e-9);
 }
