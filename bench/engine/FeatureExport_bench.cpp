@@ -60,7 +60,8 @@ struct Plate
 
 // A 250 x 200 x 40 mm plate with 25 x 20 blind drilled holes, found by the engine of a fresh
 // session: every iteration starts from one, so that what earlier iterations left in the session
-// does not weigh on the next.
+// does not weigh on the next. Making the plate (500 booleans) is the slow part, hence few
+// iterations.
 std::unique_ptr<Plate> freshPlate()
 {
   static const bool registered = []
@@ -140,7 +141,7 @@ void BM_ExportFeatures(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations() * 500),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportFeatures)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ExportFeatures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportFeaturesReference(benchmark::State& state)
 {
@@ -196,5 +197,5 @@ void BM_ExportFeaturesReference(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations() * 500),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportFeaturesReference)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ExportFeaturesReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
