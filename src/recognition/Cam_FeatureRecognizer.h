@@ -156,7 +156,10 @@ public:
   static void AskRayPoints(tag_t face, std::vector<Math::Point3>& points);
   static bool IsPlanarFaceParallel(tag_t face, const Math::Vector3& vector);
   // The tool axis of the first machine coordinate system group of the work part that gives one.
-  bool          AskMcsToolAxis(Math::Vector3& axis) const;
+  bool AskMcsToolAxis(Math::Vector3& axis) const;
+  // The direction a tap comes from to cut a symbolic thread: against the thread's run from its
+  // start arc. True when the thread's parameters mark it as one to pass over.
+  static bool   AskThreadDirection(FEATURE_RECORD* thread, Math::Vector3& direction);
   static double MinDistanceToDirections(const Math::Vector3&              direction,
                                         const std::vector<Math::Vector3>& directions);
 

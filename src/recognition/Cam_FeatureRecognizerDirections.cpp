@@ -11,6 +11,8 @@
 #include "foundation/Cam_TypedObject.h"
 #include "foundation/Cam_VectorDirection.h"
 #include "kernel/vk.h"
+#include "modl/FeatureRecord.h"
+#include "modl/SymbolicThread.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_advanced_hole.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
@@ -257,9 +259,31 @@ int FeatureRecognizer::GetFavoriteFeatureDirection(
 {
   const auto [first, last]   = allowed.equal_range(feature);
   const auto [dFirst, dLast] = directions.equal_range(feature);
-  int    bestIndex           = first->second;
-  double bestDistance        = 2.0;
-  auto   direction           = dFirst;
+  // A threaded feature is machined from where its thread is cut. A record just found links its
+  // threads only when it is refreshed, so its faces are asked.
+  if (auto* record = OM::TagToTypedPointer<NCFEAT>(feature))
+  {
+    FEATURE_RECORD* thread = record->GetSymbolicThread();
+    if (!thread)
+    {
+      std::vector<tag_t> faces;
+      record->GetFaces(faces);
+      const std::set<OM::Object*> threads = ThreadsOnFaces(faces);
+      if (!threads.empty())
+        thread = OM::DynamicCast<FEATURE_RECORD>(*threads.begin());
+    }
+    if (Math::Vector3 threadDirection;
+        thread && !AskThreadDirection(thread, threadDirection) && threadDirection.Length() > kSame)
+    {
+      if (same(threadDirection, dFirst->second))
+        return first->second;
+      if (allowed.count(feature) > 1)
+        return first->second + 1;
+    }
+  }
+  int    bestIndex    = first->second;
+  double bestDistance = 2.0;
+  auto   direction    = dFirst;
   for (auto entry = first; entry != last && direction != dLast; ++entry, ++direction)
   {
     const bool isChosen =
@@ -275,6 +299,21 @@ int FeatureRecognizer::GetFavoriteFeatureDirection(
     }
   }
   return bestIndex;
+}
+
+bool FeatureRecognizer::AskThreadDirection(FEATURE_RECORD* thread, Math::Vector3& direction)
+{
+  const tag_t          tag = thread->Tag();
+  THD_symb_thd_parms_t parms;
+  // The thread record's two kind fields: 0 and 1 mark a thread the tool is not steered by.
+  const bool excluded = THD_get_symb_thd_parms(tag, &parms) == 0 && parms.ints.size() > 2 &&
+                        parms.ints[1] == 0 && parms.ints[2] == 1;
+  std::vector<THD_arc_t> arcs;
+  THD_ask_thread_arcs(tag, &arcs);
+  DBC_ASSERT(!arcs.empty(), "nArcs > 0");
+  if (!arcs.empty())
+    direction = Math::Vector3(-arcs[0].axis[0], -arcs[0].axis[1], -arcs[0].axis[2]);
+  return excluded;
 }
 
 double FeatureRecognizer::MinDistanceToDirections(const Math::Vector3&              direction,

@@ -29,6 +29,8 @@
 #include "kernel/KernelBench.h"
 #include "kernel/KernelImport.h"
 #include "kernel/qb.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
 #include "modl/LinkedBody.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "part/Attribute.h"
@@ -38,6 +40,7 @@
 #include "part/PartFile.h"
 #include "support/CamFixture.h"
 #include "support/FeatureBodies.h"
+#include "support/HistoryFixtures2.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/Log.h"
@@ -427,6 +430,29 @@ TEST_F(RecognitionTest, TheKeptReadingIsAllowedAndFreeOrTheFarthestBlocked)
     Math::Point3 o;
     through->GetOrigin(o);
     EXPECT_NEAR(o.Z(), c.z > 0 ? 20 : 0, 1e-9);
+  }
+}
+
+// A through hole tapped from the top is kept from the top, though the favourite is from below;
+// with its thread suppressed the favourite decides again.
+TEST_F(RecognitionTest, AThreadedHoleIsKeptFromWhereItsThreadIsCut)
+{
+  for (const bool suppressed : {false, true})
+  {
+    SCOPED_TRACE(suppressed ? "thread suppressed" : "threaded");
+    const Vorn::Test::ModelFixture threaded = Vorn::Test::MakeThreadedHole();
+    SUP_set_suppress_frec(threaded.features[1], suppressed);
+    Part::Context::SetWorkPart(threaded.part);
+    const tag_t body = FREC_ask_body_of_frec(threaded.base);
+    auto*       r    = started();
+    r->SetFavoriteFeatureDirection({0, 0, -1});
+    std::vector<tag_t> found;
+    r->RecognizeFeatures(1, &body, allTypes(), {}, false, false, false, UString(), found);
+    ASSERT_EQ(found.size(), 1u);
+    Math::Vector3 d;
+    record(found[0])->GetDirection(d);
+    EXPECT_NEAR(d.Z(), suppressed ? -1 : 1, 1e-9);
+    r->Reset();
   }
 }
 
