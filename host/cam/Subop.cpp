@@ -116,6 +116,18 @@ bool ManualMoveData::AddCustomParameter(CustomParameterData* parameter)
   return true;
 }
 
+bool ManualMoveData::SetSubopCustomParametersData(int                                      moveType,
+                                                  const std::vector<CustomParameterData*>& list)
+{
+  if (moveType != ask_int_value(6100) || std::find(list.begin(), list.end(), nullptr) != list.end())
+    return false;
+  OM__log(this);
+  m_custom.clear();
+  for (const CustomParameterData* parameter : list)
+    m_custom.push_back(parameter->Tag());
+  return true;
+}
+
 // ---- Subop ----
 
 ManualMoveData* Subop::GetManualMoveData() const

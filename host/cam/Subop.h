@@ -79,6 +79,9 @@ public:
 
   std::vector<CustomParameterData*> GetCustomParameters() const;
   bool                              AddCustomParameter(CustomParameterData* parameter);
+  // Replaces the move's custom parameters by these, in order, for a move of that type (6100);
+  // false (nothing changed) for another type or a null parameter.
+  bool SetSubopCustomParametersData(int moveType, const std::vector<CustomParameterData*>& list);
 
   OM::Vla<tag_t> m_custom;
 };
