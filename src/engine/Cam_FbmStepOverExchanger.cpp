@@ -119,18 +119,26 @@ bool FbmStepOverExchanger::CheckCycleTable(const QivObject*   fbmOperation,
   DBC_REQUIRE(cycleTable != nullptr);
   if (!cycleTable)
     return false;
-  const UString              name  = UString::FromUtf8(cycle->getClass()->getSimpleName());
+  // The engine names a cycle by the table's name in database form ("Drill Deep" is Drill_Deep).
+  const std::string simple = cycle->getClass()->getSimpleName();
+  UString           name   = UString::FromUtf8(simple);
+  for (const UString& known : cycleTable->AskCycleNames())
+    if (Vorn::Mfg::Core::FbmObjectModel::mapName2DbName(known.str()) == simple)
+      name = known;
   const std::vector<UString> kinds = cycleTable->AskAcceptedFeatureTypes(name);
   if (std::find(kinds.begin(), kinds.end(), UString("ZQHOLE")) == kinds.end())
     return false;
+  const auto* drillingTable = dynamic_cast<const IDrillingTable*>(cycleTable);
+  DBC_REQUIRE(drillingTable != nullptr);
   int count = 0;
-  if (!cycleTable->AskDepthIncrementCount(name, &count) || count == 0)
+  if (!drillingTable || !drillingTable->AskDepthIncrementCount(name, &count) || count == 0)
     return false;
   if (className.find("Degression") == std::string::npos)
     return true;
-  // The table gives one degression per cycle; a cycle without one takes neither degression kind.
-  double degression = 0.0;
-  return cycleTable->AskDegression(name, &degression) && degression != 0.0;
+  // The table gives one degression factor per cycle (each increment the previous one times it):
+  // a factor of 1 means the cycle degresses neither way.
+  double degression = 1.0;
+  return drillingTable->AskDegression(name, &degression) && degression > 0.0 && degression != 1.0;
 }
 
 void FbmStepOverExchanger::importStepOvers(OPR* zqOperation, QivObject* fbmOperation) const

@@ -233,6 +233,51 @@ TEST_F(StepOverExchanger, ChangedTurningSettingsBlockExportAndTheDebugFlagBlocks
   untouched->purge();
 }
 
+TEST_F(StepOverExchanger, DrillingCyclesDecideWhichDepthIncrementsExport)
+{
+  Cam::FbmObjectModel* model  = engine->getObjectModel();
+  const QivClass*      cycles = model->getHoleDrillingCycleType();
+  QivFbmClass* drilling = classes->importClass("HoleDrilling", "test", model->getOperationType());
+  classes->importClassMember(drilling, "Cycle", "Cycle", cycles);
+  classes->importClassMember(
+      drilling, "Depth_Increments", "Depth_Increments",
+      QivObjListClass::getInstance(model->getFbmClass("DepthIncrementDrilling")));
+  // Bundled tables: canned Drill has no increments; expanded Drill Deep degresses (0.8),
+  // expanded Drill Break Chip does not (1).
+  classes->importClass("Drill", "canned", cycles);
+  classes->importClass("Drill_Deep", "expand", cycles);
+  classes->importClass("Drill_Break_Chip", "expand", cycles);
+  struct Row
+  {
+    const char* cycle;
+    const char* method;
+    int         expected; // 7462 after export; -1 untouched
+  };
+  const std::vector<Row> rows = {
+      {"canned.Drill", "ConstantIncrDrilling", -1},
+      {"expand.Drill_Deep", "ConstantIncrDrilling", 6},
+      {"expand.Drill_Deep", "DegressionIncrDrilling", 10},
+      {"expand.Drill_Deep", "PercentDegressionIncrDrilling", 11},
+      {"expand.Drill_Break_Chip", "DegressionIncrDrilling", -1},
+      {"expand.Drill_Break_Chip", "ExactIncrDrilling", 8},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(std::string(row.cycle) + " " + row.method);
+    QivObject* op = exchanger->createObject(drilling);
+    ASSERT_TRUE(exchanger->setObjectMemberValue(
+        op, "Cycle", exchanger->createObject(model->getClass(row.cycle))));
+    auto* l = new QivObjListValue(drilling->getMember("Depth_Increments")->getType());
+    l->items().append(exchanger->createObject(model->getFbmClass(row.method)));
+    ASSERT_TRUE(exchanger->setObjectMemberValue(op, "Depth_Increments", l));
+    OPR* to = operation(Cam::HoleDrilling::ThisClassId);
+    ASSERT_TRUE(to->set_int_value(7462, -1));
+    exchanger->exportStepOvers(op, to);
+    EXPECT_EQ(to->ask_int_value(7462), row.expected);
+    op->purge();
+  }
+}
+
 TEST_F(StepOverExchanger, ContractsReportOnlyWithCheckingOn)
 {
   QivObject* op = engineOperation("StepoverWireEDM");
