@@ -71,6 +71,18 @@ public:
                                           std::vector<IAttribute*>& attributes) = 0;
   // The feature's engine type has a class member of that flat name.
   virtual bool IsCustomizationAttribute(const IFeature* feature, const UString& name) const = 0;
+  // The named attribute of the feature's engine type is an enumeration; false by default.
+  virtual bool IsEnumAttribute(const IFeature* /*feature*/, const UString& /*name*/) const
+  {
+    return false;
+  }
+  // The number the enumeration of the feature's named attribute gives literal; false when the
+  // attribute is no enumeration or has no such literal (the default).
+  virtual bool GetEnumValue(const IFeature* /*feature*/, const UString& /*name*/,
+                            const UString& /*literal*/, int& /*value*/) const
+  {
+    return false;
+  }
   // The feature's engine type has sub-geometry names (roles).
   virtual bool IsFeatureTypeWithRoles(const IFeature* feature) const = 0;
   // The named attribute of the feature's engine type is a length (scaled with the part units).

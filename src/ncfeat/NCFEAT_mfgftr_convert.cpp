@@ -5,6 +5,7 @@
 
 #include "engine/DBC.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_IFeatureRecognizer.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_double_attr.h"
 #include "ncfeat/NCFEAT_integer_attr.h"
@@ -319,6 +320,25 @@ void NCFEAT_mfgftr::ZQ8ConvertAttributes()
           }
           continue;
         }
+      if (!set && dynamic_cast<Cam::IValueInteger*>(attribute->GetValue()))
+        if (const Cam::IFeatureRecognizer* recognizer = GetFeatureRecognizer())
+          if (recognizer->IsEnumAttribute(this, name))
+          {
+            // An enumeration an older release stored as its literal becomes its number, held as
+            // the user's own choice.
+            RemoveAttributeByName(name);
+            Cam::AttributeOverride* made = Cam::AttributeOverrideFactory::CreateAttribute(
+                this, Cam::TransformAttributeName(name), Cam::IValue::VT_INTEGER);
+            DBC_ASSERT(made != nullptr);
+            if (!made)
+              continue;
+            made->SetName(name);
+            InsertAttribute(made);
+            int value = 0;
+            if (recognizer->GetEnumValue(this, name, text, value))
+              setOwn<Cam::IValueInteger>(made, value);
+            continue;
+          }
       break;
     default:
       set = setOwn<Cam::IValueBool>(attribute, logical);

@@ -188,13 +188,13 @@ public:
   void    GetMappingFeatureTypes(std::vector<UString>& types) override;
   void    GetFeatureTypes(std::vector<UString>& types);
   bool    IsCustomizationAttribute(const IFeature* feature, const UString& name) const override;
-  bool    IsEnumAttribute(const IFeature* feature, const UString& name) const;
+  bool    IsEnumAttribute(const IFeature* feature, const UString& name) const override;
   bool    IsLengthAttribute(IFeature* feature, const UString& name) override;
   bool    IsAngleAttribute(const IFeature* feature, const UString& name) const;
   bool    IsAreaAttribute(const IFeature* feature, const UString& name) const;
   bool    GetTolerance(const IFeature* feature, const UString& name, double& tolerance) const;
   bool    GetEnumValue(const IFeature* feature, const UString& name, const UString& literal,
-                       int& value) const;
+                       int& value) const override;
   bool    IsCustomizationFeature(IFeature* feature) override;
   bool    IsCustomizationObject(const ITypedObject* object) const override;
   bool    IsCustomerFeature(const IFeature* feature) const;

@@ -8,6 +8,7 @@
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_double_attr.h"
 #include "ncfeat/NCFEAT_legacy_feature.h"
+#include "ncfeat/NCFEAT_mapped.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
@@ -128,12 +129,14 @@ protected:
   {
     registerLegacySchema();
     Session::SetUp();
-    m_recognizer.DefineType("SIMPLE_HOLE", "",
-                            {{"DIAMETER", Cam::IValue::VT_DOUBLE, true},
-                             {"DEPTH", Cam::IValue::VT_DOUBLE, true},
-                             {"COUNT", Cam::IValue::VT_INTEGER},
-                             {"IS_BLIND", Cam::IValue::VT_BOOL},
-                             {"IS_OPEN", Cam::IValue::VT_BOOL}});
+    m_recognizer.DefineType(
+        "SIMPLE_HOLE", "",
+        {{"DIAMETER", Cam::IValue::VT_DOUBLE, true},
+         {"DEPTH", Cam::IValue::VT_DOUBLE, true},
+         {"COUNT", Cam::IValue::VT_INTEGER},
+         {"IS_BLIND", Cam::IValue::VT_BOOL},
+         {"IS_OPEN", Cam::IValue::VT_BOOL},
+         {"GRADE", Cam::IValue::VT_INTEGER, false, {{"COARSE", 1}, {"FINE", 2}}}});
     m_recognizer.makeAttribute = [](OM::TaggedObject* root, const auto& member)
     {
       return Cam::AttributeOverrideFactory::CreateAttribute(
@@ -168,6 +171,7 @@ protected:
     legacy->Put("IS_BLIND", Cam::IValue::VT_USTRING, "true");
     legacy->Put("IS_OPEN", Cam::IValue::VT_USTRING, "yes");
     legacy->Put("DEPTH", Cam::IValue::VT_USTRING, "deep");
+    legacy->Put("GRADE", Cam::IValue::VT_USTRING, "FINE");
     auto* record = Record::Create(m_part, type, m_body);
     record->set_feature_tag(legacy->Tag());
     auto* diameter = Cam::Schema::NewObject<NCFEAT_double_attr>();
@@ -200,6 +204,14 @@ struct Recognised
   }
 };
 
+struct Mapped
+{
+  static NCFEAT_mapped* Create(tag_t part, const char* type, tag_t body)
+  {
+    return NCFEAT_mappedFactory::object(part, UString(type), {}, {}, body, 1, UString(type));
+  }
+};
+
 double level(const Cam::IAttribute* attribute, bool overridden)
 {
   double value = -1.0;
@@ -214,7 +226,8 @@ double level(const Cam::IAttribute* attribute, bool overridden)
 // Both older versions: the wall becomes the record's link, the coordinate system stands at the
 // stored position with Z against the stored direction and X along the reference, the values and
 // the user's override come over, a flag stored as "true" becomes true while "yes" leaves the flag
-// alone, a text where the feature type has a number is noted, and the legacy object is gone.
+// alone, an enumeration's literal becomes its number, a text where the feature type has a number
+// is noted, and the legacy object is gone.
 TEST_F(RecognisedRecordConversion, OlderRecordTakesOverItsLegacyObject)
 {
   for (const int version : {7, 8})
@@ -226,6 +239,8 @@ TEST_F(RecognisedRecordConversion, OlderRecordTakesOverItsLegacyObject)
     const std::string path = saveAsVersion(version);
     OM::ResetSessionForTesting();
     System::Log::ClearAll();
+    // The session's knowledge of the feature types answers while the file loads.
+    CamTest::FakeFeatureRecognizer::MakeWorkPart();
     const tag_t part = PartFile::Load(path);
     UPDATE_do_update();
     const std::vector<tag_t> records = PART_cycle_objects(part, NCFEAT_mfgftr::ThisClassId);
@@ -266,6 +281,14 @@ TEST_F(RecognisedRecordConversion, OlderRecordTakesOverItsLegacyObject)
     EXPECT_FALSE(Cam::AttributeValue::ReadWithPrecedence<Cam::IValueBool>(
         record->GetAttributeByName(UString("IS_OPEN")), open))
         << "\"yes\" sets nothing";
+    const Cam::IAttribute* grade = record->GetAttributeByName(UString("GRADE"));
+    ASSERT_NE(grade, nullptr);
+    EXPECT_NE(dynamic_cast<const Cam::IAttributeOverride*>(grade), nullptr)
+        << "the enumeration's literal comes back as an integer the user may override";
+    int gradeValue = 0;
+    EXPECT_TRUE(Cam::AttributeValue::ReadLevel<Cam::IValueInteger>(
+        Cam::AttributeValue::OwnLevel(grade), gradeValue));
+    EXPECT_EQ(gradeValue, 2);
     const std::string log = System::Log::SystemLogText();
     EXPECT_NE(log.find("Customization mismatch: attribute DEPTH of feature type SIMPLE_HOLE is "
                        "not of type string"),
@@ -320,4 +343,33 @@ TEST_F(RecognisedRecordConversion, PocketWithoutCoordinateValuesTakesItsFirstFac
   double value = 0.0;
   EXPECT_TRUE(back->ask_attribute_double_value(UString("DEPTH"), value));
   EXPECT_DOUBLE_EQ(value, 6.0) << "the user's override leads";
+}
+
+// A mapped record of an older file converts like a recognised one and no longer carries the
+// through flag older releases stored on it, so saving it again writes none.
+TEST_F(RecognisedRecordConversion, MappedRecordDropsItsThroughFlag)
+{
+  NCFEAT_mapped* record = olderRecord<Mapped>("SIMPLE_HOLE");
+  OM_set_opt_att(record, NCFEAT_mapped::m_isThroughAttId, OM::Value{{OM::Scalar{true}}});
+  ASSERT_TRUE(OM_is_opt_att_present(record, NCFEAT_mapped::m_isThroughAttId));
+  const std::string path = saveAsVersion(8);
+  OM::ResetSessionForTesting();
+  tag_t part = PartFile::Load(path);
+  UPDATE_do_update();
+  std::vector<tag_t> records = PART_cycle_objects(part, NCFEAT_mapped::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  auto* back = OM::TagToTypedPointer<NCFEAT_mapped>(records[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(OM_is_opt_att_present(back, NCFEAT_mapped::m_isThroughAttId));
+  EXPECT_EQ(back->GetEntityCount(), 1);
+  EXPECT_TRUE(PART_cycle_objects(part, LegacyFeature::ThisClassId).empty());
+
+  const std::string again = ::testing::TempDir() + "mapped_saved_again.prt";
+  PartFile::Save(part, again);
+  OM::ResetSessionForTesting();
+  part    = PartFile::Load(again);
+  records = PART_cycle_objects(part, NCFEAT_mapped::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_FALSE(OM_is_opt_att_present(OM::TagToTypedPointer<NCFEAT_mapped>(records[0]),
+                                     NCFEAT_mapped::m_isThroughAttId));
 }

@@ -48,6 +48,15 @@ public:
   {
     return m_fake->IsCustomizationAttribute(f, n);
   }
+  bool IsEnumAttribute(const Cam::IFeature* f, const UString& n) const override
+  {
+    return m_fake->IsEnumAttribute(f, n);
+  }
+  bool GetEnumValue(const Cam::IFeature* f, const UString& n, const UString& l,
+                    int& v) const override
+  {
+    return m_fake->GetEnumValue(f, n, l, v);
+  }
   bool IsFeatureTypeWithRoles(const Cam::IFeature* f) const override
   {
     return m_fake->IsFeatureTypeWithRoles(f);
@@ -249,6 +258,35 @@ bool FakeFeatureRecognizer::IsCustomizationAttribute(const Cam::IFeature* featur
   for (const Member& member : entry->members)
     if (member.name == name.str())
       return true;
+  return false;
+}
+
+bool FakeFeatureRecognizer::IsEnumAttribute(const Cam::IFeature* feature, const UString& name) const
+{
+  const Type* entry = feature ? find(feature->GetType()) : nullptr;
+  if (!entry)
+    return false;
+  for (const Member& member : entry->members)
+    if (member.name == name.str())
+      return !member.enumeration.empty();
+  return false;
+}
+
+bool FakeFeatureRecognizer::GetEnumValue(const Cam::IFeature* feature, const UString& name,
+                                         const UString& literal, int& value) const
+{
+  const Type* entry = feature ? find(feature->GetType()) : nullptr;
+  if (!entry)
+    return false;
+  for (const Member& member : entry->members)
+    if (member.name == name.str())
+    {
+      const auto found = member.enumeration.find(literal.str());
+      if (found == member.enumeration.end())
+        return false;
+      value = found->second;
+      return true;
+    }
   return false;
 }
 

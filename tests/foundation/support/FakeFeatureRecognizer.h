@@ -32,6 +32,8 @@ public:
     std::string name;
     int         valueType = 1; // IValue::ValueType: 0 integer, 1 double, 2 string, 3 boolean ...
     bool        isLength  = false;
+    // The literals of an enumeration member with their numbers; empty for any other member.
+    std::map<std::string, int> enumeration = {};
   };
   struct Type
   {
@@ -106,6 +108,9 @@ public:
   bool    GetCustomizationAttributes(const UString& featureType, OM::TaggedObject* root,
                                      std::vector<Cam::IAttribute*>& attributes) override;
   bool IsCustomizationAttribute(const Cam::IFeature* feature, const UString& name) const override;
+  bool IsEnumAttribute(const Cam::IFeature* feature, const UString& name) const override;
+  bool GetEnumValue(const Cam::IFeature* feature, const UString& name, const UString& literal,
+                    int& value) const override;
   bool IsFeatureTypeWithRoles(const Cam::IFeature* feature) const override;
   bool IsLengthAttribute(Cam::IFeature* feature, const UString& name) override;
   bool HasAlternativeDirection(Cam::IFeature* feature, UString& name) override;
