@@ -224,6 +224,9 @@ void registerAll()
           {&PARAM::ThisClassId, &PARAM::m_dialogCustomDataAttId, "m_dialogCustomData", nullptr,
            nullptr, 119, Member<&PARAM::m_dialogCustomData>(), OM::kAttUString,
            TypeWord(OM::kTypeUString), 0},
+          {&PARAM::ThisClassId, &PARAM::m_originLinkedAttId, "m_originLinked", nullptr, nullptr,
+           120, Member<&PARAM::m_originLinked>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
       },
       "Vorn::CSO", nullptr, nullptr);
   reg("NCGRP", &NCGRP::ThisClassId, 2, OM::kClassAbstract,

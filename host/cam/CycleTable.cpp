@@ -442,6 +442,26 @@ int CycleAttributeSet::AskUsage() const
   return uses;
 }
 
+OM::Object* CycleAttributeSet::CopyAttributeSet(PARAM* target) const
+{
+  if (!target)
+    return nullptr;
+  auto* copy = dynamic_cast<CycleAttributeSet*>(
+      OM::ObjectFactory::CreateObject(CycleAttributeSet::ThisClassId, 0, nullptr));
+  if (!copy)
+    return nullptr;
+  copy->init_object(PART_ask_part_of_object_p(target));
+  copy->m_tableType = m_tableType;
+  for (int i = 0; i < GetAttributeCount(); ++i)
+    if (const Attribute* attribute = GetAttribute(i))
+      if (Attribute* made = attribute->CreateCopy(copy))
+      {
+        copy->m_attributes.push_back(made->Tag());
+        copy->m_toggles.push_back(i < static_cast<int>(m_toggles.size()) ? m_toggles[i] : -1);
+      }
+  return copy;
+}
+
 CycleAttributeSet* CycleAttributeSetFactory::CreateCycleAttributeSet(const ICycleTable* table,
                                                                      OPR*               operation,
                                                                      const UString&     cycleName)

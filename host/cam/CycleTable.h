@@ -17,6 +17,7 @@
 // text attribute "cycle_type" holding the cycle's name, and an on/off state for each switchable
 // attribute. The set owns its attributes; it is saved and undone with the part.
 
+#include "cam/AttributeSet.h"
 #include "om/Entity.h"
 #include "om/Member.h"
 #include "part/Attribute.h"
@@ -78,7 +79,7 @@ public:
                                                                  std::vector<std::string>* classes);
 };
 
-class CycleAttributeSet : public CSO
+class CycleAttributeSet : public CSO, public IAttributeSet
 {
 public:
   static constexpr const char* kClassName = "Vorn::Cam::CycleAttributeSet";
@@ -104,6 +105,9 @@ public:
   int TakeOverValues(const CycleAttributeSet* source);
   // How many operations of the part hold the set as their cycle (parameter 7460).
   int AskUsage() const;
+  // A set in the target's part with copies of the attributes, the toggle states and the table
+  // type; the target is not given the set.
+  OM::Object* CopyAttributeSet(PARAM* target) const override;
 
   OM::Vla<tag_t> m_attributes;
   OM::Vla<int>   m_toggles; // -1 cannot be switched, 0 off, 1 on

@@ -24,7 +24,8 @@ Vorn::OM::AttributeId PARAM::m_parIndexAttId, PARAM::m_parTypeAttId, PARAM::m_pa
     PARAM::m_parObjectsAttId, PARAM::m_parEntitiesAttId, PARAM::m_parStringsAttId,
     PARAM::m_parUnitAttId, PARAM::m_parentsAttId, PARAM::m_updateStatusAttId,
     PARAM::m_updateListAttId, PARAM::m_visibleAttId, PARAM::m_librefAttId, PARAM::m_propagateAttId,
-    PARAM::m_templateSetAttId, PARAM::m_copyContextAttId, PARAM::m_dialogCustomDataAttId;
+    PARAM::m_templateSetAttId, PARAM::m_copyContextAttId, PARAM::m_dialogCustomDataAttId,
+    PARAM::m_originLinkedAttId;
 
 namespace
 {

@@ -158,7 +158,7 @@ public:
       m_parIntsAttId, m_parDoublesAttId, m_parObjectsAttId, m_parEntitiesAttId, m_parStringsAttId,
       m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId,
       m_librefAttId, m_propagateAttId, m_templateSetAttId, m_copyContextAttId,
-      m_dialogCustomDataAttId;
+      m_dialogCustomDataAttId, m_originLinkedAttId;
 
   // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
   void InitCreate(const Vorn::UString& name);
@@ -198,6 +198,12 @@ public:
   PARAM*       ask_associated_param() { return this; }
   const PARAM* ask_associated_param() const { return this; }
   // The settings of the object's dialog, as the dialog left them (opaque text); false when none.
+  // Marks a parameter as linked to the one of the template the object was made from (its value
+  // is the template's, copied for this object). False, nothing marked, for an index the class
+  // lacks. Saved with the part.
+  bool SetOriginTypeLinked(int index);
+  bool IsOriginTypeLinked(int index) const;
+
   bool ask_dialog_custom_data(Vorn::UString* data) const;
   void set_dialog_custom_data(const Vorn::UString& data);
   // The template flag: a member of a template group whose flag is set goes with every copy of
@@ -327,6 +333,7 @@ public:
   Vorn::UString                m_templateSetText;
   tag_t                        m_copyContext = NULL_TAG;
   Vorn::UString                m_dialogCustomData;
+  Vorn::OM::Vla<int>           m_originLinked; // indices linked to their template's
 
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,

@@ -210,6 +210,25 @@ void PARAM::set_propagate_with_template(bool propagate)
   m_propagate = propagate;
 }
 
+bool PARAM::SetOriginTypeLinked(int index)
+{
+  if (!HasIndex(index))
+    return false;
+  if (IsOriginTypeLinked(index))
+    return true;
+  Vorn::OM::OM__log(this);
+  m_originLinked.push_back(index);
+  return true;
+}
+
+bool PARAM::IsOriginTypeLinked(int index) const
+{
+  for (std::size_t i = 0; i < m_originLinked.size(); ++i)
+    if (m_originLinked[i] == index)
+      return true;
+  return false;
+}
+
 // ---- template sets ----
 
 struct CAM_options::Set

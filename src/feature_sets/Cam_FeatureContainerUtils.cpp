@@ -1,5 +1,6 @@
 #include "feature_sets/Cam_FeatureContainerUtils.h"
 
+#include "cam/AttributeSet.h"
 #include "cam/CamgeomDisplay.h"
 #include "cam/Opr.h"
 #include "feature_sets/Cam_FeatureGeometry.h"
@@ -335,6 +336,7 @@ namespace Vorn::Cam
 {
 namespace
 {
+constexpr int kFeatureSetIndex   = 7239;
 constexpr int kAttributeSetIndex = 7455;
 
 bool isTagOfEntityType(tag_t entity, int type)
@@ -379,15 +381,18 @@ bool copyCheck(PARAM* target, const std::vector<IFeature*>& features)
   return true;
 }
 
-// The attribute set (7455) a template holds goes to the copy; no object of this host presents an
-// attribute set yet, so only its absence is told apart.
+// The attribute set (7455) a template holds goes to the copy as a set of its own, made by the set.
 bool copyAttributeSet(const PARAM* source, PARAM* target)
 {
   tag_t set = NULL_TAG;
   if (!source || !target || !source->ask_eid_value(kAttributeSetIndex, &set) || set == NULL_TAG ||
       target->ask_param_status(kAttributeSetIndex) != 1)
     return false;
-  return false;
+  const auto* attributes = dynamic_cast<const IAttributeSet*>(OM_ask_object_of_tag(set));
+  OM::Object* copy       = attributes ? attributes->CopyAttributeSet(target) : nullptr;
+  if (!copy || copy->Tag() == NULL_TAG)
+    return false;
+  return target->set_eid_value(kAttributeSetIndex, copy->Tag());
 }
 
 std::vector<IFeature*> featuresOf(const OPR* operation)
@@ -466,6 +471,9 @@ bool FeatureContainerUtils::CloneContainers(PARAM* source, PARAM* target)
     {
       const PARAM_gen_index_t status = fromOperation->ask_update_status();
       copyFeaturesIntoOperation(fromOperation, toOperation, features);
+      for (const int index : {kFeatureSetIndex, kAttributeSetIndex})
+        if (toOperation->HasIndex(index))
+          toOperation->SetOriginTypeLinked(index);
       toOperation->set_update_record(status);
     }
     UPDATE_do_update_hidden();

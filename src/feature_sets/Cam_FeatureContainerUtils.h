@@ -31,8 +31,10 @@ public:
   // context kept on the new object (target) maps the template's entities to the new part's: the
   // template's features are instantiated there and given to the target (an operation also takes
   // the sense status and attributes of the template's in-process features). Nothing is copied when
-  // the context is missing, refuses the target or lacks a counterpart of an entity. The result is
-  // that of copying the attribute set (7455, which no object of this host has yet: false); false
+  // the context is missing, refuses the target or lacks a counterpart of an entity; an operation
+  // that took copies has its feature and attribute sets (7239, 7455) marked linked to their origin.
+  // The result is whether the template's attribute set (7455) went to the target as a copy of its
+  // own (the target holding that parameter set), for a group also that features were copied; false
   // for an operation and a group.
   static bool CloneContainers(PARAM* source, PARAM* target);
   // Features of the set that are suppressed; 0 for a null set.

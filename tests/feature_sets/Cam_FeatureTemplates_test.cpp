@@ -4,11 +4,17 @@
 // entities have no counterparts copies nothing.
 #include "DistributionTestSupport.h"
 
+#include "cam/CycleTable.h"
 #include "feature_sets/Cam_FeatureContainerUtils.h"
 #include "feature_sets/Cam_IFeatureSet.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "modl/FaceLabels.h"
+#include "om/ObjectStore.h"
+#include "part/AttributeFactory.h"
 #include "part/CopyContext.h"
+#include "part/PartFile.h"
+
+#include <cstdio>
 
 using namespace Vorn;
 using Cam::FeatureContainerUtils;
@@ -119,6 +125,8 @@ TEST_F(FeatureTemplates, AnOperationMadeFromATemplateTakesTheSenseOfItsInProcess
   auto* made = make<Cam::FeatureOperation>("DRILL_COPY");
   made->SetCopyContext(Cam::CopyContextFactory::Create(OM_ask_object_of_tag(newPart)));
   EXPECT_FALSE(FeatureContainerUtils::CloneContainers(source, made)) << "no attribute set";
+  EXPECT_TRUE(made->IsOriginTypeLinked(7239));
+  EXPECT_TRUE(made->IsOriginTypeLinked(7455));
   ASSERT_EQ(made->AskFeatures().size(), 2u);
   EXPECT_NE(made->AskFeatures(), source->AskFeatures());
   const std::vector<OM::Object*> inProcess = made->GetInProcessFeatures();
@@ -134,3 +142,54 @@ TEST_F(FeatureTemplates, AnOperationMadeFromATemplateTakesTheSenseOfItsInProcess
   EXPECT_EQ(featuresOf(other).size(), 0u);
 }
 } // namespace
+
+TEST_F(FeatureTemplates, AnOperationMadeFromATemplateTakesACopyOfItsAttributeSet)
+{
+  const auto [templatePart, templateHoles] = drilledPlate();
+  Cam::CylindricalGeometry* tmpl           = Cam::CylindricalGeometryFactory::Create(templatePart);
+  auto*                     source         = under<Cam::FeatureOperation>(tmpl, "DRILL");
+  for (const tag_t frec : templateHoles)
+    tmpl->InsertFeature(Cam::MakeFramedFeatureRecord(templatePart, frec));
+  auto* set = dynamic_cast<Cam::CycleAttributeSet*>(
+      OM::ObjectFactory::CreateObject(Cam::CycleAttributeSet::ThisClassId, 0, nullptr));
+  set->init_object(templatePart);
+  Cam::Attribute* dwell =
+      Cam::AttributeFactory::CreateAttribute(set, UString("DWELL"), Cam::IValue::VT_DOUBLE);
+  dynamic_cast<Cam::IValueDouble*>(dwell->GetValue())->SetValue(1.5);
+  set->m_attributes.push_back(dwell->Tag());
+  set->m_toggles.push_back(-1);
+  ASSERT_TRUE(source->set_eid_value(7455, set->Tag()));
+
+  const auto [newPart, newHoles] = drilledPlate();
+  mapEntities(templatePart, templateHoles, newPart, newHoles, 2);
+  Part::Context::SetWorkPart(newPart);
+  auto* made = make<Cam::FeatureOperation>("DRILL_COPY");
+  made->SetCopyContext(Cam::CopyContextFactory::Create(OM_ask_object_of_tag(newPart)));
+  // Without a set of its own the target takes none.
+  EXPECT_FALSE(FeatureContainerUtils::CloneContainers(source, made));
+  // What the template's initialisation leaves: the template's set referenced.
+  ASSERT_TRUE(made->set_eid_value(7455, set->Tag()));
+  EXPECT_TRUE(FeatureContainerUtils::CloneContainers(source, made));
+
+  const std::string path = ::testing::TempDir() + "feature_template_attribute_set.prt";
+  std::remove(path.c_str());
+  PartFile::Save(newPart, path);
+  const tag_t loaded = PartFile::Load(path);
+  const auto  ops    = PART_cycle_objects(loaded, Cam::FeatureOperation::ThisClassId);
+  ASSERT_EQ(ops.size(), 1u);
+  const auto* back = OM::TagToTypedPointer<Cam::FeatureOperation>(ops.front());
+  tag_t       held = NULL_TAG;
+  ASSERT_TRUE(back->ask_eid_value(7455, &held));
+  const auto* copy = OM::TagToTypedPointer<Cam::CycleAttributeSet>(held);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(held, set->Tag());
+  EXPECT_EQ(PART_ask_part_of_object(held), loaded) << "the copy is the new part's own";
+  ASSERT_EQ(copy->GetAttributeCount(), 1);
+  EXPECT_EQ(copy->GetAttribute(0)->GetName(), UString("DWELL"));
+  EXPECT_DOUBLE_EQ(
+      dynamic_cast<const Cam::IValueDouble*>(copy->GetAttribute(0)->GetValue())->GetValue(), 1.5);
+  EXPECT_TRUE(back->IsOriginTypeLinked(7239));
+  EXPECT_TRUE(back->IsOriginTypeLinked(7455));
+  EXPECT_FALSE(back->IsOriginTypeLinked(5200));
+  std::remove(path.c_str());
+}
