@@ -251,44 +251,45 @@ UString typeName(const char* base, bool threaded)
 }
 } // namespace
 
+namespace
+{
+// Every factory makes an empty record and lets the matching initialiser fill it.
+template <typename Init, typename... Args> NCFEAT_ferrowin* makeRecord(Init init, Args... args)
+{
+  auto* record = Cam::Schema::NewObject<NCFEAT_ferrowin>();
+  (record->*init)(args...);
+  return record;
+}
+} // namespace
+
 NCFEAT_ferrowin* NCFEAT_ferrowinFactory::SimpleHole(tag_t owner, tag_t body, const XmlObject* hole,
                                                     bool threaded)
 {
-  auto* record = Cam::Schema::NewObject<NCFEAT_ferrowin>();
-  record->InitSimpleHole(owner, body, hole, threaded);
-  return record;
+  return makeRecord(&NCFEAT_ferrowin::InitSimpleHole, owner, body, hole, threaded);
 }
 
 NCFEAT_ferrowin* NCFEAT_ferrowinFactory::CounterBoreHole(tag_t owner, tag_t body,
                                                          const XmlObject* hole, bool threaded)
 {
-  auto* record = Cam::Schema::NewObject<NCFEAT_ferrowin>();
-  record->InitCounterBoreHole(owner, body, hole, threaded);
-  return record;
+  return makeRecord(&NCFEAT_ferrowin::InitCounterBoreHole, owner, body, hole, threaded);
 }
 
 NCFEAT_ferrowin* NCFEAT_ferrowinFactory::CounterDrillHole(tag_t owner, tag_t body,
                                                           const XmlObject* hole, bool threaded)
 {
-  auto* record = Cam::Schema::NewObject<NCFEAT_ferrowin>();
-  record->InitCounterDrillHole(owner, body, hole, threaded);
-  return record;
+  return makeRecord(&NCFEAT_ferrowin::InitCounterDrillHole, owner, body, hole, threaded);
 }
 
 NCFEAT_ferrowin* NCFEAT_ferrowinFactory::CounterSunkHole(tag_t owner, tag_t body,
                                                          const XmlObject* hole, bool threaded)
 {
-  auto* record = Cam::Schema::NewObject<NCFEAT_ferrowin>();
-  record->InitCounterSunkHole(owner, body, hole, threaded);
-  return record;
+  return makeRecord(&NCFEAT_ferrowin::InitCounterSunkHole, owner, body, hole, threaded);
 }
 
 NCFEAT_ferrowin* NCFEAT_ferrowinFactory::SymbolicThread(tag_t owner, tag_t body,
                                                         const XmlObject* thread)
 {
-  auto* record = Cam::Schema::NewObject<NCFEAT_ferrowin>();
-  record->InitSymbolicThread(owner, body, thread);
-  return record;
+  return makeRecord(&NCFEAT_ferrowin::InitSymbolicThread, owner, body, thread);
 }
 
 UString NCFEAT_ferrowin::GetSourceType() const
@@ -347,6 +348,47 @@ void NCFEAT_ferrowin::addThreadAttributes(const XmlObject* element, const std::v
   AddAttributeIntegerValue(UString("ROTATION"), false, 3);
 }
 
+void NCFEAT_ferrowin::addBoreDimensions(const XmlObject* bore, double s)
+{
+  double value = 0.0;
+  if (parameterNumber(bore, "diameter", value))
+    addDouble("C-BORE DIAMETER", value * s);
+  if (parameterNumber(bore, "length", value))
+    addDouble("C-BORE DEPTH", value * s);
+}
+
+void NCFEAT_ferrowin::addSinkDimensions(const XmlObject* sink, double s)
+{
+  double value = 0.0;
+  if (parameterNumber(sink, "diameter", value))
+    addDouble("C-SINK DIAMETER", value * s);
+  if (parameterNumber(sink, "angle", value))
+    addDouble("C-SINK ANGLE", 180.0 - 2.0 * value * kDegreesPerRadian);
+}
+
+void NCFEAT_ferrowin::addHoleDimensions(const XmlObject* component, const std::vector<tag_t>& faces,
+                                        double s)
+{
+  double value = 0.0;
+  if (attributeNumber(component, "diameter", value))
+    addDouble("HOLE DIAMETER", value * s);
+  double depth = 0.0;
+  for (const tag_t face : faces)
+    depth += axialLength(face);
+  if (std::fabs(depth) > 1e-10)
+    addDouble("HOLE DEPTH", depth);
+}
+
+void NCFEAT_ferrowin::addTipAngle(const XmlObject* component, tag_t cone)
+{
+  // The hole's own tip angle wins; else the cone it ends in, when it ends in one.
+  double value = 0.0;
+  if (attributeNumber(component, "blindHoleAngle", value))
+    addDouble("TIP ANGLE", value * kDegreesPerRadian);
+  else if (coneAngle(cone, value))
+    addDouble("TIP ANGLE", value);
+}
+
 void NCFEAT_ferrowin::InitSimpleHole(tag_t owner, tag_t body, const XmlObject* hole, bool threaded)
 {
   std::vector<const XmlObject*> components;
@@ -369,8 +411,7 @@ void NCFEAT_ferrowin::InitSimpleHole(tag_t owner, tag_t body, const XmlObject* h
       addDouble("DIAMETER", value * s);
     addDouble("DEPTH", axialLength(faces.front()));
   }
-  if (attributeNumber(component, "blindHoleAngle", value))
-    addDouble("TIP ANGLE", value * kDegreesPerRadian);
+  addTipAngle(component, NULL_TAG);
   SetCsystem(0);
 }
 
@@ -404,20 +445,9 @@ void NCFEAT_ferrowin::InitCounterBoreHole(tag_t owner, tag_t body, const XmlObje
   const double s = kernelToPart(owner);
   if (threaded)
     addThreadAttributes(component, faces, false);
-  double value = 0.0;
-  if (parameterNumber(bore, "diameter", value))
-    addDouble("C-BORE DIAMETER", value * s);
-  if (parameterNumber(bore, "length", value))
-    addDouble("C-BORE DEPTH", value * s);
-  if (attributeNumber(component, "diameter", value))
-    addDouble("HOLE DIAMETER", value * s);
-  double depth = 0.0;
-  for (const tag_t face : faces)
-    depth += axialLength(face);
-  if (std::fabs(depth) > 1e-10)
-    addDouble("HOLE DEPTH", depth);
-  if (attributeNumber(component, "blindHoleAngle", value))
-    addDouble("TIP ANGLE", value * kDegreesPerRadian);
+  addBoreDimensions(bore, s);
+  addHoleDimensions(component, faces, s);
+  addTipAngle(component, NULL_TAG);
   SetCsystem(0);
 }
 
@@ -449,26 +479,10 @@ void NCFEAT_ferrowin::InitCounterDrillHole(tag_t owner, tag_t body, const XmlObj
   const double s = kernelToPart(owner);
   if (threaded)
     addThreadAttributes(component, holeFaces, false);
-  double value = 0.0;
-  if (parameterNumber(bore, "diameter", value))
-    addDouble("C-BORE DIAMETER", value * s);
-  if (parameterNumber(bore, "length", value))
-    addDouble("C-BORE DEPTH", value * s);
-  if (parameterNumber(sink, "diameter", value))
-    addDouble("C-SINK DIAMETER", value * s);
-  if (parameterNumber(sink, "angle", value))
-    addDouble("C-SINK ANGLE", 180.0 - 2.0 * value * kDegreesPerRadian);
-  if (attributeNumber(component, "diameter", value))
-    addDouble("HOLE DIAMETER", value * s);
-  double depth = 0.0;
-  for (const tag_t face : faces)
-    depth += axialLength(face);
-  if (std::fabs(depth) > 1e-10)
-    addDouble("HOLE DEPTH", depth);
-  if (attributeNumber(component, "blindHoleAngle", value))
-    addDouble("TIP ANGLE", value * kDegreesPerRadian);
-  else if (coneAngle(floor, value))
-    addDouble("TIP ANGLE", value);
+  addBoreDimensions(bore, s);
+  addSinkDimensions(sink, s);
+  addHoleDimensions(component, faces, s);
+  addTipAngle(component, floor);
   SetCsystem(0);
 }
 
@@ -492,22 +506,9 @@ void NCFEAT_ferrowin::InitCounterSunkHole(tag_t owner, tag_t body, const XmlObje
   const double s = kernelToPart(owner);
   if (threaded)
     addThreadAttributes(component, holeFaces, false);
-  double value = 0.0;
-  if (parameterNumber(sink, "diameter", value))
-    addDouble("C-SINK DIAMETER", value * s);
-  if (parameterNumber(sink, "angle", value))
-    addDouble("C-SINK ANGLE", 180.0 - 2.0 * value * kDegreesPerRadian);
-  if (attributeNumber(component, "diameter", value))
-    addDouble("HOLE DIAMETER", value * s);
-  double depth = 0.0;
-  for (const tag_t face : faces)
-    depth += axialLength(face);
-  if (std::fabs(depth) > 1e-10)
-    addDouble("HOLE DEPTH", depth);
-  if (attributeNumber(component, "blindHoleAngle", value))
-    addDouble("TIP ANGLE", value * kDegreesPerRadian);
-  else if (coneAngle(faces.back(), value))
-    addDouble("TIP ANGLE", value);
+  addSinkDimensions(sink, s);
+  addHoleDimensions(component, faces, s);
+  addTipAngle(component, faces.back());
   SetCsystem(0);
 }
 

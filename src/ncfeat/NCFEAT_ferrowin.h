@@ -58,6 +58,11 @@ private:
   void addThreadAttributes(const qorxml_api::Object* element, const std::vector<tag_t>& faces,
                            bool symbolic);
   void addDouble(const char* name, double value);
+  void addBoreDimensions(const qorxml_api::Object* bore, double s);
+  void addSinkDimensions(const qorxml_api::Object* sink, double s);
+  void addHoleDimensions(const qorxml_api::Object* component, const std::vector<tag_t>& faces,
+                         double s);
+  void addTipAngle(const qorxml_api::Object* component, tag_t cone);
 };
 
 // Records of holes and threads of the other product's part data: the hole element of the part's
