@@ -32,7 +32,6 @@ namespace
 {
 using namespace Vorn;
 using Vorn::Test::FeatureBodyBuilder;
-using Vorn::Test::RoundSpec;
 
 const std::string kData = std::string(MF_SOURCE_DIR) + "/data/fbm";
 
@@ -40,31 +39,7 @@ tag_t plate(int columns, int rows)
 {
   FeatureBodyBuilder builder(0.001);
   builder.Block(100, 80, 40);
-  const double px = 100.0 / columns, py = 80.0 / rows;
-  for (int i = 0; i < columns; ++i)
-    for (int j = 0; j < rows; ++j)
-    {
-      RoundSpec s;
-      s.at           = {-50 + px * (i + 0.5), -40 + py * (j + 0.5), 40};
-      s.into         = {0, 0, -1};
-      const double d = std::min(px, py) * 0.45;
-      switch ((i + j) % 4)
-      {
-      case 0:
-        s.steps = {{d, 40}};
-        break;
-      case 1:
-        s.steps = {{d, 15}}, s.end = RoundSpec::point;
-        break;
-      case 2:
-        s.steps = {{d * 1.6, 3}, {d, 37}};
-        break;
-      default:
-        s.steps = {{d, 38}}, s.entryDepth = 2, s.entryAngle = 45;
-        break;
-      }
-      builder.Add(s);
-    }
+  builder.AddHoleGrid(columns, rows);
   return builder.Body();
 }
 

@@ -3,6 +3,7 @@
 #include "kernel/qb.h"
 #include "support/KernelFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -118,6 +119,35 @@ tag_t FeatureBodyBuilder::tool(const RoundSpec& s) const
   for (std::size_t i = 1; i < pieces.size(); ++i)
     boolean(result, pieces[i], QB_boolean_unite);
   return result;
+}
+
+void FeatureBodyBuilder::AddHoleGrid(int columns, int rows)
+{
+  const double px = 100.0 / columns, py = 80.0 / rows;
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j)
+    {
+      RoundSpec s;
+      s.at           = {-50 + px * (i + 0.5), -40 + py * (j + 0.5), 40};
+      s.into         = {0, 0, -1};
+      const double d = std::min(px, py) * 0.45;
+      switch ((i + j) % 4)
+      {
+      case 0:
+        s.steps = {{d, 40}};
+        break;
+      case 1:
+        s.steps = {{d, 15}}, s.end = RoundSpec::point;
+        break;
+      case 2:
+        s.steps = {{d * 1.6, 3}, {d, 37}};
+        break;
+      default:
+        s.steps = {{d, 38}}, s.entryDepth = 2, s.entryAngle = 45;
+        break;
+      }
+      Add(s);
+    }
 }
 
 void FeatureBodyBuilder::Add(const RoundSpec& s)
