@@ -3,6 +3,8 @@
 #include "cam/Param.h"
 #include "engine/DBC.h"
 #include "feature_sets/Cam_FeatureBoundaryUtils.h"
+#include "foundation/Cam_IGeometry.h"
+#include "foundation/schema/Schema.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT.h"
 #include "sys/Debug.h"
@@ -223,6 +225,47 @@ void FeatureBoundaryEngine::Report(const std::vector<NCFEAT*>& distributed,
       PrintInfo("%s", line.c_str());
     }
   }
+}
+
+bool FeatureBoundaryEngine::GenerateWith(FeatureGeometry* group, PARAM* receiver,
+                                         const std::function<bool()>& work)
+{
+  FeatureBoundaryUtils::PrintInfo(FeatureBoundaryUtils::GetInfoString(1), ReceiverName(receiver));
+  bool result = false;
+  try
+  {
+    m_group    = group;
+    m_receiver = receiver;
+    Initialize();
+    result = work();
+    Cleanup();
+  }
+  catch (...)
+  {
+    ReportFailure(__FILE__, __LINE__);
+    Cleanup();
+    result = false;
+  }
+  return result;
+}
+
+bool FeatureBoundaryEngine::IsExactly(const PARAM* object, int classId)
+{
+  return object && object->ClassId() == classId;
+}
+
+bool FeatureBoundaryEngine::IsPresent(const PARAM* object, int index)
+{
+  const int status = object ? object->ask_param_status(index) : -1;
+  return status == 0 || status == 1;
+}
+
+std::vector<tag_t> FeatureBoundaryEngine::FacesOf(OM::Object* record)
+{
+  std::vector<tag_t> faces;
+  if (IGeometry* geometry = record ? Schema::GetInterface<IGeometry>(record) : nullptr)
+    geometry->GetFaces(faces);
+  return faces;
 }
 
 void FeatureBoundaryEngine::ReportFailure(const char* file, int line)

@@ -15,6 +15,7 @@
 #include "process/Cam_FeatureProcessDebug.h"
 #include "sys/UString.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,7 +25,11 @@ class PARAM;
 namespace Vorn
 {
 class NCFEAT;
+namespace OM
+{
+class Object;
 }
+} // namespace Vorn
 
 namespace Vorn::Cam
 {
@@ -53,6 +58,16 @@ public:
   int Verbosity() const { return m_verbosity; }
 
 protected:
+  // The frame of every Generate: group and receiver kept, Initialize, the engine's work, Cleanup;
+  // an exception of the work is reported (ReportFailure), the pool cleaned up and the run fails.
+  bool GenerateWith(FeatureGeometry* group, PARAM* receiver, const std::function<bool()>& work);
+  // The object is of exactly this class, not of one derived from it.
+  static bool IsExactly(const PARAM* object, int classId);
+  // A parameter is there to read when its class has it and it is not unset (status 0 or 1);
+  // false for no object.
+  static bool IsPresent(const PARAM* object, int index);
+  // The faces a feature record stands on; none for no record or one without geometry.
+  static std::vector<tag_t> FacesOf(OM::Object* record);
   // Floors: planar faces whose normal is parallel to the axis; sides: every other face.
   static void SplitFaces(const std::vector<tag_t>& faces, const double axis[3],
                          std::vector<tag_t>& floors, std::vector<tag_t>& sides);

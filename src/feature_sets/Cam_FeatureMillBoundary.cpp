@@ -23,18 +23,6 @@ namespace
 {
 constexpr const char* kPartBoundaries = "part boundaries";
 
-bool isExactly(const PARAM* object, int classId)
-{
-  return object && object->ClassId() == classId;
-}
-
-// A parameter is there to read when its class has it and it is not unset.
-bool present(const PARAM* object, int index)
-{
-  const int status = object ? object->ask_param_status(index) : -1;
-  return status == 0 || status == 1;
-}
-
 std::vector<OPR*> operationsOf(const PARAM* receiver)
 {
   std::vector<OPR*> out;
@@ -42,14 +30,6 @@ std::vector<OPR*> operationsOf(const PARAM* receiver)
     for (OPR* op = group->ask_next_opr(nullptr); op; op = group->ask_next_opr(op))
       out.push_back(op);
   return out;
-}
-
-std::vector<tag_t> facesOf(NCFEAT* record)
-{
-  std::vector<tag_t> faces;
-  if (IGeometry* geometry = Schema::GetInterface<IGeometry>(record))
-    geometry->GetFaces(faces);
-  return faces;
 }
 } // namespace
 
@@ -61,23 +41,7 @@ FeatureMillBoundary::FeatureMillBoundary()
 
 bool FeatureMillBoundary::Generate(FeatureGeometry* group, PARAM* receiver)
 {
-  PrintInfo(GetInfoString(1), ReceiverName(receiver));
-  bool result = false;
-  try
-  {
-    m_group    = group;
-    m_receiver = receiver;
-    Initialize();
-    result = Run();
-    Cleanup();
-  }
-  catch (...)
-  {
-    ReportFailure(__FILE__, __LINE__);
-    Cleanup();
-    result = false;
-  }
-  return result;
+  return GenerateWith(group, receiver, [this] { return Run(); });
 }
 
 void FeatureMillBoundary::Initialize()
@@ -86,14 +50,14 @@ void FeatureMillBoundary::Initialize()
   m_operationAxis = false;
   m_listType      = 1;
   m_boundaryType  = 0;
-  if (m_receiver && present(m_receiver, kParamBoundaryType))
+  if (m_receiver && IsPresent(m_receiver, kParamBoundaryType))
     m_boundaryType = m_receiver->ask_int_value(kParamBoundaryType);
   if (m_boundaryType == 0)
   {
     const std::vector<OPR*> operations = operationsOf(m_receiver);
     if (operations.empty())
       return;
-    if (present(operations.front(), kParamBoundaryType))
+    if (IsPresent(operations.front(), kParamBoundaryType))
       m_boundaryType = operations.front()->ask_int_value(kParamBoundaryType);
     if (m_boundaryType == 0)
       m_boundaryType = 2;
@@ -113,7 +77,7 @@ bool FeatureMillBoundary::Run()
 {
   // The group's part boundaries are replaced only when the new ones are written: a run that
   // fails leaves what the group had.
-  if (!m_group || !isExactly(m_receiver, MILL_bnd::ThisClassId))
+  if (!m_group || !IsExactly(m_receiver, MILL_bnd::ThisClassId))
   {
     Debug(2, "%s", GetInfoString(13));
     return false;
@@ -136,13 +100,13 @@ bool FeatureMillBoundary::Run()
   double direction[3];
   OPR_ask_axis(first, &kind, direction);
   bool typed = false;
-  if (present(first, kParamToolAxisType))
+  if (IsPresent(first, kParamToolAxisType))
   {
     const int type = first->ask_int_value(kParamToolAxisType);
     if (type == 1)
     {
       tag_t object = NULL_TAG;
-      if (present(first, kParamToolAxisObject) &&
+      if (IsPresent(first, kParamToolAxisObject) &&
           (!first->ask_eid_value(kParamToolAxisObject, &object) || object == NULL_TAG))
         return false;
     }
@@ -250,7 +214,7 @@ bool FeatureMillBoundary::ProcessFeature(NCFEAT* feature)
     return false;
   }
   std::vector<tag_t> floors, sides;
-  SplitFaces(facesOf(feature), m_axis, floors, sides);
+  SplitFaces(FacesOf(feature), m_axis, floors, sides);
   if (sides.empty() && floors.empty())
   {
     Debug(2, "No valid faces are extracted.");

@@ -22,25 +22,6 @@ namespace
 {
 constexpr const char* kWedmBoundaries = "WEDM boundaries";
 constexpr int         kListType       = 6;
-
-bool isExactly(const PARAM* object, int classId)
-{
-  return object && object->ClassId() == classId;
-}
-
-bool present(const PARAM* object, int index)
-{
-  const int status = object ? object->ask_param_status(index) : -1;
-  return status == 0 || status == 1;
-}
-
-std::vector<tag_t> facesOf(OM::Object* record)
-{
-  std::vector<tag_t> faces;
-  if (IGeometry* geometry = record ? Schema::GetInterface<IGeometry>(record) : nullptr)
-    geometry->GetFaces(faces);
-  return faces;
-}
 } // namespace
 
 FeatureWedmBoundary::FeatureWedmBoundary()
@@ -50,24 +31,12 @@ FeatureWedmBoundary::FeatureWedmBoundary()
 
 bool FeatureWedmBoundary::Generate(FeatureGeometry* group, PARAM* receiver)
 {
-  PrintInfo(GetInfoString(1), ReceiverName(receiver));
-  bool result = false;
-  try
-  {
-    m_group    = group;
-    m_receiver = receiver;
-    Initialize();
-    Prepare();
-    result = Run();
-    Cleanup();
-  }
-  catch (...)
-  {
-    ReportFailure(__FILE__, __LINE__);
-    Cleanup();
-    result = false;
-  }
-  return result;
+  return GenerateWith(group, receiver,
+                      [this]
+                      {
+                        Prepare();
+                        return Run();
+                      });
 }
 
 void FeatureWedmBoundary::Initialize()
@@ -79,9 +48,9 @@ void FeatureWedmBoundary::Initialize()
     return;
   WEOP_feature_s* feature = WEOP_create_feature(group);
   DBC_ENSURE(feature != nullptr, "pFeatureGeom != NULL");
-  if (isExactly(group, WEDM_int::ThisClassId))
+  if (IsExactly(group, WEDM_int::ThisClassId))
     WEOP__set_material_side(group, 1);
-  else if (isExactly(group, WEDM_ext::ThisClassId))
+  else if (IsExactly(group, WEDM_ext::ThisClassId))
     WEOP__set_material_side(group, 2);
   m_boundaryType = WEOP__ask_material_side(group);
 }
@@ -110,7 +79,7 @@ bool FeatureWedmBoundary::Run()
     DBC_ASSERT(false, "0");
     return false;
   }
-  if (isExactly(m_receiver, WEDM_nocore::ThisClassId))
+  if (IsExactly(m_receiver, WEDM_nocore::ThisClassId))
   {
     if (WEOP__ask_axis_type(group) != 2)
     {
@@ -118,8 +87,8 @@ bool FeatureWedmBoundary::Run()
       return false;
     }
   }
-  else if (!isExactly(m_receiver, WEDM_int::ThisClassId) &&
-           !isExactly(m_receiver, WEDM_ext::ThisClassId))
+  else if (!IsExactly(m_receiver, WEDM_int::ThisClassId) &&
+           !IsExactly(m_receiver, WEDM_ext::ThisClassId))
   {
     Debug(2, "%s", GetInfoString(13));
     return false;
@@ -132,14 +101,14 @@ bool FeatureWedmBoundary::Run()
 
   std::vector<tag_t> tags;
   m_group->GetFeatures(tags);
-  if (present(m_receiver, kParamToolAxisType))
+  if (IsPresent(m_receiver, kParamToolAxisType))
     m_axisType = m_receiver->ask_int_value(kParamToolAxisType);
   else
   {
     OM::Object*        first = tags.empty() ? nullptr : OM_ask_object_of_tag(tags.front());
     std::vector<tag_t> floors, sides;
     if (first && Schema::GetInterface<IGeometry>(first))
-      SplitFaces(facesOf(first), m_axis, floors, sides);
+      SplitFaces(FacesOf(first), m_axis, floors, sides);
     if (sides.empty() && floors.empty())
     {
       // No feature is at hand for the message: it names the first feature when there is one.
@@ -179,7 +148,7 @@ bool FeatureWedmBoundary::ProcessFeature(NCFEAT* feature)
 {
   auto*              group = dynamic_cast<WEDM_geom*>(m_receiver);
   std::vector<tag_t> floors, sides;
-  SplitFaces(facesOf(feature), m_axis, floors, sides);
+  SplitFaces(FacesOf(feature), m_axis, floors, sides);
   if (sides.empty() && floors.empty())
   {
     Debug(2, "Failed to classify faces of feature %s", FeatureName(feature).utf8());
