@@ -12,6 +12,7 @@
 #include "sys/ListingWindow.h"
 #include "sys/Tolerance.h"
 #include "sys/Vec3.h"
+#include "volumes/Cam_VolumeCalculatorBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,26 +60,7 @@ tag_t kernelFace(tag_t face)
 // The kernel transform that places a part face's occurrence in the work part; 0 for none.
 tag_t occurrenceTransform(tag_t face)
 {
-  if (face == NULL_TAG || !OCC_is_occurrence(face))
-    return NULL_TAG;
-  const tag_t           placed    = OCC_ask_part_occurrence(face);
-  const OCC_transform_t placement = OCC_ask_transform_of_occurrence(placed);
-  const double          scale     = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(placed));
-  QB_TRANSF_sf_t        sf{};
-  for (int r = 0; r < 3; ++r)
-  {
-    for (int c = 0; c < 3; ++c)
-      sf.matrix[r][c] = placement.rotation[r][c];
-    sf.matrix[r][3] = placement.translation[r] * scale;
-  }
-  sf.matrix[3][3] = 1.0;
-  tag_t transform = NULL_TAG;
-  if (QB_TRANSF_create(&sf, &transform) != QB_ERROR_no_errors)
-  {
-    QB_ERROR_clear_last();
-    return NULL_TAG;
-  }
-  return transform;
+  return VolumeCalculatorBase::getOccurrenceTransform(face);
 }
 } // namespace
 
