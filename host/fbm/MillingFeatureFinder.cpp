@@ -150,6 +150,14 @@ public:
     std::set<std::vector<int>>  floors;
     std::vector<MillingFeature> out;
     std::set<tag_t>             allowed(m_opt.faces.begin(), m_opt.faces.end());
+    // The feature's faces from their indices; false when one is not among the faces asked for.
+    auto onFaces = [&](const std::vector<int>& faces, MillingFeature& feature)
+    {
+      for (int f : faces)
+        feature.faces.push_back(m_g.faces[f].tag);
+      return allowed.empty() || std::none_of(feature.faces.begin(), feature.faces.end(),
+                                             [&](tag_t t) { return !allowed.count(t); });
+    };
     for (const Candidate& c : candidates)
     {
       std::vector<int> all = c.floor;
@@ -159,54 +167,39 @@ public:
       if (std::any_of(all.begin(), all.end(), [&](int f) { return used.count(f) > 0; }))
         continue;
       MillingFeature feature;
-      for (int f : all)
-        feature.faces.push_back(m_g.faces[f].tag);
-      if (!allowed.empty() && std::any_of(feature.faces.begin(), feature.faces.end(),
-                                          [&](tag_t t) { return !allowed.count(t); }))
+      if (!onFaces(all, feature))
         continue;
       used.insert(all.begin(), all.end());
       feature.readings.push_back(c.reading);
       out.push_back(std::move(feature));
     }
-    // Slots through the part without a floor, on the faces left.
-    for (int i = 0; i < static_cast<int>(m_g.faces.size()); ++i)
-      if (Candidate c; !used.count(i) && !m_taken.count(i) && readOpenSlot(i, used, c))
-      {
-        MillingFeature feature;
-        for (int f : c.walls)
-          feature.faces.push_back(m_g.faces[f].tag);
-        if (!allowed.empty() && std::any_of(feature.faces.begin(), feature.faces.end(),
-                                            [&](tag_t t) { return !allowed.count(t); }))
-          continue;
-        used.insert(c.walls.begin(), c.walls.end());
-        feature.readings.push_back(c.reading);
-        // The same slot read from the other face of the part.
-        Candidate other = c;
-        other.d         = neg(c.d);
-        other.reading   = {};
-        measure(other, c.walls, 0.0);
-        feature.readings.push_back(other.reading);
-        out.push_back(std::move(feature));
-      }
+    // Walls through the part on the faces left, each feature read from either end: read finds one
+    // from a face, readOther reads it again from the other end.
+    auto throughPart = [&](auto read, auto readOther)
+    {
+      for (int i = 0; i < static_cast<int>(m_g.faces.size()); ++i)
+        if (Candidate c; !used.count(i) && !m_taken.count(i) && read(i, c))
+        {
+          MillingFeature feature;
+          if (!onFaces(c.walls, feature))
+            continue;
+          used.insert(c.walls.begin(), c.walls.end());
+          feature.readings.push_back(c.reading);
+          Candidate other = c;
+          other.d         = neg(c.d);
+          other.reading   = {};
+          readOther(other, c.walls);
+          feature.readings.push_back(other.reading);
+          out.push_back(std::move(feature));
+        }
+    };
+    // Slots through the part without a floor; the same slot read from the other face of the part.
+    throughPart([&](int i, Candidate& c) { return readOpenSlot(i, used, c); },
+                [&](Candidate& other, const std::vector<int>& walls)
+                { measure(other, walls, 0.0); });
     // Passages: a closed outline of walls through the part, read from either end.
-    for (int i = 0; i < static_cast<int>(m_g.faces.size()); ++i)
-      if (Candidate c; !used.count(i) && !m_taken.count(i) && readPassage(i, used, c))
-      {
-        MillingFeature feature;
-        for (int f : c.walls)
-          feature.faces.push_back(m_g.faces[f].tag);
-        if (!allowed.empty() && std::any_of(feature.faces.begin(), feature.faces.end(),
-                                            [&](tag_t t) { return !allowed.count(t); }))
-          continue;
-        used.insert(c.walls.begin(), c.walls.end());
-        feature.readings.push_back(c.reading);
-        Candidate other = c;
-        other.d         = neg(c.d);
-        other.reading   = {};
-        classify({c.walls}, other);
-        feature.readings.push_back(other.reading);
-        out.push_back(std::move(feature));
-      }
+    throughPart([&](int i, Candidate& c) { return readPassage(i, used, c); },
+                [&](Candidate& other, const std::vector<int>& walls) { classify({walls}, other); });
     return out;
   }
 
