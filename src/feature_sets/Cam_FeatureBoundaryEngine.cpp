@@ -7,6 +7,7 @@
 #include "foundation/schema/Schema.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT.h"
+#include "om/ObjectStore.h"
 #include "sys/Debug.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
@@ -247,6 +248,31 @@ bool FeatureBoundaryEngine::GenerateWith(FeatureGeometry* group, PARAM* receiver
     result = false;
   }
   return result;
+}
+
+void FeatureBoundaryEngine::DistributeFeatures(const std::vector<tag_t>&           tags,
+                                               const std::function<bool(NCFEAT*)>& process)
+{
+  std::vector<NCFEAT*> distributed, rejected;
+  for (const tag_t tag : tags)
+  {
+    auto* feature = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
+    if (!feature)
+    {
+      DBC_ASSERT(false, "0");
+      continue;
+    }
+    (process(feature) ? distributed : rejected).push_back(feature);
+  }
+  Report(distributed, rejected);
+}
+
+bool FeatureBoundaryEngine::HasBoundaries(const char* kind) const
+{
+  if (m_list && m_list->count != 0)
+    return true;
+  FeatureBoundaryUtils::PrintInfo(FeatureBoundaryUtils::GetInfoString(52), kind);
+  return false;
 }
 
 bool FeatureBoundaryEngine::IsExactly(const PARAM* object, int classId)

@@ -61,6 +61,13 @@ protected:
   // The frame of every Generate: group and receiver kept, Initialize, the engine's work, Cleanup;
   // an exception of the work is reported (ReportFailure), the pool cleaned up and the run fails.
   bool GenerateWith(FeatureGeometry* group, PARAM* receiver, const std::function<bool()>& work);
+  // Each record of the tags through process, distributed when it answers true, then the report
+  // of both; a tag of no feature record is passed over.
+  void DistributeFeatures(const std::vector<tag_t>&           tags,
+                          const std::function<bool(NCFEAT*)>& process);
+  // Whether the run's list holds a boundary; without one the listing says none of the kind was
+  // made.
+  bool HasBoundaries(const char* kind) const;
   // The object is of exactly this class, not of one derived from it.
   static bool IsExactly(const PARAM* object, int classId);
   // A parameter is there to read when its class has it and it is not unset (status 0 or 1);

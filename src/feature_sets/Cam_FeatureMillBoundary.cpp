@@ -149,24 +149,10 @@ bool FeatureMillBoundary::BuildBoundaries()
   m_group->GetFeatures(tags);
   if (tags.empty())
     Debug(2, "%s", GetInfoString(41));
-  std::vector<NCFEAT*> distributed, rejected;
-  for (const tag_t tag : tags)
-  {
-    auto* feature = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
-    if (!feature)
-    {
-      DBC_ASSERT(false, "0");
-      continue;
-    }
-    (ProcessFeature(feature) ? distributed : rejected).push_back(feature);
-  }
-  Report(distributed, rejected);
+  DistributeFeatures(tags, [this](NCFEAT* feature) { return ProcessFeature(feature); });
 
-  if (!m_list || m_list->count == 0)
-  {
-    PrintInfo(GetInfoString(52), kPartBoundaries);
+  if (!HasBoundaries(kPartBoundaries))
     return false;
-  }
   if (NCGEOM_write_bnd_list_of_type(m_receiver, kParamPartBoundaries, m_list,
                                     &GM_item_of_list_is_bnd, &GM_APP_write_list_machine_data,
                                     &GM_APP_write_item_machine_data) != 0)

@@ -120,24 +120,10 @@ bool FeatureWedmBoundary::Run()
     m_axisType = !sides.empty() ? 4 : 2;
   }
 
-  std::vector<NCFEAT*> distributed, rejected;
-  for (const tag_t tag : tags)
-  {
-    auto* feature = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
-    if (!feature)
-    {
-      DBC_ASSERT(false, "0");
-      continue;
-    }
-    (ProcessFeature(feature) ? distributed : rejected).push_back(feature);
-  }
-  Report(distributed, rejected);
+  DistributeFeatures(tags, [this](NCFEAT* feature) { return ProcessFeature(feature); });
 
-  if (!m_list || m_list->count == 0)
-  {
-    PrintInfo(GetInfoString(52), kWedmBoundaries);
+  if (!HasBoundaries(kWedmBoundaries))
     return false;
-  }
   SetBoundaries(m_list);
   WE_modify_geometry(group);
   PrintInfo(GetInfoString(51), kWedmBoundaries);
