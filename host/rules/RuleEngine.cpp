@@ -1563,17 +1563,7 @@ public:
   int recGetDoubleArrayElement(const char* object, int type, const char* parameter, int index,
                                double& value, bool& isSet) override
   {
-    return withParam(object, type, parameter,
-                     [&](State&, Object&, Param& p, int vt)
-                     {
-                       if (vt != Customization::IntegerList)
-                         return static_cast<int>(RecWrongType);
-                       if (index < 1 || static_cast<std::size_t>(index) > p.integers.size())
-                         return static_cast<int>(RecBadIndex);
-                       value = p.integers[static_cast<std::size_t>(index - 1)];
-                       isSet = true;
-                       return 0;
-                     });
+    return integerListElement(object, type, parameter, index, value, isSet);
   }
   int recGetDoubleParameter(const char* object, int type, const char* parameter, double& value,
                             bool& isSet) override
@@ -1591,17 +1581,7 @@ public:
   int recGetIntegerArrayElement(const char* object, int type, const char* parameter, int index,
                                 int& value, bool& isSet) override
   {
-    return withParam(object, type, parameter,
-                     [&](State&, Object&, Param& p, int vt)
-                     {
-                       if (vt != Customization::IntegerList)
-                         return static_cast<int>(RecWrongType);
-                       if (index < 1 || static_cast<std::size_t>(index) > p.integers.size())
-                         return static_cast<int>(RecBadIndex);
-                       value = p.integers[static_cast<std::size_t>(index - 1)];
-                       isSet = true;
-                       return 0;
-                     });
+    return integerListElement(object, type, parameter, index, value, isSet);
   }
   int recGetIntegerParameter(const char* object, int type, const char* parameter, int& value,
                              bool& isSet) override
@@ -2141,6 +2121,24 @@ private:
   {
     return call([&](State&)
                 { return className && *className ? 0 : static_cast<int>(RecBadArgument); });
+  }
+
+  // Element `index` (from 1) of an integer-list parameter, as a double or an integer.
+  template <class T>
+  int integerListElement(const char* object, int type, const char* parameter, int index, T& value,
+                         bool& isSet)
+  {
+    return withParam(object, type, parameter,
+                     [&](State&, Object&, Param& p, int vt)
+                     {
+                       if (vt != Customization::IntegerList)
+                         return static_cast<int>(RecWrongType);
+                       if (index < 1 || static_cast<std::size_t>(index) > p.integers.size())
+                         return static_cast<int>(RecBadIndex);
+                       value = p.integers[static_cast<std::size_t>(index - 1)];
+                       isSet = true;
+                       return 0;
+                     });
   }
 
   void release()
