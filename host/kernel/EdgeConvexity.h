@@ -22,4 +22,25 @@ int EdgeConvexity(const TopoDS_Edge& edge, const TopoDS_Face& first, const TopoD
 // with no search).
 int EdgeConvexity(const TopoDS_Edge& inFirst, const TopoDS_Face& first, const TopoDS_Edge& inSecond,
                   const TopoDS_Face& second);
+
+// How the two faces meet along the whole edge, judged near both ends and at the middle. Sharp: at
+// an angle. Smooth: tangent, convex when both faces bend away from the outside (a rounded outer
+// corner), concave when they bend towards it (a fillet inside a pocket); tangent faces that do not
+// bend (a split plane) count as convex. Mixed: the sense is not the same along the edge, the
+// middle's is given. Knife: the faces fold back on each other (opposed normals).
+struct EdgeShape
+{
+  enum Kind
+  {
+    kUnknown = 0, // not between two faces, or no curve
+    kSharp,
+    kSmooth,
+    kMixed,
+    kKnife
+  };
+  Kind kind   = kUnknown;
+  bool convex = false;
+};
+EdgeShape ClassifyEdgeShape(const TopoDS_Edge& edge, const TopoDS_Face& first,
+                            const TopoDS_Face& second);
 } // namespace Vorn::Kernel

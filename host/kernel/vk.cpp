@@ -527,6 +527,26 @@ int vkcnvx(tag_t edge)
   return result;
 }
 
+int VK_edge_ask_shape(tag_t edge, int* kind, bool* convex)
+{
+  return Guard("VK_edge_ask_shape",
+               [&]
+               {
+                 const Entity&      e = reg().Require(edge, QB_CLASS_edge);
+                 std::vector<tag_t> faces;
+                 VK_edge_ask_faces_sm(edge, faces);
+                 EdgeShape shape;
+                 if (faces.size() == 2)
+                   shape = ClassifyEdgeShape(TopoDS::Edge(e.shape),
+                                             TopoDS::Face(reg().Require(faces[0]).shape),
+                                             TopoDS::Face(reg().Require(faces[1]).shape));
+                 if (kind != nullptr)
+                   *kind = shape.kind;
+                 if (convex != nullptr)
+                   *convex = shape.convex;
+               });
+}
+
 int VK_get_planar_face_normal(tag_t face, double normal[3])
 {
   const Entity* e = reg().Find(face);

@@ -66,6 +66,10 @@ int VK_face_ask_hole_loops(tag_t face, tag_t list);
 int VK_curve_ask_radius(tag_t curve, double* radius);
 // Convexity of the edge between its two faces (VK_convexity_...).
 int vkcnvx(tag_t edge);
+// How the edge's two faces meet along it (kernel/EdgeConvexity.h's EdgeShape): kind 0 (not between
+// two faces), 1 sharp, 2 smooth, 3 mixed, 4 knife, and whether convex. 0 or the kernel error (not
+// an edge).
+int VK_edge_ask_shape(tag_t edge, int* kind, bool* convex);
 // 1 with the face's unit normal for a planar face, 0 otherwise (no error is set).
 int VK_get_planar_face_normal(tag_t face, double normal[3]);
 int VK_is_face_planar(tag_t face);

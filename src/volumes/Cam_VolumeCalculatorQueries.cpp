@@ -1,6 +1,8 @@
 // Face, edge and ray queries of the calculator base.
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "fbm/FbmEdgeConvexity.h"
+#include "fbm/QivException.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IGeometry.h"
 #include "kernel/qb.h"
@@ -198,6 +200,9 @@ bool VolumeCalculatorBase::isSimpleFace(tag_t face)
   const std::vector<tag_t> edges = getFaceEdges(face);
   if (getFaceType(face) == QB_CLASS_cone && edges.size() == 1)
     return false;
+  // A face is simple unless a curved edge of it is concave in the engine's sense (a pocket's
+  // floor with its corner fillets is not; a top face with hole rims is). Straight edges never
+  // spoil it, whatever their convexity.
   for (const tag_t edge : edges)
   {
     QB_CURVE_t curve = NULL_TAG;
@@ -206,8 +211,17 @@ bool VolumeCalculatorBase::isSimpleFace(tag_t face)
       QB_ERROR_clear_last();
       return false;
     }
-    if (classOf(curve) != QB_CLASS_line)
+    if (classOf(curve) == QB_CLASS_line)
+      continue;
+    try
+    {
+      if (Mfg::Core::IsConcaveEdgeConvexity(Mfg::Core::EdgeConvexity(edge)))
+        return false;
+    }
+    catch (const QivException&)
+    {
       return false;
+    }
   }
   return true;
 }

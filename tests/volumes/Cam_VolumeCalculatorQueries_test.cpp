@@ -138,7 +138,8 @@ TEST_F(QueriesTest, SimpleFacesAndPlainSheets)
       side = face;
   }
   EXPECT_TRUE(VolumeCalculatorBase::isSimpleFace(side)) << "four straight edges";
-  EXPECT_FALSE(VolumeCalculatorBase::isSimpleFace(m_top)) << "the hole's rim is round";
+  EXPECT_TRUE(VolumeCalculatorBase::isSimpleFace(m_top)) << "the hole's round rim is convex";
+  EXPECT_FALSE(VolumeCalculatorBase::isSimpleFace(m_wall)) << "round and concave into the point";
   EXPECT_FALSE(VolumeCalculatorBase::isSimpleFace(m_cone)) << "a point closed by one edge";
 
   QB_AXIS2_sf_t basis{};
