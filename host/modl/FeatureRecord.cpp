@@ -20,7 +20,8 @@ int         FEATURE_RECORD::ThisClassId = 0;
 AttributeId FEATURE_RECORD::m_parmsAttId, FEATURE_RECORD::m_timestampAttId,
     FEATURE_RECORD::m_suppressedAttId, FEATURE_RECORD::m_parentAttId, FEATURE_RECORD::m_ownerAttId,
     FEATURE_RECORD::m_profileAttId, FEATURE_RECORD::m_statusAttId, FEATURE_RECORD::m_messageAttId,
-    FEATURE_RECORD::m_faceRefsAttId, FEATURE_RECORD::m_edgeRefsAttId, FEATURE_RECORD::sew_tolAttId;
+    FEATURE_RECORD::m_faceRefsAttId, FEATURE_RECORD::m_edgeRefsAttId, FEATURE_RECORD::sew_tolAttId,
+    FEATURE_RECORD::m_parentSelectsAttId, FEATURE_RECORD::m_parentSelectNamesAttId;
 
 namespace
 {
@@ -52,6 +53,12 @@ void registerRecord()
        TypeWord(kTypeReference, kDimensionVariable), kRefWordReference},
       {&R::ThisClassId, &R::sew_tolAttId, "sew_tol", nullptr, nullptr, 111, Member<&R::sew_tol>(),
        0x0, TypeWord(kTypeDouble), 0},
+      {&R::ThisClassId, &R::m_parentSelectsAttId, "m_parentSelects", nullptr, nullptr, 112,
+       Member<&R::m_parentSelects>(), 0x200, TypeWord(kTypeTag, kDimensionVariable),
+       kRefWordReference},
+      {&R::ThisClassId, &R::m_parentSelectNamesAttId, "m_parentSelectNames", nullptr, nullptr, 113,
+       Member<&R::m_parentSelectNames>(), 0x200 | kAttUString,
+       TypeWord(kTypeUString, kDimensionVariable), 0},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(
       R::kClassName, 0, nullptr, &R::ThisClassId, 100, 0, nullptr,
@@ -303,6 +310,52 @@ void FREC_set_sew_tol(tag_t frec, double tolerance)
     ERROR_RAISE(Modl::kErrorBadParameter, "sewing tolerance %g must be a finite value of 0 or more",
                 tolerance);
   SetAttributeValue(r, FEATURE_RECORD::sew_tolAttId, Value{{tolerance}});
+}
+
+int FREC_ask_parent_selections(tag_t frec, int* n, CMCP_parent_select_c** selections)
+{
+  if (n)
+    *n = 0;
+  if (selections)
+    *selections = nullptr;
+  const FEATURE_RECORD* r = FREC_ask_frec(frec);
+  if (!r)
+    return Modl::kErrorNotARecord;
+  const std::size_t count = std::min(r->m_parentSelects.size(), r->m_parentSelectNames.size());
+  if (n)
+    *n = static_cast<int>(count);
+  if (selections && count > 0)
+  {
+    *selections = new CMCP_parent_select_c[count];
+    for (std::size_t i = 0; i < count; ++i)
+      (*selections)[i] = {r->m_parentSelects[i], r->m_parentSelectNames[i]};
+  }
+  return 0;
+}
+
+void CMCP_free_cmcp_parent_select_array(CMCP_parent_select_c* selections)
+{
+  delete[] selections;
+}
+
+void FREC_set_parent_selections(tag_t frec, const std::vector<CMCP_parent_select_c>& selections)
+{
+  FEATURE_RECORD* r = FREC_ask_frec_checked(frec);
+  Value           objects, names;
+  for (const CMCP_parent_select_c& s : selections)
+  {
+    objects.items.emplace_back(s.object);
+    names.items.emplace_back(s.name);
+  }
+  if (r->m_parentSelects.size() == selections.size() &&
+      r->m_parentSelectNames.size() == selections.size() &&
+      std::equal(selections.begin(), selections.end(), r->m_parentSelects.begin(),
+                 [](const CMCP_parent_select_c& s, tag_t t) { return s.object == t; }) &&
+      std::equal(selections.begin(), selections.end(), r->m_parentSelectNames.begin(),
+                 [](const CMCP_parent_select_c& s, const UString& name) { return s.name == name; }))
+    return; // an update that finds the same faces changes nothing
+  SetAttributeValue(r, FEATURE_RECORD::m_parentSelectsAttId, objects);
+  SetAttributeValue(r, FEATURE_RECORD::m_parentSelectNamesAttId, names);
 }
 
 int FEAT_ask_object_status(tag_t frec)

@@ -32,7 +32,7 @@ public:
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_parmsAttId, m_timestampAttId, m_suppressedAttId, m_parentAttId,
       m_ownerAttId, m_profileAttId, m_statusAttId, m_messageAttId, m_faceRefsAttId, m_edgeRefsAttId,
-      sew_tolAttId;
+      sew_tolAttId, m_parentSelectsAttId, m_parentSelectNamesAttId;
 
   tag_t              m_parms      = NULL_TAG;
   int                m_timestamp  = 0;
@@ -47,6 +47,10 @@ public:
   // Sewing tolerance of the faces the record makes (a hole package's holes), part units; 0 when
   // the record was given none. Kept in the part file; readers take it through the object model.
   double sew_tol = 0.0;
+  // Parent selections: the face references of other records' faces the record was placed by, each
+  // with the name of its role (CMCP_parent_select_c), in the order the record's kind gives them.
+  std::vector<tag_t>         m_parentSelects;
+  std::vector<Vorn::UString> m_parentSelectNames;
 
   // Session only: what the record was last built from.
   bool                m_built = false;
@@ -117,6 +121,22 @@ std::vector<tag_t> FREC_ask_tool_bodies(tag_t frec);
 // kErrorNotARecord, and kErrorBadParameter for a negative or non-finite tolerance.
 double FREC_ask_sew_tol(tag_t frec);
 void   FREC_set_sew_tol(tag_t frec, double tolerance);
+
+// Parent selections of a record: per entry the selected object (a FACE_REFERENCE) and the name of
+// its role. A hole gives "placement face" (the face its point lies on) and, when through, "through
+// face" (the face it leaves the body by), as its last build found them; entries whose face had no
+// label are left out. Kept in the part file.
+struct CMCP_parent_select_c
+{
+  tag_t         object = NULL_TAG;
+  Vorn::UString name;
+};
+// The array is the caller's: free it with CMCP_free_cmcp_parent_select_array. 0, or
+// kErrorNotARecord (nothing handed out).
+int  FREC_ask_parent_selections(tag_t frec, int* n, CMCP_parent_select_c** selections);
+void CMCP_free_cmcp_parent_select_array(CMCP_parent_select_c* selections);
+// Replaces the record's parent selections (undone with the record). Raises kErrorNotARecord.
+void FREC_set_parent_selections(tag_t frec, const std::vector<CMCP_parent_select_c>& selections);
 
 int FEAT_ask_object_status(tag_t frec);
 // The failure message of the last update ("" when it built).

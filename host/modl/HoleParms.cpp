@@ -3,6 +3,7 @@
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
 #include "modl/ToolBodies.h"
 #include "om/ClassRegistrant.h"
 
@@ -61,6 +62,37 @@ Axis reversed(Axis a)
   for (double& d : a.dir)
     d = -d;
   return a;
+}
+// The labelled faces of the body the hole's axis meets, from outside the entry: the first is the
+// face the hole is placed on, the last (of a through hole) the face it leaves the body by.
+std::vector<CMCP_parent_select_c> parentSelections(const HOLE_PARMS& hole, tag_t body, double f,
+                                                   double back)
+{
+  const Axis              a = axisAt(hole, -back);
+  QB_BODY_pick_topols_o_t options;
+  for (int i = 0; i < 3; ++i)
+  {
+    options.ray.location.coord[i] = a.point[i] * f;
+    options.ray.axis.coord[i]     = a.dir[i];
+  }
+  QB_BODY_pick_topols_r_t picks{};
+  if (QB_BODY_pick_topols(1, &body, nullptr, &options, &picks) != 0)
+  {
+    QB_ERROR_clear_last();
+    return {};
+  }
+  std::vector<CMCP_parent_select_c> selections;
+  if (picks.n_topols > 0)
+  {
+    if (const tag_t fref = FREF_ask_fref_of_face(picks.topols[0]); fref != NULL_TAG)
+      selections.push_back({fref, Vorn::UString::FromUtf8("placement face")});
+    if (hole.IsThrough() && picks.n_topols > 1)
+      if (const tag_t fref = FREF_ask_fref_of_face(picks.topols[picks.n_topols - 1]);
+          fref != NULL_TAG)
+        selections.push_back({fref, Vorn::UString::FromUtf8("through face")});
+  }
+  QB_BODY_pick_topols_r_f(&picks);
+  return selections;
 }
 } // namespace
 
@@ -149,6 +181,9 @@ int HOLE_PARMS::Build(MODL_build_context_t& context)
   tools.push_back(tool);
   if ((code = EntryTools(context, tools)) != 0)
     return code;
+  if (context.record != NULL_TAG)
+    FREC_set_parent_selections(context.record,
+                               parentSelections(*this, context.targetBody, f, back));
   if ((code = Vorn::Modl::Combine(context.targetBody, tools, QB_boolean_subtract,
                                   context.message)) != 0)
     return code;

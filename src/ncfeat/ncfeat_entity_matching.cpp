@@ -63,6 +63,88 @@ tag_t recordOfFref(tag_t fref)
   return fref != NULL_TAG && FREF_ask_label_of_fref(fref, &label) ? label.frec : NULL_TAG;
 }
 
+// The record whose parent selections stand for this one: an instance's initial instance, a
+// feature-set member's initial master.
+tag_t selectingRecord(tag_t frec)
+{
+  tag_t record = NCFEAT_ask_initial_instance_frec(frec);
+  if (FSET_frec_is_a_member(record))
+    if (const tag_t master = DM_ask_initial_master(record); master != NULL_TAG)
+      record = master;
+  return record;
+}
+
+std::vector<CMCP_parent_select_c> parentSelectionsOf(tag_t frec)
+{
+  int                   n          = 0;
+  CMCP_parent_select_c* selections = nullptr;
+  if (FREC_ask_parent_selections(frec, &n, &selections) != 0)
+    return {};
+  std::vector<CMCP_parent_select_c> out(selections, selections + n);
+  CMCP_free_cmcp_parent_select_array(selections);
+  return out;
+}
+
+// A face the target should see in place of the source's face reference that has no image: the
+// target's parent selection at the source selection's place, when it plays the same role.
+tag_t selectedCounterpart(tag_t fref, tag_t source, tag_t target)
+{
+  const std::vector<CMCP_parent_select_c> from = parentSelectionsOf(selectingRecord(source));
+  const std::vector<CMCP_parent_select_c> to   = parentSelectionsOf(selectingRecord(target));
+  for (std::size_t i = 0; i < std::min(from.size(), to.size()); ++i)
+    if (from[i].object == fref)
+      return from[i].name == to[i].name &&
+                     Vorn::OM::TagToTypedPointer<FACE_REFERENCE>(to[i].object) != nullptr
+                 ? to[i].object
+                 : NULL_TAG;
+  return NULL_TAG;
+}
+
+// The edge the target makes between the counterparts of the source edge's two faces: each face's
+// image in the map, else its parent-selection counterpart, else the face itself (a face of a record
+// outside the match, such as the block both holes are drilled in). Several shared edges: the one
+// carrying the source's label number when there is one, else the first.
+tag_t edgeBetweenCounterparts(tag_t eref, const NCFEAT_map_context_s& context)
+{
+  const std::vector<tag_t> frefs = adjacentFaceReferences(eref);
+  if (frefs.size() != 2)
+    return NULL_TAG;
+  tag_t faces[2] = {NULL_TAG, NULL_TAG};
+  bool  replaced = false;
+  for (int i = 0; i < 2; ++i)
+  {
+    tag_t counterpart = frefs[i];
+    if (const auto image = context.map->find(frefs[i]); image != context.map->end())
+      counterpart = image->second;
+    else if (const tag_t selected = selectedCounterpart(frefs[i], context.source, context.target);
+             selected != NULL_TAG)
+      counterpart = selected;
+    replaced = replaced || counterpart != frefs[i];
+    faces[i] = ASSO_ask_kt_eid_of_fref(counterpart);
+    if (faces[i] == NULL_TAG)
+      return NULL_TAG;
+  }
+  if (!replaced)
+    return NULL_TAG; // the edge's own faces: nothing of the target to look at
+  std::vector<tag_t> first, second;
+  VK_face_ask_edges_sm(faces[0], first);
+  VK_face_ask_edges_sm(faces[1], second);
+  const EDGE_REFERENCE* reference = Vorn::OM::TagToTypedPointer<EDGE_REFERENCE>(eref);
+  tag_t                 chosen    = NULL_TAG;
+  for (const tag_t edge : first)
+  {
+    if (std::find(second.begin(), second.end(), edge) == second.end())
+      continue;
+    const tag_t candidate = EREF_ask_eref_of_edge(edge);
+    if (candidate == NULL_TAG || candidate == eref)
+      continue;
+    const EDGE_REFERENCE* other = Vorn::OM::TagToTypedPointer<EDGE_REFERENCE>(candidate);
+    if (chosen == NULL_TAG || (reference && other && other->m_label == reference->m_label))
+      chosen = candidate;
+  }
+  return chosen;
+}
+
 int parmsClassOf(tag_t frec)
 {
   const FEATURE_PARMS* parms = frec != NULL_TAG ? FREC_ask_parms_of_frec(frec) : nullptr;
@@ -129,16 +211,22 @@ void NCFEAT_map_fref(tag_t fref, const NCFEAT_map_context_s& context)
 
 void NCFEAT_map_eref(tag_t eref, const NCFEAT_map_context_s& context)
 {
-  EREF_edge_label_s_t label;
   if (!context.map || eref == NULL_TAG)
     return;
   const EDGE_REFERENCE* reference = Vorn::OM::TagToTypedPointer<EDGE_REFERENCE>(eref);
   if (!reference)
     return;
+  // An edge is where its two faces meet: the target's edge between their counterparts.
+  if (const tag_t targetEref = edgeBetweenCounterparts(eref, context); targetEref != NULL_TAG)
+  {
+    NCFEAT_map_eref_pair(*context.map, eref, targetEref);
+    return;
+  }
+  // Else by the edge's own label: the record that labelled it stands where the map puts it (the
+  // target, while the source is mapped to it).
+  EREF_edge_label_s_t label;
   label.frec  = reference->m_record;
   label.label = reference->m_label;
-  // The record that labelled the edge stands where the map puts it (the target, while the source
-  // is mapped to it).
   if (const auto image = context.map->find(label.frec); image != context.map->end())
     label.frec = image->second;
   else if (label.frec == context.source)

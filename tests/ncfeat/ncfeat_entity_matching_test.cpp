@@ -3,10 +3,12 @@
 #include "NcfeatTestSupport.h"
 
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
+#include "modl/HistoryTestUtils.h"
 #include "modl/HoleParms.h"
 #include "modl/SymbolicThread.h"
 #include "ncfeat/NCFEAT_standard.h"
@@ -186,6 +188,59 @@ TEST_F(EntityMatchingTest, EdgeBetweenFacesOfOneRecordWithoutCounterpartGetsNoPa
   NCFEAT_object_map_t map;
   NCFEAT_map_eref_by_faces(EREF_ask_eref_of_edge(edge), map);
   EXPECT_TRUE(map.empty());
+}
+
+TEST_F(EntityMatchingTest, HoleFromAnotherFaceMatchesItsRimsThroughItsPlacementAndThroughFaces)
+{
+  // A 60 x 40 x 20 block on the origin with a through hole down from the top at (-15, -8) and one
+  // across from the end face x = 30 at (y, z) = (8, 10); the part saved and loaded back.
+  const tag_t made = PART_create_part("parent_selections", PART_millimetres);
+  const tag_t base =
+      MODL_create_feature(made, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 60, 40, 20});
+  const tag_t down  = MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId,
+                                          {-15, -8, 20, 0, 0, -1, 6, 0, 0, 1.0}, base);
+  const tag_t along = MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId,
+                                          {30, 8, 10, -1, 0, 0, 6, 0, 0, 1.0}, base);
+  Fx::UpdateOrThrow(made);
+  const tag_t part   = Fx::SaveAndReload(made, "parent_selections");
+  const tag_t source = Fx::SameRecordIn(part, down), target = Fx::SameRecordIn(part, along);
+
+  // Each hole names the face it is placed on and the face it leaves by.
+  const auto selections = [](tag_t frec)
+  {
+    int                   n   = 0;
+    CMCP_parent_select_c* arr = nullptr;
+    EXPECT_EQ(FREC_ask_parent_selections(frec, &n, &arr), 0);
+    std::vector<std::pair<std::string, std::array<double, 3>>> out;
+    for (int i = 0; i < n; ++i)
+      out.emplace_back(arr[i].name.str(), topPoint(ASSO_ask_kt_eid_of_fref(arr[i].object)));
+    CMCP_free_cmcp_parent_select_array(arr);
+    return out;
+  };
+  const auto down_ = selections(source);
+  ASSERT_EQ(down_.size(), 2u);
+  EXPECT_EQ(down_[0].first, "placement face");
+  EXPECT_NEAR(down_[0].second[2], 20.0, kTol);
+  EXPECT_EQ(down_[1].first, "through face");
+  EXPECT_NEAR(down_[1].second[2], 0.0, kTol);
+  EXPECT_EQ(FREC_ask_parent_selections(smartObject(), nullptr, nullptr), Modl::kErrorNotARecord);
+
+  // The top rim of the first hole is the entry rim of the second (on x = 30), its bottom rim the
+  // exit rim (on x = -30).
+  NCFEAT_object_map_t map;
+  NCFEAT_map_frec_entities(source, target, map);
+  std::vector<tag_t> rims;
+  VK_face_ask_edges_sm(wallOf(source), rims);
+  ASSERT_EQ(rims.size(), 2u);
+  for (const tag_t rim : rims)
+  {
+    const double z = topPoint(rim)[2];
+    SCOPED_TRACE(z);
+    const auto image = map.find(rim);
+    ASSERT_NE(image, map.end());
+    EXPECT_NEAR(topPoint(image->second)[0], z > 10.0 ? 30.0 : -30.0, kTol);
+    EXPECT_NEAR(topPoint(image->second)[2], 13.0, kTol);
+  }
 }
 
 TEST_F(EntityMatchingTest, HelpersSortInvertAndFindTheInitialInstance)
