@@ -6,6 +6,7 @@
 #include "cam/Cutter.h"
 #include "cam/CycleTable.h"
 #include "cam/GeometryGroups.h"
+#include "cam/MachineModel.h"
 #include "cam/Ncgrp.h"
 #include "cam/Ncm.h"
 #include "cam/Opr.h"
@@ -341,8 +342,25 @@ void registerAll()
           {&SETUP::ThisClassId, &SETUP::m_taskNullAttId, "m_taskNull", nullptr, "NCGRP", 502,
            Member<&SETUP::m_taskNull>(), 0x4000, TypeWord(OM::kTypeReference),
            OM::kRefWordReference},
+          {&SETUP::ThisClassId, &SETUP::m_machineModelAttId, "m_machineModel", nullptr,
+           "MT_component", 503, Member<&SETUP::m_machineModel>(),
+           kVla | OM::kAttOwnedSubObject | 0x4000, TypeWord(OM::kTypeReference, kDimensionVariable),
+           OM::kRefWordReference},
       },
       "PARAM", &OM::CreateCallbackFor<SETUP>, &OM::SizeCallbackFor<SETUP>);
+  reg("MT_component", &MT_component::ThisClassId, 47, 0,
+      {
+          {&MT_component::ThisClassId, &MT_component::m_flagsAttId, "m_flags", nullptr, nullptr,
+           4701, Member<&MT_component::m_flags>(), 0, TypeWord(OM::kTypeInteger), 0},
+          {&MT_component::ThisClassId, &MT_component::m_geometryAttId, "m_geometry", nullptr,
+           nullptr, 4702, Member<&MT_component::m_geometry>(), kVla | 0x4000,
+           TypeWord(OM::kTypeReference, kDimensionVariable), OM::kRefWordReference},
+          {&MT_component::ThisClassId, &MT_component::m_childrenAttId, "m_children", nullptr,
+           "MT_component", 4703, Member<&MT_component::m_children>(),
+           kVla | OM::kAttOwnedSubObject | 0x4000, TypeWord(OM::kTypeReference, kDimensionVariable),
+           OM::kRefWordReference},
+      },
+      "Vorn::CSO", &OM::CreateCallbackFor<MT_component>, &OM::SizeCallbackFor<MT_component>);
   reg("QRY_query", &QRY_query::ThisClassId, 45, 0,
       {
           {&QRY_query::ThisClassId, &QRY_query::m_textAttId, "m_text", nullptr, nullptr, 801,

@@ -14,7 +14,7 @@ using Vorn::UString;
 using namespace Vorn::CamHost;
 
 int                   SETUP::ThisClassId = 0;
-Vorn::OM::AttributeId SETUP::m_rootsAttId, SETUP::m_taskNullAttId;
+Vorn::OM::AttributeId SETUP::m_rootsAttId, SETUP::m_taskNullAttId, SETUP::m_machineModelAttId;
 
 namespace
 {

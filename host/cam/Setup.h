@@ -26,7 +26,7 @@ class SETUP : public PARAM
 public:
   static constexpr const char* kClassName = "SETUP";
   static int                   ThisClassId;
-  static Vorn::OM::AttributeId m_rootsAttId, m_taskNullAttId;
+  static Vorn::OM::AttributeId m_rootsAttId, m_taskNullAttId, m_machineModelAttId;
 
   // Raises kErrorBadView for a view outside 0 .. 3.
   NCGRP* ask_root(int view) const;
@@ -48,6 +48,9 @@ public:
 
   std::array<tag_t, SETUP_view_count> m_roots{};
   tag_t                               m_taskNull = NULL_TAG;
+  // The top components of the initial machine model (cam/MachineModel.h), owned; empty: the setup
+  // carries no machine tool model.
+  std::vector<tag_t> m_machineModel;
 };
 
 // A new setup in the work part, with its roots and null program group; raises kErrorRefused when

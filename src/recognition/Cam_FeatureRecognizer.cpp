@@ -1,7 +1,9 @@
 #include "recognition/Cam_FeatureRecognizer.h"
 
 #include "cam/CamSession.h"
+#include "cam/MachineModel.h"
 #include "cam/Ncgrp.h"
+#include "cam/Setup.h"
 #include "engine/Cam_FbmEngine.h"
 #include "engine/DBC.h"
 #include "fbm/QivFbm.h"
@@ -19,6 +21,7 @@
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Display.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Pmi.h"
 #include "recognition/Cam_FeatureManagerHooks.h"
@@ -392,9 +395,55 @@ void FeatureRecognizer::CollectBodies(std::vector<tag_t>& bodies)
     for (const tag_t body : workpiece->GetGeometry(kBlankGeometry, 70, 0))
       if (!contains(blanks, body))
         blanks.push_back(body);
+  // So is the machine: its table, vice and head are no material to machine, and a tool's reach is
+  // judged against the part alone (the machine is checked against the path by simulation).
+  if (const SETUP* setup = SETUP_ask_current_setup(); SETUP_has_machine_tool_model(setup))
+    for (const MT_component* top : SETUP_ask_initial_machine_model(setup))
+      CollectMachineModelBodies(top, blanks);
   bodies.erase(std::remove_if(bodies.begin() + static_cast<std::ptrdiff_t>(before), bodies.end(),
                               [&](tag_t b) { return contains(blanks, b); }),
                bodies.end());
+}
+
+void FeatureRecognizer::CollectMachineModelBodies(const MT_component* component,
+                                                  std::vector<tag_t>& bodies)
+{
+  constexpr int kNotSolidMachine = MT_component_flag_workpiece_mount | MT_component_flag_junction |
+                                   MT_component_flag_not_collided;
+  if (!component || (component->AskFlags() & kNotSolidMachine) != 0)
+    return;
+  const auto add = [&bodies](tag_t body)
+  {
+    if (body != NULL_TAG && !contains(bodies, body))
+      bodies.push_back(body);
+  };
+  const auto solidBodiesOf = [](tag_t part)
+  {
+    std::vector<tag_t> solids;
+    for (const tag_t body : Kernel::AskPartBodies(part))
+      if (int type = 0; QB_BODY_ask_type(body, &type) == 0 && type == QB_BODY_type_solid)
+        solids.push_back(body);
+    return solids;
+  };
+  for (const tag_t entry : component->AskGeometry())
+  {
+    if (OCC_is_occurrence(entry))
+    {
+      // A component part modelling the piece: its bodies as they stand in the entry's part.
+      const tag_t prototype = OCC_ask_prototype_of_occ(entry);
+      if (prototype == NULL_TAG || !FeatureUtils::EnsureIsFullyLoaded(prototype))
+        continue;
+      for (const tag_t body : solidBodiesOf(prototype))
+        add(OCC_find_occurrence(entry, body));
+    }
+    else if (dynamic_cast<PART_part*>(OM_ask_object_of_tag(entry)) != nullptr)
+      for (const tag_t body : solidBodiesOf(entry))
+        add(body); // a part modelling the piece
+    else
+      add(entry); // a body of the work part itself
+  }
+  for (const MT_component* child : component->AskChildren())
+    CollectMachineModelBodies(child, bodies);
 }
 
 void FeatureRecognizer::GetFaces(tag_t body, const std::vector<tag_t>& features,

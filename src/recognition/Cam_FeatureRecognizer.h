@@ -43,6 +43,8 @@ class QivClassMember;
 class QivFbmFeature;
 class QivFbmFeatureType;
 
+class MT_component;
+
 namespace Vorn::OM
 {
 class Object;
@@ -139,6 +141,9 @@ public:
                                                     const Math::Vector3&        favourite);
   // Visible, fully loaded solid bodies of the work part, blanks and machine-tool bodies left out.
   void CollectBodies(std::vector<tag_t>& bodies) override;
+  // The solid bodies showing the machine component and those below it, each once; components that
+  // are none of the machine's solid geometry are skipped with everything below them.
+  static void CollectMachineModelBodies(const MT_component* component, std::vector<tag_t>& bodies);
   // The faces of the entities: a face itself, an edge its adjacent faces.
   static std::vector<tag_t> CollectFacesOfEntities(const std::vector<tag_t>& entities);
   // Whether the part that owns the object is (now) fully loaded; with the linked-body check, a

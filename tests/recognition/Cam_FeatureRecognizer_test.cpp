@@ -8,6 +8,8 @@
 
 #include "cam/CamModuleRoot.h"
 #include "cam/CamSession.h"
+#include "cam/MachineModel.h"
+#include "cam/Setup.h"
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/support/FakeFeatureRecognizer.h"
 #include "kernel/KernelBodies.h"
@@ -801,6 +803,66 @@ TEST_F(RecognitionTest, AWorkpiecesBlankDoesNotBlockTheTool)
   Math::Vector3 d;
   clamped->GetDirection(d);
   EXPECT_NEAR(d.Z(), 1.0, 1e-9);
+}
+
+TEST_F(RecognitionTest, TheMachinesViceIsNoMaterialUnlessItsComponentIsNoneOfTheMachine)
+{
+  // The clamp over the through hole at (-30, 15) stands for the vice of the machine tool model.
+  plate();
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  SETUP_set_current_setup(cam.setup);
+  MT_component* base  = MT_create_component(cam.setup, nullptr, UString("BASE"), 0);
+  MT_component* mount = MT_create_component(cam.setup, base, UString("PART_MOUNT"),
+                                            MT_component_flag_workpiece_mount);
+  MT_component* vice  = MT_create_component(cam.setup, base, UString("VICE"), 0);
+  MT_component_add_geometry(vice, m_clamp);
+  MT_component_add_geometry(vice, m_clamp);
+  MT_component_add_geometry(mount, m_plate);
+  EXPECT_THROW(MT_component_add_geometry(vice, NULL_TAG), Vorn::Error::Exception);
+
+  // The machine model goes with the setup into the part file.
+  const std::string path = ::testing::TempDir() + "machine_model.prt";
+  PartFile::Save(m_part, path);
+  const tag_t                      loaded = PartFile::Load(path);
+  const std::vector<MT_component*> tops =
+      SETUP_ask_initial_machine_model(SETUP_ask_setup_in_part(loaded));
+  ASSERT_EQ(tops.size(), 1u);
+  const std::vector<MT_component*> below = tops[0]->AskChildren();
+  ASSERT_EQ(below.size(), 2u);
+  EXPECT_EQ(below[0]->GetName().str(), "PART_MOUNT");
+  EXPECT_EQ(below[0]->AskFlags(), MT_component_flag_workpiece_mount);
+  ASSERT_EQ(below[1]->AskGeometry().size(), 1u);
+  int type = 0;
+  EXPECT_EQ(QB_BODY_ask_type(below[1]->AskGeometry()[0], &type), 0);
+  EXPECT_EQ(PART_ask_part_of_object(below[1]->AskGeometry()[0]), loaded);
+
+  // The vice blocks no tool: the hole under it is machined from above; the part on its mount is
+  // still searched.
+  SETUP_set_current_setup(cam.setup);
+  std::vector<tag_t> found   = recognise({m_plate});
+  NCFEAT*            clamped = at(found, "STEP1HOLE", -30, 15);
+  ASSERT_NE(clamped, nullptr);
+  Math::Vector3 d;
+  clamped->GetDirection(d);
+  EXPECT_NEAR(d.Z(), 1.0, 1e-9);
+  EXPECT_EQ(found.size(), 6u);
+}
+
+TEST_F(RecognitionTest, AMachineComponentThatIsNoSolidOfTheMachineLeavesItsBodiesInTheWay)
+{
+  plate();
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  SETUP_set_current_setup(cam.setup);
+  MT_component* guard =
+      MT_create_component(cam.setup, nullptr, UString("GUARD"), MT_component_flag_not_collided);
+  MT_component_add_geometry(MT_create_component(cam.setup, guard, UString("VICE"), 0), m_clamp);
+  NCFEAT* clamped = at(recognise({m_plate}), "STEP1HOLE", -30, 15);
+  ASSERT_NE(clamped, nullptr);
+  Math::Vector3 d;
+  clamped->GetDirection(d);
+  EXPECT_NEAR(d.Z(), -1.0, 1e-9) << "the clamp above is in the way";
 }
 
 // A planar face's normal points out of the material; a round face has none.
