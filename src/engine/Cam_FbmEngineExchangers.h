@@ -8,6 +8,9 @@
 #include "engine/Cam_FbmEngineXchr.h"
 #include "engine/Cam_FbmParamExchanger.h"
 #include "engine/Cam_FbmRSetExchanger.h"
+#include "engine/Cam_FbmStepOverExchanger.h"
+#include "engine/Cam_FbmSubOpExchanger.h"
+#include "engine/Cam_FbmUdeExchanger.h"
 #include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmExchanger.h"
 #include "fbm/QivList.h"
@@ -233,7 +236,25 @@ public:
   QivFbmSetup* importSetup(const SETUP* zqSetup, int flags) const;
   void         importSetup(const SETUP* zqSetup, QivFbmSetup* fbmSetup, int flags) const;
 
+  // The add-ons of an operation, by the bits of the flag word (0: all), in this order: 1
+  // non-cutting moves, 2 user-defined events and the cycle, 4 cut levels, 8 step-overs, 16
+  // sub-operations. Non-cutting moves and cut levels are not carried yet.
+  enum AddOnFlags : int
+  {
+    AddOnNcms       = 1,
+    AddOnUdes       = 2,
+    AddOnCutLevels  = 4,
+    AddOnStepOvers  = 8,
+    AddOnSubOps     = 16,
+    AddOnEverything = 0
+  };
+  void importOperationAddOns(const OPR* zqOperation, QivFbmOperation* fbmOperation,
+                             int flags) const;
+  void exportOperationAddOns(const QivFbmOperation* fbmOperation, OPR* zqOperation,
+                             int flags) const;
+
   const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
+  const FbmUdeExchanger&   getUdeExchanger() const { return _udeExchanger; }
   const FbmParamExchanger& getParamExchanger() const { return _paramExchanger; }
 
 private:
@@ -241,6 +262,9 @@ private:
   FbmAttrExchanger               _attrExchanger;
   FbmRSetExchanger               _rsetExchanger;
   FbmParamExchanger              _paramExchanger;
+  FbmUdeExchanger                _udeExchanger;
+  FbmStepOverExchanger           _stepOverExchanger;
+  FbmSubOpExchanger              _subOpExchanger;
   ToolCache                      _toolCache;
   QivObjList<QivFbmSetup*>       _madeSetups;       // the setup setCurrentZqSetup made
   mutable QivObjList<QivObject*> _madeOutsideSetup; // groups made while no setup was current

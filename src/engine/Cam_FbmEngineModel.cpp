@@ -28,6 +28,24 @@ const QivFbmClass* FbmObjectModel::getFbmClass(const std::string& simpleName) co
   return nullptr;
 }
 
+const QivFbmClass* FbmObjectModel::getOperationAddOnType(const std::string& name) const
+{
+  const QivClass* addOn =
+      QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationAddOnTypeName);
+  const QivClass* cls = getClass(name);
+  if (!cls && name.find('.') == std::string::npos)
+    cls = getFbmClass(name);
+  return cls && cls->inherits(addOn) ? dynamic_cast<const QivFbmClass*>(cls) : nullptr;
+}
+
+bool FbmObjectModel::isComposite(const QivClass* addOnType)
+{
+  const auto* flag = addOnType
+                         ? dynamic_cast<const QivBoolean*>(addOnType->getClassValue("IsComposite"))
+                         : nullptr;
+  return flag && flag->getValue();
+}
+
 const QivEnumType* FbmObjectModel::enumDataSource() const
 {
   return getEnumType("Enum_Data_Source_Type");

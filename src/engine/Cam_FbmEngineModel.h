@@ -51,6 +51,12 @@ public:
   // The engine class of that simple name, of whatever package, first in tree order; null when
   // none.
   const QivFbmClass* getFbmClass(const std::string& simpleName) const;
+  // The operation add-on class of a qualified name ("ude.Coolant_On"); a name without a package
+  // is looked up by its simple name. Null when the model has no such class or it is no add-on.
+  const QivFbmClass* getOperationAddOnType(const std::string& name) const;
+  // An add-on class is composite (it holds further add-ons and ends with its "<name>End" marker)
+  // when it or an ancestor carries the class value "IsComposite" true.
+  static bool isComposite(const QivClass* addOnType);
 };
 
 // The repository adds operations on operation-set libraries for the host's other modules (no

@@ -20,12 +20,13 @@ namespace Vorn::Cam
 namespace
 {
 // Host entity types of groups.
-constexpr int kGeometryGroup = 105;
-constexpr int kToolGroup     = 106;
-constexpr int kGenericGroup  = 112;
-constexpr int kProgramGroup  = 121;
-constexpr int kSetup         = 122;
-constexpr int kMethodGroup   = 128;
+constexpr int kGeometryGroup   = 105;
+constexpr int kToolGroup       = 106;
+constexpr int kGenericGroup    = 112;
+constexpr int kProgramGroup    = 121;
+constexpr int kSetup           = 122;
+constexpr int kMethodGroup     = 128;
+constexpr int kSettingNoAddOns = 2;
 
 template <class Group, class List> Group* byName(const List& groups, const PARAM* zqGroup)
 {
@@ -262,6 +263,9 @@ void FbmObjectExchanger::importOperation(const OPR*       zqOperation,
   importOperationFeatures(zqOperation, fbmOperation);
   importOperationTool(zqOperation, fbmOperation);
   importOperationToolQuery(zqOperation, fbmOperation);
+  // Setting 2 keeps the add-ons out (an operation the rules only classify).
+  if (!getSettings().getBool(kSettingNoAddOns))
+    importOperationAddOns(zqOperation, fbmOperation, AddOnEverything);
 }
 
 void FbmObjectExchanger::importOperations(const std::vector<tag_t>&     tags,
