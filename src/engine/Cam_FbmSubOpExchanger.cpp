@@ -16,6 +16,8 @@ namespace Vorn::Cam
 {
 namespace
 {
+constexpr int kParamManualMoveType = 6100;
+
 const QivFbmOperationAddOn* asAddOn(const QivObject* object)
 {
   return dynamic_cast<const QivFbmOperationAddOn*>(object);
@@ -311,12 +313,18 @@ Subop* FbmSubOpExchanger::exportSubOp(const QivObject* fbmSubOp) const
   DBC_REQUIRE(fbmSubOp != nullptr);
   if (!fbmSubOp)
     return nullptr;
+  // The class stands for a move type (6100); the kind of move follows from what the class is.
   const int zqMoveType = fbmSubOp->getClass()->getZqSubtype();
   DBC_ASSERT(zqMoveType != 0);
-  if (zqMoveType < kManualMoveMotion || zqMoveType > kManualMoveControl)
+  if (zqMoveType == 0)
     return nullptr;
-  ManualMove* zqSubOp = ManualMoveFactory::Create(NULL_TAG, zqMoveType);
+  const int   kind    = isMachineControl(fbmSubOp)   ? kManualMoveControl
+                        : isContainerSubOp(fbmSubOp) ? kManualMoveContainer
+                                                     : kManualMoveMotion;
+  ManualMove* zqSubOp = ManualMoveFactory::Create(NULL_TAG, kind);
   DBC_ASSERT(zqSubOp != nullptr);
+  if (zqSubOp && zqSubOp->GetManualMoveData())
+    zqSubOp->GetManualMoveData()->set_int_value(kParamManualMoveType, zqMoveType);
   return zqSubOp;
 }
 

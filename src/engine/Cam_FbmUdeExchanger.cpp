@@ -210,67 +210,68 @@ QivClassMember* appendMember(const Vorn::Mfg::Core::FbmEngine* engine, const Qiv
 }
 } // namespace
 
-void FbmUdeExchanger::importUdeClasses(const MOM_POST* post, const UString& package,
-                                       const QivFbmClass* base) const
+void FbmUdeExchanger::importUdeClasses(const MOM_POST* zqUde, const UString& zqPackage,
+                                       const QivFbmClass* fbmBase) const
 {
-  DBC_REQUIRE(post != nullptr, "zqUde != nullptr");
-  DBC_REQUIRE(!package.empty(), "!zqPackage.empty()");
-  DBC_REQUIRE(base != nullptr, "fbmBase != nullptr");
-  if (!post || package.empty() || !base)
+  DBC_REQUIRE(zqUde != nullptr);
+  DBC_REQUIRE(!zqPackage.empty());
+  DBC_REQUIRE(fbmBase != nullptr);
+  if (!zqUde || zqPackage.empty() || !fbmBase)
     return;
-  for (const UString& name : MOM_POST__ask_all_ude_names(post))
-    importUdeClass(post, name, package, base);
+  for (const UString& name : MOM_POST__ask_all_ude_names(zqUde))
+    importUdeClass(zqUde, name, zqPackage, fbmBase);
 }
 
-void FbmUdeExchanger::importUdeClass(const MOM_POST* post, const UString& udeName,
-                                     const UString& package, const QivFbmClass* base) const
+void FbmUdeExchanger::importUdeClass(const MOM_POST* zqUde, const UString& zqUdeName,
+                                     const UString& zqPackage, const QivFbmClass* fbmBase) const
 {
-  DBC_REQUIRE(post != nullptr, "zqUde != nullptr");
-  DBC_REQUIRE(!udeName.empty(), "!zqUdeName.empty()");
-  DBC_REQUIRE(!package.empty(), "!zqPackage.empty()");
-  DBC_REQUIRE(base != nullptr, "fbmBase != nullptr");
+  DBC_REQUIRE(zqUde != nullptr);
+  DBC_REQUIRE(!zqUdeName.empty());
+  DBC_REQUIRE(!zqPackage.empty());
+  DBC_REQUIRE(fbmBase != nullptr);
   Vorn::Mfg::Core::FbmObjectModel* model = getModel();
-  if (!post || udeName.empty() || package.empty() || !base || !model)
+  if (!zqUde || zqUdeName.empty() || zqPackage.empty() || !fbmBase || !model)
     return;
-  const std::string name = dbName(udeName.str());
-  if (model->getClass(package.str(), name))
+  const std::string name = dbName(zqUdeName.str());
+  if (model->getClass(zqPackage.str(), name))
   {
-    getEngine()->logWarning(E_AlreadyDefinedClass, package.utf8(), name.c_str());
+    getEngine()->logWarning(E_AlreadyDefinedClass, zqPackage.utf8(), name.c_str());
     return;
   }
-  QivFbmClass* newFbmClass = appendClass(model, getEngine(), package.str(), name, base);
+  QivFbmClass* newFbmClass = appendClass(model, getEngine(), zqPackage.str(), name, fbmBase);
   DBC_ASSERT(newFbmClass != nullptr);
   if (!newFbmClass)
     return;
-  newFbmClass->setNiceName(udeName.str());
+  newFbmClass->setNiceName(zqUdeName.str());
   if (log(1))
-    logMessage(UString::Format("Imported ude class: '%s[%s]' -> '%s'", name.c_str(), udeName.utf8(),
-                               base->getName().c_str())
+    logMessage(UString::Format("Imported ude class: '%s[%s]' -> '%s'", name.c_str(),
+                               zqUdeName.utf8(), fbmBase->getName().c_str())
                    .str());
-  for (const UString& parmName : MOM_POST__ask_ude_parm_names(post, udeName))
+  for (const UString& parmName : MOM_POST__ask_ude_parm_names(zqUde, zqUdeName))
   {
-    const MOM_POST_ude_parm_s* parm = MOM_POST__ask_ude_parm_data(post, udeName, parmName);
-    DBC_ASSERT(parm != nullptr, "zqUdeParam != nullptr");
-    if (parm)
-      importUdeClassAttribute(parm, newFbmClass);
+    const MOM_POST_ude_parm_s* zqUdeParam = MOM_POST__ask_ude_parm_data(zqUde, zqUdeName, parmName);
+    DBC_ASSERT(zqUdeParam != nullptr);
+    if (zqUdeParam)
+      importUdeClassAttribute(zqUdeParam, newFbmClass);
   }
 }
 
-void FbmUdeExchanger::importUdeClassAttribute(const MOM_POST_ude_parm_s* parm,
+void FbmUdeExchanger::importUdeClassAttribute(const MOM_POST_ude_parm_s* zqUdeParam,
                                               const QivClass*            fbmClass) const
 {
-  DBC_REQUIRE(parm != nullptr, "zqUdeParam != nullptr");
+  DBC_REQUIRE(zqUdeParam != nullptr);
   DBC_REQUIRE(fbmClass != nullptr);
-  if (!parm || !fbmClass)
+  if (!zqUdeParam || !fbmClass)
     return;
-  const std::string name     = dbName(parm->name.str());
-  const std::string niceName = Vorn::Mfg::Core::FbmObjectModel::mapName2NiceName(parm->label.str());
+  const std::string name = dbName(zqUdeParam->name.str());
+  const std::string niceName =
+      Vorn::Mfg::Core::FbmObjectModel::mapName2NiceName(zqUdeParam->label.str());
   // Labels and group headings hold no value.
-  if (parm->type == 7 || parm->type == 8)
+  if (zqUdeParam->type == 7 || zqUdeParam->type == 8)
     return;
-  const QivClass* fbmType =
-      _mapUdeAttributeType(parm->type, static_cast<int>(parm->options.size()), parm->options,
-                           qualified(name + kOptionsSuffix, fbmClass->getPackageName()));
+  const QivClass* fbmType = _mapUdeAttributeType(
+      zqUdeParam->type, static_cast<int>(zqUdeParam->options.size()), zqUdeParam->options,
+      qualified(name + kOptionsSuffix, fbmClass->getPackageName()));
   DBC_ASSERT(fbmType != nullptr);
   if (!fbmType || fbmClass->getMember(name))
     return;
@@ -285,7 +286,7 @@ void FbmUdeExchanger::importUdeClassAttribute(const MOM_POST_ude_parm_s* parm,
                    .str());
   const std::string toggle = name + kToggleSuffix;
   FbmObjectModel*   model  = getCamEngine()->getObjectModel();
-  if (parm->toggle < 2 && !fbmClass->getMember(toggle) && model && model->enumBoolean())
+  if (zqUdeParam->toggle < 2 && !fbmClass->getMember(toggle) && model && model->enumBoolean())
   {
     QivClassMember* newFbmClassMember2 =
         appendMember(getEngine(), fbmClass, toggle, model->enumBoolean());
@@ -301,120 +302,122 @@ void FbmUdeExchanger::importUdeClassAttribute(const MOM_POST_ude_parm_s* parm,
   }
 }
 
-void FbmUdeExchanger::importCycleClasses(const MOM_POST* post, const UString& package,
-                                         const QivFbmClass* base) const
+void FbmUdeExchanger::importCycleClasses(const MOM_POST* zqUde, const UString& zqPackage,
+                                         const QivFbmClass* fbmBase) const
 {
-  DBC_REQUIRE(post != nullptr, "zqUde != nullptr");
-  DBC_REQUIRE(!package.empty(), "!zqPackage.empty()");
-  DBC_REQUIRE(base != nullptr, "fbmBase != nullptr");
-  if (!post || package.empty() || !base)
+  DBC_REQUIRE(zqUde != nullptr);
+  DBC_REQUIRE(!zqPackage.empty());
+  DBC_REQUIRE(fbmBase != nullptr);
+  if (!zqUde || zqPackage.empty() || !fbmBase)
     return;
-  for (const UString& name : MOM_POST__ask_cycle_names(post))
-    importCycleClass(post, name, package, base);
+  for (const UString& name : MOM_POST__ask_cycle_names(zqUde))
+    importCycleClass(zqUde, name, zqPackage, fbmBase);
 }
 
-void FbmUdeExchanger::importCycleClass(const MOM_POST* post, const UString& cycleName,
-                                       const UString& package, const QivFbmClass* base) const
+void FbmUdeExchanger::importCycleClass(const MOM_POST* zqUde, const UString& zqCycleName,
+                                       const UString& zqPackage, const QivFbmClass* fbmBase) const
 {
-  DBC_REQUIRE(post != nullptr, "zqCycle != nullptr");
-  DBC_REQUIRE(base != nullptr, "fbmBase != nullptr");
+  DBC_REQUIRE(zqUde != nullptr);
+  DBC_REQUIRE(fbmBase != nullptr);
   Vorn::Mfg::Core::FbmObjectModel* model = getModel();
-  if (!post || !base || !model)
+  if (!zqUde || !fbmBase || !model)
     return;
   UString              uiName;
   std::vector<UString> parmNames;
-  const bool           known = MOM_POST__ask_cycle_data(post, cycleName, &uiName, &parmNames);
-  DBC_ASSERT(known, "zqUiName != nullptr");
+  const bool           known = MOM_POST__ask_cycle_data(zqUde, zqCycleName, &uiName, &parmNames);
+  DBC_ASSERT(known);
   if (!known)
     return;
-  const std::string name = dbName(cycleName.str());
-  if (model->getClass(package.str(), name))
+  const std::string name = dbName(zqCycleName.str());
+  if (model->getClass(zqPackage.str(), name))
   {
-    getEngine()->logWarning(E_AlreadyDefinedClass, package.utf8(), name.c_str());
+    getEngine()->logWarning(E_AlreadyDefinedClass, zqPackage.utf8(), name.c_str());
     return;
   }
-  QivFbmClass* newFbmClass = appendClass(model, getEngine(), package.str(), name, base);
+  QivFbmClass* newFbmClass = appendClass(model, getEngine(), zqPackage.str(), name, fbmBase);
   DBC_ASSERT(newFbmClass != nullptr);
   if (!newFbmClass)
     return;
   newFbmClass->setNiceName(uiName.str());
   if (log(1))
     logMessage(UString::Format("Imported cycle class: '%s[%s]' -> '%s'", name.c_str(),
-                               uiName.utf8(), base->getName().c_str())
+                               uiName.utf8(), fbmBase->getName().c_str())
                    .str());
   for (const UString& parmName : parmNames)
   {
-    const MOM_POST_ude_parm_s* parm = MOM_POST__ask_cycle_parm_data(post, cycleName, parmName);
-    DBC_ASSERT(parm != nullptr, "zqParam != nullptr");
-    if (parm)
-      importUdeClassAttribute(parm, newFbmClass);
+    const MOM_POST_ude_parm_s* zqUdeParam =
+        MOM_POST__ask_cycle_parm_data(zqUde, zqCycleName, parmName);
+    DBC_ASSERT(zqUdeParam != nullptr);
+    if (zqUdeParam)
+      importUdeClassAttribute(zqUdeParam, newFbmClass);
   }
 }
 
-void FbmUdeExchanger::importDrillingCycleClasses(const ICycleTable* table, const UString& package,
-                                                 const QivFbmClass* base) const
+void FbmUdeExchanger::importDrillingCycleClasses(const ICycleTable* zqCycleTable,
+                                                 const UString&     zqPackage,
+                                                 const QivFbmClass* fbmBase) const
 {
-  DBC_REQUIRE(table != nullptr, "zqCycleTable != nullptr");
-  DBC_REQUIRE(base != nullptr, "fbmBase != nullptr");
-  if (!table || !base)
+  DBC_REQUIRE(zqCycleTable != nullptr);
+  DBC_REQUIRE(fbmBase != nullptr);
+  if (!zqCycleTable || !fbmBase)
     return;
-  for (const UString& name : table->AskCycleNames())
-    importDrillingCycleClass(table, name, package, base);
+  for (const UString& name : zqCycleTable->AskCycleNames())
+    importDrillingCycleClass(zqCycleTable, name, zqPackage, fbmBase);
 }
 
-void FbmUdeExchanger::importDrillingCycleClass(const ICycleTable* table, const UString& cycleName,
-                                               const UString&     package,
-                                               const QivFbmClass* base) const
+void FbmUdeExchanger::importDrillingCycleClass(const ICycleTable* zqCycleTable,
+                                               const UString& zqCycleName, const UString& zqPackage,
+                                               const QivFbmClass* fbmBase) const
 {
-  DBC_REQUIRE((table != nullptr) && (base != nullptr),
+  DBC_REQUIRE((zqCycleTable != nullptr) && (fbmBase != nullptr),
               "(zqCycleTable != nullptr) && (fbmBase != nullptr)");
   Vorn::Mfg::Core::FbmObjectModel* model = getModel();
-  if (!table || !base || !model)
+  if (!zqCycleTable || !fbmBase || !model)
     return;
-  const std::string name = dbName(cycleName.str());
-  if (model->getClass(package.str(), name))
+  const std::string name = dbName(zqCycleName.str());
+  if (model->getClass(zqPackage.str(), name))
   {
-    getEngine()->logWarning(E_AlreadyDefinedClass, package.utf8(), name.c_str());
+    getEngine()->logWarning(E_AlreadyDefinedClass, zqPackage.utf8(), name.c_str());
     return;
   }
-  QivFbmClass* newFbmClass = appendClass(model, getEngine(), package.str(), name, base);
+  QivFbmClass* newFbmClass = appendClass(model, getEngine(), zqPackage.str(), name, fbmBase);
   DBC_ASSERT(newFbmClass != nullptr);
   if (!newFbmClass)
     return;
-  const UString uiName = table->AskCycleUiName(cycleName);
+  const UString uiName = zqCycleTable->AskCycleUiName(zqCycleName);
   newFbmClass->setNiceName(uiName.str());
   if (log(1))
     logMessage(UString::Format("Imported drilling cycle class: '%s[%s]' -> '%s'", name.c_str(),
-                               uiName.utf8(), base->getName().c_str())
+                               uiName.utf8(), fbmBase->getName().c_str())
                    .str());
-  for (const UString& attrName : table->AskAttributeNames(cycleName))
-    importDrillingCycleClassAttribute(table, cycleName, attrName, newFbmClass);
+  for (const UString& zqCycleAttrName : zqCycleTable->AskAttributeNames(zqCycleName))
+    importDrillingCycleClassAttribute(zqCycleTable, zqCycleName, zqCycleAttrName, newFbmClass);
 }
 
-void FbmUdeExchanger::importDrillingCycleClassAttribute(const ICycleTable* table,
-                                                        const UString&     cycleName,
-                                                        const UString&     attrName,
+void FbmUdeExchanger::importDrillingCycleClassAttribute(const ICycleTable* zqCycleTable,
+                                                        const UString&     zqCycleName,
+                                                        const UString&     zqCycleAttrName,
                                                         const QivClass*    fbmClass) const
 {
-  DBC_REQUIRE(table != nullptr, "zqCycleTable != nullptr");
-  DBC_REQUIRE(!cycleName.empty(), "!zqCycleName.empty()");
-  DBC_REQUIRE(!attrName.empty(), "!zqCycleAttrName.empty()");
+  DBC_REQUIRE(zqCycleTable != nullptr);
+  DBC_REQUIRE(!zqCycleName.empty());
+  DBC_REQUIRE(!zqCycleAttrName.empty());
   DBC_REQUIRE(fbmClass != nullptr);
-  if (!table || cycleName.empty() || attrName.empty() || !fbmClass)
+  if (!zqCycleTable || zqCycleName.empty() || zqCycleAttrName.empty() || !fbmClass)
     return;
-  const std::string name = dbName(attrName.str());
+  const std::string name = dbName(zqCycleAttrName.str());
   UString           label;
-  table->AskAttributeLabel(cycleName, attrName, &label);
+  zqCycleTable->AskAttributeLabel(zqCycleName, zqCycleAttrName, &label);
   const std::string niceName = label.str();
   int               flags    = 0;
-  table->AskAttributeFlags(cycleName, attrName, &flags);
+  zqCycleTable->AskAttributeFlags(zqCycleName, zqCycleAttrName, &flags);
   // Attributes the user is never offered define nothing.
   if ((flags & kCycleFlagHiddenPair) == kCycleFlagHiddenPair)
     return;
   int                  type = -1;
   std::vector<UString> options;
-  table->AskAttributeType(cycleName, attrName, &type);
-  table->AskAttributeOptions(cycleName, attrName, &options);
+  zqCycleTable->AskAttributeType(zqCycleName, zqCycleAttrName, &type);
+  zqCycleTable->AskAttributeOptions(zqCycleName, zqCycleAttrName, &options);
   const QivClass* fbmType =
       _mapCycleAttributeType(type, flags, options,
                              qualified(fbmClass->getSimpleName() + "_" + name + kOptionsSuffix,
