@@ -184,7 +184,12 @@ QivObject* FbmSubOpExchanger::importSubOp(const Subop* zqSubOp) const
   const QivClass*   type = name.empty() ? nullptr : getModel()->getClass(name);
   if (!type)
   {
-    getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType, name.c_str(), "SubOp Type");
+    // With no class the move type is what the user can look for.
+    const std::string shown =
+        !name.empty() || !zqSubOp
+            ? name
+            : std::to_string(Cam::FbmExchanger::getZqEntitySubtype(zqSubOp->Tag()));
+    getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType, shown.c_str(), "SubOp Type");
     return nullptr;
   }
   QivObject* fbmSubOp = createObject(type);
