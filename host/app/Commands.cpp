@@ -69,6 +69,11 @@ const std::vector<Command>& Commands()
        "find the machining features of every solid body (of the example plate unless IN), "
        "colour, name and save them, and list the new ones",
        &RunRecognise},
+      {"identify", "OUT.prt [IN.prt] [--type TYPE]...",
+       "list the feature types the CAD model of a part (of the example plate unless IN.prt) "
+       "offers, identify the given types (all offered when none), colour, name and save them, and "
+       "list the new ones",
+       &RunIdentify},
       {"post", "[POST.xml]",
        "list the events and cycles of the postprocessor definition with their parameters",
        &RunPost},

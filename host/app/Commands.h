@@ -66,4 +66,7 @@ int RunDistribute(Session& session, const std::vector<std::string>& args);
 int RunGeometry(Session& session, const std::vector<std::string>& args);
 int RunRecognise(Session& session, const std::vector<std::string>& args);
 int RunNavigator(Session& session, const std::vector<std::string>& args);
+// The example plate of camhost tag, untagged, built by its history (cmd_recognise.cpp).
+unsigned BuildExamplePlate(const char* partName);
+int      RunIdentify(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

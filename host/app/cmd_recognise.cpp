@@ -28,12 +28,10 @@
 
 namespace Vorn::App
 {
-namespace
-{
 // The plate of camhost tag: two through holes, a counterbored hole and a boss, by its history.
-tag_t buildPlate()
+unsigned BuildExamplePlate(const char* partName)
 {
-  const tag_t part = PART_create_part("recognised_plate", PART_millimetres);
+  const tag_t part = PART_create_part(partName, PART_millimetres);
   const tag_t base =
       MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
   const auto hole = [&](int parmsClass, double x, std::vector<double> extra)
@@ -52,6 +50,8 @@ tag_t buildPlate()
   return part;
 }
 
+namespace
+{
 std::FILE* g_errors = nullptr;
 void       printReported(int code, const char*, int, const char* message)
 {
@@ -101,7 +101,7 @@ int RunRecognise(Session& session, const std::vector<std::string>& args)
   {
     tag_t part = NULL_TAG;
     if (in.empty())
-      part = buildPlate();
+      part = BuildExamplePlate("recognised_plate");
     else if (std::filesystem::path(in).extension() == ".prt")
       part = PartFile::Load(in);
     else

@@ -256,6 +256,12 @@ bool HolePackageIsASlaveMember(tag_t frec)
          std::find(p->m_holes.begin(), p->m_holes.end(), frec) != p->m_holes.end();
 }
 
+std::vector<tag_t> HolePackageAskMemberRecords(tag_t package)
+{
+  const auto* p = dynamic_cast<const HolePackageParms*>(FREC_ask_parms_of_frec(package));
+  return p ? p->m_holes : std::vector<tag_t>{};
+}
+
 int HolePackageGetInstanceObjects(tag_t frec, tag_t instance, std::vector<tag_t>* faces,
                                   std::vector<tag_t>* edges)
 {

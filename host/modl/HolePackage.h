@@ -151,6 +151,8 @@ tag_t AskPackageOfFeature(tag_t frec);
 bool HOLE_is_a_hole_frec(tag_t frec);
 // A hole of a package other than its first.
 bool HolePackageIsASlaveMember(tag_t frec);
+// The member records of a package (its holes, in package order); empty for any other record.
+std::vector<tag_t> HolePackageAskMemberRecords(tag_t package);
 // The faces and edges of one hole of a package: the hole's own when instance is NULL_TAG, else
 // those of the instance (a record that rebuilds the hole: pattern or mirror). 0, or
 // Modl::kErrorBadParameter when the record is no package hole or the instance not one of it.

@@ -1,5 +1,7 @@
 #include "modl/InstanceSet.h"
 
+#include "modl/HolePackage.h"
+
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
@@ -123,10 +125,13 @@ int ISET_instance_parms::Build(MODL_build_context_t& context)
 
 namespace
 {
-// The members a pattern copies: the master itself, or the members of a user-defined feature set
-// in history order.
+// The members a pattern copies: the master itself, the holes of a hole package, or the members of
+// a user-defined feature set in history order.
 std::vector<tag_t> copiedMembers(tag_t master)
 {
+  if (std::vector<tag_t> holes = ModlFeature::HolePackageUtils::HolePackageAskMemberRecords(master);
+      !holes.empty())
+    return holes;
   if (!UDFS_is_a_udfs(master))
     return {master};
   std::vector<tag_t> members = FSET_ask_group_members(master);
@@ -263,6 +268,14 @@ tag_t ISET_ask_initial_master_of_ins(tag_t instance)
   // The record an instance copies: the set's master, or the member of a set's master group.
   for (int guard = 0; guard < 1000 && ISET_is_an_instance_frec(t); ++guard)
     t = FEAT_ask_master_of_instance(t);
+  return t;
+}
+
+tag_t ISET_ask_iset_initial_master(tag_t instance)
+{
+  tag_t t = instance;
+  for (int guard = 0; guard < 1000 && ISET_is_an_instance_frec(t); ++guard)
+    t = ISET_ask_master_of_iset(ISET_ask_iset_of_instance(t));
   return t;
 }
 

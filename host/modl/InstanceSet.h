@@ -8,6 +8,9 @@
 // labels. The instances are made with the set; ISET_edit_count makes the ones a larger count
 // needs, and the instances beyond a smaller count build nothing (they come back when it grows).
 //
+// A hole package as master: each copy is one instance of every hole of the package, in package
+// order, copy after copy; the set's master stays the package.
+//
 // A user-defined feature set as master: each copy is one instance of every member of the set, in
 // the set's history order, copy after copy; all copies are members of one feature set, the
 // pattern's group. An instance's initial master is then the member it copies.
@@ -111,6 +114,9 @@ std::vector<tag_t> ISET_ask_instance_frecs_of_iset(tag_t iset);
 std::vector<tag_t> ISET_ask_isets_of_master(tag_t master);
 // Up through the sets while the record reached is an instance: the first master that is none.
 tag_t ISET_ask_initial_master_of_ins(tag_t instance);
+// Up through the sets themselves while the record reached is an instance: the master of the first
+// set whose master is no instance (a package or user-defined set when one was patterned).
+tag_t ISET_ask_iset_initial_master(tag_t instance);
 
 namespace ModlFeature
 {

@@ -49,3 +49,37 @@ bool TEXT_is_utf8(const char* text)
   }
   return true;
 }
+
+#include <filesystem>
+#include <fstream>
+
+bool TEXT_read_lines(const std::string& path, std::vector<std::string>& lines)
+{
+  lines.clear();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::string line;
+  bool        pending = false;
+  char        c       = 0;
+  while (in.get(c))
+  {
+    if (c == '\n' || c == '\r')
+    {
+      lines.push_back(line);
+      line.clear();
+      pending = false;
+      if (c == '\r' && in.peek() == '\n')
+        in.get(c);
+      continue;
+    }
+    line.push_back(c);
+    pending = true;
+  }
+  if (pending)
+    lines.push_back(line);
+  return true;
+}

@@ -6,3 +6,11 @@
 // null pointer is not. Stored names written by older releases in a locale encoding fail this
 // test, which is how readers tell the two apart.
 bool TEXT_is_utf8(const char* text);
+
+#include <string>
+#include <vector>
+
+// The lines of a text file, without their terminators ("\n", "\r\n" or a lone "\r"); a last line
+// without a terminator counts. False, with lines empty, when the file cannot be opened or is no
+// regular file.
+bool TEXT_read_lines(const std::string& path, std::vector<std::string>& lines);

@@ -123,6 +123,7 @@ int entitySubtype(tag_t entity)
 void RegisterFeatureRecognizerFactory()
 {
   CAM_module_root::SetRecognizerFactory(&makeRecognizer);
+  SetLightWeightFtrRecognizerMaker([] { return std::make_unique<LightWeightFtrRecognizer>(); });
 }
 
 // ---- construction and set-up ----------------------------------------------------------------
@@ -748,12 +749,5 @@ void FeatureRecognizer::ClearZqColorAttribute(NCFEAT* record)
   if (IAttribute* attribute = record->GetAttributeByName(UString("COLOR")))
     if (IValue* value = attribute->GetValue())
       value->Clear();
-}
-
-void FeatureRecognizer::IdentifyZqFeatures(int, const tag_t*, const std::vector<UString>&,
-                                           const std::vector<tag_t>&, bool, bool, bool,
-                                           std::vector<tag_t>& records)
-{
-  records.clear();
 }
 } // namespace Vorn::Cam

@@ -28,6 +28,7 @@
 // existing feature and returns the engine feature whose frame matches given directions: the
 // record's Z is minus the engine feature's Z, its X the engine's X.
 
+#include "engine/Cam_LightWeightFtrRecognizer.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivList.h"
 #include "foundation/Cam_IFeatureRecognizer.h"
@@ -288,11 +289,45 @@ public:
   // found. The work part and the kernel are as before afterwards, also after an error.
   void IdentifyFwFeatures(tag_t body, std::vector<tag_t>& found);
 
-  // ---- not carried by this recogniser ----
-  void IdentifyZqFeatures(int count, const tag_t* entities,
-                          const std::vector<UString>& featureTypes,
-                          const std::vector<tag_t>& furtherEntities, bool first, bool colour,
-                          bool third, std::vector<tag_t>& records) override;
+  // ---- identification of the features the CAD model carries ----
+  // The selected objects' modelling features (a face stands for its body, keeping only features
+  // on selected faces) of the types, one NC feature record each, through the engine's mapping
+  // rules when map is set; result gets the new records. An error of the host during the walk is
+  // raised again after the final update: records made before it stay in the part, valid.
+  void IdentifyZqFeatures(int count, const tag_t* objects, const std::vector<UString>& types,
+                          const std::vector<tag_t>& faces, bool map, bool assignColour,
+                          bool useDisplayNames, std::vector<tag_t>& result) override;
+  // Walks one body's modelling history (a mirrored body through the body it mirrors) and
+  // appends the records it keeps to found.
+  void IdentifyZqFeatures(tag_t body, std::vector<tag_t>& found);
+  void GetModelFeatures(tag_t object, std::vector<tag_t>& found);
+  void GetFeaturesFromMirrorBody(tag_t sourceBody, FEATURE_RECORD* mirrorRecord, tag_t body,
+                                 FEATURE_RECORD* topMirrorRecord, std::vector<tag_t> mirrorChain,
+                                 tag_t owner, std::vector<tag_t>& found);
+  // The copy-body record that comes first in the history of the body reference, null when none.
+  static FEATURE_RECORD* AskRootCopyBodyRecord(tag_t bodyReference);
+  // A hole that a hole package lists as one of its members.
+  bool IsMemberOfAdvancedHoleFeature(FEATURE_RECORD* record) const;
+  // The symbolic threads, not suppressed and in no group, whose faces lie on the body now.
+  void GetThreadFeatureRecords(tag_t body, std::vector<FEATURE_RECORD*>& records) const;
+
+  // ---- identifiable types ----
+  // The types identification can make of the work part, sorted, restricted to the site's
+  // identification list ("feature_identification.def" in the feature data directory) when it
+  // lists any; limitedByFile is then set and the offered types are appended.
+  void GetIdentificationFeatureTypes(bool useDisplayNames, std::vector<UString>& types,
+                                     bool& limitedByFile) override;
+  void GetModelFeatureTypes(tag_t body, std::vector<UString>& types);
+  void GetZqModelFeatureTypes(tag_t body, std::vector<UString>& types);
+  // The entries of the identification list in file order, duplicates kept; none without a file.
+  void GetTypesFromIdentificationFile(std::vector<UString>& types) const;
+  // Whether hole features of the work part must be replayed before identification is complete:
+  // a pattern of a screw-clearance package that lacks instances, or an advanced hole of a part
+  // written by release 46 or older.
+  bool GetFeaturesNeedReplay() const;
+  // The visible solid bodies of the part, in host order.
+  std::vector<tag_t> GetSolidBodiesFromPart(tag_t part) const;
+
   void RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
                            const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
   {
@@ -382,7 +417,7 @@ private:
 
 // The recogniser the engine's import of a part's modelling features uses: every feature it is
 // handed becomes a record typed "IdentifiedFeature", kept unless an equal one is already listed.
-class LightWeightFtrRecognizer : public FeatureRecognizer
+class LightWeightFtrRecognizer : public FeatureRecognizer, public ILightWeightFtrRecognizer
 {
 public:
   LightWeightFtrRecognizer()           = default;
@@ -390,9 +425,14 @@ public:
   bool ValidateAndAddFeature(tag_t definingBody, FEATURE_RECORD* record, MFM_source_type_e source,
                              const std::vector<tag_t>& entities, tag_t instanceRecord, tag_t body,
                              std::vector<tag_t>& features) override;
+  using FeatureRecognizer::IdentifyZqFeatures;
+  void IdentifyZqFeatures(tag_t body, std::vector<tag_t>& records) override
+  {
+    FeatureRecognizer::IdentifyZqFeatures(body, records);
+  }
 };
 
-// Registers the recogniser's factory with the host's CAM module roots (done when the library is
-// loaded; tests may call it again).
+// Registers the recogniser's factory with the host's CAM module roots and the maker of light-weight
+// recognisers with the engine (done when the library is loaded; tests may call it again).
 void RegisterFeatureRecognizerFactory();
 } // namespace Vorn::Cam

@@ -11,6 +11,9 @@
 #include "part/Part.h"
 #include "recognition/Cam_FeatureRecognizer.h"
 #include "sys/Error.h"
+#include "sys/ListingWindow.h"
+
+#include <string>
 
 #include <vector>
 
@@ -81,6 +84,48 @@ extern "C" int MF_recognise_features(unsigned part, const char* knowledgeFile,
     // A run that ended on an error recorded nothing new.
     if (found.empty() && Error::ReportedCount() != reportedBefore)
       return -1;
+    return static_cast<int>(found.size());
+  }
+  catch (const Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+}
+
+extern "C" int MF_identify_features(unsigned part, const char* knowledgeFile,
+                                    const char* const* types, int typeCount)
+{
+  using namespace Vorn;
+  try
+  {
+    Cam::FeatureRecognizer* recognizer = startRecognizer(part, knowledgeFile);
+    if (recognizer == nullptr)
+      return -1;
+    std::vector<UString> offered;
+    bool                 limited = false;
+    recognizer->GetIdentificationFeatureTypes(false, offered, limited);
+    std::string line = limited ? "Identifiable types (limited by the identification list):"
+                               : "Identifiable types:";
+    for (const UString& type : offered)
+      line += " " + type.str();
+    base_ListWin_OutputLine(line.c_str());
+    std::vector<UString> wanted;
+    for (int i = 0; i < typeCount; ++i)
+      wanted.emplace_back(types[i]);
+    if (wanted.empty())
+      wanted = offered;
+    std::vector<tag_t> bodies;
+    for (const tag_t body : Kernel::AskPartBodies(part))
+      if (int type = 0; QB_BODY_ask_type(body, &type) == 0 && type == QB_BODY_type_solid)
+        bodies.push_back(body);
+    std::vector<tag_t> found;
+    recognizer->IdentifyZqFeatures(static_cast<int>(bodies.size()), bodies.data(), wanted, {},
+                                   false, true, false, found);
+    Cam::FeatureUtils::SetDefaultFeatureNames(found);
+    for (const tag_t tag : found)
+      if (const auto* record = OM::TagToTypedPointer<NCFEAT>(tag))
+        ListMachiningFeatureRecord(*record);
     return static_cast<int>(found.size());
   }
   catch (const Error::Exception& error)

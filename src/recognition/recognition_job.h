@@ -17,3 +17,11 @@ extern "C"
   int MF_recognise_features(unsigned part, const char* knowledgeFile, const char* const* types,
                             int typeCount);
 }
+
+// The identification job the host program runs on a part: the types the work part's recogniser
+// offers for identification from the CAD model are listed (and whether the site's identification
+// list narrowed them); the given types (every offered one when none is given) of every solid body
+// are identified, coloured, named and listed as MF_list_machining_features lists records. The
+// number of new features, -1 on a failure (records made before it stay in the part).
+extern "C" int MF_identify_features(unsigned part, const char* knowledgeFile,
+                                    const char* const* types, int typeCount);
