@@ -59,6 +59,12 @@ bool isPackage(tag_t frec)
          nullptr;
 }
 
+// A body made as the mirror image of another (not a mirrored copy of a mirror set).
+bool isMirrorBody(tag_t frec)
+{
+  return dynamic_cast<const MODL_mirror_body_parms*>(FREC_ask_parms_of_frec(frec)) != nullptr;
+}
+
 // The records of a body reference in modelling-history order.
 std::vector<tag_t> historyOfBref(tag_t bref)
 {
@@ -328,7 +334,7 @@ void FeatureRecognizer::IdentifyZqFeatures(tag_t body, std::vector<tag_t>& found
         FEATURE_RECORD* record = FREC_ask_frec(r);
         if (!record || SUP_is_feature_suppressed(r) || ISET_is_an_iset_frec(r) || isPackage(r))
           continue;
-        if (MIRROR_is_mirror_frec(r))
+        if (isMirrorBody(r))
         {
           if (AskRootCopyBodyRecord(bref) != nullptr)
             GetFeaturesFromMirrorBody(COPY_BODY_ask_defining_body(r), record, body, record, {},
@@ -338,7 +344,7 @@ void FeatureRecognizer::IdentifyZqFeatures(tag_t body, std::vector<tag_t>& found
             {
               FEATURE_RECORD* root =
                   AskRootCopyBodyRecord(BREF_ask_bref_of_eidbody(prototypeOfBody(united)));
-              if (root && MIRROR_is_mirror_frec(root->Tag()))
+              if (root && isMirrorBody(root->Tag()))
                 GetFeaturesFromMirrorBody(COPY_BODY_ask_defining_body(root->Tag()), record, united,
                                           record, {}, body, found);
             }
@@ -464,18 +470,18 @@ void FeatureRecognizer::GetFeaturesFromMirrorBody(tag_t sourceBody, FEATURE_RECO
                               found);
       continue;
     }
-    if (MIRROR_is_mirror_frec(f))
+    if (isMirrorBody(f))
     {
       const std::vector<tag_t> brefs = FREC_ask_brefs(f);
       if (!brefs.empty())
         if (FEATURE_RECORD* root = AskRootCopyBodyRecord(brefs.front());
-            root && MIRROR_is_mirror_frec(root->Tag()))
+            root && isMirrorBody(root->Tag()))
           GetFeaturesFromMirrorBody(COPY_BODY_ask_defining_body(root->Tag()), record, body,
                                     topMirrorRecord, mirrorChain, owner, found);
       continue;
     }
     tag_t defining = sourceBody;
-    if (mirrorRecord != topMirrorRecord && MIRROR_is_mirror_frec(mirror))
+    if (mirrorRecord != topMirrorRecord && isMirrorBody(mirror))
       defining = FREC_ask_body_of_frec(mirror);
     else if (const tag_t meta = metaOf(f); meta != NULL_TAG)
       if (const tag_t united = GetUnitedBody(FREC_ask_frec(meta)); united != NULL_TAG)

@@ -895,6 +895,39 @@ TEST(Camhost, RecogniseFindsSavesAndListsTheFeaturesOnceAndRefusesBadInput)
   EXPECT_EQ(runCamhost({"recognise"}).exitCode, 2);
 }
 
+// camhost identify: the example plate's modelling features offer their types; the holes and the
+// boss become identified records with the history's faces, saved and listed again from the file;
+// a second identification of the saved part adds none; a missing input writes no part.
+TEST(Camhost, IdentifyOffersTypesIdentifiesSavesAndAddsNoneTheSecondTime)
+{
+  const std::string out   = ::testing::TempDir() + "camhost_identified.prt";
+  const std::string again = ::testing::TempDir() + "camhost_identified_again.prt";
+  std::filesystem::remove(out);
+  std::filesystem::remove(again);
+  const ProcessRun first = runCamhost(
+      {"identify", out, "--type", "SIMPLE_HOLE", "--type", "CBORE_HOLE", "--type", "BOSS"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  for (const char* expected :
+       {"Identifiable types: BLOCK BOSS CBORE_HOLE SIMPLE_HOLE\n",
+        "  type: SIMPLE_HOLE\n  status: Up to Date\n  source: CAD\n", "  faces 1: cylinder\n",
+        "  type: CBORE_HOLE\n", "  faces 3: cylinder cylinder plane\n", "  type: BOSS\n",
+        "  faces 2: cylinder plane\n", "Features found - total: 4, new: 4\n",
+        "4 new machining features saved in "})
+    EXPECT_NE(first.out.find(expected), std::string::npos) << expected << "\n" << first.out;
+  const ProcessRun listed = runCamhost({"features", out});
+  EXPECT_NE(listed.out.find("4 machining features in "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("  type: CBORE_HOLE\n"), std::string::npos) << listed.out;
+  const ProcessRun rerun = runCamhost(
+      {"identify", again, out, "--type", "SIMPLE_HOLE", "--type", "CBORE_HOLE", "--type", "BOSS"});
+  ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
+  EXPECT_NE(rerun.out.find("Features found - total: 0, new: 0\n"), std::string::npos) << rerun.out;
+  std::filesystem::remove(again);
+  const ProcessRun bad = runCamhost({"identify", again, out + ".missing"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(again));
+  EXPECT_EQ(runCamhost({"identify"}).exitCode, 2);
+}
+
 // camhost navigator: the bundled cell's three machined brackets, grouped by operation, filtered and
 // linked; the saved cell again keeps its instances, links, grouping and filter; bad options exit 2.
 TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)

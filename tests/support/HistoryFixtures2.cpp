@@ -224,3 +224,50 @@ ModelFixture MakeHolePackage(const char* partName)
   return m;
 }
 } // namespace Vorn::Test
+
+namespace Vorn::Test
+{
+ModelFixture MakeIdentificationHistory(const char* partName)
+{
+  ModelFixture m;
+  m.part        = PART_create_part(partName, PART_millimetres);
+  m.base        = block(m.part, 160, 120, 20);
+  const tag_t h = simpleHole(m.part, m.base, -60, -40, 20, 8.5);
+  UpdateOrThrow(m.part);
+  std::vector<tag_t> walls;
+  FEAT_ask_kt_faces_of_frec(m.part, h, walls);
+  if (walls.size() != 1)
+    throw std::runtime_error("the hole should have one wall");
+  const tag_t thread =
+      THD_create_symb_thd(walls[0], {10, 8.376, 1.5, 60, 15, 1, 1}, "Metric", "Cut", "M10x1.5");
+  const tag_t memberHole = simpleHole(m.part, m.base, -60, 40, 20, 6);
+  const tag_t memberBoss = boss(m.part, m.base, 60, 40, 20, 10, 10);
+  const tag_t udf = FSET_create_fset(m.part, {memberHole, memberBoss}, UDFS_parms::ThisClassId);
+  ModlFeature::HolePackageDefinition d;
+  d.formKind   = 1;
+  d.depthLimit = 3;
+  d.standard   = "ISO";
+  d.screwType  = "Socket Head Cap Screw";
+  d.size       = "M8";
+  d.fit        = "Normal";
+  std::vector<tag_t> holes;
+  const tag_t        package = ModlFeature::HolePackageUtils::CreateHolePackage(
+             m.part, m.base, d, SIMPLE_HOLE_PARMS::ThisClassId, throughHole(0, 0, 20, 9),
+             {{10, 10, 20}, {25, 10, 20}}, &holes);
+  std::vector<tag_t> instances;
+  const tag_t        set      = ISET_create_iset(m.part, ISET_circular_parms::ThisClassId,
+                                                 {4, 0, 0, 0, 0, 0, 1, 90}, package, &instances);
+  const double       point[3] = {100, 0, 0}, normal[3] = {1, 0, 0};
+  const tag_t        mirror = MODL_create_mirror_body(m.part, m.base, point, normal);
+  m.features                = {h, thread, memberHole, memberBoss, udf, package};
+  m.features.insert(m.features.end(), holes.begin(), holes.end());
+  m.features.push_back(set);
+  m.features.insert(m.features.end(), instances.begin(), instances.end());
+  m.features.push_back(mirror);
+  UpdateOrThrow(m.part);
+  m.volume = 160 * 120 * 20 - kPi * 4.25 * 4.25 * 20 - kPi * 9 * 20 + kPi * 25 * 10 -
+             8 * kPi * 4.5 * 4.5 * 20;
+  m.faces = 6 + 1 + 1 + 2 + 8;
+  return m;
+}
+} // namespace Vorn::Test

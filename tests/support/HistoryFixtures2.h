@@ -43,3 +43,15 @@ ModelFixture MakeThreadedHole(const char* partName = "threaded_hole");
 // features: package, the three holes.
 ModelFixture MakeHolePackage(const char* partName = "hole_package");
 } // namespace Vorn::Test
+
+namespace Vorn::Test
+{
+// What identification from the modelling history meets, on one part: plate 160 x 120 x 20 with a
+// through hole of diameter 8.5 at (-60, -40) carrying an M10 x 1.5 symbolic thread; a user-defined
+// feature of a through hole of diameter 6 at (-60, 40) and a boss of diameter 10, height 10 at
+// (60, 40); a screw-clearance hole package of two through holes of diameter 9 at (10, 10) and
+// (25, 10) in a circular pattern of four copies about the z axis (90 degrees); and the mirror image
+// of the plate's body in the plane x = 100. features: hole, thread, member hole, member boss,
+// user-defined set, package, its two holes, pattern, its six instances, mirror.
+ModelFixture MakeIdentificationHistory(const char* partName = "identification_history");
+} // namespace Vorn::Test

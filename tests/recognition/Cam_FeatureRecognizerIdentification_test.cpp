@@ -1,0 +1,334 @@
+// Identification of the features a part's modelling history carries: hole packages and their
+// patterns, user-defined features, mirror sets and mirrored bodies, threads, a selected face, the
+// identifiable types and the site's identification list, and when hole features need replaying.
+
+#include "recognition/Cam_FeatureRecognizer.h"
+
+#include "cam/CamSession.h"
+#include "foundation/support/FakeFeatureRecognizer.h"
+#include "kernel/vk.h"
+#include "modl/CopyBody.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "modl/InstanceSet.h"
+#include "ncfeat/NCFEAT_advanced_hole.h"
+#include "ncfeat/NCFEAT_ftr.h"
+#include "ncfeat/NCFEAT_user_defined.h"
+#include "ncfeat/schema/NCFEAT_Schema.h"
+#include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "support/HistoryFixtures2.h"
+#include "support/PartFileDoctor.h"
+#include "sys/Environment.h"
+#include "sys/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Vorn
+{
+namespace
+{
+using Cam::FeatureRecognizer;
+
+class LightRecognizer : public Cam::LightWeightFtrRecognizer
+{
+};
+
+NCFEAT_ftr* ftr(tag_t tag)
+{
+  return dynamic_cast<NCFEAT_ftr*>(OM_ask_object_of_tag(tag));
+}
+
+class FeatureRecognizerIdentificationTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterNCFEATSchema();
+    RegisterNCFEAT_LISTSchema();
+    OM::ResetSessionForTesting();
+    CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    m_dir = std::filesystem::path(::testing::TempDir()) /
+            ("identification_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_dir);
+    std::filesystem::remove(m_dir / "feature_identification.def");
+    ::setenv("TELV_CAM_FEATURE_DATA_DIR", (m_dir.string() + "/").c_str(), 1);
+    System::EnvironmentVariable::ResetForTests();
+  }
+  void TearDown() override
+  {
+    if (CAM_session_ask_current())
+      CAM_session_end();
+    OM::ResetSessionForTesting();
+    ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+  }
+  void use(const Vorn::Test::ModelFixture& model)
+  {
+    m_model = model;
+    Part::Context::SetRootPart(model.part);
+    Part::Context::SetWorkPart(model.part);
+    if (!CAM_session_ask_current())
+      CAM_session_start();
+  }
+  tag_t body() const { return FREC_ask_body_of_frec(m_model.base); }
+  void  writeList(const std::string& text) const
+  {
+    std::ofstream(m_dir / "feature_identification.def") << text;
+  }
+  std::vector<tag_t> identify(FeatureRecognizer& r, tag_t object, const std::vector<UString>& types)
+  {
+    std::vector<tag_t> found;
+    r.IdentifyZqFeatures(1, &object, types, {}, false, false, false, found);
+    return found;
+  }
+  static std::vector<std::string> typesOf(const std::vector<tag_t>& records)
+  {
+    std::vector<std::string> types;
+    for (const tag_t t : records)
+      types.push_back(ftr(t)->GetType().str());
+    std::sort(types.begin(), types.end());
+    return types;
+  }
+
+  std::filesystem::path    m_dir;
+  Vorn::Test::ModelFixture m_model;
+};
+
+// The engine's import walks a body with the light form: every modelling feature gives a record,
+// the package's holes one per hole and pattern copy, the user-defined feature one for its first
+// member, the thread one.
+TEST_F(FeatureRecognizerIdentificationTest, TheLightFormGetsARecordForEveryModellingFeature)
+{
+  use(Vorn::Test::MakeIdentificationHistory());
+  LightRecognizer    light;
+  std::vector<tag_t> records;
+  light.IdentifyZqFeatures(body(), records);
+  const std::vector<tag_t>& f = m_model.features;
+  std::multiset<tag_t>      frecs;
+  std::set<tag_t>           instances;
+  int                       holes = 0, members = 0;
+  for (const tag_t t : records)
+  {
+    NCFEAT_ftr* record = ftr(t);
+    ASSERT_NE(record, nullptr);
+    frecs.insert(record->ask_feature_tag());
+    if (auto* hole = dynamic_cast<NCFEAT_advanced_hole*>(record))
+    {
+      ++holes;
+      if (hole->GetInstanceFrec() != NULL_TAG)
+        instances.insert(hole->GetInstanceFrec());
+    }
+    if (dynamic_cast<NCFEAT_user_defined*>(record))
+      ++members;
+  }
+  EXPECT_EQ(records.size(), 12u); // block, hole, thread, member, 2 + 6 package holes
+  EXPECT_EQ(holes, 8);
+  EXPECT_EQ(members, 1);
+  EXPECT_EQ(frecs.count(f[2]), 1u) << "the first member stands for the user-defined feature";
+  EXPECT_EQ(frecs.count(f[3]), 0u);
+  EXPECT_EQ(frecs.count(f[1]), 1u) << "the thread";
+  EXPECT_EQ(frecs.count(f[5]), 0u) << "a package is never a record itself";
+  EXPECT_EQ(instances, std::set<tag_t>(f.begin() + 9, f.begin() + 15));
+}
+
+// The recogniser offers the history's types and keeps what was asked for; a second run finds the
+// same features and adds none.
+TEST_F(FeatureRecognizerIdentificationTest, OfferedTypesIdentifyOnceAndNotAgain)
+{
+  use(Vorn::Test::MakeIdentificationHistory());
+  FeatureRecognizer    recognizer;
+  std::vector<UString> offered;
+  bool                 limited = false;
+  recognizer.GetIdentificationFeatureTypes(false, offered, limited);
+  EXPECT_FALSE(limited);
+  std::vector<std::string> names;
+  for (const UString& t : offered)
+    names.push_back(t.str());
+  const std::string packageType =
+      recognizer.GetFeatureType(FREC_ask_frec(m_model.features[6]), false).str();
+  const std::string udfType =
+      recognizer.GetFeatureType(FREC_ask_frec(m_model.features[4]), false).str();
+  for (const std::string& wanted : {packageType, udfType, std::string("SYMBOLIC_THREAD")})
+    EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+  const std::vector<tag_t> found = identify(recognizer, body(), {UString(packageType), udfType});
+  EXPECT_EQ(found.size(), 9u); // eight package holes, the user-defined feature
+  EXPECT_TRUE(identify(recognizer, body(), {UString(packageType), udfType}).empty());
+  for (const tag_t t : found)
+    EXPECT_NE(OM_ask_object_of_tag(t), nullptr);
+}
+
+// Mirrors: a feature of a mirror set carries the set as its only entity; the mirrored body's
+// hole is seen through the mirror, on the mirrored body's faces.
+TEST_F(FeatureRecognizerIdentificationTest, MirrorSetsAndMirroredBodies)
+{
+  use(Vorn::Test::MakeMirroredBoss());
+  {
+    LightRecognizer    light;
+    std::vector<tag_t> records;
+    light.IdentifyZqFeatures(body(), records);
+    std::vector<tag_t> path;
+    for (const tag_t t : records)
+      if (ftr(t)->ask_feature_tag() == m_model.features[2])
+        ftr(t)->GetMirrorPath(path);
+    EXPECT_EQ(path, std::vector<tag_t>{m_model.features[1]});
+  }
+  CAM_session_end();
+  use(Vorn::Test::MakeMirroredBody());
+  const tag_t        mirrored = FREC_ask_body_of_frec(m_model.features[1]);
+  FeatureRecognizer  recognizer;
+  std::vector<tag_t> holes = identify(recognizer, mirrored, {UString("SIMPLE_HOLE")});
+  ASSERT_EQ(holes.size(), 1u);
+  std::vector<tag_t> path, faces;
+  ftr(holes[0])->GetMirrorPath(path);
+  EXPECT_EQ(path, std::vector<tag_t>{m_model.features[1]});
+  ftr(holes[0])->GetFaces(faces);
+  ASSERT_FALSE(faces.empty());
+  for (const tag_t face : faces)
+    EXPECT_EQ(VK_face_ask_body_sm(face), mirrored);
+}
+
+// A selected face has its body walked, and only the features holding the face are kept.
+TEST_F(FeatureRecognizerIdentificationTest, ASelectedFaceKeepsOnlyTheFeaturesHoldingIt)
+{
+  use(Vorn::Test::MakePlateWithHoles());
+  std::vector<tag_t> cbore;
+  FEAT_ask_kt_faces_of_frec(m_model.part, m_model.features[1], cbore);
+  ASSERT_FALSE(cbore.empty());
+  FeatureRecognizer        recognizer;
+  const std::vector<tag_t> found =
+      identify(recognizer, cbore.front(), {UString("SIMPLE_HOLE"), UString("CBORE_HOLE")});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(ftr(found[0])->ask_feature_tag(), m_model.features[1]);
+  std::vector<tag_t> bodies;
+  recognizer.GetBodies(bodies);
+  EXPECT_NE(std::find(bodies.begin(), bodies.end(), body()), bodies.end());
+}
+
+// The site's identification list, as written by hand.
+TEST_F(FeatureRecognizerIdentificationTest, TheIdentificationListFile)
+{
+  use(Vorn::Test::MakePlateWithHoles());
+  struct Case
+  {
+    const char*              name;
+    const char*              text; // nullptr: no file
+    std::vector<std::string> offered;
+    bool                     limited;
+  };
+  const std::vector<Case> cases = {
+      {"no file", nullptr, {"CBORE_HOLE", "CSUNK_HOLE", "SIMPLE_HOLE"}, false},
+      {"plain",
+       "# site list\nFEATURE_IDENTIFICATION_LIST\n{\nSIMPLE_HOLE\nPOCKET\n}\n",
+       {"SIMPLE_HOLE"},
+       true},
+      {"indented", "FEATURE_IDENTIFICATION_LIST\n{\n  SIMPLE_HOLE\n\tCBORE_HOLE\n}\n", {}, true},
+      {"trailing blanks",
+       "FEATURE_IDENTIFICATION_LIST\r\n{\r\nCBORE_HOLE  \r\n}\r\n",
+       {"CBORE_HOLE"},
+       true},
+      {"comment on the type line",
+       "FEATURE_IDENTIFICATION_LIST\n{\nSIMPLE_HOLE # ours\nCBORE_HOLE\n}\n",
+       {"CBORE_HOLE"},
+       true},
+      {"brace on the header line",
+       "FEATURE_IDENTIFICATION_LIST {\nSIMPLE_HOLE\n}\n",
+       {"CBORE_HOLE", "CSUNK_HOLE", "SIMPLE_HOLE"},
+       false},
+      {"no closing brace",
+       "FEATURE_IDENTIFICATION_LIST\n{\nSIMPLE_HOLE\nCSUNK_HOLE",
+       {"CSUNK_HOLE", "SIMPLE_HOLE"},
+       true},
+      {"after the list",
+       "FEATURE_IDENTIFICATION_LIST\n{\nSIMPLE_HOLE\n}\nCBORE_HOLE\n",
+       {"SIMPLE_HOLE"},
+       true},
+  };
+  // The hole types of the plate, as its history names them.
+  FeatureRecognizer    probe;
+  std::vector<UString> all;
+  bool                 ignored = false;
+  probe.GetIdentificationFeatureTypes(false, all, ignored);
+  for (const Case& c : cases)
+  {
+    std::filesystem::remove(m_dir / "feature_identification.def");
+    if (c.text)
+      writeList(c.text);
+    FeatureRecognizer    recognizer;
+    std::vector<UString> types{UString("KEPT")};
+    bool                 limited = false;
+    recognizer.GetIdentificationFeatureTypes(false, types, limited);
+    std::vector<std::string> holes;
+    for (const UString& t : types)
+      if (t.str().find("HOLE") != std::string::npos)
+        holes.push_back(t.str());
+    std::sort(holes.begin(), holes.end());
+    std::vector<std::string> expected;
+    for (const std::string& e : c.offered)
+      if (std::any_of(all.begin(), all.end(), [&](const UString& t) { return t.str() == e; }))
+        expected.push_back(e);
+    EXPECT_EQ(holes, expected) << c.name;
+    EXPECT_EQ(limited, c.limited) << c.name;
+    // Types given before stay with a list, and are replaced without one.
+    EXPECT_EQ(types.front().str() == "KEPT", c.limited) << c.name;
+  }
+}
+
+TEST_F(FeatureRecognizerIdentificationTest, TheTypeOfferNeedsTheFeatureDataDirectory)
+{
+  use(Vorn::Test::MakePlateWithHoles());
+  ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+  System::EnvironmentVariable::ResetForTests();
+  FeatureRecognizer    recognizer;
+  std::vector<UString> types;
+  bool                 limited = false;
+  try
+  {
+    recognizer.GetIdentificationFeatureTypes(false, types, limited);
+    ADD_FAILURE() << "no error";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), 3935002);
+    EXPECT_NE(e.message().find("TELV_CAM_FEATURE_DATA_DIR"), std::string::npos);
+  }
+}
+
+// Hole features need replaying: a screw-clearance package pattern that lacks an instance, an
+// advanced hole of a part written by release 46.
+TEST_F(FeatureRecognizerIdentificationTest, HoleFeaturesThatNeedReplaying)
+{
+  use(Vorn::Test::MakeIdentificationHistory());
+  FeatureRecognizer recognizer;
+  EXPECT_FALSE(recognizer.GetFeaturesNeedReplay());
+  SUP_set_suppress_frec(m_model.features[10], true);
+  EXPECT_TRUE(recognizer.GetFeaturesNeedReplay());
+  CAM_session_end();
+
+  const Vorn::Test::ModelFixture package = Vorn::Test::MakeHolePackage("old_package");
+  const std::string              path    = (m_dir / "old_package.prt").string();
+  PartFile::Save(package.part, path);
+  for (const char* release : {"47", "46"})
+  {
+    OM::ResetSessionForTesting();
+    CamTest::FakeFeatureRecognizer::MakeWorkPart();
+    Vorn::Test::DoctorPartFile(path, std::string("UPDATE meta SET value = '") + release +
+                                         "' WHERE key = 'release';");
+    const tag_t part = PartFile::Load(path);
+    Part::Context::SetWorkPart(part);
+    EXPECT_EQ(FeatureRecognizer().GetFeaturesNeedReplay(), std::string(release) == "46") << release;
+  }
+}
+} // namespace
+} // namespace Vorn
