@@ -311,6 +311,27 @@ public:
   // The symbolic threads, not suppressed and in no group, whose faces lie on the body now.
   void GetThreadFeatureRecords(tag_t body, std::vector<FEATURE_RECORD*>& records) const;
 
+  // ---- tagged entities ----
+  // Records of the tagged points and curves (arcs, then curves of entity type 6) of the part that
+  // stand in the selection, kept when they pass the validation (points also the access test).
+  void IdentifyTaggedPoints(tag_t part, std::vector<tag_t>& found);
+  void IdentifyTaggedCurves(tag_t part, std::vector<tag_t>& found);
+  void IdentifyTaggedArcs(tag_t part, int entityType, std::vector<tag_t>& found);
+  // Records of a tagged edge or face, or of the tagged edges or faces of a body (in journal
+  // identifier order), not validated here.
+  void IdentifyTaggedEdges(tag_t object, std::vector<tag_t>& found);
+  void IdentifyTaggedFaces(tag_t object, std::vector<tag_t>& found);
+  // Without access directions every tagged feature is allowed, else its main direction must be.
+  bool IsAllowedTaggedFeature(tag_t entity, NCFEAT* feature) const;
+  // The types entities of the type offer by the attribute (kind as the legacy read numbers it):
+  // its text, or with useTitleAsType the title itself once (for sketch members only when asked).
+  void GetTaggedEntityTypes(tag_t part, int entityType, const UString& title, int attributeKind,
+                            bool useTitleAsType, bool requireSketchMember,
+                            std::vector<UString>& types) const;
+  void GetNonSolidsFeatureTypes(tag_t part, std::vector<UString>& types) const;
+  // Each light-weight occurrence among the entities is replaced by its promoted occurrence.
+  static void PromoteLightweightOccurrences(tag_t* entities, int count);
+
   // ---- identifiable types ----
   // The types identification can make of the work part, sorted, restricted to the site's
   // identification list ("feature_identification.def" in the feature data directory) when it
@@ -352,6 +373,12 @@ protected:
                                   const UString& type, bool noRefresh) const;
   // Logs a record for deletion and runs the hidden update that deletes it.
   static void DeleteRecord(tag_t record);
+  // Deletes a record made from a tagged entity that is not kept; an entity a tagging file tagged
+  // gets its mark back, so that a later identification makes its record as tagged by file again.
+  void DropTaggedRecord(NCFEAT* record);
+  // The entity's tagging file mark moves into the record made now (true when it had one); the
+  // mark is remembered until the record is kept or dropped.
+  bool TakeFileMark(tag_t entity);
 
 private:
   NCFEAT_ftr* CreateFeature(tag_t body, FEATURE_RECORD* record, MFM_source_type_e source,
@@ -413,6 +440,7 @@ private:
   bool                                 m_ignoreAccessibility = false;
   std::map<tag_t, tag_t>               m_alternatives;
   std::unique_ptr<ProgressMeter>       m_progressMeter;
+  std::map<tag_t, UString>             m_fileMarks; // tagged entity: its tagging file mark
 };
 
 // The recogniser the engine's import of a part's modelling features uses: every feature it is

@@ -16,6 +16,7 @@
 #include "modl/InstanceParms.h"
 #include "modl/InstanceSet.h"
 #include "modl/SymbolicThread.h"
+#include "ncfeat/NCFEAT_tagged.h"
 #include "ncfeat/ncfeat_entities.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
@@ -253,6 +254,17 @@ void FeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* objects,
     }
     m_progressMeter->EndCurrentStep();
     m_progressMeter->EndCurrentStep();
+    // Tagged points and curves of the work part, when they were selected.
+    m_progressMeter->StartSubStepPercent(10.0);
+    m_progressMeter->StartSubStep(3);
+    const tag_t workPart = CONTEXT_ask_work_part();
+    IdentifyTaggedPoints(workPart, found);
+    m_progressMeter->AdvanceCurrentStep(1);
+    IdentifyTaggedCurves(workPart, found);
+    m_progressMeter->AdvanceCurrentStep(1);
+    m_progressMeter->AdvanceCurrentStep(1);
+    m_progressMeter->EndCurrentStep();
+    m_progressMeter->EndCurrentStep();
     if (!mapping)
       result.insert(result.end(), found.begin(), found.end());
     else
@@ -291,6 +303,28 @@ void FeatureRecognizer::GetModelFeatures(tag_t object, std::vector<tag_t>& found
     // A selected face has its body walked; on its own it carries no history.
     if (!ES_solid_ask_type_and_subtype(object, &type, &subtype) || type != 70 || subtype == 0)
       IdentifyZqFeatures(object, mine);
+  }
+  if (m_progressMeter)
+  {
+    m_progressMeter->EndCurrentStep();
+    m_progressMeter->StartSubStepPercent(10.0);
+  }
+  std::vector<tag_t> tagged;
+  IdentifyTaggedEdges(object, tagged);
+  IdentifyTaggedFaces(object, tagged);
+  for (const tag_t t : tagged)
+  {
+    auto* record = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(t));
+    if (!record)
+      continue;
+    if (IsValidFeature(record, mine))
+    {
+      if (const auto* taggedRecord = dynamic_cast<const NCFEAT_tagged*>(record))
+        m_fileMarks.erase(taggedRecord->GetTaggedObjectTag());
+      mine.push_back(t);
+    }
+    else
+      DropTaggedRecord(record);
   }
   if (m_progressMeter)
     m_progressMeter->EndCurrentStep();

@@ -11,6 +11,7 @@
 #include "modl/HolePackage.h"
 #include "modl/InstanceSet.h"
 #include "modl/SymbolicThread.h"
+#include "ncfeat/NCFEAT.h"
 #include "ncfeat/ncfeat_entities.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
@@ -74,6 +75,7 @@ void FeatureRecognizer::GetIdentificationFeatureTypes(bool                  useD
   for (const tag_t body : GetSolidBodiesFromPart(CONTEXT_ask_work_part()))
     if (EnsureIsFullyLoaded(body, false))
       GetModelFeatureTypes(body, all);
+  GetNonSolidsFeatureTypes(CONTEXT_ask_work_part(), all);
   std::sort(all.begin(), all.end(), UString::CollatingComparator());
   all.erase(std::unique(all.begin(), all.end(),
                         [](const UString& a, const UString& b) { return a.str() == b.str(); }),
@@ -98,6 +100,16 @@ void FeatureRecognizer::GetModelFeatureTypes(tag_t body, std::vector<UString>& t
     GetFwModelFeatureTypes(body, types);
   else
     GetZqModelFeatureTypes(body, types);
+  // Tagged edges and faces: records made only to read their types.
+  std::vector<tag_t> made;
+  IdentifyTaggedEdges(body, made);
+  IdentifyTaggedFaces(body, made);
+  for (const tag_t t : made)
+    if (auto* record = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(t)))
+    {
+      appendOnce(types, record->GetType());
+      DropTaggedRecord(record);
+    }
 }
 
 void FeatureRecognizer::GetZqModelFeatureTypes(tag_t body, std::vector<UString>& types)

@@ -5,6 +5,7 @@
 #include "engine/DBC.h"
 #include "foundation/Cam_IGeometry.h"
 #include "modl/FeatureRecord.h"
+#include "modl/FeatureSet.h"
 #include "modl/InstanceSet.h"
 #include "ncfeat/NCFEAT_advanced_hole.h"
 #include "ncfeat/NCFEAT_ftr.h"
@@ -114,7 +115,8 @@ NCFEAT_ftr* FeatureRecognizer::CreateFeature(tag_t body, FEATURE_RECORD* record,
     bool first = false;
     naming     = GetUdfOfFeature(record, first);
   }
-  else if (record && ISET_is_an_instance_frec(record->Tag()))
+  else if (record &&
+           (ISET_is_an_instance_frec(record->Tag()) || DM_is_a_instance_frec(record->Tag())))
     naming = FREC_ask_frec(FEAT_ask_master_of_instance(record->Tag()));
   const UString type = GetFeatureType(naming, m_useDisplayNames).to_upper();
   return CreateFeatureRecord(body, record, source, entities, instanceRecord, type, false);

@@ -17,6 +17,7 @@
 #include "ncfeat/NCFEAT_user_defined.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "support/HistoryFixtures2.h"
@@ -43,6 +44,13 @@ using Cam::FeatureRecognizer;
 class LightRecognizer : public Cam::LightWeightFtrRecognizer
 {
 };
+
+void DeleteObject(tag_t tag)
+{
+  if (OM::Object* object = OM_ask_object_of_tag(tag))
+    UPDATE_log_object_to_delete(object);
+  UPDATE_do_update_hidden();
+}
 
 NCFEAT_ftr* ftr(tag_t tag)
 {
@@ -174,6 +182,14 @@ TEST_F(FeatureRecognizerIdentificationTest, OfferedTypesIdentifyOnceAndNotAgain)
 TEST_F(FeatureRecognizerIdentificationTest, MirrorSetsAndMirroredBodies)
 {
   use(Vorn::Test::MakeMirroredBoss());
+  {
+    // Asked for by its master's type, the mirrored copy is a boss as well.
+    FeatureRecognizer        recognizer;
+    const std::vector<tag_t> bosses = identify(recognizer, body(), {UString("BOSS")});
+    EXPECT_EQ(typesOf(bosses), (std::vector<std::string>{"BOSS", "BOSS"}));
+    for (const tag_t t : bosses)
+      DeleteObject(t);
+  }
   {
     LightRecognizer    light;
     std::vector<tag_t> records;
