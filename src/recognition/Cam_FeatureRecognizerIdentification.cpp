@@ -550,3 +550,4 @@ void FeatureRecognizer::GetFeaturesFromMirrorBody(tag_t sourceBody, FEATURE_RECO
   }
 }
 } // namespace Vorn::Cam
+

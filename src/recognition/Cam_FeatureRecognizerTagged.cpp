@@ -5,6 +5,7 @@
 #include "foundation/Cam_MachAccessDirection.h"
 #include "foundation/SidComparator.h"
 #include "kernel/vk.h"
+#include "modl/History.h"
 #include "ncfeat/NCFEAT_arc.h"
 #include "ncfeat/NCFEAT_edge.h"
 #include "ncfeat/NCFEAT_face.h"
@@ -12,7 +13,6 @@
 #include "ncfeat/NCFEAT_tagged.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
-#include "modl/History.h"
 #include "part/Curves.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
@@ -62,9 +62,13 @@ void FeatureRecognizer::DropTaggedRecord(NCFEAT* record)
   if (!record)
     return;
   tag_t entity = NULL_TAG;
-  if (const auto* tagged = dynamic_cast<const NCFEAT_tagged*>(record);
-      tagged && tagged->GetTaggedByFile())
+  if (auto* tagged = dynamic_cast<NCFEAT_tagged*>(record); tagged && tagged->GetTaggedByFile())
+  {
     entity = tagged->GetTaggedObjectTag();
+    // Deleting a record tagged by file takes the tagging off its entity; this one was never kept,
+    // so the entity stays tagged as it was.
+    tagged->SetTaggedByFile(false);
+  }
   UPDATE_log_object_to_delete(record);
   UPDATE_do_update_hidden();
   if (const auto it = m_fileMarks.find(entity); it != m_fileMarks.end())

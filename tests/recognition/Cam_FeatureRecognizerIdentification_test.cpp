@@ -14,16 +14,20 @@
 #include "modl/InstanceSet.h"
 #include "ncfeat/NCFEAT_advanced_hole.h"
 #include "ncfeat/NCFEAT_ftr.h"
+#include "ncfeat/NCFEAT_tagged.h"
 #include "ncfeat/NCFEAT_user_defined.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Curves.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/UserAttribute.h"
 #include "support/HistoryFixtures2.h"
 #include "support/PartFileDoctor.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
+#include "sys/ProgressMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,22 @@ using Cam::FeatureRecognizer;
 
 class LightRecognizer : public Cam::LightWeightFtrRecognizer
 {
+};
+
+// A recogniser whose modelling service fails while the second feature is handed over.
+class FailingRecognizer : public FeatureRecognizer
+{
+public:
+  int  calls = 0;
+  bool ValidateAndAddFeature(tag_t definingBody, FEATURE_RECORD* record, MFM_source_type_e source,
+                             const std::vector<tag_t>& entities, tag_t instance, tag_t body,
+                             std::vector<tag_t>& features) override
+  {
+    if (++calls == 2)
+      ERROR_RAISE(3620001, "the modelling service failed");
+    return FeatureRecognizer::ValidateAndAddFeature(definingBody, record, source, entities,
+                                                    instance, body, features);
+  }
 };
 
 void DeleteObject(tag_t tag)
@@ -103,7 +123,7 @@ protected:
   {
     std::vector<std::string> types;
     for (const tag_t t : records)
-      types.push_back(ftr(t)->GetType().str());
+      types.push_back(dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(t))->GetType().str());
     std::sort(types.begin(), types.end());
     return types;
   }
@@ -346,5 +366,89 @@ TEST_F(FeatureRecognizerIdentificationTest, HoleFeaturesThatNeedReplaying)
     EXPECT_EQ(FeatureRecognizer().GetFeaturesNeedReplay(), std::string(release) == "46") << release;
   }
 }
+// Tagged points count only when selected; a tagged face is identified with its body's features
+// and offered as a type; a face a tagging file tagged keeps the file's mark through a type
+// listing and gives it to the record identification makes.
+TEST_F(FeatureRecognizerIdentificationTest, TaggedPointsAndFaces)
+{
+  use(Vorn::Test::MakePlateWithHoles());
+  const UString name("CAM_FEATURE_NAME"), mark("CAM_FEATURE_TAGGED_BY_FILE");
+  const tag_t   point = PT_create(m_model.part, Math::Point3(0, 30, 20));
+  Attr::SetUserAttribute(point, name, "drill_spot");
+  const tag_t face = Vorn::Test::UpFaceAt(body(), 0.02);
+  ASSERT_NE(face, NULL_TAG);
+  Attr::SetUserAttribute(face, name, "ream_bore");
+  Attr::SetUserAttribute(face, mark, "plate_tags.csv");
+
+  FeatureRecognizer    recognizer;
+  std::vector<UString> offered;
+  bool                 limited = false;
+  recognizer.GetIdentificationFeatureTypes(false, offered, limited);
+  std::vector<std::string> names;
+  for (const UString& t : offered)
+    names.push_back(t.str());
+  for (const char* wanted : {"DRILL_SPOT", "REAM_BORE", "SIMPLE_HOLE"})
+    EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+  EXPECT_TRUE(FeatureRecognizer::IsTaggedByFile(face, false)) << "the listing keeps the mark";
+  for (const tag_t t : PART_cycle_objects(m_model.part, NCFEAT::ThisClassId))
+    ADD_FAILURE() << "the listing left record " << t;
+
+  const std::vector<UString> types{UString("DRILL_SPOT"), UString("REAM_BORE")};
+  const std::vector<tag_t>   onBody = identify(recognizer, body(), types);
+  ASSERT_EQ(typesOf(onBody), std::vector<std::string>{"REAM_BORE"}) << "the point is not selected";
+  const auto* tagged = dynamic_cast<const NCFEAT_tagged*>(OM_ask_object_of_tag(onBody[0]));
+  ASSERT_NE(tagged, nullptr);
+  EXPECT_TRUE(tagged->GetTaggedByFile());
+  EXPECT_FALSE(FeatureRecognizer::IsTaggedByFile(face, false)) << "the mark moved to the record";
+
+  const tag_t        both[] = {body(), point};
+  std::vector<tag_t> found;
+  recognizer.IdentifyZqFeatures(2, both, types, {}, false, false, false, found);
+  EXPECT_EQ(typesOf(found), std::vector<std::string>{"DRILL_SPOT"}) << "the face has its record";
+}
+
+// An object whose part cannot be loaded is not walked; the light form walks the body it is given.
+TEST_F(FeatureRecognizerIdentificationTest, ObjectsThatAreNoneOfTheModelAreSkipped)
+{
+  use(Vorn::Test::MakePlateWithHoles());
+  FeatureRecognizer  recognizer;
+  const tag_t        objects[] = {static_cast<tag_t>(999999), body()};
+  std::vector<tag_t> found;
+  recognizer.IdentifyZqFeatures(2, objects, {UString("CBORE_HOLE")}, {}, false, false, false,
+                                found);
+  EXPECT_EQ(typesOf(found), std::vector<std::string>{"CBORE_HOLE"});
+  std::vector<tag_t> bodies;
+  recognizer.GetBodies(bodies);
+  EXPECT_EQ(bodies, std::vector<tag_t>{body()});
+}
+
+// A host error during the walk reaches the caller after the final update, without the meter; the
+// record made before it stays in the part, valid, and a later run sees it as existing.
+TEST_F(FeatureRecognizerIdentificationTest, AnErrorOfTheWalkIsRaisedAndKeepsTheRecordsMadeBefore)
+{
+  use(Vorn::Test::MakePlateWithHoles());
+  const std::vector<UString> holes{UString("SIMPLE_HOLE"), UString("CBORE_HOLE")};
+  FailingRecognizer          failing;
+  std::vector<tag_t>         found{static_cast<tag_t>(1)};
+  const tag_t                object = body();
+  try
+  {
+    failing.IdentifyZqFeatures(1, &object, holes, {}, false, false, false, found);
+    ADD_FAILURE() << "no error";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), 3620001);
+  }
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(Cam::ProgressMeter::GetInstance(), nullptr);
+  std::vector<tag_t> made;
+  for (const tag_t t : PART_cycle_objects(m_model.part, NCFEAT::ThisClassId))
+    made.push_back(t);
+  ASSERT_EQ(typesOf(made), std::vector<std::string>{"SIMPLE_HOLE"});
+  FeatureRecognizer again;
+  EXPECT_EQ(typesOf(identify(again, body(), holes)), std::vector<std::string>{"CBORE_HOLE"});
+}
+
 } // namespace
 } // namespace Vorn
