@@ -7,10 +7,13 @@
 #include "cam/CamSession.h"
 #include "foundation/support/FakeFeatureRecognizer.h"
 #include "kernel/vk.h"
+#include "modl/BlockParms.h"
+#include "modl/BooleanParms.h"
 #include "modl/CopyBody.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
+#include "modl/HoleParms.h"
 #include "modl/InstanceSet.h"
 #include "ncfeat/NCFEAT_advanced_hole.h"
 #include "ncfeat/NCFEAT_ftr.h"
@@ -448,6 +451,30 @@ TEST_F(FeatureRecognizerIdentificationTest, AnErrorOfTheWalkIsRaisedAndKeepsTheR
   ASSERT_EQ(typesOf(made), std::vector<std::string>{"SIMPLE_HOLE"});
   FeatureRecognizer again;
   EXPECT_EQ(typesOf(identify(again, body(), holes)), std::vector<std::string>{"CBORE_HOLE"});
+}
+
+// A body united with a tool that stays is walked with the tool's features.
+TEST_F(FeatureRecognizerIdentificationTest, ABodyIsWalkedWithTheToolItUnites)
+{
+  const tag_t part = PART_create_part("united", PART_millimetres);
+  const tag_t target =
+      MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
+  const tag_t tool =
+      MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {60, 0, 0, 40, 40, 20});
+  const tag_t hole = MODL_create_feature(part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                         {70, 0, 20, 0, 0, -1, 10, 0, 0, 1}, tool);
+  ModlFeature::CreateBooleanFeature(part, ModlFeature::BooleanParameters::kUnite,
+                                    BREF_ask_bref_of_frec(target), {BREF_ask_bref_of_frec(tool)},
+                                    true);
+  Vorn::Test::UpdateOrThrow(part);
+  Vorn::Test::ModelFixture model;
+  model.part = part;
+  model.base = target;
+  use(model);
+  FeatureRecognizer        recognizer;
+  const std::vector<tag_t> found = identify(recognizer, body(), {UString("SIMPLE_HOLE")});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(ftr(found[0])->ask_feature_tag(), hole);
 }
 
 } // namespace
