@@ -550,4 +550,3 @@ void FeatureRecognizer::GetFeaturesFromMirrorBody(tag_t sourceBody, FEATURE_RECO
   }
 }
 } // namespace Vorn::Cam
-
