@@ -167,6 +167,32 @@ bool CycleCannedStartEvent::GetExpandedPath(const double position[3], const doub
   return true;
 }
 
+PATH_motion* PATH_create_motion(tag_t part, int motionType, const PATH_motion_record_s& record)
+{
+  return motion(part, motionType, record);
+}
+
+CycleCannedStartEvent* PATH_create_cycle_start(tag_t part, const Vorn::UString& name, double depth,
+                                               double clearance, double step)
+{
+  auto* start = create<CycleCannedStartEvent>(CycleCannedStartEvent::ThisClassId, part);
+  if (!start)
+    return nullptr;
+  start->m_eventName = name;
+  start->m_depth     = depth;
+  start->m_clearance = clearance;
+  start->m_step      = step;
+  return start;
+}
+
+CycleEndEvent* PATH_create_cycle_end(tag_t part)
+{
+  auto* end = create<CycleEndEvent>(CycleEndEvent::ThisClassId, part);
+  if (end)
+    end->m_eventName = "Cycle End";
+  return end;
+}
+
 void PATH_visit_events(PATH_entity* path, IEventVisitor& visitor)
 {
   if (path)

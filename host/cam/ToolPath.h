@@ -16,6 +16,7 @@
 // at the hole's top, all between the cycle's start and end events. Paths are saved with the part.
 
 #include "cam/PathEntity.h"
+#include "sys/UString.h"
 
 #include <array>
 #include <memory>
@@ -98,6 +99,14 @@ public:
 };
 // Visits the path's events from the first to the last.
 void PATH_visit_events(PATH_entity* path, IEventVisitor& visitor);
+
+// New events of the part, not yet on any path: a motion of the motion
+// type with the record, a canned-cycle start of the name with its depth, clearance and peck step,
+// and a cycle end. What a path is given through the path service is made of these.
+PATH_motion* PATH_create_motion(tag_t part, int motionType, const PATH_motion_record_s& record);
+CycleCannedStartEvent* PATH_create_cycle_start(tag_t part, const Vorn::UString& name, double depth,
+                                               double clearance, double step);
+CycleEndEvent*         PATH_create_cycle_end(tag_t part);
 
 // The motion record of a motion event; false for any other event.
 bool PATH_entity_event_to_cevent(const PATH_event* event, PATH_motion_record_s* motion);

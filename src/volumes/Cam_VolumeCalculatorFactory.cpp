@@ -6,6 +6,7 @@
 #include "volumes/Cam_VolumeCalculatorBoolean.h"
 #include "volumes/Cam_VolumeCalculatorFloorWall.h"
 #include "volumes/Cam_VolumeCalculatorSweeps.h"
+#include "volumes/Cam_VolumeCalculatorTp.h"
 #include "volumes/Cam_VolumeCalculatorWires.h"
 
 #include "kernel/GeometryFactory.h"
@@ -85,9 +86,11 @@ Calculator CreateTransformBodyCalculator(int body, int transform)
   return calculator;
 }
 
-Calculator CreateToolPathCalculator(const OPR*, IMotionPath*)
+Calculator CreateToolPathCalculator(const OPR* operation, IMotionPath* motionPath)
 {
-  return nullptr;
+  auto calculator = std::make_unique<VolumeCalculatorTp>(operation);
+  calculator->SetMotionPath(motionPath);
+  return calculator;
 }
 
 Calculator CreateSheetFromFaceCalculator(int face, bool viaEdges)

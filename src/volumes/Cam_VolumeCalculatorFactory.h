@@ -13,13 +13,10 @@
 #include <vector>
 
 class OPR;
+class IMotionPath; // the host's tool-path motions (cam/ToolPath.h)
 namespace Vorn
 {
 class NCFEAT;
-}
-namespace Vorn::Cam
-{
-class IMotionPath;
 }
 
 namespace Vorn::Cam::VolumeCalculatorFactory
@@ -42,8 +39,7 @@ Calculator CreateCopyBodyCalculator(int body);
 // The body moved in place by the kernel transform.
 Calculator CreateTransformBodyCalculator(int body, int transform);
 
-// The bodies an operation's tool path sweeps (along the motion path when one is given); none
-// while that calculator is not built: the callers then have no volume.
+// The bodies an operation's tool path sweeps (along the motion path when one is given).
 Calculator CreateToolPathCalculator(const OPR* operation, IMotionPath* motionPath);
 // A sheet of one face (via its outer loop with viaEdges).
 Calculator CreateSheetFromFaceCalculator(int face, bool viaEdges);
