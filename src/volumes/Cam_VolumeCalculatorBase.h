@@ -296,6 +296,19 @@ protected:
   static bool getDistanceToBody(const Math::Point3& point, const Math::Vector3& direction,
                                 tag_t body, double& distance);
 
+  // ---- Cut volumes of features ----
+  // The feature's blank volume: the volume factory's one body for its machining feature (the
+  // feature itself or the machining feature of an in-process feature), with what earlier
+  // in-process features removed taken away for a centre hole or a thread. 0 with diagnostic
+  // 3935051 when the factory gives other than one body (all of them are deleted).
+  tag_t getFeatureBlankBody(IFeature* feature);
+  // A machining feature's blank volume; the kernel bodies of an in-process feature's stored cut
+  // volumes (of its sub-features in order, or of its own when it has none).
+  std::vector<tag_t> getCutVolumeBodies(IFeature* feature);
+  // The part body set on the calculator, else that of its feature (of the machining feature for
+  // an in-process feature), the prototype's for an occurrence, as a kernel body; 0 for none.
+  tag_t getPartBodyOfFeature() const;
+
   // ---- The operation's tool ----
   // The operation's tool; diagnostic 3935055 on the feature when the operation has none.
   CUTTER*     getTool(IFeature* feature, OPR* operation) const;

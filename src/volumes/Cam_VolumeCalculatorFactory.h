@@ -95,6 +95,14 @@ Calculator CreateSubtractPreviousInprocessFeaturesCalculator(IFeature* feature,
 // neither a face nor a plane is a contract failure; its calculator then builds nothing.
 Calculator CreateBoundingRectangleCalculator(int faceOrPlane, int body, double offset,
                                              double enlargement);
+// What the operations of a feature (its in-process features) have already removed (copies of
+// their cut volumes, with the record's in-process workpiece bodies unless withoutWorkpieceBodies),
+// what is still to remove of its blank volume, and where they cut into the part.
+Calculator CreateAlreadyMachinedCalculator(IFeature* feature, bool withoutWorkpieceBodies);
+Calculator CreateNotYetMachinedCalculator(IFeature* feature);
+Calculator CreateMachinedTooMuchCalculator(IFeature* feature);
+// Registers the machined-state entries with the feature object model, keeping the others.
+void RegisterMachinedEntries();
 // Registers the parametric entries (parametric feature, parametric base, cutter at depth) with the
 // feature object model, keeping the entries others registered.
 void RegisterParametricEntries();

@@ -54,6 +54,13 @@ public:
     record->init_object(owner, UString(type), {}, NULL_TAG);
     return record;
   }
+  // A record on a part body (a kernel body of the part).
+  static Record* CreateOnBody(tag_t owner, const char* type, tag_t body)
+  {
+    auto* record = Cam::Schema::NewObject<Record>();
+    record->init_object(owner, UString(type), {}, body);
+    return record;
+  }
 
 public:
   Record() = default;
