@@ -3,9 +3,14 @@
 // and volume in part units cubed), saved with the part as OUT.prt. The part is IN.prt, or else the
 // bundled example: a 100 x 80 x 20 mm plate built by its modelling history and tagged as a user
 // tags it: two through holes, a flat round pocket, the top face, a counterbore, a pocket with
-// rounded corners by its floor and a boss.
+// rounded corners by its floor and a boss, with a slot-milling operation whose path is one move.
 #include "Commands.h"
 
+#include "cam/Cutter.h"
+#include "cam/Ncgrp.h"
+#include "cam/Opr.h"
+#include "cam/Setup.h"
+#include "cam/ToolPath.h"
 #include "kernel/vk.h"
 #include "modl/BlockParms.h"
 #include "modl/BossParms.h"
@@ -72,6 +77,32 @@ void tagFirst(const std::vector<tag_t>& faces, const char* type, const Values& v
   tag(faces.front(), type, values);
 }
 
+// The plate's slot milling: a flat mill of diameter 10 and length 30 that feeds once by 50 along
+// x, 5 below the top, its path given to the operation through the path service.
+void addSlotMilling(tag_t part)
+{
+  SETUP* setup   = SETUP_create();
+  auto*  program = static_cast<NCGRP*>(PARAM_create(NCTASK::ThisClassId, UString("PROGRAM")));
+  auto*  mill    = static_cast<CUTTER*>(PARAM_create(CUTTER::ThisClassId, UString("MILL_D10")));
+  mill->set_type(1, 0);
+  auto*   slot = static_cast<OPR*>(PARAM_create(PMOP::ThisClassId, UString("SLOT_MILLING")));
+  UString reason;
+  if (!setup->ask_root(SETUP_program_view)->insert(nullptr, program, &reason) ||
+      !setup->ask_root(SETUP_machine_view)->insert(nullptr, mill, &reason) ||
+      !mill->set_double_value(1000, 10.0) || !mill->set_double_value(1001, 30.0) ||
+      !setup->AddOperation(slot, program, nullptr, nullptr, mill, &reason))
+    ERROR_RAISE(Modl::kErrorBadParameter, "the example's slot milling is refused: %s",
+                reason.utf8());
+  PATH_entity*         path = PATH_ud_entityFactory::object(part, 2, false);
+  PATH_motion_record_s move;
+  move.end = {-25.0, 30.0, 15.0};
+  path->add_event(PATH_create_motion(part, 1, move));
+  move.end = {25.0, 30.0, 15.0};
+  path->add_event(PATH_create_motion(part, 2, move));
+  if (!OPR_set_tool_path(slot, path))
+    ERROR_RAISE(Modl::kErrorBadParameter, "the example's slot milling takes no path");
+}
+
 tag_t buildExample()
 {
   const tag_t part = PART_create_part("volume_plate", PART_millimetres);
@@ -133,6 +164,7 @@ tag_t buildExample()
             {"ANGLE_BOTTOM_1", 90}});
   tagFirst(facesOf(part, pocket, planeAt(10, factor)), "POCKET_FLOOR", {{"DEPTH", 10}});
   tagFirst(facesOf(part, boss, isCylinder), "ZQBOSS", {{"DIAMETER", 16}, {"DEPTH", 12}});
+  addSlotMilling(part);
   return part;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "volumes/volumes_job.h"
 
+#include "volumes/Cam_VolumeCalculatorFactory.h"
+
 #include "cam/Opr.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_InProcessFeature.h"
@@ -152,8 +154,11 @@ void listOperation(const OPR& operation)
   Cam::VolumeFactory*    factory = Cam::VolumeFactory::GetInstance();
   const std::vector<int> made = factory ? factory->CreateVolumes(&operation) : std::vector<int>();
   std::vector<tag_t>     bodies(made.begin(), made.end());
-  listItem(operation.GetUserObjectName(), UString("OPERATION"), bodies.empty() ? "-" : "ToolPath",
-           bodies);
+  // An operation's volume is the one its tool sweeps along its path.
+  const Cam::VolumeCalculatorFactory::Calculator sweep =
+      Cam::VolumeCalculatorFactory::CreateToolPathCalculator(&operation, nullptr);
+  listItem(operation.GetUserObjectName(), UString(operation.ClassName()),
+           bodies.empty() ? "-" : sweep->GetName(), bodies);
   QBPlus::DeleteBrevikEntityList(bodies);
 }
 } // namespace

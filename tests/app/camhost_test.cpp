@@ -742,8 +742,16 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
       "type=ZQBOSS by=- bodies=0 volume=0.000000\n",
       "type=POCKET_FLOOR by=ExtrudeFloorVolume bodies=1 volume=7785.398163\n"
       "  faces: floor=1 wall=8 top=1 open=1 closed=9\n",
-      "7 items, saved in ",
+      "8 items, saved in ",
   };
+  // The slot milling: a flat mill of 10 x 30 fed once by 50 across its axis sweeps the slot of
+  // its section and its two half ends (the kernel's sweep of the revolved tool is exact to 2e-5).
+  {
+    const std::string slot = "SLOT_MILLING type=PMOP by=Tool Path Volume bodies=1 volume=";
+    const std::size_t at   = run.out.find(slot);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_NEAR(std::stod(run.out.substr(at + slot.size())), 15000 + 750 * M_PI, 0.35);
+  }
   for (const char* line : expected)
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   std::size_t holes = 0;
