@@ -511,3 +511,10 @@ Vorn::UString Vorn::Cam::HoleDrilling::AskGeometryRole() const
   ask_string_value(7496, &role);
   return role;
 }
+
+bool Vorn::Cam::HoleDrilling::GetDriveTrackingPoint(double& offset) const
+{
+  Vorn::UString name;
+  const CUTTER* tool = ask_cutter();
+  return tool && ask_string_value(7479, &name) && tool->ask_tracking_point(name, &offset);
+}

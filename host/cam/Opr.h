@@ -138,6 +138,9 @@ public:
 
   bool          UsesModelDepth() const;
   Vorn::UString AskGeometryRole() const;
+  // The offset along the tool axis of the tracking point the operation drives (string parameter
+  // 7479) from the tool's tip; false without tool or when the tool has no such point.
+  bool GetDriveTrackingPoint(double& offset) const;
 };
 
 // An operation that machines machining features: the features given to it, each with the

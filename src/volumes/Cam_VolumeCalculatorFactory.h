@@ -18,6 +18,10 @@ namespace Vorn
 {
 class NCFEAT;
 }
+namespace Vorn::Cam
+{
+class IInProcessFeature;
+} // namespace Vorn::Cam
 
 namespace Vorn::Cam::VolumeCalculatorFactory
 {
@@ -103,6 +107,14 @@ Calculator CreateNotYetMachinedCalculator(IFeature* feature);
 Calculator CreateMachinedTooMuchCalculator(IFeature* feature);
 // Registers the machined-state entries with the feature object model, keeping the others.
 void RegisterMachinedEntries();
+// The calculator that fits an in-process feature's volume to its operation's in-process
+// workpiece, and the one among them for the 3D-grid workpiece, chosen by the feature's type and
+// the operation's settings; none for a type no inferring calculator is known for.
+Calculator CreateAdjustToIPWCalculator(IInProcessFeature* feature);
+Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature);
+// Registers the fitting entry with the feature object model, keeping the entries others
+// registered.
+void RegisterAdjustToIPWEntries();
 // Registers the parametric entries (parametric feature, parametric base, cutter at depth) with the
 // feature object model, keeping the entries others registered.
 void RegisterParametricEntries();

@@ -10,6 +10,7 @@
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureHole.h"
+#include "foundation/Cam_IFeatureThread.h"
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
@@ -22,6 +23,7 @@
 #include "sys/Assert.h"
 #include "sys/Environment.h"
 #include "sys/Memory.h"
+#include "sys/Tolerance.h"
 #include "volumes/Cam_ToolKind.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 #include "volumes/Cam_VolumeCalculatorParametric.h"
@@ -36,6 +38,7 @@ namespace
 {
 constexpr double kNumberTol    = 1e-10;
 constexpr int    kWallStock    = 265;
+constexpr int    kFloorStock   = 264;
 constexpr double kRepeatFacing = -1e-6;
 
 bool isEntry(double facing)
@@ -595,6 +598,114 @@ bool VolumeCalculatorInfer::InferDepthFromIPW(IFeature* feature, double radius, 
   }
   return MeasureParameterToIPW(feature, feature->GetAttributeByName("Depth"), points, z, forward,
                                backward);
+}
+
+bool VolumeCalculatorInfer::MeasureAtPoint(IFeature* feature, IAttribute* attribute,
+                                           Math::Point3& point, const Math::Vector3& direction,
+                                           bool forward, bool backward)
+{
+  std::vector<Math::Point3> points{point};
+  const bool                measured =
+      MeasureParameterToIPW(feature, attribute, points, direction, forward, backward);
+  point = points.front();
+  return measured;
+}
+
+bool VolumeCalculatorInfer::MeasureParameterChange(IFeature* feature, IAttribute* attribute,
+                                                   const Math::Point3&  point,
+                                                   const Math::Vector3& direction, bool forward,
+                                                   bool backward, double& change)
+{
+  change        = 0.0;
+  double before = 0.0, after = 0.0;
+  if (!GetAttributeValue(attribute, before))
+    before = 0.0;
+  Math::Point3 moving   = point;
+  const bool   measured = MeasureAtPoint(feature, attribute, moving, direction, forward, backward);
+  if (measured)
+  {
+    if (!GetAttributeValue(attribute, after))
+      after = 0.0;
+    change = after - before;
+  }
+  return measured;
+}
+
+tag_t VolumeCalculatorInfer::findAxialFaceOrGeometry(const IFeature* feature)
+{
+  if (const tag_t face = findAxialFace(feature))
+    return face;
+  const auto* geometry = dynamic_cast<const IGeometry*>(feature);
+  if (!geometry)
+    return NULL_TAG;
+  std::vector<tag_t> entities;
+  geometry->GetGeometry(entities);
+  return entities.empty() ? NULL_TAG : entities.front();
+}
+
+bool VolumeCalculatorInfer::InferAxialParameters(IFeature* feature, CSYS_s& frame, double& depth,
+                                                 double& diameter)
+{
+  if (!feature)
+  {
+    ERROR_assertion_failed(__FILE__, __LINE__, "%s", "Never condition true");
+    return false;
+  }
+  // The hole the operation machines gives the frame it is drilled in, its diameter and depth.
+  auto*  inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  CSYS_s measured  = frame;
+  double d = depth, D = diameter;
+  if (!inProcess || !getFeatureCsys(inProcess, D, d, measured))
+    return false;
+  frame    = measured;
+  depth    = d;
+  diameter = D;
+  return true;
+}
+
+bool VolumeCalculatorInfer::SetDepthIfPositive(IFeature* feature, const CSYS_s& frame, double depth)
+{
+  if (!feature)
+  {
+    ERROR_assertion_failed(__FILE__, __LINE__, "%s", "feature != nullptr");
+    return false;
+  }
+  CSYSUtils::SetFeatureCsys(feature, frame);
+  if (depth > EQ_ask_number_tolerance())
+    return setInferredDouble(feature, "Depth", depth);
+  return true;
+}
+
+void VolumeCalculatorInfer::ApplyFloorStockToDepth(IFeature* feature, OPR* operation)
+{
+  if (!feature || !operation || isThrough(feature))
+    return;
+  double stock = 0.0;
+  getDoubleParameter(operation, kFloorStock, stock);
+  const char* name  = isBoss(feature) ? "Height" : "Depth";
+  double      value = 0.0;
+  if (std::fabs(stock) <= kNumberTol || !readEffective(feature, name, value))
+    return;
+  checkValue(feature, &VolumeCalculatorBase::isGreaterTol, value, stock, 3935062);
+  setInferredDouble(feature, name, value - stock);
+}
+
+bool VolumeCalculatorInfer::UpdateIsThrough(IFeature* feature)
+{
+  bool                         through = isThrough(feature);
+  std::unique_ptr<HoleAdapter> adapter =
+      createHoleAdapter(dynamic_cast<IInProcessFeature*>(feature));
+  if (IFeatureHole* hole = adapter ? adapter->GetHole() : nullptr)
+    through = hole->IsThrough();
+  // A thread cut deeper than the hole is drilled cannot go through it.
+  auto*  hole   = dynamic_cast<IFeatureHole*>(feature);
+  auto*  thread = dynamic_cast<IFeatureThread*>(feature);
+  double depth = 0.0, length = 0.0;
+  if (through && hole && thread && GetAttributeValue(hole->GetDepth(), depth) &&
+      GetAttributeValue(thread->GetThreadLength(), length) && length > depth + 1e-6)
+    through = false;
+  setThrough(feature, through);
+  return through;
 }
 
 void VolumeCalculatorInfer::ApplyWallStockToDiameter(IFeature* feature, OPR* operation,

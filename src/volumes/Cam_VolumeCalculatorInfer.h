@@ -140,6 +140,13 @@ public:
   // "Depth" measured from the feature's origin and four points on the circle of the radius about
   // its axis; true without measuring when the operation has no in-process workpiece.
   virtual bool InferDepthFromIPW(IFeature* feature, double radius, bool forward, bool backward);
+  // The measurement from one point, which comes back moved as the measurement moved it; the
+  // second form also answers by how much the attribute's value changed.
+  bool MeasureAtPoint(IFeature* feature, IAttribute* attribute, Math::Point3& point,
+                      const Math::Vector3& direction, bool forward, bool backward);
+  bool MeasureParameterChange(IFeature* feature, IAttribute* attribute, const Math::Point3& point,
+                              const Math::Vector3& direction, bool forward, bool backward,
+                              double& change);
 
   // ---- Routines the inferring calculators share ----
   // The diameter less twice the wall stock (more for a boss); 3935041 when it falls below zero.
@@ -163,6 +170,21 @@ public:
   // the depth stays as it is or the total depth or a position cannot be read.
   bool ClipSegmentDepth(const std::vector<IFeature*>& segments, size_t index, double& depth,
                         bool& isLast) const;
+
+  // The frame, depth and diameter of the feature as its axial face and the hole it machines give
+  // them; false (with an assertion) for no feature or when nothing could be read.
+  bool InferAxialParameters(IFeature* feature, CSYS_s& frame, double& depth, double& diameter);
+  // The frame becomes the feature's; "Depth" is written when the depth is above the number
+  // tolerance.
+  bool SetDepthIfPositive(IFeature* feature, const CSYS_s& frame, double depth);
+  // "Depth" ("Height" for a boss) less the operation's floor stock, for a feature that does not
+  // go through; 3935062 when the stock is not less than the depth.
+  void ApplyFloorStockToDepth(IFeature* feature, OPR* operation);
+  // Whether the hole goes through, as its hole view says; a thread longer than the depth does
+  // not. Written into "IS_THROUGH".
+  bool UpdateIsThrough(IFeature* feature);
+  // The feature's cylinder or cone nearest its origin, else the first entity of its geometry.
+  static tag_t findAxialFaceOrGeometry(const IFeature* feature);
 
   // A status of 1 (made) becomes 3 when the operation's workpiece is a 3D grid but no faceted
   // workpiece was obtained, except for chamfered holes.
@@ -199,7 +221,15 @@ protected:
 class VolumeCalculatorInferHole : public VolumeCalculatorInfer
 {
 public:
+  VolumeCalculatorInferHole() = default;
   const char* GetName() const override { return "InferHole"; }
+
+  // Start diameter from the machining feature; frame, depth and diameter measured from the
+  // hole; the tool's diameter and point; the through flag; the depth corrected for the points,
+  // extended to the workpiece and reduced by the floor stock. No bodies.
+  std::vector<int> InferParameters() override;
+  // The model depth, less the control-point offset and moved to the drive tracking point.
+  bool ApplyModelDepth(IFeature* feature) override;
 
   // The depth to drive the tool to for a hole of the measured depth: the tool's point where the
   // hole has none, the hole's point where the tool's tracking point is not at its tip, and the
@@ -210,7 +240,6 @@ public:
                                              double depth);
 
 protected:
-  VolumeCalculatorInferHole() = default;
   // The full point angle (degrees) of the hole the operation machines and the length of its
   // cone; false when it has no point.
   bool inferHoleTipLength(IInProcessFeature* feature, double& angle, double& length) const;
@@ -220,5 +249,20 @@ private:
                                    double holeAngle, double toolAngle, double depth) const;
   double compensateForBoringBar(IInProcessFeature* feature, OPR* operation, bool holeTip,
                                 double holeTipLength, double toolTipLength, double depth) const;
+};
+
+// Spot drilling of centre holes: the depth the spot drill's point reaches, the tool's angle, the
+// spot kept within the cylinder or the cone it centres.
+class VolumeCalculatorInferSpotdrill : public VolumeCalculatorInfer
+{
+public:
+  const char*      GetName() const override { return "InferSpotdrill"; }
+  std::vector<int> InferParameters() override;
+
+  // A spot whose point would be wider than the diameter is cut back to a quarter of it; true
+  // when a depth remains.
+  static bool limitSpotDepthToCylinder(double diameter, double angle, double& depth);
+  // A spot wider than the limiting diameter: half of it on a plain face, 3935053 on a cone.
+  void checkSpotDepth(bool conical, double diameter, double angle, double& depth) const;
 };
 } // namespace Vorn::Cam

@@ -9,12 +9,16 @@
 #include "foundation/Cam_BackChamferHole.h"
 #include "foundation/Cam_Boss.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_CenterHole.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
 #include "kernel/Facet.h"
 #include "om/Update.h"
+#include "part/Part.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
+#include "volumes/Cam_BodyVolume.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <cmath>
 #include <map>
@@ -740,4 +744,207 @@ TEST_F(VolumeCalculatorInferTest, AHoleMachinedWholeBeforeStaysMarked)
   infer.SetFeature(narrow);
   EXPECT_TRUE(infer.CreateFeatureBodies().empty());
   EXPECT_EQ(narrow->GetGeometryStatus(), FTR_GEOMETRY_ALREADY_MACHINED);
+}
+
+// A box of the blank in millimetres centred at x = centre.
+static tag_t BoxAt(double centre, double size, double bottom, double top)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[0]      = centre * 0.001;
+  basis.location.coord[2]      = bottom * 0.001;
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t body               = NULL_TAG;
+  EXPECT_EQ(
+      QB_BODY_create_solid_block(size * 0.001, size * 0.001, (top - bottom) * 0.001, &basis, &body),
+      0);
+  return body;
+}
+
+// The calculator the host gets for an in-process feature's cut volume, by type and operation.
+TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
+{
+  ::Vorn::Test::CamOperationSpec interrupted{
+      "INTERRUPTED", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{7478, 1}}, {}, {}}};
+  ::Vorn::Test::CamOperationSpec model{"MODEL", "Vorn::Cam::HoleDrilling", "", "", "",
+                                       "",      {{{264, 1}}, {}, {}}};
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}, interrupted, model});
+  struct Row
+  {
+    const char* name;
+    const char* type;
+    const char* operation;
+    const char* calculator; // null for none
+  };
+  const std::vector<Row> rows = {
+      {"a drilled hole", "ZQHOLE", "OP", "InferHole"},
+      {"a spot-drilled centre hole", "ZQHOLECENTER", "OP", "InferSpotdrill"},
+      {"an interrupted hole", "ZQHOLE", "INTERRUPTED", nullptr},
+      {"a hole to the model depth", "ZQHOLE", "MODEL", nullptr},
+      {"a centre hole to the model depth", "ZQHOLECENTER", "MODEL", nullptr},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    OPR*                                op      = m_cam.Operation(r.operation);
+    IInProcessFeature*                  feature = std::string(r.type) == "ZQHOLECENTER"
+                                                      ? static_cast<IInProcessFeature*>(
+                                           CenterHoleFactory::CreateFeature(NewRecord(r.type), op))
+                                                      : HoleThroughFactory::CreateFeature(NewRecord(r.type), op);
+    VolumeCalculatorFactory::Calculator calculator =
+        VolumeCalculatorFactory::CreateAdjustToIPWCalculator(feature);
+    ASSERT_EQ(calculator != nullptr, r.calculator != nullptr);
+    if (calculator)
+    {
+      EXPECT_EQ(std::string(calculator->GetName()), r.calculator);
+    }
+  }
+  EXPECT_FALSE(VolumeCalculatorFactory::CreateAdjustToIPWCalculator(nullptr));
+}
+
+// A block drilled by a 10 mm drill of 118 degrees, its 3D-grid workpiece faceted from the blank,
+// whose top lies 3 above the hole's and whose bottom 4 below a through hole: the host's request
+// for the cut volume gives the drill's diameter and point, a blind hole's depth extended to the
+// top of the workpiece with the point beyond it, a through hole's to both faces of it.
+TEST_F(VolumeCalculatorInferTest, DrilledHoleCutVolumeFromTheFacetedBlank)
+{
+  const double                   deg = std::numbers::pi / 180.0;
+  ::Vorn::Test::CamOperationSpec grid{"GRID",  "Vorn::Cam::HoleDrilling", "", "", "",
+                                      "DRILL", {{{351, 1}}, {}, {}}};
+  grid.values.strings = {{7496, {"FACES_CYLINDER_1"}}};
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1001, 50.0}, {1016, 118 * deg}}, {}}}},
+                  {grid});
+  VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
+  Part::Context::SetRootPart(m_part);
+  OPR*        op    = m_cam.Operation("GRID");
+  const tag_t blank = FeatureUtils::CreateZqBody(Box(40.0, -24.0, 3.0), 1, 0, true);
+  ASSERT_TRUE(op->set_tag_vla(3001, {blank}));
+  const double point = 5.0 / std::tan(59.0 * deg);
+  struct Row
+  {
+    const char* name;
+    bool        through;
+    double      depth, volume;
+  };
+  const std::vector<Row> rows = {
+      {"blind", false, 23.0, std::numbers::pi * 25.0 * (23.0 + point / 3.0)},
+      {"through", true, 27.0, std::numbers::pi * 25.0 * 27.0},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    System::ListingWindow::Clear();
+    VolumeTest::Record* record = NewRecord("ZQHOLE");
+    record->SetCsystem(
+        CSYSTEM_xform_create(m_part, 2,
+                             XFORM_create_doubles(m_part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                                  Math::Vector3(0, 1, 0), 1.0)));
+    auto* machining = Place(record, {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+    ASSERT_TRUE(machining->AddAttributeBoolValue("IS_THROUGH", false, r.through));
+    auto* hole =
+        Place(HoleThroughFactory::CreateFeature(machining, op),
+              {{"Diameter_1", 0.0}, {"Depth", 0.0}, {"TIP_ANGLE", 0.0}, {"START_DIAMETER", 1.0}});
+    ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, !r.through));
+    ASSERT_TRUE(hole->CreateCutVolume());
+    std::vector<tag_t> bodies;
+    hole->GetCutVolumes(bodies);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NEAR(Cam::GetBodyVolume(bodies[0]), r.volume, 1e-3);
+    const std::map<std::string, double> expected = {
+        {"Diameter_1", 10.0}, {"TIP_ANGLE", 118.0}, {"Depth", r.depth}, {"START_DIAMETER", 0.0}};
+    for (const auto& [name, value] : expected)
+    {
+      double written = -1.0;
+      EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName(name.c_str()), written)) << name;
+      EXPECT_NEAR(written, value, 1e-6) << name;
+    }
+    EXPECT_EQ(TestInfer().isThrough(hole), r.through);
+    EXPECT_NEAR(CSYSUtils::GetFeatureCsys(hole).origin[2], 3.0, 1e-6);
+    EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
+    EXPECT_TRUE(Codes(hole).empty());
+  }
+}
+
+// Spot drilling: the default depth of a spot without depth, tool or measurement, by the units of
+// the part; a spot point wider than the cylinder it centres cut back to a quarter of it; on a face
+// that is neither cone nor cylinder nothing limits the spot but the tool, so that it goes.
+TEST_F(VolumeCalculatorInferTest, SpotDepthDefaultsAndLimits)
+{
+  BuildOperations({}, {{"NOTOOL", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  for (const auto& [units, depth] :
+       std::vector<std::pair<PART_units_t, double>>{{PART_millimetres, 1.0}, {PART_inches, 0.05}})
+  {
+    SCOPED_TRACE(units);
+    Part::Context::SetWorkPart(units == PART_inches ? PART_create_part("inch", PART_inches)
+                                                    : m_part);
+    auto* spot = Place(
+        CenterHoleFactory::CreateFeature(NewRecord("ZQHOLECENTER"), m_cam.Operation("NOTOOL")),
+        {{"Depth", 0.0}, {"TIP_ANGLE", 0.0}});
+    VolumeCalculatorInferSpotdrill infer;
+    infer.SetFeature(spot);
+    EXPECT_TRUE(infer.InferParameters().empty());
+    double written = 0.0, angle = 0.0;
+    EXPECT_TRUE(GetAttributeValue(spot->GetAttributeByName("Depth"), written));
+    EXPECT_TRUE(GetAttributeValue(spot->GetAttributeByName("TIP_ANGLE"), angle));
+    EXPECT_DOUBLE_EQ(written, depth);
+    EXPECT_DOUBLE_EQ(angle, 90.0);
+    EXPECT_EQ(Codes(spot), std::vector<int>{3935055});
+  }
+  Part::Context::SetWorkPart(m_part);
+
+  struct Row
+  {
+    const char* name;
+    double      diameter, angle, depth, expected;
+    bool        remains;
+  };
+  const std::vector<Row> cylinder = {
+      {"a point wider than the cylinder", 10.0, 90.0, 8.0, 1.25, true},
+      {"a point within it", 10.0, 90.0, 3.0, 3.0, true},
+      {"no depth yet", 10.0, 90.0, 0.0, 1.25, true},
+      {"no cylinder", 0.0, 90.0, 2.0, 0.0, false},
+  };
+  for (const Row& r : cylinder)
+  {
+    SCOPED_TRACE(r.name);
+    double depth = r.depth;
+    EXPECT_EQ(VolumeCalculatorInferSpotdrill::limitSpotDepthToCylinder(r.diameter, r.angle, depth),
+              r.remains);
+    EXPECT_DOUBLE_EQ(depth, r.expected);
+  }
+  auto* spot = Place(
+      CenterHoleFactory::CreateFeature(NewRecord("ZQHOLECENTER"), m_cam.Operation("NOTOOL")), {});
+  VolumeCalculatorInferSpotdrill infer;
+  infer.SetFeature(spot);
+  double other = 2.0;
+  infer.checkSpotDepth(false, 0.0, 90.0, other);
+  EXPECT_DOUBLE_EQ(other, 0.0);
+  double cone = 2.0;
+  infer.checkSpotDepth(true, 1.0, 90.0, cone);
+  EXPECT_DOUBLE_EQ(cone, 2.0);
+  EXPECT_EQ(Codes(spot), std::vector<int>{3935053});
+}
+
+// A spot whose hole gives no frame is measured from where the spot stands, not from the world's
+// origin: the workpiece above it moves it up to the workpiece's top.
+TEST_F(VolumeCalculatorInferTest, SpotWithoutFrameMeasuredFromItsOwnPlace)
+{
+  BuildOperations({}, {{"GRID", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{351, 1}}, {}, {}}}});
+  const tag_t blank = FeatureUtils::CreateZqBody(BoxAt(30.0, 10.0, -5.0, 2.0), 1, 0, true);
+  ASSERT_TRUE(m_cam.Operation("GRID")->set_tag_vla(3001, {blank}));
+  auto* spot =
+      Place(CenterHoleFactory::CreateFeature(NewRecord("ZQHOLECENTER"), m_cam.Operation("GRID")),
+            {{"Depth", 0.0}, {"TIP_ANGLE", 0.0}});
+  Math::Point3  origin(30.0, 0.0, 0.0);
+  Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+  spot->SetCoordinateSystem(origin, x, y);
+  VolumeCalculatorInferSpotdrill infer;
+  infer.SetFeature(spot);
+  infer.InferParameters();
+  const CSYS_s placed = CSYSUtils::GetFeatureCsys(spot);
+  EXPECT_NEAR(placed.origin[0], 30.0, 1e-9);
+  EXPECT_NEAR(placed.origin[2], 2.0, 1e-6);
+  double depth = 0.0;
+  EXPECT_TRUE(GetAttributeValue(spot->GetAttributeByName("Depth"), depth));
+  EXPECT_DOUBLE_EQ(depth, 1.0);
 }
