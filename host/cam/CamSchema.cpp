@@ -171,6 +171,14 @@ void defineParameterTables()
   tool.push_back(noDefault(1193, "Step Angles", kParamDoubleList));
   tool.push_back(noDefault(1017, "Number of Flutes", kParamInteger));
   PARAM_define_class_params(CUTTER::ThisClassId, tool);
+
+  // Groove milling: the floor stock taken off the groove's floor and top, and the stock left on
+  // its walls; groove cutters' lower and upper corner radii.
+  PARAM_define_class_params(::GrooveMilling::ThisClassId,
+                            {noDefault(264, "Floor Stock", kParamDouble),
+                             noDefault(3018, "Wall and Wall Stock", kParamDouble)});
+  PARAM_define_class_params(CUTTER::ThisClassId, {noDefault(1013, "Lower Radius", kParamDouble),
+                                                  noDefault(1014, "Upper Radius", kParamDouble)});
 }
 
 void registerAll()

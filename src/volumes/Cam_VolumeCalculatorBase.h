@@ -281,6 +281,12 @@ protected:
   // Whether the in-process feature's axes (Z, and X for a groove) differ by more than 1e-6 from
   // its machining feature's, taken reversed when the feature can flip and is reversed.
   bool isDirectionChanged(IInProcessFeature* feature) const;
+  // The feature's origin moved to the point, its X and Y axes kept; false without a coordinate
+  // system.
+  static bool moveFeatureOrigin(IFeature* feature, const Math::Point3& point);
+  // The feature takes the origin and X and Y axes of the coordinate-system object; false without
+  // a feature or when the object is no coordinate system.
+  static bool copyCsysToFeature(tag_t csysObject, IFeature* feature);
   // Distance (part units) from the point along the unit direction to the plane the operation's
   // offset (7495) puts beyond the machining feature's top (sense 1, direction along Z) or its
   // bottom (sense 2, direction against Z); false for any other case or no offset.

@@ -301,6 +301,26 @@ Math::Vector3 negated(const Math::Vector3& v)
 }
 } // namespace
 
+bool VolumeCalculatorBase::moveFeatureOrigin(IFeature* feature, const Math::Point3& point)
+{
+  if (!feature || !feature->GetCoordinateSystem())
+    return false;
+  Math::Point3  origin = point;
+  Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+  if (!feature->GetAxisX(x) || !feature->GetAxisY(y))
+    return false;
+  return feature->SetCoordinateSystem(origin, x, y);
+}
+
+bool VolumeCalculatorBase::copyCsysToFeature(tag_t csysObject, IFeature* feature)
+{
+  Math::Point3  origin;
+  Math::Vector3 x, y, z;
+  if (!feature || !getMcs(csysObject, origin, x, y, z))
+    return false;
+  return feature->SetCoordinateSystem(origin, x, y);
+}
+
 bool VolumeCalculatorBase::isDirectionChanged(IInProcessFeature* feature) const
 {
   auto* own       = dynamic_cast<IFeature*>(feature);
