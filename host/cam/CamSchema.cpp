@@ -179,6 +179,14 @@ void defineParameterTables()
                              noDefault(3018, "Wall and Wall Stock", kParamDouble)});
   PARAM_define_class_params(CUTTER::ThisClassId, {noDefault(1013, "Lower Radius", kParamDouble),
                                                   noDefault(1014, "Upper Radius", kParamDouble)});
+  // Threading by drilling (tapping) and by thread milling: the pitch and thread form of the tool
+  // (a user-defined form, 20, by its name) and the type of the in-process features it makes.
+  for (const int threading :
+       {Vorn::Cam::HoleDrilling::ThisClassId, Vorn::Cam::ThreadMilling::ThisClassId})
+    PARAM_define_class_params(threading, {noDefault(1185, "Tool Pitch", kParamDouble),
+                                          noDefault(1187, "Tool Thread Form", kParamInteger),
+                                          noDefault(1126, "Tool User Thread Form", kParamText),
+                                          noDefault(8101, "In-Process Feature Type", kParamText)});
 }
 
 void registerAll()

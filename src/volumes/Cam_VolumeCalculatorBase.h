@@ -37,6 +37,7 @@ class IFeatureThread;
 class IMachiningFeature;
 class OvUndoScope;
 class ThreadTable;
+class ITypedObject;
 
 // First and last code that the calculators raise as their own.
 inline constexpr int kVolumeErrorFirst = 3935000;
@@ -365,6 +366,10 @@ protected:
   // The thread table for the feature's kind; the thread form number of a form name.
   static const ThreadTable* getThreadTable(IFeature* feature);
   static bool               lookUpThread(IFeature* feature, const UString& text, int& number);
+  // The object of the operation's tag parameter 7455, the attribute set of its tool, as a typed
+  // object; null when it has none. Its thread data count when its "FeatureDefinitionMode" is 1.
+  static ITypedObject* getToolAttributes(const OPR* operation);
+  static bool          isThreadFromTool(const OPR* operation);
 
 public:
   // ---- cut-volume face attributes ----

@@ -3,6 +3,7 @@
 // feature's thread, thread diameters from a nominal diameter, and the through flag.
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "cam/Opr.h"
 #include "cam/ThreadTable.h"
 #include "engine/DBC.h"
 #include "foundation/Cam_AttributeValues.h"
@@ -295,6 +296,22 @@ const ThreadTable* VolumeCalculatorBase::getThreadTable(IFeature* feature)
       feature && Schema::GetInterface<IFeatureHole>(feature->GetBaseOMObject()) != nullptr;
   return ThreadTableFactory::GetThreadTable(hole ? ThreadTable::kHoleTable
                                                  : ThreadTable::kBossTable);
+}
+
+ITypedObject* VolumeCalculatorBase::getToolAttributes(const OPR* operation)
+{
+  tag_t set = NULL_TAG;
+  if (!operation || !operation->ask_eid_value(7455, &set) || set == NULL_TAG)
+    return nullptr;
+  return dynamic_cast<ITypedObject*>(OM_ask_object_of_tag(set));
+}
+
+bool VolumeCalculatorBase::isThreadFromTool(const OPR* operation)
+{
+  const ITypedObject* tool = getToolAttributes(operation);
+  int                 mode = 0;
+  return tool && GetIntegerAttributeValue(tool->GetAttribute("FeatureDefinitionMode"), mode) &&
+         mode == 1;
 }
 
 bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)
