@@ -93,6 +93,8 @@ public:
   virtual std::vector<int> CreateParametricBodies(IFeature* feature, std::vector<int>& oldBodies,
                                                   bool useInferredValues);
   virtual bool             UseInferredValues() const { return true; }
+  // The bodies of the feature's front kind that a back hole infers before its own; none here.
+  virtual std::vector<int> CreatePrimaryBodies(IFeature* /*feature*/) { return {}; }
   virtual bool             ApplyModelDepth(IFeature* feature);
   // Every attribute of the feature without own value takes the machining feature's value.
   void CopyMachiningFeatureParameters(IFeature* machiningFeature, IFeature* feature) const;

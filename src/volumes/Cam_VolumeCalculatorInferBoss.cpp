@@ -1,0 +1,282 @@
+// Bosses, threaded bosses and holes, chamfered holes and the back holes: what each infers beyond
+// the common frame, the chamfer's geometry from the tool and the hole, and the back holes' move to
+// the far side of their pre-drilled hole.
+#include "volumes/Cam_VolumeCalculatorInferBoss.h"
+
+#include "cam/Opr.h"
+#include "engine/DBC.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureAdapter.h"
+#include "foundation/Cam_HoleAdapter.h"
+#include "foundation/Cam_IBackHole.h"
+#include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IFeatureHole.h"
+#include "foundation/Cam_IInProcessFeature.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_ITypedObject.h"
+#include "foundation/schema/Schema.h"
+#include "kernel/QBPlus.h"
+#include "ncfeat/NCFEAT.h"
+#include "part/Part.h"
+#include "process/Cam_AttributeValue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vorn::Cam
+{
+namespace
+{
+constexpr double kDegree = 0.01745329251994328;
+
+bool ownDouble(IFeature* feature, const char* name, double& value)
+{
+  const IAttribute* attribute = feature ? feature->GetAttributeByName(name) : nullptr;
+  return attribute &&
+         AttributeValue::ReadLevel<IValueDouble>(AttributeValue::OwnLevel(attribute), value);
+}
+} // namespace
+
+// ---- Model depth ----
+
+bool VolumeCalculatorInferBoss::ApplyModelDepth(IFeature* feature)
+{
+  double depth = 0.0;
+  return GetModelDepth(depth) && setInferredDouble(feature, "Height", depth);
+}
+
+bool VolumeCalculatorInferBossThread::ApplyModelDepth(IFeature* feature)
+{
+  double depth = 0.0;
+  return GetModelDepth(depth) && setInferredDouble(feature, "ThreadLength", depth);
+}
+
+bool VolumeCalculatorInferHoleThread::ApplyModelDepth(IFeature* feature)
+{
+  double depth = 0.0;
+  return GetModelDepth(depth) && setInferredDouble(feature, "ThreadLength", depth);
+}
+
+bool VolumeCalculatorInferChamfer::ApplyModelDepth(IFeature* feature)
+{
+  double depth = 0.0, diameter = 0.0, angle = 0.0;
+  if (!GetModelDepth(depth) || !ownDouble(feature, "Diameter_1", diameter) ||
+      !ownDouble(feature, "TIP_ANGLE", angle))
+    return false;
+  return setInferredDouble(feature, "CSINK_DIAMETER",
+                           diameter + 2.0 * depth * std::tan(angle * kDegree / 2.0));
+}
+
+// ---- Chamfers ----
+
+double VolumeCalculatorInferChamfer::ToolChamferLength(OPR* operation) const
+{
+  const tag_t         part         = Part::Context::GetCoreWorkPartTag();
+  const double        defaultValue = part != NULL_TAG && PART_ask_units(part) == 1 ? 0.05 : 1.0;
+  const ITypedObject* tool         = getToolAttributes(operation);
+  double              countersink = 0.0, diameter = 0.0, angle = 0.0;
+  if (!tool || !GetAttributeValue(tool->GetAttribute("CSINK_DIAMETER"), countersink) ||
+      !GetAttributeValue(tool->GetAttribute("Diameter"), diameter) ||
+      !GetAttributeValue(tool->GetAttribute("TIP_ANGLE"), angle) || angle <= 1e-6 ||
+      diameter <= countersink / 2.0 - 1e-6)
+    return defaultValue;
+  const double length = (countersink / 2.0 - diameter / 2.0) / std::tan(angle / 2.0 * kDegree);
+  return length > 1e-10 ? length : defaultValue;
+}
+
+double VolumeCalculatorInferChamfer::ComputeChamferDiameter(IFeature* feature, OPR* operation,
+                                                            bool drilling, double countersink,
+                                                            double tipAngle)
+{
+  const double t = std::tan(tipAngle * kDegree / 2.0);
+  if (t < 1e-6)
+    return countersink;
+  double tipDiameter = 0.0;
+  if (!getToolTipDiameter(feature, operation, tipDiameter))
+    tipDiameter = 0.0;
+  double depth     = (countersink - tipDiameter) / 2.0 / t;
+  double tipLength = 0.0;
+  if (getToolTipLength(feature, operation, tipLength))
+    depth = std::min(depth, tipLength);
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  auto* record    = inProcess ? dynamic_cast<NCFEAT*>(inProcess->GetFeature()) : nullptr;
+  DBC_ASSERT(record != nullptr);
+  if (record && record->IsThrough())
+    depth = std::min(depth, record->GetFeatureDepth());
+  if (getIpwType(operation) == 0)
+  {
+    double measured = 0.0;
+    if (MeasureChamferDepth(feature, operation, drilling, countersink, t, measured))
+      depth = std::min(depth, measured);
+  }
+  else if (!drilling && inProcess)
+  {
+    // The hole of the step the operation machines gives its depth.
+    UString role, cylinder;
+    int     step = 0;
+    if (getOperationGeometryRole(inProcess, role) &&
+        FeatureAdapters::GetStepRole(inProcess->GetFeature(), role, step, cylinder))
+    {
+      HoleAdapter   adapter(dynamic_cast<IFeature*>(inProcess->GetFeature()), cylinder);
+      IFeatureHole* hole      = adapter.GetHole();
+      double        holeDepth = 0.0;
+      if (hole && hole->GetDepthValue(holeDepth))
+        depth = std::min(depth, holeDepth);
+    }
+  }
+  return std::max(countersink - 2.0 * depth * t, 0.0);
+}
+
+bool VolumeCalculatorInferChamfer::MeasureChamferDepth(IFeature* feature, OPR* /*operation*/,
+                                                       bool      drilling, double /*countersink*/,
+                                                       double /*tangent*/, double& depth)
+{
+  if (drilling)
+    addDiagnostic(feature, 2, 3935125);
+  std::unique_ptr<HoleAdapter> adapter =
+      createHoleAdapter(dynamic_cast<IInProcessFeature*>(feature));
+  double outer = 0.0, inner = 0.0, angle = 0.0, height = 0.0;
+  if (adapter && adapter->GetCone(outer, inner, angle, height))
+  {
+    depth = height;
+    return true;
+  }
+  return false;
+}
+
+// ---- Back holes ----
+
+template <class C> struct BackHoleRoutines
+{
+  static std::vector<int> CreateBackBoreBodies(C& c, IFeature* feature)
+  {
+    DBC_ASSERT(feature != nullptr);
+    if (!feature)
+      return {};
+    C::clearOwnValue(feature->GetAttributeByName("PreDrillDepth"));
+    // The front hole: only the parameters it writes are kept.
+    std::vector<int>   primary = c.CreatePrimaryBodies(feature);
+    std::vector<tag_t> bodies(primary.begin(), primary.end());
+    QBPlus::DeleteBrevikEntityList(bodies);
+    InferPreDrillDepth(c, feature);
+    std::vector<int> none;
+    return c.CreateParametricBodies(feature, none, c.UseInferredValues());
+  }
+
+  static bool InferPreDrillDepth(C& c, IFeature* feature)
+  {
+    DBC_ASSERT(feature && Schema::GetInterface<IBackHole>(feature->GetBaseOMObject()));
+    c.setInferredDouble(feature, "PreDrillDepth", 0.0);
+    auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+    auto* machining = inProcess ? dynamic_cast<IFeature*>(inProcess->GetFeature()) : nullptr;
+    DBC_ASSERT(machining != nullptr, "pMachiningFeature != nullptr");
+    if (!machining)
+      return false;
+    const CSYS_s own   = CSYSUtils::GetFeatureCsys(feature);
+    const CSYS_s front = CSYSUtils::GetFeatureCsys(machining);
+    double       x     = 0.0;
+    if (inProcess->GetSenseStatus() == IInProcessFeature::SENSE_ALIGNED)
+    {
+      x = (own.origin - front.origin).Length();
+    }
+    else
+    {
+      DBC_ASSERT(inProcess->GetSenseStatus() == IInProcessFeature::SENSE_REVERSED);
+      const Math::Vector3 z(front.matrix[6], front.matrix[7], front.matrix[8]);
+      auto*               record = dynamic_cast<NCFEAT*>(inProcess->GetFeature());
+      const double        depth  = record ? record->GetFeatureDepth() : 0.0;
+      x                          = (own.origin - (front.origin - z * depth)).Length();
+    }
+    CSYSUtils::SetFeatureCsys(feature, CSYSUtils::OffsetCsys(own, x));
+    return c.setInferredDouble(feature, "PreDrillDepth", x);
+  }
+
+  static VolumeCalculatorFactory::Calculator
+  CreateBackHoleCalculator(C& c, const UString& frontType, IFeature* feature, bool useInferred)
+  {
+    double preDrill = 0.0;
+    if (ownDouble(feature, "PreDrillDepth", preDrill))
+      return c.VolumeCalculatorInfer::CreateParametricCalculator(feature, useInferred);
+    return VolumeCalculatorFactory::CreateParametricFeatureTypeCalculator(
+        feature, frontType, !c.m_subtractPrevious, true);
+  }
+};
+
+std::vector<int> VolumeCalculatorInferBackBoreHole::CreateBackBoreBodies(IFeature* feature)
+{
+  return BackHoleRoutines<VolumeCalculatorInferBackBoreHole>::CreateBackBoreBodies(*this, feature);
+}
+
+bool VolumeCalculatorInferBackBoreHole::InferPreDrillDepth(IFeature* feature)
+{
+  return BackHoleRoutines<VolumeCalculatorInferBackBoreHole>::InferPreDrillDepth(*this, feature);
+}
+
+VolumeCalculatorFactory::Calculator
+VolumeCalculatorInferBackBoreHole::CreateBackHoleCalculator(const UString& frontType,
+                                                            IFeature* feature, bool useInferred)
+{
+  return BackHoleRoutines<VolumeCalculatorInferBackBoreHole>::CreateBackHoleCalculator(
+      *this, frontType, feature, useInferred);
+}
+
+std::vector<int> VolumeCalculatorInferBackBoreHole::CreateInferredBodies(IFeature* feature)
+{
+  return CreateBackBoreBodies(feature);
+}
+
+std::vector<int> VolumeCalculatorInferBackBoreHole::CreatePrimaryBodies(IFeature* feature)
+{
+  return VolumeCalculatorInfer::CreateInferredBodies(feature);
+}
+
+VolumeCalculatorFactory::Calculator
+VolumeCalculatorInferBackBoreHole::CreateParametricCalculator(IFeature* feature,
+                                                              bool      useInferredValues)
+{
+  return CreateBackHoleCalculator("ZQHOLE", feature, useInferredValues);
+}
+
+double VolumeCalculatorInferBackBoreHole::CompensateDepthWithTipAngle(IInProcessFeature*, OPR*,
+                                                                      double, double, double depth)
+{
+  return depth;
+}
+
+std::vector<int> VolumeCalculatorInferBackChamferHole::CreateBackBoreBodies(IFeature* feature)
+{
+  return BackHoleRoutines<VolumeCalculatorInferBackChamferHole>::CreateBackBoreBodies(*this,
+                                                                                      feature);
+}
+
+bool VolumeCalculatorInferBackChamferHole::InferPreDrillDepth(IFeature* feature)
+{
+  return BackHoleRoutines<VolumeCalculatorInferBackChamferHole>::InferPreDrillDepth(*this, feature);
+}
+
+VolumeCalculatorFactory::Calculator
+VolumeCalculatorInferBackChamferHole::CreateBackHoleCalculator(const UString& frontType,
+                                                               IFeature* feature, bool useInferred)
+{
+  return BackHoleRoutines<VolumeCalculatorInferBackChamferHole>::CreateBackHoleCalculator(
+      *this, frontType, feature, useInferred);
+}
+
+std::vector<int> VolumeCalculatorInferBackChamferHole::CreateInferredBodies(IFeature* feature)
+{
+  return CreateBackBoreBodies(feature);
+}
+
+std::vector<int> VolumeCalculatorInferBackChamferHole::CreatePrimaryBodies(IFeature* feature)
+{
+  return VolumeCalculatorInfer::CreateInferredBodies(feature);
+}
+
+VolumeCalculatorFactory::Calculator
+VolumeCalculatorInferBackChamferHole::CreateParametricCalculator(IFeature* feature,
+                                                                 bool      useInferredValues)
+{
+  return CreateBackHoleCalculator("ZQHOLECHAMFER", feature, useInferredValues);
+}
+} // namespace Vorn::Cam

@@ -1,0 +1,183 @@
+// Bosses, threaded bosses, chamfered holes and back holes: the model depth each takes, the
+// chamfer's tool length and small diameter, and the back bore's move to the far side of its
+// pre-drilled hole, run as the update runs them on real operations, tools and features.
+#include "volumes/Cam_VolumeCalculatorInferBoss.h"
+
+#include "VolumeTestSupport.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_BackBoreHole.h"
+#include "foundation/Cam_Boss.h"
+#include "foundation/Cam_BossThread.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_ChamferHole.h"
+#include "process/Cam_AttributeValue.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace Vorn;
+using namespace Vorn::Cam;
+
+namespace
+{
+// The calculators with the inference of the front kind left to the values given here, and the
+// model depth the operation would take from the part.
+template <class C> class Given : public C
+{
+public:
+  std::vector<std::pair<const char*, double>> inferred;
+  double                                      modelDepth = -1.0;
+
+  std::vector<int> InferParameters() override
+  {
+    for (const auto& [name, value] : inferred)
+      this->setInferredDouble(this->getFeature(), name, value);
+    return {};
+  }
+  bool GetModelDepth(double& depth) const override
+  {
+    depth = modelDepth;
+    return modelDepth >= 0.0;
+  }
+};
+
+double own(IFeature* feature, const char* name)
+{
+  double value = -1.0;
+  AttributeValue::ReadLevel<IValueDouble>(
+      AttributeValue::OwnLevel(feature->GetAttributeByName(name)), value);
+  return value;
+}
+
+int CountBodies()
+{
+  int          n        = 0;
+  QB_ENTITY_t* entities = nullptr;
+  EXPECT_EQ(QB_SESSION_ask_entities(QB_CLASS_body, &n, &entities), 0);
+  QB_MEMORY_free(entities);
+  return n;
+}
+
+class VolumeCalculatorInferBossTest : public VolumeTest::CalculatorSession
+{
+public:
+  void SetUp() override { SetUpSession(PART_millimetres); }
+
+  // A machining feature whose frame has its origin at the point.
+  VolumeTest::Record* Machined(const char* type, const Math::Point3& origin)
+  {
+    VolumeTest::Record* record = NewRecord(type);
+    const tag_t         xform  = XFORM_create_doubles(m_part, 0, origin, Math::Vector3(1, 0, 0),
+                                                      Math::Vector3(0, 1, 0), 1.0);
+    record->SetCsystem(CSYSTEM_xform_create(m_part, 2, xform));
+    return record;
+  }
+};
+
+// With the depth taken from the model (12) a boss is that high, a threaded boss's thread that
+// long, and a chamfer of diameter 10 at 90 degrees sinks to a countersink of 10 + 2 x 12.
+TEST_F(VolumeCalculatorInferBossTest, ModelDepthSetsHeightThreadLengthAndCountersink)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  OPR* op = m_cam.Operation("OP");
+
+  auto*                            boss = Place(BossFactory::CreateFeature(NewRecord("ZQBOSS"), op),
+                                                {{"Diameter_1", 10}, {"THICKNESS", 2}, {"Height", 5}});
+  Given<VolumeCalculatorInferBoss> bossCalculator;
+  bossCalculator.modelDepth = 12.0;
+  bossCalculator.SetFeature(boss);
+  const std::vector<double> volumes = Volumes(bossCalculator.CreateFeatureBodies());
+  EXPECT_DOUBLE_EQ(own(boss, "Height"), 12.0);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes[0], std::numbers::pi / 4.0 * (14.0 * 14.0 - 10.0 * 10.0) * 12.0, 1e-6);
+
+  auto* bossThread = Place(BossThreadFactory::CreateFeature(NewRecord("ZQBOSSTHREAD"), op),
+                           {{"Diameter_1", 10}, {"ThreadLength", 5}});
+  Given<VolumeCalculatorInferBossThread> threadCalculator;
+  threadCalculator.modelDepth = 12.0;
+  EXPECT_TRUE(threadCalculator.ApplyModelDepth(bossThread));
+  EXPECT_DOUBLE_EQ(own(bossThread, "ThreadLength"), 12.0);
+
+  auto* chamfer =
+      Place(ChamferHoleFactory::CreateFeature(NewRecord("ZQHOLECHAMFER"), op, "ZQHOLECHAMFER"),
+            {{"Diameter_1", 10}, {"TIP_ANGLE", 90}, {"CSINK_DIAMETER", 12}});
+  Given<VolumeCalculatorInferChamfer> chamferCalculator;
+  chamferCalculator.modelDepth = 12.0;
+  EXPECT_TRUE(chamferCalculator.ApplyModelDepth(chamfer));
+  EXPECT_NEAR(own(chamfer, "CSINK_DIAMETER"), 34.0, 1e-12);
+  chamfer->GetAttributeByName("TIP_ANGLE")->GetValue()->Clear();
+  EXPECT_FALSE(chamferCalculator.ApplyModelDepth(chamfer));
+  chamferCalculator.modelDepth = -1.0;
+  EXPECT_FALSE(chamferCalculator.ApplyModelDepth(chamfer));
+}
+
+// The tool's chamfer length from its attribute set: countersink 20, diameter 12 at 90 degrees is
+// 4; a diameter below half the countersink, or no set, gives the default of a millimetre part.
+// The small diameter of a countersink of 20 at 90 degrees is the tool's tip diameter (4) where
+// nothing limits the tool's reach, and 10 where its tip is 5 long.
+TEST_F(VolumeCalculatorInferBossTest, ChamferLengthAndSmallDiameterFromTheTool)
+{
+  BuildOperations(
+      {{"TIP4", 2, 14, "", {{}, {{1000, 20.0}, {1012, 4.0}}, {}}},
+       {"SHORT", 2, 14, "", {{}, {{1000, 20.0}, {1012, 4.0}, {1053, 5.0}}, {}}}},
+      {{"WIDE", "Vorn::Cam::HoleDrilling", "", "", "", "TIP4", {{{351, 1}}, {}, {}}},
+       {"NARROW", "Vorn::Cam::HoleDrilling", "", "", "", "TIP4", {}},
+       {"BARE", "Vorn::Cam::HoleDrilling", "", "", "", "TIP4", {}},
+       {"TIPPED", "Vorn::Cam::HoleDrilling", "", "", "", "SHORT", {{{351, 1}}, {}, {}}}});
+  const auto set = [&](const char* operation, double diameter)
+  {
+    auto* tool = Place(VolumeTest::Machining::Create(part(), "TOOL"),
+                       {{"CSINK_DIAMETER", 20}, {"Diameter", diameter}, {"TIP_ANGLE", 90}});
+    ASSERT_TRUE(m_cam.Operation(operation)->set_tag_vla(7455, {tool->Tag()}));
+  };
+  set("WIDE", 12.0);
+  set("NARROW", 8.0);
+  Given<VolumeCalculatorInferChamfer> calculator;
+  EXPECT_NEAR(calculator.ToolChamferLength(m_cam.Operation("WIDE")), 4.0, 1e-12);
+  EXPECT_DOUBLE_EQ(calculator.ToolChamferLength(m_cam.Operation("NARROW")), 1.0);
+  EXPECT_DOUBLE_EQ(calculator.ToolChamferLength(m_cam.Operation("BARE")), 1.0);
+
+  for (const auto& [operation, small] :
+       std::vector<std::pair<const char*, double>>{{"WIDE", 4.0}, {"TIPPED", 10.0}})
+  {
+    SCOPED_TRACE(operation);
+    OPR*  op = m_cam.Operation(operation);
+    auto* chamfer =
+        Place(ChamferHoleFactory::CreateFeature(NewRecord("ZQHOLECHAMFER"), op, "ZQHOLECHAMFER"),
+              {{"Diameter_1", 10}, {"TIP_ANGLE", 90}, {"CSINK_DIAMETER", 20}});
+    Given<VolumeCalculatorInferChamfer> chamferCalculator;
+    chamferCalculator.SetFeature(chamfer);
+    EXPECT_NEAR(chamferCalculator.ComputeChamferDiameter(chamfer, op, true, 20.0, 90.0), small,
+                1e-9);
+  }
+}
+
+// A back bore whose machining feature starts 15 from its origin: "PreDrillDepth" 15, the frame
+// moved there and turned over, and the shape the back bore of that depth; the front hole's
+// bodies made on the way do not survive.
+TEST_F(VolumeCalculatorInferBossTest, BackBoreBehindItsPreDrilledHole)
+{
+  BuildOperations({{"BORE", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "BORE", {}}});
+  auto*         hole = Place(BackBoreHoleFactory::CreateFeature(
+                                 Machined("ZQBACKBOREHOLE", {0.0, 0.0, -15.0}), m_cam.Operation("OP")),
+                             {{"Diameter_1", 0}, {"Depth", 0}, {"PreDrillDepth", 0}, {"TIP_ANGLE", 0}});
+  Math::Point3  origin(0.0, 0.0, 0.0);
+  Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+  ASSERT_TRUE(hole->SetCoordinateSystem(origin, x, y));
+  hole->SetSenseStatus(IInProcessFeature::SENSE_ALIGNED);
+  Given<VolumeCalculatorInferBackBoreHole> calculator;
+  calculator.inferred = {{"Diameter_1", 10.0}, {"Depth", 20.0}};
+  calculator.SetFeature(hole);
+  const int              before = CountBodies();
+  const std::vector<int> bodies = calculator.CreateFeatureBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(CountBodies(), before + 1);
+  EXPECT_NEAR(own(hole, "PreDrillDepth"), 15.0, 1e-9);
+  const CSYS_s csys = CSYSUtils::GetFeatureCsys(hole);
+  EXPECT_NEAR(csys.origin[2], -15.0, 1e-9);
+  EXPECT_NEAR(csys.matrix[8], -1.0, 1e-12);
+  EXPECT_NEAR(Volumes(bodies)[0], std::numbers::pi * 25.0 * 20.0, 1e-6);
+}
+} // namespace
