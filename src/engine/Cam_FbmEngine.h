@@ -16,8 +16,12 @@
 #include "engine/Cam_FbmEngineOsUtils.h"
 #include "fbm/FbmEngine.h"
 
+#include <functional>
 #include <memory>
 
+class NCGEOM;
+class QivFbmGeometryGroup;
+class QivFbmFeatureGroup;
 class QivFbmSetup;
 class QivProperties;
 
@@ -88,6 +92,48 @@ public:
   // Searches again every record that is changed and out of date.
   void refindFeatures(const std::vector<tag_t>& features, const QivProperties& properties);
 
+  // Teaching: the operations (tags, or engine operations) bound to the feature as their input
+  // teach the library one inference rule, appended to rules too. False when the feature gives no
+  // engine feature or the library takes nothing.
+  bool teachOperations(tag_t feature, const std::vector<tag_t>& operations,
+                       QivFbmInferRuleLibrary* library, std::vector<QivFbmInferenceRule>& rules);
+  bool teachOperations(const QivFbmFeature* feature, const QivObjList<QivFbmOperation*>& operations,
+                       QivFbmInferRuleLibrary* library, std::vector<QivFbmInferenceRule>& rules);
+  // Tools of the classes the filter accepts: library tools through the tool cache, and the
+  // current setup's machine tools.
+  QivObjList<QivFbmTool*> loadLibTools(const std::function<bool(const QivClass*)>& filter);
+  QivObjList<QivFbmTool*> loadMacTools(const std::function<bool(const QivClass*)>& filter);
+  void                    clearToolCache();
+  // The machining rule library for the records (all operation sets for none), and the rule
+  // engine's view of the object model.
+  using Vorn::Mfg::Core::FbmEngine::getRecGenMachiningRuleLibrary;
+  const IQivRecRuleLibrary* getRecGenMachiningRuleLibrary(const std::vector<tag_t>& features);
+
+  // Operation generation.
+  enum GenerateOperationResults : int
+  {
+    AllOperationsCreated   = 1, // every feature group found a geometry group
+    InaccessibleOperations = 2  // at least one group was dropped (its operations not created)
+  };
+  // Generates operations for the records in the host's current setup: the rule engine's feature
+  // groups are filed under the geometry group (null: the setup's first workpiece) or one of its
+  // workpiece and coordinate-system members that accepts them, fewest children first; groups no
+  // geometry group can reach are dropped with a warning naming their operations and features.
+  // out gets the tags of the new feature geometry groups. Options (booleans): 2 keep the rule
+  // engine's groups as they come, 3 merge with the setup's groups of identical operations, 4 one
+  // feature at a time until one yields groups. The operation generator's setup exists only
+  // during the call, also when an error ends it.
+  GenerateOperationResults generateOperations(const std::vector<tag_t>&   features,
+                                              const std::vector<UString>& operationTypes,
+                                              const QivProperties& options, NCGEOM* geometry,
+                                              std::vector<tag_t>& out);
+  // The rule engine's run over engine features: appends the feature groups it computed.
+  GenerateOperationResults generateOperations(const QivObjList<QivFbmFeature*>& features,
+                                              const std::vector<UString>&       operationTypes,
+                                              const QivProperties&              options,
+                                              QivFbmGeometryGroup*              parent,
+                                              QivObjList<QivFbmFeatureGroup*>&  groups);
+
   QivFbmSetup* getOperationGeneratorSetup() const { return _ogSetup; }
 
 protected:
@@ -98,6 +144,13 @@ protected:
   void _initObjectExchangers() override;
   void _initRecObjectExchanger() override;
   void _initOsUtils() override;
+
+  void _initOperationGenerator();
+  void _exitOperationGenerator();
+  // Starts the rule engine for a run over that many features; stopping forgets the run's
+  // objects (the rule engine itself stays the engine's).
+  virtual void _initRecEngine(int count, bool reset);
+  virtual void _exitRecEngine();
 
 private:
   QivFbmSetup* _ogSetup = nullptr;

@@ -40,7 +40,9 @@ class QivFbmGeometryGroup;
 class QivFbmToolGroup;
 class PARAM;
 class OPR;
+class NCGRP;
 class QivFbmOperation;
+class QivFbmFeatureGroup;
 
 namespace Vorn::OM
 {
@@ -51,6 +53,7 @@ namespace Vorn::Cam
 {
 class IAttribute;
 class IFeature;
+class FeatureGeometry;
 
 class FbmClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmClassExchanger
 {
@@ -252,6 +255,57 @@ public:
                              int flags) const;
   void exportOperationAddOns(const QivFbmOperation* fbmOperation, OPR* zqOperation,
                              int flags) const;
+  // ---- export of operations, groups, tools and setups ----
+  // An engine operation without host operation gets a new one from the template of its class,
+  // written whole (parameters, parents, features, tool, tool query, add-ons unless setting 2);
+  // the engine operation then carries the new operation's tag. One that carries a tag already is
+  // a copy, which this exchanger does not make (null). Null (contract) without a template.
+  OPR*         exportOperation(const QivFbmOperation* fbmOperation) const;
+  virtual void exportOperation(const QivFbmOperation* fbmOperation, OPR* operation) const;
+  virtual OPR* copyOperation(const QivFbmOperation* fbmOperation) const;
+  void         exportOperations(const QivObjList<QivFbmOperation*>& fbmOperations,
+                                std::vector<tag_t>&                 operations) const;
+  // Parents in the method, program and geometry views: the host group of the engine group, or
+  // the group of the current setup that the name member names exactly.
+  void exportOperationParents(const QivFbmOperation* fbmOperation, OPR* operation) const;
+  // The operation's machining features become exactly the engine input features that stand for
+  // host features.
+  void exportOperationFeatures(const QivFbmOperation* fbmOperation, OPR* operation) const;
+  void exportOperationTool(const QivFbmOperation* fbmOperation, OPR* operation) const;
+  // The query object (5600) is replaced only when its text differs from the engine's.
+  void exportOperationToolQuery(const QivFbmOperation* fbmOperation, OPR* operation) const;
+  void exportOperationPosition(const QivFbmOperation* fbmOperation, OPR* operation) const;
+
+  void   exportGroup(const QivFbmGroup* fbmGroup, PARAM* group) const;
+  void   exportProgramGroup(const QivFbmProgramGroup* fbmGroup, PARAM* group) const;
+  void   exportMethodGroup(const QivFbmMethodGroup* fbmGroup, PARAM* group) const;
+  void   exportToolGroup(const QivFbmToolGroup* fbmGroup, PARAM* group) const;
+  PARAM* exportGeometryGroup(const QivFbmGeometryGroup* fbmGeometryGroup) const;
+  void   exportGeometryGroup(const QivFbmGeometryGroup* fbmGeometryGroup, PARAM* group) const;
+  void exportGeometryGroupToolAxis(const QivFbmGeometryGroup* fbmGeometryGroup, PARAM* group) const;
+  // The host feature group of an engine feature group: a new feature process geometry group in
+  // the work part when it has none (null while no feature process subsystem makes them).
+  FeatureGeometry* exportFeatureGroup(const QivFbmFeatureGroup* fbmFeatureGroup) const;
+  void exportFeatureGroup(const QivFbmFeatureGroup* fbmFeatureGroup, FeatureGeometry* group) const;
+
+  // The host tool of an engine tool: a library tool by name in the current engine setup, else
+  // retrieved from the tool library and mounted; a machine tool that stands for a host tool is
+  // that tool, any other gets a new one. Null (contract) when none can be had.
+  CUTTER* exportTool(const QivFbmTool* fbmTool) const;
+  CUTTER* exportLibTool(const QivFbmTool* fbmTool) const;
+  CUTTER* exportMacTool(const QivFbmTool* fbmTool) const;
+  void    exportMacTool(const QivFbmTool* fbmTool, CUTTER* tool) const;
+  // Writes an engine setup into a CAM setup by the flag word (0 all): 32 feature groups, 2 tool
+  // parameters, 1 operations, 4 features. Host objects of a written kind that the engine setup
+  // no longer holds are logged for deletion (they go at the next update); objects made by the
+  // same call are never among them. The first form makes no CAM setup (null).
+  SETUP* exportSetup(const QivFbmSetup* fbmSetup, int flags) const;
+  void   exportSetup(const QivFbmSetup* fbmSetup, SETUP* setup, int flags) const;
+
+  // Retrieves the tool of the reference from the session's tool library onto the machine; null
+  // (a severe error reported) when the library refuses.
+  static CUTTER* _mountLibTool(const UString& libref, NCGRP* machine);
+  static void    _mountMacTool(CUTTER* tool, NCGRP* machine);
 
   const FbmRSetExchanger&  getRSetExchanger() const { return _rsetExchanger; }
   const FbmUdeExchanger&   getUdeExchanger() const { return _udeExchanger; }
@@ -272,6 +326,11 @@ private:
   Group*             makeGroup(const PARAM* zqGroup, const QivClass* type, const char* typeName,
                                const char* kind) const;
   mutable ZqFtrCtors _ftrCtors = RecognisedRecord;
+  // The host objects each setup import brought into its engine setup: a setup export deletes
+  // only among these, so what an import could not carry (a class the knowledge lacks, a second
+  // object of one name) is never taken for something the engine dropped.
+  mutable std::map<const QivFbmSetup*, std::set<tag_t>> _importedTags;
+  bool isCoveredByImport(const QivFbmSetup* fbmSetup, tag_t tag) const;
 };
 
 // Defines engine base classes in code. The stepped holes and pockets: "STEP" (abstract) below the

@@ -204,4 +204,67 @@ void FbmEngine::refindFeatures(const std::vector<tag_t>& features, const QivProp
       refindFeature(record, properties);
   }
 }
+
+// ---- teaching, tools and the rule engine's views ----
+
+bool FbmEngine::teachOperations(tag_t feature, const std::vector<tag_t>& operations,
+                                QivFbmInferRuleLibrary*           library,
+                                std::vector<QivFbmInferenceRule>& rules)
+{
+  DBC_REQUIRE(feature != NULL_TAG, "zqFeature != NULL_TAG");
+  DBC_REQUIRE(!operations.empty(), "!zqOperations.empty()");
+  DBC_REQUIRE(library != nullptr, "library != nullptr");
+  if (feature == NULL_TAG || operations.empty() || !library)
+    return false;
+  QivObjList<QivFbmFeature*> features;
+  getObjectExchanger()->importFeatures({feature}, features);
+  QivObjList<QivFbmOperation*> ops;
+  getObjectExchanger()->importOperations(operations, ops);
+  if (features.size() != 1)
+    return false;
+  return teachOperations(features.getFirst(), ops, library, rules);
+}
+
+bool FbmEngine::teachOperations(const QivFbmFeature*                feature,
+                                const QivObjList<QivFbmOperation*>& operations,
+                                QivFbmInferRuleLibrary*             library,
+                                std::vector<QivFbmInferenceRule>&   rules)
+{
+  DBC_REQUIRE(feature != nullptr, "feature != nullptr");
+  DBC_REQUIRE(!operations.empty(), "!operations.empty()");
+  DBC_REQUIRE(library != nullptr, "library != nullptr");
+  if (!feature || operations.empty() || !library)
+    return false;
+  // The operations machine the feature as it is when they start.
+  QivFbmFeatureGroup::setOperationIOFeatures(operations, const_cast<QivFbmFeature*>(feature));
+  return Vorn::Mfg::Core::FbmEngine::teachOperations(feature, operations, library, rules);
+}
+
+QivObjList<QivFbmTool*> FbmEngine::loadLibTools(const std::function<bool(const QivClass*)>& filter)
+{
+  DBC_REQUIRE(getObjectExchanger() != nullptr, "getObjectExchanger() != nullptr");
+  return getObjectExchanger()->importLibTools(filter, UString());
+}
+
+QivObjList<QivFbmTool*> FbmEngine::loadMacTools(const std::function<bool(const QivClass*)>& filter)
+{
+  DBC_REQUIRE(getObjectExchanger() != nullptr, "getObjectExchanger() != nullptr");
+  return getObjectExchanger()->importMacTools(filter);
+}
+
+void FbmEngine::clearToolCache()
+{
+  DBC_REQUIRE(getObjectExchanger() != nullptr, "getObjectExchanger() != nullptr");
+  getObjectExchanger()->getToolCache().clear();
+}
+
+const IQivRecRuleLibrary*
+FbmEngine::getRecGenMachiningRuleLibrary(const std::vector<tag_t>& features)
+{
+  if (features.empty())
+    return getRecGenMachiningRuleLibrary();
+  QivObjList<QivFbmFeature*> list;
+  getObjectExchanger()->importFeatures(features, list);
+  return getRecGenMachiningRuleLibrary(list);
+}
 } // namespace Vorn::Cam

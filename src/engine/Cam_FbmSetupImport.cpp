@@ -93,6 +93,25 @@ void FbmObjectExchanger::importSetup(const SETUP* zqSetup, QivFbmSetup* fbmSetup
     for (tag_t tag : PART_cycle_objects(zqPart, NCFEAT::ThisClassId))
       if (const auto* feature = dynamic_cast<const IFeature*>(TAG_ask_pointer_of_tag(tag)))
         importFeature(feature);
+  std::set<tag_t>& imported = _importedTags[fbmSetup];
+  imported.clear();
+  const auto record = [&imported](const auto& list)
+  {
+    for (const QivFbmObject* object : list)
+      if (TAG(object) != NULL_TAG)
+        imported.insert(TAG(object));
+  };
+  record(fbmSetup->getGroups());
+  record(fbmSetup->getGeometryGroups());
+  record(fbmSetup->getTools());
+  record(fbmSetup->getOperations());
+  record(fbmSetup->getFeatures());
   _currentSetup = nullptr;
+}
+
+bool FbmObjectExchanger::isCoveredByImport(const QivFbmSetup* fbmSetup, tag_t tag) const
+{
+  const auto it = _importedTags.find(fbmSetup);
+  return it == _importedTags.end() || it->second.count(tag) != 0;
 }
 } // namespace Vorn::Cam
