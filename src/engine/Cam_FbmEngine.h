@@ -153,6 +153,10 @@ protected:
   virtual void _exitRecEngine();
 
 private:
+  // The records' engine features, held by the list alone (no caller link left to drop).
+  void importHeldFeatures(const std::vector<tag_t>&   features,
+                          QivObjList<QivFbmFeature*>& out) const;
+
   QivFbmSetup* _ogSetup = nullptr;
 };
 } // namespace Vorn::Cam

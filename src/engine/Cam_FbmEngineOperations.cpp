@@ -205,6 +205,26 @@ void FbmEngine::refindFeatures(const std::vector<tag_t>& features, const QivProp
   }
 }
 
+void FbmEngine::importHeldFeatures(const std::vector<tag_t>&   features,
+                                   QivObjList<QivFbmFeature*>& out) const
+{
+  FbmObjectExchanger* exchanger = getObjectExchanger();
+  for (const tag_t tag : features)
+  {
+    const auto* record = dynamic_cast<const IFeature*>(OM_ask_object_of_tag(tag));
+    // A feature of the current setup comes without a link of the caller's; a new one with one.
+    const bool                 known = record && exchanger->selectFeature(record) != nullptr;
+    QivObjList<QivFbmFeature*> one;
+    exchanger->importFeatures({tag}, one);
+    for (QivFbmFeature* feature : one)
+    {
+      out.append(feature);
+      if (!known)
+        feature->purge();
+    }
+  }
+}
+
 // ---- teaching, tools and the rule engine's views ----
 
 bool FbmEngine::teachOperations(tag_t feature, const std::vector<tag_t>& operations,
@@ -217,7 +237,7 @@ bool FbmEngine::teachOperations(tag_t feature, const std::vector<tag_t>& operati
   if (feature == NULL_TAG || operations.empty() || !library)
     return false;
   QivObjList<QivFbmFeature*> features;
-  getObjectExchanger()->importFeatures({feature}, features);
+  importHeldFeatures({feature}, features);
   QivObjList<QivFbmOperation*> ops;
   getObjectExchanger()->importOperations(operations, ops);
   if (features.size() != 1)
@@ -264,7 +284,7 @@ FbmEngine::getRecGenMachiningRuleLibrary(const std::vector<tag_t>& features)
   if (features.empty())
     return getRecGenMachiningRuleLibrary();
   QivObjList<QivFbmFeature*> list;
-  getObjectExchanger()->importFeatures(features, list);
+  importHeldFeatures(features, list);
   return getRecGenMachiningRuleLibrary(list);
 }
 } // namespace Vorn::Cam

@@ -124,7 +124,7 @@ FbmEngine::GenerateOperationResults FbmEngine::generateOperations(
                     { return QivFbmObject::gtChildCount(b, a); });
 
     QivObjList<QivFbmFeature*> fbmFeatures;
-    exchanger->importFeatures(features, fbmFeatures);
+    importHeldFeatures(features, fbmFeatures);
     QivObjList<QivFbmFeatureGroup*> groups;
     if (!options.getBool(kOneFeatureAtATime))
     {

@@ -119,7 +119,8 @@ CUTTER* FbmObjectExchanger::exportLibTool(const QivFbmTool* fbmTool) const
     tool = exportMacTool(macTool);
     macTool->purge();
   }
-  else if (const QivFbmTool* known = selectMacTool(UString(fbmTool->getName())))
+  else if (const QivFbmTool* known = selectMacTool(UString(fbmTool->getName()));
+           known && known != fbmTool)
   {
     DBC_ASSERT(TAG(known) != NULL_TAG, "TAG(fbmMacTool) != NULL_TAG");
     tool = objectOfTag<CUTTER>(TAG(known));
