@@ -130,7 +130,9 @@ void FbmObjectExchanger::exportOperationParents(const QivFbmOperation* fbmOperat
     PARAM* current   = operation->ask_nth_parent(pass.slot);
     auto*  newParent = pass.engineParent ? objectOfTag<NCGRP>(TAG(pass.engineParent)) : nullptr;
     const auto* name =
-        dynamic_cast<const QivString*>(getObjectMemberValue(fbmOperation, pass.nameMember));
+        fbmOperation->getClass()->getMember(pass.nameMember)
+            ? dynamic_cast<const QivString*>(getObjectMemberValue(fbmOperation, pass.nameMember))
+            : nullptr;
     if (name)
     {
       const std::string wanted = name->getValue().utf8();

@@ -120,8 +120,9 @@ FbmEngine::GenerateOperationResults FbmEngine::generateOperations(
     for (QivFbmGeometryGroup* group : _ogSetup->getGeometryGroups())
       if (group != parent && (workpiece(group) || orientation(group)) && reaches(group, parent))
         candidates.append(group);
+    // Fewest children first; equal counts keep the parent-then-members order.
     candidates.sort([](const QivFbmGeometryGroup* a, const QivFbmGeometryGroup* b)
-                    { return QivFbmObject::gtChildCount(b, a); });
+                    { return QivFbmObject::gtChildCount(a, b); });
 
     QivObjList<QivFbmFeature*> fbmFeatures;
     importHeldFeatures(features, fbmFeatures);

@@ -92,7 +92,12 @@ void FbmObjectExchanger::importSetup(const SETUP* zqSetup, QivFbmSetup* fbmSetup
   if (wanted(kFeatures) && zqPart != NULL_TAG)
     for (tag_t tag : PART_cycle_objects(zqPart, NCFEAT::ThisClassId))
       if (const auto* feature = dynamic_cast<const IFeature*>(TAG_ask_pointer_of_tag(tag)))
-        importFeature(feature);
+      {
+        // A feature made here comes with a link for the caller; the setup holds it.
+        const bool known = selectFeature(feature) != nullptr;
+        if (QivFbmFeature* fbmFeature = importFeature(feature); fbmFeature && !known)
+          fbmFeature->purge();
+      }
   std::set<tag_t>& imported = _importedTags[fbmSetup];
   imported.clear();
   const auto record = [&imported](const auto& list)
