@@ -384,4 +384,20 @@ TEST_F(ObjectExport, AMachineToolOfTheHostIsThatToolAndNewOnesAreMounted)
   EXPECT_EQ(count(cam.part, CUTTER::ThisClassId), tools + 1);
   EXPECT_EQ(exchanger->exportSetup(fbmSetup, 0), nullptr);
 }
+
+TEST_F(ObjectExport, GroupsMoveUnderTheHostGroupOfTheirEngineParent)
+{
+  importAll();
+  QivFbmMethodGroup* mill = engineObject(fbmSetup->getMethodGroups(), "MILL_METHOD");
+  mill->setParent(engineObject(fbmSetup->getMethodGroups(), "DRILL_METHOD"), "");
+  exchanger->exportMethodGroup(mill, cam.Find("MILL_METHOD"));
+  EXPECT_EQ(cam.Find("MILL_METHOD")->ask_parent(), cam.Find("DRILL_METHOD"));
+  // An engine parent that stands for no host group moves nothing.
+  QivFbmProgramGroup* second = engineObject(fbmSetup->getProgramGroups(), "PROGRAM_2");
+  auto*               loose  = make<QivFbmProgramGroup>(QivFbmObjectModel::ProgramGroupTypeName);
+  second->setParent(loose, "");
+  const PARAM* before = cam.Find("PROGRAM_2")->ask_parent();
+  exchanger->exportProgramGroup(second, cam.Find("PROGRAM_2"));
+  EXPECT_EQ(cam.Find("PROGRAM_2")->ask_parent(), before);
+}
 } // namespace
