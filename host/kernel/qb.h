@@ -334,6 +334,18 @@ struct QB_detail_def_s
 {
   int                        n_segments = 0;
   const QB_detail_segment_s* segments   = nullptr;
+  // As the face classification reports a hole (QB_FACE_classify_details): the classification kind
+  // (QB_detail_class_hole, 0 for a detail that was not classified), the hole's faces in kernel
+  // order and the axis pointing out of the hole at the end the segments start from. The segments
+  // run into the hole, one per face, with QB_detail_kind_lead at each open end: their kinds are
+  // the face classes. A cone or torus whose radius shrinks along the segments is of the IN kind
+  // (22671, 22673 concave, 22675 convex), one that widens of the OUT kind (22672, 22674, 22676);
+  // a shoulder plane facing back to the start is 22677 (the hole narrows), one facing on 22678
+  // (it widens), a flat floor 22680.
+  int              kind    = 0;
+  int              n_faces = 0;
+  const QB_FACE_t* faces   = nullptr;
+  double           axis[3] = {0.0, 0.0, 0.0};
 };
 
 // In field order. An end distance of 0 means the length of the path vector. Acted on: the two
@@ -406,6 +418,79 @@ struct QB_ATTDEF_sf_t
   int         n_field_types;
   const int*  field_types;
 };
+
+// Hole details. Identification finds the body's holes: chains of hollow revolved faces about one
+// axis (cylinders, cones, tori, the shoulder planes between them and a flat floor), open at one
+// end or both. Detail types: QB_detail_type_hole asked; answered 22252 for a hole of one wall,
+// 22253 for a through hole of several, 22254 for a blind one of several. Classification
+// classifies details of type 22252 only (others come back with kind 0). The option records are
+// taken as given; the one thing they decide is which bodies answer: the record of current bodies
+// (hole_mode 22394) finds holes on bodies of creation version 44 and later, the record of older
+// bodies (hole_mode 22390) on versions 1 to 43.
+inline constexpr int QB_detail_type_hole          = 22252;
+inline constexpr int QB_detail_type_through_steps = 22253;
+inline constexpr int QB_detail_type_blind_steps   = 22254;
+inline constexpr int QB_detail_class_hole         = 22691;
+inline constexpr int QB_detail_hole_mode_current  = 22394;
+inline constexpr int QB_detail_hole_mode_older    = 22390;
+// The creation version of a body made now (import and modelling history): saved with the body.
+inline constexpr int QB_BODY_version_current = 44;
+
+struct QB_BODY_identify_details_o_t
+{
+  int    o_t_version       = 5;
+  int    scope             = 22220;
+  int    n_scope           = 0;
+  double max_size          = 1e8;
+  int    hole_mode         = QB_detail_hole_mode_current;
+  int    blend_mode        = 22224;
+  int    n_blends          = 0;
+  double max_blend         = 1e8;
+  int    selections[5]     = {22441, 22590, 22601, 23371, 23381};
+  double linear_tolerance  = 1e-8;
+  double angular_tolerance = 1e-11;
+};
+
+struct QB_BODY_details_r_t
+{
+  QB_BODY_t   body      = QB_ENTITY_null;
+  int         n_details = 0;
+  int*        types     = nullptr; // per detail
+  int*        n_faces   = nullptr; // per detail
+  QB_FACE_t** faces     = nullptr; // per detail, kernel order
+};
+
+struct QB_FACE_classify_hole_o_t
+{
+  int    mode     = 2;
+  double offset   = 0.0;
+  double range[2] = {0.0, 1.0};
+  int    flags[5] = {1, 0, 0, 0, 0};
+};
+struct QB_FACE_classify_details_o_t
+{
+  int                       o_t_version = 1;
+  int                       n_holes     = 1;
+  QB_FACE_classify_hole_o_t hole;
+};
+
+struct QB_FACE_details_r_t
+{
+  int              n_details = 0;
+  QB_detail_def_s* details   = nullptr;
+};
+
+QB_ERROR_code_t QB_BODY_identify_details(QB_BODY_t body, int n_types, const int* types,
+                                         const QB_BODY_identify_details_o_t* options,
+                                         QB_BODY_details_r_t*                details);
+QB_ERROR_code_t QB_FACE_classify_details(const QB_BODY_details_r_t*          details,
+                                         const QB_FACE_classify_details_o_t* options,
+                                         QB_FACE_details_r_t*                classified);
+void            QB_BODY_details_r_f(QB_BODY_details_r_t* details);
+void            QB_FACE_details_r_f(QB_FACE_details_r_t* classified);
+// The creation version a body was made with; bodies that never had one set are current.
+QB_ERROR_code_t QB_BODY_ask_version(QB_BODY_t body, int* version);
+QB_ERROR_code_t QB_BODY_set_version(QB_BODY_t body, int version);
 
 // Memory and the last error.
 void            QB_MEMORY_free(void* memory);
