@@ -9,14 +9,18 @@
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLProp_SLProps.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Interface_Static.hxx>
 #include <STEPControl_Writer.hxx>
 #include <ShapeUpgrade_ShapeDivideArea.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 
 namespace Vorn::Kernel
 {
@@ -99,6 +103,32 @@ int ReferenceWalk(tag_t body)
     ++visited;
   }
   return visited;
+}
+
+tag_t CopyWithoutFace(tag_t body, tag_t face)
+{
+  try
+  {
+    const Entity* entity = Registry::Get().Find(body);
+    const Entity* left   = Registry::Get().Find(face);
+    if (entity == nullptr || entity->cls != QB_CLASS_body || left == nullptr ||
+        left->cls != QB_CLASS_face || left->owner != body)
+      return NULL_TAG;
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    for (TopExp_Explorer f(entity->shape, TopAbs_FACE); f.More(); f.Next())
+      if (!f.Current().IsSame(left->shape))
+        builder.Add(shell, f.Current());
+    TopoDS_Solid solid;
+    builder.MakeSolid(solid);
+    builder.Add(solid, shell);
+    return Registry::Get().NewBody(solid);
+  }
+  catch (const Standard_Failure&)
+  {
+    return NULL_TAG;
+  }
 }
 
 tag_t FreeFormCopy(tag_t body)

@@ -31,4 +31,9 @@ tag_t FreeFormCopy(tag_t body);
 // millimetres, every surface and curve free-form when asked, and faces larger than the area
 // (square metres; 0 for none) split in pieces. Answers whether the file was written.
 bool WriteStepCopy(tag_t body, const std::string& path, bool freeForm, double maxFaceArea);
+
+// Test aid: a faulty copy of a solid body, as a damaged file gives one: the same solid with the
+// face left out, so that its shell no longer closes. Answers the new body, or NULL_TAG when the
+// tags are not an alive body and one of its faces.
+tag_t CopyWithoutFace(tag_t body, tag_t face);
 } // namespace Vorn::Kernel

@@ -349,11 +349,20 @@ public:
   // The visible solid bodies of the part, in host order.
   std::vector<tag_t> GetSolidBodiesFromPart(tag_t part) const;
 
-  void RecognizeZqFeatures(int, const tag_t*, const std::vector<UString>&,
-                           const std::vector<tag_t>&, bool, bool, std::vector<tag_t>&) override
-  {
-  }
   bool RefindFeature(NCFEAT*, int) override { return false; }
+
+  // ---- older recognition ----
+  // The older recognition from the feature definitions, without the knowledge engine: count
+  // objects (bodies, or faces whose bodies are searched), the types, further faces, the engine's
+  // mapping rules (only when an engine exists) and colouring. The last type decides: "FACE" or
+  // "POCKET" runs the face and pocket analysis, anything else the holes of the definitions. The
+  // new records are appended to features and the status text is shown as for the main entry.
+  void RecognizeZqFeatures(int count, const tag_t* objects, const std::vector<UString>& types,
+                           const std::vector<tag_t>& faces, bool map, bool color,
+                           std::vector<tag_t>& features) override;
+  // A copy of the tags in a new array from the host's persistent allocator (none for an empty
+  // list; the receiver frees it).
+  static void TagVectorToSmArray(const std::vector<tag_t>& tags, int* count, tag_t** array);
 
   // The next feature number; see Cam_FeatureNumbering.h.
   int GetMaxUsedFeatureID() override;
@@ -412,6 +421,8 @@ private:
                                    const std::vector<Math::Vector3>&          chosen,
                                    const Math::Vector3&                       favourite) const;
   void MapFeatures(const std::vector<tag_t>& features, std::vector<tag_t>& mapped);
+  void DoRecognizeZqFacesAndPockets(std::vector<tag_t>& found);
+  void DoRecognizeZqHoles(std::vector<tag_t>& found);
   // The engine feature type of the feature's type; null without one.
   const QivFbmFeatureType* featureType(const IFeature* feature) const;
   const QivClassMember*    classMember(const IFeature* feature, const UString& name) const;
