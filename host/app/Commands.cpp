@@ -65,9 +65,10 @@ const std::vector<Command>& Commands()
       {"rules", "[FILE] [--feature TYPE NAME=VALUE...]...",
        "list a rule library's rules, or the operation sets its rules make for the features given",
        &RunRules},
-      {"recognise", "OUT.prt [IN.prt|IN.step|IN.brep] [--type TYPE]...",
+      {"recognise", "OUT.prt [IN.prt|IN.step|IN.brep] [--legacy] [--type TYPE]...",
        "find the machining features of every solid body (of the example plate unless IN), "
-       "colour, name and save them, and list the new ones",
+       "colour, name and save them, and list the new ones; --legacy: the older recognition "
+       "from the feature definitions",
        &RunRecognise},
       {"identify", "OUT.prt [IN.prt] [--type TYPE]...",
        "list the feature types the CAD model of a part (of the example plate unless IN.prt) "

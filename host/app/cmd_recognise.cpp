@@ -6,7 +6,9 @@
 // saved as OUT.prt. The new features are listed as camhost features lists them, then the
 // recogniser's status text. The knowledge is the bundled library; the feature data directory is
 // TELV_CAM_FEATURE_DATA_DIR, the bundled one when unset. Errors the library reports are printed;
-// when the run fails, no OUT.prt is written.
+// when the run fails, no OUT.prt is written. With --legacy the older recognition runs instead, from
+// the feature definitions of the data directory: the types are definition names, or "FACE" or
+// "POCKET" (every definition name when none is given).
 #include "Commands.h"
 
 #include "kernel/KernelBodies.h"
@@ -65,9 +67,12 @@ int RunRecognise(Session& session, const std::vector<std::string>& args)
 {
   std::string              out, in;
   std::vector<std::string> types;
+  bool                     legacy = false;
   for (std::size_t i = 0; i < args.size(); ++i)
   {
-    if (args[i] == "--type" && i + 1 < args.size())
+    if (args[i] == "--legacy")
+      legacy = true;
+    else if (args[i] == "--type" && i + 1 < args.size())
       types.push_back(args[++i]);
     else if (args[i].rfind("--", 0) != 0 && out.empty())
       out = args[i];
@@ -79,12 +84,16 @@ int RunRecognise(Session& session, const std::vector<std::string>& args)
   if (out.empty())
   {
     std::fprintf(session.err, "camhost: recognise takes the part file to write, optionally the "
-                              "part, STEP or BREP file to read, and --type TYPE for each type\n");
+                              "part, STEP or BREP file to read, --legacy for the older "
+                              "recognition and --type TYPE for each type\n");
     return 2;
   }
-  using JobFn    = int (*)(unsigned, const char*, const char* const*, int);
-  auto recognise = reinterpret_cast<JobFn>(session.library.Symbol("MF_recognise_features"));
-  if (!recognise)
+  using JobFn       = int (*)(unsigned, const char*, const char* const*, int);
+  using LegacyJobFn = int (*)(unsigned, const char* const*, int);
+  auto recognise    = reinterpret_cast<JobFn>(session.library.Symbol("MF_recognise_features"));
+  auto older =
+      reinterpret_cast<LegacyJobFn>(session.library.Symbol("MF_recognise_legacy_features"));
+  if (!recognise || (legacy && !older))
   {
     std::fprintf(session.err, "camhost: the library has no recognition job\n");
     return 2;
@@ -124,7 +133,8 @@ int RunRecognise(Session& session, const std::vector<std::string>& args)
     g_errors = session.err;
     ERROR_set_report_sink(&printReported);
     const int made =
-        recognise(part, knowledge.c_str(), names.data(), static_cast<int>(names.size()));
+        legacy ? older(part, names.data(), static_cast<int>(names.size()))
+               : recognise(part, knowledge.c_str(), names.data(), static_cast<int>(names.size()));
     ERROR_set_report_sink(nullptr);
     if (made < 0)
     {

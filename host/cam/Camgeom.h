@@ -90,9 +90,9 @@ bool CAMGEOM_find_list_z_maxmin(const RING_header_s* list, const double directio
                                 double* max, double* min);
 
 // The walls of a floor: the faces of the list's bodies that rise from the floor item's face across
-// a concave edge, and those that join them across further concave edges, up to faces parallel to
-// the floor (other floors). Only a planar floor has walls; in kernel order of its body. The
-// tolerances (part units, angular) decide what is parallel. False for a null item or list.
+// a concave edge, and those that join them across further concave or smooth edges, up to faces
+// parallel to the floor (other floors). Only a planar floor has walls; in kernel order of its body.
+// The tolerances (part units, angular) decide what is parallel. False for a null item or list.
 bool CAMGEOM_compute_walls(const CAMGEOM_item_s* floor, const RING_header_s* bodies,
                            double distanceTolerance, double angleTolerance,
                            std::vector<tag_t>& walls);

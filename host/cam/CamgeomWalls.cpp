@@ -45,7 +45,10 @@ bool CAMGEOM_compute_walls(const CAMGEOM_item_s* floor, const RING_header_s* bod
     VK_face_ask_edges_sm(todo[k], edges);
     for (const tag_t edge : edges)
     {
-      if (vkcnvx(edge) != VK_convexity_concave)
+      // From the floor only up a concave edge; between walls also across a smooth one (a wall the
+      // modeller left in pieces, a blend round a corner).
+      const int convexity = vkcnvx(edge);
+      if (convexity != VK_convexity_concave && (k == 0 || convexity != VK_convexity_smooth))
         continue;
       std::vector<tag_t> faces;
       VK_edge_ask_faces_sm(edge, faces);

@@ -123,8 +123,10 @@ void FeatureRecognizer::RecognizeZqFeatures(int count, const tag_t* objects,
     m_progressMeter = std::make_unique<ProgressMeter>(UString("Recognizing Features"));
     m_progressMeter->StartSubStepPercent(mapping ? 90.0 : 100.0);
     std::vector<tag_t> found;
-    const bool         facesAndPockets =
-        !m_requestedTypes.empty() &&
+    // Faces and pockets are searched alone: a request that names other types with them is one
+    // for holes, in which "FACE" and "POCKET" name no definition.
+    const bool facesAndPockets =
+        m_requestedTypes.size() == 1 &&
         (m_requestedTypes.back().str() == "FACE" || m_requestedTypes.back().str() == "POCKET");
     if (facesAndPockets)
       DoRecognizeZqFacesAndPockets(found);

@@ -11,9 +11,11 @@
 #include "ncfeat/ncfeat_module_functions.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/Csystem.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/UserAttribute.h"
+#include "part/Xform.h"
 #include "recognition/Cam_FeatureManagerHooks.h"
 #include "recognition/FTR_DEF_atom.h"
 #include "recognition/FTR_DEF_set.h"
@@ -22,6 +24,7 @@
 #include "sys/Error.h"
 #include "sys/Memory.h"
 #include "sys/ProgressMeter.h"
+#include "sys/Vector3.h"
 
 #include <algorithm>
 #include <array>
@@ -184,9 +187,46 @@ bool straightAllowed(const std::vector<int>& L, bool r)
   return true;
 }
 
+// The class a face has when the hole is read from its other end.
+int swappedSense(int c)
+{
+  switch (c)
+  {
+  case 22671:
+    return 22672;
+  case 22672:
+    return 22671;
+  case 22673:
+    return 22674;
+  case 22674:
+    return 22673;
+  case 22675:
+    return 22676;
+  case 22676:
+    return 22675;
+  case 22677:
+    return 22678;
+  case 22678:
+    return 22677;
+  default:
+    return c;
+  }
+}
+
+// A through hole that reads the same from either end (a plain wall, also one the modeller left in
+// pieces) would give every record twice.
+bool readsAlikeBothWays(const std::vector<int>& L)
+{
+  for (std::size_t i = 1, j = L.size() - 2; i < L.size() - 1; ++i, --j)
+    if (L[i] != swappedSense(L[j]))
+      return false;
+  return true;
+}
+
 bool flippedAllowed(const std::vector<int>& L, bool r)
 {
-  if (L.size() < 2 || L.front() != kEnd || L.back() != kEnd || L.size() == 3)
+  if (L.size() < 2 || L.front() != kEnd || L.back() != kEnd || L.size() == 3 ||
+      readsAlikeBothWays(L))
     return false;
   if (!r &&
       (classesAre(L, {kEnd, 22670, 22671, kEnd}) || classesAre(L, {kEnd, 22671, 22670, kEnd}) ||
@@ -220,17 +260,56 @@ void matchReading(FTR_DEF_set& set, const FaceList& list, Match& match)
   SM_free(names);
 }
 
+// The record's frame: on the hole's axis where the hole opens at the end it is read from (the
+// far end of the kernel's reading when the faces were written from there), Z out of the material
+// along the axis, in the part's units.
+void frame(NCFEAT_mfgftr& record, const std::vector<tag_t>& kernelFaces,
+           const QB_detail_def_s& detail, bool reversed)
+{
+  const double out[3] = {reversed ? -detail.axis[0] : detail.axis[0],
+                         reversed ? -detail.axis[1] : detail.axis[1],
+                         reversed ? -detail.axis[2] : detail.axis[2]};
+  const tag_t entry    = reversed ? kernelFaces.back() : kernelFaces.front();
+  const auto  cylinder = std::find_if(kernelFaces.begin(), kernelFaces.end(),
+                                      [](tag_t f) { return VK_face_ask_type(f) == kCylinderFace; });
+  if (cylinder == kernelFaces.end())
+    return;
+  double axisPoint[3], axisDirection[3], box[6], radius = 0.0;
+  int    type = 0;
+  if (VK_face_ask_data(*cylinder, &type, axisPoint, axisDirection, box, &radius, nullptr,
+                       nullptr) != 0)
+    return;
+  double directions[9], top[3], origin[3];
+  tieDirections(out, directions);
+  if (VK_ask_extreme_point(entry, directions, top) != 0)
+    return;
+  MFGFTR__project_point_on_line(origin, axisPoint, out, top);
+  double kernelToPart = 1000.0, partToKernel = 0.001;
+  PART_ask_ov_scale_factors(kernelFaces.front(), &kernelToPart, &partToKernel);
+  const Math::Vector3 z(directions[0], directions[1], directions[2]);
+  const Math::Vector3 x(directions[3], directions[4], directions[5]);
+  const tag_t         part  = CONTEXT_ask_work_part();
+  const tag_t         xform = XFORM_create_doubles(
+              part, 0,
+              Math::Point3(origin[0] * kernelToPart, origin[1] * kernelToPart, origin[2] * kernelToPart), x,
+              Math::Cross(z, x), 1.0);
+  record.SetCsystem(static_cast<unsigned>(CSYSTEM_xform_create(part, 2, xform)));
+}
+
 void create(MFGFTR_recognition_context& context, FTR_DEF_atom** atoms, const std::string& name,
-            const FaceList& list, const QB_detail_def_s& detail)
+            const FaceList& list, const QB_detail_def_s& detail,
+            const std::vector<tag_t>& kernelFaces)
 {
   NCFEAT_mfgftr* record = NCFEAT_mfgftrFactory::CreateLegacyFeature(
       context.definitions, atoms, CONTEXT_ask_work_part(), UString(name),
       static_cast<int>(list.entries.size()), list.entries.data(), &detail, list.reversed);
+  frame(*record, kernelFaces, detail, list.reversed);
   context.results.push_back(record->GetTag());
 }
 
 void matchAndCreate(MFGFTR_recognition_context& context, FaceList list,
-                    const std::vector<int>& classes, const QB_detail_def_s& detail)
+                    const std::vector<int>& classes, const QB_detail_def_s& detail,
+                    const std::vector<tag_t>& kernelFaces)
 {
   if (!context.definitions)
     return;
@@ -243,14 +322,14 @@ void matchAndCreate(MFGFTR_recognition_context& context, FaceList list,
     if (all)
     {
       for (const std::string& name : match.names)
-        create(context, match.atoms, name, reading, detail);
+        create(context, match.atoms, name, reading, detail, kernelFaces);
       return;
     }
     for (const UString& type : context.typeNames)
       for (const std::string& name : match.names)
         if (UString(name).equal_i(type))
         {
-          create(context, match.atoms, type.utf8(), reading, detail);
+          create(context, match.atoms, type.utf8(), reading, detail, kernelFaces);
           break;
         }
   };
@@ -429,7 +508,7 @@ void recogniseDetail(MFGFTR_recognition_context& context, tag_t body, tag_t kern
     std::reverse(list.entries.begin(), list.entries.end());
   if (excluded(context, faces, collected))
     return;
-  matchAndCreate(context, std::move(list), classes, detail);
+  matchAndCreate(context, std::move(list), classes, detail, kernelFaces);
 }
 } // namespace
 

@@ -134,3 +134,45 @@ extern "C" int MF_identify_features(unsigned part, const char* knowledgeFile,
     return -1;
   }
 }
+
+extern "C" int MF_recognise_legacy_features(unsigned part, const char* const* types, int typeCount)
+{
+  using namespace Vorn;
+  try
+  {
+    CAM_session* session = CAM_session_ask_current();
+    if (session == nullptr)
+      CAM_session_start();
+    Part::Context::SetWorkPart(part);
+    auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
+    if (recognizer == nullptr)
+      return -1;
+    // The definitions are read when the recogniser starts; the older recognition needs no engine.
+    recognizer->Initialize();
+    std::vector<UString> wanted;
+    for (int i = 0; i < typeCount; ++i)
+      wanted.emplace_back(types[i]);
+    if (wanted.empty())
+      recognizer->GetLegacyFeatureTypes(wanted);
+    std::vector<tag_t> bodies;
+    for (const tag_t body : Kernel::AskPartBodies(part))
+      if (int type = 0; QB_BODY_ask_type(body, &type) == 0 && type == QB_BODY_type_solid)
+        bodies.push_back(body);
+    const int          reportedBefore = Error::ReportedCount();
+    std::vector<tag_t> found;
+    recognizer->RecognizeZqFeatures(static_cast<int>(bodies.size()), bodies.data(), wanted, {},
+                                    false, true, found);
+    Cam::FeatureUtils::SetDefaultFeatureNames(found);
+    for (const tag_t tag : found)
+      if (const auto* record = OM::TagToTypedPointer<NCFEAT>(tag))
+        ListMachiningFeatureRecord(*record);
+    if (found.empty() && Error::ReportedCount() != reportedBefore)
+      return -1;
+    return static_cast<int>(found.size());
+  }
+  catch (const Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+}

@@ -16,6 +16,11 @@ extern "C"
   // The number of new machining features, -1 on a failure.
   int MF_recognise_features(unsigned part, const char* knowledgeFile, const char* const* types,
                             int typeCount);
+  // The older recognition on every solid body of the part, from the feature definitions of the
+  // feature data directory: holes of the definition names given, or faces or pockets ("FACE",
+  // "POCKET" as the last type); every definition name when none is given. The new records are
+  // coloured, named and listed. The number of new records, -1 on a failure.
+  int MF_recognise_legacy_features(unsigned part, const char* const* types, int typeCount);
 }
 
 // The identification job the host program runs on a part: the types the work part's recogniser

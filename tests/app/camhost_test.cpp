@@ -936,6 +936,30 @@ TEST(Camhost, IdentifyOffersTypesIdentifiesSavesAndAddsNoneTheSecondTime)
   EXPECT_EQ(runCamhost({"identify"}).exitCode, 2);
 }
 
+// camhost recognise --legacy: the older recognition from the bundled definitions on the example
+// plate (its two holes and its counterbore, framed at their openings); a run again finds nothing
+// new; asked for pockets it finds the plate's top round the boss.
+TEST(Camhost, RecogniseLegacyMatchesTheDefinitionsAndFindsPockets)
+{
+  const std::string out = ::testing::TempDir() + "camhost_legacy.prt";
+  const ProcessRun  run = runCamhost({"recognise", out, "--legacy"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* expected :
+       {"  type: SIMPLE_HOLE\n", "  type: COUNTERBORED_HOLE\n",
+        "  origin (0, -15, 20) direction (0, 0, 1)\n", "  attribute DIAMETER_1 = 18\n",
+        "Features found - total: 3, new: 3\n"})
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  const ProcessRun again = runCamhost({"recognise", out + ".again.prt", out, "--legacy"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("new: 0\n"), std::string::npos) << again.out;
+  const ProcessRun pockets =
+      runCamhost({"recognise", out + ".pockets.prt", out, "--legacy", "--type", "POCKET"});
+  ASSERT_EQ(pockets.exitCode, 0) << pockets.err;
+  // The plate's top with the boss's wall standing on it is the one floor with a wall.
+  for (const char* expected : {"  type: POCKET\n", "  faces 2: plane cylinder\n", "new: 1\n"})
+    EXPECT_NE(pockets.out.find(expected), std::string::npos) << expected << "\n" << pockets.out;
+}
+
 // camhost navigator: the bundled cell's three machined brackets, grouped by operation, filtered and
 // linked; the saved cell again keeps its instances, links, grouping and filter; bad options exit 2.
 TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)

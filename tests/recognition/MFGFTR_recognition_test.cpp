@@ -23,10 +23,13 @@
 #include "support/KernelFixtures.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
+#include "sys/Point3.h"
 #include "sys/StatusArea.h"
+#include "sys/Vector3.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +176,14 @@ TEST_F(OlderRecognition, HolesGiveARecordPerMatchingNameWithTheirFacesInHoleOrde
     EXPECT_NEAR(number(sink, "C-SINK ANGLE"), 90.0, 1e-9);
     EXPECT_NEAR(number(sink, "HOLE DIAMETER"), 10.0, 1e-9);
     EXPECT_NEAR(number(sink, "HOLE DEPTH"), 40.0, 1e-9);
+    // Framed on the axis at the countersink, pointing out of the material.
+    Math::Vector3 d;
+    Math::Point3  o;
+    ASSERT_TRUE(sink->GetDirection(d));
+    ASSERT_TRUE(sink->GetOrigin(o));
+    EXPECT_NEAR(d.Z(), turned ? -1.0 : 1.0, 1e-12);
+    EXPECT_NEAR(o.Z(), turned ? -40.0 : 40.0, 1e-9);
+    EXPECT_NEAR(std::hypot(o.X(), o.Y()), 0.0, 1e-9);
   }
 
   const std::vector<tag_t> bore = holes(inPart(Vorn::Test::MakeCounterbore(kMm).body));
@@ -186,6 +197,31 @@ TEST_F(OlderRecognition, HolesGiveARecordPerMatchingNameWithTheirFacesInHoleOrde
   ASSERT_EQ(drilled.size(), 1u);
   EXPECT_EQ(record(drilled[0])->GetType().str(), "DRILLED_HOLE");
   EXPECT_EQ(faceTypes(record(drilled[0])), (std::vector<int>{kCylinderFace, kConeFace}));
+}
+
+// A plate made elsewhere whose six hole walls are each split in two faces: each hole gives the two
+// names of its definition, each record holding both halves.
+TEST_F(OlderRecognition, SplitWallsOfARealPlateGiveOneRecordPerNameAndHole)
+{
+  const std::filesystem::path path = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                     "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "shared parts folder absent: " << path;
+  std::vector<tag_t> bodies;
+  ASSERT_EQ(Kernel::ImportBodies(path.string(), bodies), 0);
+  ASSERT_EQ(bodies.size(), 1u);
+  int version = 0;
+  ASSERT_EQ(QB_BODY_ask_version(bodies[0], &version), 0);
+  EXPECT_EQ(version, 44) << "an imported body is made now";
+  const std::vector<tag_t> found = holes(inPart(bodies[0]));
+  ASSERT_EQ(found.size(), 12u);
+  for (std::size_t i = 0; i < found.size(); ++i)
+  {
+    NCFEAT_mfgftr* r = record(found[i]);
+    EXPECT_EQ(r->GetType().str(), i % 2 == 0 ? "SIMPLE_HOLE" : "THROUGH_HOLE");
+    EXPECT_EQ(faceTypes(r), (std::vector<int>{kCylinderFace, kCylinderFace}));
+  }
+  EXPECT_NEAR(number(record(found[0]), "DIAMETER"), 10.0, 1e-6);
 }
 
 // Holes already recorded, or named for CAM on a face, are not taken again; an existing feature's
@@ -292,6 +328,153 @@ TEST_F(OlderRecognition, FacesAreOrderedAlongTheHoleByTheirExtent)
   std::vector<tag_t> back = hole;
   MFGFTR__sort_faces_along(back, up);
   EXPECT_EQ(std::vector<tag_t>(back.rbegin(), back.rend()), sorted);
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+class OlderEntry : public OlderRecognition
+{
+protected:
+  Cam::FeatureRecognizer* recognizer()
+  {
+    auto* r = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
+    r->Initialize();
+    return r;
+  }
+  std::vector<tag_t> run(tag_t body, const std::vector<UString>& types,
+                         const std::vector<tag_t>& faces = {})
+  {
+    std::vector<tag_t> found;
+    recognizer()->RecognizeZqFeatures(1, &body, types, faces, false, false, found);
+    return found;
+  }
+};
+
+TEST_F(OlderEntry, HolesOfTheRequestedDefinitionNames)
+{
+  const tag_t          body = inPart(Vorn::Test::MakeCountersink(kMm).body);
+  std::vector<UString> legacy;
+  recognizer()->GetLegacyFeatureTypes(legacy);
+  EXPECT_EQ(legacy.size(), 5u);
+  const std::vector<tag_t> found = run(body, {UString("COUNTER_SUNK_HOLE"), UString("POCKET")});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(record(found[0])->GetType().str(), "COUNTER_SUNK_HOLE");
+  EXPECT_EQ(System::StatusArea::Current(), "Features found - total: 1, new: 1");
+  // Framed at its opening, pointing out of the material.
+  Math::Vector3 d;
+  Math::Point3  o;
+  ASSERT_TRUE(record(found[0])->GetDirection(d));
+  ASSERT_TRUE(record(found[0])->GetOrigin(o));
+  EXPECT_NEAR(d.Z(), 1.0, 1e-9);
+  EXPECT_NEAR(o.Z(), 40.0, 1e-6);
+  // A name spelled in another case is not searched.
+  EXPECT_TRUE(
+      run(inPart(Vorn::Test::MakeCountersink(kMm).body), {UString("counter_sunk_hole")}).empty());
+}
+
+// A block with a pocket 60 x 40, 15 deep, whose floor the second cut splits in two, and a tunnel
+// through its side whose floor is covered by its roof.
+tag_t PocketBlock()
+{
+  Vorn::Test::FeatureBodyBuilder b(kMm);
+  b.Block(100, 80, 40);
+  b.CutBox({-30, -20, 25}, {30, 40, 20});
+  b.CutBox({0, -20, 25}, {30, 40, 20});
+  b.CutBox({-60, -10, 5}, {120, 20, 10});
+  return b.Body();
+}
+
+TEST_F(OlderEntry, PocketsAndFacesByFaceAnalysis)
+{
+  const tag_t body = inPart(PocketBlock());
+  auto        z    = [](tag_t f)
+  {
+    double box[6];
+    int    t = 0;
+    VK_face_ask_data(f, &t, nullptr, nullptr, box, nullptr, nullptr, nullptr);
+    return std::make_pair(box[2] / kMm, box[5] / kMm);
+  };
+  // Reached from above only, as a setup's tool axis allows.
+  recognizer()->SetDirectionVector({Math::Vector3(0, 0, 1)}, 1.0);
+  const std::vector<tag_t> pockets = run(body, {UString("POCKET")});
+  ASSERT_EQ(pockets.size(), 1u);
+  NCFEAT_mfgftr* pocket = record(pockets[0]);
+  EXPECT_EQ(pocket->GetType().str(), "POCKET");
+  std::vector<tag_t> faces;
+  pocket->GetFaces(faces);
+  ASSERT_EQ(faces.size(), 8u) << "two floors, the walls the second cut left in six pieces";
+  for (std::size_t i = 0; i < faces.size(); ++i)
+  {
+    const auto [low, high] = z(faces[i]);
+    if (i < 2)
+      EXPECT_NEAR(high, 25.0, 1e-9) << "floors first";
+    else
+      EXPECT_NEAR(high - low, 15.0, 1e-9) << "then the walls";
+  }
+  Math::Point3  origin;
+  Math::Vector3 direction;
+  ASSERT_TRUE(pocket->GetOrigin(origin));
+  ASSERT_TRUE(pocket->GetDirection(direction));
+  EXPECT_NEAR(origin.Z(), 40.0, 1e-9) << "the extreme point of its faces along the floor normal";
+  EXPECT_NEAR(direction.Z(), 1.0, 1e-12);
+
+  // The open top face; the access direction also lets the bottom through (it allows a direction
+  // and its opposite), never a floor of the pocket.
+  const std::vector<tag_t> tops = run(body, {UString("FACE")});
+  ASSERT_EQ(tops.size(), 2u);
+  std::vector<double> levels;
+  for (tag_t t : tops)
+  {
+    faces.clear();
+    record(t)->GetFaces(faces);
+    ASSERT_EQ(faces.size(), 1u);
+    levels.push_back(z(faces[0]).first);
+  }
+  std::sort(levels.begin(), levels.end());
+  EXPECT_NEAR(levels[0], 0.0, 1e-9);
+  EXPECT_NEAR(levels[1], 40.0, 1e-9);
+
+  // From every direction the block's outside faces are faces too; the tunnel's, covered by one
+  // another, never are.
+  recognizer()->SetDirectionVector();
+  const tag_t              again = inPart(PocketBlock());
+  const std::vector<tag_t> open  = run(again, {UString("FACE")});
+  EXPECT_EQ(open.size(), 6u);
+  for (tag_t t : open)
+  {
+    faces.clear();
+    record(t)->GetFaces(faces);
+    const auto [low, high] = z(faces[0]);
+    EXPECT_FALSE(low >= 5.0 - 1e-9 && high <= 15.0 + 1e-9) << "a tunnel face";
+  }
+}
+
+// Selected faces are the only candidates, without the accessibility test; a selected face that
+// is not planar is no face.
+TEST_F(OlderEntry, SelectedFacesAreTheCandidates)
+{
+  const tag_t        body = inPart(Vorn::Test::MakeCountersink(kMm).body);
+  std::vector<tag_t> all;
+  VK_body_ask_faces_sm(body, all);
+  tag_t top = NULL_TAG, wall = NULL_TAG;
+  for (tag_t f : all)
+  {
+    double box[6];
+    int    t = 0;
+    VK_face_ask_data(f, &t, nullptr, nullptr, box, nullptr, nullptr, nullptr);
+    if (t == kPlaneFace && box[2] > 0.039)
+      top = f;
+    if (t == kCylinderFace)
+      wall = f;
+  }
+  EXPECT_TRUE(run(body, {UString("FACE")}, {wall}).empty());
+  const std::vector<tag_t> found = run(body, {UString("FACE")}, {top});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(record(found[0])->is_entity_member(top));
 }
 } // namespace
 } // namespace Vorn
