@@ -208,7 +208,7 @@ TEST_F(FtrDefSetTest, TheBundledHoleDefinitionsParseAndNameTheUsualHoles)
       {{kCyl}, {"SIMPLE_HOLE", "THROUGH_HOLE"}},
       {{kCyl, kPlaneIn}, {"BLIND_HOLE", "FLAT_BOTTOM_HOLE"}},
       {{kCyl, kConeIn}, {"DRILLED_HOLE"}},
-      {{kConeOut, kCyl}, {"COUNTERSUNK_HOLE"}},
+      {{kConeIn, kCyl}, {"COUNTERSUNK_HOLE"}},
       {{kCyl, kPlaneIn, kCyl}, {"COUNTERBORED_HOLE", "STEPPED_HOLE"}},
       {{kCyl, kPlaneIn, kCyl, kConeIn}, {"COUNTERBORED_BLIND_HOLE", "STEPPED_HOLE"}},
       {{kCyl, kPlaneIn, kCyl, kPlaneIn, kCyl}, {"STEPPED_HOLE"}},
