@@ -263,7 +263,7 @@ void matchReading(FTR_DEF_set& set, const FaceList& list, Match& match)
 // The record's frame: on the hole's axis where the hole opens at the end it is read from (the
 // far end of the kernel's reading when the faces were written from there), Z out of the material
 // along the axis, in the part's units.
-void frame(NCFEAT_mfgftr& record, const std::vector<tag_t>& kernelFaces,
+void frame(NCFEAT_mfgftr& record, tag_t body, const std::vector<tag_t>& kernelFaces,
            const QB_detail_def_s& detail, bool reversed)
 {
   const double out[3] = {reversed ? -detail.axis[0] : detail.axis[0],
@@ -286,29 +286,41 @@ void frame(NCFEAT_mfgftr& record, const std::vector<tag_t>& kernelFaces,
   MFGFTR__project_point_on_line(origin, axisPoint, out, top);
   double kernelToPart = 1000.0, partToKernel = 0.001;
   PART_ask_ov_scale_factors(kernelFaces.front(), &kernelToPart, &partToKernel);
+  for (double& v : origin)
+    v *= kernelToPart;
+  if (OCC_is_occurrence(body))
+  {
+    // Into the assembly the occurrence places the body in.
+    double moved[3];
+    OCC_transform_point(body, origin, moved);
+    std::copy(moved, moved + 3, origin);
+    for (int k : {0, 3})
+    {
+      OCC_transform_direction(body, directions + k, moved);
+      std::copy(moved, moved + 3, directions + k);
+    }
+  }
   const Math::Vector3 z(directions[0], directions[1], directions[2]);
   const Math::Vector3 x(directions[3], directions[4], directions[5]);
-  const tag_t         part  = CONTEXT_ask_work_part();
-  const tag_t         xform = XFORM_create_doubles(
-              part, 0,
-              Math::Point3(origin[0] * kernelToPart, origin[1] * kernelToPart, origin[2] * kernelToPart), x,
-              Math::Cross(z, x), 1.0);
+  const tag_t         part = CONTEXT_ask_work_part();
+  const tag_t xform = XFORM_create_doubles(part, 0, Math::Point3(origin[0], origin[1], origin[2]),
+                                           x, Math::Cross(z, x), 1.0);
   record.SetCsystem(static_cast<unsigned>(CSYSTEM_xform_create(part, 2, xform)));
 }
 
 void create(MFGFTR_recognition_context& context, FTR_DEF_atom** atoms, const std::string& name,
-            const FaceList& list, const QB_detail_def_s& detail,
+            const FaceList& list, const QB_detail_def_s& detail, tag_t body,
             const std::vector<tag_t>& kernelFaces)
 {
   NCFEAT_mfgftr* record = NCFEAT_mfgftrFactory::CreateLegacyFeature(
       context.definitions, atoms, CONTEXT_ask_work_part(), UString(name),
       static_cast<int>(list.entries.size()), list.entries.data(), &detail, list.reversed);
-  frame(*record, kernelFaces, detail, list.reversed);
+  frame(*record, body, kernelFaces, detail, list.reversed);
   context.results.push_back(record->GetTag());
 }
 
 void matchAndCreate(MFGFTR_recognition_context& context, FaceList list,
-                    const std::vector<int>& classes, const QB_detail_def_s& detail,
+                    const std::vector<int>& classes, const QB_detail_def_s& detail, tag_t body,
                     const std::vector<tag_t>& kernelFaces)
 {
   if (!context.definitions)
@@ -322,14 +334,14 @@ void matchAndCreate(MFGFTR_recognition_context& context, FaceList list,
     if (all)
     {
       for (const std::string& name : match.names)
-        create(context, match.atoms, name, reading, detail, kernelFaces);
+        create(context, match.atoms, name, reading, detail, body, kernelFaces);
       return;
     }
     for (const UString& type : context.typeNames)
       for (const std::string& name : match.names)
         if (UString(name).equal_i(type))
         {
-          create(context, match.atoms, type.utf8(), reading, detail, kernelFaces);
+          create(context, match.atoms, type.utf8(), reading, detail, body, kernelFaces);
           break;
         }
   };
@@ -508,7 +520,7 @@ void recogniseDetail(MFGFTR_recognition_context& context, tag_t body, tag_t kern
     std::reverse(list.entries.begin(), list.entries.end());
   if (excluded(context, faces, collected))
     return;
-  matchAndCreate(context, std::move(list), classes, detail, kernelFaces);
+  matchAndCreate(context, std::move(list), classes, detail, body, kernelFaces);
 }
 } // namespace
 

@@ -16,8 +16,10 @@
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/UserAttribute.h"
+#include "recognition/Cam_FeatureManagerHooks.h"
 #include "recognition/FTR_DEF_set.h"
 #include "support/FeatureBodies.h"
 #include "support/KernelFixtures.h"
@@ -240,6 +242,51 @@ TEST_F(OlderRecognition, RecordedAndNamedHolesAreSkipped)
     if (VK_face_ask_type(f) == kCylinderFace)
       Attr::SetUserAttribute(f, UString("CAM_FEATURE_NAME"), UString("ZQHOLE"));
   EXPECT_TRUE(holes(named).empty());
+}
+
+// Faces the feature manager says belong to features are skipped unless existing features are
+// kept.
+TEST_F(OlderRecognition, FeatureFacesOfTheFeatureManagerAreSkippedUnlessExistingAreKept)
+{
+  const tag_t        body = inPart(Vorn::Test::MakeCountersink(kMm).body);
+  std::vector<tag_t> all;
+  VK_body_ask_faces_sm(body, all);
+  Cam::FeatureManagerHooks::Services services;
+  services.askFeatureEntitiesOfBodies =
+      [&](const std::vector<tag_t>& bodies, std::vector<tag_t>& faces, std::vector<tag_t>&)
+  {
+    for (tag_t f : all)
+      if (VK_face_ask_type(f) == kConeFace && bodies == std::vector<tag_t>{body})
+        faces.push_back(f);
+  };
+  const Cam::FeatureManagerHooks::Services before = Cam::FeatureManagerHooks::Register(services);
+  EXPECT_TRUE(holes(body, false).empty());
+  EXPECT_EQ(holes(body, true).size(), 1u);
+  Cam::FeatureManagerHooks::Register(before);
+}
+
+// The bodies of an assembly's occurrences: the records stand on the occurrences' faces, framed
+// where each occurrence places its hole.
+TEST_F(OlderRecognition, OccurrenceBodiesGiveRecordsOnTheirOwnFaces)
+{
+  const Vorn::Test::TwoOccurrences two = Vorn::Test::MakeTwoOccurrences(false, 200.0);
+  Part::Context::SetWorkPart(two.assembly);
+  for (int i = 0; i < 2; ++i)
+  {
+    SCOPED_TRACE(i);
+    const tag_t              body  = OCC_find_occurrence(two.occurrences[i], two.body.body);
+    const std::vector<tag_t> found = holes(body);
+    ASSERT_EQ(found.size(), 2u);
+    std::vector<tag_t> faces;
+    record(found[0])->GetFaces(faces);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_TRUE(OCC_is_occurrence(faces[0]));
+    EXPECT_EQ(OCC_ask_part_occurrence(faces[0]), two.occurrences[i]);
+    Math::Point3 o;
+    ASSERT_TRUE(record(found[0])->GetOrigin(o));
+    EXPECT_NEAR(o.X(), i == 0 ? 0.0 : 200.0, 1e-9);
+    EXPECT_NEAR(o.Z(), 40.0, 1e-9);
+  }
 }
 
 // A body made by an older version answers only the older bodies' record: it is asked again with
