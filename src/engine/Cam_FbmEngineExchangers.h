@@ -5,7 +5,9 @@
 // the customisation base). Each is bound to its engine for life; their carrying is added by the
 // subsystems that carry those objects.
 
+#include "engine/Cam_FbmCutLevelExchanger.h"
 #include "engine/Cam_FbmEngineXchr.h"
+#include "engine/Cam_FbmNcmExchanger.h"
 #include "engine/Cam_FbmParamExchanger.h"
 #include "engine/Cam_FbmRSetExchanger.h"
 #include "engine/Cam_FbmStepOverExchanger.h"
@@ -241,7 +243,7 @@ public:
 
   // The add-ons of an operation, by the bits of the flag word (0: all), in this order: 1
   // non-cutting moves, 2 user-defined events and the cycle, 4 cut levels, 8 step-overs, 16
-  // sub-operations. Non-cutting moves and cut levels are not carried yet.
+  // sub-operations.
   enum AddOnFlags : int
   {
     AddOnNcms       = 1,
@@ -316,7 +318,9 @@ private:
   FbmAttrExchanger               _attrExchanger;
   FbmRSetExchanger               _rsetExchanger;
   FbmParamExchanger              _paramExchanger;
+  FbmNcmExchanger                _ncmExchanger;
   FbmUdeExchanger                _udeExchanger;
+  FbmCutLevelExchanger           _cutLevelExchanger;
   FbmStepOverExchanger           _stepOverExchanger;
   FbmSubOpExchanger              _subOpExchanger;
   ToolCache                      _toolCache;

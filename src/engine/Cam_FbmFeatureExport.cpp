@@ -81,7 +81,8 @@ bool isGeometryList(const QivClass* type)
 FbmObjectExchanger::FbmObjectExchanger(FbmEngine* engine)
     : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmObjectExchanger(engine),
       _attrExchanger(engine), _rsetExchanger(engine), _paramExchanger(engine),
-      _udeExchanger(engine), _stepOverExchanger(engine), _subOpExchanger(engine)
+      _ncmExchanger(engine), _udeExchanger(engine), _cutLevelExchanger(engine),
+      _stepOverExchanger(engine), _subOpExchanger(engine)
 {
 }
 

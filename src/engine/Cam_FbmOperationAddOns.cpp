@@ -21,8 +21,12 @@ void FbmObjectExchanger::importOperationAddOns(const OPR*       zqOperation,
   DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
   if (!zqOperation || !fbmOperation)
     return;
+  if (selected(flags, AddOnNcms))
+    _ncmExchanger.importNcms(zqOperation, fbmOperation);
   if (selected(flags, AddOnUdes))
     _udeExchanger.importUdes(zqOperation, fbmOperation);
+  if (selected(flags, AddOnCutLevels))
+    _cutLevelExchanger.importCutLevels(zqOperation, fbmOperation);
   // The step-over exchanger reads the operation's drive method, which it does not change.
   if (selected(flags, AddOnStepOvers))
     _stepOverExchanger.importStepOvers(const_cast<OPR*>(zqOperation), fbmOperation);
@@ -36,8 +40,12 @@ void FbmObjectExchanger::exportOperationAddOns(const QivFbmOperation* fbmOperati
   DBC_REQUIRE((fbmOperation != nullptr) && (zqOperation != nullptr));
   if (!fbmOperation || !zqOperation)
     return;
+  if (selected(flags, AddOnNcms))
+    _ncmExchanger.exportNcms(fbmOperation, zqOperation);
   if (selected(flags, AddOnUdes))
     _udeExchanger.exportUdes(fbmOperation, zqOperation);
+  if (selected(flags, AddOnCutLevels))
+    _cutLevelExchanger.exportCutLevels(fbmOperation, zqOperation);
   if (selected(flags, AddOnStepOvers))
     _stepOverExchanger.exportStepOvers(fbmOperation, zqOperation);
   if (selected(flags, AddOnSubOps))
