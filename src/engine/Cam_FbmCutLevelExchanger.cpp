@@ -187,6 +187,12 @@ void FbmCutLevelExchanger::exportCutLevels(const QivFbmOperation* fbmOperation,
 CLV_s* FbmCutLevelExchanger::prepareLevels(PMOP* zqOperation, double normal[3]) const
 {
   CLV_s* levels = PMOP_ask_cut_levels(zqOperation);
+  if (levels)
+  {
+    PMOP_read_cut_level_records(zqOperation);
+    PMOP_update_cut_levels(zqOperation);
+  }
+  // Levels without a top give the writers nothing to measure from.
   if (!levels || CLV__ask_num_levels(levels) == 0)
   {
     logMessage(UString::Format("Failed to retrieve the Cut Levels object from the operation %s.",
@@ -194,8 +200,6 @@ CLV_s* FbmCutLevelExchanger::prepareLevels(PMOP* zqOperation, double normal[3]) 
                    .str());
     return nullptr;
   }
-  PMOP_read_cut_level_records(zqOperation);
-  PMOP_update_cut_levels(zqOperation);
   CLV__ask_normal(levels, normal);
   return levels;
 }
