@@ -253,6 +253,15 @@ TEST_F(SubOpExchanger, AnEmptyListRemovesEveryMoveAndAMoveOfNoClassIsSkipped)
       new QivObjListValue(QivObjListClass::getInstance(model->getSubOpType())));
   exchanger->exportSubOps(empty, mill);
   EXPECT_TRUE(Cam::ask_subop_list(mill).empty());
+  // A machine control without an event holder still ends.
+  ASSERT_TRUE(
+      Cam::append_to_subop_list(mill, move("SILENT", Cam::kManualMoveControl, kControlType, 0.0)));
+  QivFbmOperation* silent = engineOperation();
+  exchanger->importSubOps(mill, silent);
+  ASSERT_EQ(subOps(silent)->items().size(), 1u);
+  EXPECT_EQ(childNames(subOps(silent)->items().get(1)),
+            std::vector<std::string>{"MachineControlEnd:SILENT_End"});
+  exchanger->exportSubOps(empty, mill);
   // A member without a list leaves the moves as they are.
   build(mill);
   exchanger->exportSubOps(engineOperation(), mill);
