@@ -416,11 +416,11 @@ void FbmCutLevelExchanger::importRanges(const PMOP* zqOperation, QivObjList<QivO
   CLV__ask_normal(levels, normal);
   double topPoint[3];
   CLV__ask_level_point(levels, top, topPoint);
-  const QivClass* rangeType_ =
+  const QivClass* rangeClass =
       getCamEngine()->getObjectModel()->getFbmClass(fbmCutLevelZLevelRangeClassName);
   const auto range = [&](int level)
   {
-    QivObject* fbmCutLevelRangeObject = rangeType_ ? createObject(rangeType_) : nullptr;
+    QivObject* fbmCutLevelRangeObject = rangeClass ? createObject(rangeClass) : nullptr;
     DBC_ASSERT(fbmCutLevelRangeObject != nullptr);
     if (!fbmCutLevelRangeObject)
       return;

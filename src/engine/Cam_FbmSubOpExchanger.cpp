@@ -174,8 +174,8 @@ void FbmSubOpExchanger::importSubOps(const OPR* zqOperation, QivObject* fbmOpera
   for (ManualMove* move : _getManualMoves(zqOperation, kParamSubops))
     if (QivObject* fbmSubOp = importSubOp(move))
       list->items().append(fbmSubOp);
-  if (!setObjectMemberValue(fbmOperation, fbmOperationSubOpMemberName, list))
-    return;
+  // The list becomes the member's value; a list the member refuses is released by the engine.
+  setObjectMemberValue(fbmOperation, fbmOperationSubOpMemberName, list);
 }
 
 QivObject* FbmSubOpExchanger::importSubOp(const Subop* zqSubOp) const
