@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace Vorn::Mfg::Core
+{
+class FbmEngine;
+}
+
 namespace Vorn::App
 {
 struct Session
@@ -59,6 +64,8 @@ int RunFind(Session& session, const std::vector<std::string>& args);
 // The --feature form of knowledge (cmd_knowledge_feature.cpp).
 int RunKnowledgeFeature(Session& session, const std::string& dataDir, const std::string& file,
                         const std::vector<std::string>& args);
+// The --classes form of knowledge (cmd_knowledge_classes.cpp), on the started engine.
+int RunKnowledgeClasses(Session& session, Mfg::Core::FbmEngine& engine);
 int RunRules(Session& session, const std::vector<std::string>& args);
 int RunPost(Session& session, const std::vector<std::string>& args);
 int RunVolumes(Session& session, const std::vector<std::string>& args);

@@ -62,8 +62,16 @@ void listClasses(std::FILE* out, const QivKnowledgeLibrary& library)
 }
 } // namespace
 
-int RunKnowledge(Session& session, const std::vector<std::string>& allArgs)
+int RunKnowledge(Session& session, const std::vector<std::string>& givenArgs)
 {
+  // --classes: the classes the CAM session adds once the library is loaded, in place of it.
+  std::vector<std::string> allArgs     = givenArgs;
+  const auto               classesFlag = std::find(allArgs.begin(), allArgs.end(), "--classes");
+  const bool               sessionClasses =
+      classesFlag != allArgs.end() &&
+      std::find(allArgs.begin(), allArgs.end(), "--feature") == allArgs.end();
+  if (sessionClasses)
+    allArgs.erase(classesFlag);
   const auto                     feature = std::find(allArgs.begin(), allArgs.end(), "--feature");
   const std::vector<std::string> args(allArgs.begin(), feature);
   if (feature != allArgs.end() && args.size() <= 1)
@@ -108,6 +116,8 @@ int RunKnowledge(Session& session, const std::vector<std::string>& allArgs)
                  e.message().c_str());
     return 2;
   }
+  if (sessionClasses)
+    return RunKnowledgeClasses(session, *engine);
   const QivKnowledgeLibrary& library =
       engine->getObjectModel()->getDynModel().getKnowledgeLibrary();
   std::fprintf(session.out, "Knowledge library %s\n", file.c_str());

@@ -150,6 +150,18 @@ bool PARAM_ask_att_by_index(const PARAM* param, int index, UString* name, int* t
   return true;
 }
 
+bool PARAM_ask_class_att_by_index(int classId, int index, UString* name, int* type)
+{
+  const ParamDescriptor* d = findDescriptor(classId, index);
+  if (!d)
+    return false;
+  if (name)
+    *name = UString(d->name);
+  if (type)
+    *type = d->type;
+  return true;
+}
+
 bool PARAM_ask_need_update()
 {
   return g_needUpdate;

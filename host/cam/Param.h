@@ -374,6 +374,8 @@ void PARAM_define_class_params(int                                              
                                const std::vector<Vorn::CamHost::ParamDescriptor>& rows);
 // Name and type code of an index of the object's class; false when the class has no such index.
 bool PARAM_ask_att_by_index(const PARAM* param, int index, Vorn::UString* name, int* type);
+// The same for a class (its run-time id), without an object of it.
+bool PARAM_ask_class_att_by_index(int classId, int index, Vorn::UString* name, int* type);
 
 // Parameter updates (OnParamIndexChange, propagated updates) are on unless suspended. A suspended
 // session still logs changes for undo and reports them to the update log.

@@ -103,4 +103,19 @@ public:
   // appended to out; the core knows none of its own.
   virtual void importCadFeatures(QivObjList<QivFbmFeature*>& /*out*/) {}
 };
+
+// Puts the engine's own base objects (rule libraries, function libraries) into the repository in
+// code. The directory string goes in front of the folders of the source files the loaders read
+// (joined without a separator: it ends with one, or is empty for the working folder).
+class FbmBaseObjectExchanger : public FbmObjectExchanger
+{
+public:
+  using FbmObjectExchanger::FbmObjectExchanger;
+
+  const std::string& getDirectory() const { return _directory; }
+  void               setDirectory(std::string directory) { _directory = std::move(directory); }
+
+private:
+  std::string _directory;
+};
 } // namespace Vorn::Mfg::Core

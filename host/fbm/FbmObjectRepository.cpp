@@ -146,6 +146,28 @@ QivFbmInferRuleLibrary* FbmObjectRepository::getOperationSetsLibrary(const std::
   return nullptr;
 }
 
+QivFbmRecRuleLibrary* FbmObjectRepository::appendLibrary(const std::string& name,
+                                                         const QivClass*    type)
+{
+  if (name.empty() || type == nullptr)
+    return nullptr;
+  auto& knowledge = const_cast<QivKnowledgeLibrary&>(_model->getDynModel().getKnowledgeLibrary());
+  QivFbmRecRuleLibrary& library = knowledge.recognitionRules.emplace_back();
+  library.name                  = name;
+  library.type                  = type->getName();
+  return &library;
+}
+
+QivFbmExtFunctionLibrary* FbmObjectRepository::appendFunctionLibrary(const std::string& name)
+{
+  if (name.empty())
+    return nullptr;
+  auto& knowledge = const_cast<QivKnowledgeLibrary&>(_model->getDynModel().getKnowledgeLibrary());
+  QivFbmExtFunctionLibrary& library = knowledge.functions.emplace_back();
+  library.name                      = name;
+  return &library;
+}
+
 std::vector<const QivFbmInferenceRule*>
 FbmObjectRepository::getInferRules(const std::vector<std::string>& featureTypes) const
 {

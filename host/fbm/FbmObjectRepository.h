@@ -17,6 +17,8 @@ class QivFbmFeatureGroup;
 class QivFbmFeatureType;
 struct QivFbmMappingRule;
 struct QivFbmRecRuleLibrary;
+struct QivFbmExtFunctionLibrary;
+class QivClass;
 struct QivFbmRecognitionRule;
 struct QivFbmInferRuleLibrary;
 struct QivFbmInferenceRule;
@@ -94,6 +96,12 @@ public:
   // rule for any of the group's feature types.
   bool updateOperationSetsLibrary(const QivFbmInferRuleLibrary* library,
                                   QivFbmFeatureGroup*           group) const;
+
+  // Libraries made in code, after those of the file: a recognition rule library of that class
+  // (its name in the library's type), a function library. Null for an empty name or no class. The
+  // pointer is valid until the next library of its kind is appended or the knowledge reloaded.
+  QivFbmRecRuleLibrary*     appendLibrary(const std::string& name, const QivClass* type);
+  QivFbmExtFunctionLibrary* appendFunctionLibrary(const std::string& name);
 
 private:
   FbmObjectModel* _model;

@@ -58,6 +58,16 @@ const BaseClasses& baseClasses()
     macTool->appendMember(QivFbmMacTool::M_ExtSubtype, text);
     macTool->appendMember(QivFbmMacTool::M_Depth, QivDoubleClass::getInstance());
     macTool->appendMember(QivFbmMacTool::M_Diameter, QivDoubleClass::getInstance());
+    // Rule libraries, recognition rules and function libraries made in code are of these.
+    b->add<QivFbmClass, QivFbmObject>("RecRuleLibrary", "Fbm.Object", O::Owned);
+    b->add<QivFbmClass, QivFbmObject>("IpRecRuleLibrary", "Fbm.RecRuleLibrary", O::Owned);
+    b->add<QivFbmClass, QivFbmObject>("RecognitionRule", "Fbm.Object", O::Owned)->setAbstract(true);
+    b->add<QivFbmClass, QivFbmObject>("FDL1RecRule", "Fbm.RecognitionRule", O::Owned);
+    b->add<QivFbmClass, QivFbmObject>("FDL2RecRule", "Fbm.RecognitionRule", O::Owned);
+    b->add<QivFbmClass, QivFbmObject>("ExtFunctionLibrary", "Fbm.Object", O::Owned);
+    // Machines and materials: the classes of the session's libraries go below these.
+    b->add<QivFbmClass, QivFbmObject>("Machine", "Fbm.Object", O::Shared)->setAbstract(true);
+    b->add<QivFbmClass, QivFbmObject>("Material", "Fbm.Object", O::Shared)->setAbstract(true);
     b->add<QivFbmClass, QivFbmGroup>("Group", "Fbm.Object", O::Shared);
     b->add<QivFbmClass, QivFbmMethodGroup>("MethodGroup", "Fbm.Group", O::Shared);
     b->add<QivFbmClass, QivFbmProgramGroup>("ProgramGroup", "Fbm.Group", O::Shared);

@@ -41,6 +41,16 @@ struct QivFbmObjectModel
   static constexpr const char* RefGeometryTypeName        = "Fbm.RefGeometry";
   static constexpr const char* RecRuleLibraryTypeName     = "Fbm.RecRuleLibrary";
   static constexpr const char* ExtFunctionLibraryTypeName = "Fbm.ExtFunctionLibrary";
+  static constexpr const char* IpRecRuleLibraryTypeName   = "Fbm.IpRecRuleLibrary";
+  static constexpr const char* FDL1RecRuleTypeName        = "Fbm.FDL1RecRule";
+  static constexpr const char* FDL2RecRuleTypeName        = "Fbm.FDL2RecRule";
+  // Base classes and packages of the classes the application defines: machines and materials of
+  // its libraries, the classes of its tool library.
+  static constexpr const char* MachineTypeName     = "Fbm.Machine";
+  static constexpr const char* MaterialTypeName    = "Fbm.Material";
+  static constexpr const char* MachinePackageName  = "machine";
+  static constexpr const char* MaterialPackageName = "material";
+  static constexpr const char* ToolPackageName     = "tool";
 
   // The library's base class of that name ("Fbm.Feature"), or null.
   static const QivClass* getBaseClass(std::string_view name);
@@ -92,10 +102,17 @@ public:
   using QivFbmClass::QivFbmClass;
 };
 
+// A tool type; a library tool type names the machine-tool type its tools are mounted as (null
+// until one is set).
 class QivFbmToolType : public QivFbmClass
 {
 public:
   using QivFbmClass::QivFbmClass;
+  const QivFbmClass* getMacToolType() const { return m_macToolType; }
+  void               setMacToolType(const QivFbmClass* type) { m_macToolType = type; }
+
+private:
+  const QivFbmClass* m_macToolType = nullptr;
 };
 
 class QivFbmSetup;

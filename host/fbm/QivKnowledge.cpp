@@ -800,7 +800,8 @@ private:
                   const auto attributes = m_reader.attributes<2>(rule, {"name", "feature"});
                   QivFbmRecognitionRule item{attributes[0],
                                              m_reader.need(rule, attributes[1], "feature"),
-                                             rule.text().get()};
+                                             rule.text().get(),
+                                             {}};
                   requireFeatureType(rule, item.featureType);
                   library.rules.push_back(std::move(item));
                 });

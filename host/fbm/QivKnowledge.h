@@ -21,17 +21,21 @@
 #include <vector>
 
 // Recognises features of a type: the rule engine's text of the rule, kept as written.
+// The type of a rule or library made in code is the engine library's class it was made of
+// ("Fbm.FDL2RecRule"); rules and libraries of a file have none.
 struct QivFbmRecognitionRule
 {
   std::string name;
   std::string featureType;
   std::string text;
+  std::string type;
   bool        operator==(const QivFbmRecognitionRule&) const = default;
 };
 struct QivFbmRecRuleLibrary
 {
   std::string                        name;
   std::vector<QivFbmRecognitionRule> rules;
+  std::string                        type;
   bool                               operator==(const QivFbmRecRuleLibrary&) const = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 QivUcString QivUcString::format(const char* format, ...)
@@ -45,4 +47,14 @@ QivUcString QivUcString::replace(std::string_view from, std::string_view to) con
   }
   text.append(m_text, start, std::string::npos);
   return QivUcString(text);
+}
+
+QivUcString QivUcString::loadFromFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return QivUcString();
+  std::ostringstream text;
+  text << in.rdbuf();
+  return QivUcString(text.str());
 }

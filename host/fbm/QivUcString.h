@@ -25,6 +25,8 @@ public:
 
   // printf-style; the arguments are printf's.
   static QivUcString format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // The whole file as text; empty when it cannot be read.
+  static QivUcString loadFromFile(const std::string& path);
   QivUcString        toUpperCase() const;
   // Every occurrence of `from` replaced by `to`; an empty `from` changes nothing.
   QivUcString replace(std::string_view from, std::string_view to) const;

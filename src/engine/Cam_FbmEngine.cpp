@@ -58,6 +58,9 @@ void FbmEngine::_init()
     System::InstallUtils::RaiseInstallError(kKit);
   try
   {
+    // The sources of the base objects are read below the kit.
+    if (FbmBaseObjectExchanger* objects = getBaseObjectExchanger())
+      objects->setDirectory(kit + "/");
     setRepositoryBaseFilePath(kit + "/customization_base.xml");
   }
   catch (const std::string& reason)

@@ -6,6 +6,7 @@
 // subsystems that carry those objects.
 
 #include "engine/Cam_FbmCutLevelExchanger.h"
+#include "engine/Cam_FbmClassExchanger.h"
 #include "engine/Cam_FbmEngineXchr.h"
 #include "engine/Cam_FbmNcmExchanger.h"
 #include "engine/Cam_FbmParamExchanger.h"
@@ -16,6 +17,7 @@
 #include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmExchanger.h"
 #include "fbm/QivList.h"
+#include "fbm/QivUcString.h"
 #include "sys/Point3.h"
 #include "sys/UString.h"
 #include "sys/Vector3.h"
@@ -45,6 +47,12 @@ class OPR;
 class NCGRP;
 class QivFbmOperation;
 class QivFbmFeatureGroup;
+class QivUcString;
+struct QivFbmRecRuleLibrary;
+struct QivFbmRecognitionRule;
+struct QivFbmExtFunctionLibrary;
+struct QivFbmExtFunction;
+struct QivFbmExtFunctionParam;
 
 namespace Vorn::OM
 {
@@ -56,12 +64,6 @@ namespace Vorn::Cam
 class IAttribute;
 class IFeature;
 class FeatureGeometry;
-
-class FbmClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmClassExchanger
-{
-public:
-  explicit FbmClassExchanger(FbmEngine* engine);
-};
 
 // Carries single objects between the part and the engine. The feature export makes the host
 // record of an engine feature (a recognised record by default, a hole sub-feature while the
@@ -347,10 +349,29 @@ private:
 // before (or, for the first step, the chamfers at the hole's opening). The classes go with the
 // customisation base, below every knowledge library; a class the model has already is kept as it
 // is.
+//
+// The machine tools: the machine-tool base below the given tool class (the engine library's own
+// base when it has one), "DRILL" (host tool type 2) in the machine-tool package below it with the
+// drill's point, flute and tip members, and the fifteen drilling tool classes of the host's drill
+// subtypes (none for 9 and 11) below "DRILL", "STEP_DRILL" with the step lists. "MILL" (type 1)
+// and "TURN" (type 3) only on their own calls. A class the model has already is kept as it is and
+// the classes below it are defined below it.
 class FbmBaseClassExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmClassExchanger
 {
 public:
   explicit FbmBaseClassExchanger(FbmEngine* engine);
+
+  // The data-source enumeration, then the library tool class below the customisation base's tool
+  // prototype.
+  void importClasses() override;
+  // "Enum_Data_Source_Type": PartUnits 0, Dq 1, Library 2, Calculated 3, ToolDiameterPercentage 4,
+  // CutDepthPercentage 5, Expression 6, ToolFlutLengthPercentage 7.
+  void importEnumTypes();
+  void importLibTools(QivFbmClass* super);
+  void importMacTools(QivFbmClass* super);
+  void importMacDrillTools(QivFbmClass* super);
+  void importMacMillTools(QivFbmClass* super);
+  void importMacTurnTools(QivFbmClass* super);
 
   void importStepFeatures(QivFbmClass* super);
 
@@ -365,11 +386,44 @@ private:
   // A new feature class of the customisation base; null when the model has it already.
   QivFbmClass* importBaseFeatureClass(const std::string& name, const QivClass* super) const;
   QivFbmClass* featureClass(const std::string& name) const;
+  // The machine-tool class of that name below super with its host type: the model's when it has
+  // one (kept as it is; created says false), else a new abstract one.
+  QivFbmClass* macToolClass(const std::string& name, QivFbmClass* super, int type, int subtype,
+                            bool* created) const;
 };
 
-class FbmBaseObjectExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmExchanger
+// Puts rule libraries with their rules and function libraries with their functions into the
+// repository in code, and reads the texts of function bodies and recognition-rule conditions from
+// the source folders below the directory string ("<directory>src/fbmengine/no/ind/TclFunctions/
+// <name>_tcl.txt"; "MachiningFeatures/<name>_fdl1.txt", "InProcessFeatures/<name>_fdl2.txt").
+// A name becomes part of a path, so only names of letters, digits and "_" are read; any other is
+// reported and reads nothing. A file that cannot be read gives an empty text.
+class FbmBaseObjectExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmBaseObjectExchanger
 {
 public:
   explicit FbmBaseObjectExchanger(FbmEngine* engine);
+
+protected:
+  QivFbmRecRuleLibrary*  _importRuleLibrary(const UString& name, const QivClass* libraryType) const;
+  QivFbmRecRuleLibrary*  _importRecRuleLibrary(const UString& name) const;
+  QivFbmRecRuleLibrary*  _importInProcessRecRuleLibrary(const UString& name) const;
+  QivFbmRecognitionRule* _importRule(QivFbmRecRuleLibrary* library, const UString& name,
+                                     const QivClass* ruleType) const;
+  QivFbmRecognitionRule* _importFDL1RecRule(QivFbmRecRuleLibrary* library,
+                                            const UString&        name) const;
+  QivFbmRecognitionRule* _importFDL2RecRule(QivFbmRecRuleLibrary* library,
+                                            const UString&        name) const;
+  QivFbmExtFunctionLibrary* _importExtFunctionLibrary(const UString& name) const;
+  QivFbmExtFunction*        _importExtFunction(QivFbmExtFunctionLibrary* library,
+                                               const UString&            name) const;
+  QivFbmExtFunctionParam* _importExtFunctionParam(QivFbmExtFunction* function, const UString& name,
+                                                  const QivClass* type) const;
+  QivUcString             _loadExtFunctionBody(const QivFbmExtFunction& function) const;
+  QivUcString             _loadFDL1RecRuleCondition(const QivFbmRecognitionRule& rule) const;
+  QivUcString             _loadFDL2RecRuleCondition(const QivFbmRecognitionRule& rule) const;
+
+private:
+  QivUcString loadSource(const char* folder, const char* pattern, const std::string& name) const;
+  const QivClass* modelClass(const char* name) const;
 };
 } // namespace Vorn::Cam

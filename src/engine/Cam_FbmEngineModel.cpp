@@ -74,6 +74,11 @@ const QivFbmClass* FbmObjectModel::getDqType() const
 {
   return getFbmClass("DQ_CuttingOperationPrototype");
 }
+bool FbmObjectModel::isOperationDqEnabled(const QivClass* operationType) const
+{
+  return operationType != nullptr && operationType->inherits(getOperationType()) &&
+         getFbmClass("DQ_" + operationType->getSimpleName()) != nullptr;
+}
 const QivFbmClass* FbmObjectModel::getNcGeomType() const
 {
   return getFbmClass("NCGEOM");

@@ -35,6 +35,9 @@ public:
   const QivFbmClass* getHoleDrillingCycleType() const;
   const QivFbmClass* getHoleMakingCycleType() const;
   const QivFbmClass* getDqType() const;
+  // An operation class is open to the rule language when the model has its companion class
+  // "DQ_<simple name>" (the customisation base brings the root's, "DQ_CuttingOperationPrototype").
+  bool               isOperationDqEnabled(const QivClass* operationType) const;
   const QivFbmClass* getNcGeomType() const;
   const QivFbmClass* getNcmType() const;
   const QivFbmClass* getStepoverType() const;

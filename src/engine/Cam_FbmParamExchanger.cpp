@@ -251,6 +251,14 @@ UString FbmParamExchanger::getParamNameByIndex(const PARAM* zqObject, int zqAttr
   return name;
 }
 
+UString FbmParamExchanger::getParamNameByIndex(int zqClassId, int zqAttrIndex)
+{
+  UString name;
+  if (!PARAM_ask_class_att_by_index(zqClassId, zqAttrIndex, &name, nullptr))
+    return UString();
+  return name;
+}
+
 const QivClass* FbmParamExchanger::_mapAttributeType(int zqType) const
 {
   switch (zqType)

@@ -55,6 +55,8 @@ public:
   // Type code and name of an attribute of the object's class; -1 and empty when it has none.
   static int     getParamTypeByIndex(const PARAM* zqObject, int zqAttrIndex);
   static UString getParamNameByIndex(const PARAM* zqObject, int zqAttrIndex);
+  // The name of an attribute of a host class (its run-time id); empty when it has none.
+  static UString getParamNameByIndex(int zqClassId, int zqAttrIndex);
 
   // A new value of the member class holding the attribute's value; null when the pair has no
   // conversion or the attribute holds nothing convertible. dq asks string members for the

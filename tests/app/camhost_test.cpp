@@ -231,6 +231,33 @@ TEST(Camhost, KnowledgeListsTheLibraryAndRefusesADamagedOne)
   EXPECT_EQ(runCamhost({"knowledge", damaged, damaged}).exitCode, 2);
 }
 
+// --classes: the classes the CAM session adds over a knowledge library: its machines, materials
+// and tool library classes, and the machine tools defined in code when the library has none.
+TEST(Camhost, KnowledgeClassesListsTheSessionsClasses)
+{
+  const std::string knowledge = ::testing::TempDir() + "camhost_empty_knowledge.xml";
+  {
+    std::ofstream file(knowledge);
+    file << "<?xml version=\"1.0\"?>\n<KnowledgeLibrary format=\"1\">\n</KnowledgeLibrary>\n";
+  }
+  const ProcessRun run = runCamhost({"knowledge", knowledge, "--classes"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"mactool.DRILL : Fbm.MacTool  type 2 subtype -1  \"DRILL\"\n",
+                           "mactool.STEP_DRILL : mactool.DRILL  type 2 subtype 12",
+                           "tool.STD_DRILL : tool.DRILL  type 0 subtype 0  \"Twist Drill\"\n",
+                           "machine.3_axis_vertical_machining_centre : Fbm.Machine",
+                           "material.STEEL_C45 : Fbm.Material"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_EQ(run.out.find("subtype 9 "), std::string::npos);
+  // 10 tool library classes, 2 machines, 3 materials, the drill and its 15 kinds.
+  EXPECT_NE(run.out.find("\nsession classes 31\n"), std::string::npos) << run.out;
+  // The bundled library brings its own machine tools: they are kept.
+  const ProcessRun bundled = runCamhost({"knowledge", "--classes"});
+  ASSERT_EQ(bundled.exitCode, 0) << bundled.err;
+  EXPECT_EQ(bundled.out.find("mactool."), std::string::npos) << bundled.out;
+  std::remove(knowledge.c_str());
+}
+
 // Part files from the command line: new writes one, info reads it back without loading it, a file
 // that is not a part file is reported with its name, and classes shows the registered rows.
 TEST(Camhost, NewInfoAndClassesOnPartFiles)
