@@ -29,13 +29,19 @@ std::map<std::string, QivClass*>& templateClasses()
   static auto* classes = new std::map<std::string, QivClass*>;
   return *classes;
 }
-template <class Cls, class Make> const Cls* templateInstance(const std::string& name, Make make)
+// Template classes are shared by name, but the classes they are made over may be a model's that
+// died with its engine while a new model has a class of the same name: an instance made over
+// other classes than those asked for is replaced (the old one stays, for what still holds it).
+template <class Cls, class Make, class Fits>
+const Cls* templateInstance(const std::string& name, Make make, Fits fits)
 {
   std::lock_guard<std::mutex> lock(templateMutex());
   auto&                       classes = templateClasses();
   auto                        it      = classes.find(name);
   if (it == classes.end())
     it = classes.emplace(name, make()).first;
+  else if (!fits(static_cast<const Cls*>(it->second)))
+    it->second = make();
   return static_cast<const Cls*>(it->second);
 }
 
@@ -232,8 +238,9 @@ const QivListClass* QivListClass::getInstance(const QivClass* itemClass)
 {
   if (!itemClass)
     throw QivException("a value list needs an item class");
-  return templateInstance<QivListClass>("List<" + itemClass->getName() + ">",
-                                        [&] { return new QivListClass(itemClass); });
+  return templateInstance<QivListClass>(
+      "List<" + itemClass->getName() + ">", [&] { return new QivListClass(itemClass); },
+      [&](const QivListClass* made) { return made->getItemClass() == itemClass; });
 }
 
 QivObjListClass::QivObjListClass(const QivClass* itemClass, const QivClass* elementClass)
@@ -259,9 +266,11 @@ const QivObjListClass* QivObjListClass::getInstance(const QivClass* itemClass,
   if (!itemClass)
     throw QivException("an object list needs an item class");
   const QivClass* element = elementClass ? elementClass : itemClass;
-  return templateInstance<QivObjListClass>("ObjList<" + itemClass->getName() + ":" +
-                                               element->getName() + ">",
-                                           [&] { return new QivObjListClass(itemClass, element); });
+  return templateInstance<QivObjListClass>(
+      "ObjList<" + itemClass->getName() + ":" + element->getName() + ">",
+      [&] { return new QivObjListClass(itemClass, element); },
+      [&](const QivObjListClass* made)
+      { return made->getItemClass() == itemClass && made->getElementClass() == element; });
 }
 
 QivToleranceClass::QivToleranceClass(const QivClass* argument)
@@ -275,8 +284,9 @@ const QivToleranceClass* QivToleranceClass::getInstance(const QivClass* argument
 {
   if (!argument)
     throw QivException("a tolerance needs the class of its quantity");
-  return templateInstance<QivToleranceClass>("Tolerance<" + argument->getName() + ">",
-                                             [&] { return new QivToleranceClass(argument); });
+  return templateInstance<QivToleranceClass>(
+      "Tolerance<" + argument->getName() + ">", [&] { return new QivToleranceClass(argument); },
+      [&](const QivToleranceClass* made) { return made->getSuper() == argument; });
 }
 
 void QivInteger::copyData(const QivObject& source)

@@ -72,6 +72,20 @@ TEST(QivClassTest, ValueClassesAreSingletonsAndTemplatesAreMadeOnceByName)
                QivException);
 }
 
+// A model's class dies with its engine; the next engine's class of the same name gets lists of
+// its own, never one over the class that died.
+TEST(QivClassTest, TemplatesOverAClassOfANameThatCameAgainAreOverTheNewClass)
+{
+  auto first = std::make_unique<QivFbmClass>("test", "Again", fbmBase("Fbm.Feature"));
+  EXPECT_EQ(QivObjListClass::getInstance(first.get())->getItemClass(), first.get());
+  auto second = std::make_unique<QivFbmClass>("test", "Again", fbmBase("Fbm.Feature"));
+  first.reset();
+  const QivObjListClass* list = QivObjListClass::getInstance(second.get());
+  EXPECT_EQ(list->getItemClass(), second.get());
+  EXPECT_EQ(list, QivObjListClass::getInstance(second.get())) << "made once for that class";
+  EXPECT_EQ(QivConClass::findClass("Qiv.ObjList<test.Again:test.Again>", false), list);
+}
+
 TEST(QivClassTest, MembersInNameOrderWithInheritedOnesAndRolesInDeclarationOrder)
 {
   HoleType          hole;
