@@ -933,6 +933,17 @@ struct QB_TOPOL_range_r_t
 QB_ERROR_code_t QB_TOPOL_range_array(int n_a, const QB_TOPOL_t* a, int n_b, const QB_TOPOL_t* b,
                                      const QB_TOPOL_range_array_o_t* options,
                                      QB_TOPOL_range_r_t*             range);
+// The point of the topology nearest the position (kernel units): result, distance, the nearest
+// point and the face, edge or vertex it lies on (the topology itself when it is none of them).
+struct QB_TOPOL_range_vector_r_t
+{
+  int         result;
+  double      distance;
+  QB_TOPOL_t  topol;
+  QB_VECTOR_t point;
+};
+QB_ERROR_code_t QB_TOPOL_range_vector(QB_TOPOL_t topol, const QB_VECTOR_t* vector,
+                                      QB_TOPOL_range_vector_r_t* range);
 
 // Edges, curves and wires.
 // Edge types: an open edge runs between two vertices; a ring edge closes on itself (a full circle)

@@ -7,6 +7,7 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib.hxx>
@@ -27,6 +28,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Lin.hxx>
 
@@ -291,6 +293,31 @@ QB_ERROR_code_t QB_TOPOL_range_array(int n_a, const QB_TOPOL_t* a, int n_b, cons
                      range->topol_a     = subA != QB_ENTITY_null ? subA : a[i];
                      range->topol_b     = subB != QB_ENTITY_null ? subB : b[j];
                    }
+               });
+}
+
+QB_ERROR_code_t QB_TOPOL_range_vector(QB_TOPOL_t topol, const QB_VECTOR_t* vector,
+                                      QB_TOPOL_range_vector_r_t* range)
+{
+  if (range != nullptr)
+    *range = QB_TOPOL_range_vector_r_t{QB_range_not_found, 0.0, 0, {}};
+  return Guard("QB_TOPOL_range_vector",
+               [&]
+               {
+                 CheckOut(range);
+                 if (vector == nullptr)
+                   Fail(QB_ERROR_bad_argument, "a range needs a position");
+                 const Entity&              e = reg().RequireTopol(topol);
+                 const TopoDS_Vertex        v = BRepBuilderAPI_MakeVertex(ToPnt(*vector));
+                 BRepExtrema_DistShapeShape distance(e.shape, v);
+                 if (!distance.IsDone() || distance.NbSolution() < 1)
+                   return;
+                 range->result     = QB_range_found;
+                 range->distance   = distance.Value();
+                 range->point      = FromPnt(distance.PointOnShape1(1));
+                 const tag_t owner = e.cls == QB_CLASS_body ? topol : e.owner;
+                 const tag_t sub   = reg().TagOf(owner, distance.SupportOnShape1(1));
+                 range->topol      = sub != QB_ENTITY_null ? sub : topol;
                });
 }
 

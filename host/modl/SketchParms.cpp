@@ -7,6 +7,12 @@
 #include "modl/History.h"
 #include "modl/ToolBodies.h"
 #include "om/ClassRegistrant.h"
+#include "om/Entity.h"
+#include "om/Member.h"
+#include "om/ObjectStore.h"
+#include "part/Curves.h"
+#include "part/Part.h"
+#include "sys/Error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,4 +164,105 @@ std::vector<tag_t> FREC_collect_all_dcurve(tag_t frec)
   for (const auto& [number, edge] : labelled)
     curves.push_back(edge);
   return curves;
+}
+
+namespace Vorn
+{
+namespace
+{
+// The wireframe curves drawn in one sketch, an object of the sketch's part.
+class SKETCH_member_curves : public CSO
+{
+public:
+  static constexpr const char*  kClassName  = "Vorn::SKETCH_member_curves";
+  inline static int             ThisClassId = 0;
+  inline static OM::AttributeId m_sketchAttId, m_curvesAttId;
+
+  tag_t              m_sketch = NULL_TAG;
+  std::vector<tag_t> m_curves;
+};
+
+void registerMemberCurves()
+{
+  using namespace OM;
+  using M                                   = SKETCH_member_curves;
+  static const AttributeDescription kRows[] = {
+      {&M::ThisClassId, &M::m_sketchAttId, "m_sketch", nullptr, FEATURE_RECORD::kClassName, 3091,
+       Member<&M::m_sketch>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+      {&M::ThisClassId, &M::m_curvesAttId, "m_curves", nullptr, CSO::kClassName, 3092,
+       Member<&M::m_curves>(), 0x200, TypeWord(kTypeReference, kDimensionVariable),
+       kRefWordReference},
+  };
+  static const auto registrant = std::make_unique<ClassRegistrant>(
+      M::kClassName, 0, nullptr, &M::ThisClassId, 390, 0, nullptr,
+      static_cast<int>(std::size(kRows)), kRows, CSO::kClassName, "Vorn::Modl", 0, nullptr, 1,
+      &CreateCallbackFor<M>, &SizeCallbackFor<M>, nullptr, 0);
+}
+
+[[maybe_unused]] const bool kMembersRegistered = (registerMemberCurves(), true);
+
+bool isSketch(tag_t frec)
+{
+  return dynamic_cast<const SKETCH_PARMS*>(FREC_ask_parms_of_frec(frec)) != nullptr;
+}
+} // namespace
+} // namespace Vorn
+
+void SKETCH_add_member_curves(tag_t sketch, const std::vector<tag_t>& curves)
+{
+  using Vorn::SKETCH_member_curves;
+  if (!Vorn::isSketch(sketch))
+    ERROR_RAISE(Vorn::Modl::kErrorBadParameter, "tag %u is no sketch record",
+                static_cast<unsigned>(sketch));
+  const tag_t part = PART_ask_part_of_object(sketch);
+  for (const tag_t curve : curves)
+  {
+    const int type = ES_ask_entity_type(curve);
+    if (type != ES_arc_type && type != ES_ellipse_type)
+      ERROR_RAISE(Vorn::Modl::kErrorBadParameter, "tag %u is no arc or ellipse",
+                  static_cast<unsigned>(curve));
+    if (PART_ask_part_of_object(curve) != part)
+      ERROR_RAISE(Vorn::Modl::kErrorWrongPart, "the curve belongs to another part");
+  }
+  SKETCH_member_curves* members = nullptr;
+  for (const tag_t t : PART_cycle_objects(part, SKETCH_member_curves::ThisClassId))
+    if (auto* m = dynamic_cast<SKETCH_member_curves*>(OM_ask_object_of_tag(t));
+        m && m->m_sketch == sketch)
+      members = m;
+  if (!members)
+  {
+    members = static_cast<SKETCH_member_curves*>(
+        Vorn::OM::ObjectFactory::CreateObject(SKETCH_member_curves::ThisClassId, 1, nullptr));
+    members->init_object(part);
+    Vorn::OM::SetReferencedObject(members, SKETCH_member_curves::m_sketchAttId, sketch);
+  }
+  int index = static_cast<int>(members->m_curves.size());
+  for (const tag_t curve : curves)
+    if (std::find(members->m_curves.begin(), members->m_curves.end(), curve) ==
+        members->m_curves.end())
+      Vorn::OM::TagVla::SetTwoWayTagValue(members, SKETCH_member_curves::m_curvesAttId, index++,
+                                          curve);
+}
+
+std::vector<tag_t> SKETCH_ask_sketches_of_member(tag_t entity)
+{
+  using Vorn::SKETCH_member_curves;
+  std::vector<tag_t> sketches;
+  if (entity == NULL_TAG)
+    return sketches;
+  if (const tag_t sketch = ES_find_sketch_of_member(entity); sketch != NULL_TAG)
+    sketches.push_back(sketch);
+  const int type = ES_ask_entity_type(entity);
+  if (type != ES_arc_type && type != ES_ellipse_type)
+    return sketches;
+  for (const tag_t t :
+       PART_cycle_objects(PART_ask_part_of_object(entity), SKETCH_member_curves::ThisClassId))
+    if (const auto* m = dynamic_cast<const SKETCH_member_curves*>(OM_ask_object_of_tag(t));
+        m && FREC_ask_frec(m->m_sketch) &&
+        std::find(m->m_curves.begin(), m->m_curves.end(), entity) != m->m_curves.end() &&
+        std::find(sketches.begin(), sketches.end(), m->m_sketch) == sketches.end())
+      sketches.push_back(m->m_sketch);
+  std::sort(sketches.begin(), sketches.end(),
+            [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
+  return sketches;
 }

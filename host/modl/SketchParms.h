@@ -47,3 +47,12 @@ public:
 // The curves of a sketch record: the edges of its wire body in segment order (as they are now; a
 // segment whose edge is gone is left out). None for a record of another kind.
 std::vector<tag_t> FREC_collect_all_dcurve(tag_t frec);
+
+// Wireframe curves of the sketch's part (arcs and ellipses) drawn in the sketch beside its profile:
+// a wire-EDM contour's start holes are arcs of its sketch. The membership is kept in the part file.
+// Raises Modl::kErrorBadParameter for a record that is no sketch or an entity that is no such
+// curve, Modl::kErrorWrongPart for a curve of another part; a curve already a member is kept once.
+void SKETCH_add_member_curves(tag_t sketch, const std::vector<tag_t>& curves);
+// The sketch records the entity is a member of: the sketch whose wire holds an edge, or those a
+// curve was drawn in, in history order; empty for anything else.
+std::vector<tag_t> SKETCH_ask_sketches_of_member(tag_t entity);

@@ -317,6 +317,9 @@ public:
   void IdentifyTaggedPoints(tag_t part, std::vector<tag_t>& found);
   void IdentifyTaggedCurves(tag_t part, std::vector<tag_t>& found);
   void IdentifyTaggedArcs(tag_t part, int entityType, std::vector<tag_t>& found);
+  // Records of the wire-EDM start holes of the part: selected arcs of sketches carrying the
+  // start-hole type's size, drilled toward the nearest visible body.
+  void IdentifyWedmCurves(tag_t part, std::vector<tag_t>& found);
   // Records of a tagged edge or face, or of the tagged edges or faces of a body (in journal
   // identifier order), not validated here.
   void IdentifyTaggedEdges(tag_t object, std::vector<tag_t>& found);

@@ -254,7 +254,7 @@ void FeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* objects,
     }
     m_progressMeter->EndCurrentStep();
     m_progressMeter->EndCurrentStep();
-    // Tagged points and curves of the work part, when they were selected.
+    // Tagged points and curves and wire-EDM start holes of the work part, when selected.
     m_progressMeter->StartSubStepPercent(10.0);
     m_progressMeter->StartSubStep(3);
     const tag_t workPart = CONTEXT_ask_work_part();
@@ -262,6 +262,7 @@ void FeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* objects,
     m_progressMeter->AdvanceCurrentStep(1);
     IdentifyTaggedCurves(workPart, found);
     m_progressMeter->AdvanceCurrentStep(1);
+    IdentifyWedmCurves(workPart, found);
     m_progressMeter->AdvanceCurrentStep(1);
     m_progressMeter->EndCurrentStep();
     m_progressMeter->EndCurrentStep();

@@ -4,9 +4,12 @@
 #include "engine/DBC.h"
 #include "foundation/Cam_MachAccessDirection.h"
 #include "foundation/SidComparator.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/History.h"
+#include "modl/SketchParms.h"
 #include "ncfeat/NCFEAT_arc.h"
+#include "ncfeat/NCFEAT_arc_wedm.h"
 #include "ncfeat/NCFEAT_edge.h"
 #include "ncfeat/NCFEAT_face.h"
 #include "ncfeat/NCFEAT_point.h"
@@ -22,7 +25,9 @@
 #include "sys/ProgressMeter.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace Vorn::Cam
 {
@@ -102,9 +107,10 @@ bool FeatureRecognizer::IsAllowedTaggedFeature(tag_t /*entity*/, NCFEAT* feature
   std::vector<Math::Vector3> directions;
   std::vector<Math::Point3>  points;
   feature->ask_vectors(directions, points);
-  DBC_ASSERT(!directions.empty(), "!vecDirections.empty()");
+  // A start hole's frame lives in its position and orientation attributes, which replace the
+  // record's coordinate system: without a direction of its own there is nothing to refuse.
   if (directions.empty() || points.empty())
-    return false;
+    return true;
   return m_machAccessDirection->IsDirectionAllowed(points.front(), directions.front());
 }
 
@@ -153,6 +159,103 @@ void FeatureRecognizer::IdentifyTaggedArcs(tag_t part, int entityType, std::vect
       m_fileMarks.erase(arc);
       found.push_back(record->Tag());
     }
+    else
+      DropTaggedRecord(record);
+  }
+}
+
+void FeatureRecognizer::IdentifyWedmCurves(tag_t part, std::vector<tag_t>& found)
+{
+  const std::vector<tag_t>     bodies   = GetSolidBodiesFromPart(part);
+  const UString                typeName = GetWedmStartHoleTypeName();
+  std::map<std::string, tag_t> arcs;
+  for (tag_t arc : PART_cycle_objects(part, 0, ES_arc_type))
+  {
+    PromoteLightweightOccurrences(&arc, 1);
+    const auto* entity = dynamic_cast<const RM_entity*>(OM_ask_object_of_tag(arc));
+    arcs[entity ? entity->GetSid().str() : std::string()] = arc;
+  }
+  for (const auto& [sid, arc] : arcs)
+  {
+    ES_attribute_value_t value;
+    if (ES_read_att_by_title(arc, ES_att_any, typeName.utf8(), &value) != 1)
+      continue;
+    if (value.type != ES_att_real)
+    {
+      // A start hole's size is a number; any other value marks no start hole.
+      if (value.string)
+        TEXT_free(value.string);
+      continue;
+    }
+    if (SKETCH_ask_sketches_of_member(arc).empty() ||
+        std::find(m_bodies.begin(), m_bodies.end(), arc) == m_bodies.end())
+      continue;
+    NCFEAT_arc_wedm* record = NCFEAT_arc_wedmFactory::object(part, typeName, arc);
+    DBC_ASSERT(record != nullptr, "pFtr != NULL");
+    if (!record)
+      continue;
+    record->AddAttributeDoubleValue(UString("DIAMETER"), false, value.real);
+    double centre[3] = {0, 0, 0}, matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, toAbsolute[9];
+    ES_ask_centre_of_arc(arc, centre);
+    ES_ask_matrix_values_of_entity(arc, matrix);
+    h110(matrix, toAbsolute);
+    double q[3];
+    h100(centre, toAbsolute, q);
+    double n[3]            = {-matrix[6], -matrix[7], -matrix[8]};
+    double storedCentre[3] = {q[0], q[1], q[2]}, direction[3] = {n[0], n[1], n[2]};
+    if (OCC_is_occurrence(arc))
+    {
+      const tag_t occurrence = OCC_ask_part_occurrence(arc);
+      OCC_untrans_part_occ_point(occurrence, storedCentre);
+      OCC_untrans_part_occ_direct(occurrence, direction);
+    }
+    record->AddAttributeDoubleValue(UString("X_POSITION"), false, storedCentre[0]);
+    record->AddAttributeDoubleValue(UString("Y_POSITION"), false, storedCentre[1]);
+    record->AddAttributeDoubleValue(UString("Z_POSITION"), false, storedCentre[2]);
+    // The start hole is drilled toward the material: toward the nearest body's centre.
+    tag_t  best         = NULL_TAG;
+    double bestDistance = 0.0;
+    for (const tag_t body : bodies)
+    {
+      tag_t  measured = body;
+      double point[3] = {q[0], q[1], q[2]};
+      if (OCC_is_occurrence(body))
+      {
+        measured = OCC_ask_prototype_of_occ(body);
+        if (measured == NULL_TAG || !EnsureIsFullyLoaded(measured, false))
+          continue;
+        OCC_untrans_part_occ_point(OCC_ask_part_occurrence(body), point);
+      }
+      const double      scale = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(measured));
+      const QB_VECTOR_t at{{point[0] * scale, point[1] * scale, point[2] * scale}};
+      QB_TOPOL_range_vector_r_t range{};
+      if (QB_TOPOL_range_vector(measured, &at, &range) != QB_ERROR_no_errors ||
+          range.result != QB_range_found)
+        continue;
+      if (best == NULL_TAG || range.distance < bestDistance)
+      {
+        best         = body;
+        bestDistance = range.distance;
+      }
+    }
+    QB_MASS_PROPS_r_t props{};
+    const QB_TOPOL_t  topol = best;
+    if (best != NULL_TAG &&
+        QB_TOPOL_eval_mass_props(1, &topol, 0.99, nullptr, &props) == QB_ERROR_no_errors)
+    {
+      const double scale = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(best));
+      double       dot   = 0.0;
+      for (int i = 0; i < 3; ++i)
+        dot += n[i] * (props.c_of_g.coord[i] / scale - q[i]);
+      if (dot < 1e-10)
+        for (double& component : direction)
+          component = -component;
+    }
+    record->AddAttributeDoubleValue(UString("X_ORIENTATION_D"), false, direction[0]);
+    record->AddAttributeDoubleValue(UString("Y_ORIENTATION_D"), false, direction[1]);
+    record->AddAttributeDoubleValue(UString("Z_ORIENTATION_D"), false, direction[2]);
+    if (IsValidFeature(record, found) && IsAllowedTaggedFeature(arc, record))
+      found.push_back(record->Tag());
     else
       DropTaggedRecord(record);
   }
@@ -282,7 +385,7 @@ void FeatureRecognizer::GetTaggedEntityTypes(tag_t part, int entityType, const U
       continue;
     UString type;
     if (value.type == attributeKind &&
-        (!requireSketchMember || ES_find_sketch_of_member(entity) != NULL_TAG))
+        (!requireSketchMember || !SKETCH_ask_sketches_of_member(entity).empty()))
     {
       if (useTitleAsType)
         type = title;

@@ -15,7 +15,9 @@
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "modl/InstanceSet.h"
+#include "modl/SketchParms.h"
 #include "ncfeat/NCFEAT_advanced_hole.h"
+#include "ncfeat/NCFEAT_arc_wedm.h"
 #include "ncfeat/NCFEAT_ftr.h"
 #include "ncfeat/NCFEAT_tagged.h"
 #include "ncfeat/NCFEAT_user_defined.h"
@@ -475,6 +477,85 @@ TEST_F(FeatureRecognizerIdentificationTest, ABodyIsWalkedWithTheToolItUnites)
   const std::vector<tag_t> found = identify(recognizer, body(), {UString("SIMPLE_HOLE")});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(ftr(found[0])->ask_feature_tag(), hole);
+}
+
+// Wire-EDM start holes: a selected arc of a sketch with the start-hole size; the hole points toward
+// the nearest body from above and from below, along the negated arc normal without a body; an arc
+// outside any sketch, or with a text value, is none.
+TEST_F(FeatureRecognizerIdentificationTest, WireEdmStartHolesPointTowardTheMaterial)
+{
+  use(Vorn::Test::MakePocketedPlate());
+  const tag_t  sketch      = m_model.features[0];
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const auto   startHole   = [&](tag_t part, double z, bool inSketch, bool number)
+  {
+    const tag_t arc = ARC_create(part, identity, Math::Point3(10, 5, z), 1.5, 0, 6.283185307179586);
+    if (number)
+      Attr::SetUserAttribute(arc, UString("VTL_WIRE"), 3.0);
+    else
+      Attr::SetUserAttribute(arc, UString("VTL_WIRE"), "3");
+    if (inSketch)
+      SKETCH_add_member_curves(sketch, {arc});
+    return arc;
+  };
+  struct Case
+  {
+    const char* name;
+    double      z;
+    bool        inSketch, number;
+    double      direction; // z of the start hole's direction; 0: no record
+  };
+  for (const Case& c :
+       {Case{"above", 40, true, true, -1}, Case{"below", -20, true, true, 1},
+        Case{"outside a sketch", 40, false, true, 0}, Case{"a text value", 40, true, false, 0}})
+  {
+    const tag_t        arc = startHole(m_model.part, c.z, c.inSketch, c.number);
+    FeatureRecognizer  recognizer;
+    std::vector<tag_t> found = identify(recognizer, arc, {UString("VTL_WIRE")});
+    if (c.direction == 0)
+    {
+      EXPECT_TRUE(found.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    const auto* hole = dynamic_cast<const NCFEAT_arc_wedm*>(OM_ask_object_of_tag(found[0]));
+    ASSERT_NE(hole, nullptr) << c.name;
+    double diameter = 0, x = 0, z = 0, dz = 0, dx = 1;
+    EXPECT_TRUE(hole->ask_attribute_double_value(UString("DIAMETER"), diameter));
+    hole->ask_attribute_double_value(UString("X_POSITION"), x);
+    hole->ask_attribute_double_value(UString("Z_POSITION"), z);
+    hole->ask_attribute_double_value(UString("X_ORIENTATION_D"), dx);
+    hole->ask_attribute_double_value(UString("Z_ORIENTATION_D"), dz);
+    EXPECT_DOUBLE_EQ(diameter, 3.0) << c.name;
+    EXPECT_NEAR(x, 10.0, 1e-9) << c.name;
+    EXPECT_NEAR(z, c.z, 1e-9) << c.name;
+    EXPECT_NEAR(dx, 0.0, 1e-12) << c.name;
+    EXPECT_NEAR(dz, c.direction, 1e-12) << c.name;
+    DeleteObject(found[0]);
+  }
+  std::vector<UString> offered;
+  bool                 limited = false;
+  FeatureRecognizer().GetIdentificationFeatureTypes(false, offered, limited);
+  EXPECT_NE(std::find_if(offered.begin(), offered.end(),
+                         [](const UString& t) { return t.str() == "VTL_WIRE"; }),
+            offered.end());
+
+  // A part with the sketch and no body: the negated arc normal.
+  const tag_t bare       = PART_create_part("sketch_only", PART_millimetres);
+  const tag_t bareSketch = MODL_create_feature(bare, SKETCH_PARMS::ThisClassId,
+                                               {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 20, 0, 360});
+  Vorn::Test::UpdateOrThrow(bare);
+  Part::Context::SetWorkPart(bare);
+  const tag_t arc = ARC_create(bare, identity, Math::Point3(0, 0, 0), 1.5, 0, 6.283185307179586);
+  Attr::SetUserAttribute(arc, UString("VTL_WIRE"), 2.0);
+  SKETCH_add_member_curves(bareSketch, {arc});
+  FeatureRecognizer        recognizer;
+  const std::vector<tag_t> found = identify(recognizer, arc, {UString("VTL_WIRE")});
+  ASSERT_EQ(found.size(), 1u);
+  double dz = 0;
+  dynamic_cast<const NCFEAT*>(OM_ask_object_of_tag(found[0]))
+      ->ask_attribute_double_value(UString("Z_ORIENTATION_D"), dz);
+  EXPECT_NEAR(dz, -1.0, 1e-12);
 }
 
 } // namespace
