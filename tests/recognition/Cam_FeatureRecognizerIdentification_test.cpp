@@ -556,6 +556,17 @@ TEST_F(FeatureRecognizerIdentificationTest, WireEdmStartHolesPointTowardTheMater
   dynamic_cast<const NCFEAT*>(OM_ask_object_of_tag(found[0]))
       ->ask_attribute_double_value(UString("Z_ORIENTATION_D"), dz);
   EXPECT_NEAR(dz, -1.0, 1e-12);
+
+  // The sketch keeps its start-hole arc through a save and a reload.
+  const std::string path = (m_dir / "sketch_only.prt").string();
+  PartFile::Save(bare, path);
+  CAM_session_end();
+  OM::ResetSessionForTesting();
+  CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  const tag_t              loaded = PartFile::Load(path);
+  const std::vector<tag_t> arcs   = PART_cycle_objects(loaded, 0, ES_arc_type);
+  ASSERT_EQ(arcs.size(), 1u);
+  EXPECT_EQ(SKETCH_ask_sketches_of_member(arcs[0]).size(), 1u);
 }
 
 } // namespace
