@@ -105,6 +105,10 @@ Calculator CreateBoundingRectangleCalculator(int faceOrPlane, int body, double o
 Calculator CreateAlreadyMachinedCalculator(IFeature* feature, bool withoutWorkpieceBodies);
 Calculator CreateNotYetMachinedCalculator(IFeature* feature);
 Calculator CreateMachinedTooMuchCalculator(IFeature* feature);
+// The in-process feature's nominal bodies (given to it) fitted to its operation's solid
+// in-process workpiece; none for a null feature. The operation's in-process workpiece type (351)
+// and the cut-volume preview decide when this calculator is the one (CreateAdjustToIPWCalculator).
+Calculator CreateAdjustToSolidIPWCalculator(IInProcessFeature* feature);
 // Registers the machined-state entries with the feature object model, keeping the others.
 void RegisterMachinedEntries();
 // The calculator that fits an in-process feature's volume to its operation's in-process
