@@ -32,23 +32,24 @@ tag_t box(double x0, double x1, double y0, double y1, double z0, double z1)
   return body;
 }
 
-// A nominal box of the pocket with its top face open and the others closed.
-tag_t nominal(double x0, double x1)
+// A nominal box of the pocket (from z0 up to the top) with its top face open, its bottom face open
+// when asked, and the others closed.
+tag_t nominal(double x0, double x1, double z0 = 10, bool openBottom = false)
 {
-  const tag_t        body = box(x0, x1, -10, 10, 10, 20);
-  std::vector<tag_t> top, others;
+  const tag_t        body = box(x0, x1, -10, 10, z0, 20);
+  std::vector<tag_t> open, closed;
   for (const tag_t face : VolumeCalculatorBase::getBodyFaces(body))
   {
     QB_BOX_t extent{};
     EXPECT_EQ(QB_TOPOL_find_box(static_cast<QB_TOPOL_t>(face), &extent), 0);
-    (std::fabs(extent.coord[2] - 20 * mm) < 1e-9 && std::fabs(extent.coord[5] - 20 * mm) < 1e-9
-         ? top
-         : others)
-        .push_back(face);
+    const bool flatAt = std::fabs(extent.coord[2] - extent.coord[5]) < 1e-9;
+    const bool top    = flatAt && std::fabs(extent.coord[5] - 20 * mm) < 1e-9;
+    const bool bottom = flatAt && std::fabs(extent.coord[2] - z0 * mm) < 1e-9;
+    (top || (bottom && openBottom) ? open : closed).push_back(face);
   }
-  EXPECT_EQ(top.size(), 1u);
-  VolumeCalculatorBase::setFaceAttribute(top, VolumeCalculatorBase::getFaceOpenAttribute(), 1);
-  VolumeCalculatorBase::setFaceAttribute(others, VolumeCalculatorBase::getFaceOpenAttribute(), 0);
+  EXPECT_EQ(open.size(), openBottom ? 2u : 1u);
+  VolumeCalculatorBase::setFaceAttribute(open, VolumeCalculatorBase::getFaceOpenAttribute(), 1);
+  VolumeCalculatorBase::setFaceAttribute(closed, VolumeCalculatorBase::getFaceOpenAttribute(), 0);
   return body;
 }
 
@@ -155,4 +156,15 @@ TEST_F(AdjustToSolidIpwTest, AStockSplitByABodyKeepsBothPieces)
   const std::vector<int> fitted = Fit({channel, nominal(20, 30), nominal(-30, -20)}, 0.0);
   EXPECT_NEAR(Sum(fitted), 10 * 80 * 10 + 2 * (10 * 20 * 10), 1e-6 * 12000);
   EXPECT_TRUE(LogHas("IPW is split in to several pieces"));
+}
+
+// A pocket through the part: its floor is the stock's bottom, open, and the floor stock leaves it
+// where it is.
+TEST_F(AdjustToSolidIpwTest, AnOpenFloorKeepsItsPlace)
+{
+  part = box(-50, 50, -40, 40, 0, 20);
+  cut(part, box(-30, 30, -10, 10, 0, 20));
+  const std::vector<int> fitted = Fit({nominal(-20, 20, 0, true)}, 0.5);
+  EXPECT_NEAR(Sum(fitted), 40 * 20 * 20, 1e-6 * 16000);
+  EXPECT_FALSE(LogHas("Floor faces over distance"));
 }
