@@ -125,6 +125,7 @@ VolumeCalculatorAdjustToSolidIPW::adjustBodiesToIpw(const std::vector<tag_t>& bo
       result.push_back(offset);
   const tag_t back = getOccurrenceTransform(partBody);
   transformBodies(m_ipwCopy, back);
+  QBPlus::DeleteBrevikEntity(back);
   uniteBodies(result);
   return result;
 }
