@@ -4,6 +4,9 @@
 // bundled example: a 100 x 80 x 20 mm plate built by its modelling history and tagged as a user
 // tags it: two through holes, a flat round pocket, the top face, a counterbore, a pocket with
 // rounded corners by its floor and a boss, with a slot-milling operation whose path is one move.
+// The first through hole is drilled by a drilling
+// operation with a 10 mm drill of 118 degrees, whose in-process workpiece is the 3D grid of the
+// plate's blank: its hole's cut volume is what the drill really removes.
 #include "Commands.h"
 
 #include "cam/Cutter.h"
@@ -11,6 +14,7 @@
 #include "cam/Opr.h"
 #include "cam/Setup.h"
 #include "cam/ToolPath.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/BlockParms.h"
 #include "modl/BossParms.h"
@@ -20,6 +24,7 @@
 #include "modl/SketchParms.h"
 #include "modl/SweepParms.h"
 #include "om/TransientObjects.h"
+#include "part/Display.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/UserAttribute.h"
@@ -103,7 +108,7 @@ void addSlotMilling(tag_t part)
     ERROR_RAISE(Modl::kErrorBadParameter, "the example's slot milling takes no path");
 }
 
-tag_t buildExample()
+tag_t buildExample(tag_t& drilledFace)
 {
   const tag_t part = PART_create_part("volume_plate", PART_millimetres);
   // The plate is centred on the origin in x and y and stands on z = 0.
@@ -142,6 +147,7 @@ tag_t buildExample()
   for (const tag_t record : through)
     tagFirst(facesOf(part, record, isCylinder), "HOLE_ROUND_STRAIGHT",
              {{"DIAMETER", 10}, {"DEPTH", 20}});
+  drilledFace = facesOf(part, through[0], isCylinder).front();
   tagFirst(facesOf(part, round, isCylinder), "POCKET_ROUND_STRAIGHT",
            {{"DIAMETER", 12}, {"DEPTH", 8}});
   tagFirst(facesOf(part, base, planeAt(20, factor)), "SURFACE_PLANAR_RECTANGULAR",
@@ -167,6 +173,48 @@ tag_t buildExample()
   addSlotMilling(part);
   return part;
 }
+// The drilling of the example's first through hole: a 10 mm drill of 118 degrees, the plate's
+// undrilled block as blank, faceted as the 3D-grid in-process workpiece.
+bool drillExampleHole(Session& session, tag_t part, tag_t face)
+{
+  using DrillFn = int (*)(unsigned, const unsigned*, int);
+  auto drill    = reinterpret_cast<DrillFn>(session.library.Symbol("MF_drill_features_on_faces"));
+  if (!drill)
+    return false;
+  const double  factor = PART_ask_part_to_kernel_scale(part);
+  QB_AXIS2_sf_t basis{};
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t block              = NULL_TAG;
+  if (QB_BODY_create_solid_block(100 * factor, 80 * factor, 20 * factor, &basis, &block) != 0)
+    return false;
+  const tag_t blank = ASSO_reassign_preview_body(block);
+  if (blank == NULL_TAG)
+    return false;
+  ES_set_blank_status(blank, true);
+
+  SETUP* setup = SETUP_ask_setup_in_part(part); // the slot milling's
+  if (setup == nullptr)
+    setup = SETUP_create();
+  auto* tool = static_cast<CUTTER*>(PARAM_create(CUTTER::ThisClassId, UString("DRILL_10")));
+  auto*  op =
+      dynamic_cast<OPR*>(PARAM_create(Vorn::Cam::HoleDrilling::ThisClassId, UString("DRILLING")));
+  UString          why;
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  // The drill machines the hole's wall.
+  const UString role("FACES_CYLINDER_1");
+  tool->set_type(2, 0);
+  if (!op || !setup->ask_root(SETUP_machine_view)->insert(nullptr, tool, &why) ||
+      !tool->set_double_value(1000, 10.0) || !tool->set_double_value(1001, 50.0) ||
+      !tool->set_double_value(1016, 118.0 * kDegree) ||
+      !setup->AddOperation(op, setup->ask_task_null(), setup->ask_root(SETUP_method_view),
+                           setup->ask_root(SETUP_geometry_view), tool, &why) ||
+      !op->set_int_value(351, 1) || !op->set_tag_vla(3001, {blank}) ||
+      !op->set_string_vla(7496, 1, &role))
+    return false;
+  const unsigned faces[] = {face};
+  return drill(op->Tag(), faces, 1) == 1;
+}
 } // namespace
 
 int RunVolumes(Session& session, const std::vector<std::string>& args)
@@ -188,12 +236,13 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
   int status = 0;
   try
   {
-    tag_t part = NULL_TAG;
+    tag_t part        = NULL_TAG;
+    tag_t drilledFace = NULL_TAG;
     if (args.size() == 2)
       part = PartFile::Load(args[1]);
     else
     {
-      part = buildExample();
+      part = buildExample(drilledFace);
       if (make(part) < 0)
       {
         std::fprintf(session.err, "camhost: making the example's features failed\n");
@@ -201,8 +250,14 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
       }
     }
     Part::Context::SetWorkPart(part);
+    Part::Context::SetRootPart(part);
     // The recogniser's engine tells the stepped holes and pockets; without it they get no volume.
     StartFeatureRecognizer(session, part);
+    if (drilledFace != NULL_TAG && !drillExampleHole(session, part, drilledFace))
+    {
+      std::fprintf(session.err, "camhost: drilling the example's hole failed\n");
+      return 1;
+    }
     const int listed = volumes(part);
     if (listed < 0)
     {

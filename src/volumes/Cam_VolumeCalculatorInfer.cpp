@@ -17,6 +17,7 @@
 #include "foundation/Cam_ITypedObject.h"
 #include "kernel/Facet.h"
 #include "kernel/QBPlus.h"
+#include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_tagged.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
@@ -696,7 +697,14 @@ bool VolumeCalculatorInfer::UpdateIsThrough(IFeature* feature)
   std::unique_ptr<HoleAdapter> adapter =
       createHoleAdapter(dynamic_cast<IInProcessFeature*>(feature));
   if (IFeatureHole* hole = adapter ? adapter->GetHole() : nullptr)
+  {
     through = hole->IsThrough();
+    // A record that states no through flag goes through when its geometry does.
+    auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+    if (!hole->GetIsThrough())
+      if (auto* record = inProcess ? dynamic_cast<NCFEAT*>(inProcess->GetFeature()) : nullptr)
+        through = record->IsThrough();
+  }
   // A thread cut deeper than the hole is drilled cannot go through it.
   auto*  hole   = dynamic_cast<IFeatureHole*>(feature);
   auto*  thread = dynamic_cast<IFeatureThread*>(feature);

@@ -4,6 +4,8 @@
 
 #include "cam/Opr.h"
 #include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/QBPlus.h"
@@ -17,10 +19,12 @@
 #include "volumes/Cam_BodyVolume.h"
 #include "volumes/Cam_FeatureVolumes.h"
 #include "volumes/Cam_VolumeCalculatorBase.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
 #include "volumes/Cam_VolumeFactory.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace Vorn
@@ -38,7 +42,7 @@ std::string shortName(const char* className)
 }
 
 void listItem(const UString& name, const UString& type, const std::string& by,
-              const std::vector<tag_t>& bodies)
+              const std::vector<tag_t>& bodies, const std::optional<int>& status = std::nullopt)
 {
   double volume = 0.0;
   for (const tag_t body : bodies)
@@ -48,8 +52,10 @@ void listItem(const UString& name, const UString& type, const std::string& by,
       volume += v;
   }
   char line[512];
-  std::snprintf(line, sizeof line, "%s type=%s by=%s bodies=%zu volume=%.6f", name.utf8(),
-                type.utf8(), by.c_str(), bodies.size(), volume);
+  int  written = std::snprintf(line, sizeof line, "%s type=%s by=%s bodies=%zu volume=%.6f",
+                               name.utf8(), type.utf8(), by.c_str(), bodies.size(), volume);
+  if (status && written > 0 && static_cast<size_t>(written) < sizeof line)
+    std::snprintf(line + written, sizeof line - written, " status=%d", *status);
   base_ListWin_OutputLine(line);
 
   // What the faces of the volume are for, when the calculator that made it marked them.
@@ -145,8 +151,16 @@ void listInProcessFeature(Cam::InProcessFeature& feature)
     feature.CreateCutVolume();
   std::vector<tag_t> bodies;
   feature.GetCutVolumes(bodies);
-  listItem(feature.GetUserObjectName(), feature.GetType(),
-           stored ? "stored" : (bodies.empty() ? "-" : "CreateCutVolume"), bodies);
+  // The calculator the host's request went to names the line.
+  std::string by = stored ? "stored" : "-";
+  if (!stored && !bodies.empty())
+  {
+    const Cam::VolumeCalculatorFactory::Calculator calculator =
+        Cam::VolumeCalculatorFactory::CreateAdjustToIPWCalculator(&feature);
+    by = calculator ? calculator->GetName() : "CreateCutVolume";
+  }
+  listItem(feature.GetUserObjectName(), feature.GetType(), by, bodies,
+           static_cast<int>(feature.GetGeometryStatus()));
 }
 
 void listOperation(const OPR& operation)
@@ -189,6 +203,42 @@ extern "C" int MF_compute_cut_volumes(unsigned part)
         ++listed;
       }
     return listed;
+  }
+  catch (const Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+}
+
+extern "C" int MF_drill_features_on_faces(unsigned operation, const unsigned* faces, int count)
+{
+  using namespace Vorn;
+  try
+  {
+    auto* drilling = OM::TagToTypedPointer<OPR>(operation);
+    if (!dynamic_cast<Cam::HoleDrilling*>(drilling) || count < 0 || (count > 0 && !faces))
+      return -1;
+    const tag_t part = PART_ask_part_of_object(operation);
+    int         made = 0;
+    for (const tag_t tag : PART_cycle_objects(part, NCFEAT::ThisClassId))
+    {
+      auto* record = OM::TagToTypedPointer<NCFEAT>(tag);
+      if (!record)
+        continue;
+      bool holds = false;
+      for (int i = 0; i < count && !holds; ++i)
+        holds = record->Contains(faces[i]);
+      if (!holds)
+        continue;
+      Cam::HoleThrough* hole = Cam::HoleThroughFactory::CreateFeature(record, drilling);
+      if (!hole)
+        continue;
+      drilling->AddMachiningFeature(tag);
+      drilling->AddInProcessFeature(hole);
+      ++made;
+    }
+    return made;
   }
   catch (const Error::Exception& error)
   {

@@ -7,7 +7,9 @@
 //
 // NC feature records show their shape (CalculateVolumes: the volume factory's creator); a record
 // the factory gives nothing that has floor faces gets the extruded floor volume, which the host
-// makes itself; in-process features compute theirs (CreateCutVolume); operations get the bodies
+// makes itself; in-process features compute theirs (CreateCutVolume) and add status=<geometry
+// status> (0 none made, 1 made, 2 machined before, 3 made without the 3D-grid workpiece asked
+// for), by naming the calculator the request went to; operations get the bodies
 // their tool path sweeps. by names the creator or calculator, "stored" for volumes the part
 // already held, "-" when nothing could make one. The bodies of features stay with them, so a saved
 // part keeps them; those of operations are measured and deleted.
@@ -19,4 +21,8 @@ extern "C"
 {
   // Items listed; -1 on a failure.
   int MF_compute_cut_volumes(unsigned part);
+  // The machining features of the part that hold one of the faces go to the drilling operation,
+  // each as a hole it drills (an in-process hole feature of the operation). The number of holes
+  // made; -1 on a failure or for an operation that is no drilling operation.
+  int MF_drill_features_on_faces(unsigned operation, const unsigned* faces, int count);
 }

@@ -769,7 +769,9 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
       "type=ZQBOSS by=- bodies=0 volume=0.000000\n",
       "type=POCKET_FLOOR by=ExtrudeFloorVolume bodies=1 volume=7785.398163\n"
       "  faces: floor=1 wall=8 top=1 open=1 closed=9\n",
-      "8 items, saved in ",
+      // The drilled hole's cut volume is what the drill removes from the faceted blank.
+      "DRILLING type=ZQHOLE by=InferHole bodies=1 volume=1570.796327 status=1\n",
+      "10 items, saved in ",
   };
   // The slot milling: a flat mill of 10 x 30 fed once by 50 across its axis sweeps the slot of
   // its section and its two half ends (the kernel's sweep of the revolved tool is exact to 2e-5).
