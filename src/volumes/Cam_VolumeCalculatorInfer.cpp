@@ -8,6 +8,7 @@
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_ChamferHole.h"
 #include "foundation/Cam_HoleAdapter.h"
+#include "foundation/Cam_ICenterHole.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureHole.h"
 #include "foundation/Cam_IFeatureThread.h"
@@ -15,6 +16,8 @@
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_ITypedObject.h"
+#include "foundation/Cam_SubFeature.h"
+#include "kernel/EntityInterrogator.h"
 #include "kernel/Facet.h"
 #include "kernel/QBPlus.h"
 #include "ncfeat/NCFEAT.h"
@@ -28,6 +31,7 @@
 #include "volumes/Cam_ToolKind.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 #include "volumes/Cam_VolumeCalculatorParametric.h"
+#include "volumes/Cam_VolumeFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -488,6 +492,13 @@ bool VolumeCalculatorInfer::CastRaysToIPW(IFeature* feature, std::vector<Math::P
   distance = 0.0;
   if (points.empty())
     return false;
+  std::vector<tag_t> local;
+  if (type == 5 || type == 6)
+  {
+    local = GetLocalBlankBodies(feature);
+    if (local.empty())
+      addDiagnostic(feature, 1, 3935051);
+  }
   const tag_t part = checkPart ? getPartBodyOfFeature(feature) : NULL_TAG;
   RayCast     cast(exitMode);
   for (Math::Point3& p : points)
@@ -495,6 +506,18 @@ bool VolumeCalculatorInfer::CastRaysToIPW(IFeature* feature, std::vector<Math::P
     std::optional<double> d;
     if (type == 1 && m_facetedIpw != NULL_TAG)
       d = CastRayToFacetBody(m_facetedIpw, p, direction, exitMode);
+    double offsetDistance = 0.0;
+    if (type == 5 && getDistanceToOffsetPlane(dynamic_cast<IInProcessFeature*>(getFeature()), p,
+                                              direction, offsetDistance))
+      d = offsetDistance;
+    else if (type == 5 || type == 6)
+      // The distances to the bodies of the local blank that the ray meets, added up.
+      for (const tag_t body : local)
+      {
+        double bodyDistance = 0.0;
+        if (getDistanceToBody(body, p, direction, QB_pick_ahead, bodyDistance))
+          d = d.value_or(0.0) + bodyDistance;
+      }
     double     partDistance = 0.0;
     const bool partHit = part != NULL_TAG && getDistanceToBody(p, direction, part, partDistance);
     if (const std::optional<double> counted =
@@ -732,6 +755,55 @@ void VolumeCalculatorInfer::DeleteTemporaryEntities()
 {
   VolumeCalculatorBase::DeleteTemporaryEntities();
   m_facetedIpw = NULL_TAG;
+  QBPlus::DeleteBrevikEntityList(m_localBlankBodies);
+  m_localBlankBodies.clear();
+}
+
+std::vector<tag_t> VolumeCalculatorInfer::GetLocalBlankBodies(IFeature* feature)
+{
+  if (!m_localBlankBodies.empty())
+    return m_localBlankBodies;
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (auto* sub = dynamic_cast<SubFeature*>(feature); !inProcess && sub)
+    inProcess = dynamic_cast<IInProcessFeature*>(sub->GetParentFeature());
+  auto* machining = inProcess ? dynamic_cast<IFeature*>(inProcess->GetFeature()) : nullptr;
+  if (machining)
+  {
+    static const System::EnvironmentVariable show("TELV_CAM_SHOW_NCFEAT_VOLUMES");
+    if (!show.IsEnabled())
+    {
+      if (VolumeFactory* factory = VolumeFactory::GetInstance())
+      {
+        for (const int body : factory->CreateVolume(machining))
+          addUnique(m_localBlankBodies, static_cast<tag_t>(body));
+        OM_delete_object(factory);
+      }
+    }
+    else if (auto* record = dynamic_cast<NCFEAT*>(machining))
+    {
+      std::vector<tag_t> solids = record->GetSolidBodiesRange();
+      if (solids.empty())
+        record->CalculateVolumes(solids);
+      for (const tag_t solid : solids)
+        addUnique(m_localBlankBodies, copyBody(IEntityInterrogator::GetQbTagFromZqTag(solid)));
+    }
+  }
+  if (m_localBlankBodies.empty())
+  {
+    addDiagnostic(feature, 1, 3935051);
+    return {};
+  }
+  if (dynamic_cast<ICenterHole*>(feature) || dynamic_cast<IFeatureThread*>(feature))
+    if (VolumeCalculatorFactory::Calculator subtract =
+            VolumeCalculatorFactory::CreateSubtractPreviousInprocessFeaturesCalculator(feature,
+                                                                                       false))
+    {
+      subtract->SetLogProgress(getLogProgress());
+      subtract->SetBodies(m_localBlankBodies);
+      const std::vector<int> left = subtract->CreateFeatureBodies();
+      m_localBlankBodies.assign(left.begin(), left.end());
+    }
+  return m_localBlankBodies;
 }
 
 bool VolumeCalculatorInfer::InferDiameterFromTool(OPR* operation, IFeature* feature,

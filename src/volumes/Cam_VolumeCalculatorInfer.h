@@ -76,7 +76,8 @@ public:
 
   void SetFeature(IFeature* feature) override;
   bool CheckInput() override;
-  // The faceted workpiece is the operation's: it is forgotten, never deleted, after a run.
+  // The faceted workpiece is the operation's: it is forgotten, never deleted, after a run; the
+  // local blank is deleted.
   void DeleteTemporaryEntities() override;
 
   // ---- The run ----
@@ -185,6 +186,10 @@ public:
   // Whether the hole goes through, as its hole view says; a thread longer than the depth does
   // not. Written into "IS_THROUGH".
   bool UpdateIsThrough(IFeature* feature);
+  // The local blank of in-process workpiece types 5 and 6: the volume of the feature's machining
+  // feature (for a centre hole or a thread less what earlier features removed), made once a run;
+  // a copy of the list is answered, the bodies stay the calculator's. 3935051 when there is none.
+  std::vector<tag_t> GetLocalBlankBodies(IFeature* feature);
   // The feature's cylinder or cone nearest its origin, else the first entity of its geometry.
   static tag_t findAxialFaceOrGeometry(const IFeature* feature);
 
@@ -213,9 +218,10 @@ protected:
   tag_t getPartBodyOfFeature(IFeature* feature) const;
   void  setFacetedIpw(tag_t ipw) { m_facetedIpw = ipw; }
 
-  OPR*  m_pOperation       = nullptr;
-  tag_t m_facetedIpw       = NULL_TAG;
-  bool  m_subtractPrevious = true;
+  OPR*               m_pOperation = nullptr;
+  tag_t              m_facetedIpw = NULL_TAG;
+  std::vector<tag_t> m_localBlankBodies;
+  bool               m_subtractPrevious = true;
 };
 
 // The frame of the calculators of drilled holes: the depth a drill reaches, corrected for the

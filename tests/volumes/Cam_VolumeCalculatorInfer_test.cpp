@@ -19,6 +19,7 @@
 #include "sys/Assert.h"
 #include "volumes/Cam_BodyVolume.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
+#include "volumes/Cam_VolumeFactory.h"
 
 #include <cmath>
 #include <map>
@@ -947,4 +948,61 @@ TEST_F(VolumeCalculatorInferTest, SpotWithoutFrameMeasuredFromItsOwnPlace)
   double depth = 0.0;
   EXPECT_TRUE(GetAttributeValue(spot->GetAttributeByName("Depth"), depth));
   EXPECT_DOUBLE_EQ(depth, 1.0);
+}
+
+// A local in-process workpiece is the volume of the machining feature itself: rays from inside
+// the 10 x 20 hole's cylinder leave it at its top and bottom; a machining feature that gets no
+// volume leaves the rays nothing and says so.
+TEST_F(VolumeCalculatorInferTest, LocalBlankIsTheMachiningFeaturesVolume)
+{
+  RegisterFeatureVolumeSchemas();
+  BuildOperations({}, {{"LOCAL", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{351, 6}}, {}, {}}}});
+  OPR*       op       = m_cam.Operation("LOCAL");
+  const auto recordOf = [this](const char* type)
+  {
+    VolumeTest::Record* record = NewRecord(type);
+    record->SetCsystem(
+        CSYSTEM_xform_create(m_part, 2,
+                             XFORM_create_doubles(m_part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                                  Math::Vector3(0, 1, 0), 1.0)));
+    return Place(record, {{"DIAMETER", 10.0}, {"DEPTH", 20.0}});
+  };
+  auto*     hole = Place(HoleThroughFactory::CreateFeature(recordOf("HOLE_ROUND_STRAIGHT"), op),
+                         {{"Depth", 20.0}});
+  TestInfer infer;
+  infer.SetFeature(hole);
+  struct Row
+  {
+    const char* name;
+    double      z, dz, distance;
+  };
+  for (const Row& r :
+       {Row{"down to the bottom", -4.0, -1.0, 16.0}, Row{"up to the top", -4.0, 1.0, 4.0}})
+  {
+    SCOPED_TRACE(r.name);
+    std::vector<Math::Point3> points{Math::Point3(1.0, 1.0, r.z)};
+    double                    distance = 0.0;
+    bool                      limited  = true;
+    EXPECT_TRUE(infer.CastRaysToIPW(hole, points, Math::Vector3(0.0, 0.0, r.dz), false, true,
+                                    distance, limited));
+    EXPECT_NEAR(distance, r.distance, 1e-6);
+    EXPECT_FALSE(limited);
+  }
+  ASSERT_EQ(infer.GetLocalBlankBodies(hole).size(), 1u);
+  const tag_t blank = infer.GetLocalBlankBodies(hole).front();
+  infer.DeleteTemporaryEntities();
+  logical alive = true;
+  QB_ENTITY_is(blank, &alive);
+  EXPECT_FALSE(alive);
+
+  auto*     shapeless = Place(HoleThroughFactory::CreateFeature(recordOf("ZQNONE"), op), {});
+  TestInfer none;
+  none.SetFeature(shapeless);
+  std::vector<Math::Point3> points{Math::Point3(1.0, 1.0, -4.0)};
+  double                    distance = 0.0;
+  bool                      limited  = false;
+  EXPECT_FALSE(none.CastRaysToIPW(shapeless, points, Math::Vector3(0.0, 0.0, -1.0), false, true,
+                                  distance, limited));
+  const std::vector<int> codes = Codes(shapeless);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 3935051), codes.end());
 }
