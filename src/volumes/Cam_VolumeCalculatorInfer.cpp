@@ -4,6 +4,7 @@
 #include "cam/Ipw3DGrid.h"
 #include "cam/Opr.h"
 #include "cam/StepOverParams.h"
+#include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_ChamferHole.h"
@@ -217,6 +218,7 @@ std::vector<int> VolumeCalculatorInfer::doCreateFeatureBodies()
   if (HasModelDepth())
   {
     ApplyModelDepth(feature);
+    AdjustSegmentDepths(feature);
     m_subtractPrevious = false;
     result             = CreateParametricBodies(feature, result, false);
   }
@@ -228,6 +230,19 @@ std::vector<int> VolumeCalculatorInfer::CreateInferredBodies(IFeature* feature)
   if (!feature)
     return {};
   log("In-process feature type = %s", feature->GetType().utf8());
+  // A depth measured from the tool's control point starts that far above the feature's top.
+  IAttribute*  controlPoint = feature->GetAttributeByName("ControlPointOffset");
+  double       offset       = 0.0;
+  Math::Point3 position;
+  if (GetAttributeValue(controlPoint, offset) && feature->GetPosition(position))
+  {
+    CSYS_s              csys = CSYSUtils::GetFeatureCsys(feature);
+    const Math::Vector3 z =
+        feature->GetCoordinateSystem() ? featureAxis(feature) : Math::Vector3(0.0, 0.0, 1.0);
+    csys.origin = moved(position, z, -offset);
+    CSYSUtils::SetFeatureCsys(feature, csys);
+    clearOwnValue(controlPoint);
+  }
   std::vector<int> bodies    = InferParameters();
   auto*            inProcess = dynamic_cast<IInProcessFeature*>(feature);
   if (inProcess)
@@ -890,6 +905,73 @@ bool VolumeCalculatorInfer::HasModelDepth() const
 {
   double scratch = 0.0;
   return GetModelDepth(scratch);
+}
+
+void VolumeCalculatorInfer::copySegmentAttributes(IFeature* feature, IFeature* segment) const
+{
+  if (!feature || !segment)
+    return;
+  bool   through = false;
+  double angle   = 0.0;
+  if (!GetBoolAttributeValue(feature->GetAttributeByName("IS_THROUGH"), through))
+    through = false;
+  if (!GetAttributeValue(feature->GetAttributeByName("TIP_ANGLE"), angle))
+    angle = 0.0;
+  SetBoolAttributeValue(segment->GetAttributeByName("IS_THROUGH"), through);
+  SetDoubleAttributeValue(segment->GetAttributeByName("TIP_ANGLE"), angle);
+}
+
+bool VolumeCalculatorInfer::AdjustSegmentDepths(IFeature* feature)
+{
+  auto* geometry = dynamic_cast<IGeometry*>(feature);
+  if (!geometry)
+    return false;
+  const IAttribute* attribute = feature->GetAttributeByName("Depth");
+  double            total     = 0.0;
+  if (!AttributeValue::ReadLevel<IValueDouble>(AttributeValue::OverrideLevel(attribute), total) &&
+      !(HasModelDepth() &&
+        AttributeValue::ReadLevel<IValueDouble>(AttributeValue::OwnLevel(attribute), total)))
+    return false;
+  std::vector<IFeature*> segments;
+  geometry->GetSubFeatures(segments);
+  std::vector<IFeature*> visited;
+  for (size_t i = 0; i < segments.size(); ++i)
+  {
+    IFeature*    segment = segments[i];
+    Math::Point3 position;
+    if (!segment || !segment->GetPosition(position))
+      continue;
+    visited.push_back(segment);
+    bool   isLast = i + 1 == segments.size();
+    double depth  = 0.0;
+    if (!readEffective(segment, "Depth", depth))
+      depth = 0.0;
+    if (ClipSegmentDepth(segments, i, depth, isLast))
+    {
+      setInferredDouble(segment, "Depth", depth);
+      copySegmentAttributes(feature, segment);
+      break;
+    }
+  }
+  // The segments that remain are copies of the visited ones that still have a depth.
+  std::vector<IFeature*> kept;
+  for (IFeature* segment : visited)
+  {
+    IFeature* clone = segment->Clone(nullptr);
+    double    depth = 0.0;
+    if (!clone)
+      continue;
+    if (readEffective(clone, "Depth", depth) && depth > 1e-6)
+    {
+      if (auto* sub = dynamic_cast<SubFeature*>(clone))
+        sub->CreateCutVolume();
+      kept.push_back(clone);
+    }
+    else if (auto* object = dynamic_cast<OM::Object*>(clone))
+      OM_delete_object(object);
+  }
+  geometry->SetSubFeatures(kept);
+  return true;
 }
 
 bool VolumeCalculatorInfer::ClipSegmentDepth(const std::vector<IFeature*>& segments, size_t index,

@@ -168,6 +168,12 @@ public:
   // the feature's), else the feature's; false without in-process feature.
   bool ResolveTipAngle(IInProcessFeature* feature, double toolAngle, double featureAngle,
                        double& angle) const;
+  // The hole's segments (its sub-features) cut back to its total depth: the first segment that
+  // reaches past it is clipped and takes the hole's through flag and point, those after it go;
+  // every kept segment of some depth gets its cut volume. False without a total depth.
+  bool AdjustSegmentDepths(IFeature* feature);
+  // The hole's "IS_THROUGH" and "TIP_ANGLE" as the segment's own values (false and 0 for none).
+  void copySegmentAttributes(IFeature* feature, IFeature* segment) const;
   // The depth of segment index when the segments reach the feature's total depth: the last
   // segment ends there, an earlier one that goes past it is cut back (never below 0). False when
   // the depth stays as it is or the total depth or a position cannot be read.

@@ -12,8 +12,11 @@
 #include "foundation/Cam_CenterHole.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_IGeometry.h"
+#include "foundation/Cam_SubFeature.h"
 #include "kernel/Facet.h"
 #include "om/Update.h"
+#include "part/AttributeFactory.h"
 #include "part/Part.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
@@ -1005,4 +1008,101 @@ TEST_F(VolumeCalculatorInferTest, LocalBlankIsTheMachiningFeaturesVolume)
                                   distance, limited));
   const std::vector<int> codes = Codes(shapeless);
   EXPECT_NE(std::find(codes.begin(), codes.end(), 3935051), codes.end());
+}
+
+// A hole of a user's depth 30 cut into segments: the segment that reaches past the bottom is cut
+// back and takes the hole's through flag and point, those after it go, and every segment left
+// has its own cut volume.
+TEST_F(VolumeCalculatorInferTest, SegmentsCutBackToTheHolesDepth)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  // Copies of the segments carry the members of their type.
+  fake.DefineType("ZQHOLE", "",
+                  {{"Diameter_1", IValue::VT_DOUBLE, true},
+                   {"Depth", IValue::VT_DOUBLE, true},
+                   {"TIP_ANGLE", IValue::VT_DOUBLE},
+                   {"IS_THROUGH", IValue::VT_BOOL}});
+  fake.makeAttribute = [](OM::TaggedObject* root, const CamTest::FakeFeatureRecognizer::Member& m)
+  {
+    return AttributeOverrideFactory::CreateAttribute(root, UString(m.name.c_str()),
+                                                     IValue::ValueType(m.valueType));
+  };
+  struct Row
+  {
+    const char*         name;
+    std::vector<double> starts, depths;
+    std::vector<double> kept; // depths of the segments left
+  };
+  const std::vector<Row> rows = {
+      {"the last reaches the bottom", {0, 12, 24}, {12, 12, 12}, {12, 12, 6}},
+      {"the middle one passes it", {0, 20, 40}, {20, 20, 5}, {20, 10}},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    HoleThrough* hole = Hole("OP");
+    ASSERT_TRUE(SetDoubleOverrideValue(hole->GetAttributeByName("Depth"), 30.0));
+    ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+    ASSERT_TRUE(hole->AddAttributeDoubleValue("TIP_ANGLE", false, 118.0));
+    std::vector<IFeature*> segments;
+    for (size_t i = 0; i < r.starts.size(); ++i)
+    {
+      SubFeature* segment = SubFeatureFactory::CreateFeature(part(), UString("ZQHOLE"));
+      for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
+               {"Diameter_1", 8.0}, {"Depth", r.depths[i]}, {"TIP_ANGLE", 0.0}})
+        ASSERT_TRUE(segment->AddAttributeDoubleValue(name, false, value));
+      ASSERT_TRUE(segment->AddAttributeBoolValue("IS_THROUGH", false, false));
+      Math::Point3  origin(0.0, 0.0, -r.starts[i]);
+      Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+      segment->SetCoordinateSystem(origin, x, y);
+      segments.push_back(segment);
+    }
+    hole->SetSubFeatures(segments);
+    TestInfer infer;
+    infer.SetFeature(hole);
+    ASSERT_TRUE(infer.AdjustSegmentDepths(hole));
+    std::vector<IFeature*> left;
+    hole->GetSubFeatures(left);
+    ASSERT_EQ(left.size(), r.kept.size());
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+      SCOPED_TRACE(i);
+      double depth = 0.0, angle = -1.0;
+      bool   through = false;
+      EXPECT_TRUE(GetAttributeValue(left[i]->GetAttributeByName("Depth"), depth));
+      EXPECT_DOUBLE_EQ(depth, r.kept[i]);
+      const bool last = i + 1 == left.size();
+      EXPECT_TRUE(GetBoolAttributeValue(left[i]->GetAttributeByName("IS_THROUGH"), through));
+      EXPECT_TRUE(GetAttributeValue(left[i]->GetAttributeByName("TIP_ANGLE"), angle));
+      EXPECT_EQ(through, last);
+      EXPECT_DOUBLE_EQ(angle, last ? 118.0 : 0.0);
+      std::vector<tag_t> bodies;
+      dynamic_cast<IGeometry*>(left[i])->GetCutVolumes(bodies);
+      ASSERT_EQ(bodies.size(), 1u);
+      EXPECT_NEAR(Cam::GetBodyVolume(bodies[0]), std::numbers::pi * 16.0 * r.kept[i], 1e-3);
+    }
+  }
+  // Without a user's depth and without a model depth there is nothing to cut back to.
+  TestInfer    infer;
+  HoleThrough* plain = Hole("OP");
+  infer.SetFeature(plain);
+  EXPECT_FALSE(infer.AdjustSegmentDepths(plain));
+}
+
+// A depth measured from the tool's control point: the hole starts that far above its top, and
+// the offset is used up.
+TEST_F(VolumeCalculatorInferTest, ControlPointOffsetRaisesTheStart)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  HoleThrough* hole = Place(
+      HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
+      {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}, {"ControlPointOffset", 2.0}});
+  TestInfer infer;
+  infer.SetFeature(hole);
+  EXPECT_EQ(infer.CreateFeatureBodies().size(), 1u);
+  EXPECT_NEAR(CSYSUtils::GetFeatureCsys(hole).origin[2], -2.0, 1e-9);
+  double offset = 0.0;
+  EXPECT_FALSE(AttributeValue::ReadLevel<IValueDouble>(
+      AttributeValue::OwnLevel(hole->GetAttributeByName("ControlPointOffset")), offset));
 }
