@@ -190,10 +190,6 @@ std::vector<UString> VolumeCalculatorBase::GetKnowledgeClassNames(IInProcessFeat
   return {UString(("feature." + type).c_str())};
 }
 
-void VolumeCalculatorBase::SplitIntoHoleSegments(std::vector<IFeature*>&, const std::vector<tag_t>&)
-{
-}
-
 void VolumeCalculatorBase::DeleteTemporaryEntities()
 {
   QBPlus::DeleteBrevikEntityList(m_temporaryEntities);

@@ -27,6 +27,7 @@
 class CUTTER;
 class OPR;
 class PARAM;
+class QivFbmFeature;
 
 namespace Vorn::Cam
 {
@@ -336,6 +337,25 @@ protected:
   // A new kernel body of the tool's solid (tip on the origin, axis along +X); 0 when the tool has
   // none.
   static tag_t getToolBody(const OPR* operation);
+
+  // ---- The knowledge engine's search on computed volumes ----
+  // Engine features of the types on the faces along the directions (a zero vector for none),
+  // found reversed too when the calculator allows it; linked for the caller, who purges them.
+  virtual std::vector<QivFbmFeature*> findFeaturesWithDirections(const std::vector<tag_t>&   faces,
+                                                                 const std::vector<UString>& types,
+                                                                 const Math::Vector3&        x,
+                                                                 const Math::Vector3&        z);
+  // Engine features of the type on the faces whose Z axis is the direction and X axis x; linked
+  // for the caller.
+  virtual std::vector<QivFbmFeature*> findFeaturesInDirection(const std::vector<tag_t>& faces,
+                                                              const UString&            type,
+                                                              const Math::Vector3&      direction,
+                                                              const Math::Vector3&      x);
+  // The hole's "IS_THROUGH" and "TIP_ANGLE" as the segment's own values (false and 0 for none).
+  void copySegmentAttributes(IFeature* feature, IFeature* segment) const;
+  // The engine features made sub-features of the feature by the engine's object exchanger.
+  virtual std::vector<tag_t> exportSubFeatures(IFeature*                          feature,
+                                               const std::vector<QivFbmFeature*>& features);
 
   // ---- Inferred feature parameters ----
   // Write an inferred value as the attribute's own value; an override that differs stays in force

@@ -907,20 +907,6 @@ bool VolumeCalculatorInfer::HasModelDepth() const
   return GetModelDepth(scratch);
 }
 
-void VolumeCalculatorInfer::copySegmentAttributes(IFeature* feature, IFeature* segment) const
-{
-  if (!feature || !segment)
-    return;
-  bool   through = false;
-  double angle   = 0.0;
-  if (!GetBoolAttributeValue(feature->GetAttributeByName("IS_THROUGH"), through))
-    through = false;
-  if (!GetAttributeValue(feature->GetAttributeByName("TIP_ANGLE"), angle))
-    angle = 0.0;
-  SetBoolAttributeValue(segment->GetAttributeByName("IS_THROUGH"), through);
-  SetDoubleAttributeValue(segment->GetAttributeByName("TIP_ANGLE"), angle);
-}
-
 bool VolumeCalculatorInfer::AdjustSegmentDepths(IFeature* feature)
 {
   auto* geometry = dynamic_cast<IGeometry*>(feature);
@@ -1033,6 +1019,7 @@ void VolumeCalculatorInfer::FinalizeBodies(IInProcessFeature* feature, std::vect
     return;
   if (!bodies.empty())
   {
+    RecognizeFeature(feature, bodies);
     if (m_subtractPrevious && IsNonThreadFeature(feature))
     {
       VolumeCalculatorFactory::Calculator subtract =
@@ -1043,6 +1030,8 @@ void VolumeCalculatorInfer::FinalizeBodies(IInProcessFeature* feature, std::vect
         subtract->SetLogProgress(getLogProgress());
         subtract->SetBodies({bodies.begin(), bodies.end()});
         bodies = subtract->CreateFeatureBodies();
+        if (!bodies.empty())
+          RecognizeFeature(feature, bodies);
       }
     }
   }

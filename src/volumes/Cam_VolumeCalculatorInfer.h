@@ -154,6 +154,24 @@ public:
   // ---- Routines the inferring calculators share ----
   // The diameter less twice the wall stock (more for a boss); 3935041 when it falls below zero.
   void ApplyWallStockToDiameter(IFeature* feature, OPR* operation, double& diameter) const;
+  // ---- Recognition on the result bodies ----
+  // The engine searches the bodies for features of the feature's knowledge classes along its Z
+  // axis; one found feature corrects the feature's parameters and position.
+  virtual bool RecognizeFeature(IInProcessFeature* feature, const std::vector<int>& bodies);
+  virtual bool RecognizeFeaturesInBodies(IFeature* feature, const std::vector<int>& bodies,
+                                         const std::vector<UString>& names,
+                                         const Math::Vector3&        mainDirection,
+                                         const Math::Vector3*        secondDirection);
+  virtual std::vector<int> ApplyRecognizedFeatures(IFeature*                          feature,
+                                                   const std::vector<QivFbmFeature*>& found,
+                                                   const std::vector<int>&            bodies);
+  bool                     ApplyRecognizedParameters(IFeature* feature, const QivFbmFeature* found);
+  // The engine's number of that name as the feature's value; true when it changed the value.
+  bool ApplyRecognizedParameter(IFeature* feature, const UString& name, const QivFbmFeature* found);
+  // The engine's frame as the feature's (only its origin when found from the other side); true
+  // when the whole frame was taken.
+  bool ApplyRecognizedPosition(IFeature* feature, const QivFbmFeature* found);
+
   // The diameter a tool cuts, written into the named attribute: a cylinder or thread milling
   // operation mills the machining feature's own diameter less the wall stock; any other takes
   // its tool's diameter (3935042 when the tool is wider than the machining feature's
@@ -172,8 +190,6 @@ public:
   // reaches past it is clipped and takes the hole's through flag and point, those after it go;
   // every kept segment of some depth gets its cut volume. False without a total depth.
   bool AdjustSegmentDepths(IFeature* feature);
-  // The hole's "IS_THROUGH" and "TIP_ANGLE" as the segment's own values (false and 0 for none).
-  void copySegmentAttributes(IFeature* feature, IFeature* segment) const;
   // The depth of segment index when the segments reach the feature's total depth: the last
   // segment ends there, an earlier one that goes past it is cut back (never below 0). False when
   // the depth stays as it is or the total depth or a position cannot be read.

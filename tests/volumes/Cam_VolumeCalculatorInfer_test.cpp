@@ -4,6 +4,9 @@
 #include "volumes/Cam_VolumeCalculatorInfer.h"
 
 #include "VolumeTestSupport.h"
+#include "fbm/QivClass.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivValues.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BackBoreHole.h"
 #include "foundation/Cam_BackChamferHole.h"
@@ -15,9 +18,11 @@
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_SubFeature.h"
 #include "kernel/Facet.h"
+#include "kernel/QBPlus.h"
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/Part.h"
+#include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
 #include "volumes/Cam_BodyVolume.h"
@@ -1105,4 +1110,231 @@ TEST_F(VolumeCalculatorInferTest, ControlPointOffsetRaisesTheStart)
   double offset = 0.0;
   EXPECT_FALSE(AttributeValue::ReadLevel<IValueDouble>(
       AttributeValue::OwnLevel(hole->GetAttributeByName("ControlPointOffset")), offset));
+}
+
+namespace
+{
+// An inferring calculator whose engine finds the scripted features on every body.
+class ScriptedInfer : public TestInfer
+{
+public:
+  std::vector<QivFbmFeature*> script;
+  std::vector<QivFbmFeature*> findFeaturesWithDirections(const std::vector<tag_t>&,
+                                                         const std::vector<UString>&,
+                                                         const Math::Vector3&,
+                                                         const Math::Vector3&) override
+  {
+    for (QivFbmFeature* feature : script)
+      feature->link();
+    return script;
+  }
+};
+
+// The engine's hole class with the members the run looks at.
+struct HoleClass
+{
+  QivClass type{"feature", "ZQHOLE", nullptr};
+  HoleClass()
+  {
+    type.appendMember("Diameter_1", QivDoubleClass::getInstance());
+    type.appendMember("Depth", QivDoubleClass::getInstance());
+    type.appendMember(QivFbmFeature::M_Position, QivCSysClass::getInstance());
+    type.setFactory([](const QivClass* cls) { return new QivFbmFeature(cls); });
+  }
+  // A found hole of those values placed at the origin (millimetres) with the engine's Z axis.
+  QivFbmFeature* Found(double diameter, double depth, QivXYZ origin, QivXYZ z)
+  {
+    auto* found = static_cast<QivFbmFeature*>(type.createObject());
+    found->setMemberValue("Diameter_1", new QivDouble(diameter));
+    found->setMemberValue("Depth", new QivDouble(depth));
+    const double s = vksfac();
+    found->setPosition(QivCSys({origin.x * s, origin.y * s, origin.z * s}, {1, 0, 0}, z));
+    found->link();
+    return found;
+  }
+};
+} // namespace
+
+// What the engine finds on the inferred body corrects the feature: a value within 1e-10 of the
+// feature's stays as it is, another is taken, and a hole found from the other side moves the
+// feature's origin but keeps its axes; several features or none change nothing.
+TEST_F(VolumeCalculatorInferTest, RecognitionOnTheBodyCorrectsTheFeature)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  HoleClass engine;
+  struct Row
+  {
+    const char* name;
+    int         found;
+    double      depth;
+    double      originZ;
+    const char* logged;
+  };
+  const std::vector<Row> rows = {
+      {"one hole", 1, 21.5, 3.0, "Recognized feature.ZQHOLE : Depth = 21.500000   (changed)"},
+      {"two holes", 2, 20.0, 0.0, "Implementation for multiple bodies for feature recognition"},
+      {"nothing", 0, 20.0, 0.0, "Feature was not recognized"},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    System::ListingWindow::Clear();
+    HoleThrough* hole =
+        Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
+              {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+    ScriptedInfer infer;
+    infer.SetLogProgress(true);
+    infer.SetFeature(hole);
+    for (int i = 0; i < r.found; ++i)
+      infer.script.push_back(engine.Found(10.0 + 1e-11, 21.5, {1.0, 2.0, 3.0}, {0, 0, -1}));
+    EXPECT_EQ(infer.CreateFeatureBodies().size(), 1u);
+    for (QivFbmFeature* found : infer.script)
+    {
+      EXPECT_EQ(found->getLinkCount(), 1);
+      found->purge();
+    }
+    double depth = 0.0, diameter = 0.0;
+    EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Depth"), depth));
+    EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), diameter));
+    EXPECT_DOUBLE_EQ(depth, r.depth);
+    EXPECT_DOUBLE_EQ(diameter, 10.0);
+    const CSYS_s csys = CSYSUtils::GetFeatureCsys(hole);
+    EXPECT_NEAR(csys.origin[2], r.originZ, 1e-9);
+    EXPECT_NEAR(csys.matrix[8], 1.0, 1e-9);
+    EXPECT_TRUE(LogHas(r.logged));
+    EXPECT_EQ(LogHas("Recognized feature.ZQHOLE : Diameter_1 = 10.000000"), r.found == 1);
+    EXPECT_FALSE(LogHas("Diameter_1 = 10.000000   (changed)"));
+  }
+
+  // Found the same way round as the feature, the hole takes the engine's frame turned over.
+  HoleThrough* hole =
+      Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
+            {{"Diameter_1", 10.0}, {"Depth", 20.0}});
+  TestInfer      infer;
+  QivFbmFeature* found = engine.Found(10.0, 20.0, {0.0, 0.0, 5.0}, {0, 0, 1});
+  EXPECT_TRUE(infer.ApplyRecognizedPosition(hole, found));
+  found->purge();
+  const CSYS_s csys = CSYSUtils::GetFeatureCsys(hole);
+  EXPECT_NEAR(csys.origin[2], 5.0, 1e-9);
+  EXPECT_NEAR(csys.matrix[8], -1.0, 1e-9);
+}
+
+namespace
+{
+// An inferring calculator whose engine finds the scripted segments, body after body, and whose
+// exchanger makes a hole sub-feature of each.
+class ScriptedSegments : public TestInfer
+{
+public:
+  std::vector<std::vector<QivFbmFeature*>> perBody;
+  size_t                                   searched = 0;
+  OM::TaggedObject*                        owner    = nullptr;
+  std::vector<QivFbmFeature*> findFeaturesInDirection(const std::vector<tag_t>&, const UString&,
+                                                      const Math::Vector3&,
+                                                      const Math::Vector3&) override
+  {
+    std::vector<QivFbmFeature*> found =
+        searched < perBody.size() ? perBody[searched] : std::vector<QivFbmFeature*>{};
+    ++searched;
+    for (QivFbmFeature* feature : found)
+      feature->link();
+    return found;
+  }
+  std::vector<tag_t> exportSubFeatures(IFeature*                          feature,
+                                       const std::vector<QivFbmFeature*>& found) override
+  {
+    std::vector<IFeature*> segments;
+    std::vector<tag_t>     tags;
+    for (const QivFbmFeature* engineFeature : found)
+    {
+      SubFeature* segment = SubFeatureFactory::CreateFeature(owner, UString("ZQHOLE"));
+      const auto* depth   = dynamic_cast<const QivDouble*>(engineFeature->getMemberValue("Depth"));
+      SetDoubleAttributeValue(segment->GetAttributeByName("Diameter_1"), 8.0);
+      SetDoubleAttributeValue(segment->GetAttributeByName("Depth"), depth ? depth->getValue() : 0);
+      segments.push_back(segment);
+      tags.push_back(segment->Tag());
+    }
+    dynamic_cast<IGeometry*>(feature)->SetSubFeatures(segments);
+    return tags;
+  }
+};
+} // namespace
+
+// Hole segments the engine finds on the hole's bodies become its sub-features, each with its own
+// cut volume, the last with the hole's through flag and point; one segment does not split it.
+TEST_F(VolumeCalculatorInferTest, SegmentsFoundOnTheBodiesBecomeSubFeatures)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  fake.DefineType("ZQHOLE", "",
+                  {{"Diameter_1", IValue::VT_DOUBLE, true},
+                   {"Depth", IValue::VT_DOUBLE, true},
+                   {"TIP_ANGLE", IValue::VT_DOUBLE},
+                   {"IS_THROUGH", IValue::VT_BOOL}});
+  fake.makeAttribute = [](OM::TaggedObject* root, const CamTest::FakeFeatureRecognizer::Member& m)
+  {
+    return AttributeOverrideFactory::CreateAttribute(root, UString(m.name.c_str()),
+                                                     IValue::ValueType(m.valueType));
+  };
+  HoleClass  engine;
+  const auto segment = [&](double depth) { return engine.Found(8.0, depth, {}, {0, 0, 1}); };
+  struct Row
+  {
+    const char*                              name;
+    std::vector<std::vector<QivFbmFeature*>> perBody;
+    size_t                                   bodies;
+  };
+  const std::vector<Row> rows = {
+      {"one segment", {{segment(20)}}, 1},
+      {"three over two bodies", {{segment(10), segment(5)}, {segment(15)}}, 2},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    HoleThrough* hole = Hole("OP");
+    ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+    ASSERT_TRUE(hole->AddAttributeDoubleValue("TIP_ANGLE", false, 118.0));
+    ScriptedSegments infer;
+    infer.owner   = part();
+    infer.perBody = r.perBody;
+    infer.SetFeature(hole);
+    std::vector<tag_t> bodies;
+    for (size_t i = 0; i < r.bodies; ++i)
+      bodies.push_back(Block());
+    std::vector<IFeature*> features{hole};
+    infer.SplitIntoHoleSegments(features, bodies);
+    EXPECT_EQ(infer.searched, r.bodies);
+    std::vector<double> depths;
+    for (const auto& list : r.perBody)
+      for (QivFbmFeature* found : list)
+      {
+        depths.push_back(
+            dynamic_cast<const QivDouble*>(found->getMemberValue("Depth"))->getValue());
+        EXPECT_EQ(found->getLinkCount(), 1);
+        found->purge();
+      }
+    std::vector<IFeature*> segments;
+    hole->GetSubFeatures(segments);
+    ASSERT_EQ(segments.size(), depths.size() > 1 ? depths.size() : 0u);
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+      SCOPED_TRACE(i);
+      bool   through = false;
+      double angle   = -1.0;
+      GetBoolAttributeValue(segments[i]->GetAttributeByName("IS_THROUGH"), through);
+      const bool pointed = GetAttributeValue(segments[i]->GetAttributeByName("TIP_ANGLE"), angle);
+      const bool last    = i + 1 == segments.size();
+      EXPECT_EQ(through, last);
+      EXPECT_EQ(pointed, last);
+      if (last)
+      {
+        EXPECT_DOUBLE_EQ(angle, 118.0);
+      }
+      std::vector<tag_t> volume;
+      dynamic_cast<IGeometry*>(segments[i])->GetCutVolumes(volume);
+      ASSERT_EQ(volume.size(), 1u);
+      EXPECT_NEAR(Cam::GetBodyVolume(volume[0]), std::numbers::pi * 16.0 * depths[i], 1e-3);
+    }
+    QBPlus::DeleteBrevikEntityList(bodies);
+  }
 }
