@@ -390,6 +390,20 @@ protected:
   // object; null when it has none. Its thread data count when its "FeatureDefinitionMode" is 1.
   static ITypedObject* getToolAttributes(const OPR* operation);
   static bool          isThreadFromTool(const OPR* operation);
+  // The source's effective value written as the target's inferred value (under the target's
+  // name), unless the two already agree; false for attributes of different kinds.
+  bool inferParameterFromAttribute(IFeature* feature, IAttribute* target,
+                                   const IAttribute* source) const;
+  // The tool's attribute of the name into the feature's attribute of that name.
+  bool inferFromToolAttributes(IFeature* feature, OPR* operation, const UString& name) const;
+  // The tool's thread definition into the feature's attributes that have no own value yet; false
+  // without a thread or a tool attribute set.
+  bool inferThreadFromTool(IFeature* feature, OPR* operation) const;
+  // An operation that takes its depth from the model makes the diameters follow the model again:
+  // the user's overrides of "Diameter_1" and "START_DIAMETER" are removed.
+  void removeDiameterOverrides() const;
+  // The attribute's override value removed, so that its own value is in force again.
+  static void removeOverrideValue(IAttribute* attribute);
 
 public:
   // ---- cut-volume face attributes ----

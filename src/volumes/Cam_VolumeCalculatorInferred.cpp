@@ -314,6 +314,77 @@ bool VolumeCalculatorBase::isThreadFromTool(const OPR* operation)
          mode == 1;
 }
 
+bool VolumeCalculatorBase::inferParameterFromAttribute(IFeature* feature, IAttribute* target,
+                                                       const IAttribute* source) const
+{
+  if (!feature || !target || !source || target->GetValueType() != source->GetValueType() ||
+      target->IsEqual(source))
+    return false;
+  const UString name = target->GetName();
+  switch (source->GetValueType())
+  {
+  case IValue::VT_INTEGER:
+  {
+    int v = 0;
+    return GetIntegerAttributeValue(source, v) && setInferredInteger(feature, name, v);
+  }
+  case IValue::VT_DOUBLE:
+  {
+    double v = 0.0;
+    return GetAttributeValue(source, v) && setInferredDouble(feature, name, v);
+  }
+  case IValue::VT_USTRING:
+  {
+    UString v;
+    return GetUStringAttributeValue(source, v) && setInferredString(feature, name, v);
+  }
+  case IValue::VT_BOOL:
+  {
+    bool v = false;
+    return GetBoolAttributeValue(source, v) && setInferredBool(feature, name, v);
+  }
+  default:
+    return false;
+  }
+}
+
+bool VolumeCalculatorBase::inferFromToolAttributes(IFeature* feature, OPR* operation,
+                                                   const UString& name) const
+{
+  const ITypedObject* tool = getToolAttributes(operation);
+  return tool && feature &&
+         inferParameterFromAttribute(feature, feature->GetAttributeByName(name),
+                                     tool->GetAttribute(name));
+}
+
+bool VolumeCalculatorBase::inferThreadFromTool(IFeature* feature, OPR* operation) const
+{
+  ThreadAdapter       adapter(feature);
+  const ITypedObject* tool = getToolAttributes(operation);
+  if (!adapter.GetThread() || !tool)
+    return false;
+  for (const char* name : {"Diameter_1", "Depth", "Height", "ThreadPitch", "FeatureDefinitionMode",
+                           "ThreadForm", "ThreadTableForm", "ThreadRightHanded", "ThreadTapered"})
+    copyAttributeValue(feature->GetAttributeByName(name), tool->GetAttribute(name), false);
+  return true;
+}
+
+void VolumeCalculatorBase::removeOverrideValue(IAttribute* attribute)
+{
+  auto* overridable = attribute ? dynamic_cast<IAttributeOverride*>(attribute) : nullptr;
+  if (IValue* value = overridable ? overridable->GetOverrideValue() : nullptr)
+    value->Clear();
+}
+
+void VolumeCalculatorBase::removeDiameterOverrides() const
+{
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(getFeature());
+  if (!inProcess || !usesModelDepth(inProcess))
+    return;
+  for (const char* name : {"Diameter_1", "START_DIAMETER"})
+    removeOverrideValue(getFeature()->GetAttributeByName(name));
+}
+
 bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)
 {
   const ThreadTable* table = getThreadTable(feature);

@@ -5,6 +5,7 @@
 #include "VolumeTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BossThread.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_HoleThroughThread.h"
 #include "process/Cam_AttributeValue.h"
 
@@ -20,6 +21,10 @@ class TestThread : public VolumeCalculatorInferThread
 public:
   const char*      GetName() const override { return "TestThread"; }
   std::vector<int> InferParameters() override { return {}; }
+  using VolumeCalculatorBase::inferFromToolAttributes;
+  using VolumeCalculatorBase::inferThreadFromTool;
+  using VolumeCalculatorBase::isThreadFromTool;
+  using VolumeCalculatorBase::removeDiameterOverrides;
 };
 
 double own(IFeature* feature, const char* name)
@@ -200,6 +205,48 @@ TEST_F(VolumeCalculatorInferThreadTest, WallStockMovesTheThreadDiameters)
     EXPECT_EQ(has(codes, 3935041), r.code == 3935041);
     EXPECT_FALSE(has(codes, 3935104));
     EXPECT_FALSE(has(codes, 3935103));
+  }
+}
+// A tool whose attribute set defines the thread (definition mode 1) gives its thread to the
+// features it machines where they have no value of their own, and any of its attributes on
+// request; an operation that takes its depth from the model drops the user's diameters.
+TEST_F(VolumeCalculatorInferThreadTest, ThreadDefinitionFromTheToolAttributeSet)
+{
+  BuildOperations({{"TAP", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {Tap("OP", {{{1187, 1}}, {{1185, 1.5}}, {}}),
+                   Tap("MODEL", {{{1187, 1}, {264, 1}}, {{1185, 1.5}}, {}}),
+                   Tap("PLAIN", {{{1187, 1}}, {{1185, 1.5}}, {}})});
+  auto* tool = Place(VolumeTest::Machining::Create(part(), "TOOL"),
+                     {{"ThreadPitch", 1.75}, {"Diameter_1", 10.2}, {"Depth", 30.0}});
+  ASSERT_TRUE(tool->AddAttributeIntegerValue("FeatureDefinitionMode", false, 1));
+  OPR* op = m_cam.Operation("OP");
+  EXPECT_FALSE(TestThread::isThreadFromTool(op));
+  ASSERT_TRUE(op->set_tag_vla(7455, {tool->Tag()}));
+  EXPECT_TRUE(TestThread::isThreadFromTool(op));
+
+  IFeature* thread = HoleThread("OP");
+  thread->GetAttributeByName("ThreadPitch")->GetValue()->Clear();
+  TestThread calculator;
+  calculator.SetFeature(thread);
+  EXPECT_TRUE(calculator.inferThreadFromTool(thread, op));
+  EXPECT_DOUBLE_EQ(own(thread, "ThreadPitch"), 1.75);
+  EXPECT_DOUBLE_EQ(own(thread, "Diameter_1"), 8.5); // its own value stays
+  EXPECT_TRUE(calculator.inferFromToolAttributes(thread, op, "Diameter_1"));
+  EXPECT_DOUBLE_EQ(own(thread, "Diameter_1"), 10.2);
+  EXPECT_FALSE(calculator.inferFromToolAttributes(thread, op, "Diameter_1")); // they agree now
+
+  for (const auto& [operation, removed] :
+       std::vector<std::pair<const char*, bool>>{{"MODEL", true}, {"PLAIN", false}})
+  {
+    SCOPED_TRACE(operation);
+    IFeature* hole = HoleThread(operation);
+    ASSERT_TRUE(SetDoubleOverrideValue(hole->GetAttributeByName("Diameter_1"), 9.0));
+    TestThread model;
+    model.SetFeature(hole);
+    model.removeDiameterOverrides();
+    double diameter = 0.0;
+    EXPECT_TRUE(Cam::GetAttributeValue(hole->GetAttributeByName("Diameter_1"), diameter));
+    EXPECT_DOUBLE_EQ(diameter, removed ? 8.5 : 9.0);
   }
 }
 } // namespace
