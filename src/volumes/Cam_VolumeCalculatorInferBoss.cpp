@@ -12,14 +12,18 @@
 #include "foundation/Cam_IBackHole.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureHole.h"
+#include "foundation/Cam_IFeatureThread.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_ITypedObject.h"
+#include "foundation/Cam_ThreadAdapter.h"
 #include "foundation/schema/Schema.h"
 #include "kernel/QBPlus.h"
 #include "ncfeat/NCFEAT.h"
 #include "part/Part.h"
+#include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
+#include "sys/Tolerance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +60,48 @@ bool VolumeCalculatorInferHoleThread::ApplyModelDepth(IFeature* feature)
 {
   double depth = 0.0;
   return GetModelDepth(depth) && setInferredDouble(feature, "ThreadLength", depth);
+}
+
+void VolumeCalculatorInferHoleThread::alignThreadStart(IFeature* feature)
+{
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  auto* hole = feature ? Schema::GetInterface<IFeatureHole>(feature->GetBaseOMObject()) : nullptr;
+  ThreadAdapter   adapter(feature);
+  IFeatureThread* thread = adapter.GetThread();
+  double          depth = 0.0, length = 0.0;
+  if (!inProcess || !hole || !thread || !hole->IsThrough() ||
+      !GetAttributeValue(feature->GetAttributeByName("Depth"), depth) ||
+      !GetAttributeValue(thread->GetThreadLength(), length) || length >= depth - 1e-10)
+    return;
+  const tag_t face = findAxialFace(feature);
+  if (face == NULL_TAG)
+    return;
+  Math::Point3  p;
+  Math::Vector3 x(1.0, 0.0, 0.0), z(0.0, 0.0, 1.0);
+  if (!feature->GetPosition(p) || !feature->GetAxisX(x) || !feature->GetAxisZ(z))
+    return;
+  // The ends of the threaded face on the axis.
+  const double s = vksfac();
+  double       range[2];
+  Math::Point3 high, low;
+  getFacesExtent({face}, Math::Point3(p[0] * s, p[1] * s, p[2] * s), z, range, high, low);
+  if (range[0] == range[1])
+    return;
+  const Math::Point3 a(low[0] / s, low[1] / s, low[2] / s),
+      b(high[0] / s, high[1] / s, high[2] / s);
+  const auto nearest = [&](const Math::Point3& q)
+  { return std::min(q.Distance(a), q.Distance(b)); };
+  const bool         reversed = inProcess->IsReversed();
+  const Math::Point3 q        = p + z * ((reversed ? 1.0 : -1.0) * depth);
+  if (nearest(p) - EQ_ask_number_tolerance() <= nearest(q))
+    return;
+  moveFeatureOrigin(feature, q);
+  if (!reversed)
+  {
+    Math::Point3  origin = q;
+    Math::Vector3 y      = Math::Cross(x, z);
+    feature->SetCoordinateSystem(origin, x, y);
+  }
 }
 
 bool VolumeCalculatorInferChamfer::ApplyModelDepth(IFeature* feature)

@@ -33,6 +33,9 @@ class VolumeCalculatorInferHoleThread : public VolumeCalculatorInferThread
 public:
   const char* GetName() const override { return "InferHoleThread"; }
   bool        ApplyModelDepth(IFeature* feature) override;
+  // A through hole threaded only at its far end is machined from there: the origin moves to the
+  // far end and the axis turns over.
+  void alignThreadStart(IFeature* feature);
 };
 
 // Chamfered holes: the countersink the tool's point makes.

@@ -10,6 +10,10 @@
 #include "foundation/Cam_BossThread.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_ChamferHole.h"
+#include "foundation/Cam_HoleThroughThread.h"
+#include "modl/BlockParms.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
 #include "process/Cam_AttributeValue.h"
 
 #include <cmath>
@@ -179,5 +183,55 @@ TEST_F(VolumeCalculatorInferBossTest, BackBoreBehindItsPreDrilledHole)
   EXPECT_NEAR(csys.origin[2], -15.0, 1e-9);
   EXPECT_NEAR(csys.matrix[8], -1.0, 1e-12);
   EXPECT_NEAR(Volumes(bodies)[0], std::numbers::pi * 25.0 * 20.0, 1e-6);
+}
+// A block 50 thick drilled through at 10 and counterbored at 12 for 30 from its top: a thread of
+// 20 on the 10 wall lies at the far end, so the threaded hole is machined from the bottom, its
+// axis turned over; a thread along the whole hole stays where it is.
+TEST_F(VolumeCalculatorInferBossTest, ThreadAtTheFarEndOfAThroughHole)
+{
+  const tag_t block =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {-50, -50, 0, 100, 100, 50});
+  MODL_create_feature(m_part, SIMPLE_HOLE_PARMS::ThisClassId, {0, 0, 50, 0, 0, -1, 10, 50, 0, 1},
+                      block);
+  MODL_create_feature(m_part, SIMPLE_HOLE_PARMS::ThisClassId, {0, 0, 50, 0, 0, -1, 12, 30, 0, 0},
+                      block);
+  ASSERT_EQ(MODL_update_part(m_part), 0);
+  tag_t thread = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(FREC_ask_body_of_frec(block)))
+  {
+    double       range[2];
+    Math::Point3 high, low;
+    VolumeCalculatorBase::getFacesExtent({face}, {}, {0, 0, 1}, range, high, low);
+    if (VolumeCalculatorBase::getFaceType(face) == 4002 && range[1] < 0.031)
+      thread = face;
+  }
+  ASSERT_NE(thread, NULL_TAG);
+  BuildOperations({{"TAP", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "TAP", {}}});
+  for (const auto& [length, moved] :
+       std::vector<std::pair<double, bool>>{{20.0, true}, {50.0, false}})
+  {
+    SCOPED_TRACE(length);
+    auto* hole = Place(
+        HoleThroughThreadFactory::CreateFeature(NewRecord("ZQHOLETHREAD"), m_cam.Operation("OP")),
+        {{"Depth", 50},
+         {"ThreadLength", length},
+         {"ThreadPitch", 1.5},
+         {"ThreadMajorDiameter", 12},
+         {"ThreadMinorDiameter", 10.2}});
+    ASSERT_TRUE(hole->AddAttributeIntegerValue("ThreadForm", false, 1));
+    ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+    Math::Point3  origin(0, 0, 50);
+    Math::Vector3 x(1, 0, 0), y(0, 1, 0);
+    ASSERT_TRUE(hole->SetCoordinateSystem(origin, x, y));
+    ASSERT_TRUE(hole->InsertEntity(thread));
+    Given<VolumeCalculatorInferHoleThread> calculator;
+    calculator.SetFeature(hole);
+    calculator.alignThreadStart(hole);
+    const CSYS_s csys = CSYSUtils::GetFeatureCsys(hole);
+    EXPECT_NEAR(csys.origin[2], moved ? 0.0 : 50.0, 1e-9);
+    EXPECT_NEAR(csys.matrix[8], moved ? -1.0 : 1.0, 1e-12);
+    EXPECT_NEAR(csys.matrix[0], 1.0, 1e-12);
+  }
 }
 } // namespace
