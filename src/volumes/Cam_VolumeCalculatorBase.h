@@ -404,6 +404,8 @@ protected:
   void removeDiameterOverrides() const;
   // The attribute's override value removed, so that its own value is in force again.
   static void removeOverrideValue(IAttribute* attribute);
+  // Whether any attribute of the feature passes the engine's feature-attribute filter.
+  static bool hasFilteredAttributes(IFeature* feature);
 
 public:
   // ---- cut-volume face attributes ----

@@ -5,10 +5,12 @@
 
 #include "cam/Opr.h"
 #include "cam/ThreadTable.h"
+#include "engine/Cam_FilterFactory.h"
 #include "engine/DBC.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_Feature.h"
 #include "foundation/Cam_FeatureAdapter.h"
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IFeature.h"
@@ -383,6 +385,18 @@ void VolumeCalculatorBase::removeDiameterOverrides() const
     return;
   for (const char* name : {"Diameter_1", "START_DIAMETER"})
     removeOverrideValue(getFeature()->GetAttributeByName(name));
+}
+
+bool VolumeCalculatorBase::hasFilteredAttributes(IFeature* feature)
+{
+  const auto* asFeature = dynamic_cast<const Feature*>(feature);
+  if (!asFeature)
+    return false;
+  std::vector<IAttribute*> attributes;
+  asFeature->GetFilteredAttributes(
+      attributes,
+      Fbm::FilterFactory::MakeFilter(Fbm::FilterFactory::FILTER_FEATURE_ATTRIBUTE, "", true));
+  return !attributes.empty();
 }
 
 bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)

@@ -21,6 +21,7 @@ class TestThread : public VolumeCalculatorInferThread
 public:
   const char*      GetName() const override { return "TestThread"; }
   std::vector<int> InferParameters() override { return {}; }
+  using VolumeCalculatorBase::hasFilteredAttributes;
   using VolumeCalculatorBase::inferFromToolAttributes;
   using VolumeCalculatorBase::inferThreadFromTool;
   using VolumeCalculatorBase::isThreadFromTool;
@@ -234,6 +235,9 @@ TEST_F(VolumeCalculatorInferThreadTest, ThreadDefinitionFromTheToolAttributeSet)
   EXPECT_TRUE(calculator.inferFromToolAttributes(thread, op, "Diameter_1"));
   EXPECT_DOUBLE_EQ(own(thread, "Diameter_1"), 10.2);
   EXPECT_FALSE(calculator.inferFromToolAttributes(thread, op, "Diameter_1")); // they agree now
+  // The engine's attribute filter passes the feature's attributes.
+  EXPECT_TRUE(TestThread::hasFilteredAttributes(thread));
+  EXPECT_FALSE(TestThread::hasFilteredAttributes(nullptr));
 
   for (const auto& [operation, removed] :
        std::vector<std::pair<const char*, bool>>{{"MODEL", true}, {"PLAIN", false}})
