@@ -406,6 +406,13 @@ protected:
   static void removeOverrideValue(IAttribute* attribute);
   // Whether any attribute of the feature passes the engine's feature-attribute filter.
   static bool hasFilteredAttributes(IFeature* feature);
+  // The countersink a point of the angle (degrees) cuts into a cylinder face of the diameter down
+  // to the depth: outer the countersink, inner the diameter. A drill cannot cut wider than
+  // itself: the outer diameter then stops at the tool's, the depth at where its point reaches it,
+  // and the inner one is the tool's tip (none for a chamfered hole). Always false: the outputs
+  // carry the result.
+  bool inferCylinderParameters(tag_t face, IFeature* feature, OPR* operation, double diameter,
+                               double angle, double& depth, double& outer, double& inner) const;
 
 public:
   // ---- cut-volume face attributes ----

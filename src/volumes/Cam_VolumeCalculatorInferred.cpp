@@ -13,6 +13,7 @@
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_FeatureAdapter.h"
 #include "foundation/Cam_HoleAdapter.h"
+#include "foundation/Cam_IChamferHole.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureHole.h"
 #include "foundation/Cam_IInProcessFeature.h"
@@ -25,12 +26,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace Vorn::Cam
 {
 namespace
 {
-constexpr double kThreadFactor = 0.05;
+constexpr double kThreadFactor    = 0.05;
+constexpr int    kCylinderSurface = 4002;
 
 IAttribute* attributeOf(IFeature* feature, const UString& name)
 {
@@ -397,6 +400,35 @@ bool VolumeCalculatorBase::hasFilteredAttributes(IFeature* feature)
       attributes,
       Fbm::FilterFactory::MakeFilter(Fbm::FilterFactory::FILTER_FEATURE_ATTRIBUTE, "", true));
   return !attributes.empty();
+}
+
+bool VolumeCalculatorBase::inferCylinderParameters(tag_t face, IFeature* feature, OPR* operation,
+                                                   double diameter, double angle, double& depth,
+                                                   double& outer, double& inner) const
+{
+  if (getFaceType(face) != kCylinderSurface)
+    return false;
+  double toolAngle = 0.0;
+  getToolTipAngle(feature, operation, true, toolAngle); // reports an invalid angle only
+  const double t = std::tan(angle * std::numbers::pi / 360.0);
+  outer          = diameter + 2.0 * depth * t;
+  inner          = diameter;
+  if (dynamic_cast<const HoleDrilling*>(operation))
+  {
+    double tool = 0.0;
+    if (getToolEffectiveDiameter(feature, operation, tool) && outer > tool + 1e-10)
+    {
+      outer = tool;
+      depth = tool / 2.0 / t;
+    }
+    inner          = 0.0;
+    double     tip = 0.0;
+    const bool chamfer =
+        feature && Schema::GetInterface<IChamferHole>(feature->GetBaseOMObject()) != nullptr;
+    if (!chamfer && getToolTipDiameter(feature, operation, tip))
+      inner = tip;
+  }
+  return false;
 }
 
 bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)

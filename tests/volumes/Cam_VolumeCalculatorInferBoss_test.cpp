@@ -29,6 +29,7 @@ namespace
 template <class C> class Given : public C
 {
 public:
+  using C::inferCylinderParameters;
   std::vector<std::pair<const char*, double>> inferred;
   double                                      modelDepth = -1.0;
 
@@ -232,6 +233,48 @@ TEST_F(VolumeCalculatorInferBossTest, ThreadAtTheFarEndOfAThroughHole)
     EXPECT_NEAR(csys.origin[2], moved ? 0.0 : 50.0, 1e-9);
     EXPECT_NEAR(csys.matrix[8], moved ? -1.0 : 1.0, 1e-12);
     EXPECT_NEAR(csys.matrix[0], 1.0, 1e-12);
+  }
+}
+// A countersink of 90 degrees, 2 deep, on the wall of a hole of 10 is 14 wide; a drill narrower
+// than that stops it at its own diameter, where its point is 6 deep, and leaves no inner
+// diameter on a chamfered hole. Only cylinder faces are measured; the answer is always false.
+TEST_F(VolumeCalculatorInferBossTest, CountersinkOnACylinderFace)
+{
+  const tag_t block =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {-50, -50, 0, 100, 100, 50});
+  MODL_create_feature(m_part, SIMPLE_HOLE_PARMS::ThisClassId, {0, 0, 50, 0, 0, -1, 10, 50, 0, 1},
+                      block);
+  ASSERT_EQ(MODL_update_part(m_part), 0);
+  tag_t wall = NULL_TAG, plane = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(FREC_ask_body_of_frec(block)))
+    (VolumeCalculatorBase::getFaceType(face) == 4002 ? wall : plane) = face;
+  ASSERT_NE(wall, NULL_TAG);
+  BuildOperations({{"WIDE", 2, 0, "", {{}, {{1000, 20.0}}, {}}},
+                   {"NARROW", 2, 0, "", {{}, {{1000, 12.0}}, {}}}},
+                  {{"MILL", "PMOP", "", "", "", "WIDE", {}},
+                   {"WIDE", "Vorn::Cam::HoleDrilling", "", "", "", "WIDE", {}},
+                   {"NARROW", "Vorn::Cam::HoleDrilling", "", "", "", "NARROW", {}}});
+  struct Row
+  {
+    const char* operation;
+    bool        cylinder;
+    double      depth, outer, inner;
+  };
+  for (const Row& r : {Row{"MILL", true, 2.0, 14.0, 10.0}, Row{"WIDE", true, 2.0, 14.0, 0.0},
+                       Row{"NARROW", true, 6.0, 12.0, 0.0}, Row{"MILL", false, 2.0, -1.0, -1.0}})
+  {
+    SCOPED_TRACE(r.operation);
+    OPR*  op = m_cam.Operation(r.operation);
+    auto* chamfer =
+        ChamferHoleFactory::CreateFeature(NewRecord("ZQHOLECHAMFER"), op, "ZQHOLECHAMFER");
+    Given<VolumeCalculatorInferChamfer> calculator;
+    calculator.SetFeature(chamfer);
+    double depth = 2.0, outer = -1.0, inner = -1.0;
+    EXPECT_FALSE(calculator.inferCylinderParameters(r.cylinder ? wall : plane, chamfer, op, 10.0,
+                                                    90.0, depth, outer, inner));
+    EXPECT_NEAR(depth, r.depth, 1e-12);
+    EXPECT_NEAR(outer, r.outer, 1e-12);
+    EXPECT_NEAR(inner, r.inner, 1e-12);
   }
 }
 } // namespace
