@@ -375,7 +375,51 @@ public:
 
   void importStepFeatures(QivFbmClass* super);
 
+  // Definitions of the other kinds of base classes this exchanger offers callers outside the
+  // library; these classes come from the customisation base and the knowledge instead, so each
+  // defines nothing.
+  void importAmBaseNodes(QivFbmClass*) {}
+  void importBlankFeatures(QivFbmClass*) {}
+  void importBossFeatures(QivFbmClass*) {}
+  void importConstants(QivFbmClass*) {}
+  void importCornerNotchFeatures(QivFbmClass*) {}
+  void importCustomerFeatures(QivFbmClass*) {}
+  void importCutLevelAddOns(QivFbmClass*) {}
+  void importCycleAddOns(QivFbmClass*) {}
+  void importDrillMillFeatures(QivFbmClass*) {}
+  void importDrillOperations(QivFbmClass*) {}
+  void importEmopNodes(QivFbmClass*) {}
+  void importFeatures(QivFbmClass*) {}
+  void importFunctions(QivFbmClass*) {}
+  void importGrooveFeatures(QivFbmClass*) {}
+  void importHoleFeatures(QivFbmClass*) {}
+  void importIdentifiedFeatures(QivFbmClass*) {}
+  void importInprocessFeatures(QivFbmClass*) {}
+  void importLibraries(QivFbmClass*) {}
+  void importMachines(QivFbmClass*) {}
+  void importMachiningFeatures(QivFbmClass*) {}
+  void importMaterials(QivFbmClass*) {}
+  void importMillOperations(QivFbmClass*) {}
+  void importVqxBaseNodes(QivFbmClass*) {}
+  void importNcmAddOns(QivFbmClass*) {}
+  void importOperationAddOns(QivFbmClass*) {}
+  void importOperations(QivFbmClass*) {}
+  void importParametericFeatures(QivFbmClass*) {}
+  void importPocketFeatures(QivFbmClass*) {}
+  void importRules(QivFbmClass*) {}
+  void importSideNotchFeatures(QivFbmClass*) {}
+  void importSlotFeatures(QivFbmClass*) {}
+  void importStepOverAddOns(QivFbmClass*) {}
+  void importSubOpAddOns(QivFbmClass*) {}
+  void importSurfaceFeatures(QivFbmClass*) {}
+  void importTurningFeatures(QivFbmClass*) {}
+  void importTurningOperations(QivFbmClass*) {}
+  void importUdeAddOns(QivFbmClass*) {}
+  void importWedmFeatures(QivFbmClass*) {}
+  void importWedmOperations(QivFbmClass*) {}
+
 protected:
+  void _generate() {}
   void _importStepFeature(const UString& stepTypeName, std::size_t stepNr, bool pocket,
                           QivFbmClass* super);
   void _importStepMembers(QivFbmClass* stepType, bool pocket, std::size_t stepNr);
@@ -403,7 +447,35 @@ class FbmBaseObjectExchanger : public FbmExchanger, public Vorn::Mfg::Core::FbmB
 public:
   explicit FbmBaseObjectExchanger(FbmEngine* engine);
 
+  // Importers of the base libraries this exchanger offers callers outside the library; the
+  // libraries come from the knowledge instead, so each imports nothing.
+  void importBOSSESLibrary() {}
+  void importCORNER_NOTCHESLibrary() {}
+  void importCustomerFeaturesLibrary() {}
+  void importEmopNodes() {}
+  void importFunctionsLibrary() {}
+  void importGROOVESLibrary() {}
+  void importHOLESLibrary() {}
+  void importIP_BOSSESLibrary() {}
+  void importIP_GROOVESLibrary() {}
+  void importIP_HOLESLibrary() {}
+  void importInprocessRecognitionLibrary() {}
+  void importMachiningKnowledgeLibrary() {}
+  void importMappingLibrary() {}
+  void importObjects() {}
+  void importPOCKETSLibrary() {}
+  void importParametricFeaturesLibrary() {}
+  void importRecognitionLibrary() {}
+  void importSIDE_NOTCHESLibrary() {}
+  void importSLOTSLibrary() {}
+  void importSTEPSLibrary() {}
+  void importSURFACESLibrary() {}
+  void importSystemFunctionsLibrary() {}
+  void importTURNINGLibrary() {}
+  void importWEDMLibrary() {}
+
 protected:
+  void                   _generate() {}
   QivFbmRecRuleLibrary*  _importRuleLibrary(const UString& name, const QivClass* libraryType) const;
   QivFbmRecRuleLibrary*  _importRecRuleLibrary(const UString& name) const;
   QivFbmRecRuleLibrary*  _importInProcessRecRuleLibrary(const UString& name) const;
