@@ -18,15 +18,20 @@
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_SubFeature.h"
 #include "kernel/Facet.h"
+#include "kernel/KernelBodies.h"
 #include "kernel/QBPlus.h"
+#include "kernel/vk.h"
+#include "ncfeat/Cam_StandardFeatureFactory.h"
 #include "om/Update.h"
 #include "part/AttributeFactory.h"
 #include "part/Part.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
+#include "support/KernelFixtures.h"
 #include "sys/Assert.h"
 #include "volumes/Cam_BodyVolume.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
+#include "volumes/Cam_VolumeCalculatorMachiningFeatureInfer.h"
 #include "volumes/Cam_VolumeFactory.h"
 
 #include <cmath>
@@ -1336,5 +1341,85 @@ TEST_F(VolumeCalculatorInferTest, SegmentsFoundOnTheBodiesBecomeSubFeatures)
       EXPECT_NEAR(Cam::GetBodyVolume(volume[0]), std::numbers::pi * 16.0 * depths[i], 1e-3);
     }
     QBPlus::DeleteBrevikEntityList(bodies);
+  }
+}
+
+// A hole made from the 10 mm wall of a block drilled 20 deep: diameter, depth and height from the
+// wall, the drill point from the cone under it, no start diameter; the tool's diameter fills only
+// what the geometry did not give, as for a feature made from the block's planar top.
+TEST_F(VolumeCalculatorInferTest, FeatureMadeFromAFaceTakesItsSizes)
+{
+  fake.DefineType("ZQHOLE", "",
+                  {{"Diameter_1", IValue::VT_DOUBLE, true},
+                   {"Depth", IValue::VT_DOUBLE, true},
+                   {"Height", IValue::VT_DOUBLE, true},
+                   {"TIP_ANGLE", IValue::VT_DOUBLE},
+                   {"START_DIAMETER", IValue::VT_DOUBLE, true},
+                   {"IS_THROUGH", IValue::VT_BOOL}});
+  fake.makeAttribute = [](OM::TaggedObject* root, const CamTest::FakeFeatureRecognizer::Member& m)
+  {
+    return AttributeOverrideFactory::CreateAttribute(root, UString(m.name.c_str()),
+                                                     IValue::ValueType(m.valueType));
+  };
+  RegisterMachiningFeatureInferEntry();
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  auto* tool = Place(VolumeTest::Machining::Create(part(), "TOOL"), {{"Diameter", 8.0}});
+  ASSERT_TRUE(m_cam.Operation("OP")->set_tag_vla(7455, {tool->Tag()}));
+  const tag_t body = Vorn::Test::MakeBlindDrilledHole(0.001, {}, 10.0, 20.0).body;
+  Kernel::SetBodyPart(body, m_part);
+  tag_t wall = NULL_TAG, top = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(body))
+  {
+    double box[6] = {};
+    VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr);
+    if (VK_face_ask_type(face) == 4002)
+      wall = face;
+    else if (VK_face_ask_type(face) == 4001 && std::fabs(box[2] - 0.04) < 1e-9 &&
+             std::fabs(box[5] - 0.04) < 1e-9)
+      top = face;
+  }
+  ASSERT_NE(wall, NULL_TAG);
+  ASSERT_NE(top, NULL_TAG);
+  const tag_t block = Vorn::Test::MakeBlockWithThroughHole(0.001, {}, 10.0).body;
+  Kernel::SetBodyPart(block, m_part);
+  tag_t through = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(block))
+    if (VK_face_ask_type(face) == 4002)
+      through = face;
+  struct Row
+  {
+    const char*                   name;
+    tag_t                         face;
+    std::map<std::string, double> expected;
+    bool                          through;
+  };
+  const std::vector<Row> rows = {
+      {"the drilled wall",
+       wall,
+       {{"Diameter_1", 10.0},
+        {"Depth", 20.0},
+        {"Height", 20.0},
+        {"TIP_ANGLE", 118.0},
+        {"START_DIAMETER", 0.0}},
+       false},
+      {"a through wall", through, {{"Diameter_1", 10.0}, {"Depth", 40.0}}, true},
+      {"the planar top", top, {{"Diameter_1", 8.0}, {"START_DIAMETER", 0.0}}, false},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    IMachiningFeature* made =
+        StandardFeatureFactory::MakeFeature(r.face, UString("ZQHOLE"), {}, m_cam.Operation("OP"));
+    auto* feature = dynamic_cast<IFeature*>(made);
+    ASSERT_NE(feature, nullptr);
+    for (const auto& [name, value] : r.expected)
+    {
+      double written = -1.0;
+      EXPECT_TRUE(GetAttributeValue(feature->GetAttributeByName(name.c_str()), written)) << name;
+      EXPECT_NEAR(written, value, 1e-6) << name;
+    }
+    bool open = !r.through;
+    EXPECT_TRUE(GetBoolAttributeValue(feature->GetAttributeByName("IS_THROUGH"), open));
+    EXPECT_EQ(open, r.through);
   }
 }

@@ -1,0 +1,155 @@
+#include "volumes/Cam_VolumeCalculatorMachiningFeatureInfer.h"
+#include "volumes/Cam_VolumeCalculatorInfer.h"
+
+#include "cam/Param.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_ITypedObject.h"
+#include "foundation/Cam_ThreadAdapter.h"
+#include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/EntityInterrogator.h"
+#include "kernel/vk.h"
+#include "om/ObjectStore.h"
+#include "part/Toler.h"
+#include "process/Cam_AttributeValue.h"
+
+#include <cmath>
+
+namespace Vorn::Cam
+{
+namespace
+{
+constexpr int kToolAttributes   = 7455;
+constexpr int kInterrogatorMode = 1;
+
+const ITypedObject* toolAttributesOf(const PARAM* parameters)
+{
+  tag_t set = NULL_TAG;
+  if (!parameters || !parameters->ask_eid_value(kToolAttributes, &set) || set == NULL_TAG)
+    return nullptr;
+  return dynamic_cast<const ITypedObject*>(OM_ask_object_of_tag(set));
+}
+} // namespace
+
+bool VolumeCalculatorMachiningFeatureInfer::CheckInput()
+{
+  const IFeature* feature = getFeature();
+  return feature && !feature->IsSuppressed();
+}
+
+bool VolumeCalculatorMachiningFeatureInfer::measureAxialFace(tag_t face, double& diameter,
+                                                             double& depth) const
+{
+  const int type = getFaceType(face);
+  if (type != QB_CLASS_cyl && type != QB_CLASS_cone)
+    return false;
+  std::unique_ptr<IEntityInterrogator> interrogator =
+      IEntityInterrogatorFactory::Create(face, NULL_TAG, kInterrogatorMode);
+  double radius = 0.0, axis[3] = {0.0, 0.0, 0.0};
+  if (!interrogator || !interrogator->GetAxisZ(axis))
+    return false;
+  if (type == QB_CLASS_cyl && interrogator->GetSignedValue(radius))
+    diameter = 2.0 * std::fabs(radius);
+  // The depth is the face's extent along its axis.
+  double       range = 0.0;
+  Math::Point3 low, high;
+  if (getFacesRange({face}, Math::Vector3(axis[0], axis[1], axis[2]), range, low, high))
+    depth = range / vksfac();
+  return true;
+}
+
+bool VolumeCalculatorMachiningFeatureInfer::isThroughFace(tag_t face)
+{
+  if (getFaceType(face) != QB_CLASS_cyl)
+    return false;
+  std::unique_ptr<IEntityInterrogator> interrogator =
+      IEntityInterrogatorFactory::Create(face, NULL_TAG, kInterrogatorMode);
+  double      p[3] = {0.0, 0.0, 0.0}, z[3] = {0.0, 0.0, 1.0};
+  const tag_t body = VK_face_ask_body_sm(face);
+  if (!interrogator || body == NULL_TAG || !interrogator->GetPosition(p) ||
+      !interrogator->GetAxisZ(z))
+    return false;
+  // From the middle of the axis the hole is open both ways: no face of the body closes it.
+  const Math::Point3 middle(p[0], p[1], p[2]);
+  double             distance = 0.0;
+  return !getDistanceToBody(body, middle, Math::Vector3(z[0], z[1], z[2]), QB_pick_ahead,
+                            distance) &&
+         !getDistanceToBody(body, middle, Math::Vector3(-z[0], -z[1], -z[2]), QB_pick_ahead,
+                            distance);
+}
+
+void VolumeCalculatorMachiningFeatureInfer::copyToolAttributes(IFeature*    feature,
+                                                               const PARAM* parameters) const
+{
+  const ITypedObject* tool = toolAttributesOf(parameters);
+  if (!feature || !tool)
+    return;
+  copyAttributeValue(feature->GetAttributeByName("Diameter_1"), tool->GetAttribute("Diameter"),
+                     false);
+  std::vector<IAttribute*> attributes;
+  tool->GetAttributes(attributes);
+  for (const IAttribute* attribute : attributes)
+    if (attribute)
+      copyAttributeValue(feature->GetAttributeByName(attribute->GetName()), attribute, false);
+}
+
+void VolumeCalculatorMachiningFeatureInfer::inferThreadFromFace(IFeature* feature, tag_t face,
+                                                                double diameter, double depth) const
+{
+  ThreadAdapter adapter(feature);
+  if (!adapter.GetThread())
+    return;
+  std::unique_ptr<IEntityInterrogator> interrogator =
+      IEntityInterrogatorFactory::Create(face, NULL_TAG, kInterrogatorMode);
+  EntityDescriptor descriptor;
+  if (!interrogator || (interrogator->GetDescriptor(descriptor) && descriptor.kind == 1))
+    return;
+  inferDiametersFromThread(feature, diameter);
+  setInferredDouble(feature, "ThreadLength", depth);
+}
+
+std::vector<int> VolumeCalculatorMachiningFeatureInfer::doCreateFeatureBodies()
+{
+  IFeature* feature = getFeature();
+  if (!feature)
+    return {};
+  const tag_t face     = VolumeCalculatorInfer::findAxialFaceOrGeometry(feature);
+  double      diameter = 0.0, depth = 0.0;
+  measureAxialFace(face, diameter, depth);
+  if (diameter > 1e-10)
+    setInferredDouble(feature, "Diameter_1", diameter);
+  if (depth > 1e-10)
+  {
+    setInferredDouble(feature, "Depth", depth);
+    setInferredDouble(feature, "Height", depth);
+  }
+  setInferredBool(feature, "IS_THROUGH", isThroughFace(findAxialFace(feature)));
+  // The point of a drilled hole: the cone at the bottom of its wall.
+  if (const tag_t cone = findCoaxialFace(findAxialFace(feature)))
+  {
+    double half = 0.0;
+    if (VK_face_ask_data(cone, nullptr, nullptr, nullptr, nullptr, nullptr, &half, nullptr) == 0)
+    {
+      const double angle = half * 114.59155902616465;
+      if (angle > 1e-10 && angle < 179.9999999999)
+        setInferredDouble(feature, "TIP_ANGLE", angle);
+    }
+  }
+  copyToolAttributes(feature, m_parameters);
+  setInferredDouble(feature, "START_DIAMETER", 0.0);
+  inferThreadFromFace(feature, face, diameter, depth);
+  return {};
+}
+
+void RegisterMachiningFeatureInferEntry()
+{
+  VolumeCalculatorEntries::Entries entries = VolumeCalculatorEntries::Get();
+  entries.machiningFeatureInfer            = [](IFeature* feature, const PARAM* parameters)
+  {
+    auto calculator = std::make_unique<VolumeCalculatorMachiningFeatureInfer>(parameters);
+    calculator->SetFeature(feature);
+    return VolumeCalculatorEntries::Calculator(std::move(calculator));
+  };
+  VolumeCalculatorEntries::Register(entries);
+}
+} // namespace Vorn::Cam
