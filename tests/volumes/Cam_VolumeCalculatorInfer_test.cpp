@@ -1423,3 +1423,23 @@ TEST_F(VolumeCalculatorInferTest, FeatureMadeFromAFaceTakesItsSizes)
     EXPECT_EQ(open, r.through);
   }
 }
+
+// A hole whose machined hole gives nothing to measure, drilled without a tool: the diameter and
+// depth it has stay; nothing writes a diameter of -1 or drives an unknown depth to 0.
+TEST_F(VolumeCalculatorInferTest, NothingMeasuredLeavesTheHolesSizes)
+{
+  BuildOperations({}, {{"BARE", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  HoleThrough* hole =
+      Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("BARE")),
+            {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  VolumeCalculatorInferHole infer;
+  infer.SetFeature(hole);
+  EXPECT_TRUE(infer.InferParameters().empty());
+  double diameter = 0.0, depth = 0.0;
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), diameter));
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Depth"), depth));
+  EXPECT_DOUBLE_EQ(diameter, 10.0);
+  EXPECT_DOUBLE_EQ(depth, 20.0);
+  const std::vector<int> codes = Codes(hole);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 3935055), codes.end());
+}
