@@ -24,6 +24,7 @@
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Tolerance.h"
+#include "sys/Vec3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,118 @@ bool ownDouble(IFeature* feature, const char* name, double& value)
          AttributeValue::ReadLevel<IValueDouble>(AttributeValue::OwnLevel(attribute), value);
 }
 } // namespace
+
+namespace
+{
+// The point just inside the rim of a round feature of the diameter, in the plane of its origin.
+Math::Point3 insideRim(const CSYS_s& csys, double diameter, Math::Vector3& z)
+{
+  z                  = Math::Vector3(csys.matrix[6], csys.matrix[7], csys.matrix[8]);
+  const double zz[3] = {z[0], z[1], z[2]};
+  double       u[3]  = {1.0, 0.0, 0.0};
+  VEC3_ask_perpendicular(zz, u);
+  return csys.origin + Math::Vector3(u[0], u[1], u[2]) * (0.499 * diameter);
+}
+} // namespace
+
+// ---- Parameters ----
+
+std::vector<int> VolumeCalculatorInferBoss::InferParameters()
+{
+  IFeature* feature   = getFeature();
+  auto*     inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (!inProcess || !m_pOperation)
+    return {};
+  double height = -1.0, diameter = -1.0;
+  CSYS_s frame = CSYSUtils::MakeCsys({}, {1, 0, 0}, {0, 1, 0});
+  if (InferAxialParameters(feature, frame, height, diameter))
+  {
+    CSYSUtils::SetFeatureCsys(feature, frame);
+    setInferredDouble(feature, "Diameter_1", diameter);
+    setInferredDouble(feature, "Height", height);
+  }
+  if (!InferDiameterAndCheckTool(m_pOperation, feature, "Diameter_1", diameter))
+    setInferredDouble(feature, "Diameter_1", diameter);
+  // The height grows up to where the material above the boss ends.
+  Math::Vector3 z;
+  Math::Point3  rim = insideRim(CSYSUtils::GetFeatureCsys(feature), diameter, z);
+  if (IAttribute* attribute = feature->GetAttributeByName("Height"))
+    MeasureAtPoint(feature, attribute, rim, z, true, false);
+  double thickness = 0.0;
+  if (!getMachiningFeatureValue(inProcess, "THICKNESS", thickness))
+    thickness = 0.0;
+  if (thickness < 1e-6)
+    thickness = 0.1;
+  SetDoubleAttributeValue(feature->GetAttributeByName("THICKNESS"), thickness);
+  ApplyFloorStockToDepth(feature, m_pOperation);
+  return {};
+}
+
+std::vector<int> VolumeCalculatorInferBossThread::InferParameters()
+{
+  IFeature* feature = getFeature();
+  if (!dynamic_cast<IInProcessFeature*>(feature) || !m_pOperation)
+    return {};
+  double height = -1.0, diameter = -1.0;
+  CSYS_s frame = CSYSUtils::MakeCsys({}, {1, 0, 0}, {0, 1, 0});
+  if (InferAxialParameters(feature, frame, height, diameter))
+  {
+    CSYSUtils::SetFeatureCsys(feature, frame);
+    setInferredDouble(feature, "Diameter_1", diameter);
+    setInferredDouble(feature, "Height", height);
+  }
+  inferToolThread();
+  setInferredDouble(feature, "Diameter_1", diameter);
+  applyThreadDiameters();
+  Math::Vector3 z;
+  Math::Point3  rim = insideRim(CSYSUtils::GetFeatureCsys(feature), diameter, z);
+  if (IAttribute* attribute = feature->GetAttributeByName("Height"))
+    MeasureAtPoint(feature, attribute, rim, z, true, false);
+  return {};
+}
+
+std::vector<int> VolumeCalculatorInferHoleThread::InferParameters()
+{
+  IFeature* feature   = getFeature();
+  auto*     inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (!inProcess || !m_pOperation)
+    return {};
+  double depth = -1.0, diameter = -1.0;
+  bool   through = false;
+  CSYS_s frame   = CSYSUtils::MakeCsys({}, {1, 0, 0}, {0, 1, 0});
+  if (InferAxialParameters(feature, frame, depth, diameter))
+  {
+    SetDepthIfPositive(feature, frame, depth);
+    through = UpdateIsThrough(feature);
+    if (isThreadedStep(inProcess))
+      alignThreadStart(feature);
+  }
+  inferToolThread();
+  if (!isThreadFromTool(m_pOperation))
+    setInferredDouble(feature, "Diameter_1", diameter);
+  applyThreadDiameters();
+  // The thread's length reaches as far as the material between its diameters.
+  double major = diameter, minor = diameter;
+  ownDouble(feature, "ThreadMajorDiameter", major);
+  ownDouble(feature, "ThreadMinorDiameter", minor);
+  Math::Vector3      z;
+  const Math::Point3 point =
+      insideRim(CSYSUtils::GetFeatureCsys(feature), (major + minor) / 2.0, z);
+  double extra = 0.0;
+  if (IAttribute* attribute = feature->GetAttributeByName("Depth"))
+    MeasureParameterChange(feature, attribute, point, z, true, through, extra);
+  double length = 0.0;
+  if (!GetAttributeValue(feature->GetAttributeByName("ThreadLength"), length) ||
+      std::fabs(length) <= 1e-6)
+  {
+    if (!getMachiningFeatureValue(inProcess, "ThreadLength", length))
+      length = depth;
+  }
+  length += extra;
+  if (length > EQ_ask_number_tolerance())
+    setInferredDouble(feature, "ThreadLength", length);
+  return {};
+}
 
 // ---- Model depth ----
 

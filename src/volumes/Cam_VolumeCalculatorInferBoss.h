@@ -15,24 +15,27 @@ template <class> struct BackHoleRoutines;
 class VolumeCalculatorInferBoss : public VolumeCalculatorInfer
 {
 public:
-  const char* GetName() const override { return "InferBoss"; }
-  bool        ApplyModelDepth(IFeature* feature) override;
+  const char*      GetName() const override { return "InferBoss"; }
+  std::vector<int> InferParameters() override;
+  bool             ApplyModelDepth(IFeature* feature) override;
 };
 
 // Threaded bosses: the model depth is the thread's length.
 class VolumeCalculatorInferBossThread : public VolumeCalculatorInferThread
 {
 public:
-  const char* GetName() const override { return "InferBossThread"; }
-  bool        ApplyModelDepth(IFeature* feature) override;
+  const char*      GetName() const override { return "InferBossThread"; }
+  std::vector<int> InferParameters() override;
+  bool             ApplyModelDepth(IFeature* feature) override;
 };
 
 // Threaded holes: the model depth is the thread's length.
 class VolumeCalculatorInferHoleThread : public VolumeCalculatorInferThread
 {
 public:
-  const char* GetName() const override { return "InferHoleThread"; }
-  bool        ApplyModelDepth(IFeature* feature) override;
+  const char*      GetName() const override { return "InferHoleThread"; }
+  std::vector<int> InferParameters() override;
+  bool             ApplyModelDepth(IFeature* feature) override;
   // A through hole threaded only at its far end is machined from there: the origin moves to the
   // far end and the axis turns over.
   void alignThreadStart(IFeature* feature);

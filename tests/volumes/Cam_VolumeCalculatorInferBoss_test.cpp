@@ -10,6 +10,7 @@
 #include "foundation/Cam_BossThread.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_ChamferHole.h"
+#include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThroughThread.h"
 #include "modl/BlockParms.h"
 #include "modl/History.h"
@@ -276,5 +277,39 @@ TEST_F(VolumeCalculatorInferBossTest, CountersinkOnACylinderFace)
     EXPECT_NEAR(outer, r.outer, 1e-12);
     EXPECT_NEAR(inner, r.inner, 1e-12);
   }
+}
+// A boss of 20 in a ring of workpiece material whose bore is 19.95 wide, from 1 below the boss's
+// top to 3 above it: measured from 9.98 off its axis, just inside its rim, the boss grows into
+// the ring by 3; its machining feature gives no thickness, so the wall is 0.1 thick.
+TEST_F(VolumeCalculatorInferBossTest, BossMeasuredFromInsideItsRim)
+{
+  BuildOperations({{"MILL", 2, 0, "", {{}, {{1000, 20.0}}, {}}}},
+                  {{"GRID", "Vorn::Cam::HoleDrilling", "", "", "", "MILL", {{{351, 1}}, {}, {}}}});
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[2]      = -0.001;
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  QB_BODY_t ring = NULL_TAG, bore = NULL_TAG;
+  ASSERT_EQ(QB_BODY_create_solid_cyl(0.015, 0.004, &basis, &ring), 0);
+  basis.location.coord[2] = -0.002;
+  ASSERT_EQ(QB_BODY_create_solid_cyl(0.009975, 0.006, &basis, &bore), 0);
+  QB_BODY_boolean_o_t options;
+  options.function = QB_boolean_subtract;
+  QB_TRACK_r_t   tracking{};
+  QB_boolean_r_t results{};
+  ASSERT_EQ(QB_BODY_boolean_2(ring, 1, &bore, &options, &tracking, &results), 0);
+  QB_ENTITY_track_r_f(&tracking);
+  QB_boolean_r_f(&results);
+  ASSERT_TRUE(
+      m_cam.Operation("GRID")->set_tag_vla(3001, {FeatureUtils::CreateZqBody(ring, 1, 0, true)}));
+  auto* boss = Place(BossFactory::CreateFeature(NewRecord("ZQBOSS"), m_cam.Operation("GRID")),
+                     {{"Diameter_1", 20}, {"Height", 5}, {"THICKNESS", 0}});
+  VolumeCalculatorInferBoss calculator;
+  calculator.SetFeature(boss);
+  const std::vector<double> volumes = Volumes(calculator.CreateFeatureBodies());
+  EXPECT_NEAR(own(boss, "Height"), 8.0, 1e-6);
+  EXPECT_DOUBLE_EQ(own(boss, "THICKNESS"), 0.1);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes[0], std::numbers::pi / 4.0 * (20.2 * 20.2 - 20.0 * 20.0) * 8.0, 1e-4);
 }
 } // namespace
