@@ -4,8 +4,11 @@
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "sys/Environment.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 #include "volumes/Cam_VolumeCalculatorInfer.h"
+#include "volumes/Cam_VolumeCalculatorInferBoss.h"
+#include "volumes/Cam_VolumeCalculatorInferGroove.h"
 
 #include <string>
 
@@ -13,8 +16,14 @@ namespace Vorn::Cam::VolumeCalculatorFactory
 {
 Calculator CreateAdjustToIPWCalculator(IInProcessFeature* feature)
 {
-  if (!feature || !feature->GetOperation())
+  const auto* operation = feature ? dynamic_cast<const OPR*>(feature->GetOperation()) : nullptr;
+  if (!operation)
     return nullptr;
+  // A solid in-process workpiece (351 = 1) is fitted to as a solid only while cut volumes are
+  // previewed; otherwise the 3D grid of the workpiece stands in for it.
+  static const System::EnvironmentVariable preview("TELV_CAM_CUT_VOLUME_PREVIEW");
+  if (operation->ask_int_value(351) == 1 && preview.IsEnabled())
+    return CreateAdjustToSolidIPWCalculator(feature);
   return CreateAdjustTo3DGridIPWCalculator(feature);
 }
 
@@ -29,8 +38,21 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature)
   Calculator        calculator;
   if (modelDepth)
     return nullptr;
-  if (type == "ZQHOLE" && !IsInterruptedHoleOperation(asFeature))
+  // Interrupted holes and chamfers have no inferring calculator yet: they get none.
+  if (type == "ZQGROOVE")
+    calculator = std::make_unique<VolumeCalculatorInferGrooveLinear>();
+  else if (type == "ZQGROOVERADIAL")
+    calculator = std::make_unique<VolumeCalculatorInferGrooveRadial>();
+  else if (type == "ZQHOLE" && !IsInterruptedHoleOperation(asFeature))
     calculator = std::make_unique<VolumeCalculatorInferHole>();
+  else if (type == "ZQBACKBOREHOLE")
+    calculator = std::make_unique<VolumeCalculatorInferBackBoreHole>();
+  else if (type == "ZQHOLETHREAD")
+    calculator = std::make_unique<VolumeCalculatorInferHoleThread>();
+  else if (type == "ZQBOSS")
+    calculator = std::make_unique<VolumeCalculatorInferBoss>();
+  else if (type == "ZQBOSSTHREAD")
+    calculator = std::make_unique<VolumeCalculatorInferBossThread>();
   else if (type == "ZQHOLECENTER")
     calculator = std::make_unique<VolumeCalculatorInferSpotdrill>();
   if (calculator)

@@ -29,6 +29,7 @@
 #include "process/Cam_AttributeValue.h"
 #include "support/KernelFixtures.h"
 #include "sys/Assert.h"
+#include "sys/Environment.h"
 #include "volumes/Cam_BodyVolume.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 #include "volumes/Cam_VolumeCalculatorMachiningFeatureInfer.h"
@@ -782,7 +783,10 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       "INTERRUPTED", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{7478, 1}}, {}, {}}};
   ::Vorn::Test::CamOperationSpec model{"MODEL", "Vorn::Cam::HoleDrilling", "", "", "",
                                        "",      {{{264, 1}}, {}, {}}};
-  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}, interrupted, model});
+  ::Vorn::Test::CamOperationSpec solid{"SOLID", "Vorn::Cam::HoleDrilling", "", "", "",
+                                       "",      {{{351, 1}}, {}, {}}};
+  BuildOperations(
+      {}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}, interrupted, model, solid});
   struct Row
   {
     const char* name;
@@ -796,9 +800,23 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       {"an interrupted hole", "ZQHOLE", "INTERRUPTED", nullptr},
       {"a hole to the model depth", "ZQHOLE", "MODEL", nullptr},
       {"a centre hole to the model depth", "ZQHOLECENTER", "MODEL", nullptr},
+      {"a linear groove", "ZQGROOVE", "OP", "InferGroove"},
+      {"a radial groove", "ZQGROOVERADIAL", "OP", "InferGrooveRadial"},
+      {"a back bore", "ZQBACKBOREHOLE", "OP", "InferBackBoreHole"},
+      {"a threaded hole", "ZQHOLETHREAD", "OP", "InferHoleThread"},
+      {"a boss", "ZQBOSS", "OP", "InferBoss"},
+      {"a threaded boss", "ZQBOSSTHREAD", "OP", "InferBossThread"},
+      {"a pocket", "ZQPOCKET", "OP", nullptr},
+      {"a solid workpiece, not previewed", "ZQHOLE", "SOLID", "InferHole"},
+      {"a solid workpiece, previewed", "ZQHOLE", "SOLID", "AdjustToSolidIPW"},
   };
   for (const Row& r : rows)
   {
+    // Cut volumes are previewed for the last row only.
+    const bool previewed = std::string(r.calculator ? r.calculator : "") == "AdjustToSolidIPW";
+    if (previewed)
+      ::setenv("TELV_CAM_CUT_VOLUME_PREVIEW", "1", 1);
+    ::Vorn::System::EnvironmentVariable::ResetForTests();
     SCOPED_TRACE(r.name);
     OPR*                                op      = m_cam.Operation(r.operation);
     IInProcessFeature*                  feature = std::string(r.type) == "ZQHOLECENTER"
@@ -812,7 +830,10 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
     {
       EXPECT_EQ(std::string(calculator->GetName()), r.calculator);
     }
+    if (previewed)
+      ::unsetenv("TELV_CAM_CUT_VOLUME_PREVIEW");
   }
+  ::Vorn::System::EnvironmentVariable::ResetForTests();
   EXPECT_FALSE(VolumeCalculatorFactory::CreateAdjustToIPWCalculator(nullptr));
 }
 
