@@ -1,0 +1,387 @@
+// The manufacturing-feature records of the oldest part files: written into a part file as the
+// host's loader would find them, reloaded, queried, compared and measured again when the model's
+// history changes the faces they name.
+#include "recognition/MFGFTR.h"
+
+#include "cam/Cobj.h"
+#include "feature_groups/FBM_geom_names.h"
+#include "kernel/qb.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
+#include "om/ObjectStore.h"
+#include "om/Update.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "support/ModelFixtures.h"
+#include "sys/Assert.h"
+#include "sys/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace Vorn
+{
+namespace
+{
+using Cam::IValue;
+namespace VT = ::Vorn::Test;
+
+MFGFTR* makeRecord(tag_t part, const char* name, bool ferrowin = false)
+{
+  auto* record = dynamic_cast<MFGFTR*>(OM::ObjectFactory::CreateObject(
+      ferrowin ? MFGFTR_ferrowin::ThisClassId : MFGFTR::ThisClassId, 1, nullptr));
+  record->init_object(part);
+  record->SetName(UString(name));
+  return record;
+}
+
+MFGFTR_item* addItem(MFGFTR* record, tag_t face, int faceType = 0)
+{
+  auto* item = dynamic_cast<MFGFTR_item*>(
+      OM::ObjectFactory::CreateObject(MFGFTR_item::ThisClassId, 1, nullptr));
+  item->init_object(record->Tag());
+  Cam::Schema::SetReferenceElement(record, MFGFTR::itemsAttId,
+                                   Cam::Schema::GetArrayCount(record, MFGFTR::itemsAttId), item);
+  item->set_face_tag(face);
+  item->set_face_type(faceType);
+  return item;
+}
+
+void setDouble(MFGFTR* record, MFGFTR_item* item, const char* name, int code, double value)
+{
+  item->set_attribute(UString(name), code, IValue::VT_DOUBLE,
+                      COBJ_doubleFactory::object(record->Tag(), value));
+}
+
+double storedDouble(const MFGFTR* record, const char* name)
+{
+  double value = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(record->ask_attribute_double_value(UString(name), value)) << name;
+  return value;
+}
+
+// The faces of a body whose surface is of the kernel class, with the surface's location.
+struct SurfaceFace
+{
+  tag_t  face = NULL_TAG;
+  double location[3]{};
+};
+std::vector<SurfaceFace> facesOfClass(tag_t body, int surfaceClass)
+{
+  int        n     = 0;
+  QB_FACE_t* faces = nullptr;
+  EXPECT_EQ(QB_BODY_ask_faces(body, &n, &faces), QB_ERROR_no_errors);
+  std::vector<SurfaceFace> found;
+  for (int i = 0; i < n; ++i)
+  {
+    QB_SURF_t surf = NULL_TAG;
+    int       kind = 0;
+    if (QB_FACE_ask_surf(faces[i], &surf) != QB_ERROR_no_errors ||
+        QB_ENTITY_ask_class(surf, &kind) != QB_ERROR_no_errors || kind != surfaceClass)
+      continue;
+    SurfaceFace   f{faces[i], {}};
+    QB_AXIS2_sf_t basis{};
+    if (kind == QB_CLASS_cyl)
+    {
+      QB_CYL_sf_t cyl{};
+      QB_CYL_ask(surf, &cyl);
+      basis = cyl.basis_set;
+    }
+    else if (kind == QB_CLASS_cone)
+    {
+      QB_CONE_sf_t cone{};
+      QB_CONE_ask(surf, &cone);
+      basis = cone.basis_set;
+    }
+    for (int k = 0; k < 3; ++k)
+      f.location[k] = basis.location.coord[k] * 1000.0;
+    found.push_back(f);
+  }
+  QB_MEMORY_free(faces);
+  return found;
+}
+
+tag_t bodyOf(const VT::ModelFixture& m)
+{
+  return FREC_ask_body_of_frec(m.base);
+}
+
+std::string tempPath(const char* name)
+{
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "mfgftr";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / name).string();
+  std::filesystem::remove(path);
+  return path;
+}
+
+MFGFTR* onlyRecordOf(tag_t part, int classId = MFGFTR::ThisClassId)
+{
+  const std::vector<tag_t> records = PART_cycle_objects(part, classId);
+  EXPECT_EQ(records.size(), 1u);
+  return records.empty() ? nullptr : OM::TagToTypedPointer<MFGFTR>(records.front());
+}
+
+MFGFTR_item* itemOf(const MFGFTR* record, int i)
+{
+  return OM::TagToTypedPointer<MFGFTR_item>(record->ask_mfgftr_items().at(i));
+}
+
+TEST(MFGFTR_names, AttributeNamesCompareIgnoringCaseAfterTheirLastColon)
+{
+  struct Case
+  {
+    const char* a;
+    const char* b;
+    bool        same;
+  };
+  for (const Case& c : {Case{"DEPTH", "depth", true}, Case{"HOLE:DEPTH", "Depth", true},
+                        Case{"A:B:DEPTH", "X:depth", true}, Case{"DEPTH:", "DEPTH", false},
+                        Case{"HOLE DEPTH", "DEPTH", false}, Case{"", ":", true}})
+    EXPECT_EQ(FBM_geom_is_same_attr_name(UString(c.a), UString(c.b)), c.same)
+        << c.a << " / " << c.b;
+  MACH__checking_level = 1;
+  System::Assert::ClearReports();
+  const UString name("DEPTH");
+  EXPECT_FALSE(FBM_geom_is_same_attr_name(nullptr, &name));
+  EXPECT_EQ(System::Assert::Reports().size(), 1u);
+  MACH__checking_level = 0;
+}
+
+// A simple hole's record is stored, reloaded and measured again when the history lengthens the
+// hole: by 0.5 it follows, by 1e-11 it keeps what it holds; the new value is saved.
+TEST(MFGFTR_records, SimpleHoleDepthFollowsTheHistoryThroughSaveAndReload)
+{
+  VT::ModelFixture m   = VT::MakeBlindDrilledPart("legacy_simple", 20.0);
+  const auto       cyl = facesOfClass(bodyOf(m), QB_CLASS_cyl);
+  ASSERT_EQ(cyl.size(), 1u);
+  MFGFTR*      record = makeRecord(m.part, "SIMPLE_HOLE");
+  MFGFTR_item* item   = addItem(record, cyl[0].face, 1);
+  setDouble(record, item, "DIAMETER", 1, 10.0);
+  setDouble(record, item, "DEPTH", 2, 20.0);
+  const std::string path = tempPath("simple.prt");
+  PartFile::Save(m.part, path);
+
+  const tag_t part = PartFile::Load(path);
+  MFGFTR*     read = onlyRecordOf(part);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetName().str(), "SIMPLE_HOLE");
+  EXPECT_DOUBLE_EQ(storedDouble(read, "DEPTH"), 20.0);
+  EXPECT_EQ(read->ask_list_of_faces().size(), 1u);
+  const std::vector<tag_t> frecs = FREC_ask_frecs_of_part(part);
+  ASSERT_EQ(frecs.size(), 2u);
+  const tag_t hole = frecs[1];
+
+  FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDepth, 20.5);
+  VT::UpdateOrThrow(part);
+  UPDATE_do_update();
+  EXPECT_NEAR(storedDouble(read, "DEPTH"), 20.5, 1e-9);
+  EXPECT_NEAR(storedDouble(read, "DIAMETER"), 10.0, 1e-9);
+  EXPECT_EQ(read->ask_list_of_faces(),
+            std::vector<tag_t>{facesOfClass(FREC_ask_body_of_frec(frecs[0]), QB_CLASS_cyl)[0].face})
+      << "the item follows the wall the history made again";
+  const MFGFTR_item* first = itemOf(read, 0);
+  EXPECT_EQ(first->ask_num_attributes(), 2) << "the values were replaced, not added";
+  const tag_t depthValue = first->ask_value(1)->Tag();
+
+  FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDepth, 20.5 + 1e-11);
+  VT::UpdateOrThrow(part);
+  UPDATE_do_update();
+  EXPECT_EQ(first->ask_value(1)->Tag(), depthValue) << "a change below 1e-10 is none";
+
+  const std::string again = tempPath("simple_again.prt");
+  PartFile::Save(part, again);
+  const MFGFTR* reread = onlyRecordOf(PartFile::Load(again));
+  ASSERT_NE(reread, nullptr);
+  EXPECT_NEAR(storedDouble(reread, "DEPTH"), 20.5, 1e-9);
+}
+
+// A countersink's record: the hole depth is the cone's length plus the cylinder's, the angle
+// the cone's included angle. The other product's record with the same data never changes.
+TEST(MFGFTR_records, CountersinkMeasuredFromItsConeAndCylinderOtherProductsRecordLeftAlone)
+{
+  VT::ModelFixture m        = VT::MakePlateWithHoles("legacy_csink");
+  const auto       cones    = facesOfClass(bodyOf(m), QB_CLASS_cone);
+  tag_t            cylinder = NULL_TAG;
+  for (const SurfaceFace& f : facesOfClass(bodyOf(m), QB_CLASS_cyl))
+    if (std::fabs(f.location[0] - 30.0) < 1e-6)
+      cylinder = f.face;
+  ASSERT_EQ(cones.size(), 1u);
+  ASSERT_NE(cylinder, NULL_TAG);
+
+  std::vector<MFGFTR*> records;
+  for (const bool ferrowin : {false, true})
+  {
+    MFGFTR*      record = makeRecord(m.part, "COUNTER_SUNK_HOLE", ferrowin);
+    MFGFTR_item* sink   = addItem(record, cones[0].face, 2);
+    addItem(record, cylinder, 1);
+    for (const char* name : {"C-SINK DIAMETER", "C-SINK ANGLE", "HOLE DIAMETER", "HOLE DEPTH"})
+      setDouble(record, sink, name, 2, 0.0);
+    records.push_back(record);
+  }
+  const std::string path = tempPath("csink.prt");
+  PartFile::Save(m.part, path);
+  const tag_t          part = PartFile::Load(path);
+  std::vector<MFGFTR*> read;
+  for (const tag_t tag : PART_cycle_objects(part, MFGFTR::ThisClassId))
+    read.push_back(OM::TagToTypedPointer<MFGFTR>(tag));
+  ASSERT_EQ(read.size(), 2u);
+  for (MFGFTR* record : read)
+    UPDATE_log_object_to_update(record);
+  UPDATE_do_update();
+
+  const bool    firstIsOurs = dynamic_cast<MFGFTR_ferrowin*>(read[0]) == nullptr;
+  const MFGFTR* ours        = firstIsOurs ? read[0] : read[1];
+  const MFGFTR* theirs      = firstIsOurs ? read[1] : read[0];
+  // 90 degrees from diameter 20 down to 10: the cone spans 5, the cylinder the other 15.
+  EXPECT_NEAR(storedDouble(ours, "HOLE DEPTH"), 20.0, 1e-9);
+  EXPECT_NEAR(storedDouble(ours, "C-SINK ANGLE"), 90.0, 1e-9);
+  EXPECT_NEAR(storedDouble(ours, "HOLE DIAMETER"), 10.0, 1e-9);
+  const double sinkDiameter = storedDouble(ours, "C-SINK DIAMETER");
+  EXPECT_TRUE(sinkDiameter >= 10.0 - 1e-9 && sinkDiameter <= 20.0 + 1e-9) << sinkDiameter;
+  for (const char* name : {"C-SINK DIAMETER", "C-SINK ANGLE", "HOLE DIAMETER", "HOLE DEPTH"})
+    EXPECT_EQ(storedDouble(theirs, name), 0.0) << name;
+}
+
+class MFGFTR_queries : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_model = VT::MakePlateWithHoles("legacy_queries");
+    m_faces = facesOfClass(bodyOf(m_model), QB_CLASS_cyl);
+    ASSERT_GE(m_faces.size(), 3u);
+  }
+  void TearDown() override { MACH__checking_level = 0; }
+
+  VT::ModelFixture         m_model;
+  std::vector<SurfaceFace> m_faces;
+};
+
+TEST_F(MFGFTR_queries, NamesTypesAndValuesAcrossItems)
+{
+  MFGFTR*      record = makeRecord(m_model.part, "STEP_HOLE");
+  MFGFTR_item* a      = addItem(record, m_faces[0].face, 1);
+  MFGFTR_item* b      = addItem(record, m_faces[1].face, 2);
+  setDouble(record, a, "B", 1, 1.0);
+  setDouble(record, b, "A", 1, 2.0);
+  setDouble(record, b, "B", 1, 3.0);
+  a->set_attribute(UString("COUNT"), 9, IValue::VT_INTEGER,
+                   COBJ_integerFactory::object(record->Tag(), 4));
+  b->set_attribute(UString("THRU"), 9, IValue::VT_BOOL,
+                   COBJ_boolFactory::object(record->Tag(), true));
+  b->set_attribute(UString("NOTE"), 9, IValue::VT_USTRING,
+                   COBJ_stringFactory::object(record->Tag(), UString("Deburr")));
+
+  const std::vector<UString> names = record->ask_attribute_names();
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(names[0].str(), "A");
+  EXPECT_EQ(names[1].str(), "B");
+  EXPECT_EQ(storedDouble(record, "b"), 1.0) << "the first item that has it answers";
+  int type = -1;
+  EXPECT_TRUE(record->ask_attribute_type(UString("thru"), type));
+  EXPECT_EQ(type, IValue::VT_BOOL);
+  int count = 0;
+  EXPECT_TRUE(record->ask_attribute_integer_value(UString("COUNT"), count));
+  EXPECT_EQ(count, 4);
+  bool thru = false;
+  EXPECT_TRUE(record->ask_attribute_bool_value(UString("THRU"), thru));
+  EXPECT_TRUE(thru);
+  UString note;
+  EXPECT_TRUE(record->ask_attribute_string_value(UString("note"), note));
+  EXPECT_EQ(note.str(), "Deburr");
+  double wrongType = 0.0;
+  EXPECT_FALSE(record->ask_attribute_double_value(UString("NOTE"), wrongType));
+  EXPECT_FALSE(record->has_attribute(UString("DEPTH")));
+
+  // Set twice under names differing in case: one entry, the new value, the old value deleted.
+  const tag_t old = a->ask_value(0)->Tag();
+  setDouble(record, a, "b", 7, 5.0);
+  EXPECT_EQ(a->ask_num_attributes(), 2);
+  EXPECT_EQ(a->ask_base_attribute(0), 1) << "the measurement code stays";
+  EXPECT_EQ(storedDouble(record, "B"), 5.0);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(old), nullptr);
+  a->remove_attribute(UString("B"));
+  EXPECT_EQ(a->ask_num_attributes(), 1);
+  EXPECT_EQ(storedDouble(record, "B"), 3.0);
+
+  EXPECT_EQ(record->ask_item_type(m_faces[1].face), 2);
+  EXPECT_EQ(record->ask_item(m_faces[2].face), nullptr);
+  EXPECT_TRUE(record->IsEntityMember(m_faces[0].face));
+  EXPECT_FALSE(record->IsEntityMember(m_faces[2].face));
+  int    n     = 0;
+  tag_t* faces = nullptr;
+  record->ask_list_of_faces(&n, &faces);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(faces[0], m_faces[0].face);
+  SM_free(faces);
+
+  // The converter of older NC feature records reads the record through its interface.
+  const auto* legacy =
+      dynamic_cast<const ILegacyManufacturingFeature*>(static_cast<OM::Object*>(record));
+  ASSERT_NE(legacy, nullptr);
+  EXPECT_EQ(legacy->ask_list_of_faces().size(), 2u);
+
+  // Deleting the record deletes its items and their values.
+  const tag_t itemTag = a->Tag(), valueTag = b->ask_value(0)->Tag();
+  UPDATE_log_object_to_delete(record);
+  UPDATE_do_update();
+  EXPECT_EQ(TAG_ask_pointer_of_tag(itemTag), nullptr);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(valueTag), nullptr);
+}
+
+TEST_F(MFGFTR_queries, EqualRecordsAgreeWithinOneTenBillionth)
+{
+  const auto make = [&](double depth, const char* note, tag_t secondFace)
+  {
+    MFGFTR*      record = makeRecord(m_model.part, "SIMPLE_HOLE");
+    MFGFTR_item* item   = addItem(record, m_faces[0].face, 1);
+    addItem(record, secondFace, 1);
+    setDouble(record, item, "DEPTH", 2, depth);
+    item->set_attribute(UString("NOTE"), 9, IValue::VT_USTRING,
+                        COBJ_stringFactory::object(record->Tag(), UString(note)));
+    return record;
+  };
+  const tag_t   f1   = m_faces[1].face;
+  const MFGFTR* base = make(20.0, "deburr", f1);
+  EXPECT_TRUE(base->IsEqual(make(20.0 + 1e-11, "DEBURR", f1)));
+  EXPECT_FALSE(base->IsEqual(make(20.0 + 1e-9, "deburr", f1)));
+  EXPECT_FALSE(base->IsEqual(make(20.0, "ream", f1)));
+  EXPECT_FALSE(base->IsEqual(make(20.0, "deburr", m_faces[2].face)));
+  EXPECT_TRUE(make(std::numeric_limits<double>::quiet_NaN(), "deburr", f1)->IsEqual(base))
+      << "a value that is no number is not compared";
+}
+
+// Records the host loaded damaged or short: queries answer nothing (reported when checking is
+// on), and the update measures nothing and leaves the record as it was.
+TEST_F(MFGFTR_queries, EmptyOrShortRecordsAnswerNothingAndUpdateLeavesThemAlone)
+{
+  MACH__checking_level = 1;
+  System::Assert::ClearReports();
+  MFGFTR* empty = makeRecord(m_model.part, "SIMPLE_HOLE");
+  EXPECT_TRUE(empty->ask_attribute_names().empty());
+  EXPECT_FALSE(empty->has_attribute(UString("DEPTH")));
+  EXPECT_TRUE(empty->ask_list_of_faces().empty());
+  EXPECT_FALSE(empty->IsSuppressed());
+  EXPECT_TRUE(empty->IsFullyLoaded());
+  const std::vector<System::Assert::Report> reports = System::Assert::Reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].text, "num_items > 0\nManufacturing feature has no items in it");
+
+  // A counterbore needs three items; with one the update leaves it as it was.
+  MFGFTR*      shortRecord = makeRecord(m_model.part, "COUNTER_BORE_HOLE");
+  MFGFTR_item* item        = addItem(shortRecord, m_faces[0].face, 1);
+  setDouble(shortRecord, item, "HOLE DEPTH", 2, 1.0);
+  for (MFGFTR* record : {empty, shortRecord})
+    UPDATE_log_object_to_update(record);
+  EXPECT_NO_THROW(UPDATE_do_update());
+  EXPECT_EQ(storedDouble(shortRecord, "HOLE DEPTH"), 1.0);
+}
+} // namespace
+} // namespace Vorn
