@@ -132,9 +132,14 @@ void MFGFTR_item::set_attribute(const UString& name, int baseAttribute, ValueTyp
   const int k = firstMatch(name);
   if (k >= 0)
   {
+    // Arrays of a damaged record may be shorter than its names: only what is there is written.
     OM__log(this);
-    attribute_types[static_cast<std::size_t>(k)] = MFGFTR_type_code(type);
-    replace_value(k, value);
+    if (k < static_cast<int>(attribute_types.size()))
+      attribute_types[static_cast<std::size_t>(k)] = MFGFTR_type_code(type);
+    if (k < Cam::Schema::GetArrayCount(this, attribute_valuesAttId))
+      replace_value(k, value);
+    else if (value)
+      OM_delete_object(value);
     return;
   }
   OM__log(this);
@@ -152,7 +157,11 @@ void MFGFTR_item::remove_attribute(const UString& name)
     return;
   COBJ_value* old = const_cast<COBJ_value*>(ask_value(k));
   OM__log(this);
-  const auto at = [k](auto& array) { array.erase(array.begin() + k); };
+  const auto at = [k](auto& array)
+  {
+    if (k < static_cast<int>(array.size()))
+      array.erase(array.begin() + k);
+  };
   at(base_attributes);
   at(attribute_types);
   at(attribute_aliases);
