@@ -385,3 +385,86 @@ TEST_F(MFGFTR_queries, EmptyOrShortRecordsAnswerNothingAndUpdateLeavesThemAlone)
 }
 } // namespace
 } // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// A record of another name is measured by the codes its double values carry, face by face: on a
+// cone 0, 2 and 3, on a cylinder 1 and 2; a value of another type or code is left alone. A record
+// whose faces are all asleep is not measured.
+TEST_F(MFGFTR_queries, OtherNamesAreMeasuredByTheirCodesAndSleepingRecordsNot)
+{
+  const auto cones = facesOfClass(bodyOf(m_model), QB_CLASS_cone);
+  ASSERT_EQ(cones.size(), 1u);
+  tag_t cylinder = NULL_TAG;
+  for (const SurfaceFace& f : m_faces)
+    if (std::fabs(f.location[0] - 30.0) < 1e-6)
+      cylinder = f.face;
+  ASSERT_NE(cylinder, NULL_TAG);
+
+  MFGFTR*      record = makeRecord(m_model.part, "TAPERED_ENTRY");
+  MFGFTR_item* sink   = addItem(record, cones[0].face, 2);
+  MFGFTR_item* wall   = addItem(record, cylinder, 1);
+  setDouble(record, sink, "ANGLE", 3, 0.0);
+  setDouble(record, sink, "SINK LENGTH", 2, 0.0);
+  setDouble(record, sink, "WRONG FACE", 1, -1.0);
+  setDouble(record, wall, "BORE", 1, 0.0);
+  setDouble(record, wall, "LENGTH", 2, 0.0);
+  setDouble(record, wall, "UNKNOWN", 7, -1.0);
+  wall->set_attribute(UString("TEXT"), 2, IValue::VT_USTRING,
+                      COBJ_stringFactory::object(record->Tag(), UString("as written")));
+
+  MFGFTR*      sleeping = makeRecord(m_model.part, "SIMPLE_HOLE");
+  MFGFTR_item* asleep   = addItem(sleeping, m_faces[0].face, 1);
+  setDouble(sleeping, asleep, "DEPTH", 2, 0.0);
+  PART_set_entity_state(m_faces[0].face, PART_state_asleep);
+  EXPECT_TRUE(sleeping->IsSuppressed());
+  EXPECT_FALSE(record->IsSuppressed());
+
+  for (MFGFTR* r : {record, sleeping})
+    UPDATE_log_object_to_update(r);
+  UPDATE_do_update();
+  EXPECT_NEAR(storedDouble(record, "ANGLE"), 90.0, 1e-9);
+  EXPECT_NEAR(storedDouble(record, "SINK LENGTH"), 5.0, 1e-9);
+  EXPECT_EQ(storedDouble(record, "WRONG FACE"), -1.0);
+  EXPECT_NEAR(storedDouble(record, "BORE"), 10.0, 1e-9);
+  EXPECT_NEAR(storedDouble(record, "LENGTH"), 15.0, 1e-9);
+  EXPECT_EQ(storedDouble(record, "UNKNOWN"), -1.0);
+  UString text;
+  EXPECT_TRUE(record->ask_attribute_string_value(UString("TEXT"), text));
+  EXPECT_EQ(text.str(), "as written");
+  EXPECT_EQ(storedDouble(sleeping, "DEPTH"), 0.0);
+  PART_set_entity_state(m_faces[0].face, PART_state_alive);
+}
+
+// A wall the history takes away (its hole suppressed) leaves its item without face: the record
+// stays with its values and measures nothing.
+TEST_F(MFGFTR_queries, AWallTheHistoryTakesAwayLeavesTheItemWithoutFace)
+{
+  tag_t simple = NULL_TAG;
+  for (const SurfaceFace& f : m_faces)
+    if (std::fabs(f.location[0] + 30.0) < 1e-6)
+      simple = f.face;
+  ASSERT_NE(simple, NULL_TAG);
+  MFGFTR*      record = makeRecord(m_model.part, "SIMPLE_HOLE");
+  MFGFTR_item* item   = addItem(record, simple, 1);
+  setDouble(record, item, "DEPTH", 2, 3.0);
+
+  SUP_set_suppress_frec(m_model.features[0], true);
+  VT::UpdateOrThrow(m_model.part);
+  UPDATE_do_update();
+  EXPECT_EQ(item->ask_face_tag(), NULL_TAG);
+  EXPECT_TRUE(record->ask_list_of_faces().empty());
+  EXPECT_EQ(storedDouble(record, "DEPTH"), 3.0);
+
+  // Brought back, the wall is taken up again when the record next updates.
+  SUP_set_suppress_frec(m_model.features[0], false);
+  VT::UpdateOrThrow(m_model.part);
+  UPDATE_log_object_to_update(record);
+  UPDATE_do_update();
+  ASSERT_NE(item->ask_face_tag(), NULL_TAG);
+  EXPECT_NEAR(storedDouble(record, "DEPTH"), 20.0, 1e-9);
+}
+} // namespace
+} // namespace Vorn
