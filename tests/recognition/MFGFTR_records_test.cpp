@@ -14,7 +14,9 @@
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "support/ModelFixtures.h"
+#include "support/PartFileDoctor.h"
 #include "sys/Assert.h"
+#include "sys/Error.h"
 #include "sys/Memory.h"
 
 #include <gtest/gtest.h>
@@ -465,6 +467,44 @@ TEST_F(MFGFTR_queries, AWallTheHistoryTakesAwayLeavesTheItemWithoutFace)
   UPDATE_do_update();
   ASSERT_NE(item->ask_face_tag(), NULL_TAG);
   EXPECT_NEAR(storedDouble(record, "DEPTH"), 20.0, 1e-9);
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// Files of older writers name the records by their old schema and class names and load as
+// records; a file whose record is damaged is refused with the part file's error and loads nothing.
+TEST_F(MFGFTR_queries, OlderNamesLoadAndADamagedRecordIsRefused)
+{
+  MFGFTR*      record = makeRecord(m_model.part, "SIMPLE_HOLE");
+  MFGFTR_item* item   = addItem(record, m_faces[0].face, 1);
+  setDouble(record, item, "DEPTH", 2, 20.0);
+  const std::string path = tempPath("older.prt");
+  PartFile::Save(m_model.part, path);
+  VT::DoctorPartFile(path, "UPDATE classes SET schema = 'MFGFTR', name = substr(name, 7)"
+                           " WHERE schema = 'Vorn::MFGFTR';");
+  const MFGFTR* read = onlyRecordOf(PartFile::Load(path));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(storedDouble(read, "DEPTH"), 20.0);
+  EXPECT_EQ(read->ask_item_type(read->ask_list_of_faces().at(0)), 1);
+
+  const std::string damaged = tempPath("damaged.prt");
+  PartFile::Save(m_model.part, damaged);
+  VT::DoctorPartFile(damaged, "UPDATE attributes SET type = 13, value = 'x' WHERE number = 2005;");
+  const std::size_t parts = PART_cycle_parts_in_world().size();
+  try
+  {
+    PartFile::Load(damaged);
+    ADD_FAILURE() << "a damaged record loaded";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), Part::kErrorDamaged) << e.what();
+  }
+  EXPECT_EQ(PART_cycle_parts_in_world().size(), parts);
 }
 } // namespace
 } // namespace Vorn
