@@ -5,14 +5,22 @@
 
 #include "cam/Cobj.h"
 #include "feature_groups/FBM_geom_names.h"
+#include "foundation/support/FakeFeatureRecognizer.h"
+#include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "ncfeat/NCFEAT_double_attr.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/AttributeFactory.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "process/Cam_AttributeValue.h"
+#include "support/KernelFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/PartFileDoctor.h"
 #include "sys/Assert.h"
@@ -505,6 +513,78 @@ TEST_F(MFGFTR_queries, OlderNamesLoadAndADamagedRecordIsRefused)
     EXPECT_EQ(e.code(), Part::kErrorDamaged) << e.what();
   }
   EXPECT_EQ(PART_cycle_parts_in_world().size(), parts);
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// An older recognised NC feature record points to a legacy record in its feature record list: on
+// loading it takes over the legacy record's faces, coordinate values and attribute values, and the
+// legacy record goes with its items and values.
+TEST(MFGFTR_conversion, AnOlderRecognisedRecordTakesOverTheLegacyRecord)
+{
+  OM::ResetSessionForTesting();
+  CamTest::FakeFeatureRecognizer recognizer;
+  recognizer.DefineType(
+      "SIMPLE_HOLE", "",
+      {{"DIAMETER", IValue::VT_DOUBLE, true}, {"DEPTH", IValue::VT_DOUBLE, true}});
+  recognizer.makeAttribute = [](OM::TaggedObject* root, const auto& member)
+  {
+    return Cam::AttributeOverrideFactory::CreateAttribute(root, UString(member.name.c_str()),
+                                                          IValue::ValueType(member.valueType));
+  };
+  recognizer.Install();
+  const tag_t part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  const tag_t body = VT::MakeBlindDrilledHole(0.001, {}, 10.0, 20.0).body;
+  Kernel::SetBodyPart(body, part);
+  const auto walls = facesOfClass(body, QB_CLASS_cyl);
+  ASSERT_EQ(walls.size(), 1u);
+
+  MFGFTR*      legacy = makeRecord(part, "SIMPLE_HOLE");
+  MFGFTR_item* item   = addItem(legacy, walls[0].face, 1);
+  const struct
+  {
+    const char* name;
+    double      value;
+  } values[] = {{"X_ORIENTATION_D", 0.0}, {"Y_ORIENTATION_D", 0.0}, {"Z_ORIENTATION_D", -1.0},
+                {"X_ORIENTATION_L", 1.0}, {"Y_ORIENTATION_L", 0.0}, {"Z_ORIENTATION_L", 0.0},
+                {"X_POSITION", 0.0},      {"Y_POSITION", 0.0},      {"Z_POSITION", 40.0},
+                {"DIAMETER", 10.0},       {"DEPTH", 20.0}};
+  for (const auto& v : values)
+    setDouble(legacy, item, v.name, 9, v.value);
+  NCFEAT_mfgftr* record = NCFEAT_mfgftrFactory::object(part, UString("SIMPLE_HOLE"), {}, body, 1);
+  record->set_feature_tag(legacy->Tag());
+  // Older records that hold the user's overrides are the ones converted on loading.
+  auto* overridden = Cam::Schema::NewObject<NCFEAT_double_attr>();
+  overridden->set_attr_name("DIAMETER");
+  overridden->set_value(12.5);
+  OM_set_opt_att(record, NCFEAT::overridden_attrsAttId, OM::Value{{OM::Scalar{overridden->Tag()}}});
+  const std::string path = tempPath("older_recognised.prt");
+  PartFile::Save(part, path);
+  VT::DoctorPartFile(path, "UPDATE classes SET name = substr(name, 7), schema = 'NCFEAT',"
+                           " schema_version = 7 WHERE schema = 'Vorn::NCFEAT';");
+
+  OM::ResetSessionForTesting();
+  CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  const tag_t loaded = PartFile::Load(path);
+  UPDATE_do_update();
+  const std::vector<tag_t> records = PART_cycle_objects(loaded, NCFEAT_mfgftr::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  auto* converted = OM::TagToTypedPointer<NCFEAT_mfgftr>(records[0]);
+  ASSERT_EQ(converted->GetEntityCount(), 1);
+  EXPECT_EQ(VK_face_ask_type(converted->GetEntity(0)), 4002);
+  double diameter = 0.0, depth = 0.0;
+  EXPECT_TRUE(Cam::AttributeValue::ReadLevel<Cam::IValueDouble>(
+      Cam::AttributeValue::OwnLevel(converted->GetAttributeByName(UString("DIAMETER"))), diameter));
+  EXPECT_TRUE(converted->ask_attribute_double_value(UString("DEPTH"), depth));
+  EXPECT_EQ(diameter, 10.0);
+  EXPECT_EQ(depth, 20.0);
+  EXPECT_TRUE(PART_cycle_objects(loaded, MFGFTR::ThisClassId).empty());
+  EXPECT_TRUE(PART_cycle_objects(loaded, COBJ_value::ThisClassId).empty());
+  OM::ResetSessionForTesting();
 }
 } // namespace
 } // namespace Vorn
