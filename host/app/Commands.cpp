@@ -1,5 +1,11 @@
 #include "Commands.h"
 
+#include "part/PartFile.h"
+#include "sys/Error.h"
+#include "sys/StatusArea.h"
+
+#include <cstdio>
+
 #include <filesystem>
 #include <limits.h>
 #include <stdlib.h>
@@ -23,12 +29,64 @@ bool StartFeatureRecognizer(Session& session, unsigned part)
   auto start    = reinterpret_cast<StartFn>(session.library.Symbol("MF_start_feature_recognizer"));
   if (!start)
     return false;
+  return start(part, BundledKnowledgeFile().c_str()) == 0;
+}
+
+std::string BundledKnowledgeFile()
+{
   const std::string dir = BundledKnowledgeDir();
   ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir + "/").c_str(), 0);
-  std::error_code   ignored;
-  const std::string knowledge =
-      std::filesystem::absolute(dir + "/machining_knowledge.xml", ignored).string();
-  return start(part, knowledge.c_str()) == 0;
+  std::error_code ignored;
+  return std::filesystem::absolute(dir + "/machining_knowledge.xml", ignored).string();
+}
+
+namespace
+{
+std::FILE* g_jobErrors = nullptr;
+void       printJobError(int code, const char*, int, const char* message)
+{
+  const char* text = ERROR_decode(code);
+  std::fprintf(g_jobErrors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
+               text && message && *message ? ": " : "", message ? message : "");
+}
+} // namespace
+
+int RunFeatureJob(Session& session, const std::string& out, const char* what,
+                  const std::function<unsigned()>&                             makePart,
+                  const std::function<int(unsigned, const char* const*, int)>& job,
+                  const std::vector<std::string>&                              types)
+{
+  using InitFn = void (*)();
+  if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
+    init();
+  try
+  {
+    const unsigned part = makePart();
+    if (part == 0)
+      return 1;
+    std::vector<const char*> names;
+    for (const std::string& t : types)
+      names.push_back(t.c_str());
+    g_jobErrors = session.err;
+    ERROR_set_report_sink(&printJobError);
+    const int made = job(part, names.data(), static_cast<int>(names.size()));
+    ERROR_set_report_sink(nullptr);
+    if (made < 0)
+    {
+      std::fprintf(session.err, "camhost: %s failed, %s not written\n", what, out.c_str());
+      return 1;
+    }
+    PartFile::Save(part, out);
+    std::fprintf(session.out, "%s\n", System::StatusArea::Current().c_str());
+    std::fprintf(session.out, "%d new machining features saved in %s\n", made, out.c_str());
+  }
+  catch (const Error::Exception& e)
+  {
+    ERROR_set_report_sink(nullptr);
+    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
+    return 1;
+  }
+  return 0;
 }
 
 const std::vector<Command>& Commands()

@@ -10,6 +10,7 @@
 #include "LoadedLibrary.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,19 @@ std::string BundledKnowledgeDir();
 // directory defaults to the bundled one), as the host does before the recogniser's first use. False
 // when the library has no recogniser or its engine cannot start.
 bool StartFeatureRecognizer(Session& session, unsigned part);
+// The bundled machining knowledge library's absolute path, the feature data directory defaulting to
+// the bundled folder.
+std::string BundledKnowledgeFile();
+
+// A feature job of the library (recognition, identification) as the camhost commands run it: the
+// library's error table loaded, the part made by makePart (NULL_TAG: it failed and said why), the
+// job run on it with the types while the errors the library reports are printed, and unless the job
+// fails (a negative count) the part saved as out with the recogniser's status text and the count.
+// 0, or 1 when something failed (then no part is written); what names the job in the messages.
+int RunFeatureJob(Session& session, const std::string& out, const char* what,
+                  const std::function<unsigned()>&                             makePart,
+                  const std::function<int(unsigned, const char* const*, int)>& job,
+                  const std::vector<std::string>&                              types);
 
 // All commands, in the order the usage text lists them. The first is run without a command name.
 const std::vector<Command>& Commands();

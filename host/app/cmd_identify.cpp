@@ -18,17 +18,6 @@
 
 namespace Vorn::App
 {
-namespace
-{
-std::FILE* g_identifyErrors = nullptr;
-void       printIdentifyError(int code, const char*, int, const char* message)
-{
-  const char* text = ERROR_decode(code);
-  std::fprintf(g_identifyErrors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
-               text && message && *message ? ": " : "", message ? message : "");
-}
-} // namespace
-
 int RunIdentify(Session& session, const std::vector<std::string>& args)
 {
   std::string              out, in;
@@ -58,40 +47,13 @@ int RunIdentify(Session& session, const std::vector<std::string>& args)
     std::fprintf(session.err, "camhost: the library has no identification job\n");
     return 2;
   }
-  using InitFn = void (*)();
-  if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
-    init();
-  const std::string dir = BundledKnowledgeDir();
-  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir + "/").c_str(), 0);
-  std::error_code   ignored;
-  const std::string knowledge =
-      std::filesystem::absolute(dir + "/machining_knowledge.xml", ignored).string();
-  try
-  {
-    const tag_t part = in.empty() ? BuildExamplePlate("identified_plate") : PartFile::Load(in);
-    std::vector<const char*> names;
-    for (const std::string& t : types)
-      names.push_back(t.c_str());
-    g_identifyErrors = session.err;
-    ERROR_set_report_sink(&printIdentifyError);
-    const int made =
-        identify(part, knowledge.c_str(), names.data(), static_cast<int>(names.size()));
-    ERROR_set_report_sink(nullptr);
-    if (made < 0)
-    {
-      std::fprintf(session.err, "camhost: identification failed, %s not written\n", out.c_str());
-      return 1;
-    }
-    PartFile::Save(part, out);
-    std::fprintf(session.out, "%s\n", System::StatusArea::Current().c_str());
-    std::fprintf(session.out, "%d new machining features saved in %s\n", made, out.c_str());
-  }
-  catch (const Error::Exception& e)
-  {
-    ERROR_set_report_sink(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
-  return 0;
+  const std::string knowledge = BundledKnowledgeFile();
+  return RunFeatureJob(
+      session, out, "identification",
+      [&]() -> unsigned
+      { return in.empty() ? BuildExamplePlate("identified_plate") : PartFile::Load(in); },
+      [&](unsigned part, const char* const* names, int count)
+      { return identify(part, knowledge.c_str(), names, count); },
+      types);
 }
 } // namespace Vorn::App

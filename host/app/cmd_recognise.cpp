@@ -52,17 +52,6 @@ unsigned BuildExamplePlate(const char* partName)
   return part;
 }
 
-namespace
-{
-std::FILE* g_errors = nullptr;
-void       printReported(int code, const char*, int, const char* message)
-{
-  const char* text = ERROR_decode(code);
-  std::fprintf(g_errors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
-               text && message && *message ? ": " : "", message ? message : "");
-}
-} // namespace
-
 int RunRecognise(Session& session, const std::vector<std::string>& args)
 {
   std::string              out, in;
@@ -98,59 +87,33 @@ int RunRecognise(Session& session, const std::vector<std::string>& args)
     std::fprintf(session.err, "camhost: the library has no recognition job\n");
     return 2;
   }
-  using InitFn = void (*)();
-  if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
-    init();
-  const std::string dir = BundledKnowledgeDir();
-  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir + "/").c_str(), 0);
-  std::error_code   ignored;
-  const std::string knowledge =
-      std::filesystem::absolute(dir + "/machining_knowledge.xml", ignored).string();
-  try
+  const std::string knowledge = BundledKnowledgeFile();
+  const auto        makePart  = [&]() -> unsigned
   {
-    tag_t part = NULL_TAG;
     if (in.empty())
-      part = BuildExamplePlate("recognised_plate");
-    else if (std::filesystem::path(in).extension() == ".prt")
-      part = PartFile::Load(in);
-    else
+      return BuildExamplePlate("recognised_plate");
+    if (std::filesystem::path(in).extension() == ".prt")
+      return PartFile::Load(in);
+    std::vector<tag_t> bodies;
+    if (Kernel::ImportBodies(in, bodies) != 0)
     {
-      std::vector<tag_t> bodies;
-      if (Kernel::ImportBodies(in, bodies) != 0)
-      {
-        QB_ERROR_sf_t error{};
-        QB_ERROR_ask_last(&error);
-        std::fprintf(session.err, "camhost: %s\n", error.message);
-        return 1;
-      }
-      part = PART_create_part(std::filesystem::path(out).stem().string().c_str(), PART_millimetres);
-      for (const tag_t body : bodies)
-        Kernel::SetBodyPart(body, part);
+      QB_ERROR_sf_t error{};
+      QB_ERROR_ask_last(&error);
+      std::fprintf(session.err, "camhost: %s\n", error.message);
+      return NULL_TAG;
     }
-    std::vector<const char*> names;
-    for (const std::string& t : types)
-      names.push_back(t.c_str());
-    g_errors = session.err;
-    ERROR_set_report_sink(&printReported);
-    const int made =
-        legacy ? older(part, names.data(), static_cast<int>(names.size()))
-               : recognise(part, knowledge.c_str(), names.data(), static_cast<int>(names.size()));
-    ERROR_set_report_sink(nullptr);
-    if (made < 0)
-    {
-      std::fprintf(session.err, "camhost: recognition failed, %s not written\n", out.c_str());
-      return 1;
-    }
-    PartFile::Save(part, out);
-    std::fprintf(session.out, "%s\n", System::StatusArea::Current().c_str());
-    std::fprintf(session.out, "%d new machining features saved in %s\n", made, out.c_str());
-  }
-  catch (const Error::Exception& e)
-  {
-    ERROR_set_report_sink(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
-  return 0;
+    const tag_t part =
+        PART_create_part(std::filesystem::path(out).stem().string().c_str(), PART_millimetres);
+    for (const tag_t body : bodies)
+      Kernel::SetBodyPart(body, part);
+    return part;
+  };
+  return RunFeatureJob(
+      session, out, "recognition", makePart,
+      [&](unsigned part, const char* const* names, int count) {
+        return legacy ? older(part, names, count)
+                      : recognise(part, knowledge.c_str(), names, count);
+      },
+      types);
 }
 } // namespace Vorn::App
