@@ -17,10 +17,10 @@
 #include "sys/Assert.h"
 #include "sys/Debug.h"
 #include "sys/Log.h"
+#include "sys/SearchServices.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <dlfcn.h>
 #include <set>
 
 namespace Vorn::Mfg::Core
@@ -32,8 +32,6 @@ const char* const E_UndefinedEnumTypeValue = "Enumeration '%s' has no value '%s'
 
 namespace
 {
-// The rule engine's library, built beside the host's other libraries.
-constexpr const char* kRecEngineLibrary = "libhost_rules.so";
 // The debug flag whose value is the highest message level that is written.
 constexpr const char* kLogFlag = "FBM_ENGINE_LOG";
 
@@ -263,33 +261,27 @@ void FbmEngine::_exitOsUtils()
 
 IRecAPI* FbmEngine::_openRecEngine()
 {
-  std::string error;
-  void*       library = FbmEngineOsUtils::OpenHostLibrary(kRecEngineLibrary, error);
-  if (!library)
-  {
-    logTrace("No rule engine: %s", error.c_str());
-    return nullptr;
-  }
-  auto entry   = reinterpret_cast<RecApiGetInterfaceFn>(::dlsym(library, "REC_API_get_interface"));
-  IRecAPI* api = entry ? entry() : nullptr;
+  // The rule engine ships with the host: an engine without it cannot generate anything, so a
+  // missing or foreign library is a broken installation, told with the file and the reason.
+  std::string reason;
+  IRecAPI*    api = FbmEngineOsUtils::OpenRuleEngine(reason);
   if (!api)
   {
-    logError("The rule engine %s did not start", kRecEngineLibrary);
-    ::dlclose(library);
-    return nullptr;
+    logError("No rule engine: %s", reason.c_str());
+    System::InstallUtils::RaiseLibraryInstallError(reason);
   }
-  _recLibrary = library;
+  _recOwned = true;
   return api;
 }
 
 void FbmEngine::closeRecEngine()
 {
-  if (_recEngine && _recLibrary)
+  // The host's loader keeps the library loaded for the life of the process; only the engine this
+  // engine made is given back.
+  if (_recEngine && _recOwned)
     _recEngine->recRelease();
   _recEngine = nullptr;
-  if (_recLibrary)
-    ::dlclose(_recLibrary);
-  _recLibrary = nullptr;
+  _recOwned  = false;
 }
 
 void FbmEngine::setRepositoryBaseFilePath(const std::string& path)

@@ -206,7 +206,8 @@ protected:
   virtual void _initOsUtils();
   virtual void _exitOsUtils();
   // Opens the rule engine; the core's form loads the rule-engine library of the host's library
-  // directory and asks its entry for the interface. Null when the library is absent.
+  // directory and asks its entry for the interface. A missing library, or one without the
+  // entry or whose entry gives no engine, raises the install error naming the file and why.
   virtual IRecAPI* _openRecEngine();
 
   // The setters hand the object to the engine, which deletes it when the slot is cleared.
@@ -238,8 +239,8 @@ private:
   std::unique_ptr<FbmRecObjectExchanger>  _recObjectExchanger;
   std::unique_ptr<FbmEngineOsUtils>       _osUtils;
   std::unique_ptr<FbmGeomExchanger>       _geomExchanger;
-  void*                                   _recLibrary = nullptr;
-  IFbmEngineProgressListener*             _listener   = nullptr;
+  bool                                    _recOwned = false;
+  IFbmEngineProgressListener*             _listener = nullptr;
   std::vector<Memory::SharedPtr<IFilter>> _filters;
   std::unique_ptr<IQivRecCustomization>   _recCustomization;
   std::unique_ptr<IQivRecRuleLibrary>     _recRuleLibrary;

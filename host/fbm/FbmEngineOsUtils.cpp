@@ -1,6 +1,7 @@
 #include "fbm/FbmEngineOsUtils.h"
 
 #include "fbm/QivXmlDoc.h"
+#include "rules/RecEngineLoader.h"
 #include "sys/Assert.h"
 #include "sys/Environment.h"
 #include "sys/Log.h"
@@ -301,6 +302,11 @@ void* FbmEngineOsUtils::OpenHostLibrary(const std::string& name, std::string& er
     error           = path + ": " + (why ? why : "cannot be opened");
   }
   return handle;
+}
+
+IRecAPI* FbmEngineOsUtils::OpenRuleEngine(std::string& reason)
+{
+  return Vorn::Rules::LoadRuleEngine(Vorn::Rules::EngineLibrary, reason);
 }
 
 bool FbmEngineOsUtils::libOpen(const char* name)

@@ -93,6 +93,9 @@ public:
   // Opens a library of that plain file name from the host's library directory; null with the
   // reason in error otherwise.
   static void* OpenHostLibrary(const std::string& name, std::string& error);
+  // A new engine of the host's rule-engine library, loaded through the host's loader; null with
+  // the reason ("PATH: why") otherwise.
+  static IRecAPI* OpenRuleEngine(std::string& reason);
 
 protected:
   // The current rule-engine command, kept for later requests; released by destroyCommand.

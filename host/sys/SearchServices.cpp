@@ -59,4 +59,10 @@ void InstallUtils::RaiseInstallError(const char* kit)
   ERROR_raise(__FILE__, __LINE__, kInstallErrorCode,
               "The installation is incomplete: the kit \"%s\" was not found", kit ? kit : "");
 }
+
+void InstallUtils::RaiseLibraryInstallError(const std::string& reason)
+{
+  ERROR_raise(__FILE__, __LINE__, kInstallErrorCode,
+              "The installation is incomplete: the library %s", reason.c_str());
+}
 } // namespace Vorn::System

@@ -28,5 +28,8 @@ struct InstallUtils
 {
   // Raises the host's install error (kInstallErrorCode) naming the kit that is missing.
   [[noreturn]] static void RaiseInstallError(const char* kit);
+  // Raises the install error for a library of the host that cannot be used; `reason` names the
+  // file and why ("PATH: why").
+  [[noreturn]] static void RaiseLibraryInstallError(const std::string& reason);
 };
 } // namespace Vorn::System

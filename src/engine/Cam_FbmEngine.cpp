@@ -100,10 +100,12 @@ void FbmEngine::_initObjectExchangers()
 void FbmEngine::_initRecObjectExchanger()
 {
   DBC_REQUIRE(getRecObjectExchanger() == nullptr, "_recObjectExchanger == nullptr");
-  // Without an installed rule engine the engine works without its object exchanger: finding,
-  // mapping and the knowledge still work, only rule-engine generation has nothing to talk to.
-  if (_recEngine)
-    setRecObjectExchanger(new FbmRecObjectExchanger(this, _recEngine));
+  // The rule engine ships with the library: an engine without it would take every request and
+  // generate nothing, so start-up ends here with the broken installation.
+  DBC_REQUIRE(_recEngine != nullptr, "_recEngine != nullptr");
+  if (!_recEngine)
+    System::InstallUtils::RaiseLibraryInstallError("recengine.dll: no rule engine was started");
+  setRecObjectExchanger(new FbmRecObjectExchanger(this, _recEngine));
 }
 
 void FbmEngine::_initOsUtils()

@@ -15,6 +15,7 @@
 #include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
 #include "om/ObjectStore.h"
 #include "rules/IRecAPI.h"
+#include "sys/Error.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,8 +32,17 @@ constexpr int         kKeepGroups         = 2;
 constexpr int         kMergeWithSetup     = 3;
 constexpr int         kOneFeatureAtATime  = 4;
 constexpr int         kRecNothingComputed = 30007;
+constexpr int         kErrorRuleEngine    = 3935011;
 constexpr const char* kWorkpiece          = "1";
 constexpr const char* kOrientation        = "2";
+
+// A refusal of the rule engine ends the generation with the engine's own reason (a rule library
+// that does not parse, an unknown library, a run the engine stopped); nothing is written back.
+void requireRuleEngine(IRecAPI* rules, int status)
+{
+  if (status != 0)
+    ERROR_RAISE(kErrorRuleEngine, "%s", rules->recGetErrorText(status).c_str());
+}
 
 bool reaches(const QivFbmGroup* group, const QivFbmGroup* ancestor)
 {
@@ -80,8 +90,17 @@ void FbmEngine::_exitOperationGenerator()
 void FbmEngine::_initRecEngine(int count, bool reset)
 {
   (void)reset;
-  if (IRecAPI* rules = getRecEngine())
-    rules->recInitialize(nullptr, std::max(1, count), nullptr, nullptr, nullptr);
+  IRecAPI* rules = getRecEngine();
+  if (!rules)
+    return;
+  // The rule engine keeps its memory in the host's area and reaches the knowledge library's
+  // procedures, the progress meter and the log through the engine's hooks; it reads the classes
+  // and the rule libraries through the engine's views, fresh for each run.
+  FbmEngineOsUtils* hooks = getOsUtils();
+  requireRuleEngine(rules,
+                    rules->recInitialize(nullptr, std::max(1, count), nullptr, hooks, hooks));
+  requireRuleEngine(rules, rules->recSetObjectModel(getRecGenObjectModel()));
+  requireRuleEngine(rules, rules->recSetRuleLibrary(getRecGenMachiningRuleLibrary()));
 }
 
 void FbmEngine::_exitRecEngine() {}
@@ -243,7 +262,7 @@ FbmEngine::generateOperations(const QivObjList<QivFbmFeature*>& features,
   _initRecEngine(static_cast<int>(features.size()), false);
   try
   {
-    rules->recSelectRules(types);
+    requireRuleEngine(rules, rules->recSelectRules(types));
     recObjects->importFeatures(features);
 
     IRecAPI::StringList toolClasses;
@@ -259,8 +278,11 @@ FbmEngine::generateOperations(const QivObjList<QivFbmFeature*>& features,
     if (const QivClass* operationType = getObjectModel()->getOperationType())
       for (const QivClass* cls : operationType->getSubClasses(QivClass::byIsAbstract(false), true))
         operationClasses.push_back(cls->getName());
-    rules->recSetOperationClasses(operationClasses);
-    if (rules->recComputeOperations() != kRecNothingComputed)
+    requireRuleEngine(rules, rules->recSetOperationClasses(operationClasses));
+    const int computed = rules->recComputeOperations();
+    if (computed != kRecNothingComputed)
+      requireRuleEngine(rules, computed);
+    if (computed != kRecNothingComputed)
     {
       recObjects->exportFeatureGroups(groups);
       if (groups.size() > 1 && !options.getBool(kKeepGroups))

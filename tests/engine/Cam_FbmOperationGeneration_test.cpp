@@ -31,6 +31,7 @@
 #include "part/Part.h"
 #include "support/CamFixture.h"
 #include "sys/Debug.h"
+#include "sys/Error.h"
 #include "sys/Log.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ public:
   std::vector<std::string>                                                             runFeatures;
   std::vector<std::vector<std::string>>                                                selected;
   int                                                                                  runs = 0;
+  int selectStatus = 0; // what rule selection answers
 
   int recInitialize(void*, int, RecMessageCallback, IRecOperationSystem*, IRecMemory*) override
   {
@@ -86,7 +88,7 @@ public:
   {
 
     selected.push_back(libraries);
-    return 0;
+    return selectStatus;
   }
   int recGetClassNames(int, StringList& names) override
   {
@@ -94,6 +96,8 @@ public:
     return 0;
   }
   int recSetOperationClasses(const StringList&) override { return 0; }
+  int recSetObjectModel(const IQivRecCustomization*) override { return 0; }
+  int recSetRuleLibrary(const IQivRecRuleLibrary*) override { return 0; }
   int recAddObject(const char* name, int type, const char* className,
                    const char* description) override
   {
@@ -446,6 +450,40 @@ TEST_F(OperationGeneration, AnErrorOfTheRuleEngineLeavesNoGeneratorBehind)
   EXPECT_THROW(generate({record()}), std::runtime_error);
   expectGeneratorGone();
   EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
+}
+
+TEST_F(OperationGeneration, ARefusalOfTheRuleEngineIsItsReasonAndWritesNothing)
+{
+  // A rule library that does not parse is refused at selection; a run can be stopped.
+  struct Refusal
+  {
+    bool selection;
+    int  status;
+  };
+  buildSetup();
+  for (const Refusal refusal : {Refusal{true, 30009}, Refusal{false, 30011}})
+  {
+    rules.selectStatus = refusal.selection ? refusal.status : 0;
+    rules.script       = [&](GenerationRules&, const std::vector<std::string>&)
+    { return refusal.selection ? 0 : refusal.status; };
+    int         code = 0;
+    std::string message;
+    try
+    {
+      generate({record()});
+    }
+    catch (const Error::Exception& e)
+    {
+      code    = e.code();
+      message = e.message();
+    }
+    EXPECT_EQ(code, 3935011) << refusal.status;
+    EXPECT_NE(message.find("status " + std::to_string(refusal.status)), std::string::npos)
+        << message;
+    expectGeneratorGone();
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
+  }
 }
 
 TEST_F(OperationGeneration, KeepingTheGroupsLeavesInProcessBasedOperationsInThem)

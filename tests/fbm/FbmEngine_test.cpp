@@ -82,14 +82,17 @@ TEST(FbmEngineLifeTest, StartUpRunsTheHooksInOrderAndTheEngineFreesEachObjectOnc
   EXPECT_EQ(rec.released, 0) << "a rule engine the engine did not open is not released by it";
 }
 
-TEST(FbmEngineLifeTest, WithoutTheRuleEngineLibraryTheEngineStartsWithoutRuleEngine)
+TEST(FbmEngineLifeTest, StartUpOpensTheRuleEngineOfTheHostsLibraryDirectory)
 {
   System::Debug::ResetForTests();
   auto engine = TestEngine::create(nullptr, nullptr, true);
-  EXPECT_EQ(engine->getRecEngine(), nullptr);
-  EXPECT_EQ(engine->getRecObjectExchanger(), nullptr);
+  ASSERT_NE(engine->getRecEngine(), nullptr);
+  EXPECT_NE(engine->getRecObjectExchanger(), nullptr);
   EXPECT_EQ(engine->order.back(), "os utils");
-  EXPECT_EQ(engine->order[4], "rule-engine exchanger (none)");
+  EXPECT_EQ(engine->order[4], "rule-engine exchanger");
+  // The engine it opened is its own: a second engine gets an independent one.
+  auto second = TestEngine::create(nullptr, nullptr, true);
+  EXPECT_NE(second->getRecEngine(), engine->getRecEngine());
 }
 
 TEST_F(EngineTest, StoresReadTheBundledFilesAndKeepTheirContentWhenALoadFails)
