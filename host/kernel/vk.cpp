@@ -718,6 +718,29 @@ tag_t VK_ask_ptag_of_kt_eid(tag_t kernelEntity)
   return reg().Find(kernelEntity) != nullptr ? kernelEntity : NULL_TAG;
 }
 
+std::vector<tag_t> ES_solid_ask_faces(tag_t entity)
+{
+  std::vector<tag_t> faces;
+  const tag_t        body = ES_solid_ask_body(entity);
+  if (body == NULL_TAG)
+    return faces;
+  int        n     = 0;
+  QB_FACE_t* array = nullptr;
+  const int  code  = QB_BODY_ask_faces(body, &n, &array);
+  if (fromQb(code, n, array, faces) != QB_ERROR_no_errors)
+    QB_ERROR_clear_last();
+  return faces;
+}
+
+bool MOD_UI_ask_ref_of_disp_entity(tag_t displayed, tag_t* kernelFace)
+{
+  const Entity* e  = reg().Find(displayed);
+  const bool    ok = e != nullptr && e->cls == QB_CLASS_face;
+  if (kernelFace)
+    *kernelFace = ok ? displayed : NULL_TAG;
+  return ok;
+}
+
 tag_t ES_solid_ask_body(tag_t entity)
 {
   const Entity* e = reg().Find(entity);

@@ -125,5 +125,11 @@ tag_t ES_solid_ask_body(tag_t entity);
 // for anything else.
 tag_t OCC_get_body_of_face_or_edge(tag_t entity);
 tag_t ES_solid_ask_brevik_tag(tag_t entity);
+// The faces of a solid entity's body in kernel order (an entity of no body: none); each face's host
+// tag is its kernel tag.
+std::vector<tag_t> ES_solid_ask_faces(tag_t entity);
+// The displayed object of a face and the kernel face it shows: the same tag here. False, with 0,
+// for anything that is no alive kernel face.
+bool MOD_UI_ask_ref_of_disp_entity(tag_t displayed, tag_t* kernelFace);
 // Entity type 70 with its subtype for a kernel body, face or edge; false for anything else.
 bool ES_solid_ask_type_and_subtype(tag_t entity, int* type, int* subtype);

@@ -166,6 +166,8 @@ void Recorder::Clear()
   previewBodies.clear();
   contextStarts         = 0;
   refreshes             = 0;
+  attributeSeries.clear();
+  closestColourAsks.clear();
   openLabel             = 0;
   nextLabel             = 1;
   workLayer             = 1;
@@ -192,7 +194,34 @@ void HighlightContext::ReleaseHighlighter(IHighlighter* highlighter) const
 
 int COLOR_ask_closest_color_in_displayed_part(int paletteIndex)
 {
+  Recorder::Get().closestColourAsks.push_back(paletteIndex);
   return std::clamp(paletteIndex, 1, 216);
+}
+
+int BASE_OBJECT_set_color(tag_t object, int colour)
+{
+  const int code = ES_write_color(object, colour);
+  auto&     series = Recorder::Get().attributeSeries;
+  if (code == 0 && !series.empty() && series.back().open)
+    series.back().coloured.push_back(object);
+  return code;
+}
+
+int BASE_OBJECT_set_translucency(tag_t object, int translucency, bool /*update*/)
+{
+  return ES_write_translucency(object, translucency);
+}
+
+void DSS_ATTR_begin_series_of_changes(int count)
+{
+  Recorder::Get().attributeSeries.push_back(Vorn::Display::AttributeSeries{count, true, {}});
+}
+
+void DSS_ATTR_end_series_of_changes()
+{
+  auto& series = Recorder::Get().attributeSeries;
+  if (!series.empty())
+    series.back().open = false;
 }
 
 int ES_write_color(tag_t entity, int colour)

@@ -99,6 +99,15 @@ struct HighlightEvent
   const char* via; // "list", "context"
 };
 
+// One series of display attribute changes: the number of objects announced at its start and the
+// objects whose colour was set in it, in order.
+struct AttributeSeries
+{
+  int                count = 0;
+  bool               open  = true;
+  std::vector<tag_t> coloured;
+};
+
 struct BlankCall
 {
   bool               blank;
@@ -118,6 +127,8 @@ public:
   std::vector<tag_t>          previewBodies; // taken over by ASSO_reassign_preview_body
   int                         contextStarts = 0;
   int                         refreshes     = 0; // DSS_refresh_display calls
+  std::vector<AttributeSeries> attributeSeries;
+  std::vector<int>             closestColourAsks; // colour names asked of the palette, in order
 
   const TempLabel* FindLabel(int id) const;
   TempLabel*       OpenLabel();
@@ -163,6 +174,13 @@ struct conehead_param_t
 // nearest end.
 int COLOR_ask_closest_color_in_displayed_part(int paletteIndex);
 int ES_write_color(tag_t entity, int colour);
+// A displayed object's colour (a palette index) and translucency, as ES_write_color and
+// ES_write_translucency; inside a series of attribute changes the object is recorded with it.
+// The translucency's last argument asks for the change to show at once (no difference here).
+int  BASE_OBJECT_set_color(tag_t object, int colour);
+int  BASE_OBJECT_set_translucency(tag_t object, int translucency, bool update);
+void DSS_ATTR_begin_series_of_changes(int count);
+void DSS_ATTR_end_series_of_changes();
 int ES_ask_color(tag_t entity);
 int ES_write_translucency(tag_t entity, int translucency); // 0 .. 100
 int ES_ask_translucency(tag_t entity);
