@@ -13,6 +13,8 @@
 #include "ncfeat/NCFEAT.h"
 #include "sys/Assert.h"
 #include "volumes/Cam_VolumeCalculatorBoundingRectangle.h"
+#include "volumes/Cam_VolumeCalculatorBoundingBox.h"
+#include "volumes/Cam_VolumeCalculatorColorFeatureBody.h"
 
 namespace Vorn::Cam::VolumeCalculatorFactory
 {
@@ -219,6 +221,32 @@ Calculator CreateBoundingRectangleCalculator(int faceOrPlane, int body, double o
   else if (cls == QB_CLASS_plane)
     calculator->SetPlane(entity, true);
   calculator->SetBody(asTag(body), offset, enlargement);
+  return calculator;
+}
+
+Calculator CreateBoundingBoxCalculator(const std::vector<tag_t>& entities)
+{
+  auto calculator = std::make_unique<VolumeCalculatorBoundingBox>();
+  calculator->setEntities(entities);
+  return calculator;
+}
+
+Calculator CreateBoundingBoxFeatureCalculator(const std::vector<tag_t>& faces, unsigned partBody,
+                                              const Math::Vector3& direction)
+{
+  auto calculator = std::make_unique<VolumeCalculatorBoundingBoxFeature>();
+  calculator->SetPartBody(partBody);
+  calculator->setFaces(faces);
+  calculator->setDirection(direction);
+  return calculator;
+}
+
+Calculator CreateColorFeatureBodyCalculator(const Math::Vector3&            direction,
+                                            const std::vector<OM::Object*>& objects)
+{
+  auto calculator = std::make_unique<VolumeCalculatorColorFeatureBody>();
+  calculator->setDirection(direction);
+  calculator->setObjects(objects);
   return calculator;
 }
 } // namespace Vorn::Cam::VolumeCalculatorFactory

@@ -18,6 +18,10 @@ namespace Vorn
 {
 class NCFEAT;
 }
+namespace Vorn::OM
+{
+class Object;
+}
 namespace Vorn::Cam
 {
 class IInProcessFeature;
@@ -119,6 +123,15 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature);
 // Registers the fitting entry with the feature object model, keeping the entries others
 // registered.
 void RegisterAdjustToIPWEntries();
+// A block around entities of one body (their prototypes), aligned with the absolute axes.
+Calculator CreateBoundingBoxCalculator(const std::vector<tag_t>& entities);
+// The material of the faces' box outside the part, touching the faces, its faces marked open or
+// closed; the direction is kept, not used.
+Calculator CreateBoundingBoxFeatureCalculator(const std::vector<tag_t>& faces, unsigned partBody,
+                                              const Math::Vector3& direction);
+// Colours the faces of the referenced bodies by their open and floor marks.
+Calculator CreateColorFeatureBodyCalculator(const Math::Vector3&            direction,
+                                            const std::vector<OM::Object*>& objects);
 // Registers the parametric entries (parametric feature, parametric base, cutter at depth) with the
 // feature object model, keeping the entries others registered.
 void RegisterParametricEntries();
