@@ -110,14 +110,15 @@ FbmEngine::FbmEngine() : _settings(std::make_unique<QivProperties>()) {}
 
 FbmEngine::~FbmEngine()
 {
-  // Reverse order of _init: what is made last may use what was made first.
+  // Reverse order of _init: what is made last may use what was made first. Only the rule engine
+  // goes before the hooks: once started for a generation its memory is the hooks' host memory.
   _geomExchanger.reset();
-  _exitOsUtils();
   _exitRecObjectExchanger();
+  closeRecEngine();
+  _exitOsUtils();
   _exitUserAttrExchanger();
   _exitObjectExchangers();
   _exitObjectStores();
-  closeRecEngine();
 }
 
 FbmObjectModel* FbmEngine::getObjectModel() const

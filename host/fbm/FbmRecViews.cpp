@@ -59,6 +59,41 @@ public:
     return true;
   }
 
+  // The members a rule can read and set: numbers, texts, integer and text lists, and object lists
+  // as references named after the member; members of other values are not the rules' business.
+  std::vector<Parameter> getParameters(int kind, const std::string& className) const override
+  {
+    std::vector<Parameter> parameters;
+    const QivClass*        cls = find(kind, className);
+    if (!cls)
+      return parameters;
+    for (const auto& [name, member] : cls->getMembers(true))
+    {
+      Parameter          parameter;
+      const QivClass*    type     = member->getType();
+      const std::string& typeName = type->getName();
+      parameter.name              = name;
+      if (typeName == "Qiv.Integer" || typeName == "Qiv.Boolean")
+        parameter.valueType = 1;
+      else if (typeName == "Qiv.Double" || typeName == "Qiv.Length" || typeName == "Qiv.Angle" ||
+               typeName == "Qiv.Area")
+        parameter.valueType = 2;
+      else if (typeName == "Qiv.String")
+        parameter.valueType = 3;
+      else if (const auto* list = dynamic_cast<const QivListClass*>(type))
+        parameter.valueType = list->getItemClass()->getName() == "Qiv.String" ? 5 : 4;
+      else if (dynamic_cast<const QivObjListClass*>(type))
+      {
+        parameter.valueType     = 6;
+        parameter.referenceType = name;
+      }
+      else
+        continue;
+      parameters.push_back(parameter);
+    }
+    return parameters;
+  }
+
   bool getParameterAttribute(int kind, const std::string& className, const std::string& parameter,
                              const std::string& attribute, std::string& value) const override
   {
@@ -105,13 +140,16 @@ private:
 class RecRuleLibrary : public IQivRecRuleLibrary
 {
 public:
-  explicit RecRuleLibrary(std::vector<const QivFbmInferenceRule*> rules) : m_rules(std::move(rules))
+  RecRuleLibrary(std::vector<const QivFbmInferenceRule*> rules, std::vector<RuleText> texts)
+      : m_rules(std::move(rules)), m_texts(std::move(texts))
   {
   }
+  std::vector<RuleText>                   getRuleTexts() const override { return m_texts; }
   std::vector<const QivFbmInferenceRule*> getRules() const override { return m_rules; }
 
 private:
   std::vector<const QivFbmInferenceRule*> m_rules;
+  std::vector<RuleText>                   m_texts;
 };
 } // namespace
 
@@ -139,7 +177,13 @@ FbmEngine::getRecGenMachiningRuleLibrary(const QivObjList<QivFbmFeature*>& featu
   std::vector<const QivFbmInferenceRule*> rules;
   if (features.empty() || !types.empty())
     rules = getObjectRepository()->getInferRules(types);
-  _recRuleLibrary = std::make_unique<RecRuleLibrary>(std::move(rules));
+  // The rule engine's own libraries of the loaded knowledge, by name as rule selection asks.
+  std::vector<IQivRecRuleLibrary::RuleText> texts;
+  if (getObjectModel())
+    for (const QivFbmRuleEngineLibrary& library :
+         getObjectModel()->getDynModel().getKnowledgeLibrary().ruleLibraries)
+      texts.push_back({library.name, library.text, library.file, library.firstLine});
+  _recRuleLibrary = std::make_unique<RecRuleLibrary>(std::move(rules), std::move(texts));
   return _recRuleLibrary.get();
 }
 

@@ -102,7 +102,16 @@ public:
     failAt(node ? static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())) : 0,
            fault);
   }
-  [[noreturn]] void failAt(std::size_t offset, const std::string& fault) const
+  // The line of the file on which a node begins.
+  int lineOf(const pugi::xml_node& node) const
+  {
+    const std::size_t end = std::min(
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())), m_text.size());
+    return 1 + static_cast<int>(
+                   std::count(m_text.begin(), m_text.begin() + static_cast<long>(end), '\n'));
+  }
+  const std::string& source() const { return m_source; }
+  [[noreturn]] void  failAt(std::size_t offset, const std::string& fault) const
   {
     const std::size_t end = std::min(offset, m_text.size());
     const long line = 1 + std::count(m_text.begin(), m_text.begin() + static_cast<long>(end), '\n');
@@ -488,6 +497,8 @@ public:
         readOperationSets(child);
       else if (rules && name == "Functions")
         readFunctions(child);
+      else if (rules && name == "RuleLibrary")
+        readRuleLibrary(child);
       else
         m_reader.unknown(child, root);
     }
@@ -869,6 +880,32 @@ private:
                 });
   }
 
+  // <RuleLibrary name="...">rules</RuleLibrary>: the rule engine's text, kept as written.
+  void readRuleLibrary(const pugi::xml_node& node)
+  {
+    m_reader.allowAttributes(node, {"name"});
+    QivFbmRuleEngineLibrary library;
+    library.name = m_reader.required(node, "name");
+    for (const QivFbmRuleEngineLibrary& known : m_library.ruleLibraries)
+      if (known.name == library.name)
+        m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
+    pugi::xml_node first;
+    for (const pugi::xml_node& child : node.children())
+    {
+      if (child.type() == pugi::node_element)
+        m_reader.fail(child, "<" + std::string(child.name()) +
+                                 "> in a rule library: only the rules' text belongs there");
+      if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+        continue;
+      if (!first)
+        first = child;
+      library.text += child.value();
+    }
+    library.file      = m_reader.source();
+    library.firstLine = m_reader.lineOf(first ? first : node);
+    m_library.ruleLibraries.push_back(std::move(library));
+  }
+
   void readFunctions(const pugi::xml_node& node)
   {
     readLibrary(node, m_library.functions, "Function",
@@ -1080,6 +1117,13 @@ std::string writeLibrary(const QivKnowledgeLibrary& library)
         p.append_attribute("type") = param.type.c_str();
       }
     }
+  }
+  for (const auto& rules : library.ruleLibraries)
+  {
+    pugi::xml_node node           = root.append_child("RuleLibrary");
+    node.append_attribute("name") = rules.name.c_str();
+    // A character section: the rules' lines stay as they were written.
+    node.append_child(pugi::node_cdata).set_value(rules.text.c_str());
   }
   std::ostringstream out;
   document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);

@@ -105,6 +105,17 @@ struct QivFbmExtFunctionLibrary
   bool                           operator==(const QivFbmExtFunctionLibrary&) const = default;
 };
 
+// A rule library of the rule engine: its text as written, with the file it was read from and the
+// line on which the text begins, so that the engine can tell where a fault stands.
+struct QivFbmRuleEngineLibrary
+{
+  std::string name;
+  std::string text;
+  std::string file;
+  int         firstLine                                        = 1;
+  bool        operator==(const QivFbmRuleEngineLibrary&) const = default;
+};
+
 class QivDynObjectModel;
 class QivFbmFeatureType;
 
@@ -137,6 +148,7 @@ public:
   std::vector<QivFbmRuleLibrary>        mappingRules;
   std::vector<QivFbmInferRuleLibrary>   operationSets;
   std::vector<QivFbmExtFunctionLibrary> functions;
+  std::vector<QivFbmRuleEngineLibrary>  ruleLibraries;
 
   // Counts for listings.
   std::size_t countFeatureTypes() const;

@@ -175,6 +175,13 @@ public:
   }
 };
 
+// The program's engine over the host's own rule engine, opened as start-up opens it.
+class EngineOverLibrary : public Cam::FbmEngine
+{
+public:
+  EngineOverLibrary() { _init(); }
+};
+
 // The program's engine over the test's rule engine.
 class EngineOverRules : public Cam::FbmEngine
 {
@@ -231,6 +238,23 @@ protected:
     xml.replace(xml.rfind("</KnowledgeLibrary>"), std::string("</KnowledgeLibrary>").size(),
                 "  <OperationSets name=\"drilling\">\n  </OperationSets>\n</KnowledgeLibrary>\n");
     std::ofstream(knowledgeFile) << xml;
+  }
+  // The host's rule engine over the knowledge with one rule library of the rule engine's own.
+  void startLibraryEngine(const std::string& ruleText)
+  {
+    engine.reset();
+    std::ifstream     in(knowledgeFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    xml.replace(xml.rfind("</KnowledgeLibrary>"), std::string("</KnowledgeLibrary>").size(),
+                "  <RuleLibrary name=\"hole_making\"><![CDATA[" + ruleText +
+                    "]]></RuleLibrary>\n</KnowledgeLibrary>\n");
+    std::ofstream(knowledgeFile) << xml;
+    engine = std::make_unique<EngineOverLibrary>();
+    engine->importStepFeatures();
+    engine->loadKnowledge(false);
+    exchanger = engine->getObjectExchanger();
   }
   void startEngine()
   {
@@ -484,6 +508,73 @@ TEST_F(OperationGeneration, ARefusalOfTheRuleEngineIsItsReasonAndWritesNothing)
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
   }
+}
+
+TEST_F(OperationGeneration, TheHostsRuleEngineRunsTheKnowledgesRuleLibrary)
+{
+  startLibraryEngine(R"(
+rule drill priority 10
+when
+  f: feature.STEP1HOLE()
+then
+  new set S for f;
+  new hole_making.DRILLING D in S { DEPTH = 20 mm + 5 mm / tan(59) };
+end
+)");
+  buildSetup();
+  const tag_t first = record(), second = record();
+  EXPECT_EQ(engine->generateOperations({first, second}, {UString("hole_making")}, QivProperties(),
+                                       nullptr, out),
+            Cam::FbmEngine::AllOperationsCreated);
+  expectGeneratorGone();
+  // One set per hole; their operations are alike, so they become one group under the setup's
+  // workpiece whose drilling machines both holes.
+  ASSERT_EQ(out.size(), 1u);
+  Cam::FeatureGeometry* group = hostGroup(0);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(nameOf(group->ask_parent()), "WORKPIECE");
+  std::vector<tag_t> features, operations;
+  group->GetFeatures(features);
+  std::sort(features.begin(), features.end());
+  EXPECT_EQ(features, (std::vector<tag_t>{std::min(first, second), std::max(first, second)}));
+  group->GetOperations(operations);
+  ASSERT_EQ(operations.size(), 1u);
+  auto* operation = dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(operations[0]));
+  ASSERT_NE(operation, nullptr);
+  EXPECT_EQ(operation->ClassId(), Cam::HoleDrilling::ThisClassId);
+  std::vector<tag_t> machined = operation->GetMachiningFeatures();
+  std::sort(machined.begin(), machined.end());
+  EXPECT_EQ(machined, features);
+}
+
+TEST_F(OperationGeneration, AFaultyRuleOfTheKnowledgeIsToldWithItsFileAndLine)
+{
+  // The fault stands on the fourth line of the rules, which begin on the knowledge's last line.
+  startLibraryEngine("\nrule drill\nwhen\n  f: feature.NO_SUCH_HOLE()\nthen\nend\n");
+  buildSetup();
+  int         code = 0;
+  std::string message;
+  try
+  {
+    engine->generateOperations({record()}, {UString("hole_making")}, QivProperties(), nullptr, out);
+  }
+  catch (const Error::Exception& e)
+  {
+    code    = e.code();
+    message = e.message();
+  }
+  EXPECT_EQ(code, 3935011);
+  std::ifstream     in(knowledgeFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  const long line       = 1 + std::count(xml.begin(), xml.begin() + xml.find("<RuleLibrary"), '\n');
+  EXPECT_NE(message.find(knowledgeFile + ":" + std::to_string(line + 3)), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("NO_SUCH_HOLE"), std::string::npos) << message;
+  expectGeneratorGone();
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
 }
 
 TEST_F(OperationGeneration, KeepingTheGroupsLeavesInProcessBasedOperationsInThem)

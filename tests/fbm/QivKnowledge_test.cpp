@@ -157,6 +157,48 @@ TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
                QivException);
 }
 
+TEST(QivKnowledgeTest, RuleLibrariesKeepTheirTextAndTheLineItBeginsOnThroughASave)
+{
+  // Comparisons and the text as written survive: the engine reads the rules, not XML.
+  const std::string rules = "\nrule drill priority 10\nwhen\n  f: feature.H(DIAMETER < 12 mm)\n"
+                            "then\n  new set S for f;\nend\n";
+  struct Case
+  {
+    const char* name;
+    std::string body;
+    int         firstLine;
+  };
+  const Case cases[] = {
+      {"character section", "  <RuleLibrary name=\"holes\"><![CDATA[" + rules + "]]></RuleLibrary>",
+       2},
+      {"plain text",
+       "\n  <RuleLibrary name=\"holes\">" +
+           std::string("\nrule drill priority 10\nwhen\n  f: feature.H(DIAMETER "
+                       "&lt; 12 mm)\nthen\n  new set S for f;\nend\n") +
+           "</RuleLibrary>",
+       3},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Bundled bundled;
+    bundled.model.loadKnowledgeLibraryFromStr(library(c.body), "rules.xml");
+    const auto& libraries = bundled.model.getKnowledgeLibrary().ruleLibraries;
+    ASSERT_EQ(libraries.size(), 1u);
+    EXPECT_EQ(libraries[0].name, "holes");
+    EXPECT_EQ(libraries[0].text, rules);
+    EXPECT_EQ(libraries[0].file, "rules.xml");
+    EXPECT_EQ(libraries[0].firstLine, c.firstLine);
+
+    const std::string saved = bundled.model.saveKnowledgeLibraryToStr();
+    Bundled           again;
+    again.model.loadKnowledgeLibraryFromStr(saved, "saved.xml");
+    ASSERT_EQ(again.model.getKnowledgeLibrary().ruleLibraries.size(), 1u);
+    EXPECT_EQ(again.model.getKnowledgeLibrary().ruleLibraries[0].text, rules);
+    EXPECT_EQ(again.model.saveKnowledgeLibraryToStr(), saved);
+  }
+}
+
 TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsItsContent)
 {
   const std::string hole = R"(  <Package name="feature">
@@ -204,6 +246,11 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
       {"condition on no member", library(hole + R"(
   <MappingRules name="m"><Rule name="x" from="H" to="H"><Condition member="WIDTH" max="2"/></Rule></MappingRules>)"),
        "has no member 'WIDTH'", 7},
+      {"element in a rule library", library("  <RuleLibrary name=\"r\"><Rule/></RuleLibrary>"),
+       "only the rules' text belongs there", 2},
+      {"rule library twice",
+       library("  <RuleLibrary name=\"r\">a</RuleLibrary>\n  <RuleLibrary name=\"r\"/>"),
+       "rule library 'r' is defined twice", 3},
   };
   Bundled           bundled;
   const std::string before = bundled.model.saveKnowledgeLibraryToStr();
