@@ -30,6 +30,7 @@
 #include "om/Update.h"
 #include "part/Part.h"
 #include "support/CamFixture.h"
+#include "sys/Cfi.h"
 #include "sys/Debug.h"
 #include "sys/Error.h"
 #include "sys/Log.h"
@@ -37,12 +38,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -572,6 +575,92 @@ TEST_F(OperationGeneration, AFaultyRuleOfTheKnowledgeIsToldWithItsFileAndLine)
   EXPECT_NE(message.find(knowledgeFile + ":" + std::to_string(line + 3)), std::string::npos)
       << message;
   EXPECT_NE(message.find("NO_SUCH_HOLE"), std::string::npos) << message;
+  expectGeneratorGone();
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
+}
+
+// The knowledge library's procedures: the definition file named after the knowledge library.
+struct KnowledgeProcedures
+{
+  explicit KnowledgeProcedures(const std::string& knowledgeFile, const std::string& text)
+  {
+    UString temp;
+    CFI_ask_temporary_directory(temp);
+    path = std::string(temp.utf8()) + "/" + std::filesystem::path(knowledgeFile).stem().string() +
+           ".tcl";
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), 0600);
+  }
+  ~KnowledgeProcedures() { std::filesystem::remove(path); }
+  std::string path;
+};
+
+TEST_F(OperationGeneration, ARuleTakesTheDrillingDepthFromAProcedureOfTheKnowledgeLibrary)
+{
+  const KnowledgeProcedures procedures(
+      knowledgeFile, "proc TZO_drill_depth {} {\n"
+                     "  set ::tzo_double_result [expr {$::tzo_THICKNESS + $::tzo_DIAMETER / 2.0 /"
+                     " tan(59.0 * acos(-1) / 180.0)}]\n}\n");
+  // The depth through a 20 mm plate with the point of a 10 mm drill, computed here: the hole is
+  // drilled when the procedure's depth is that one, and not when the bounds miss it by a micron.
+  const double depth = 20.0 + 5.0 / std::tan(59.0 * M_PI / 180.0);
+  for (const double shift : {0.0, 1e-3})
+  {
+    SCOPED_TRACE(shift);
+    char text[512];
+    std::snprintf(text, sizeof text, R"(
+rule drill priority 10
+when
+  f: feature.STEP1HOLE(tcl("drill_depth", THICKNESS = 20, DIAMETER = 10) > %.9f,
+                       tcl("drill_depth", THICKNESS = 20, DIAMETER = 10) < %.9f)
+then
+  new set S for f;
+  new hole_making.DRILLING D in S {
+    DEPTH = tcl("drill_depth", THICKNESS = 20 mm, DIAMETER = 10 mm)
+  };
+end
+)",
+                  depth - 1e-6 + shift, depth + 1e-6 + shift);
+    startLibraryEngine(text);
+    buildSetup();
+    out.clear();
+    EXPECT_EQ(engine->generateOperations({record()}, {UString("hole_making")}, QivProperties(),
+                                         nullptr, out),
+              Cam::FbmEngine::AllOperationsCreated);
+    EXPECT_EQ(out.size(), shift == 0.0 ? 1u : 0u) << "the drilling's depth is " << depth;
+    std::filesystem::remove(knowledgeFile);
+    writeKnowledge();
+  }
+}
+
+TEST_F(OperationGeneration, AProcedureTheKnowledgeLibraryDoesNotDeclareStopsTheRuleAndMakesNothing)
+{
+  const KnowledgeProcedures procedures(knowledgeFile,
+                                       "proc TZO_drill_depth {} { set ::tzo_double_result 1 }\n");
+  startLibraryEngine(R"(
+rule drill priority 10
+when
+  f: feature.STEP1HOLE()
+then
+  new set S for f;
+  new hole_making.DRILLING D in S { DEPTH = tcl("exec_rm", DIAMETER = 10 mm) };
+end
+)");
+  buildSetup();
+  std::string message;
+  try
+  {
+    engine->generateOperations({record()}, {UString("hole_making")}, QivProperties(), nullptr, out);
+    ADD_FAILURE() << "generated";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), 3935011);
+    message = e.message();
+  }
+  for (const char* part : {"rule drill", "\"exec_rm\"", ".xml:"})
+    EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
   expectGeneratorGone();
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
