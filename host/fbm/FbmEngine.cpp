@@ -10,7 +10,10 @@
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivKnowledge.h"
+#include "fbm/QivList.h"
 #include "fbm/QivProperties.h"
+#include "fbm/QivValues.h"
+#include "kernel/FaceGraph.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "rules/IRecAPI.h"
@@ -92,6 +95,132 @@ void FbmGeomExchanger::importModelFeatures(int /*kind*/, const std::vector<std::
     if (ofType && on)
       features.append(feature);
   }
+}
+
+namespace
+{
+bool alive(tag_t entity)
+{
+  int cls = 0;
+  return entity != NULL_TAG && QB_ENTITY_ask_class(entity, &cls) == 0;
+}
+
+void appendOnce(std::vector<tag_t>& out, tag_t entity)
+{
+  if (std::find(out.begin(), out.end(), entity) == out.end())
+    out.push_back(entity);
+}
+} // namespace
+
+void FbmGeomExchanger::exportSmGeometry(const QivList<long>& geometry,
+                                        std::vector<tag_t>&  entities) const
+{
+  for (long number : geometry)
+    if (alive(static_cast<tag_t>(number)))
+      appendOnce(entities, static_cast<tag_t>(number));
+}
+
+void FbmGeomExchanger::exportGeometry(const QivObject* value, std::vector<tag_t>& entities) const
+{
+  if (const auto* ref = dynamic_cast<const QivRefGeometry*>(value))
+  {
+    if (alive(static_cast<tag_t>(ref->getEntity())))
+      appendOnce(entities, static_cast<tag_t>(ref->getEntity()));
+  }
+  else if (const auto* list = dynamic_cast<const QivObjListValue*>(value))
+  {
+    for (const QivObject* item : list->items())
+      exportGeometry(item, entities);
+  }
+  else if (const auto* numbers = dynamic_cast<const QivListValue*>(value))
+    exportSmGeometry(numbers->integers(), entities);
+}
+
+void FbmGeomExchanger::importSmGeometry(const std::vector<tag_t>& entities, QivList<long>& geometry,
+                                        bool otherBodies) const
+{
+  std::vector<tag_t> kept;
+  for (tag_t entity : entities)
+    if (alive(entity) && (otherBodies || holds(entity)))
+      appendOnce(kept, entity);
+  for (tag_t entity : kept)
+    geometry.append(static_cast<long>(entity));
+}
+
+bool FbmGeomExchanger::importGeometry(const std::vector<tag_t>& entities, QivObject* value) const
+{
+  std::vector<tag_t> kept;
+  for (tag_t entity : entities)
+    if (alive(entity))
+      appendOnce(kept, entity);
+  if (auto* list = dynamic_cast<QivObjListValue*>(value))
+  {
+    const auto*     listClass = dynamic_cast<const QivObjListClass*>(list->getClass());
+    const QivClass* ref =
+        m_engine && m_engine->getObjectModel()
+            ? m_engine->getObjectModel()->getClass(QivFbmObjectModel::RefGeometryTypeName)
+            : nullptr;
+    // A reference must fit the list: its items are references or the datum they derive from.
+    if (ref == nullptr || listClass == nullptr || listClass->getItemClass() == nullptr ||
+        !ref->inherits(listClass->getItemClass()))
+      return false;
+    for (tag_t entity : kept)
+    {
+      auto* item = static_cast<QivRefGeometry*>(ref->createObject());
+      item->setEntity(static_cast<long>(entity));
+      list->items().append(item);
+    }
+    return true;
+  }
+  if (auto* numbers = dynamic_cast<QivListValue*>(value))
+  {
+    const auto* listClass = dynamic_cast<const QivListClass*>(numbers->getClass());
+    if (listClass == nullptr || listClass->getItemClass() != QivIntegerClass::getInstance())
+      return false;
+    for (tag_t entity : kept)
+      numbers->integers().append(static_cast<long>(entity));
+    return true;
+  }
+  return false;
+}
+
+void FbmGeomExchanger::expandZqGeometry(const std::vector<tag_t>& entities,
+                                        std::vector<tag_t>&       faces) const
+{
+  std::shared_ptr<const Kernel::FaceGraph> graph;
+  if (Kernel::AskFaceGraph(getBody(), graph) != 0 || graph == nullptr)
+    return;
+  for (tag_t entity : entities)
+  {
+    if (!alive(entity) || !holds(entity))
+      continue;
+    if (entity == getBody())
+    {
+      for (const Kernel::GraphFace& f : graph->faces)
+        appendOnce(faces, f.tag);
+      continue;
+    }
+    const int index = graph->FaceIndex(entity);
+    if (index < 0)
+    {
+      std::vector<tag_t> ofEdge;
+      VK_edge_ask_faces_sm(entity, ofEdge);
+      for (tag_t f : ofEdge)
+        appendOnce(faces, f);
+      continue;
+    }
+    const int group = graph->faces[static_cast<std::size_t>(index)].group;
+    if (group < 0)
+      appendOnce(faces, entity);
+    else
+      for (int member : graph->groups[static_cast<std::size_t>(group)])
+        appendOnce(faces, graph->faces[static_cast<std::size_t>(member)].tag);
+  }
+}
+
+void FbmGeomExchanger::clearCache()
+{
+  Kernel::ClearFaceGraphs();
 }
 
 FbmGeomExchanger::Factory FbmGeomExchanger::SetFactory(Factory factory)

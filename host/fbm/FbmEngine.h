@@ -40,6 +40,7 @@ class QivFbmOperation;
 struct QivFbmInferRuleLibrary;
 struct QivFbmInferenceRule;
 template <class T> class QivObjList;
+template <class T> class QivList;
 
 namespace Vorn::Mfg::Core
 {
@@ -263,6 +264,33 @@ public:
   virtual void importModelFeatures(int kind, const std::vector<std::string>& types,
                                    const std::vector<long>&    entities,
                                    QivObjList<QivFbmFeature*>& features);
+
+  // Geometry both ways. Engine entity numbers are the host tags of the entities; what crosses is
+  // only what still exists: a dead tag is dropped on the way in and on the way out, in order and
+  // once each.
+  // The host entities of engine entity numbers, appended to entities.
+  virtual void exportSmGeometry(const QivList<long>& geometry, std::vector<tag_t>& entities) const;
+  // The host entities of a geometry value: a list of engine geometry references (a datum list),
+  // a list of entity numbers (integers) or a single reference; appended to entities. Any other
+  // value gives none.
+  virtual void exportGeometry(const QivObject* value, std::vector<tag_t>& entities) const;
+  // The engine entity numbers of host entities, appended to geometry. A feature's geometry
+  // (otherBodies false) keeps only the entities of this body; an attribute's (true) also those
+  // of other bodies.
+  virtual void importSmGeometry(const std::vector<tag_t>& entities, QivList<long>& geometry,
+                                bool otherBodies) const;
+  // Fills a geometry value with references to the host entities (a datum list gets one
+  // reference each, an integer list the entity numbers); false when the value is of neither kind.
+  virtual bool importGeometry(const std::vector<tag_t>& entities, QivObject* value) const;
+  // The faces a feature record's entities stand for on this body, for a search: a face itself
+  // and the other faces of its surface (the halves of a split cylinder), an edge its faces, the
+  // body all its faces; entities of other bodies and dead tags give none. Appended to faces,
+  // each once.
+  virtual void expandZqGeometry(const std::vector<tag_t>& entities,
+                                std::vector<tag_t>&       faces) const;
+  // Forgets what the solid model keeps of bodies (their face graphs); the next search makes
+  // them afresh.
+  virtual void clearCache();
 
   // Makes the exchanger of the body that holds the entity; null when the entity is on no body.
   using Factory = std::function<std::unique_ptr<FbmGeomExchanger>(FbmEngine* engine, tag_t entity)>;

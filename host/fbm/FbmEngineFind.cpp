@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <set>
 
 namespace Vorn::Mfg::Core
 {
@@ -28,9 +30,18 @@ namespace
 // Search settings: a direction to read the features from (a unit vector, the tool's access: minus
 // the feature's Z), whether only features that can be read from it are wanted, and the ratio under
 // which a blind bore is a round pocket (so many diameters deep).
+// Whether a feature may start at any of the given faces and reach beyond them (else it lies
+// wholly among them), and whether the caller has search options of its own (their text does not
+// reach the engine; noted in the engine's log only).
+constexpr int kAnyStartFace          = 2;
 constexpr int kOnlyInDirection       = 3;
 constexpr int kSearchDirection       = 4;
 constexpr int kLengthToDiameterRatio = 7;
+constexpr int kSearchOptionsGiven    = 8;
+// Engine settings of the work part: its unit system (1 metric, 2 inches) and its kernel-to-part
+// scale factor. They give the units of a body that belongs to no part.
+constexpr int kSettingUnits       = 2;
+constexpr int kSettingKernelScale = 3;
 
 struct AttributeNames : FbmExchanger
 {
@@ -104,8 +115,19 @@ void findRound(FbmEngine& engine, const std::vector<std::string>& featureTypes,
     return nullptr;
   };
 
-  double kernelToPart = 1000.0, partToKernel = 0.001;
-  PART_ask_ov_scale_factors(body, &kernelToPart, &partToKernel);
+  double                      kernelToPart = 1000.0, partToKernel = 0.001;
+  const std::optional<double> settingScale = engine.getSettings().getDouble(kSettingKernelScale);
+  const std::optional<int>    settingUnits = engine.getSettings().getInt(kSettingUnits);
+  if (PART_ask_part_of_object(body) != NULL_TAG)
+    PART_ask_ov_scale_factors(body, &kernelToPart, &partToKernel);
+  else if (settingScale && *settingScale > 0.0)
+    kernelToPart = *settingScale;
+  else if (settingUnits && (*settingUnits == 1 || *settingUnits == 2))
+    kernelToPart = *settingUnits == 2 ? 1.0 / 0.0254 : 1000.0;
+  else
+    PART_ask_ov_scale_factors(body, &kernelToPart, &partToKernel);
+  if (properties.getBool(kSearchOptionsGiven))
+    engine.logTrace("find features: the caller's search options are not read by this search");
   RoundFinderOptions options;
   options.kernelToPart          = kernelToPart;
   options.lengthToDiameterRatio = properties.getDouble(kLengthToDiameterRatio).value_or(0.0);
@@ -214,7 +236,23 @@ void FbmEngine::findFeatures(const std::vector<std::string>& featureTypes,
 {
   if (faces.empty() || featureTypes.empty())
     return;
-  findRound(*this, featureTypes, faces, faces, properties, nullptr, features);
+  if (!properties.getBool(kAnyStartFace))
+  {
+    findRound(*this, featureTypes, faces, faces, properties, nullptr, features);
+    return;
+  }
+  // Any start face: the features of the body that have a face among the given ones.
+  std::vector<tag_t> all;
+  VK_body_ask_faces_sm(bodyOfFaces(faces), all);
+  const std::set<tag_t> given(faces.begin(), faces.end());
+  findRound(
+      *this, featureTypes, all, all, properties,
+      [&](const std::vector<tag_t>& featureFaces)
+      {
+        return std::any_of(featureFaces.begin(), featureFaces.end(),
+                           [&](tag_t f) { return given.count(f) != 0; });
+      },
+      features);
 }
 
 // kind 0: the features wholly on the entities; kind 1: those that have a face among them. Faces

@@ -784,6 +784,11 @@ int MakeFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph)
                });
 }
 
+void ClearFaceGraphs()
+{
+  cache().clear();
+}
+
 int AskFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph)
 {
   return Guard("AskFaceGraph",

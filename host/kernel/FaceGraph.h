@@ -100,6 +100,8 @@ struct FaceGraph
 // geometry changes. Answers 0, or a QB_ERROR code with the kernel's last error set (a dead tag, a
 // tag that is no body, a body that is not a solid).
 int AskFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph);
+// Forgets the kept graphs of every body.
+void ClearFaceGraphs();
 // The same, made afresh and not kept (for measuring the making).
 int MakeFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph);
 } // namespace Vorn::Kernel

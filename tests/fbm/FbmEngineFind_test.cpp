@@ -6,7 +6,9 @@
 #include "support/KernelFixtures.h"
 
 #include "fbm/QivException.h"
+#include "fbm/QivList.h"
 #include "fbm/QivProperties.h"
+#include "kernel/FaceGraph.h"
 #include "kernel/KernelBench.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
@@ -367,3 +369,148 @@ TEST_F(FindFeaturesEngine, MilledFeaturesOfABlockBecomeObjectsOfTheirClasses)
                    faces)
                   .empty());
 }
+
+namespace
+{
+TEST_F(FindFeaturesEngine, AnyStartFaceReachesTheWholeFeature)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindDrilled(1.0));
+  const auto faces = facesOf(builder, PART_millimetres);
+  tag_t      wall  = NULL_TAG;
+  for (tag_t f : faces)
+    if (VK_face_ask_type(f) == QB_CLASS_cyl)
+      wall = f;
+  ASSERT_NE(wall, NULL_TAG);
+  QivProperties anyStart;
+  anyStart.set(2, true);
+  anyStart.set(8, true); // options given: read by no search, the result is the same
+  QivObjList<QivFbmFeature*> found;
+  engine->findFeatures({"HOLE_ROUND_STRAIGHT"}, {wall}, anyStart, found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.get(1)->getGeometry().size(), 2u) << "the wall and the drill point";
+  // The top plane starts no hole feature; without the property the wall alone holds none.
+  QivObjList<QivFbmFeature*> none;
+  engine->findFeatures({"HOLE_ROUND_STRAIGHT"}, {faces.front()}, anyStart, none);
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(find({"HOLE_ROUND_STRAIGHT"}, {wall}).empty());
+}
+
+// A body of no part reads its units from the engine's settings of the work part: the kernel
+// scale factor (setting 3) before the unit system (setting 2).
+TEST_F(FindFeaturesEngine, BodyOfNoPartTakesTheUnitsOfTheEngineSettings)
+{
+  struct Case
+  {
+    const char* name;
+    int         units;
+    double      scale;
+  };
+  for (const Case c : {Case{"Scale", 0, 1.0 / 0.0254}, Case{"Units", 2, 0.0},
+                       Case{"ScaleBeforeUnits", 1, 1.0 / 0.0254}})
+  {
+    SCOPED_TRACE(c.name);
+    engine->getSettings().remove(2);
+    engine->getSettings().remove(3);
+    if (c.units != 0)
+      engine->getSettings().set(2, c.units);
+    if (c.scale > 0)
+      engine->getSettings().set(3, c.scale);
+    FeatureBodyBuilder builder(0.0254);
+    builder.Block();
+    builder.Add(blindDrilled(1.0));
+    ASSERT_EQ(PART_ask_part_of_object(builder.Body()), NULL_TAG);
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(builder.Body(), faces);
+    const auto found = find({"HOLE_ROUND_STRAIGHT"}, faces);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(number(found.get(1), "DIAMETER"), 8.0, 1e-6);
+    EXPECT_NEAR(number(found.get(1), "DEPTH"), 15.0, 1e-6);
+  }
+}
+
+// The geometry exchanger carries entities both ways: only alive ones, each once, a feature's
+// only of its body; a record's faces widen to their whole surfaces for a search.
+TEST_F(FindFeaturesEngine, GeometryExchangerCarriesAliveEntitiesBothWays)
+{
+  const Vorn::Test::Fixture split = Vorn::Test::MakeTwoTouchingCylinders(0.001);
+  FeatureBodyBuilder        other(0.001);
+  other.Block();
+  std::vector<tag_t> faces, otherFaces, edges;
+  VK_body_ask_faces_sm(split.body, faces);
+  VK_body_ask_faces_sm(other.Body(), otherFaces);
+  VK_body_ask_edges_sm(split.body, edges);
+  std::vector<tag_t> halves;
+  for (tag_t f : faces)
+    if (VK_face_ask_type(f) == QB_CLASS_cyl)
+      halves.push_back(f);
+  ASSERT_EQ(halves.size(), 2u);
+  const tag_t dead = static_cast<tag_t>(0x7ffffff0);
+
+  engine->setGeomExchanger(halves[0]);
+  FbmGeomExchanger* geometry = engine->getGeomExchanger();
+  ASSERT_NE(geometry, nullptr);
+  ASSERT_EQ(geometry->getBody(), split.body);
+
+  QivList<long> feature, attribute;
+  geometry->importSmGeometry({halves[0], dead, otherFaces[0], halves[0], halves[1]}, feature,
+                             false);
+  EXPECT_EQ(feature, (QivList<long>{static_cast<long>(halves[0]), static_cast<long>(halves[1])}));
+  geometry->importSmGeometry({halves[0], dead, otherFaces[0]}, attribute, true);
+  EXPECT_EQ(attribute,
+            (QivList<long>{static_cast<long>(halves[0]), static_cast<long>(otherFaces[0])}));
+  std::vector<tag_t> out;
+  geometry->exportSmGeometry(QivList<long>{static_cast<long>(halves[1]), static_cast<long>(dead)},
+                             out);
+  EXPECT_EQ(out, std::vector<tag_t>{halves[1]});
+
+  // A datum list of references and back; a value of no geometry kind takes nothing.
+  const QivClass* wallType =
+      model->getFeatureType("HOLE_ROUND_STRAIGHT")->getMember("FACES_CYLINDER_1", true)->getType();
+  QivObject* wall = wallType->createObject();
+  EXPECT_TRUE(geometry->importGeometry({halves[1], dead, halves[0]}, wall));
+  ASSERT_EQ(static_cast<QivObjListValue*>(wall)->items().size(), 2u);
+  out.clear();
+  geometry->exportGeometry(wall, out);
+  EXPECT_EQ(out, (std::vector<tag_t>{halves[1], halves[0]}));
+  wall->purge();
+  QivDouble number(1.0);
+  EXPECT_FALSE(geometry->importGeometry({halves[0]}, &number));
+  out.clear();
+  geometry->exportGeometry(&number, out);
+  EXPECT_TRUE(out.empty());
+
+  // Expansion: one half gives its surface's both halves, an edge its faces, the body all.
+  struct Expand
+  {
+    const char*        name;
+    std::vector<tag_t> entities;
+    std::size_t        count;
+  };
+  const Expand cases[] = {{"Half", {halves[1]}, 2u},
+                          {"Edge", {edges.front()}, 2u},
+                          {"Body", {split.body}, faces.size()},
+                          {"OtherBodyAndDead", {otherFaces[0], dead}, 0u}};
+  for (const Expand& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::vector<tag_t> expanded;
+    geometry->expandZqGeometry(c.entities, expanded);
+    EXPECT_EQ(expanded.size(), c.count);
+  }
+  std::vector<tag_t> both;
+  geometry->expandZqGeometry({halves[1]}, both);
+  EXPECT_EQ(std::set<tag_t>(both.begin(), both.end()),
+            std::set<tag_t>(halves.begin(), halves.end()));
+
+  // The solid model's cache: cleared, the next search makes the body's graph afresh.
+  std::shared_ptr<const Kernel::FaceGraph> before, again, after;
+  ASSERT_EQ(Kernel::AskFaceGraph(split.body, before), 0);
+  ASSERT_EQ(Kernel::AskFaceGraph(split.body, again), 0);
+  EXPECT_EQ(before, again);
+  geometry->clearCache();
+  ASSERT_EQ(Kernel::AskFaceGraph(split.body, after), 0);
+  EXPECT_NE(before, after);
+}
+} // namespace
