@@ -192,8 +192,16 @@ void FbmGeomExchanger::expandZqGeometry(const std::vector<tag_t>& entities,
     return;
   for (tag_t entity : entities)
   {
-    if (!alive(entity) || !holds(entity))
+    if (!alive(entity))
       continue;
+    // A face of another body stays as it is, so that the search refuses the mixed faces with
+    // its own error instead of searching a part of them.
+    if (!holds(entity))
+    {
+      if (VK_face_ask_body_sm(entity) != NULL_TAG)
+        appendOnce(faces, entity);
+      continue;
+    }
     if (entity == getBody())
     {
       for (const Kernel::GraphFace& f : graph->faces)

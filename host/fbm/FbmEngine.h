@@ -284,8 +284,8 @@ public:
   virtual bool importGeometry(const std::vector<tag_t>& entities, QivObject* value) const;
   // The faces a feature record's entities stand for on this body, for a search: a face itself
   // and the other faces of its surface (the halves of a split cylinder), an edge its faces, the
-  // body all its faces; entities of other bodies and dead tags give none. Appended to faces,
-  // each once.
+  // body all its faces; a face of another body stays itself (the search then refuses the mix),
+  // other entities of other bodies and dead tags give none. Appended to faces, each once.
   virtual void expandZqGeometry(const std::vector<tag_t>& entities,
                                 std::vector<tag_t>&       faces) const;
   // Forgets what the solid model keeps of bodies (their face graphs); the next search makes

@@ -152,6 +152,11 @@ bool FbmEngine::refindFeature(NCFEAT* feature, const std::vector<UString>& featu
   setGeomExchanger(faces.front());
   if (getGeomExchanger() == nullptr)
     return false;
+  // The faces the record's entities stand for now: a split wall's new half comes with the other.
+  std::vector<tag_t> expanded;
+  getGeomExchanger()->expandZqGeometry(faces, expanded);
+  if (expanded.empty())
+    return false;
 
   Math::Vector3 direction(0.0, 0.0, 1.0);
   feature->GetDirection(direction);
@@ -159,7 +164,7 @@ bool FbmEngine::refindFeature(NCFEAT* feature, const std::vector<UString>& featu
   QivProperties search;
   search.set(kSearchDirection, new QivUVector3({direction[0], direction[1], direction[2]}));
   QivObjList<QivFbmFeature*> found;
-  findFeatures(utf8(featureTypes), faces, search, found);
+  findFeatures(utf8(featureTypes), expanded, search, found);
   if (found.size() != 1)
     return false;
   QivFbmFeature* foundFeature = found.getFirst();
@@ -203,6 +208,9 @@ void FbmEngine::refindFeatures(const std::vector<tag_t>& features, const QivProp
     if (record != nullptr && record->GetStatus() == NCFEAT::kChangedOutOfDate)
       refindFeature(record, properties);
   }
+  // What the solid model kept of the bodies is stale after the refinds.
+  if (getGeomExchanger() != nullptr)
+    getGeomExchanger()->clearCache();
 }
 
 void FbmEngine::importHeldFeatures(const std::vector<tag_t>&   features,

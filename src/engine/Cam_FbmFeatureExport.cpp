@@ -53,17 +53,6 @@ tag_t occurrenceOfBody(const IFeature* feature)
   return tag != NULL_TAG && OCC_is_occurrence(tag) ? tag : NULL_TAG;
 }
 
-// The host tags of an engine geometry list (references to entities), in list order.
-std::vector<tag_t> geometryTags(const QivObject* value)
-{
-  std::vector<tag_t> tags;
-  if (const auto* list = dynamic_cast<const QivObjListValue*>(value))
-    for (const QivObject* item : list->items())
-      if (const auto* ref = dynamic_cast<const QivRefGeometry*>(item))
-        tags.push_back(static_cast<tag_t>(ref->getEntity()));
-  return tags;
-}
-
 // A member type that lists geometry: a list whose items are engine geometry references.
 bool isGeometryList(const QivClass* type)
 {
@@ -270,11 +259,14 @@ IFeature* FbmObjectExchanger::exportFeature(const QivFbmFeature* fbmFeature) con
     return copyFeature(fbmFeature);
   const UString      typeName = UString::FromUtf8(fbmFeature->getClass()->getSimpleName());
   std::vector<tag_t> entities;
-  for (long entity : fbmFeature->getGeometry())
-    entities.push_back(static_cast<tag_t>(entity));
-  const auto* geometry = getCamEngine()->getGeomExchanger();
-  const tag_t body     = geometry != nullptr ? geometry->getBody() : NULL_TAG;
-  IFeature*   record   = _createZqFeature(_ftrCtors, typeName, body, entities, -1, {}, UString());
+  const auto*        geometry = getCamEngine()->getGeomExchanger();
+  if (geometry != nullptr)
+    geometry->exportSmGeometry(fbmFeature->getGeometry(), entities);
+  else
+    for (long entity : fbmFeature->getGeometry())
+      entities.push_back(static_cast<tag_t>(entity));
+  const tag_t body   = geometry != nullptr ? geometry->getBody() : NULL_TAG;
+  IFeature*   record = _createZqFeature(_ftrCtors, typeName, body, entities, -1, {}, UString());
   if (record == nullptr)
     return nullptr;
   exportFeature(fbmFeature, record);
@@ -342,11 +334,13 @@ void FbmObjectExchanger::exportFeatureAttribute(const QivFbmFeature* fbmFeature,
                           Math::Vector3(z.x, z.y, z.z), true);
     return;
   }
-  if (!isGeometryList(type) || getCamEngine()->getGeomExchanger() == nullptr)
+  const auto* exchanger = getCamEngine()->getGeomExchanger();
+  if (!isGeometryList(type) || exchanger == nullptr)
     return;
   const auto*        geometry = dynamic_cast<const IGeometry*>(feature);
-  std::vector<tag_t> kept;
-  for (tag_t tag : geometryTags(value))
+  std::vector<tag_t> tags, kept;
+  exchanger->exportGeometry(value, tags);
+  for (tag_t tag : tags)
     if (geometry != nullptr && geometry->Contains(tag))
       kept.push_back(tag);
   if (kept.empty())

@@ -223,14 +223,14 @@ void FbmObjectExchanger::importFeatureAttribute(const IFeature*    feature,
   else if (memberName == QivFbmFeature::M_Geometry)
   {
     // The feature's entities as the engine's entity numbers (host tags).
-    const auto* geometry = dynamic_cast<const IGeometry*>(feature);
-    if (geometry == nullptr || getCamEngine()->getGeomExchanger() == nullptr)
+    const auto* geometry  = dynamic_cast<const IGeometry*>(feature);
+    const auto* exchanger = getCamEngine()->getGeomExchanger();
+    if (geometry == nullptr || exchanger == nullptr)
       return;
     std::vector<tag_t> tags;
     geometry->GetGeometry(tags);
     QivList<long> entities;
-    for (tag_t t : tags)
-      entities.append(static_cast<long>(t));
+    exchanger->importSmGeometry(tags, entities, false);
     fbmFeature->setGeometry(entities);
     return;
   }
@@ -241,18 +241,18 @@ void FbmObjectExchanger::importFeatureAttribute(const IFeature*    feature,
         getCamEngine()->getObjectModel()
                ? getCamEngine()->getObjectModel()->getClass(QivFbmObjectModel::RefGeometryTypeName)
                : nullptr;
-    if (role == nullptr || ref == nullptr || getCamEngine()->getGeomExchanger() == nullptr)
+    const auto* exchanger = getCamEngine()->getGeomExchanger();
+    if (role == nullptr || ref == nullptr || exchanger == nullptr)
       return;
     std::vector<tag_t> entities;
     role->GetEntities(entities);
-    auto* list = dynamic_cast<QivObjListValue*>(type->createObject());
+    QivObject* list = type->createObject();
     if (list == nullptr)
       return;
-    for (tag_t t : entities)
+    if (!exchanger->importGeometry(entities, list))
     {
-      auto* item = static_cast<QivRefGeometry*>(ref->createObject());
-      item->setEntity(static_cast<long>(t));
-      list->items().append(item);
+      list->purge();
+      return;
     }
     value = list;
   }

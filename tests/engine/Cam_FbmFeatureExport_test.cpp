@@ -16,6 +16,7 @@
 #include "foundation/support/FakeFeatureRecognizer.h"
 #include "kernel/GeometryFactory.h"
 #include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_mapped.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
@@ -450,6 +451,36 @@ TEST_F(FeatureExportTest, FindMakesRecordsAndRefindKeepsOrRestoresThem)
   split->SetStatus(NCFEAT::kChangedOutOfDate);
   EXPECT_ANY_THROW(engine->refindFeatures({split->Tag()}, both));
   EXPECT_FALSE(engine->getSettings().has(5));
+}
+
+// A record that holds only one half of a split wall is searched on the whole wall and found
+// again; with a dead face alone it is not found and stays as it was.
+TEST_F(FeatureExportTest, RefindWidensTheRecordsFacesToTheirWholeSurfaces)
+{
+  part = CamTest::FakeFeatureRecognizer::MakeWorkPart();
+  body = Vorn::Test::MakeTwoTouchingCylinders(0.001).body;
+  Vorn::Test::Check(Kernel::SetBodyPart(body, part), "body part");
+  std::vector<tag_t> faces, halves;
+  VK_body_ask_faces_sm(body, faces);
+  for (tag_t f : faces)
+    if (VK_face_ask_type(f) == QB_CLASS_cyl)
+      halves.push_back(f);
+  ASSERT_EQ(halves.size(), 2u);
+  std::vector<tag_t> tags;
+  engine->findFeatures({UString("STEP1HOLE")}, faces, QivProperties(), tags);
+  ASSERT_EQ(tags.size(), 1u);
+  auto*         found = OM::TagToTypedPointer<NCFEAT_mfgftr>(tags.front());
+  const UString type  = found->GetType();
+
+  NCFEAT_mfgftr* half = NCFEAT_mfgftrFactory::object(part, type, {halves[1]}, body, 1);
+  QivProperties  both;
+  both.set(1, true);
+  both.set(2, true);
+  EXPECT_TRUE(engine->refindFeature(half, both)) << type.utf8();
+
+  NCFEAT_mfgftr* gone =
+      NCFEAT_mfgftrFactory::object(part, type, {static_cast<tag_t>(0x7ffffff0)}, body, 1);
+  EXPECT_FALSE(engine->refindFeature(gone, both));
 }
 
 // Hole segments of the engine become "ZQHOLE" sub-features of the record, which then holds

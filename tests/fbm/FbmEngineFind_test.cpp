@@ -441,6 +441,8 @@ TEST_F(FindFeaturesEngine, GeometryExchangerCarriesAliveEntitiesBothWays)
   VK_body_ask_faces_sm(split.body, faces);
   VK_body_ask_faces_sm(other.Body(), otherFaces);
   VK_body_ask_edges_sm(split.body, edges);
+  std::vector<tag_t> otherEdges;
+  VK_body_ask_edges_sm(other.Body(), otherEdges);
   std::vector<tag_t> halves;
   for (tag_t f : faces)
     if (VK_face_ask_type(f) == QB_CLASS_cyl)
@@ -491,7 +493,8 @@ TEST_F(FindFeaturesEngine, GeometryExchangerCarriesAliveEntitiesBothWays)
   const Expand cases[] = {{"Half", {halves[1]}, 2u},
                           {"Edge", {edges.front()}, 2u},
                           {"Body", {split.body}, faces.size()},
-                          {"OtherBodyAndDead", {otherFaces[0], dead}, 0u}};
+                          {"OtherBodysFaceStaysItself", {otherFaces[0], dead}, 1u},
+                          {"OtherBodysEdge", {otherEdges.front()}, 0u}};
   for (const Expand& c : cases)
   {
     SCOPED_TRACE(c.name);
