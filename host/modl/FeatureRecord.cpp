@@ -2,6 +2,7 @@
 
 #include "modl/DatumCsysParms.h"
 #include "modl/MetaParms.h"
+#include "modl/ReferenceParms.h"
 #include "modl/SweepParms.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
@@ -279,9 +280,12 @@ bool SWEEP_is_a_sweep_frec(tag_t frec)
 std::vector<tag_t> SWEEP_ask_parent_features(tag_t frec)
 {
   const FEATURE_RECORD* r = FREC_ask_frec(frec);
-  if (!r || !SWEEP_is_a_sweep_frec(frec) || r->m_profile == NULL_TAG)
+  if (!r || !SWEEP_is_a_sweep_frec(frec))
     return {};
-  return {r->m_profile};
+  std::vector<tag_t> parents = SWEEP_ask_guides(frec);
+  if (r->m_profile != NULL_TAG)
+    parents.insert(parents.begin(), r->m_profile);
+  return parents;
 }
 
 void FREC_set_tool_bodies(tag_t frec, int nBodies, const tag_t* bodies)

@@ -5,6 +5,7 @@
 #include "om/Store.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/SleepState.h"
 #include "sys/Error.h"
 
 #include <algorithm>
@@ -197,6 +198,12 @@ bool RM_ask_condemned_state(tag_t entity)
 {
   return PART_ask_entity_state(entity) == PART_state_condemned ||
          UPDATE_is_entity_logged_to_delete(entity);
+}
+
+int RM_ask_sleep_state(tag_t entity)
+{
+  return TAG_ask_pointer_of_tag(entity) && PART_ask_entity_state(entity) == PART_state_asleep ? 1
+                                                                                              : 0;
 }
 
 bool RM_ask_got_dumb_state(tag_t entity)

@@ -226,7 +226,9 @@ public:
   UString        GetAhfName(FEATURE_RECORD* record) const;
   static FEATURE_RECORD* AskHolePackageMaster(FEATURE_RECORD* record);
   static bool            IsThreadedHolePackage(FEATURE_RECORD* record);
-  bool                   IsAdvancedHoleFeature(FEATURE_RECORD* record) const
+  // A record whose parameters are a helix's.
+  static bool IsHelixRecord(FEATURE_RECORD* record);
+  bool        IsAdvancedHoleFeature(FEATURE_RECORD* record) const
   {
     return AskHolePackageMaster(record) != nullptr;
   }
@@ -234,7 +236,8 @@ public:
   // attributes of its own; never a mirror set.
   bool IsValidUdf(FEATURE_RECORD* group) const;
   // A record that stands for geometry of its own in the history: not suppressed, and no pattern,
-  // mirror, sketch, group or hole package.
+  // mirror, sketch, group or hole package, nor an offset, taper, sew, extracted geometry, curve,
+  // direct edit or datum plane.
   bool IsModelFeature(FEATURE_RECORD* record) const;
   // The user-defined feature the record belongs to (itself when it is one), null when none;
   // isFirstMember tells whether the record is the member that stands first for it.

@@ -10,11 +10,17 @@
 #include "modl/FeatureSet.h"
 #include "modl/HolePackage.h"
 #include "modl/InstanceSet.h"
+#include "modl/MetaParms.h"
+#include "modl/ReferenceParms.h"
 #include "modl/SketchParms.h"
+#include "modl/SweepParms.h"
 #include "modl/SymbolicThread.h"
 #include "om/ObjectStore.h"
+#include "part/Part.h"
+#include "part/SleepState.h"
 #include "part/UserAttribute.h"
 #include "recognition/Cam_FeatureRecognizer.h"
+#include "sys/Debug.h"
 #include "sys/Error.h"
 #include "sys/Log.h"
 #include "sys/Options.h"
@@ -214,9 +220,19 @@ bool FeatureRecognizer::IsModelFeature(FEATURE_RECORD* record) const
   if (t == NULL_TAG || SUP_is_feature_suppressed(t))
     return false;
   const FEATURE_PARMS* parms = FREC_ask_parms_of_frec(t);
+  auto                 isA   = [parms](int classId) { return parms && parms->IsKindOf(classId); };
   return !(ISET_is_an_iset_frec(t) || dynamic_cast<const DM_mirror_pattern*>(parms) ||
            MIRROR_is_mirror_frec(t) || dynamic_cast<const SKETCH_PARMS*>(parms) ||
-           FSET_frec_is_a_group(t) || packageParms(t));
+           FSET_frec_is_a_group(t) || packageParms(t) || isA(OFFSET_PARMS::ThisClassId) ||
+           isA(TAPER_PARMS::ThisClassId) || isA(SEW_PARMS::ThisClassId) ||
+           isA(GEXP_parms::ThisClassId) || isA(FEATURE_CURVE_PARMS::ThisClassId) ||
+           isA(ModlDirectDB::BaseParms::ThisClassId) || DATUM_PLANE_is_datum_frec(t));
+}
+
+bool FeatureRecognizer::IsHelixRecord(FEATURE_RECORD* record)
+{
+  const FEATURE_PARMS* parms = FREC_ask_parms_of_frec(tagOf(record));
+  return parms && parms->IsKindOf(HELIX_feature_parms::ThisClassId);
 }
 
 FEATURE_RECORD* FeatureRecognizer::GetUdfOfFeature(FEATURE_RECORD* record,
@@ -372,7 +388,7 @@ std::set<OM::Object*> FeatureRecognizer::GetThreads(FEATURE_RECORD* record) cons
   FEAT_ask_kt_faces_of_frec(NULL_TAG, record->Tag(), faces);
   std::vector<tag_t> awake;
   for (const tag_t face : faces)
-    if (face != NULL_TAG)
+    if (face != NULL_TAG && RM_ask_sleep_state(face) == 0)
       awake.push_back(face);
   return ThreadsOnFaces(awake);
 }
@@ -382,8 +398,12 @@ UString FeatureRecognizer::GetFeatureType(FEATURE_RECORD* record, bool useDispla
   if (!record)
     return UString();
   const tag_t t = record->Tag();
-  UString     type;
-  bool        threadTestAllowed = true;
+  if (useDisplayNames)
+    if (const tag_t instance = ModlFeature::GetOwningInstance(t); instance != NULL_TAG)
+      if (UString named = FREC_ask_custom_name(instance).to_upper(); !named.empty())
+        return named;
+  UString type;
+  bool    threadTestAllowed = true;
   if (AskHolePackageMaster(record))
   {
     type              = useDisplayNames ? GetAhfName(record) : GetAhfType(record);
@@ -401,6 +421,13 @@ UString FeatureRecognizer::GetFeatureType(FEATURE_RECORD* record, bool useDispla
       type               = TypeFromFeatureName(recordName(source, useDisplayNames));
       if (type.empty())
         type = FREC_ask_type_text(t);
+      // Sweeps along a helix (threads modelled as swept profiles) tell it in their type, while
+      // that is being tried out.
+      if (RDEBUG__enabled && RDEBUG_ask_flag("Cam_FeatureIndentificationSweep", 0) == 1 &&
+          dynamic_cast<const SWEEP_based_parms*>(FREC_ask_parms_of_frec(t)))
+        for (const tag_t parent : SWEEP_ask_parent_features(t))
+          if (FEATURE_RECORD* parentRecord = FREC_ask_frec(parent); IsHelixRecord(parentRecord))
+            type = type + UString("_") + TypeFromFeatureName(recordName(parent, useDisplayNames));
     }
   }
   if (threadTestAllowed)

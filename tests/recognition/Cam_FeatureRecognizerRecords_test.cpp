@@ -11,11 +11,17 @@
 #include "modl/History.h"
 #include "modl/HolePackage.h"
 #include "modl/HoleParms.h"
+#include "modl/MetaParms.h"
+#include "modl/ReferenceParms.h"
+#include "modl/SketchParms.h"
+#include "modl/SweepParms.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
+#include "part/SleepState.h"
 #include "part/UserAttribute.h"
 #include "support/HistoryFixtures2.h"
 #include "sys/Assert.h"
+#include "sys/Debug.h"
 
 #include "sys/Log.h"
 
@@ -342,6 +348,93 @@ TEST_F(FeatureRecognizerRecordsTest, PatternInstancesTakeTheTypeOfTheirInitialMa
   EXPECT_EQ(type(pattern.features[2], false), "SIMPLE_HOLE");
   EXPECT_EQ(type(pattern.features[2], true), "PILOT");
   EXPECT_EQ(DM_ask_initial_master(pattern.features[3]), pattern.features[0]);
+}
+TEST_F(FeatureRecognizerRecordsTest, RecordsThatOnlyReferOrRefineAreNoModelFeatures)
+{
+  const Vorn::Test::ModelFixture m    = Vorn::Test::MakeThreadedHole();
+  const tag_t                    hole = m.features[0];
+  const struct
+  {
+    int                 classId;
+    std::vector<double> values;
+    bool                onParent;
+  } kinds[] = {{DATUM_PARMS::ThisClassId, {0, 0, 20, 0, 0, 1}, false},
+               {OFFSET_PARMS::ThisClassId, {1.5}, true},
+               {TAPER_PARMS::ThisClassId, {3}, true},
+               {SEW_PARMS::ThisClassId, {0.01}, true},
+               {ModlDirectDB::BaseParms::ThisClassId, {2}, true},
+               {FEATURE_CURVE_PARMS::ThisClassId, {}, false},
+               {HELIX_feature_parms::ThisClassId, {10, 1.5, 5, 0}, false}};
+  std::vector<tag_t> records;
+  for (const auto& k : kinds)
+    records.push_back(MODL_create_feature(m.part, k.classId, k.values, k.onParent ? hole : 0));
+  records.push_back(GEXP_create_frec(m.part, hole));
+  Vorn::Test::UpdateOrThrow(m.part);
+  for (const tag_t r : records)
+  {
+    SCOPED_TRACE(FREC_ask_proper_name(r).str());
+    EXPECT_FALSE(m_recognizer.IsModelFeature(FREC_ask_frec(r)));
+  }
+  EXPECT_TRUE(m_recognizer.IsModelFeature(FREC_ask_frec(hole)));
+  EXPECT_TRUE(m_recognizer.IsModelFeature(FREC_ask_frec(m.base)));
+  EXPECT_TRUE(FeatureRecognizer::IsHelixRecord(FREC_ask_frec(records[6])));
+  EXPECT_FALSE(FeatureRecognizer::IsHelixRecord(FREC_ask_frec(records[5])));
+  EXPECT_FALSE(FeatureRecognizer::IsHelixRecord(nullptr));
+}
+
+TEST_F(FeatureRecognizerRecordsTest, ALibraryFeaturesNameTypesEveryRecordItOwnsUnderDisplayNames)
+{
+  const Vorn::Test::ModelFixture m    = Vorn::Test::MakeThreadedHole();
+  const tag_t                    hole = m.features[0];
+  const tag_t                    meta = MODL_create_feature(m.part, META_PARMS::ThisClassId, {});
+  FREC_set_owner(hole, meta);
+  // Without a name of its own the owning instance leaves the record's own type.
+  EXPECT_EQ(type(hole, true), "THREADED_SIMPLE_HOLE");
+  FREC_set_custom_name(meta, UString("Clamp_bore(2)"));
+  // The name wins whole: no type part taken, no thread prefix.
+  EXPECT_EQ(type(hole, true), "CLAMP_BORE(2)");
+  EXPECT_EQ(type(hole, false), "THREADED_SIMPLE_HOLE");
+}
+
+TEST_F(FeatureRecognizerRecordsTest, ThreadsOnAsleepFacesDoNotMakeARecordThreaded)
+{
+  const Vorn::Test::ModelFixture m    = Vorn::Test::MakeThreadedHole();
+  const tag_t                    hole = m.features[0];
+  std::vector<tag_t>             faces;
+  FEAT_ask_kt_faces_of_frec(m.part, hole, faces);
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_NE(OM_ask_object_of_tag(faces[0]), nullptr);
+  EXPECT_EQ(RM_ask_sleep_state(faces[0]), 0);
+  EXPECT_EQ(m_recognizer.GetThreads(FREC_ask_frec(hole)).size(), 1u);
+  PART_set_entity_state(faces[0], PART_state_asleep);
+  EXPECT_EQ(RM_ask_sleep_state(faces[0]), 1);
+  EXPECT_TRUE(m_recognizer.GetThreads(FREC_ask_frec(hole)).empty());
+  EXPECT_EQ(type(hole), "SIMPLE_HOLE");
+  // Asked by its faces the thread is still found.
+  EXPECT_EQ(m_recognizer.GetThreads(faces).size(), 1u);
+}
+
+TEST_F(FeatureRecognizerRecordsTest, ASweepAlongAHelixTellsItInItsTypeOnlyWhileTheFlagIsSet)
+{
+  const tag_t         part   = PART_create_part("helix_sweep", PART_millimetres);
+  std::vector<double> sketch = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+  sketch.insert(sketch.end(),
+                {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0, 0, 10, 10, 0, 10, 0, 0, 0, 10, 0, 0, 0});
+  const tag_t sk    = MODL_create_feature(part, SKETCH_PARMS::ThisClassId, sketch);
+  const tag_t sweep = MODL_create_feature(part, SWEEP_extruded_parms::ThisClassId,
+                                          {SWEEP_based_parms::kCreate, 0, 10}, NULL_TAG, sk);
+  const tag_t helix = MODL_create_feature(part, HELIX_feature_parms::ThisClassId, {6, 1.5, 5, 0});
+  SWEEP_set_guide(sweep, helix);
+  Vorn::Test::UpdateOrThrow(part);
+  FREC_set_custom_name(helix, UString("Coil(4)"));
+  EXPECT_EQ(type(sweep), "EXTRUDED");
+  System::Debug::SetFlag("Cam_FeatureIndentificationSweep", 1);
+  EXPECT_EQ(type(sweep), "EXTRUDED") << "the debug switch is off";
+  RDEBUG__enabled = true;
+  EXPECT_EQ(type(sweep, false), "EXTRUDED_HELIX");
+  EXPECT_EQ(type(sweep, true), "EXTRUDED_COIL");
+  System::Debug::ResetForTests();
+  EXPECT_EQ(type(sweep), "EXTRUDED");
 }
 } // namespace
 } // namespace Vorn
