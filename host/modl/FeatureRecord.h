@@ -109,7 +109,8 @@ void FREC_ask_root_and_meta_of_frec(tag_t frec, tag_t* root, tag_t* meta);
 bool FREC_is_a_meta_frec(tag_t frec);
 bool DATUM_CSYS_is_csys_frec(tag_t frec);
 bool SWEEP_is_a_sweep_frec(tag_t frec);
-// The sketch a sweep sweeps (one record), empty for other records.
+// The sketch a sweep sweeps, then the helixes that guide it (SWEEP_set_guide); empty for other
+// records.
 std::vector<tag_t> SWEEP_ask_parent_features(tag_t frec);
 
 // The bodies a record's parameters hand over while it builds (CreateBody); the history takes them
