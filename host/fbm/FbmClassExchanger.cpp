@@ -74,10 +74,11 @@ FbmClassExchanger::importEnumType(const std::string& name, const std::string& pa
   FbmObjectModel* model = getModel();
   if (!model || name.empty())
     return nullptr;
-  if (model->getClass(package, name))
+  if (const QivClass* known = model->getClass(package, name))
   {
+    // Not defined again; an enumeration of that name still types the members asking for it.
     getEngine()->logWarning(E_AlreadyDefinedClass, package.c_str(), name.c_str());
-    return nullptr;
+    return dynamic_cast<const QivEnumType*>(known);
   }
   try
   {

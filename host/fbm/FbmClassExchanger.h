@@ -6,7 +6,8 @@
 // form imports nothing, the program's exchanger does the work.
 //
 // A class or member that exists already is not defined again: importClass and importEnumType log
-// the core's E_AlreadyDefinedClass as a warning and answer null, importClassMember answers null.
+// the core's E_AlreadyDefinedClass as a warning; importClass answers null, importEnumType the
+// enumeration that exists (null when the name is a class of another kind), importClassMember null.
 
 #include "fbm/FbmExchanger.h"
 
@@ -35,7 +36,8 @@ public:
   // A new member of a class of the model; null for a name the class has already.
   const QivClassMember* importClassMember(const QivClass* cls, const std::string& name,
                                           const std::string& niceName, const QivClass* type) const;
-  // A new enumeration of the package with its values (name, number).
+  // A new enumeration of the package with its values (name, number); for a name the package has
+  // already, the enumeration of that name as it stands.
   const QivEnumType* importEnumType(const std::string& name, const std::string& package,
                                     const std::vector<std::pair<std::string, int>>& values) const;
 };

@@ -1,9 +1,11 @@
 #include "engine/Cam_FbmClassExchanger.h"
 
 #include "cam/CamSession.h"
+#include "cam/CycleTable.h"
 #include "cam/LibraryDatabase.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
+#include "cam/Post.h"
 #include "cam/ToolRetrieval.h"
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
@@ -38,7 +40,7 @@ QivFbmClass* mutableClass(const QivClass* cls)
 
 FbmClassExchanger::FbmClassExchanger(FbmEngine* engine)
     : Vorn::Cam::FbmExchanger(engine), Vorn::Mfg::Core::FbmClassExchanger(engine),
-      _rsetExchanger(engine), _paramExchanger(engine)
+      _udeExchanger(engine), _rsetExchanger(engine), _paramExchanger(engine)
 {
 }
 
@@ -56,6 +58,8 @@ void FbmClassExchanger::importClasses()
   importLibTools();
   importOperations();
   importGeometryGroups();
+  importUdes();
+  importCycles();
 }
 
 void FbmClassExchanger::importLibraryNames(const Vorn::DBC* library, const char* what,
@@ -269,6 +273,67 @@ void FbmClassExchanger::importGeometryGroups() const
         UString::Format("Importing geometry groups: '%s'", fbmBase->getName().c_str()).str());
   if (session() != nullptr)
     _paramExchanger.importOmClasses(NCGEOM::ThisClassId, fbmBase);
+}
+
+void FbmClassExchanger::importUdes() const
+{
+  const FbmObjectModel* model   = getModel();
+  const QivFbmClass*    fbmBase = model ? model->getUdeType() : nullptr;
+  DBC_ASSERT(fbmBase != nullptr, "fbmBase != nullptr");
+  if (fbmBase == nullptr)
+    return;
+  if (log(1))
+    logMessage(UString::Format("Importing udes: '%s.%s'", FbmUdeExchanger::UdePackageName,
+                               fbmBase->getName().c_str())
+                   .str());
+  // The steps below read the post: without one (outside manufacturing) the import ends here.
+  const MOM_POST* zqUde = session() ? MOM_POST_ask_current() : nullptr;
+  DBC_ASSERT(session() == nullptr || zqUde != nullptr, "zqUde != nullptr");
+  if (zqUde == nullptr)
+    return;
+  _udeExchanger.importUdeClasses(zqUde, UString(FbmUdeExchanger::UdePackageName), fbmBase);
+}
+
+void FbmClassExchanger::importCycles() const
+{
+  const FbmObjectModel* model                = getModel();
+  const QivFbmClass*    fbmCycleBase         = model ? model->getHoleMakingCycleType() : nullptr;
+  const QivFbmClass*    fbmDrillingCycleBase = model ? model->getHoleDrillingCycleType() : nullptr;
+  DBC_ASSERT(fbmCycleBase != nullptr, "fbmCycleBase != nullptr");
+  DBC_ASSERT(fbmDrillingCycleBase != nullptr, "fbmDrillingCycleBase != nullptr");
+  if (fbmCycleBase == nullptr || fbmDrillingCycleBase == nullptr || session() == nullptr)
+    return;
+  if (log(1))
+    logMessage(UString::Format("Importing cycles: '%s.%s'", FbmUdeExchanger::CyclePackageName,
+                               fbmCycleBase->getName().c_str())
+                   .str());
+  const MOM_POST* zqUde = MOM_POST_ask_current();
+  DBC_ASSERT(zqUde != nullptr, "zqUde != nullptr");
+  if (zqUde != nullptr)
+    _udeExchanger.importCycleClasses(zqUde, UString(FbmUdeExchanger::CyclePackageName),
+                                     fbmCycleBase);
+  const struct
+  {
+    int         type;
+    const char* package;
+    const char* what;
+    const char* check;
+  } tables[] = {
+      {0, FbmUdeExchanger::CannedCyclePackageName, "canned", "zqCannedTable != nullptr"},
+      {1, FbmUdeExchanger::ExpandCyclePackageName, "expanded", "zqExpandedTable != nullptr"}};
+  for (const auto& table : tables)
+  {
+    if (log(1))
+      logMessage(UString::Format("Importing %s drilling cycles: '%s.%s'", table.what, table.package,
+                                 fbmDrillingCycleBase->getName().c_str())
+                     .str());
+    const IDrillingTable* zqTable =
+        CycleTableFactory::GetCycleTable(HoleDrilling::ThisClassId, table.type);
+    DBC_ASSERT(zqTable != nullptr, table.check);
+    if (zqTable != nullptr)
+      _udeExchanger.importDrillingCycleClasses(zqTable, UString(table.package),
+                                               fbmDrillingCycleBase);
+  }
 }
 
 void FbmClassExchanger::importMacTools() const

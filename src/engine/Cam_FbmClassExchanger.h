@@ -13,6 +13,8 @@
 //                super's companion with the member "DQ" ("Operation") that holds it
 //   geometry     one class per geometry-group template type below the operation add-on base
 //   groups
+//   events       the user-defined events ("ude") and cycles ("cycle") of the session's post, the
+//   and cycles   canned ("canned") and expanded ("expand") drilling cycles of the cycle tables
 //   machine      on demand (not part of importClasses): the machine-tool classes of the base
 //   tools        class exchanger when the model has none yet, the machine-tool template types,
 //                and each library tool type linked to the first machine-tool class in tree order
@@ -27,6 +29,7 @@
 #include "engine/Cam_FbmEngineXchr.h"
 #include "engine/Cam_FbmParamExchanger.h"
 #include "engine/Cam_FbmRSetExchanger.h"
+#include "engine/Cam_FbmUdeExchanger.h"
 #include "fbm/FbmClassExchanger.h"
 
 class QivFbmClass;
@@ -49,13 +52,16 @@ public:
 
   FbmObjectModel* getModel() const;
 
-  // Machines, materials, library tools, operations, geometry groups, in this order.
+  // Machines, materials, library tools, operations, geometry groups, events, cycles, in this
+  // order.
   void importClasses() override;
   void importMachines() const;
   void importMaterials() const;
   void importLibTools() const;
   void importOperations() const;
   void importGeometryGroups() const;
+  void importUdes() const;
+  void importCycles() const;
   void importMacTools() const;
 
 protected:
@@ -67,6 +73,7 @@ private:
                           const char* package, const char* dbClassName, const char* dbAttrName,
                           bool missingClassIsError) const;
 
+  FbmUdeExchanger   _udeExchanger;
   FbmRSetExchanger  _rsetExchanger;
   FbmParamExchanger _paramExchanger;
 };

@@ -242,15 +242,20 @@ TEST(Camhost, KnowledgeClassesListsTheSessionsClasses)
   }
   const ProcessRun run = runCamhost({"knowledge", knowledge, "--classes"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  for (const char* line : {"mactool.DRILL : Fbm.MacTool  type 2 subtype -1  \"DRILL\"\n",
-                           "mactool.STEP_DRILL : mactool.DRILL  type 2 subtype 12",
-                           "tool.STD_DRILL : tool.DRILL  type 0 subtype 0  \"Twist Drill\"\n",
-                           "machine.3_axis_vertical_machining_centre : Fbm.Machine",
-                           "material.STEEL_C45 : Fbm.Material"})
+  for (const char* line :
+       {"mactool.DRILL : Fbm.MacTool  type 2 subtype -1  \"DRILL\"\n",
+        "mactool.STEP_DRILL : mactool.DRILL  type 2 subtype 12",
+        "tool.STD_DRILL : tool.DRILL  type 0 subtype 0  \"Twist Drill\"\n",
+        "machine.3_axis_vertical_machining_centre : Fbm.Machine",
+        "material.STEEL_C45 : Fbm.Material",
+        "ude.Coolant_On : base.UDEBase  type 0 subtype 0  \"Coolant On\"\n",
+        "cycle.Drill_Deep : base.HoleMakingCycle", "canned.Bore : base.HoleDrillingCycle",
+        "expand.Drill_Break_Chip : base.HoleDrillingCycle", "ude.coolant_mode_Options : "})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   EXPECT_EQ(run.out.find("subtype 9 "), std::string::npos);
-  // 10 tool library classes, 2 machines, 3 materials, the drill and its 15 kinds.
-  EXPECT_NE(run.out.find("\nsession classes 31\n"), std::string::npos) << run.out;
+  // 10 tool library classes, 2 machines, 3 materials, 4 events, 4 post cycles, 4 canned and 3
+  // expanded drilling cycles, 4 option enumerations, the drill and its 15 kinds.
+  EXPECT_NE(run.out.find("\nsession classes 50\n"), std::string::npos) << run.out;
   // The bundled library brings its own machine tools: they are kept.
   const ProcessRun bundled = runCamhost({"knowledge", "--classes"});
   ASSERT_EQ(bundled.exitCode, 0) << bundled.err;

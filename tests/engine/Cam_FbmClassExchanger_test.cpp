@@ -261,6 +261,34 @@ TEST_F(SessionClasses, WithoutTheRootCompanionOperationsGetNoCompanions)
         << cls->getName();
 }
 
+TEST_F(SessionClasses, EventsAndCyclesOfThePostAndTheCycleTables)
+{
+  // The engine started in the session: one class per event and cycle of the bundled post and per
+  // cycle of each drilling cycle table, in its package below its base.
+  pugi::xml_document post, tables;
+  ASSERT_TRUE(post.load_file((kData + "/cam/post/mill_3axis.xml").c_str()));
+  ASSERT_TRUE(tables.load_file((kData + "/cam/cycle_tables.xml").c_str()));
+  std::vector<std::pair<std::string, const QivClass*>> expected;
+  const auto                                           name = [](pugi::xml_node node)
+  { return Cam::FbmObjectModel::mapName2DbName(node.attribute("name").value()); };
+  for (pugi::xml_node event : post.child("Post").children("Event"))
+    expected.emplace_back("ude." + name(event), model->getUdeType());
+  for (pugi::xml_node cycle : post.child("Post").children("Cycle"))
+    expected.emplace_back("cycle." + name(cycle), model->getHoleMakingCycleType());
+  for (pugi::xml_node table : tables.child("CycleTables").children("Table"))
+    for (pugi::xml_node cycle : table.children("Cycle"))
+      expected.emplace_back((table.attribute("type").as_int() == 0 ? "canned." : "expand.") +
+                                name(cycle),
+                            model->getHoleDrillingCycleType());
+  ASSERT_GT(expected.size(), 10u);
+  for (const auto& [className, base] : expected)
+  {
+    const QivClass* cls = model->getClass(className);
+    ASSERT_NE(cls, nullptr) << className;
+    EXPECT_TRUE(cls->inherits(base)) << className;
+  }
+}
+
 TEST_F(SessionClasses, MachineToolsAreDefinedOnceAndLibraryToolsKeepTheFirstMatch)
 {
   // A library class of drilling tools of no subtype matches every drilling class.

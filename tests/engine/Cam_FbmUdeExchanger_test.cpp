@@ -78,14 +78,16 @@ protected:
   {
     return Cam::CycleTableFactory::GetCycleTable(Cam::HoleDrilling::ThisClassId, type);
   }
-  void importAllClasses()
+  // The engine defined the classes in the session's packages when it started; a suffix makes
+  // packages of their own for a first import.
+  void importAllClasses(const std::string& suffix = "")
   {
     const MOM_POST* post = MOM_POST_ask_current();
-    exchanger->importUdeClasses(post, UString("ude"), model->getUdeType());
-    exchanger->importCycleClasses(post, UString("cycle"), model->getHoleMakingCycleType());
-    exchanger->importDrillingCycleClasses(table(0), UString("canned"),
+    exchanger->importUdeClasses(post, UString("ude" + suffix), model->getUdeType());
+    exchanger->importCycleClasses(post, UString("cycle" + suffix), model->getHoleMakingCycleType());
+    exchanger->importDrillingCycleClasses(table(0), UString("canned" + suffix),
                                           model->getHoleDrillingCycleType());
-    exchanger->importDrillingCycleClasses(table(1), UString("expand"),
+    exchanger->importDrillingCycleClasses(table(1), UString("expand" + suffix),
                                           model->getHoleDrillingCycleType());
   }
   // An engine operation holding the event lists and the cycle member.
@@ -145,11 +147,20 @@ protected:
 
 TEST_F(UdeExchanger, PostEventsAndCycleTablesBecomeClassesWithTheirMembers)
 {
+  // The engine's start defined the session's option enumerations: asked for again, one is
+  // answered as it stands.
+  const QivEnumType* started =
+      classes->importEnumType("coolant_mode_Options", "ude", {{"Flood", 0}});
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(started->getNames(), (std::vector<std::string>{"Flood", "Mist", "Through Spindle"}));
+  EXPECT_EQ(classes->importEnumType("Coolant_On", "ude", {{"Flood", 0}}), nullptr)
+      << "a class of another kind";
+
   // An option enumeration that exists already is used as it stands.
   const QivEnumType* coolant =
-      classes->importEnumType("coolant_mode_Options", "ude", {{"Flood", 0}});
+      classes->importEnumType("coolant_mode_Options", "udeT", {{"Flood", 0}});
   System::Debug::SetFlag("FBM_ENGINE_LOG", 1);
-  importAllClasses();
+  importAllClasses("T");
 
   struct Row
   {
@@ -158,27 +169,27 @@ TEST_F(UdeExchanger, PostEventsAndCycleTablesBecomeClassesWithTheirMembers)
     const char* type; // "" no such member
   };
   const Row rows[] = {
-      {"ude.Coolant_On", "coolant_mode", "ude.coolant_mode_Options"},
-      {"ude.Coolant_On", "coolant_mode__Toggle", "base.Option"},
-      {"ude.Optional_Stop", "stop_note", ""}, // a label holds no value
-      {"ude.Operator_Message", "operator_message", "Qiv.String"},
-      {"ude.Operator_Message", "operator_message__Toggle", ""}, // always output
-      {"ude.Dwell", "dwell_mode", "ude.dwell_mode_Options"},
-      {"ude.Dwell", "dwell_value", "Qiv.Double"},
-      {"cycle.Drill_Deep", "cycle_dwell__Toggle", "base.Option"},
-      {"cycle.Drill_Deep", "step", "Qiv.Double"},
-      {"cycle.Drill_Deep", "step__Toggle", ""},
-      {"cycle.Tap", "rigid", "base.Option"},
-      {"cycle.Bore", "retract", "cycle.retract_Options"},
-      {"canned.Drill", "depth", "Qiv.Double"},
-      {"canned.Drill", "depth__Toggle", ""},
-      {"canned.Drill", "dwell__Toggle", "base.Option"},    // flag 8
-      {"canned.Drill", "rapid_to__Toggle", "base.Option"}, // flags 2 and 8
-      {"canned.Drill", "cycle_code", ""},                  // flags 16 and 32: not offered
-      {"canned.Bore", "retract", "canned.Bore_retract_Options"},
-      {"canned.Tap", "rigid", "base.Option"},
-      {"expand.Drill_Break_Chip", "step", "Qiv.Double"},
-      {"expand.Drill_Deep", "retract_distance", "Qiv.Double"},
+      {"udeT.Coolant_On", "coolant_mode", "udeT.coolant_mode_Options"},
+      {"udeT.Coolant_On", "coolant_mode__Toggle", "base.Option"},
+      {"udeT.Optional_Stop", "stop_note", ""}, // a label holds no value
+      {"udeT.Operator_Message", "operator_message", "Qiv.String"},
+      {"udeT.Operator_Message", "operator_message__Toggle", ""}, // always output
+      {"udeT.Dwell", "dwell_mode", "udeT.dwell_mode_Options"},
+      {"udeT.Dwell", "dwell_value", "Qiv.Double"},
+      {"cycleT.Drill_Deep", "cycle_dwell__Toggle", "base.Option"},
+      {"cycleT.Drill_Deep", "step", "Qiv.Double"},
+      {"cycleT.Drill_Deep", "step__Toggle", ""},
+      {"cycleT.Tap", "rigid", "base.Option"},
+      {"cycleT.Bore", "retract", "cycleT.retract_Options"},
+      {"cannedT.Drill", "depth", "Qiv.Double"},
+      {"cannedT.Drill", "depth__Toggle", ""},
+      {"cannedT.Drill", "dwell__Toggle", "base.Option"},    // flag 8
+      {"cannedT.Drill", "rapid_to__Toggle", "base.Option"}, // flags 2 and 8
+      {"cannedT.Drill", "cycle_code", ""},                  // flags 16 and 32: not offered
+      {"cannedT.Bore", "retract", "cannedT.Bore_retract_Options"},
+      {"cannedT.Tap", "rigid", "base.Option"},
+      {"expandT.Drill_Break_Chip", "step", "Qiv.Double"},
+      {"expandT.Drill_Deep", "retract_distance", "Qiv.Double"},
   };
   for (const Row& row : rows)
   {
@@ -194,15 +205,15 @@ TEST_F(UdeExchanger, PostEventsAndCycleTablesBecomeClassesWithTheirMembers)
       EXPECT_EQ(member->getType()->getName(), row.type);
     }
   }
-  EXPECT_EQ(model->getClass("cycle.Drill_Deep")->getNiceName(), "Peck Drill");
-  EXPECT_EQ(model->getClass("ude.Coolant_On")->getNiceName(), "Coolant On");
-  EXPECT_EQ(model->getClass("canned.Drill_Deep")->getNiceName(), "Peck Drill");
-  EXPECT_TRUE(model->getClass("canned.Drill")->inherits(model->getHoleDrillingCycleType()));
-  EXPECT_EQ(model->getClass("ude.Coolant_On")->getMember("coolant_mode__Toggle")->getNiceName(),
+  EXPECT_EQ(model->getClass("cycleT.Drill_Deep")->getNiceName(), "Peck Drill");
+  EXPECT_EQ(model->getClass("udeT.Coolant_On")->getNiceName(), "Coolant On");
+  EXPECT_EQ(model->getClass("cannedT.Drill_Deep")->getNiceName(), "Peck Drill");
+  EXPECT_TRUE(model->getClass("cannedT.Drill")->inherits(model->getHoleDrillingCycleType()));
+  EXPECT_EQ(model->getClass("udeT.Coolant_On")->getMember("coolant_mode__Toggle")->getNiceName(),
             "Coolant__Toggle");
   EXPECT_EQ(coolant->getNames(), std::vector<std::string>{"Flood"}) << "reused, nothing added";
   EXPECT_EQ(
-      dynamic_cast<const QivEnumType*>(model->getClass("ude.dwell_mode_Options"))->getValues(),
+      dynamic_cast<const QivEnumType*>(model->getClass("udeT.dwell_mode_Options"))->getValues(),
       (std::vector<std::pair<std::string, int>>{{"Seconds", 0}, {"Revolutions", 1}}));
   const std::string log = System::Log::SystemLogText();
   EXPECT_NE(log.find("Imported ude class: 'Coolant_On[Coolant On]' -> 'base.UDEBase'"),
@@ -210,17 +221,17 @@ TEST_F(UdeExchanger, PostEventsAndCycleTablesBecomeClassesWithTheirMembers)
       << log;
   EXPECT_NE(
       log.find(
-          "Imported drilling cycle class attribute: 'canned.Drill::dwell__Toggle[Dwell__Toggle]'"),
+          "Imported drilling cycle class attribute: 'cannedT.Drill::dwell__Toggle[Dwell__Toggle]'"),
       std::string::npos);
 
   // A second import keeps every class and says so.
   System::Log::ClearAll();
-  importAllClasses();
+  importAllClasses("T");
   char warning[200];
-  std::snprintf(warning, sizeof warning, Mfg::Core::E_AlreadyDefinedClass, "ude", "Coolant_On");
+  std::snprintf(warning, sizeof warning, Mfg::Core::E_AlreadyDefinedClass, "udeT", "Coolant_On");
   const std::string again = System::Log::SystemLogText();
   EXPECT_NE(again.find(warning), std::string::npos) << again;
-  std::snprintf(warning, sizeof warning, Mfg::Core::E_AlreadyDefinedClass, "expand", "Drill_Deep");
+  std::snprintf(warning, sizeof warning, Mfg::Core::E_AlreadyDefinedClass, "expandT", "Drill_Deep");
   EXPECT_NE(again.find(warning), std::string::npos);
   EXPECT_EQ(again.find("Imported"), std::string::npos);
 }
