@@ -6,9 +6,11 @@
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
+#include "kernel/EntityInterrogator.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "part/Display.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Toler.h"
@@ -979,6 +981,37 @@ std::vector<tag_t> VolumeCalculatorBase::subtractFromBodies(tag_t               
   return out;
 }
 
+tag_t VolumeCalculatorBase::getKernelFace(tag_t entity)
+{
+  int type = 0, subtype = 0;
+  if (!ES_solid_ask_type_and_subtype(entity, &type, &subtype) || type != 70 || subtype != 2)
+    return NULL_TAG;
+  return IEntityInterrogator::GetQbTagFromZqTag(entity);
+}
+
+std::vector<tag_t> VolumeCalculatorBase::getKernelFaces(const std::vector<tag_t>& entities)
+{
+  std::vector<tag_t> faces;
+  for (const tag_t entity : entities)
+    if (const tag_t face = getKernelFace(entity); face != NULL_TAG)
+      faces.push_back(face);
+  return faces;
+}
+
+tag_t VolumeCalculatorBase::createBoundingBoxBody(tag_t body, tag_t transform)
+{
+  if (body == NULL_TAG)
+    return NULL_TAG;
+  auto box = VolumeCalculatorFactory::CreateBoundingBoxCalculator({body});
+  box->SetLogProgress(m_logProgress);
+  const std::vector<int> blocks = box->CreateFeatureBodies();
+  if (blocks.empty())
+    return NULL_TAG;
+  const tag_t block = static_cast<tag_t>(blocks.front());
+  transformBody(block, transform);
+  return block;
+}
+
 bool VolumeCalculatorBase::checkSameBody(const std::vector<tag_t>& entities)
 {
   if (entities.empty())
@@ -1110,6 +1143,36 @@ void VolumeCalculatorBase::showProgress(const std::vector<int>& bodies, const US
 {
   if (!RDEBUG__enabled || RDEBUG_ask_flag("CamCutVolume_ShowProgress", 1) != 1)
     return;
+  // Sheets are drawn in the current view; solids are shown as preview bodies of copies, so the
+  // bodies themselves stay as the calculation left them.
+  std::vector<tag_t> previews;
+  int                sheetLabel = 0;
+  for (const int body : bodies)
+  {
+    const tag_t tag  = static_cast<tag_t>(body);
+    int         type = 0;
+    if (!isEntityOfClass(tag, QB_CLASS_body) || QB_BODY_ask_type(tag, &type) != QB_ERROR_no_errors)
+    {
+      QB_ERROR_clear_last();
+      continue;
+    }
+    if (type == QB_BODY_type_sheet)
+    {
+      if (sheetLabel == 0)
+        sheetLabel = DSS_TEMP_new_label();
+      DSS_TEMP_display_entity(tag, COLOR_ask_closest_color_in_displayed_part(146), 0);
+      continue;
+    }
+    const tag_t preview = ASSO_reassign_preview_body(copyBody(tag));
+    if (preview == NULL_TAG)
+      continue;
+    ES_write_color(preview, COLOR_ask_closest_color_in_displayed_part(146));
+    DSS_REGEN_regen_object(preview);
+    ASSO_blank_or_unblank_preview_bodies(false, {preview});
+    previews.push_back(preview);
+  }
+  if (sheetLabel != 0)
+    DSS_TEMP_end_label();
   std::string tags;
   for (const int body : bodies)
     tags += std::to_string(body) + " - ";
@@ -1118,5 +1181,13 @@ void VolumeCalculatorBase::showProgress(const std::vector<int>& bodies, const US
     const std::string text = std::string(label.utf8()) + "\n" + tags;
     mtInformationDialog(GetName(), text.c_str());
   }
+  DSS_ATTR_begin_series_of_changes(static_cast<int>(previews.size()));
+  ASSO_blank_or_unblank_preview_bodies(true, previews);
+  DSS_ATTR_end_series_of_changes();
+  // A preview body is its kernel copy here: deleting the one deletes the other.
+  for (const tag_t preview : previews)
+    QBPlus::DeleteBrevikEntity(preview);
+  if (sheetLabel != 0)
+    DSS_TEMP_delete_by_label(sheetLabel, nullptr, 0);
 }
 } // namespace Vorn::Cam

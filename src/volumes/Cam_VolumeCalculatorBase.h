@@ -220,6 +220,13 @@ protected:
   // Each body minus the tool (a copy of the tool is used); the pieces in order.
   std::vector<tag_t> subtractFromBodies(tag_t tool, const std::vector<tag_t>& bodies);
 
+  // The kernel face of a part face (a solid entity of the face subtype); 0 for anything else.
+  // The list form drops what is no face.
+  static tag_t              getKernelFace(tag_t entity);
+  static std::vector<tag_t> getKernelFaces(const std::vector<tag_t>& entities);
+  // The block around the body, moved by the transform; 0 for body 0 or when no block was made.
+  tag_t createBoundingBoxBody(tag_t body, tag_t transform);
+
   // Raises 3935030 unless every entity lies on the first one's body; false for none.
   static bool checkSameBody(const std::vector<tag_t>& entities);
   // Whether two faces meet along at least one edge and every common edge is smooth.

@@ -21,9 +21,10 @@ std::vector<int> VolumeCalculatorBoundingBoxFeature::doCreateFeatureBodies()
   const tag_t owner = GetKernelBodyOfSolid(m_faces.front());
   auto        cut   = VolumeCalculatorFactory::CreateSubtractBodyCalculator(static_cast<int>(box),
                                                                             static_cast<int>(owner));
+  cut->SetLogProgress(getLogProgress());
   const std::vector<int> pieces = cut->CreateFeatureBodies();
   std::vector<tag_t>     candidates(pieces.begin(), pieces.end());
-  candidates           = removeDisconnectedBodies(getPrototypes(m_faces), candidates);
+  candidates = removeDisconnectedBodies(getKernelFaces(getPrototypes(m_faces)), candidates);
   const tag_t partBody = getPartBodyOfFeature();
   if (partBody != NULL_TAG)
     candidates = subtractFromBodies(partBody, candidates);

@@ -8,6 +8,7 @@
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
 #include "om/ObjectStore.h"
+#include "part/Display.h"
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "support/KernelFixtures.h"
@@ -691,6 +692,7 @@ TEST_F(VolumeCalculatorBaseTest, DebugObjectGetsCopiesAndProgressAsksTheDialog)
   RDEBUG__enabled = true;
   System::Debug::SetFlag("CamCutVolume_ShowProgress", 1);
   System::MessageDialogs::Clear();
+  Display::Recorder::Get().Clear();
   const std::vector<int> result = calculator.CreateFeatureBodies();
   System::Debug::UnsetFlag("CamCutVolume_ShowProgress");
   RDEBUG__enabled = false;
@@ -707,4 +709,16 @@ TEST_F(VolumeCalculatorBaseTest, DebugObjectGetsCopiesAndProgressAsksTheDialog)
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].title, "ProbeCalculator");
   EXPECT_EQ(requests[0].text, "Resulting bodies\n" + std::to_string(result[0]) + " - ");
+  // The result was shown as a preview of a copy while the dialog was open, then put away.
+  const auto& recorder = Display::Recorder::Get();
+  ASSERT_EQ(recorder.previewBodies.size(), 1u);
+  const tag_t preview = recorder.previewBodies[0];
+  EXPECT_NE(preview, static_cast<tag_t>(result[0]));
+  EXPECT_FALSE(QBPlus::EntityIsAlive(preview));
+  EXPECT_TRUE(QBPlus::EntityIsAlive(static_cast<tag_t>(result[0])));
+  ASSERT_EQ(recorder.previewBlankCalls.size(), 2u);
+  EXPECT_FALSE(recorder.previewBlankCalls[0].blank);
+  EXPECT_TRUE(recorder.previewBlankCalls[1].blank);
+  EXPECT_EQ(recorder.previewBlankCalls[1].bodies, std::vector<tag_t>{preview});
+  EXPECT_EQ(recorder.regenerated, std::vector<tag_t>{preview});
 }

@@ -118,6 +118,45 @@ TEST_F(BoundingBoxTest, BlockAroundEntitiesOfOneBodyInEitherUnit)
   }
 }
 
+// A calculator that answers the block around its first input body, moved by its transform.
+class BlockOfBody : public Cam::VolumeCalculatorBase
+{
+public:
+  bool        CheckInput() override { return checkBodies(); }
+  const char* GetName() const override { return "BlockOfBody"; }
+
+protected:
+  std::vector<int> doCreateFeatureBodies() override
+  {
+    const std::vector<tag_t> block =
+        makeResultList(createBoundingBoxBody(getBodies().front(), getTransform()));
+    return {block.begin(), block.end()};
+  }
+};
+
+TEST_F(BoundingBoxTest, BlockOfABodyIsMovedByTheTransform)
+{
+  Part::Context::SetWorkPart(PART_create_part("cylinder", PART_millimetres));
+  QB_AXIS2_sf_t basis{};
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  tag_t cylinder               = NULL_TAG;
+  ASSERT_EQ(QB_BODY_create_solid_cyl(0.005, 0.01, &basis, &cylinder), 0);
+  const QB_VECTOR_t shift{{0.1, 0.0, 0.0}};
+  QB_TRANSF_t       transform = NULL_TAG;
+  ASSERT_EQ(QB_TRANSF_create_translation(&shift, &transform), 0);
+  BlockOfBody calculator;
+  calculator.AddBody(cylinder);
+  calculator.SetTransform(transform);
+  const std::vector<int> blocks = calculator.CreateFeatureBodies();
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::vector<double> got  = BoxOf(static_cast<tag_t>(blocks[0]), 0.001);
+  const std::vector<double> want = {95, -5, 0, 105, 5, 10};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+  EXPECT_NEAR(Volume(static_cast<tag_t>(blocks[0]), 0.001), 1000.0, 1e-6);
+}
+
 TEST_F(BoundingBoxTest, EntitiesOfTwoBodiesOrNoneGiveNoBlock)
 {
   Part::Context::SetWorkPart(PART_create_part("two", PART_millimetres));
