@@ -1,6 +1,7 @@
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
 #include "cam/Debugger.h"
+#include "cam/ToolPath.h"
 #include "cam/UndoScope.h"
 #include "fbm/Diagnostics.h"
 #include "foundation/Cam_IFeature.h"
@@ -996,6 +997,19 @@ std::vector<tag_t> VolumeCalculatorBase::getKernelFaces(const std::vector<tag_t>
     if (const tag_t face = getKernelFace(entity); face != NULL_TAG)
       faces.push_back(face);
   return faces;
+}
+
+std::unique_ptr<IMotionPath> VolumeCalculatorBase::createLinearPath(const Math::Point3& a,
+                                                                    const Math::Point3& b)
+{
+  std::unique_ptr<IMotionPath> path = MotionPathFactory::MakeBufferedPath();
+  for (const Math::Point3& to : {b, a})
+  {
+    PATH_motion_record_s motion;
+    motion.end = {to.X(), to.Y(), to.Z()};
+    path->AddMotion(motion);
+  }
+  return path;
 }
 
 tag_t VolumeCalculatorBase::createBoundingBoxBody(tag_t body, tag_t transform)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CUTTER;
+class IMotionPath;
 class OPR;
 class PARAM;
 class QivFbmFeature;
@@ -226,6 +227,10 @@ protected:
   static std::vector<tag_t> getKernelFaces(const std::vector<tag_t>& entities);
   // The block around the body, moved by the transform; 0 for body 0 or when no block was made.
   tag_t createBoundingBoxBody(tag_t body, tag_t transform);
+  // A tool path from a straight out to b and straight back to a (part units), for sweeping a
+  // tool along a line; the caller owns it.
+  static std::unique_ptr<IMotionPath> createLinearPath(const Math::Point3& a,
+                                                       const Math::Point3& b);
 
   // Raises 3935030 unless every entity lies on the first one's body; false for none.
   static bool checkSameBody(const std::vector<tag_t>& entities);

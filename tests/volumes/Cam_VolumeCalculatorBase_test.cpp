@@ -4,6 +4,7 @@
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
 #include "cam/Debugger.h"
+#include "cam/ToolPath.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
@@ -265,6 +266,7 @@ public:
   using VolumeCalculatorBase::createCylinder;
   using VolumeCalculatorBase::createHollowCylinder;
   using VolumeCalculatorBase::createLine;
+  using VolumeCalculatorBase::createLinearPath;
   using VolumeCalculatorBase::createSheetFromEdges;
   using VolumeCalculatorBase::createSheetFromWire;
   using VolumeCalculatorBase::createTransform;
@@ -425,6 +427,17 @@ TEST_F(VolumeCalculatorBaseTest, SelectionMustLieOnOneBody)
   {
     EXPECT_EQ(error.code(), 3935030);
   }
+}
+
+TEST_F(VolumeCalculatorBaseTest, LinearPathRunsOutAndBackStraight)
+{
+  const std::unique_ptr<IMotionPath> path =
+      ShapesCalculator::createLinearPath(Math::Point3(1, 2, 3), Math::Point3(11, 2, -7));
+  ASSERT_EQ(path->AskCount(), 2);
+  EXPECT_EQ(path->AskMotion(0).end, (std::array<double, 3>{11, 2, -7}));
+  EXPECT_EQ(path->AskMotion(1).end, (std::array<double, 3>{1, 2, 3}));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(path->AskMotion(i).kind, 0) << "straight";
 }
 
 TEST_F(VolumeCalculatorBaseTest, SlotSidesAndRoundEndsGroupAsOneSmoothBand)
