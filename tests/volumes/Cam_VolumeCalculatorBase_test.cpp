@@ -735,3 +735,30 @@ TEST_F(VolumeCalculatorBaseTest, DebugObjectGetsCopiesAndProgressAsksTheDialog)
   EXPECT_EQ(recorder.previewBlankCalls[1].bodies, std::vector<tag_t>{preview});
   EXPECT_EQ(recorder.regenerated, std::vector<tag_t>{preview});
 }
+
+TEST_F(VolumeCalculatorBaseTest, ProgressDrawsSheetsUnderALabelRemovedAfterTheDialog)
+{
+  ProbeCalculator calculator;
+  calculator.build = [](ProbeCalculator&)
+  {
+    QB_AXIS2_sf_t basis = ZBasis();
+    tag_t         sheet = NULL_TAG;
+    Vorn::Test::Check(QB_BODY_create_sheet_rectangle(0.02, 0.01, &basis, &sheet), "sheet");
+    return std::vector<int>{static_cast<int>(sheet)};
+  };
+  RDEBUG__enabled = true;
+  System::Debug::SetFlag("CamCutVolume_ShowProgress", 1);
+  Display::Recorder::Get().Clear();
+  const std::vector<int> result = calculator.CreateFeatureBodies();
+  System::Debug::UnsetFlag("CamCutVolume_ShowProgress");
+  RDEBUG__enabled = false;
+
+  const auto& recorder = Display::Recorder::Get();
+  EXPECT_TRUE(recorder.previewBodies.empty()) << "a sheet is drawn, not previewed";
+  ASSERT_EQ(recorder.deletedLabels.size(), 1u);
+  const Display::TempLabel* label = recorder.FindLabel(recorder.deletedLabels[0]);
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(label->items.size(), 1u);
+  EXPECT_EQ(label->items[0].entity, static_cast<tag_t>(result[0]));
+  EXPECT_TRUE(QBPlus::EntityIsAlive(static_cast<tag_t>(result[0])));
+}
