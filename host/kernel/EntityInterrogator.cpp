@@ -237,7 +237,7 @@ private:
 
 bool knownMode(int mode)
 {
-  return mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 7;
+  return mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 7 || mode == 11;
 }
 
 std::unique_ptr<IEntityInterrogator> make(tag_t entity, int mode, int reverse)
@@ -287,6 +287,13 @@ bool IEntityInterrogator::GetExtremePointOfEntities(const std::vector<tag_t>& en
 tag_t IEntityInterrogator::GetQbTagFromZqTag(tag_t entity)
 {
   return ES_solid_ask_brevik_tag(entity);
+}
+
+int IEntityInterrogator::GetGeometryTypeOfEntity(tag_t entity)
+{
+  const std::unique_ptr<IEntityInterrogator> interrogator = make(entity, 1, 1);
+  EntityDescriptor                           descriptor;
+  return interrogator && interrogator->GetDescriptor(descriptor) ? descriptor.kind : 0;
 }
 
 std::unique_ptr<IEntityInterrogator> IEntityInterrogatorFactory::Create(tag_t entity, tag_t,

@@ -16,9 +16,10 @@
 //   offset from the origin (normal . position).
 // - circular edge: kind 5; position the centre, axis the circle's normal, signed value the radius.
 // - vertex: kind 6, position only. Any other face or edge: kind 0 with position (centroid) only.
-// Modes 1, 3, 4, 5 and 7 all answer as above; Create answers null for an entity that is not an
-// alive kernel topology (such as a feature's own tag) and for any other mode. CreateWithSense
-// orients the axis: sense true keeps the surface's axis, false reverses it.
+// Modes 1, 3, 4, 5, 7 and 11 (the cut-volume calculators' interrogator) all answer as above; Create
+// answers null for an entity that is not an alive kernel topology (such as a feature's own tag) and
+// for any other mode. CreateWithSense orients the axis: sense true keeps the surface's axis, false
+// reverses it.
 
 #include "sys/Types.h"
 
@@ -55,6 +56,9 @@ public:
                                         const double direction[3], double point[3]);
   // Kernel tag of a host solid entity (the same tag; 0 for anything else).
   static tag_t GetQbTagFromZqTag(tag_t entity);
+  // The descriptor kind of the entity's geometry (1 cylinder, 2 plane, 3 cone, 5 circle,
+  // 6 vertex); 0 for geometry of no kind and for what is no kernel topology.
+  static int GetGeometryTypeOfEntity(tag_t entity);
 };
 
 class IEntityInterrogatorFactory

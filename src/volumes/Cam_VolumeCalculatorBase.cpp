@@ -1012,6 +1012,32 @@ std::unique_ptr<IMotionPath> VolumeCalculatorBase::createLinearPath(const Math::
   return path;
 }
 
+std::unique_ptr<IEntityInterrogator> VolumeCalculatorBase::createEntityInterrogator(tag_t entity,
+                                                                                    tag_t csys)
+{
+  try
+  {
+    std::unique_ptr<IEntityInterrogator> interrogator =
+        IEntityInterrogatorFactory::Create(entity, csys, 11);
+    if (interrogator && IEntityInterrogator::GetGeometryTypeOfEntity(entity) == 0)
+      interrogator.reset();
+    return interrogator;
+  }
+  catch (...)
+  {
+    Error::Exception error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+    error.Stamp(__FILE__, __LINE__);
+    return nullptr;
+  }
+}
+
+IEntityInterrogator* VolumeCalculatorBase::getEntityInterrogator(tag_t entity, tag_t csys)
+{
+  if (!m_entityInterrogator)
+    m_entityInterrogator = createEntityInterrogator(entity, csys);
+  return m_entityInterrogator.get();
+}
+
 tag_t VolumeCalculatorBase::createBoundingBoxBody(tag_t body, tag_t transform)
 {
   if (body == NULL_TAG)

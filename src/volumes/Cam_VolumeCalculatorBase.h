@@ -13,6 +13,7 @@
 
 #include "foundation/Cam_IFaceAnalysis.h"
 #include "foundation/Cam_IVolumeCalculator.h"
+#include "kernel/EntityInterrogator.h"
 #include "kernel/qb.h"
 #include "sys/Csys.h"
 #include "sys/Point3.h"
@@ -227,6 +228,11 @@ protected:
   static std::vector<tag_t> getKernelFaces(const std::vector<tag_t>& entities);
   // The block around the body, moved by the transform; 0 for body 0 or when no block was made.
   tag_t createBoundingBoxBody(tag_t body, tag_t transform);
+  // The host's interrogator of the entity (kind 11) against the coordinate system; none when the
+  // entity's geometry has no type or the host refuses it (its error is discarded).
+  static std::unique_ptr<IEntityInterrogator> createEntityInterrogator(tag_t entity, tag_t csys);
+  // Made on the first call and kept by the calculator; later calls answer the kept one.
+  IEntityInterrogator* getEntityInterrogator(tag_t entity, tag_t csys);
   // A tool path from a straight out to b and straight back to a (part units), for sweeping a
   // tool along a line; the caller owns it.
   static std::unique_ptr<IMotionPath> createLinearPath(const Math::Point3& a,
@@ -517,15 +523,16 @@ public:
   bool getDistanceFromFace(tag_t face, tag_t body, double& distance) const;
 
 private:
-  bool                           m_logProgress = false;
-  UString                        m_resultLabel;
-  std::vector<tag_t>             m_bodies;
-  tag_t                          m_partBody  = NULL_TAG;
-  tag_t                          m_blankBody = NULL_TAG;
-  IFeature*                      m_feature   = nullptr;
-  tag_t                          m_transform = NULL_TAG;
-  std::unique_ptr<OvUndoScope>   m_undoScope;
-  std::unique_ptr<IFaceAnalysis> m_faceAnalysis;
-  std::vector<tag_t>             m_temporaryEntities;
+  bool                                 m_logProgress = false;
+  UString                              m_resultLabel;
+  std::vector<tag_t>                   m_bodies;
+  tag_t                                m_partBody  = NULL_TAG;
+  tag_t                                m_blankBody = NULL_TAG;
+  IFeature*                            m_feature   = nullptr;
+  tag_t                                m_transform = NULL_TAG;
+  std::unique_ptr<OvUndoScope>         m_undoScope;
+  std::unique_ptr<IFaceAnalysis>       m_faceAnalysis;
+  std::unique_ptr<IEntityInterrogator> m_entityInterrogator;
+  std::vector<tag_t>                   m_temporaryEntities;
 };
 } // namespace Vorn::Cam

@@ -8,6 +8,7 @@
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "om/ObjectStore.h"
 #include "part/Display.h"
 #include "part/Occurrence.h"
@@ -264,6 +265,7 @@ public:
   using VolumeCalculatorBase::createCircle;
   using VolumeCalculatorBase::createCone;
   using VolumeCalculatorBase::createCylinder;
+  using VolumeCalculatorBase::createEntityInterrogator;
   using VolumeCalculatorBase::createHollowCylinder;
   using VolumeCalculatorBase::createLine;
   using VolumeCalculatorBase::createLinearPath;
@@ -273,6 +275,7 @@ public:
   using VolumeCalculatorBase::createWireBodies;
   using VolumeCalculatorBase::createWireBody;
   using VolumeCalculatorBase::getBodyVolume;
+  using VolumeCalculatorBase::getEntityInterrogator;
   using VolumeCalculatorBase::getVolume;
   using VolumeCalculatorBase::groupSmoothFaces;
   using VolumeCalculatorBase::removeDisconnectedBodies;
@@ -427,6 +430,32 @@ TEST_F(VolumeCalculatorBaseTest, SelectionMustLieOnOneBody)
   {
     EXPECT_EQ(error.code(), 3935030);
   }
+}
+
+TEST_F(VolumeCalculatorBaseTest, InterrogatorOnlyForEntitiesWithAGeometryTypeAndKept)
+{
+  Part::Context::SetWorkPart(PART_create_part("interrogate", PART_millimetres));
+  QB_AXIS2_sf_t basis    = ZBasis();
+  tag_t         cylinder = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_cyl(0.005, 0.01, &basis, &cylinder), "cylinder");
+  tag_t wall = NULL_TAG;
+  for (const tag_t face : FacesOf(cylinder))
+    if (VK_face_ask_type(face) == QB_CLASS_cyl)
+      wall = face;
+  ASSERT_NE(wall, NULL_TAG);
+  const auto interrogator = ShapesCalculator::createEntityInterrogator(wall, NULL_TAG);
+  ASSERT_NE(interrogator, nullptr);
+  Cam::EntityDescriptor descriptor;
+  ASSERT_TRUE(interrogator->GetDescriptor(descriptor));
+  EXPECT_EQ(descriptor.kind, 1) << "cylinder";
+  EXPECT_EQ(ShapesCalculator::createEntityInterrogator(cylinder, NULL_TAG), nullptr)
+      << "a body has no geometry type";
+  EXPECT_EQ(ShapesCalculator::createEntityInterrogator(NULL_TAG, NULL_TAG), nullptr);
+
+  ShapesCalculator          calculator;
+  Cam::IEntityInterrogator* kept = calculator.getEntityInterrogator(wall, NULL_TAG);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(calculator.getEntityInterrogator(NULL_TAG, NULL_TAG), kept);
 }
 
 TEST_F(VolumeCalculatorBaseTest, LinearPathRunsOutAndBackStraight)
