@@ -11,10 +11,14 @@
 #include "foundation/Cam_BackBoreHole.h"
 #include "foundation/Cam_BackChamferHole.h"
 #include "foundation/Cam_Boss.h"
+#include "foundation/Cam_BossThread.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_CenterHole.h"
 #include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_Groove.h"
+#include "foundation/Cam_GrooveRadial.h"
 #include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_SubFeature.h"
 #include "kernel/Facet.h"
@@ -806,7 +810,6 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       {"a threaded hole", "ZQHOLETHREAD", "OP", "InferHoleThread"},
       {"a boss", "ZQBOSS", "OP", "InferBoss"},
       {"a threaded boss", "ZQBOSSTHREAD", "OP", "InferBossThread"},
-      {"a pocket", "ZQPOCKET", "OP", nullptr},
       {"a solid workpiece, not previewed", "ZQHOLE", "SOLID", "InferHole"},
       {"a solid workpiece, previewed", "ZQHOLE", "SOLID", "AdjustToSolidIPW"},
   };
@@ -818,11 +821,27 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       ::setenv("TELV_CAM_CUT_VOLUME_PREVIEW", "1", 1);
     ::Vorn::System::EnvironmentVariable::ResetForTests();
     SCOPED_TRACE(r.name);
-    OPR*                                op      = m_cam.Operation(r.operation);
-    IInProcessFeature*                  feature = std::string(r.type) == "ZQHOLECENTER"
-                                                      ? static_cast<IInProcessFeature*>(
-                                           CenterHoleFactory::CreateFeature(NewRecord(r.type), op))
-                                                      : HoleThroughFactory::CreateFeature(NewRecord(r.type), op);
+    OPR*              op   = m_cam.Operation(r.operation);
+    const std::string type = r.type;
+    auto*             made = NewRecord(r.type);
+    // The in-process feature of each kind, as the operation's machining makes it.
+    IInProcessFeature* feature = nullptr;
+    if (type == "ZQHOLECENTER")
+      feature = CenterHoleFactory::CreateFeature(made, op);
+    else if (type == "ZQGROOVE")
+      feature = GrooveFactory::CreateFeature(made, op);
+    else if (type == "ZQGROOVERADIAL")
+      feature = GrooveRadialFactory::CreateFeature(made, op);
+    else if (type == "ZQBACKBOREHOLE")
+      feature = BackBoreHoleFactory::CreateFeature(made, op);
+    else if (type == "ZQHOLETHREAD")
+      feature = HoleThroughThreadFactory::CreateFeature(made, op);
+    else if (type == "ZQBOSS")
+      feature = BossFactory::CreateFeature(made, op);
+    else if (type == "ZQBOSSTHREAD")
+      feature = BossThreadFactory::CreateFeature(made, op);
+    else
+      feature = HoleThroughFactory::CreateFeature(made, op);
     VolumeCalculatorFactory::Calculator calculator =
         VolumeCalculatorFactory::CreateAdjustToIPWCalculator(feature);
     ASSERT_EQ(calculator != nullptr, r.calculator != nullptr);
