@@ -501,22 +501,7 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
     m_attachModelFeatures         = attachModelFeatures;
     m_searchOptionsSet            = !options.empty();
     const bool mapping            = map && m_fbmEngine;
-    for (int i = 0; i < count; ++i)
-    {
-      const tag_t object  = objects[i];
-      const int   subtype = entitySubtype(object);
-      if (subtype < 0 || !EnsureIsFullyLoaded(object, WantRilo()))
-        continue;
-      if (subtype == 2)
-      {
-        const tag_t body = VK_face_ask_body_sm(object);
-        if (!contains(m_bodies, body))
-          m_bodies.push_back(body);
-        localFaces.push_back(object);
-      }
-      else if (subtype == 0 && !contains(m_bodies, object))
-        m_bodies.push_back(object);
-    }
+    CollectSelectedBodies(count, objects, WantRilo(), localFaces);
     m_requestedTypes.insert(m_requestedTypes.end(), types.begin(), types.end());
     m_searchTypes = m_requestedTypes;
     std::vector<UString> mappingTypes;
@@ -607,14 +592,7 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
         else
           ClearZqColorAttribute(record);
       }
-    if (!mapping)
-      features.insert(features.end(), results.begin(), results.end());
-    else
-    {
-      m_progressMeter->StartSubStepPercent(10.0);
-      MapFeatures(results, features);
-      m_progressMeter->EndCurrentStep();
-    }
+    AppendOrMapFeatures(results, mapping, features);
   }
   catch (...)
   {
@@ -750,4 +728,38 @@ void FeatureRecognizer::ClearZqColorAttribute(NCFEAT* record)
     if (IValue* value = attribute->GetValue())
       value->Clear();
 }
+void FeatureRecognizer::CollectSelectedBodies(int count, const tag_t* objects, bool linkedBodyCheck,
+                                              std::vector<tag_t>& faces)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    const tag_t object  = objects[i];
+    const int   subtype = entitySubtype(object);
+    if (subtype < 0 || !EnsureIsFullyLoaded(object, linkedBodyCheck))
+      continue;
+    if (subtype == 2)
+    {
+      const tag_t body = VK_face_ask_body_sm(object);
+      if (!contains(m_bodies, body))
+        m_bodies.push_back(body);
+      faces.push_back(object);
+    }
+    else if (subtype == 0 && !contains(m_bodies, object))
+      m_bodies.push_back(object);
+  }
+}
+
+void FeatureRecognizer::AppendOrMapFeatures(const std::vector<tag_t>& found, bool mapping,
+                                            std::vector<tag_t>& features)
+{
+  if (!mapping)
+  {
+    features.insert(features.end(), found.begin(), found.end());
+    return;
+  }
+  m_progressMeter->StartSubStepPercent(10.0);
+  MapFeatures(found, features);
+  m_progressMeter->EndCurrentStep();
+}
+
 } // namespace Vorn::Cam

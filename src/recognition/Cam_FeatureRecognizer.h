@@ -427,6 +427,13 @@ private:
                                    const std::vector<Math::Vector3>&          chosen,
                                    const Math::Vector3&                       favourite) const;
   void MapFeatures(const std::vector<tag_t>& features, std::vector<tag_t>& mapped);
+  // The bodies of the selected objects (a face stands for its body and joins the faces searched)
+  // that can be fully loaded, each once, into m_bodies.
+  void CollectSelectedBodies(int count, const tag_t* objects, bool linkedBodyCheck,
+                             std::vector<tag_t>& faces);
+  // The features found, appended, or their mapped features when mapping (a progress step of 10%).
+  void AppendOrMapFeatures(const std::vector<tag_t>& found, bool mapping,
+                           std::vector<tag_t>& features);
   void DoRecognizeZqFacesAndPockets(std::vector<tag_t>& found);
   void DoRecognizeZqHoles(std::vector<tag_t>& found);
   // The engine feature type of the feature's type; null without one.

@@ -266,14 +266,7 @@ void FeatureRecognizer::IdentifyZqFeatures(int count, const tag_t* objects,
     m_progressMeter->AdvanceCurrentStep(1);
     m_progressMeter->EndCurrentStep();
     m_progressMeter->EndCurrentStep();
-    if (!mapping)
-      result.insert(result.end(), found.begin(), found.end());
-    else
-    {
-      m_progressMeter->StartSubStepPercent(10.0);
-      MapFeatures(found, result);
-      m_progressMeter->EndCurrentStep();
-    }
+    AppendOrMapFeatures(found, mapping, result);
   }
   catch (...)
   {

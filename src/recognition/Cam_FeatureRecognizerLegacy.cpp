@@ -41,12 +41,6 @@ template <class T> bool contains(const std::vector<T>& list, const T& value)
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-int entitySubtype(tag_t entity)
-{
-  int type = 0, subtype = 0;
-  return ES_solid_ask_type_and_subtype(entity, &type, &subtype) && type == 70 ? subtype : -1;
-}
-
 NCFEAT* recordOf(tag_t tag)
 {
   return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
@@ -88,22 +82,7 @@ void FeatureRecognizer::RecognizeZqFeatures(int count, const tag_t* objects,
     m_attachModelFeatures         = false;
     const bool         mapping    = map && m_fbmEngine;
     std::vector<tag_t> localFaces = faces;
-    for (int i = 0; i < count; ++i)
-    {
-      const tag_t object  = objects[i];
-      const int   subtype = entitySubtype(object);
-      if (subtype < 0 || !EnsureIsFullyLoaded(object, false))
-        continue;
-      if (subtype == 2)
-      {
-        const tag_t body = VK_face_ask_body_sm(object);
-        if (!contains(m_bodies, body))
-          m_bodies.push_back(body);
-        localFaces.push_back(object);
-      }
-      else if (subtype == 0 && !contains(m_bodies, object))
-        m_bodies.push_back(object);
-    }
+    CollectSelectedBodies(count, objects, false, localFaces);
     m_requestedTypes.insert(m_requestedTypes.end(), types.begin(), types.end());
     for (tag_t& face : localFaces)
       if (const tag_t promoted = OCC_promote_lwo(face); promoted != NULL_TAG)
@@ -133,14 +112,7 @@ void FeatureRecognizer::RecognizeZqFeatures(int count, const tag_t* objects,
     else
       DoRecognizeZqHoles(found);
     m_progressMeter->EndCurrentStep();
-    if (!mapping)
-      features.insert(features.end(), found.begin(), found.end());
-    else
-    {
-      m_progressMeter->StartSubStepPercent(10.0);
-      MapFeatures(found, features);
-      m_progressMeter->EndCurrentStep();
-    }
+    AppendOrMapFeatures(found, mapping, features);
   }
   catch (...)
   {
