@@ -202,6 +202,9 @@ public:
   const std::vector<QivFbmGeometryGroup*>& getGeometryGroups() const { return m_groups; }
   int                                      getVariant() const { return m_variant; }
   void                                     setVariant(int variant) { m_variant = variant; }
+  // The machining feature an in-process feature machines (not linked; null when none).
+  QivFbmFeature* getMachiningFeature() const { return m_machiningFeature; }
+  void           setMachiningFeature(QivFbmFeature* feature) { m_machiningFeature = feature; }
 
 protected:
   void copyData(const QivObject& source) override;
@@ -214,7 +217,8 @@ private:
   QivProperties                     m_settings;
   std::vector<long>                 m_cadFeatures;
   std::vector<QivFbmGeometryGroup*> m_groups;
-  int                               m_variant = 0;
+  int                               m_variant          = 0;
+  QivFbmFeature*                    m_machiningFeature = nullptr;
 };
 
 // Member names of the tool classes the engine defines in code (machine tools, drills, step
@@ -553,9 +557,9 @@ public:
   const QivObjList<QivFbmMethodGroup*>&   getMethodGroups() const { return m_methodGroups; }
   const QivObjList<QivFbmProgramGroup*>&  getProgramGroups() const { return m_programGroups; }
   const QivObjList<QivFbmToolGroup*>&     getToolGroups() const { return m_toolGroups; }
-  // The machine the setup runs on (a host tag; 0 when none).
-  long getMachine() const { return m_machine; }
-  void setMachine(long machine) { m_machine = machine; }
+  // The class of the machine the setup runs on; null when none is known.
+  const QivFbmClass* getMachine() const { return m_machine; }
+  void               setMachine(const QivFbmClass* machine) { m_machine = machine; }
 
 private:
   friend class QivFbmObject;
@@ -571,5 +575,5 @@ private:
   QivObjList<QivFbmMethodGroup*>   m_methodGroups;
   QivObjList<QivFbmProgramGroup*>  m_programGroups;
   QivObjList<QivFbmToolGroup*>     m_toolGroups;
-  long                             m_machine = 0;
+  const QivFbmClass*               m_machine = nullptr;
 };

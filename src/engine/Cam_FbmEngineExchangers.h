@@ -5,8 +5,8 @@
 // the customisation base). Each is bound to its engine for life; their carrying is added by the
 // subsystems that carry those objects.
 
-#include "engine/Cam_FbmCutLevelExchanger.h"
 #include "engine/Cam_FbmClassExchanger.h"
+#include "engine/Cam_FbmCutLevelExchanger.h"
 #include "engine/Cam_FbmEngineXchr.h"
 #include "engine/Cam_FbmNcmExchanger.h"
 #include "engine/Cam_FbmParamExchanger.h"
@@ -45,6 +45,7 @@ class QivFbmToolGroup;
 class PARAM;
 class OPR;
 class NCGRP;
+class NCGEOM;
 class QivFbmOperation;
 class QivFbmFeatureGroup;
 class QivUcString;
@@ -233,6 +234,9 @@ public:
   void importOperationFeatures(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
   void importOperationTool(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
   void importOperationToolQuery(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
+  // The frame of the operation's first in-process feature (with its occurrence's transform);
+  // without one the engine operation keeps its position.
+  void importOperationPosition(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
 
   // A whole CAM setup as a new engine setup (the caller owns it), or filled into one: with flags
   // 0 everything, else the parts of the set bits in this order: 8 method groups, 16 program
@@ -242,6 +246,16 @@ public:
   // afterwards. Null (logged) without the knowledge's setup class.
   QivFbmSetup* importSetup(const SETUP* zqSetup, int flags) const;
   void         importSetup(const SETUP* zqSetup, QivFbmSetup* fbmSetup, int flags) const;
+
+  // The machine class of a setup's machine: named by its machine-library record's "Description"
+  // (a library of one root class), else by its description parameter, else by its name; the
+  // material class of a geometry group's workpiece material: named by its material-library
+  // record's "matname", else by its name. The class of that name in the machine or material
+  // package, or null (no message) when there is no machine or material, no name or no class.
+  const QivFbmClass* getMachine(const SETUP* zqSetup) const;
+  const QivFbmClass* getMachine(const QivFbmSetup* fbmSetup) const;
+  const QivFbmClass* getMaterial(const NCGEOM* zqGroup) const;
+  const QivFbmClass* getMaterial(const QivFbmGeometryGroup* fbmGroup) const;
 
   // The add-ons of an operation, by the bits of the flag word (0: all), in this order: 1
   // non-cutting moves, 2 user-defined events and the cycle, 4 cut levels, 8 step-overs, 16

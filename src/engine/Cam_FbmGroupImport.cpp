@@ -10,7 +10,10 @@
 #include "cam/ToolQuery.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivFbm.h"
+#include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IInProcessFeature.h"
+#include "foundation/Cam_IMachiningFeature.h"
 #include "om/ObjectStore.h"
 
 #include <type_traits>
@@ -263,6 +266,7 @@ void FbmObjectExchanger::importOperation(const OPR*       zqOperation,
   importOperationFeatures(zqOperation, fbmOperation);
   importOperationTool(zqOperation, fbmOperation);
   importOperationToolQuery(zqOperation, fbmOperation);
+  importOperationPosition(zqOperation, fbmOperation);
   // Setting 2 keeps the add-ons out (an operation the rules only classify).
   if (!getSettings().getBool(kSettingNoAddOns))
     importOperationAddOns(zqOperation, fbmOperation, AddOnEverything);
@@ -336,10 +340,63 @@ void FbmObjectExchanger::importOperationFeatures(const OPR*       zqOperation,
   DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
   if (!zqOperation || !fbmOperation)
     return;
+  // A feature made here comes with a link for the caller: the operation's lists and the current
+  // setup hold it, or else the exchanger does.
+  const auto imported = [this](const IFeature* feature) -> QivFbmFeature*
+  {
+    const bool     known      = selectFeature(feature) != nullptr;
+    QivFbmFeature* fbmFeature = importFeature(feature);
+    if (fbmFeature && !known)
+    {
+      if (!_currentSetup)
+        _madeOutsideSetup.append(fbmFeature);
+      fbmFeature->purge();
+    }
+    return fbmFeature;
+  };
   for (const tag_t tag : zqOperation->GetMachiningFeatures())
     if (const auto* feature = dynamic_cast<const IFeature*>(TAG_ask_pointer_of_tag(tag)))
-      if (QivFbmFeature* fbmFeature = importFeature(feature))
+      if (QivFbmFeature* fbmFeature = imported(feature))
         fbmOperation->getInputFeatures().append(fbmFeature);
+  // What the operation leaves behind: each in-process feature, tied to the feature it machines.
+  for (OM::Object* object : zqOperation->GetInProcessFeatures())
+  {
+    const auto* camFeature = dynamic_cast<const Feature*>(object);
+    if (!camFeature)
+      continue;
+    QivFbmFeature* fbmOutput = imported(camFeature);
+    if (fbmOutput)
+      fbmOperation->getOutputFeatures().append(fbmOutput);
+    const auto*        inProcess          = dynamic_cast<const IInProcessFeature*>(object);
+    IMachiningFeature* zqMachiningFeature = inProcess ? inProcess->GetFeature() : nullptr;
+    DBC_ASSERT(zqMachiningFeature != nullptr, "zqMachiningFeature != nullptr");
+    const auto* machined = dynamic_cast<const IFeature*>(zqMachiningFeature);
+    if (!machined)
+      continue;
+    QivFbmFeature* fbmMachined = imported(machined);
+    if (fbmOutput && fbmMachined)
+      fbmOutput->setMachiningFeature(fbmMachined);
+  }
+}
+
+void FbmObjectExchanger::importOperationPosition(const OPR*       zqOperation,
+                                                 QivFbmOperation* fbmOperation) const
+{
+  DBC_REQUIRE((zqOperation != nullptr) && (fbmOperation != nullptr));
+  if (!zqOperation || !fbmOperation)
+    return;
+  const std::vector<OM::Object*> inProcess = zqOperation->GetInProcessFeatures();
+  if (inProcess.empty())
+    return;
+  const auto* feature = dynamic_cast<const IFeature*>(inProcess.front());
+  DBC_ASSERT(feature != nullptr, "zqFeature != nullptr");
+  Math::Point3  origin;
+  Math::Vector3 x, z;
+  if (!feature || !_getZqFeaturePosition(feature, origin, x, z, true))
+    return;
+  const QivCSys position(QivXYZ{origin.X(), origin.Y(), origin.Z()}, QivXYZ{x.X(), x.Y(), x.Z()},
+                         QivXYZ{z.X(), z.Y(), z.Z()});
+  fbmOperation->setPosition(&position);
 }
 
 void FbmObjectExchanger::importOperationTool(const OPR*       zqOperation,

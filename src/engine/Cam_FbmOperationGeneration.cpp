@@ -273,6 +273,12 @@ FbmEngine::generateOperations(const QivObjList<QivFbmFeature*>& features,
         UString());
     std::vector<std::string> toolIds;
     recObjects->importTools(tools, toolIds);
+    // The machine of the work and the material of the workpiece narrow what the rules choose.
+    if (_ogSetup)
+      if (const QivFbmClass* machine = getObjectExchanger()->getMachine(_ogSetup))
+        rules->recSetMachine(machine->getName().c_str());
+    if (const QivFbmClass* material = getObjectExchanger()->getMaterial(parent))
+      rules->recSetMaterial(material->getName().c_str());
 
     IRecAPI::StringList operationClasses;
     if (const QivClass* operationType = getObjectModel()->getOperationType())

@@ -111,6 +111,7 @@ void FbmObjectExchanger::importSetup(const SETUP* zqSetup, QivFbmSetup* fbmSetup
   record(fbmSetup->getTools());
   record(fbmSetup->getOperations());
   record(fbmSetup->getFeatures());
+  fbmSetup->setMachine(getMachine(zqSetup));
   _currentSetup = nullptr;
 }
 

@@ -101,6 +101,17 @@ public:
   int recSetOperationClasses(const StringList&) override { return 0; }
   int recSetObjectModel(const IQivRecCustomization*) override { return 0; }
   int recSetRuleLibrary(const IQivRecRuleLibrary*) override { return 0; }
+  std::string machine, material; // the classes the run was told of
+  int         recSetMachine(const char* className) override
+  {
+    machine = className;
+    return 0;
+  }
+  int recSetMaterial(const char* className) override
+  {
+    material = className;
+    return 0;
+  }
   int recAddObject(const char* name, int type, const char* className,
                    const char* description) override
   {
@@ -369,6 +380,28 @@ TEST_F(OperationGeneration, GroupsComeBackAsFeatureGroupsWithTheirOperationsUnde
   // The fixture's own groups and operations stay.
   for (const char* name : {"WORKPIECE", "MCS_MAIN"})
     EXPECT_FALSE(UPDATE_is_object_logged_to_delete(cam.Find(name))) << name;
+}
+
+TEST_F(OperationGeneration, TheRulesAreToldTheSetupsMachineAndTheWorkpiecesMaterial)
+{
+  buildSetup();
+  const tag_t feature = record();
+  rules.script        = oneGroup;
+  EXPECT_EQ(generate({feature}), Cam::FbmEngine::AllOperationsCreated);
+  EXPECT_EQ(rules.machine, "")
+      << "no machine class of the fixture machine's name, no material: nothing to tell";
+  EXPECT_EQ(rules.material, "");
+
+  engine->getClassExchanger()->importMachines();
+  engine->getClassExchanger()->importMaterials();
+  LIB_set_libref_of_object(cam.setup->ask_root(SETUP_machine_view), UString("MILL_3AX_VMC"));
+  ASSERT_NE(CAMMAT_retrieve_and_assign(UString("MAT_AL6061"), session->AskMaterialLibrary(),
+                                       dynamic_cast<MILL_geom*>(cam.Find("WORKPIECE"))),
+            nullptr);
+  EXPECT_EQ(generate({feature}), Cam::FbmEngine::AllOperationsCreated);
+  EXPECT_EQ(rules.machine, "machine.3_axis_vertical_machining_centre");
+  EXPECT_EQ(rules.material, "material.ALUMINUM_6061_T6");
+  expectGeneratorGone();
 }
 
 TEST_F(OperationGeneration, TheCandidateWithFewestChildrenWinsAndTiesGoToTheEarlierOne)

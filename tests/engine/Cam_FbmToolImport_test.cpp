@@ -9,6 +9,7 @@
 #include "cam/CamSchema.h"
 #include "cam/CamSession.h"
 #include "cam/Cutter.h"
+#include "cam/LibraryDatabase.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
@@ -19,8 +20,12 @@
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
+#include "foundation/Cam_InProcessFeature.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
+#include "part/Csystem.h"
 #include "part/Part.h"
+#include "part/Xform.h"
 #include "support/CamFixture.h"
 #include "support/LibraryXml.h"
 #include "sys/Debug.h"
@@ -337,5 +342,131 @@ TEST_F(ToolAndGroupImport, ASetupComesWholeOrByTheFlagWordsParts)
     EXPECT_EQ(exchanger->getCurrentSetup(), nullptr) << "no current setup after the import";
     fbmSetup->purge();
   }
+}
+} // namespace
+
+namespace
+{
+std::unique_ptr<DBC> machineLibrary(const std::string& classes)
+{
+  return DBC::LoadFromText("<?xml version=\"1.0\"?>\n<Library kind=\"machine\" version=\"1\" "
+                           "libref=\"libref\" refPrefix=\"DB(\" refSuffix=\")\">\n" +
+                               classes + "</Library>\n",
+                           "machine_test.xml");
+}
+
+TEST_F(ToolAndGroupImport, TheMachineAndTheMaterialAreTheKnowledgesClassesOfTheirNames)
+{
+  // The session's machines and materials as the knowledge's classes.
+  engine->getClassExchanger()->importMachines();
+  engine->getClassExchanger()->importMaterials();
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  auto* machine                    = dynamic_cast<NCMCT*>(cam.setup->ask_root(SETUP_machine_view));
+  ASSERT_NE(machine, nullptr);
+  const auto name = [](const QivClass* cls) { return cls ? cls->getName() : std::string("null"); };
+  // The bundled library has one root class: the record's "Description" names the machine.
+  LIB_set_libref_of_object(machine, UString("MILL_5AX_TRUNNION"));
+  ASSERT_TRUE(machine->set_string_value(2027, UString("3-axis vertical machining centre")));
+  EXPECT_EQ(name(exchanger->getMachine(cam.setup)),
+            "machine.5_axis_trunnion_table_machining_centre");
+
+  // A library of two roots names nothing: the description parameter, else the machine's name.
+  CAM_session_ask_current()->SetLibrary(
+      CAM_library_machine,
+      machineLibrary("<Class name=\"A\"><Attribute name=\"libref\" type=\"s\"/>"
+                     "<Attribute name=\"Description\" type=\"s\"/>"
+                     "<Record libref=\"MILL_5AX_TRUNNION\" Description=\"X\"/></Class>\n"
+                     "<Class name=\"B\"><Attribute name=\"libref\" type=\"s\"/></Class>\n"));
+  EXPECT_EQ(name(exchanger->getMachine(cam.setup)), "machine.3_axis_vertical_machining_centre");
+  ASSERT_TRUE(machine->set_string_value(2027, UString()));
+  const UString rootName = machine->GetName();
+  machine->SetName(UString("3 axis vertical machining centre"));
+  EXPECT_EQ(name(exchanger->getMachine(cam.setup)), "machine.3_axis_vertical_machining_centre");
+  machine->SetName(UString("LATHE"));
+  EXPECT_EQ(exchanger->getMachine(cam.setup), nullptr) << "no class of that name";
+  machine->SetName(UString());
+  System::Log::ClearAll();
+  EXPECT_EQ(exchanger->getMachine(cam.setup), nullptr);
+  EXPECT_EQ(System::Log::SystemLogText(), "") << "an unnamed machine gives no message";
+  machine->SetName(rootName);
+  ASSERT_TRUE(machine->set_string_value(2027, UString("3-axis vertical machining centre")));
+
+  // The workpiece's material: the library record's "matname", else the material's own name.
+  auto* workpiece = dynamic_cast<MILL_geom*>(cam.Find("WORKPIECE"));
+  ASSERT_NE(workpiece, nullptr);
+  EXPECT_EQ(exchanger->getMaterial(workpiece), nullptr) << "no material";
+  CAMMAT* material = CAMMAT_retrieve_and_assign(
+      UString("MAT_C45"), CAM_session_ask_current()->AskMaterialLibrary(), workpiece);
+  ASSERT_NE(material, nullptr);
+  material->SetName(UString("OTHER"));
+  EXPECT_EQ(name(exchanger->getMaterial(workpiece)), "material.STEEL_C45");
+  LIB_set_libref_of_object(material, UString());
+  material->SetName(UString("STAINLESS 1.4301"));
+  EXPECT_EQ(name(exchanger->getMaterial(workpiece)), "material.STAINLESS_1_4301");
+
+  // The setup import gives the engine setup its machine; the engine groups find their material.
+  QivFbmSetup* fbmSetup = exchanger->importSetup(cam.setup, 0);
+  ASSERT_NE(fbmSetup, nullptr);
+  EXPECT_EQ(name(fbmSetup->getMachine()), "machine.3_axis_vertical_machining_centre");
+  EXPECT_EQ(exchanger->getMachine(fbmSetup), fbmSetup->getMachine());
+  const QivFbmGeometryGroup* fbmWorkpiece = nullptr;
+  for (const QivFbmGeometryGroup* group : fbmSetup->getGeometryGroups())
+    if (group->getName() == "WORKPIECE")
+      fbmWorkpiece = group;
+  ASSERT_NE(fbmWorkpiece, nullptr);
+  EXPECT_EQ(name(exchanger->getMaterial(fbmWorkpiece)), "material.STAINLESS_1_4301");
+  fbmSetup->purge();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ToolAndGroupImport, InProcessFeaturesAreOutputsTiedToTheirFeatureAndGiveThePosition)
+{
+  engine->importStepFeatures();
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  OPR*                         spot = cam.Operation("SPOT_DRILLING");
+  ASSERT_TRUE(spot->set_string_value(105, UString("hole_making")));
+  ASSERT_TRUE(spot->set_string_value(106, UString("DRILLING")));
+  // The knowledge has no in-process feature class: they come in as base features.
+  exchanger->getSettings().set(4, true);
+  QivFbmSetup* fbmSetup = exchanger->setCurrentZqSetup(cam.setup);
+
+  // Without in-process features the operation keeps its default position and has no outputs.
+  QivFbmOperation* plain = exchanger->importOperation(spot);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->getPositionFrame(), nullptr);
+  EXPECT_TRUE(plain->getOutputFeatures().empty());
+  fbmSetup = exchanger->setCurrentZqSetup(cam.setup);
+
+  // A hole at (10, 20, 30) whose record frame has X = (0, 0, 1), Y = (0, 1, 0), so Z = X x Y =
+  // (-1, 0, 0); the engine's frame points its Z against the record's.
+  NCFEAT_mfgftr* hole =
+      NCFEAT_mfgftrFactory::object(cam.part, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+  ASSERT_NE(hole, nullptr);
+  const tag_t xform =
+      XFORM_create_doubles(cam.part, 1, Math::Point3(10.0, 20.0, 30.0),
+                           Math::Vector3(0.0, 0.0, 1.0), Math::Vector3(0.0, 1.0, 0.0), 1.0);
+  hole->SetCsystem(CSYSTEM_xform_create(cam.part, 1, xform));
+  auto* machining = dynamic_cast<Cam::IMachiningFeature*>(hole);
+  ASSERT_NE(machining, nullptr);
+  Cam::InProcessFeature* inProcess = Cam::InProcessFeatureFactory::Create(machining, spot);
+  ASSERT_NE(inProcess, nullptr);
+  spot->AddInProcessFeature(inProcess);
+
+  QivFbmOperation* operation = exchanger->importOperation(spot);
+  ASSERT_NE(operation, nullptr);
+  ASSERT_EQ(operation->getOutputFeatures().size(), 1u);
+  const QivFbmFeature* output = operation->getOutputFeatures().getFirst();
+  ASSERT_NE(output->getMachiningFeature(), nullptr);
+  EXPECT_EQ(output->getMachiningFeature()->getExtTag(), static_cast<long>(hole->Tag()));
+  EXPECT_NE(output->getMachiningFeature(), output);
+  const QivCSys* frame = operation->getPositionFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->getOrigin(), (QivXYZ{10.0, 20.0, 30.0}));
+  EXPECT_NEAR(frame->getXDirection().z, 1.0, 1e-12);
+  EXPECT_NEAR(frame->getZDirection().x, 1.0, 1e-12);
+  EXPECT_TRUE(fbmSetup->getFeatures().contains(output));
+  exchanger->setCurrentSetup(nullptr);
 }
 } // namespace
