@@ -431,6 +431,13 @@ protected:
   // carry the result.
   bool inferCylinderParameters(tag_t face, IFeature* feature, OPR* operation, double diameter,
                                double angle, double& depth, double& outer, double& inner) const;
+  // A cone face of the feature measured: depth its extent along the feature's Z axis, top the
+  // largest diameter of its circular edges, bottom the diameter depth below at the cone's full
+  // angle (degrees; for a chamfered hole that a drill machines, the tool's tip diameter, 0 without
+  // one). flag tells that the cone's axis points along the feature's Z. False for no feature, a
+  // face that is no cone or a cone without a circular edge.
+  bool inferConeParameters(tag_t face, IFeature* feature, OPR* operation, double& depth,
+                           double& top, double& bottom, double& angle, bool& flag) const;
 
 public:
   // ---- cut-volume face attributes ----

@@ -38,7 +38,7 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature)
   Calculator        calculator;
   if (modelDepth)
     return nullptr;
-  // Interrupted holes and chamfers have no inferring calculator yet: they get none.
+  // Interrupted holes have no inferring calculator yet: they get none.
   if (type == "ZQGROOVE")
     calculator = std::make_unique<VolumeCalculatorInferGrooveLinear>();
   else if (type == "ZQGROOVERADIAL")
@@ -55,6 +55,10 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature)
     calculator = std::make_unique<VolumeCalculatorInferBossThread>();
   else if (type == "ZQHOLECENTER")
     calculator = std::make_unique<VolumeCalculatorInferSpotdrill>();
+  else if (type == "ZQHOLECHAMFER")
+    calculator = std::make_unique<VolumeCalculatorInferChamfer>();
+  else if (type == "ZQBACKCHAMFERHOLE")
+    calculator = std::make_unique<VolumeCalculatorInferBackChamferHole>();
   if (calculator)
     calculator->SetFeature(asFeature);
   return calculator;

@@ -18,6 +18,7 @@
 #include "foundation/Cam_ITypedObject.h"
 #include "foundation/Cam_ThreadAdapter.h"
 #include "foundation/schema/Schema.h"
+#include "kernel/EntityInterrogator.h"
 #include "kernel/QBPlus.h"
 #include "ncfeat/NCFEAT.h"
 #include "part/Part.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace Vorn::Cam
 {
@@ -287,9 +289,75 @@ double VolumeCalculatorInferChamfer::ComputeChamferDiameter(IFeature* feature, O
   return std::max(countersink - 2.0 * depth * t, 0.0);
 }
 
-bool VolumeCalculatorInferChamfer::MeasureChamferDepth(IFeature* feature, OPR* /*operation*/,
-                                                       bool      drilling, double /*countersink*/,
-                                                       double /*tangent*/, double& depth)
+std::vector<int> VolumeCalculatorInferChamfer::InferParameters()
+{
+  IFeature* feature   = getFeature();
+  auto*     inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (!inProcess || !m_pOperation)
+    return {};
+  const bool drilling = dynamic_cast<HoleDrilling*>(m_pOperation) != nullptr;
+  const bool hasTool  = m_pOperation->ask_cutter() != nullptr;
+  double     depth = ToolChamferLength(m_pOperation), diameter = -1.0;
+  CSYS_s     frame = CSYSUtils::MakeCsys({}, {1, 0, 0}, {0, 1, 0});
+  if (InferAxialParameters(feature, frame, depth, diameter))
+    SetDepthIfPositive(feature, frame, depth);
+  double countersink = 0.0, small = 0.0, toolAngle = 90.0, featureAngle = 90.0;
+  if (hasTool)
+  {
+    double angle = 0.0;
+    if (getToolTipAngle(feature, m_pOperation, false, angle))
+      toolAngle = angle;
+    double toolDiameter = 0.0;
+    if (drilling && getToolDiameter(feature, m_pOperation, toolDiameter) &&
+        diameter + 1e-6 > toolDiameter)
+      addDiagnostic(feature, 2, 3935053);
+  }
+  std::unique_ptr<HoleAdapter> adapter    = createHoleAdapter(inProcess);
+  double                       coneHeight = 0.0;
+  if (!adapter || !adapter->GetCone(countersink, small, featureAngle, coneHeight))
+  {
+    if (const tag_t face = findAxialFace(feature))
+    {
+      if (checkAngle(feature, featureAngle, true))
+      {
+        const int type = getFaceType(face);
+        if (type == 4003)
+        {
+          double angle = hasTool ? toolAngle : featureAngle;
+          InferChamferOnCone(feature, m_pOperation, face, depth, countersink, small, angle);
+          if (!hasTool)
+            featureAngle = angle;
+        }
+        else if (type == 4002)
+        {
+          depth = ToolChamferLength(m_pOperation);
+          inferCylinderParameters(face, feature, m_pOperation, diameter, featureAngle, depth,
+                                  countersink, small);
+        }
+      }
+    }
+    else
+    {
+      double toolDiameter = 0.0;
+      if (diameter < 1e-6 && hasTool && getToolDiameter(feature, m_pOperation, toolDiameter))
+        diameter = toolDiameter * 0.5;
+      depth       = ToolChamferLength(m_pOperation);
+      countersink = diameter + depth;
+    }
+  }
+  if (!hasTool)
+    toolAngle = featureAngle;
+  setInferredDouble(feature, "CSINK_DIAMETER", countersink);
+  setInferredDouble(feature, "TIP_ANGLE", toolAngle);
+  setInferredDouble(
+      feature, "Diameter_1",
+      ComputeChamferDiameter(feature, m_pOperation, drilling, countersink, toolAngle));
+  return {};
+}
+
+bool VolumeCalculatorInferChamfer::MeasureChamferDepth(IFeature* feature, OPR* operation,
+                                                       bool drilling, double countersink,
+                                                       double tangent, double& depth)
 {
   if (drilling)
     addDiagnostic(feature, 2, 3935125);
@@ -301,7 +369,87 @@ bool VolumeCalculatorInferChamfer::MeasureChamferDepth(IFeature* feature, OPR* /
     depth = height;
     return true;
   }
+  const tag_t face = findAxialFace(feature);
+  if (face == NULL_TAG)
+    return false;
+  const int type = getFaceType(face);
+  if (type == 4003)
+  {
+    double top = 0.0, bottom = 0.0, coneAngle = 0.0, measured = depth;
+    bool   flag = false;
+    if (!inferConeParameters(face, feature, operation, measured, top, bottom, coneAngle, flag))
+      return false;
+    depth = measured;
+    return true;
+  }
+  if (type == 4002 && drilling && tangent > 1e-10)
+  {
+    // The point of the drill reaches the countersink's rim from the cylinder's wall.
+    std::unique_ptr<IEntityInterrogator> interrogator =
+        IEntityInterrogatorFactory::Create(face, NULL_TAG, 1);
+    double radius = 0.0;
+    if (!interrogator || !interrogator->GetSignedValue(radius))
+      return false;
+    depth = (countersink - 2.0 * std::fabs(radius)) / 2.0 / tangent;
+    return true;
+  }
   return false;
+}
+
+void VolumeCalculatorInferChamfer::InferChamferOnCone(IFeature* feature, OPR* operation, tag_t face,
+                                                      double& depth, double& countersink,
+                                                      double& small, double& angle)
+{
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (!inProcess || !operation)
+    return;
+  // The cone's depth along the feature's axis is the one the face gives.
+  double measured = depth, cone = 0.0;
+  bool   flag = false;
+  if (!inferConeParameters(face, feature, operation, measured, countersink, small, cone, flag))
+    return;
+  depth = measured;
+  if (operation->ask_cutter())
+  {
+    const double toolAngle = angle;
+    ResolveTipAngle(inProcess, toolAngle, cone, angle);
+    angle = toolAngle;
+    if (cone - 1e-6 > angle)
+      countersink = small + 2.0 * depth * std::tan(angle * kDegree / 2.0);
+  }
+  else
+    angle = cone;
+  if (flag)
+    TurnChamferOver(feature);
+}
+
+void VolumeCalculatorInferChamfer::TurnChamferOver(IFeature* feature)
+{
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  auto* machining = inProcess ? dynamic_cast<IFeature*>(inProcess->GetFeature()) : nullptr;
+  if (!machining)
+    return;
+  Math::Point3  origin;
+  Math::Vector3 x(1.0, 0.0, 0.0), z(0.0, 0.0, 1.0);
+  if (!feature->GetPosition(origin) || !machining->GetAxisX(x) || !machining->GetAxisZ(z))
+    return;
+  Math::Vector3 y = Math::Cross(z, x) * -1.0;
+  feature->SetCoordinateSystem(origin, x, y);
+  const tag_t face = findAxialFace(feature);
+  if (face == NULL_TAG)
+    return;
+  try
+  {
+    std::unique_ptr<IEntityInterrogator> interrogator =
+        IEntityInterrogatorFactory::Create(face, NULL_TAG, 1);
+    double point[3] = {0.0, 0.0, 0.0};
+    if (interrogator && interrogator->GetPosition(point))
+      moveFeatureOrigin(feature, Math::Point3(point[0], point[1], point[2]));
+  }
+  catch (const std::exception&)
+  {
+    // A face the interrogator cannot read leaves the origin where it is.
+  }
 }
 
 // ---- Back holes ----

@@ -45,7 +45,8 @@ public:
 class VolumeCalculatorInferChamfer : public VolumeCalculatorInfer
 {
 public:
-  const char* GetName() const override { return "InferChamfer"; }
+  const char*      GetName() const override { return "InferChamfer"; }
+  std::vector<int> InferParameters() override;
   // The countersink of the model depth below the feature's diameter at its tip angle; false
   // without the depth, the diameter or the angle.
   bool ApplyModelDepth(IFeature* feature) override;
@@ -61,6 +62,15 @@ public:
   // when there is none. A drilling operation is warned (3935125).
   bool MeasureChamferDepth(IFeature* feature, OPR* operation, bool drilling, double countersink,
                            double tangent, double& depth);
+  // The chamfer of a cone face: its depth, countersink (top) and small (bottom) diameters, and
+  // the angle, which stays the tool's when the operation has a tool (a narrower point makes a
+  // smaller countersink) and is otherwise the cone's. A cone that opens along the feature's axis
+  // turns the feature over.
+  void InferChamferOnCone(IFeature* feature, OPR* operation, tag_t face, double& depth,
+                          double& countersink, double& small, double& angle);
+  // The feature's Z turned against the machining feature's, its origin moved to the point of its
+  // axial face.
+  void TurnChamferOver(IFeature* feature);
 };
 
 // The two back holes. The front hole is inferred first, its parameters kept and its bodies

@@ -21,7 +21,9 @@
 #include "foundation/Cam_ITypedObject.h"
 #include "foundation/Cam_ThreadAdapter.h"
 #include "foundation/schema/Schema.h"
+#include "kernel/vk.h"
 #include "ncfeat/NCFEAT.h"
+#include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 
 #include <cmath>
@@ -34,6 +36,7 @@ namespace
 {
 constexpr double kThreadFactor    = 0.05;
 constexpr int    kCylinderSurface = 4002;
+constexpr int    kConeSurface     = 4003;
 
 IAttribute* attributeOf(IFeature* feature, const UString& name)
 {
@@ -429,6 +432,53 @@ bool VolumeCalculatorBase::inferCylinderParameters(tag_t face, IFeature* feature
       inner = tip;
   }
   return false;
+}
+
+bool VolumeCalculatorBase::inferConeParameters(tag_t face, IFeature* feature, OPR* operation,
+                                               double& depth, double& top, double& bottom,
+                                               double& angle, bool& flag) const
+{
+  if (!feature || getFaceType(face) != kConeSurface)
+    return false;
+  Math::Vector3 z(0.0, 0.0, 1.0);
+  if (!feature->GetAxisZ(z))
+    z = Math::Vector3(0.0, 0.0, 1.0);
+  // The cone's height along the feature's axis.
+  Math::Point3 origin, high, low;
+  feature->GetPosition(origin);
+  const double s        = vksfac();
+  double       range[2] = {0.0, 0.0};
+  getFacesExtent({face}, Math::Point3(origin[0] * s, origin[1] * s, origin[2] * s), z, range, high,
+                 low);
+  depth              = std::fabs(range[1] - range[0]) / s;
+  const tag_t kernel = getPrototypes({face}).front();
+  double      half = 0.0, axis[3] = {0.0, 0.0, 0.0};
+  int         type = 0;
+  if (VK_face_ask_data(kernel, &type, nullptr, axis, nullptr, nullptr, &half, nullptr) != 0)
+    return false;
+  angle      = half * 114.59155902616465;
+  flag       = axis[0] * z[0] + axis[1] * z[1] + axis[2] * z[2] > 1e-6;
+  top        = 0.0;
+  bool found = false;
+  for (const tag_t edge : getFaceEdges(face))
+  {
+    double diameter = 0.0;
+    if (getCircularEdgeDiameter(edge, diameter) && diameter > top + 1e-10)
+    {
+      top   = diameter;
+      found = true;
+    }
+  }
+  if (!found)
+    return false;
+  bottom = top - 2.0 * depth * std::tan(angle * std::numbers::pi / 360.0);
+  if (Schema::GetInterface<IChamferHole>(feature->GetBaseOMObject()) &&
+      dynamic_cast<const HoleDrilling*>(operation))
+  {
+    double tip = 0.0;
+    bottom     = getToolTipDiameter(feature, operation, tip) ? tip : 0.0;
+  }
+  return true;
 }
 
 bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)

@@ -6,6 +6,7 @@
 #include "VolumeTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BackBoreHole.h"
+#include "foundation/Cam_BackChamferHole.h"
 #include "foundation/Cam_Boss.h"
 #include "foundation/Cam_BossThread.h"
 #include "foundation/Cam_CSYSUtils.h"
@@ -16,6 +17,7 @@
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "process/Cam_AttributeValue.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include <cmath>
 #include <numbers>
@@ -313,3 +315,36 @@ TEST_F(VolumeCalculatorInferBossTest, BossMeasuredFromInsideItsRim)
   EXPECT_NEAR(volumes[0], std::numbers::pi / 4.0 * (20.2 * 20.2 - 20.0 * 20.0) * 8.0, 1e-4);
 }
 } // namespace
+
+// A chamfered hole with no face to measure, cut on request of the host by a 10 mm drill of 90
+// degrees: the chamfer is the tool's default length (1) outside half the tool's diameter, its
+// angle the tool's, and the small diameter where a point of 90 degrees closes: a cone of top
+// diameter 6 and height 3. The back chamfer hole has its own calculator.
+TEST_F(VolumeCalculatorInferBossTest, ChamferWithoutFaceTakesTheToolsPoint)
+{
+  const double deg = std::numbers::pi / 180.0;
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1016, 90 * deg}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{351, 1}}, {}, {}}}});
+  VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
+  OPR*  op = m_cam.Operation("OP");
+  auto* chamfer =
+      Place(ChamferHoleFactory::CreateFeature(Machined("ZQHOLECHAMFER", {}), op, "ZQHOLECHAMFER"),
+            {{"Diameter_1", 0}, {"TIP_ANGLE", 0}, {"CSINK_DIAMETER", 0}, {"Depth", 0}});
+  VolumeCalculatorFactory::Calculator calculator =
+      VolumeCalculatorFactory::CreateAdjustTo3DGridIPWCalculator(chamfer);
+  ASSERT_TRUE(calculator);
+  EXPECT_STREQ(calculator->GetName(), "InferChamfer");
+  const std::vector<double> volumes = Volumes(calculator->CreateFeatureBodies());
+  EXPECT_NEAR(own(chamfer, "CSINK_DIAMETER"), 6.0, 1e-9);
+  EXPECT_NEAR(own(chamfer, "TIP_ANGLE"), 90.0, 1e-9);
+  EXPECT_NEAR(own(chamfer, "Diameter_1"), 0.0, 1e-9);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes[0], std::numbers::pi / 3.0 * 9.0 * 3.0, 1e-6);
+
+  auto* back = Place(BackChamferHoleFactory::CreateFeature(Machined("ZQBACKCHAMFERHOLE", {}), op),
+                     {{"Diameter_1", 0}, {"TIP_ANGLE", 0}, {"CSINK_DIAMETER", 0}});
+  VolumeCalculatorFactory::Calculator backCalculator =
+      VolumeCalculatorFactory::CreateAdjustTo3DGridIPWCalculator(back);
+  ASSERT_TRUE(backCalculator);
+  EXPECT_STREQ(backCalculator->GetName(), "InferBackChamferHole");
+}
