@@ -17,8 +17,10 @@
 #include "modl/History.h"
 #include "modl/HoleParms.h"
 #include "process/Cam_AttributeValue.h"
+#include "support/KernelFixtures.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -347,4 +349,50 @@ TEST_F(VolumeCalculatorInferBossTest, ChamferWithoutFaceTakesTheToolsPoint)
       VolumeCalculatorFactory::CreateAdjustTo3DGridIPWCalculator(back);
   ASSERT_TRUE(backCalculator);
   EXPECT_STREQ(backCalculator->GetName(), "InferBackChamferHole");
+}
+
+// The countersink cone of a Ø10 hole sunk to Ø20 at 90 degrees, 5 deep, milled: without tool
+// the chamfer is the cone's; a tool of 60 degrees keeps its angle, is warned about, and cuts the
+// narrower countersink 10 + 2 x 5 x tan 30 from the same bottom. The cone opens along the
+// feature's axis, so the feature is turned over against its machining feature.
+TEST_F(VolumeCalculatorInferBossTest, ChamferOnTheCountersinkCone)
+{
+  const double deg  = std::numbers::pi / 180.0;
+  const tag_t  body = Vorn::Test::MakeCountersink(PART_ask_part_to_kernel_scale(m_part)).body;
+  tag_t        cone = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(body))
+    if (VolumeCalculatorBase::getFaceType(face) == 4003)
+      cone = face;
+  ASSERT_NE(cone, NULL_TAG);
+  BuildOperations(
+      {{"POINT60", 2, 0, "", {{}, {{1000, 20.0}, {1016, 60 * deg}}, {}}}},
+      {{"TOOL", "PMOP", "", "", "", "POINT60", {}}, {"NONE", "PMOP", "", "", "", "", {}}});
+  struct Row
+  {
+    const char* operation;
+    double      angleIn, angle, countersink;
+    bool        warned;
+  };
+  for (const Row& r : {Row{"NONE", 90.0, 90.0, 20.0, false},
+                       Row{"TOOL", 60.0, 60.0, 10.0 + 10.0 * std::tan(30.0 * deg), true}})
+  {
+    SCOPED_TRACE(r.operation);
+    OPR*  op = m_cam.Operation(r.operation);
+    auto* chamfer =
+        Place(ChamferHoleFactory::CreateFeature(Machined("ZQHOLECHAMFER", {}), op, "ZQHOLECHAMFER"),
+              {{"Diameter_1", 0}});
+    Given<VolumeCalculatorInferChamfer> calculator;
+    calculator.SetFeature(chamfer);
+    double depth = 1.0, countersink = 0.0, small = 0.0, angle = r.angleIn;
+    calculator.InferChamferOnCone(chamfer, op, cone, depth, countersink, small, angle);
+    EXPECT_NEAR(depth, 5.0, 1e-9);
+    EXPECT_NEAR(small, 10.0, 1e-9);
+    EXPECT_NEAR(angle, r.angle, 1e-9);
+    EXPECT_NEAR(countersink, r.countersink, 1e-9);
+    const std::vector<int> codes = Codes(chamfer);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 3935084) > 0, r.warned);
+    Math::Vector3 z;
+    ASSERT_TRUE(chamfer->GetAxisZ(z));
+    EXPECT_NEAR(z[2], -1.0, 1e-12);
+  }
 }
