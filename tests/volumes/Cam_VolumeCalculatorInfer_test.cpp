@@ -14,6 +14,7 @@
 #include "foundation/Cam_BossThread.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_CenterHole.h"
+#include "foundation/Cam_ChamferHole.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_Groove.h"
 #include "foundation/Cam_GrooveRadial.h"
@@ -810,6 +811,7 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       {"a threaded hole", "ZQHOLETHREAD", "OP", "InferHoleThread"},
       {"a boss", "ZQBOSS", "OP", "InferBoss"},
       {"a threaded boss", "ZQBOSSTHREAD", "OP", "InferBossThread"},
+      {"a chamfered hole", "ZQHOLECHAMFER", "OP", "InferChamfer"},
       {"a solid workpiece, not previewed", "ZQHOLE", "SOLID", "InferHole"},
       {"a solid workpiece, previewed", "ZQHOLE", "SOLID", "AdjustToSolidIPW"},
   };
@@ -840,6 +842,8 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       feature = BossFactory::CreateFeature(made, op);
     else if (type == "ZQBOSSTHREAD")
       feature = BossThreadFactory::CreateFeature(made, op);
+    else if (type == "ZQHOLECHAMFER")
+      feature = ChamferHoleFactory::CreateFeature(made, op, "ZQHOLECHAMFER");
     else
       feature = HoleThroughFactory::CreateFeature(made, op);
     VolumeCalculatorFactory::Calculator calculator =
