@@ -212,6 +212,17 @@ public:
   QivFbmProgramGroup*  selectProgramGroup(const PARAM* zqGroup) const;
   QivFbmGeometryGroup* selectGeometryGroup(const PARAM* zqGroup) const;
   QivFbmToolGroup*     selectToolGroup(const PARAM* zqGroup) const;
+  // Feature geometry groups as engine feature groups, found again by name in the current setup
+  // (refilled only when content is asked for), else made: the geometry group's data and, with
+  // content, the group's features and operations (in the group's order; each operation names the
+  // group). The list form makes a setup of the host's current one for the duration of the call,
+  // merges groups of reversed operations and orders each group's operations as the setup's first
+  // program group does. Null (logged) when the knowledge lacks the feature group class.
+  QivFbmFeatureGroup* selectFeatureGroup(const FeatureGeometry* zqGroup) const;
+  QivFbmFeatureGroup* importFeatureGroup(const FeatureGeometry* zqGroup, bool withContent) const;
+  void importFeatureGroup(const FeatureGeometry* zqGroup, QivFbmFeatureGroup* fbmGroup,
+                          bool withContent) const;
+  void importFeatureGroups(const std::vector<tag_t>& tags, QivObjList<QivFbmFeatureGroup*>& out);
   QivFbmGroup*         importGroup(const PARAM* zqGroup) const;
   void                 importGroup(const PARAM* zqGroup, QivFbmGroup* fbmGroup) const;
   QivFbmMethodGroup*   importMethodGroup(const PARAM* zqGroup) const;

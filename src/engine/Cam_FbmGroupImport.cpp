@@ -7,9 +7,11 @@
 
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
+#include "cam/Setup.h"
 #include "cam/ToolQuery.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivFbm.h"
+#include "feature_sets/Cam_FeatureGeometry.h"
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IInProcessFeature.h"
@@ -167,6 +169,9 @@ QivFbmGeometryGroup* FbmObjectExchanger::importGeometryGroup(const PARAM* zqGrou
   DBC_REQUIRE(zqGroup != nullptr);
   if (QivFbmGeometryGroup* known = selectGeometryGroup(zqGroup))
     return known;
+  // A feature geometry group is the engine's feature group, without its content here.
+  if (const auto* featureGroup = dynamic_cast<const FeatureGeometry*>(zqGroup))
+    return importFeatureGroup(featureGroup, false);
   return makeGroup<QivFbmGeometryGroup>(
       zqGroup, getCamEngine()->getObjectModel()->getGeometryGroupType(),
       QivFbmObjectModel::GeometryGroupTypeName, "Geometry Group Type");
@@ -431,5 +436,113 @@ void FbmObjectExchanger::importOperationToolQuery(const OPR*       zqOperation,
     return;
   if (const auto* tq = dynamic_cast<const QRY_query*>(TAG_ask_pointer_of_tag(query)))
     fbmOperation->setToolQuery(QivUcString(tq->AskText()));
+}
+
+// ---- feature groups ----
+
+QivFbmFeatureGroup* FbmObjectExchanger::selectFeatureGroup(const FeatureGeometry* zqGroup) const
+{
+  if (!_currentSetup)
+    return nullptr;
+  return byName<QivFbmFeatureGroup>(_currentSetup->getFeatureGroups(), zqGroup);
+}
+
+QivFbmFeatureGroup* FbmObjectExchanger::importFeatureGroup(const FeatureGeometry* zqGroup,
+                                                           bool                   withContent) const
+{
+  DBC_REQUIRE(zqGroup != nullptr, "zqFeatureGroup != nullptr");
+  if (!zqGroup)
+    return nullptr;
+  if (QivFbmFeatureGroup* known = selectFeatureGroup(zqGroup))
+  {
+    if (withContent)
+      importFeatureGroup(zqGroup, known, true);
+    return known;
+  }
+  const QivClass* type = getCamEngine()->getObjectModel()->getFeatureGroupType();
+  if (!type)
+  {
+    getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType,
+                          QivFbmObjectModel::FeatureGroupTypeName, "Feature Group Type");
+    return nullptr;
+  }
+  auto* group = dynamic_cast<QivFbmFeatureGroup*>(createObject(type));
+  if (!group)
+    return nullptr;
+  if (_currentSetup)
+    group->setSetup(_currentSetup);
+  else
+    _madeOutsideSetup.append(group);
+  importFeatureGroup(zqGroup, group, withContent);
+  return group;
+}
+
+void FbmObjectExchanger::importFeatureGroup(const FeatureGeometry* zqGroup,
+                                            QivFbmFeatureGroup* fbmGroup, bool withContent) const
+{
+  DBC_REQUIRE(zqGroup != nullptr, "zqFeatureGroup != nullptr");
+  DBC_REQUIRE(fbmGroup != nullptr, "fbmFeatureGroup != nullptr");
+  if (!zqGroup || !fbmGroup)
+    return;
+  importGeometryGroup(zqGroup, fbmGroup);
+  if (!withContent)
+    return;
+  std::vector<tag_t> features;
+  zqGroup->GetFeatures(features);
+  for (const tag_t tag : features)
+  {
+    const auto* feature = dynamic_cast<const IFeature*>(TAG_ask_pointer_of_tag(tag));
+    if (!feature)
+      continue;
+    const bool     known      = selectFeature(feature) != nullptr;
+    QivFbmFeature* fbmFeature = importFeature(feature);
+    if (!fbmFeature)
+      continue;
+    if (!fbmGroup->getFeatures().contains(fbmFeature))
+      fbmGroup->appendFeature(fbmFeature);
+    if (!known)
+    {
+      if (!_currentSetup)
+        _madeOutsideSetup.append(fbmFeature);
+      fbmFeature->purge(); // the group and the setup hold it
+    }
+  }
+  std::vector<tag_t> operations;
+  zqGroup->GetOperations(operations);
+  for (const tag_t tag : operations)
+  {
+    const auto* operation = dynamic_cast<const OPR*>(TAG_ask_pointer_of_tag(tag));
+    if (!operation)
+      continue;
+    QivFbmOperation* fbmOperation = importOperation(operation);
+    if (!fbmOperation)
+      continue;
+    if (fbmOperation->getFeatureGroup() != fbmGroup)
+      fbmOperation->setGeometryGroup(fbmGroup);
+    if (fbmOperation->getClass()->getMember(QivFbmOperation::M_FeatureGroupName))
+      setObjectMemberValue(fbmOperation, QivFbmOperation::M_FeatureGroupName,
+                           new QivString(QivUcString(fbmGroup->getName())));
+    if (!fbmGroup->getOperations().contains(fbmOperation))
+      fbmGroup->appendOperation(fbmOperation);
+  }
+}
+
+void FbmObjectExchanger::importFeatureGroups(const std::vector<tag_t>&        tags,
+                                             QivObjList<QivFbmFeatureGroup*>& out)
+{
+  SETUP* zqSetup = SETUP_ask_current_setup();
+  if (zqSetup)
+    setCurrentZqSetup(zqSetup);
+  for (const tag_t tag : tags)
+    if (const auto* group = dynamic_cast<const FeatureGeometry*>(TAG_ask_pointer_of_tag(tag)))
+      if (QivFbmFeatureGroup* fbmGroup = importFeatureGroup(group, true))
+        out.append(fbmGroup);
+  QivFbmFeatureGroup::mergeWithReversedOperations(out);
+  const QivFbmProgramGroup* program =
+      _currentSetup ? _currentSetup->getProgramGroups().getFirst() : nullptr;
+  if (program)
+    for (QivFbmFeatureGroup* group : out)
+      group->sortOperations(program);
+  _currentSetup = nullptr;
 }
 } // namespace Vorn::Cam

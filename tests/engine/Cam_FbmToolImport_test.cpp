@@ -5,6 +5,7 @@
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
 #include "engine/Cam_FbmEngineModel.h"
+#include "engine/EngineTestGroups.h"
 
 #include "cam/CamSchema.h"
 #include "cam/CamSession.h"
@@ -467,6 +468,96 @@ TEST_F(ToolAndGroupImport, InProcessFeaturesAreOutputsTiedToTheirFeatureAndGiveT
   EXPECT_NEAR(frame->getXDirection().z, 1.0, 1e-12);
   EXPECT_NEAR(frame->getZDirection().x, 1.0, 1e-12);
   EXPECT_TRUE(fbmSetup->getFeatures().contains(output));
+  exchanger->setCurrentSetup(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ToolAndGroupImport, FeatureGroupsComeWithTheirFeaturesAndOperations)
+{
+  EngineTest::RegisterProcessGroups();
+  engine->importStepFeatures();
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  SETUP_set_current_setup(cam.setup);
+  OPR* spot     = cam.Operation("SPOT_DRILLING");
+  OPR* drilling = cam.Operation("DRILLING");
+  for (OPR* operation : {spot, drilling})
+  {
+    ASSERT_TRUE(operation->set_string_value(105, UString("hole_making")));
+    ASSERT_TRUE(operation->set_string_value(106, UString("DRILLING")));
+  }
+  const auto hole = [&]
+  {
+    NCFEAT_mfgftr* made =
+        NCFEAT_mfgftrFactory::object(cam.part, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+    EXPECT_NE(made, nullptr);
+    return made;
+  };
+  NCFEAT_mfgftr *a = hole(), *b = hole();
+  // HOLES_A: hole a, drilled then spotted in its own order; HOLES_B: hole b, no operations.
+  EngineTest::ProcessGroup* first  = EngineTest::ProcessGroup::Create(cam.part);
+  EngineTest::ProcessGroup* second = EngineTest::ProcessGroup::Create(cam.part);
+  first->SetName(UString("HOLES_A"));
+  second->SetName(UString("HOLES_B"));
+  ASSERT_TRUE(first->InsertFeature(a));
+  ASSERT_TRUE(second->InsertFeature(b));
+  ASSERT_TRUE(first->insert(nullptr, drilling));
+  ASSERT_TRUE(first->insert(nullptr, spot));
+  std::vector<tag_t> order;
+  first->GetOperations(order);
+  ASSERT_EQ(order, (std::vector<tag_t>{drilling->Tag(), spot->Tag()}));
+
+  // Outside a setup an operation under a feature geometry group gets an empty feature group.
+  QivFbmOperation* alone = exchanger->importOperation(spot);
+  ASSERT_NE(alone, nullptr);
+  const auto* emptyGroup = dynamic_cast<const QivFbmFeatureGroup*>(alone->getGeometryGroup());
+  ASSERT_NE(emptyGroup, nullptr);
+  EXPECT_EQ(emptyGroup->getName(), "HOLES_A");
+  EXPECT_TRUE(emptyGroup->getFeatures().empty());
+  EXPECT_TRUE(emptyGroup->getOperations().empty());
+
+  QivObjList<QivFbmFeatureGroup*> groups;
+  exchanger->importFeatureGroups({first->Tag(), spot->Tag(), second->Tag()}, groups);
+  EXPECT_EQ(exchanger->getCurrentSetup(), nullptr);
+  ASSERT_EQ(groups.size(), 2u) << "the operation's tag is no group";
+  const QivFbmFeatureGroup* holesA = groups.getFirst();
+  const QivFbmFeatureGroup* holesB = groups.getLast();
+  EXPECT_EQ(holesA->getName(), "HOLES_A");
+  EXPECT_EQ(holesB->getName(), "HOLES_B");
+  ASSERT_EQ(holesA->getFeatures().size(), 1u);
+  EXPECT_EQ(holesA->getFeatures().getFirst()->getExtTag(), static_cast<long>(a->Tag()));
+  ASSERT_EQ(holesB->getFeatures().size(), 1u);
+  EXPECT_EQ(holesB->getFeatures().getFirst()->getExtTag(), static_cast<long>(b->Tag()));
+  EXPECT_TRUE(holesB->getOperations().empty());
+  std::vector<std::string> names;
+  for (const QivFbmOperation* operation : holesA->getOperations())
+  {
+    names.push_back(operation->getName());
+    EXPECT_EQ(operation->getFeatureGroup(), holesA);
+    // The knowledge's operation class may carry the group's name.
+    if (operation->getClass()->getMember(QivFbmOperation::M_FeatureGroupName))
+    {
+      const auto* named = dynamic_cast<const QivString*>(
+          operation->getMemberValue(QivFbmOperation::M_FeatureGroupName));
+      ASSERT_NE(named, nullptr);
+      EXPECT_EQ(std::string(named->getValue().utf8()), "HOLES_A");
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DRILLING", "SPOT_DRILLING"}));
+  QivFbmSetup* setup = holesA->getSetup();
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(holesB->getSetup(), setup);
+  EXPECT_EQ(setup->getExtTag(), static_cast<long>(cam.setup->Tag()));
+
+  // A group found again in the current setup is refilled only when content is asked for.
+  exchanger->setCurrentSetup(setup);
+  ASSERT_TRUE(second->InsertFeature(a));
+  EXPECT_EQ(exchanger->importFeatureGroup(second, false), holesB);
+  EXPECT_EQ(holesB->getFeatures().size(), 1u);
+  EXPECT_EQ(exchanger->importFeatureGroup(second, true), holesB);
+  EXPECT_EQ(holesB->getFeatures().size(), 2u);
   exchanger->setCurrentSetup(nullptr);
 }
 } // namespace
