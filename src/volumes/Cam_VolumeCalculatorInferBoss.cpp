@@ -312,9 +312,16 @@ std::vector<int> VolumeCalculatorInferChamfer::InferParameters()
         diameter + 1e-6 > toolDiameter)
       addDiagnostic(feature, 2, 3935053);
   }
-  std::unique_ptr<HoleAdapter> adapter    = createHoleAdapter(inProcess);
-  double                       coneHeight = 0.0;
-  if (!adapter || !adapter->GetCone(countersink, small, featureAngle, coneHeight))
+  std::unique_ptr<HoleAdapter> adapter = createHoleAdapter(inProcess);
+  // The hole's cone is taken whole or not at all: a query that fails may have read part of it.
+  double coneTop = 0.0, coneBottom = 0.0, coneAngle = 0.0, coneHeight = 0.0;
+  if (adapter && adapter->GetCone(coneTop, coneBottom, coneAngle, coneHeight))
+  {
+    countersink  = coneTop;
+    small        = coneBottom;
+    featureAngle = coneAngle;
+  }
+  else
   {
     if (const tag_t face = findAxialFace(feature))
     {
