@@ -36,6 +36,7 @@
 #include "sys/Vector3.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -327,6 +328,12 @@ public:
   // identifier order), not validated here.
   void IdentifyTaggedEdges(tag_t object, std::vector<tag_t>& found);
   void IdentifyTaggedFaces(tag_t object, std::vector<tag_t>& found);
+  // Both of the above: the object itself when it is an entity of the subtype, else the tagged
+  // entities of a body, in journal identifier order, each made a record by makeRecord.
+  void IdentifyTaggedEntities(tag_t object, int entitySubtype,
+                              int (*entitiesOfBody)(tag_t, std::vector<tag_t>&),
+                              const std::function<NCFEAT*(tag_t, const UString&)>& makeRecord,
+                              std::vector<tag_t>&                                  found);
   // Without access directions every tagged feature is allowed, else its main direction must be.
   bool IsAllowedTaggedFeature(tag_t entity, NCFEAT* feature) const;
   // The types entities of the type offer by the attribute (kind as the legacy read numbers it):

@@ -25,6 +25,7 @@
 #include "sys/ProgressMeter.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -263,69 +264,35 @@ void FeatureRecognizer::IdentifyWedmCurves(tag_t part, std::vector<tag_t>& found
 
 void FeatureRecognizer::IdentifyTaggedEdges(tag_t object, std::vector<tag_t>& found)
 {
-  const int   subtype = solidSubtype(object);
-  const tag_t part    = CONTEXT_ask_work_part();
-  auto        make    = [&](tag_t edge, const UString& type)
-  {
-    if (NCFEAT* record = NCFEAT_edgeFactory::object(part, type, edge, TakeFileMark(edge)))
-      found.push_back(record->Tag());
-  };
-  if (subtype == 3)
-  {
-    if (UString type; taggedType(object, type))
-      make(object, type);
-    return;
-  }
-  if (subtype != 0)
-    return;
-  std::vector<tag_t> edges;
-  VK_body_ask_edges_sm(object, edges);
-  bool                            stepOpen = false;
-  std::optional<Error::Exception> error;
-  try
-  {
-    PromoteLightweightOccurrences(edges.data(), static_cast<int>(edges.size()));
-    const std::size_t every = edges.size() / 10 + 1;
-    if (m_progressMeter && !edges.empty())
-    {
-      m_progressMeter->StartSubStep(edges.size() / 10);
-      stepOpen = true;
-    }
-    std::vector<tag_t> tagged;
-    for (const tag_t edge : edges)
-      if (Attr::HasUserAttribute(edge, featureNameTitle(), Attr::kTypeString))
-        tagged.push_back(edge);
-    std::sort(tagged.begin(), tagged.end(), SidComparator());
-    std::size_t made = 0;
-    for (const tag_t edge : tagged)
-      if (UString type; taggedType(edge, type))
-      {
-        make(edge, type);
-        if (stepOpen && ++made % every == 0)
-          m_progressMeter->AdvanceCurrentStep(1);
-      }
-  }
-  catch (...)
-  {
-    error = Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
-    error->Stamp(__FILE__, __LINE__);
-  }
-  if (stepOpen)
-    m_progressMeter->EndCurrentStep();
-  if (error)
-    error->Rethrow();
+  const tag_t part = CONTEXT_ask_work_part();
+  IdentifyTaggedEntities(
+      object, 3, &VK_body_ask_edges_sm,
+      [&](tag_t edge, const UString& type)
+      { return NCFEAT_edgeFactory::object(part, type, edge, TakeFileMark(edge)); },
+      found);
 }
 
 void FeatureRecognizer::IdentifyTaggedFaces(tag_t object, std::vector<tag_t>& found)
 {
-  const int   subtype = solidSubtype(object);
-  const tag_t part    = CONTEXT_ask_work_part();
-  auto        make    = [&](tag_t face, const UString& type)
+  const tag_t part = CONTEXT_ask_work_part();
+  IdentifyTaggedEntities(
+      object, 2, &VK_body_ask_faces_sm,
+      [&](tag_t face, const UString& type)
+      { return NCFEAT_faceFactory::object(part, type, face, TakeFileMark(face)); },
+      found);
+}
+
+void FeatureRecognizer::IdentifyTaggedEntities(
+    tag_t object, int entitySubtype, int (*entitiesOfBody)(tag_t, std::vector<tag_t>&),
+    const std::function<NCFEAT*(tag_t, const UString&)>& makeRecord, std::vector<tag_t>& found)
+{
+  const int  subtype = solidSubtype(object);
+  const auto make    = [&](tag_t entity, const UString& type)
   {
-    if (NCFEAT* record = NCFEAT_faceFactory::object(part, type, face, TakeFileMark(face)))
+    if (NCFEAT* record = makeRecord(entity, type))
       found.push_back(record->Tag());
   };
-  if (subtype == 2)
+  if (subtype == entitySubtype)
   {
     if (UString type; taggedType(object, type))
       make(object, type);
@@ -333,29 +300,29 @@ void FeatureRecognizer::IdentifyTaggedFaces(tag_t object, std::vector<tag_t>& fo
   }
   if (subtype != 0)
     return;
-  std::vector<tag_t> faces;
-  VK_body_ask_faces_sm(object, faces);
+  std::vector<tag_t> entities;
+  entitiesOfBody(object, entities);
   bool                            stepOpen = false;
   std::optional<Error::Exception> error;
   try
   {
-    PromoteLightweightOccurrences(faces.data(), static_cast<int>(faces.size()));
-    std::vector<tag_t> tagged;
-    for (const tag_t face : faces)
-      if (Attr::HasUserAttribute(face, featureNameTitle(), Attr::kTypeString))
-        tagged.push_back(face);
-    std::sort(tagged.begin(), tagged.end(), SidComparator());
-    const std::size_t every = faces.size() / 10 + 1;
-    if (m_progressMeter && !faces.empty())
+    PromoteLightweightOccurrences(entities.data(), static_cast<int>(entities.size()));
+    const std::size_t every = entities.size() / 10 + 1;
+    if (m_progressMeter && !entities.empty())
     {
-      m_progressMeter->StartSubStep(tagged.size() / 10);
+      m_progressMeter->StartSubStep(entities.size() / 10);
       stepOpen = true;
     }
+    std::vector<tag_t> tagged;
+    for (const tag_t entity : entities)
+      if (Attr::HasUserAttribute(entity, featureNameTitle(), Attr::kTypeString))
+        tagged.push_back(entity);
+    std::sort(tagged.begin(), tagged.end(), SidComparator());
     std::size_t made = 0;
-    for (const tag_t face : tagged)
-      if (UString type; taggedType(face, type))
+    for (const tag_t entity : tagged)
+      if (UString type; taggedType(entity, type))
       {
-        make(face, type);
+        make(entity, type);
         if (stepOpen && ++made % every == 0)
           m_progressMeter->AdvanceCurrentStep(1);
       }
