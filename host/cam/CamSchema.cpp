@@ -135,7 +135,7 @@ void defineParameterTables()
            withInt(5212, "Use Model Geometry", kParamLogical, 0),
            noDefault(5600, "Tool Query", kParamTag),
            noDefault(7357, "Tip Length", kParamDouble),
-           noDefault(7477, "Depth Limit", kParamDouble),
+           noDefault(7477, "Control Point", kParamInteger),
            withInt(7478, "Interference Mode", kParamInteger, 0),
            withText(7479, "Tracking Point", "SYS_CL_TIP"),
            noDefault(7485, "Feed Rate Per Feature", kParamFeed),

@@ -4,10 +4,13 @@
 #include "kernel/OcctConvert.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "om/ObjectStore.h"
+#include "part/Csystem.h"
 #include "part/Part.h"
 #include "sys/Error.h"
 #include "sys/Mtx3.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vorn::Cam
@@ -70,10 +73,38 @@ bool extreme(const std::vector<tag_t>& entities, const double d[3], double point
   }
 }
 
+IEntityInterrogator::ThreadQuery& threadQuery()
+{
+  static IEntityInterrogator::ThreadQuery query = nullptr;
+  return query;
+}
+
+// The Z axis of a coordinate-system object; false for anything else.
+bool referenceAxis(tag_t csys, double z[3])
+{
+  const CSYSTEM* system = csys != NULL_TAG ? OM::TagToTypedPointer<CSYSTEM>(csys) : nullptr;
+  if (!system)
+    return false;
+  double matrix[9];
+  system->GetMatrix(matrix);
+  for (int i = 0; i < 3; ++i)
+    z[i] = matrix[6 + i];
+  return true;
+}
+
 class KernelEntityInterrogator final : public IEntityInterrogator
 {
 public:
-  KernelEntityInterrogator(tag_t entity, int reverse) : m_entity(entity) { measure(reverse); }
+  KernelEntityInterrogator(tag_t entity, int reverse, const double* reference) : m_entity(entity)
+  {
+    if (reference)
+    {
+      m_hasReference = true;
+      for (int i = 0; i < 3; ++i)
+        m_reference[i] = reference[i];
+    }
+    measure(reverse);
+  }
 
   bool GetDescriptor(EntityDescriptor& descriptor) const override
   {
@@ -90,6 +121,33 @@ public:
   {
     value = m_value;
     return m_hasValue;
+  }
+  bool GetDepth(double& depth) const override
+  {
+    if (!m_hasDepth)
+      return false;
+    depth = m_depth;
+    return true;
+  }
+  bool GetDiameter(double& diameter) const override
+  {
+    if (!m_hasDiameter)
+      return false;
+    diameter = m_diameter;
+    return true;
+  }
+  bool GetSize(double& size) const override { return GetDiameter(size); }
+  bool GetThreadData(EntityThread& thread) const override
+  {
+    const ThreadQuery query = threadQuery();
+    if (!query || classOf(m_entity) != QB_CLASS_face)
+      return false;
+    EntityThread found;
+    if (!query(m_entity, found))
+      return false;
+    found.diameter = m_descriptor.flag1 ? found.minorDiameter : found.majorDiameter;
+    thread         = found;
+    return true;
   }
 
 private:
@@ -130,12 +188,22 @@ private:
       setPosition(props.c_of_g.coord, f);
   }
 
+  // The reverse flag that turns the direction along the reference's Z, when there is one.
+  int orient(const double d[3], int reverse) const
+  {
+    if (!m_hasReference)
+      return reverse;
+    const double along = d[0] * m_reference[0] + d[1] * m_reference[1] + d[2] * m_reference[2];
+    return along < 0.0 ? -1 : 1;
+  }
+
   void measureFace(double f, int reverse)
   {
     int    type = 0, normDir = 0;
     double point[3], dir[3], radius = 0, radData = 0;
     if (VK_face_ask_data(m_entity, &type, point, dir, nullptr, &radius, &radData, &normDir) != 0)
       return;
+    reverse        = orient(dir, reverse);
     QB_SURF_t surf = 0;
     QB_FACE_ask_surf(m_entity, &surf);
     if (type == QB_CLASS_plane)
@@ -162,18 +230,38 @@ private:
     auto along = [&](const double p[3]) {
       return (p[0] - point[0]) * dir[0] + (p[1] - point[1]) * dir[1] + (p[2] - point[2]) * dir[2];
     };
-    const double mid = 0.5 * (along(top) + along(bottom));
+    // Halfway along the face, or at its end along the reference's Z when there is one.
+    const double high = std::max(along(top), along(bottom));
+    const double low  = std::min(along(top), along(bottom));
+    const double at   = !m_hasReference ? 0.5 * (high + low) : reverse < 0 ? low : high;
     double       centre[3];
     for (int i = 0; i < 3; ++i)
-      centre[i] = point[i] + dir[i] * mid;
+      centre[i] = point[i] + dir[i] * at;
     setPosition(centre, f);
     setAxis(dir, reverse);
+    m_depth    = (high - low) / f;
+    m_hasDepth = true;
     QB_CYL_sf_t   cyl{};
     QB_CONE_sf_t  cone{};
     const double* x = type == QB_CLASS_cyl && QB_CYL_ask(surf, &cyl) == 0
                           ? cyl.basis_set.ref_direction.coord
                           : (QB_CONE_ask(surf, &cone), cone.basis_set.ref_direction.coord);
     setX(x, reverse);
+    if (type == QB_CLASS_cyl)
+      setDiameter(2.0 * radius, f);
+    else
+    {
+      // The cone's radius changes along its own axis from its basis circle by its semi-angle;
+      // the diameter is the one at the face's wide end.
+      const double* c      = cone.basis_set.location.coord;
+      const double* a      = cone.basis_set.axis.coord;
+      auto          radial = [&](const double p[3])
+      {
+        const double t = (p[0] - c[0]) * a[0] + (p[1] - c[1]) * a[1] + (p[2] - c[2]) * a[2];
+        return std::fabs(cone.radius + t * std::tan(cone.semi_angle));
+      };
+      setDiameter(2.0 * std::max(radial(top), radial(bottom)), f);
+    }
     m_descriptor.kind  = type == QB_CLASS_cyl ? 1 : 3;
     m_descriptor.flag1 = normDir < 0;
     m_descriptor.flag2 = fullTurn();
@@ -199,9 +287,11 @@ private:
     QB_CIRCLE_sf_t circle{};
     if (QB_EDGE_ask_curve(m_entity, &curve) == 0 && QB_CIRCLE_ask(curve, &circle) == 0)
     {
+      reverse = orient(circle.basis_set.axis.coord, reverse);
       setPosition(circle.basis_set.location.coord, f);
       setAxis(circle.basis_set.axis.coord, reverse);
       setX(circle.basis_set.ref_direction.coord, reverse);
+      setDiameter(2.0 * circle.radius, f);
       m_descriptor.kind = 5;
       m_value           = circle.radius / f;
       m_hasValue        = true;
@@ -227,12 +317,19 @@ private:
     for (int i = 0; i < 3; ++i)
       m_x[i] = reverse < 0 ? -d[i] : d[i];
   }
+  void setDiameter(double kernelDiameter, double f)
+  {
+    m_diameter    = std::fabs(kernelDiameter) / f;
+    m_hasDiameter = true;
+  }
 
   tag_t            m_entity;
   EntityDescriptor m_descriptor;
   bool             m_hasPosition = false, m_hasAxis = false, m_hasValue = false;
+  bool             m_hasDepth = false, m_hasDiameter = false, m_hasReference = false;
   double           m_position[3] = {0, 0, 0}, m_axis[3] = {0, 0, 1}, m_x[3] = {1, 0, 0};
-  double           m_value = 0.0;
+  double           m_reference[3] = {0, 0, 1};
+  double           m_value = 0.0, m_depth = 0.0, m_diameter = 0.0;
 };
 
 bool knownMode(int mode)
@@ -240,13 +337,16 @@ bool knownMode(int mode)
   return mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 7 || mode == 11;
 }
 
-std::unique_ptr<IEntityInterrogator> make(tag_t entity, int mode, int reverse)
+std::unique_ptr<IEntityInterrogator> make(tag_t entity, int mode, int reverse,
+                                          tag_t reference = NULL_TAG)
 {
   const int cls = classOf(entity);
   if (!knownMode(mode) || (cls != QB_CLASS_face && cls != QB_CLASS_edge && cls != QB_CLASS_vertex &&
                            cls != QB_CLASS_body))
     return nullptr;
-  return std::make_unique<KernelEntityInterrogator>(entity, reverse);
+  double     z[3];
+  const bool oriented = mode == 11 && referenceAxis(reference, z);
+  return std::make_unique<KernelEntityInterrogator>(entity, reverse, oriented ? z : nullptr);
 }
 
 bool cylinderWithSense(tag_t face, int sense)
@@ -296,10 +396,15 @@ int IEntityInterrogator::GetGeometryTypeOfEntity(tag_t entity)
   return interrogator && interrogator->GetDescriptor(descriptor) ? descriptor.kind : 0;
 }
 
-std::unique_ptr<IEntityInterrogator> IEntityInterrogatorFactory::Create(tag_t entity, tag_t,
-                                                                        int   mode)
+void IEntityInterrogator::SetThreadQuery(ThreadQuery query)
 {
-  return make(entity, mode, 1);
+  threadQuery() = query;
+}
+
+std::unique_ptr<IEntityInterrogator> IEntityInterrogatorFactory::Create(tag_t entity, tag_t csys,
+                                                                        int mode)
+{
+  return make(entity, mode, 1, csys);
 }
 
 std::unique_ptr<IEntityInterrogator>

@@ -20,8 +20,23 @@
 // answers null for an entity that is not an alive kernel topology (such as a feature's own tag) and
 // for any other mode. CreateWithSense orients the axis: sense true keeps the surface's axis, false
 // reverses it.
+//
+// Hole data (every mode):
+// - depth: the extent of a cylinder or cone face along its axis;
+// - diameter: a cylinder's, a cone's at its wide end, a circular edge's;
+// - size, the entity's one length: the same as the diameter;
+// - thread: the thread the part's modelling history records on a face (the first one that is not
+//   suppressed), asked through the query the modelling layer registers; the diameter it gives is
+//   the one a feature of the threaded face is made at: the minor diameter for a thread in a hole,
+//   the major one on a boss. False for other entities and while no query is registered.
+// Mode 11 made with a reference coordinate system (a coordinate-system object) answers in the
+// reference's sense: the axis (and X with it) of a cylinder or cone face, of a plane or of a circle
+// is turned to point along the reference's Z axis, and the position of a cylinder or cone face is
+// the point of its axis at the face's end furthest along that axis (the entry of a hole whose
+// reference Z points out of it), so that the face hangs below its position by its depth.
 
 #include "sys/Types.h"
+#include "sys/UString.h"
 
 #include <memory>
 #include <vector>
@@ -35,6 +50,21 @@ struct EntityDescriptor
   bool flag2 = false;
 };
 
+// A thread recorded on a face: sizes in part units, form and call-out as the thread names them.
+struct EntityThread
+{
+  double  diameter      = 0.0;
+  double  majorDiameter = 0.0;
+  double  minorDiameter = 0.0;
+  double  pitch         = 0.0;
+  double  length        = 0.0;
+  bool    rightHanded   = true;
+  bool    tapered       = false;
+  int     starts        = 1;
+  UString form;
+  UString callOut;
+};
+
 class IEntityInterrogator
 {
 public:
@@ -45,6 +75,15 @@ public:
   virtual bool GetAxisZ(double axis[3]) const                    = 0;
   virtual bool GetAxisX(double axis[3]) const                    = 0;
   virtual bool GetSignedValue(double& value) const               = 0;
+  virtual bool GetDepth(double& depth) const                     = 0;
+  virtual bool GetDiameter(double& diameter) const               = 0;
+  virtual bool GetSize(double& size) const                       = 0;
+  virtual bool GetThreadData(EntityThread& thread) const         = 0;
+
+  // The modelling layer's answer to which thread a kernel face carries (sizes in part units);
+  // false for a face without one. A null query withdraws it.
+  using ThreadQuery = bool (*)(tag_t face, EntityThread& thread);
+  static void SetThreadQuery(ThreadQuery query);
 
   // A concave cylinder face (a hole wall) or a convex one (a boss).
   static bool IsHoleGeometry(tag_t face);

@@ -1,5 +1,6 @@
 #include "modl/SymbolicThread.h"
 
+#include "kernel/EntityInterrogator.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
@@ -50,6 +51,11 @@ void registerThread()
 }
 
 [[maybe_unused]] const bool kRegistered = (registerThread(), true);
+
+// The entity interrogator's thread query: the first thread on the face that is not suppressed.
+bool                        threadOfFace(tag_t face, Cam::EntityThread& thread);
+[[maybe_unused]] const bool kThreadQuery =
+    (Cam::IEntityInterrogator::SetThreadQuery(&threadOfFace), true);
 
 const SYMB_THD_parms* threadParms(tag_t frec)
 {
@@ -309,6 +315,28 @@ tag_t THD_ask_thread_data_for_face(tag_t face)
   const std::vector<tag_t> threads = THD_ask_threads_on_face(face);
   return threads.empty() ? NULL_TAG : threads.front();
 }
+
+namespace
+{
+bool threadOfFace(tag_t face, Cam::EntityThread& thread)
+{
+  THD_symb_thd_parms_t parms;
+  const tag_t          frec = THD_ask_thread_data_for_face(face);
+  if (frec == NULL_TAG || THD_get_symb_thd_parms(frec, &parms) != 0)
+    return false;
+  thread               = Cam::EntityThread{};
+  thread.majorDiameter = parms.major_dia;
+  thread.minorDiameter = parms.minor_dia;
+  thread.pitch         = parms.pitch;
+  thread.length        = parms.length;
+  thread.starts        = parms.ints.empty() ? 1 : parms.ints[0];
+  thread.rightHanded   = parms.ints.size() < 4 || parms.ints[3] != 2;
+  thread.tapered       = false; // a symbolic thread is straight
+  thread.form          = parms.texts.empty() ? UString() : parms.texts[0];
+  thread.callOut       = parms.texts.size() > 2 ? parms.texts[2] : UString();
+  return true;
+}
+} // namespace
 
 int SYMB_THD_ask_geom(tag_t frec, SYMB_THD_geom* geom)
 {

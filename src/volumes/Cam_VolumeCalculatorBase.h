@@ -29,6 +29,7 @@ class CUTTER;
 class IMotionPath;
 class OPR;
 class PARAM;
+class QivCSys;
 class QivFbmFeature;
 
 namespace Vorn::Cam
@@ -307,6 +308,21 @@ protected:
   // The feature takes the origin and X and Y axes of the coordinate-system object; false without
   // a feature or when the object is no coordinate system.
   static bool copyCsysToFeature(tag_t csysObject, IFeature* feature);
+  // The feature keeps its origin and takes the axes; false without a feature or a coordinate
+  // system.
+  static bool setFeatureAxes(const Math::Vector3& x, const Math::Vector3& y, IFeature* feature);
+  // The feature placed at an engine frame (origin in kernel units): its X axis the engine's, its Z
+  // axis against the engine's (the engine's frame looks into the material).
+  static bool setFeatureCsysFromEngine(const QivCSys& csys, IFeature* feature);
+  // A machining feature machined by the operation faces the operation's machine coordinate
+  // system (parameter 59): it is flipped when its Z axis runs against the system's and it can
+  // flip. The frame then takes the feature's position, keeping its own X and Y axes.
+  void alignFeatureToMcs(OPR* operation, CSYS_s& csys) const;
+  // A drilling operation that measures depths from the tool's control point (7477 = 1) starts the
+  // in-process feature where its machining feature starts: the distance between them along the
+  // feature's axis becomes "ControlPointOffset" and the origin moves to the machining feature's.
+  // False when nothing is to be moved.
+  bool inferControlPointOffset(IInProcessFeature* feature) const;
   // Distance (part units) from the point along the unit direction to the plane the operation's
   // offset (7495) puts beyond the machining feature's top (sense 1, direction along Z) or its
   // bottom (sense 2, direction against Z); false for any other case or no offset.
@@ -431,6 +447,22 @@ protected:
   // carry the result.
   bool inferCylinderParameters(tag_t face, IFeature* feature, OPR* operation, double diameter,
                                double angle, double& depth, double& outer, double& inner) const;
+  // Hole data of the entity the interrogator measures: depth along its axis, diameter (the thread's
+  // when the entity carries one), position and axes (Y = Z x X). False unless every query answers.
+  static bool getHoleDataFromInterrogator(const IEntityInterrogator* interrogator, tag_t entity,
+                                          double& diameter, double& depth, Math::Point3& position,
+                                          Math::Vector3& x, Math::Vector3& y, Math::Vector3& z);
+  // The thread a face carries written into the feature's thread attributes; without one, for an
+  // in-process feature the tool's thread definition and the diameters and length of the hole it
+  // machines. True when a thread was found (or taken from the tool).
+  bool inferThreadParameters(IFeature* feature, OPR* operation,
+                             const IEntityInterrogator* interrogator) const;
+  // The first step of the hole and thread inference: the frame, diameter and depth of the
+  // calculator's feature from its hole (an in-process feature) or from the entity's geometry, its
+  // thread data from the machining feature, the tool or the entity. False when the entity's
+  // geometry was asked and could not answer.
+  bool inferFeatureParameters(tag_t entity, OPR* operation, tag_t referenceCsys, double& diameter,
+                              double& depth, CSYS_s& csys);
   // A cone face of the feature measured: depth its extent along the feature's Z axis, top the
   // largest diameter of its circular edges, bottom the diameter depth below at the cone's full
   // angle (degrees; for a chamfered hole that a drill machines, the tool's tip diameter, 0 without

@@ -8,8 +8,11 @@
 #include "cam/Setup.h"
 #include "engine/DBC.h"
 #include "fbm/Diagnostics.h"
+#include "fbm/QivValues.h"
+#include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BossAdapter.h"
 #include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_Feature.h"
 #include "foundation/Cam_GrooveAdapter.h"
 #include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IBackHole.h"
@@ -319,6 +322,86 @@ bool VolumeCalculatorBase::copyCsysToFeature(tag_t csysObject, IFeature* feature
   if (!feature || !getMcs(csysObject, origin, x, y, z))
     return false;
   return feature->SetCoordinateSystem(origin, x, y);
+}
+
+bool VolumeCalculatorBase::setFeatureAxes(const Math::Vector3& x, const Math::Vector3& y,
+                                          IFeature* feature)
+{
+  Math::Point3 origin;
+  if (!feature || !feature->GetCoordinateSystem() || !feature->GetPosition(origin))
+    return false;
+  Math::Vector3 ax = x, ay = y;
+  return feature->SetCoordinateSystem(origin, ax, ay);
+}
+
+bool VolumeCalculatorBase::setFeatureCsysFromEngine(const QivCSys& csys, IFeature* feature)
+{
+  if (!feature)
+    return false;
+  const double  s = getLengthScale();
+  const QivXYZ& o = csys.getOrigin();
+  const QivXYZ& x = csys.getXDirection();
+  const QivXYZ& z = csys.getZDirection();
+  Math::Point3  origin(o.x / s, o.y / s, o.z / s);
+  Math::Vector3 ax(x.x, x.y, x.z);
+  // Y = X x Z: the feature's Z (X x Y) is then the engine's Z reversed.
+  Math::Vector3 ay(x.y * z.z - x.z * z.y, x.z * z.x - x.x * z.z, x.x * z.y - x.y * z.x);
+  return feature->SetCoordinateSystem(origin, ax, ay);
+}
+
+void VolumeCalculatorBase::alignFeatureToMcs(OPR* operation, CSYS_s& csys) const
+{
+  auto* record = dynamic_cast<NCFEAT*>(getFeature());
+  DBC_REQUIRE(record != nullptr);
+  if (!record)
+    return;
+  auto*         feature = static_cast<IFeature*>(record);
+  tag_t         mcs     = NULL_TAG;
+  Math::Point3  origin;
+  Math::Vector3 mx, my, mz, z;
+  if (feature->CanFlipDirection() && operation && operation->ask_eid_value(59, &mcs) &&
+      getMcs(mcs, origin, mx, my, mz) && feature->GetAxisZ(z) &&
+      z[0] * mz[0] + z[1] * mz[1] + z[2] * mz[2] < -1e-6)
+    feature->FlipDirection(false);
+  Math::Point3 position = csys.origin;
+  if (!feature->GetPosition(position))
+    position = csys.origin;
+  csys = CSYSUtils::MakeCsys(position, CSYS_ask_x_direction(csys), CSYS_ask_y_direction(csys));
+}
+
+bool VolumeCalculatorBase::inferControlPointOffset(IInProcessFeature* feature) const
+{
+  auto* own       = dynamic_cast<IFeature*>(feature);
+  auto* machining = feature ? dynamic_cast<IFeature*>(feature->GetFeature()) : nullptr;
+  if (!own || !machining || getControlPointOption(feature) != 1)
+    return false;
+  Math::Point3  ownPosition, position;
+  Math::Vector3 ownZ, z;
+  if (!own->GetPosition(ownPosition) || !own->GetAxisZ(ownZ) || !machining->GetPosition(position))
+    return false;
+  if (feature->IsReversed())
+  {
+    const auto*  asFeature = dynamic_cast<const Feature*>(machining);
+    const double depth     = asFeature ? asFeature->GetFeatureDepth() : 0.0;
+    if (std::fabs(depth) > 1e-6)
+    {
+      if (!machining->GetAxisZ(z))
+        return false;
+      for (int i = 0; i < 3; ++i)
+        position[i] -= depth * z[i];
+    }
+  }
+  double offset = 0.0;
+  for (int i = 0; i < 3; ++i)
+    offset += (position[i] - ownPosition[i]) * ownZ[i];
+  if (offset <= 1e-6)
+    return false;
+  if (IAttribute* attribute = own->GetAttributeByName("ControlPointOffset"))
+    SetDoubleAttributeValue(attribute, offset);
+  else if (auto* asFeature = dynamic_cast<Feature*>(own))
+    asFeature->AddAttributeDoubleValue("ControlPointOffset", false, offset);
+  moveFeatureOrigin(own, position);
+  return true;
 }
 
 bool VolumeCalculatorBase::isDirectionChanged(IInProcessFeature* feature) const

@@ -16,6 +16,7 @@
 #include "foundation/Cam_IChamferHole.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureHole.h"
+#include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_ITypedObject.h"
@@ -23,6 +24,7 @@
 #include "foundation/schema/Schema.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT.h"
+#include "part/Csystem.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 
@@ -479,6 +481,157 @@ bool VolumeCalculatorBase::inferConeParameters(tag_t face, IFeature* feature, OP
     bottom     = getToolTipDiameter(feature, operation, tip) ? tip : 0.0;
   }
   return true;
+}
+
+bool VolumeCalculatorBase::getHoleDataFromInterrogator(const IEntityInterrogator* interrogator,
+                                                       tag_t, double& diameter, double& depth,
+                                                       Math::Point3& position, Math::Vector3& x,
+                                                       Math::Vector3& y, Math::Vector3& z)
+{
+  if (!interrogator)
+    return false;
+  EntityThread thread;
+  double       p[3], ax[3], az[3];
+  const bool   measured = interrogator->GetDepth(depth);
+  bool         sized    = interrogator->GetThreadData(thread);
+  if (sized)
+    diameter = thread.diameter;
+  else
+    sized = interrogator->GetDiameter(diameter);
+  const bool placed = interrogator->GetPosition(p);
+  const bool turned = interrogator->GetAxisX(ax) && interrogator->GetAxisZ(az);
+  if (placed)
+    position = Math::Point3(p[0], p[1], p[2]);
+  if (turned)
+  {
+    x = Math::Vector3(ax[0], ax[1], ax[2]);
+    z = Math::Vector3(az[0], az[1], az[2]);
+    y = Math::Vector3(az[1] * ax[2] - az[2] * ax[1], az[2] * ax[0] - az[0] * ax[2],
+                      az[0] * ax[1] - az[1] * ax[0]);
+  }
+  return measured && sized && placed && turned;
+}
+
+bool VolumeCalculatorBase::inferThreadParameters(IFeature* feature, OPR* operation,
+                                                 const IEntityInterrogator* interrogator) const
+{
+  if (!feature)
+    return false;
+  EntityThread thread;
+  auto*        inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (interrogator && interrogator->GetThreadData(thread))
+  {
+    setInferredDouble(feature, "Diameter_1", thread.diameter);
+    setInferredDouble(feature, "ThreadMajorDiameter", thread.majorDiameter);
+    setInferredDouble(feature, "ThreadMinorDiameter", thread.minorDiameter);
+    setInferredDouble(feature, "ThreadPitch", thread.pitch);
+    setInferredDouble(feature, "ThreadLength", thread.length);
+    setInferredBool(feature, "ThreadRightHanded", thread.rightHanded);
+    setInferredBool(feature, "ThreadTapered", thread.tapered);
+    setInferredInteger(feature, "ThreadNrOfStarts", thread.starts);
+    setInferredString(feature, "ThreadTableCallOut", thread.callOut);
+    int form = 0;
+    if (!inProcess)
+      setInferredString(feature, "ThreadForm", thread.form);
+    else if (lookUpThread(feature, thread.form, form))
+      setInferredInteger(feature, "ThreadForm", form);
+    return true;
+  }
+  if (!inProcess)
+    return false;
+  const bool                   fromTool = inferThreadFromTool(feature, operation);
+  std::unique_ptr<HoleAdapter> adapter  = createHoleAdapter(inProcess);
+  IFeatureHole*                hole     = adapter ? adapter->GetHole() : nullptr;
+  double                       diameter = 0.0, depth = 0.0;
+  if (hole)
+  {
+    GetAttributeValue(hole->GetDiameter(), diameter);
+    hole->GetDepthValue(depth);
+  }
+  if (diameter < 1e-10 && interrogator && !interrogator->GetDiameter(diameter))
+    diameter = 0.0;
+  double tool = 0.0;
+  if (dynamic_cast<const HoleDrilling*>(operation) && getToolDiameter(feature, operation, tool))
+    diameter = tool;
+  if (diameter > 1e-10)
+    inferDiametersFromThread(feature, diameter);
+  if (depth < 1e-10 && interrogator && !interrogator->GetDepth(depth))
+    depth = 0.0;
+  if (depth > 1e-10)
+    setInferredDouble(feature, "ThreadLength", depth);
+  setInferredBool(feature, "ThreadRightHanded", true);
+  return fromTool;
+}
+
+bool VolumeCalculatorBase::inferFeatureParameters(tag_t entity, OPR* operation, tag_t referenceCsys,
+                                                  double& diameter, double& depth, CSYS_s& csys)
+{
+  IFeature* feature   = getFeature();
+  auto*     inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  if (!feature)
+    return false;
+  // The hole the operation machines gives the frame when it is known.
+  const bool framed = inProcess && getFeatureCsys(inProcess, diameter, depth, csys);
+
+  auto*       machining = inProcess ? dynamic_cast<IFeature*>(inProcess->GetFeature()) : nullptr;
+  tag_t       reference = referenceCsys;
+  const auto* machiningCsys = machining ? machining->GetCoordinateSystem() : nullptr;
+  if (inProcess)
+    reference = machiningCsys ? machiningCsys->Tag() : NULL_TAG;
+  else if (int axis = 0; operation && operation->ask_int_value(280, &axis) && axis == 29)
+    reference = NULL_TAG; // a tool axis of any direction has no side to be seen from
+  const IEntityInterrogator* interrogator = getEntityInterrogator(entity, reference);
+
+  bool answered = true;
+  if (!framed && interrogator)
+  {
+    std::vector<tag_t> faces;
+    if (auto* geometry = dynamic_cast<IGeometry*>(feature))
+      geometry->GetFaces(faces);
+    if (faces.size() > 1)
+      addDiagnostic(feature, 1, 3935050);
+    Math::Point3  position;
+    Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0), z(0.0, 0.0, 1.0);
+    answered =
+        getHoleDataFromInterrogator(interrogator, entity, diameter, depth, position, x, y, z);
+    Math::Vector3 ay(z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                     z[0] * x[1] - z[1] * x[0]);
+    const double  length = std::sqrt(ay[0] * ay[0] + ay[1] * ay[1] + ay[2] * ay[2]);
+    if (length > 1e-12)
+      ay = Math::Vector3(ay[0] / length, ay[1] / length, ay[2] / length);
+    csys = CSYSUtils::MakeCsys(position, x, ay);
+    if (dynamic_cast<IMachiningFeature*>(feature))
+      alignFeatureToMcs(operation, csys);
+    else if (inProcess && inProcess->GetSenseStatus() != inProcess->GetDefaultSense())
+      csys = CSYSUtils::OffsetCsys(csys, depth);
+  }
+
+  if (inProcess)
+  {
+    ThreadAdapter   ownAdapter(feature);
+    IFeatureThread* own = ownAdapter.GetThread();
+    if (!own)
+      return answered;
+    ThreadAdapter   machiningAdapter(machining);
+    IFeatureThread* given = machining ? machiningAdapter.GetThread() : nullptr;
+    if (isThreadFromTool(operation))
+    {
+      clearOwnValue(own->GetTapDrillSize());
+      clearOwnValue(own->GetThreadLength());
+      if (given)
+      {
+        copyAttributeValue(own->GetTapDrillSize(), given->GetTapDrillSize(), false);
+        copyAttributeValue(own->GetThreadLength(), given->GetThreadLength(), false);
+      }
+      return answered;
+    }
+    clearThreadOwnValues(own);
+    double tapDrillSize = 0.0;
+    if (inferThreadFromFeature(inProcess, machining, tapDrillSize))
+      return answered;
+  }
+  inferThreadParameters(feature, operation, interrogator);
+  return answered;
 }
 
 bool VolumeCalculatorBase::lookUpThread(IFeature* feature, const UString& text, int& number)

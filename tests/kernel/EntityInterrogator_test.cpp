@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Vorn;
 using namespace Vorn::Test;
 
@@ -50,6 +53,15 @@ TEST_P(Interrogator, HoleAndBossFacesInPartUnits)
     EXPECT_NEAR(p[2], 20.0, 1e-9); // halfway down the 40 deep hole
     EXPECT_NEAR(std::abs(z[2]), 1.0, 1e-12);
     EXPECT_NEAR(v, -5.0, 1e-9);
+    double depth = 0, diameter = 0, size = 0;
+    ASSERT_TRUE(interrogator->GetDepth(depth));
+    ASSERT_TRUE(interrogator->GetDiameter(diameter));
+    ASSERT_TRUE(interrogator->GetSize(size));
+    EXPECT_NEAR(depth, 40.0, 1e-9);
+    EXPECT_NEAR(diameter, 10.0, 1e-9);
+    EXPECT_NEAR(size, 10.0, 1e-9);
+    Cam::EntityThread thread;
+    EXPECT_FALSE(interrogator->GetThreadData(thread)); // a plain wall carries no thread
   }
   double z1[3], z2[3];
   Cam::IEntityInterrogatorFactory::CreateWithSense(wall, true, 1)->GetAxisZ(z1);
@@ -69,6 +81,44 @@ TEST_P(Interrogator, HoleAndBossFacesInPartUnits)
   EXPECT_NEAR(point[0], 5.0, 1e-9);
   EXPECT_NEAR(point[2], 0.0, 1e-9);
   EXPECT_EQ(Cam::IEntityInterrogator::GetQbTagFromZqTag(wall), wall);
+}
+
+// A cone face: its depth is its extent along the axis and its diameter the one at its wide end;
+// a circular edge has its own diameter and no depth; a plane has neither.
+TEST_P(Interrogator, ConeEdgeAndPlaneSizes)
+{
+  const tag_t   part    = PART_create_part("frustum", GetParam());
+  const double  f       = PART_ask_part_to_kernel_scale(part);
+  const Fixture frustum = MakeFrustum(f, 10.0, 20.0, 30.0);
+  ASSERT_EQ(Kernel::SetBodyPart(frustum.body, part), 0);
+  const tag_t cone = FacesOfClass(frustum.body, QB_CLASS_cone)[0];
+  const auto  side = Cam::IEntityInterrogatorFactory::Create(cone, NULL_TAG, 11);
+  ASSERT_NE(side, nullptr);
+  double depth = 0, diameter = 0;
+  ASSERT_TRUE(side->GetDepth(depth));
+  ASSERT_TRUE(side->GetDiameter(diameter));
+  EXPECT_NEAR(depth, 20.0, 1e-9);
+  EXPECT_NEAR(diameter, 2.0 * (10.0 + 20.0 * std::tan(30.0 * M_PI / 180.0)), 1e-9);
+
+  const tag_t plane = FacesOfClass(frustum.body, QB_CLASS_plane)[0];
+  const auto  flat  = Cam::IEntityInterrogatorFactory::Create(plane, NULL_TAG, 11);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_FALSE(flat->GetDepth(depth));
+  EXPECT_FALSE(flat->GetSize(diameter));
+
+  std::vector<double> edges;
+  for (const tag_t edge : Edges(frustum.body))
+  {
+    const auto circle = Cam::IEntityInterrogatorFactory::Create(edge, NULL_TAG, 11);
+    double     d      = 0;
+    if (circle && circle->GetDiameter(d))
+      edges.push_back(d);
+    EXPECT_FALSE(circle && circle->GetDepth(depth));
+  }
+  std::sort(edges.begin(), edges.end());
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_NEAR(edges[0], 20.0, 1e-9);
+  EXPECT_NEAR(edges[1], diameter, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, Interrogator, ::testing::Values(PART_millimetres, PART_inches));

@@ -11,7 +11,9 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
 #include "foundation/Cam_HoleThroughThread.h"
+#include "modl/FaceLabels.h"
 #include "process/Cam_AttributeValue.h"
+#include "support/HistoryFixtures2.h"
 #include "sys/Debug.h"
 #include "sys/Error.h"
 
@@ -40,7 +42,9 @@ public:
   using VolumeCalculatorBase::getToolTipAngle;
   using VolumeCalculatorBase::getToolTipDiameter;
   using VolumeCalculatorBase::getToolTipLength;
+  using VolumeCalculatorBase::inferControlPointOffset;
   using VolumeCalculatorBase::inferDiametersFromThread;
+  using VolumeCalculatorBase::inferFeatureParameters;
   using VolumeCalculatorBase::inferThreadFromFeature;
   using VolumeCalculatorBase::isDirectionChanged;
   using VolumeCalculatorBase::setInferredDouble;
@@ -451,3 +455,130 @@ TEST_F(CalculatorContextTest, ThreadDiametersAndHandFromTheMachiningThread)
   EXPECT_DOUBLE_EQ(pitch, 1.5);
 }
 } // namespace
+
+// A hole made from the threaded wall of a part: its frame, depth and diameter measured on the wall
+// as the machining feature's frame sees it (top at the end its Z points to), its thread data from
+// the part's thread (M10 x 1.5, minor 8.376, length 15 on an 8.5 hole through a 20 plate).
+TEST_F(CalculatorContextTest, HoleFrameAndThreadFromTheThreadedWall)
+{
+  const ::Vorn::Test::ModelFixture plate = ::Vorn::Test::MakeThreadedHole();
+  Part::Context::SetWorkPart(m_part);
+  std::vector<tag_t> walls;
+  ASSERT_EQ(FEAT_ask_kt_faces_of_frec(plate.part, plate.features[0], walls), 0);
+  ASSERT_EQ(walls.size(), 1u);
+  BuildOperations({}, {{"TAPPING", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  OPR* op = m_cam.Operation("TAPPING");
+  struct Row
+  {
+    const char* name;
+    bool        referenceDown; // the machining feature's Z points into the plate
+    bool        reversed;      // the in-process feature's sense differs from the default
+    double      originZ, axisZ;
+  };
+  for (const Row& r : {Row{"seen from the top", false, false, 20.0, 1.0},
+                       Row{"seen from the bottom", true, false, 0.0, -1.0},
+                       Row{"machined from the far end", false, true, 0.0, -1.0}})
+  {
+    SCOPED_TRACE(r.name);
+    auto*         machining = Place(VolumeTest::Machining::Create(part(), "ZQHOLETHREAD"), {});
+    Math::Point3  origin(0.0, 0.0, 0.0);
+    Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, r.referenceDown ? -1.0 : 1.0, 0.0);
+    machining->SetCoordinateSystem(origin, x, y);
+    // The thread attributes its knowledge class gives it.
+    auto* thread =
+        Place(HoleThroughThreadFactory::CreateFeature(machining, op), {{"Diameter_1", 0.0},
+                                                                       {"ThreadMajorDiameter", 0.0},
+                                                                       {"ThreadMinorDiameter", 0.0},
+                                                                       {"ThreadPitch", 0.0},
+                                                                       {"ThreadLength", 0.0}});
+    thread->AddAttributeIntegerValue("ThreadForm", false, 0);
+    thread->AddAttributeIntegerValue("ThreadNrOfStarts", false, 0);
+    thread->AddAttributeBoolValue("ThreadRightHanded", false, false);
+    thread->AddAttributeBoolValue("ThreadTapered", false, true);
+    thread->AddAttributeStringValue("ThreadTableCallOut", false, UString());
+    const auto other = thread->GetDefaultSense() == IInProcessFeature::SENSE_ALIGNED
+                           ? IInProcessFeature::SENSE_REVERSED
+                           : IInProcessFeature::SENSE_ALIGNED;
+    thread->SetSenseStatus(r.reversed ? other : thread->GetDefaultSense());
+    Probe probe;
+    probe.SetFeature(thread);
+    double diameter = 0.0, depth = 0.0;
+    CSYS_s csys;
+    ASSERT_TRUE(probe.inferFeatureParameters(walls[0], op, NULL_TAG, diameter, depth, csys));
+    EXPECT_NEAR(depth, 20.0, 1e-9);
+    EXPECT_NEAR(diameter, 8.376, 1e-9); // a hole's thread is made at its minor diameter
+    EXPECT_NEAR(csys.origin[0], 0.0, 1e-9);
+    EXPECT_NEAR(csys.origin[1], 0.0, 1e-9);
+    EXPECT_NEAR(csys.origin[2], r.originZ, 1e-9);
+    EXPECT_NEAR(csys.matrix[8], r.axisZ, 1e-12);
+
+    auto number = [&](const char* name)
+    {
+      double v = -1.0;
+      EXPECT_TRUE(GetAttributeValue(thread->GetAttributeByName(name), v)) << name;
+      return v;
+    };
+    EXPECT_NEAR(number("Diameter_1"), 8.376, 1e-12);
+    EXPECT_NEAR(number("ThreadMajorDiameter"), 10.0, 1e-12);
+    EXPECT_NEAR(number("ThreadMinorDiameter"), 8.376, 1e-12);
+    EXPECT_NEAR(number("ThreadPitch"), 1.5, 1e-12);
+    EXPECT_NEAR(number("ThreadLength"), 15.0, 1e-12);
+    bool    right = false, tapered = true;
+    int     form = 0, starts = 0;
+    UString callOut;
+    EXPECT_TRUE(GetBoolAttributeValue(thread->GetAttributeByName("ThreadRightHanded"), right));
+    EXPECT_TRUE(right);
+    EXPECT_TRUE(GetBoolAttributeValue(thread->GetAttributeByName("ThreadTapered"), tapered));
+    EXPECT_FALSE(tapered);
+    EXPECT_TRUE(GetIntegerAttributeValue(thread->GetAttributeByName("ThreadNrOfStarts"), starts));
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(GetIntegerAttributeValue(thread->GetAttributeByName("ThreadForm"), form));
+    EXPECT_EQ(form, 1); // "Metric" in the hole thread table
+    EXPECT_TRUE(
+        GetUStringAttributeValue(thread->GetAttributeByName("ThreadTableCallOut"), callOut));
+    EXPECT_EQ(callOut, UString("M10x1.5"));
+  }
+}
+
+// A drilling operation that measures from the tool's control point starts the in-process feature
+// at its machining feature's top: the distance between them becomes its "ControlPointOffset".
+TEST_F(CalculatorContextTest, ControlPointOffsetMovesTheStartToTheMachiningFeature)
+{
+  std::vector<::Vorn::Test::CamOperationSpec> operations;
+  for (int option : {1, 2})
+  {
+    ::Vorn::Test::CamOperationSpec op{
+        "CP_" + std::to_string(option), "Vorn::Cam::HoleDrilling", "", "", "", "", {}};
+    op.values.ints = {{7477, option}};
+    operations.push_back(op);
+  }
+  BuildOperations({}, operations);
+  auto* machining = Place(VolumeTest::Machining::Create(part(), "ZQHOLE"), {{"Depth", 20.0}});
+  for (int option : {1, 2})
+  {
+    SCOPED_TRACE(option);
+    auto*         hole = Place(HoleThroughFactory::CreateFeature(
+                                   machining, m_cam.Operation("CP_" + std::to_string(option))),
+                               {});
+    Math::Point3  below(0.0, 0.0, -5.0);
+    Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+    hole->SetCoordinateSystem(below, x, y);
+    Probe probe;
+    probe.SetFeature(hole);
+    EXPECT_EQ(probe.inferControlPointOffset(hole), option == 1);
+    Math::Point3 position;
+    ASSERT_TRUE(hole->GetPosition(position));
+    double offset = 0.0;
+    if (option == 1)
+    {
+      EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("ControlPointOffset"), offset));
+      EXPECT_NEAR(offset, 5.0, 1e-12);
+      EXPECT_NEAR(position[2], 0.0, 1e-12);
+    }
+    else
+    {
+      EXPECT_EQ(hole->GetAttributeByName("ControlPointOffset"), nullptr);
+      EXPECT_NEAR(position[2], -5.0, 1e-12);
+    }
+  }
+}
