@@ -173,6 +173,41 @@ int SETUP_paste(tag_t setupTag, int view, int count, const tag_t* objects, tag_t
   return 0;
 }
 
+namespace
+{
+// A copy of a pasted object in the target's part: in the source's own part as the source's
+// duplicate, in another part as a copy made there (the copy context records the pair either way).
+PARAM* pastedCopy(const PARAM* source, tag_t targetPart)
+{
+  if (PART_ask_part_of_object(source->Tag()) == targetPart)
+    return source->create_dup_and_name(nullptr);
+  Vorn::Part::Context::CoreContextStateSaver saver;
+  saver.SetRootPart(targetPart);
+  char chosen[CAM_default_name_buffer];
+  CAM_ask_default_name(source->ClassId(), source->GetName().utf8(), chosen);
+  return source->CreateDup(chosen, nullptr);
+}
+
+// The group an operation's copy uses in another view: its source's own in the same part; in
+// another part the group of the same name there, else the view's root (the null program group
+// in the program view).
+NCGRP* otherViewParent(SETUP* targetSetup, const PARAM* source, int view, bool samePart)
+{
+  SETUP* sourceSetup = setupOf(source);
+  auto*  parent =
+      sourceSetup ? dynamic_cast<NCGRP*>(sourceSetup->ask_parent_in_view(source, view)) : nullptr;
+  if (!parent || samePart)
+    return parent;
+  NCGRP* root = targetSetup->ask_root(view);
+  if (root && root->GetName() == parent->GetName())
+    return root;
+  if (auto* named =
+          root ? dynamic_cast<NCGRP*>(root->ask_object_of_name(parent->GetName().utf8())) : nullptr)
+    return named;
+  return view == SETUP_program_view ? targetSetup->ask_task_null() : root;
+}
+} // namespace
+
 int SETUP_paste_with_reference(tag_t setupTag, int view, int count, const tag_t* objects,
                                tag_t target, int pasteMode, bool /*notify*/, int* pastedCount,
                                tag_t** pasted)
@@ -195,30 +230,70 @@ int SETUP_paste_with_reference(tag_t setupTag, int view, int count, const tag_t*
       return kErrorClipboard;
     sources.push_back(o);
   }
-  for (PARAM* o : sources)
-    if (!p.group->CanAccept(o, nullptr))
-      return kErrorRefused;
-  std::vector<PARAM*> copies;
-  PARAM*              anchor = p.after;
-  for (PARAM* source : sources)
+  // An object whose parent in the view is pasted too goes into that parent's copy, so a group
+  // pasted with its members keeps them; only the others go to the target.
+  const auto pastedParent = [&](const PARAM* source) -> std::ptrdiff_t
   {
-    PARAM* copy = source->create_dup_and_name(nullptr);
+    SETUP*      sourceSetup = setupOf(source);
+    const auto* parent      = sourceSetup ? sourceSetup->ask_parent_in_view(source, view) : nullptr;
+    const auto  found       = std::find(sources.begin(), sources.end(), parent);
+    return found != sources.end() && *found != source ? found - sources.begin() : -1;
+  };
+  for (PARAM* o : sources)
+    if (pastedParent(o) < 0 && !p.group->CanAccept(o, nullptr))
+      return kErrorRefused;
+  const tag_t         targetPart  = PART_ask_part_of_object(p.group->Tag());
+  SETUP*              targetSetup = SETUP_ask_setup_in_part(targetPart);
+  std::vector<PARAM*> copies(sources.size(), nullptr);
+  const auto          undo = [&]()
+  {
+    for (PARAM* c : copies)
+      if (c)
+        c->delete_object();
+  };
+  PARAM* anchor = p.after;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+  {
+    PARAM* source = sources[i];
+    PARAM* copy   = nullptr;
+    try
+    {
+      copy = pastedCopy(source, targetPart);
+    }
+    catch (...)
+    {
+      undo();
+      throw;
+    }
+    copies[i]           = copy;
+    const bool samePart = PART_ask_part_of_object(source->Tag()) == targetPart;
     // An operation's copy uses what its source uses in the other views.
-    if (dynamic_cast<OPR*>(source))
+    if (dynamic_cast<OPR*>(source) && targetSetup)
       for (int v = 0; v < SETUP_view_count; ++v)
         if (v != view)
-          if (auto* parent = dynamic_cast<NCGRP*>(setup->ask_parent_in_view(source, v)))
+          if (NCGRP* parent = otherViewParent(targetSetup, source, v, samePart))
             parent->insert(nullptr, copy);
-    const bool done = p.atEnd ? p.group->insert(nullptr, copy) : p.group->append(anchor, copy);
+    const std::ptrdiff_t within = pastedParent(source);
+    bool                 done   = false;
+    if (within >= 0)
+    {
+      auto* group = dynamic_cast<NCGRP*>(copies[static_cast<std::size_t>(within)]);
+      done        = group && group->insert(nullptr, copy);
+    }
+    else
+    {
+      done   = p.atEnd ? p.group->insert(nullptr, copy) : p.group->append(anchor, copy);
+      anchor = copy;
+    }
     if (!done)
     {
-      for (PARAM* c : copies)
-        c->delete_object();
-      copy->delete_object();
+      undo();
       return kErrorRefused;
     }
-    anchor = copy;
-    copies.push_back(copy);
+    // A feature operation's copy machines its source's features, each with its own in-process
+    // feature.
+    if (auto* operation = dynamic_cast<Vorn::Cam::FeatureOperation*>(copy))
+      operation->Refresh();
   }
   answer(copies, pastedCount, pasted);
   return 0;

@@ -1,4 +1,5 @@
 #include "cam/Param.h"
+#include "cam/SmartCopyUtils.h"
 
 #include "cam/CamEntity.h"
 #include "cam/CamNames.h"
@@ -236,6 +237,7 @@ tag_t PARAM_copy_context_find_smart_object(const Vorn::Cam::CopyContext* context
 void PARAM_reset_session_for_testing()
 {
   copyContext().clear();
+  Vorn::Cam::SmartCopyUtils::ResetForTesting();
   g_needUpdate = true;
 }
 

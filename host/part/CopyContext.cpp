@@ -85,6 +85,10 @@ BetweenPartLinked* BetweenPartLinkedFactory::Create(OM::Object* destination, tag
   return link;
 }
 
+int             WithinPartLinked::ThisClassId = 0;
+OM::AttributeId WithinPartLinked::m_sourceGroupAttId, WithinPartLinked::m_sourceWorkpieceAttId,
+    WithinPartLinked::m_targetWorkpieceAttId;
+
 namespace
 {
 [[maybe_unused]] const bool kRegistered = (RegisterCopyContextClass(), true);
@@ -116,5 +120,19 @@ void RegisterCopyContextClass()
       L::kClassName, 0, nullptr, &L::ThisClassId, 2, kClassSubObject, nullptr,
       static_cast<int>(std::size(kLinkRows)), kLinkRows, C::kClassName, "Vorn::Cam::CopyContext", 0,
       nullptr, 1, &CreateCallbackFor<L>, &SizeCallbackFor<L>, nullptr, 0);
+  using W                                         = WithinPartLinked;
+  static const AttributeDescription kWithinRows[] = {
+      {&W::ThisClassId, &W::m_sourceGroupAttId, "m_sourceGroup", nullptr, nullptr, 201,
+       Member<&W::m_sourceGroup>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+      {&W::ThisClassId, &W::m_sourceWorkpieceAttId, "m_sourceWorkpiece", nullptr, nullptr, 202,
+       Member<&W::m_sourceWorkpiece>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+      {&W::ThisClassId, &W::m_targetWorkpieceAttId, "m_targetWorkpiece", nullptr, nullptr, 203,
+       Member<&W::m_targetWorkpiece>(), 0x0, TypeWord(kTypeReference), kRefWordReference},
+  };
+  static const auto withinRegistrant =
+      std::make_unique<ClassRegistrant>(W::kClassName, 0, nullptr, &W::ThisClassId, 3, 0x0, nullptr,
+                                        static_cast<int>(std::size(kWithinRows)), kWithinRows,
+                                        C::kClassName, "Vorn::Cam::CopyContext", 0, nullptr, 1,
+                                        &CreateCallbackFor<W>, &SizeCallbackFor<W>, nullptr, 0);
 }
 } // namespace Vorn::Cam

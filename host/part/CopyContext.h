@@ -68,5 +68,28 @@ struct BetweenPartLinkedFactory
   static BetweenPartLinked* Create(OM::Object* destination, tag_t sourceOccurrence);
 };
 
+// A copy made in the same part from objects of one workpiece for another workpiece whose part
+// geometry is another occurrence of the same component: the context names the source group, the
+// source workpiece and the target workpiece, and its destination is the object the copies belong
+// to. While it lives, each entity occurrence of the source workpiece's part geometry (its bodies
+// and their faces) is matched with the occurrence of the same prototype in the target
+// workpiece's geometry (PARAM_find_matching_tag with the destination), so that a copy finds its
+// own faces on the other workpiece. Made by Cam::WithinPartLinkedFactory (cam/SmartCopyUtils.h).
+class WithinPartLinked : public CopyContext
+{
+public:
+  static constexpr const char* kClassName = "Vorn::Cam::WithinPartLinked";
+  static int                   ThisClassId;
+  static OM::AttributeId       m_sourceGroupAttId, m_sourceWorkpieceAttId, m_targetWorkpieceAttId;
+
+  tag_t GetSourceGroup() const { return m_sourceGroup; }
+  tag_t GetSourceWorkpiece() const { return m_sourceWorkpiece; }
+  tag_t GetTargetWorkpiece() const { return m_targetWorkpiece; }
+
+  tag_t m_sourceGroup     = NULL_TAG;
+  tag_t m_sourceWorkpiece = NULL_TAG;
+  tag_t m_targetWorkpiece = NULL_TAG;
+};
+
 void RegisterCopyContextClass();
 } // namespace Vorn::Cam
