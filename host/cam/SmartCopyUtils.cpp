@@ -89,7 +89,16 @@ bool AskLinkedSettings()
 
 const PARAM* AskWorkpiece(const PARAM* object)
 {
-  return object ? object->find_parameter(kPartGeometry) : nullptr;
+  if (!object)
+    return nullptr;
+  if (const PARAM* owner = object->find_parameter(kPartGeometry))
+    return owner;
+  // No part geometry on the way: the nearest workpiece group, which holds none.
+  for (const PARAM* node = object; node;
+       node = node->ask_num_parents() == 1 ? node->ask_nth_parent(0) : node->ask_nth_parent(2))
+    if (node->ClassId() == MILL_geom::ThisClassId)
+      return node;
+  return nullptr;
 }
 
 tag_t AskPartGeomObject(const PARAM* object)

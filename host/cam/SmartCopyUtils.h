@@ -55,8 +55,9 @@ private:
 };
 bool AskLinkedSettings();
 
-// The workpiece of the object (null when no group gives it part geometry), its part geometry
-// object and its part prototype (NULL_TAG without part geometry).
+// The workpiece of the object (the group that gives it part geometry, else the nearest workpiece
+// group above it; null when none), its part geometry object and its part prototype (NULL_TAG
+// without part geometry).
 const PARAM* AskWorkpiece(const PARAM* object);
 tag_t        AskPartGeomObject(const PARAM* object);
 tag_t        AskPartPrototype(const PARAM* object);

@@ -101,6 +101,25 @@ QivFbmOperation* producingOperationOf(const QivFbmFeature* feature, const QivFbm
   return nullptr;
 }
 
+// The workpieces whose part geometry holds the template's body. A record on an occurrence of a
+// component's body answers no part body of its own, so its body tag is looked for as well.
+std::vector<MILL_geom*> workpiecesOfTemplate(IMachiningFeature* feature)
+{
+  std::vector<MILL_geom*> out    = FeatureUtils::GetWorkpieces(feature);
+  auto*                   record = dynamic_cast<NCFEAT*>(feature->GetBaseOMObject());
+  const tag_t             body   = record != nullptr ? record->ask_feature_body_tag() : NULL_TAG;
+  if (!out.empty() || body == NULL_TAG)
+    return out;
+  for (MILL_geom* workpiece :
+       FeatureUtils::GetWorkpieces(Part::GetPartOfObject(record->Tag()), true))
+  {
+    const std::vector<tag_t> bodies = workpiece->GetGeometry(3000, 70, 0);
+    if (std::find(bodies.begin(), bodies.end(), body) != bodies.end())
+      out.push_back(workpiece);
+  }
+  return out;
+}
+
 std::vector<PARAM*> one(PARAM* object)
 {
   return std::vector<PARAM*>{object};
@@ -223,7 +242,7 @@ FbmVqxObjectExchanger::_exportMachiningFeatureByCloning(const QivFbmFeature* eng
   DBC_REQUIRE(templateMF != nullptr, "zqTemplateMF != nullptr");
   if (templateMF == nullptr)
     return nullptr;
-  const std::vector<MILL_geom*>           sources = FeatureUtils::GetWorkpieces(templateMF);
+  const std::vector<MILL_geom*>           sources          = workpiecesOfTemplate(templateMF);
   const std::vector<QivFbmGeometryGroup*> engineWorkpieces = workpiecesOf(engineFeature);
   DBC_REQUIRE(!engineWorkpieces.empty(), "!fbmWorkpieces.empty()");
 
