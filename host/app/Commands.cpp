@@ -152,6 +152,10 @@ const std::vector<Command>& Commands()
        "list an assembly's machined components' operations and features, grouped and filtered, "
        "and link them into the work part (the bundled cell unless IN.prt); save",
        &RunNavigator},
+      {"editor", "COMMAND REQUEST [PART.prt]",
+       "run one machining-knowledge editor command (\"ZQ4TZO.GetObjectDescr\" '{\"class\": "
+       "\"tool.DRILL\"}', '<Customization type=\"UDE\"/>' ...) on a part and print its response",
+       &RunEditor},
   };
   return commands;
 }

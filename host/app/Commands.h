@@ -87,6 +87,7 @@ int RunDistribute(Session& session, const std::vector<std::string>& args);
 int RunGeometry(Session& session, const std::vector<std::string>& args);
 int RunRecognise(Session& session, const std::vector<std::string>& args);
 int RunNavigator(Session& session, const std::vector<std::string>& args);
+int RunEditor(Session& session, const std::vector<std::string>& args);
 // The example plate of camhost tag, untagged, built by its history (cmd_recognise.cpp).
 unsigned BuildExamplePlate(const char* partName);
 int      RunIdentify(Session& session, const std::vector<std::string>& args);

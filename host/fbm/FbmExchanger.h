@@ -25,6 +25,7 @@ class QivFbmObject;
 class QivFbmFeature;
 template <class T> class QivObjList;
 class QivProperties;
+class QivObjectMap;
 
 namespace Vorn::Mfg::Core
 {
@@ -102,6 +103,20 @@ public:
   // Engine features for the features the CAD model carries on the body the engine works on,
   // appended to out; the core knows none of its own.
   virtual void importCadFeatures(QivObjList<QivFbmFeature*>& /*out*/) {}
+
+  // Parameter values of a host CAM object (operation, group, tool) by the engine's database form
+  // of their names (mapName2DbName: "Depth Increment" is "Depth_Increment"): logical parameters
+  // as Qiv.Boolean, integers as Qiv.Integer, doubles (with or without unit) as Qiv.Double, texts
+  // as Qiv.String; parameters of other kinds and unset ones are not carried.
+  //
+  // get: an empty map receives every carried parameter that has a value; a map with names
+  // receives the values of exactly those names. False, the map unchanged, for no CAM object or a
+  // name that is not a carried parameter with a value.
+  virtual bool getObjectParameterValues(const tag_t& object, QivObjectMap* values) const;
+  // set: writes every value of the map (an integer also into a double parameter). Every name and
+  // value is checked before the first write: one that is not a carried parameter or whose value
+  // does not fit its kind gives false and the object stays as it was.
+  virtual bool setObjectParameterValues(const tag_t& object, const QivObjectMap* values) const;
 };
 
 // Puts the engine's own base objects (rule libraries, function libraries) into the repository in

@@ -103,12 +103,29 @@ public:
       return readBare(json["$value"], cls);
     }
     if (!expected)
-      fail("a value of no known class needs \"$class\"");
+      expected = naturalClass(json);
     return readBare(json, expected);
   }
 
 private:
   [[noreturn]] static void fail(const std::string& fault) { throw QivException("JSON: " + fault); }
+
+  // An untyped value where no class is expected (an entry of a map, as people write requests)
+  // reads as the class its JSON kind names; a list has no such class and needs "$class".
+  static const QivClass* naturalClass(const Json& json)
+  {
+    if (json.is_boolean())
+      return QivBooleanClass::getInstance();
+    if (json.is_number_integer())
+      return QivIntegerClass::getInstance();
+    if (json.is_number())
+      return QivDoubleClass::getInstance();
+    if (json.is_string())
+      return QivStringClass::getInstance();
+    if (json.is_object())
+      return QivObjectMapClass::getInstance();
+    fail("a value of no known class needs \"$class\"");
+  }
 
   const QivClass* find(const std::string& name) const
   {

@@ -3,7 +3,10 @@
 // exact inverses for every value class: numbers keep their kind (a double stays a double, 12.0
 // writes as 12.0, -0.0 keeps its sign), texts are UTF-8, enumeration values are written as
 // printed ("Option.Yes"). A value whose class is not the expected one is written as
-// {"$class": name, "$value": ...} so it reads back as that class.
+// {"$class": name, "$value": ...} so it reads back as that class. Where no class is expected (the
+// entries of a map) an untyped value reads as the class of its JSON kind: true and false as
+// Qiv.Boolean, whole numbers as Qiv.Integer, other numbers as Qiv.Double, texts as Qiv.String,
+// objects as Qiv.ObjectMap.
 //
 // JSON text is outside input: a damaged text, a value of the wrong kind or a class name the model
 // does not know raises QivException with the character position.

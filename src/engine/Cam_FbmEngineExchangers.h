@@ -249,6 +249,10 @@ public:
   // without one the engine operation keeps its position.
   void importOperationPosition(const OPR* zqOperation, QivFbmOperation* fbmOperation) const;
 
+  // The engine class name of any host object: an operation's operation type, a tool's tool type,
+  // a machining feature's feature type; empty for anything else (or no object).
+  UString getFbmClassName(const tag_t& zqObject) const;
+
   // A whole CAM setup as a new engine setup (the caller owns it), or filled into one: with flags
   // 0 everything, else the parts of the set bits in this order: 8 method groups, 16 program
   // groups, 32 geometry groups, 64 machine tool groups, 2 machine tools, 1 operations (with
