@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -1036,19 +1037,33 @@ std::string writeLibrary(const QivKnowledgeLibrary& library)
   pugi::xml_document document;
   pugi::xml_node     root         = document.append_child(rootName(library.getKind()));
   root.append_attribute("format") = kFormat;
-  pugi::xml_node package;
-  std::string    packageName;
-  for (const auto& cls : library.getClasses())
+  pugi::xml_node            package;
+  std::string               packageName;
+  std::set<const QivClass*> written;
+  const auto                emit = [&](const QivClass& cls)
   {
-    if (!package || cls->getPackageName() != packageName)
+    if (!written.insert(&cls).second)
+      return;
+    if (!package || cls.getPackageName() != packageName)
     {
-      packageName                      = cls->getPackageName();
+      packageName                      = cls.getPackageName();
       package                          = root.append_child("Package");
       package.append_attribute("name") = packageName.c_str();
-      if (!cls->getPackageRevision().empty())
-        package.append_attribute("revision") = cls->getPackageRevision().c_str();
+      if (!cls.getPackageRevision().empty())
+        package.append_attribute("revision") = cls.getPackageRevision().c_str();
     }
-    writeClass(package, *cls);
+    writeClass(package, cls);
+  };
+  for (const auto& cls : library.getClasses())
+  {
+    // An enumeration made for a member after its class (as the class exchanger makes the options
+    // of an event's parameter) goes before the class, so the file reads back: the reader knows a
+    // type only once it has read it.
+    for (const auto& [name, member] : cls->getMembers(false))
+      if (const auto* type = dynamic_cast<const QivEnumType*>(member->getType()))
+        if (library.findClass(type->getName()) == type)
+          emit(*type);
+    emit(*cls);
   }
   for (const auto& rules : library.recognitionRules)
   {

@@ -1048,3 +1048,75 @@ TEST(Camhost, NavigatorListsGroupsFiltersAndLinksTheBundledCell)
   }
   std::filesystem::remove_all(dir);
 }
+
+// camhost editor: the dynamic customisation's repository texts, class descriptions of the work
+// part's engine, and requests or command names it cannot take, each with its exit code.
+TEST(Camhost, EditorAnswersCustomisationsAndDescriptionsAndRefusesBadRequests)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    int                      exitCode;
+    std::vector<std::string> inOut; // texts the response holds
+    const char*              err;   // a text of the diagnostics; null: none
+  };
+  const std::string custom  = "ZQ4TZO.GetDynamicCustomization";
+  const Case        cases[] = {
+             {{"editor", custom, "<Customization type=\"UDE\"/>"},
+              0,
+              {"<?xml", "<Package name=\"ude\">", "<Class name=\"Coolant_On\" super=\"base.UDEBase\"",
+               "<Enum name=\"coolant_mode_Options\">", "<Class name=\"Dwell\""},
+              nullptr},
+             {{"editor", custom, "<Customization type=\"Cutter\"/>"},
+              0,
+              {"<Package name=\"tool\">", "<Class name=\"END_MILL\" super=\"tool.MILL\"",
+               "<Class name=\"TAP\" super=\"tool.DRILL\""},
+              nullptr},
+             {{"editor", custom, "<Customization type=\"Cycle\"/>"},
+              0,
+              {"<Class name=\"Drill_Deep\" super=\"base.HoleMakingCycle\" nice=\"Peck Drill\">"},
+              nullptr},
+             {{"editor", custom, "<Customization type=\"UDE\" />"}, 1, {}, "cannot execute the request"},
+             {{"editor", custom, "<Customization type=\"Tool\"/>"}, 1, {}, "cannot execute the request"},
+             {{"editor", "ZQ4TZO.GetObjectDescr", R"({"class": "base.AxialStepoverGrooveMill"})"},
+              0,
+              {R"(["base.ConstantAxialGrooveMill",)"},
+              nullptr},
+             {{"editor", "ZQ4TZO.GetOperationDescr", R"({"class": "Fbm.Operation"})"},
+              0,
+              {R"(["Fbm.Operation"])"},
+              nullptr},
+             {{"editor", "ZQ4TZO.GetObjectDescr", R"({"class": "base.NoSuchClass"})"},
+              1,
+              {"[]"},
+              "did not succeed"},
+             {{"editor", "ZQ4TZO.GetObjectDescr", "[\"class\"]"}, 1, {}, "the request is no JSON object"},
+             {{"editor", "ZQ4TZO.GetOperationParameters",
+               R"({"operation": "DRILLING", "parameters": {}})"},
+              1,
+              {},
+              "cannot execute the request"},
+             {{"editor", "ZQ4TZO.GetSomethingElse", "{}"}, 1, {}, "no editor command"},
+             {{"editor", custom}, 2, {}, "editor takes"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.args.size() > 2 ? c.args[2] : c.args.back());
+    const ProcessRun run = runCamhost(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    for (const std::string& text : c.inOut)
+      EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+    if (c.inOut.empty())
+    {
+      EXPECT_EQ(run.out, "");
+    }
+    if (c.err)
+    {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    else
+    {
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}

@@ -115,3 +115,40 @@ TEST(QivJSONTest, BadTextRaisesWithThePosition)
     }
   }
 }
+
+// Requests written by people: where no class is expected, an untyped value reads as the class of
+// its JSON kind; a list still needs its class.
+TEST(QivJSONTest, UntypedMapEntriesReadAsTheClassOfTheirKind)
+{
+  QivLinked   value(QivJSONReader::fromJSON(
+        R"({"b": true, "i": 7, "d": 2.0, "t": "DRILLING", "m": {"x": -1.5}, "typed":
+          {"$class": "Qiv.Length", "$value": 3}})",
+        QivObjectMapClass::getInstance()));
+  const auto* map = static_cast<const QivObjectMap*>(value.get());
+  struct Case
+  {
+    const char*     key;
+    const QivClass* cls;
+  };
+  const Case cases[] = {
+      {"b", QivBooleanClass::getInstance()},   {"i", QivIntegerClass::getInstance()},
+      {"d", QivDoubleClass::getInstance()},    {"t", QivStringClass::getInstance()},
+      {"m", QivObjectMapClass::getInstance()}, {"typed", QivLengthClass::getInstance()}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.key);
+    ASSERT_NE(map->getValue(c.key), nullptr);
+    EXPECT_EQ(map->getValue(c.key)->getClass(), c.cls);
+  }
+  EXPECT_EQ(static_cast<const QivInteger*>(map->getValue("i"))->getValue(), 7);
+  EXPECT_EQ(static_cast<const QivString*>(map->getValue("t"))->getValue().str(), "DRILLING");
+  const auto* inner = static_cast<const QivObjectMap*>(map->getValue("m"));
+  EXPECT_DOUBLE_EQ(static_cast<const QivDouble*>(inner->getValue("x"))->getValue(), -1.5);
+  // Written back, every entry carries its class, and reads back the same.
+  QivLinked back(
+      QivJSONReader::fromJSON(QivJSONWriter::toJSON(*map), QivObjectMapClass::getInstance()));
+  EXPECT_TRUE(back->equals(*map));
+  EXPECT_THROW(
+      QivLinked(QivJSONReader::fromJSON(R"({"l": [1, 2]})", QivObjectMapClass::getInstance())),
+      QivException);
+}
