@@ -1,9 +1,14 @@
 // camhost as a process: exit codes and the one-line diagnostics a user sees.
+#include "cam/CamSchema.h"
+#include "cam/Opr.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "om/ObjectStore.h"
 #include "part/Expression.h"
+#include "part/Part.h"
 #include "part/PartFile.h"
+#include "support/CamFixture.h"
 #include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -1119,4 +1124,58 @@ TEST(Camhost, EditorAnswersCustomisationsAndDescriptionsAndRefusesBadRequests)
       EXPECT_EQ(run.err, "");
     }
   }
+}
+
+// camhost editor on a saved part: an operation's parameter values read by name, one written back
+// and the part saved, a refused value leaving the file as it was; read again from the file.
+TEST(Camhost, EditorWritesAnOperationsParameterIntoThePartFile)
+{
+  using namespace Vorn;
+  CamHost::RegisterCamClasses();
+  OM::ResetSessionForTesting();
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  const std::string            part = ::testing::TempDir() + "editor_operations.prt";
+  PartFile::Save(cam.part, part);
+  OM::ResetSessionForTesting();
+
+  const auto get = [&part]()
+  {
+    return runCamhost({"editor", "ZQ4TZO.GetOperationParameters",
+                       R"({"operation": "DRILLING", "parameters": {}})", part});
+  };
+  const ProcessRun before = get();
+  ASSERT_EQ(before.exitCode, 0) << before.err;
+  EXPECT_NE(before.out.find(R"("Cut_Depth":{"$class":"Qiv.Double","$value":20.0})"),
+            std::string::npos)
+      << before.out;
+  EXPECT_NE(before.out.find(R"("Interference_Mode":{"$class":"Qiv.Integer","$value":1})"),
+            std::string::npos)
+      << before.out;
+
+  const ProcessRun refused =
+      runCamhost({"editor", "ZQ4TZO.SetOperationParameters",
+                  R"({"operation": "DRILLING", "parameters": {"Cut_Depth": "deep"}})", part});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out.find("saved in"), std::string::npos) << refused.out;
+
+  const ProcessRun set =
+      runCamhost({"editor", "ZQ4TZO.SetOperationParameters",
+                  R"({"operation": "DRILLING", "parameters": {"Cut_Depth": 12.5}})", part});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.out.find("saved in " + part), std::string::npos) << set.out;
+  EXPECT_NE(get().out.find(R"("Cut_Depth":{"$class":"Qiv.Double","$value":12.5})"),
+            std::string::npos);
+
+  // The file itself, read here: the one value changed, the others as they were.
+  const tag_t reloaded = PartFile::Load(part);
+  const OPR*  drilling = nullptr;
+  for (const tag_t tag : PART_cycle_objects(reloaded, OPR::ThisClassId))
+    if (const auto* op = dynamic_cast<const OPR*>(OM_ask_object_of_tag(tag)))
+      if (op->GetUserObjectName().str() == "DRILLING")
+        drilling = op;
+  ASSERT_NE(drilling, nullptr);
+  EXPECT_DOUBLE_EQ(drilling->ask_double_value(1001), 12.5);
+  EXPECT_EQ(drilling->ask_int_value(7478), 1);
+  OM::ResetSessionForTesting();
+  std::remove(part.c_str());
 }
