@@ -424,15 +424,28 @@ TEST_F(VqxAcrossParts, APartGeometryOfAnotherPartIsRefusedAndAFailedPasteLeavesA
   CAM_clipboard_set_copy_buffer(&buffered, 1);
   const tag_t root = Part::Context::GetCoreRootPartTag();
 
+  // The paste fails half-way (a copy the host cannot make) or is refused by the target with the
+  // host's code.
   const std::size_t operations = count(work.part, OPR::ThisClassId);
-  PARAM_fail_copies_for_testing(0, 1);
-  EXPECT_EQ(codeOf([&] { vqx->exportOperation(engineOperationIn("GROUP_A")); }),
-            CamHost::kErrorRefused);
-  EXPECT_EQ(count(work.part, OPR::ThisClassId), operations) << "nothing half-pasted";
-  EXPECT_EQ(SETUP_ask_clipboard(work.setup)->Objects(), std::vector<tag_t>{cut->Tag()});
-  EXPECT_EQ(CAM_clipboard_ask_copy_buffer(), std::vector<tag_t>{buffered});
-  EXPECT_EQ(Part::Context::GetCoreWorkPartTag(), work.part);
-  EXPECT_EQ(Part::Context::GetCoreRootPartTag(), root);
+  for (const bool refused : {false, true})
+  {
+    SCOPED_TRACE(refused);
+    if (refused)
+      NCGRP_add_acceptance_rows(
+          {{"NCGEOM", "Vorn::Cam::GenericFeatureOperation", "No drilling in this group."}});
+    else
+      PARAM_fail_copies_for_testing(0, 1);
+    EXPECT_EQ(codeOf([&] { vqx->exportOperation(engineOperationIn("GROUP_A")); }),
+              CamHost::kErrorRefused);
+    if (refused)
+      NCGRP_add_acceptance_rows({{"NCGEOM", "Vorn::Cam::GenericFeatureOperation", nullptr}});
+    EXPECT_EQ(count(work.part, OPR::ThisClassId), operations) << "nothing half-pasted";
+    EXPECT_EQ(SETUP_ask_clipboard(work.setup)->Objects(), std::vector<tag_t>{cut->Tag()});
+    EXPECT_EQ(CAM_clipboard_ask_copy_buffer(), std::vector<tag_t>{buffered});
+    EXPECT_EQ(Part::Context::GetCoreWorkPartTag(), work.part);
+    EXPECT_EQ(Part::Context::GetCoreRootPartTag(), root);
+  }
+  PARAM_fail_copies_for_testing(0, 0);
 
   // A template workpiece on a body of its own part is on another part prototype.
   Part::Context::SetWorkPart(templates.part);
@@ -443,5 +456,34 @@ TEST_F(VqxAcrossParts, APartGeometryOfAnotherPartIsRefusedAndAFailedPasteLeavesA
   Part::Context::SetWorkPart(work.part);
   EXPECT_EQ(codeOf([&] { vqx->exportOperation(engineOperationIn("GROUP_A")); }), 3935118);
   EXPECT_EQ(SETUP_ask_clipboard(work.setup)->Objects(), std::vector<tag_t>{cut->Tag()});
+}
+// Both parts see an occurrence of one component: the target's groups are tied to the template's
+// for the paste, and the ties are removed afterwards while the link context stays with them.
+TEST_F(VqxAcrossParts, ParentChainsOnOneComponentAreLinkedForThePasteAndUntiedAfterwards)
+{
+  const Vorn::Test::TwoOccurrences component = Vorn::Test::MakeTwoOccurrences(false);
+  for (Vorn::Test::CamContext* cam : {&templates, &work})
+  {
+    const tag_t occurrence =
+        OCC_create_part_occurrence(cam->part, component.component, OCC_transform_t{});
+    ASSERT_TRUE(cam->Group("WORKPIECE")
+                    ->set_tag_vla(3000, {OCC_find_occurrence(occurrence, component.body.body)}));
+  }
+  PARAM* targetGroup = work.Find("GROUP_A");
+  OPR*   copy        = vqx->exportOperation(engineOperationIn("GROUP_A"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->ask_nth_parent(2), targetGroup);
+
+  auto* link = dynamic_cast<Cam::WithinPartLinked*>(targetGroup->GetCopyContext());
+  ASSERT_NE(link, nullptr) << "the target group keeps the link made for the paste";
+  EXPECT_EQ(link->GetSourceGroup(), templates.Find("GROUP_A")->Tag());
+  EXPECT_EQ(link->GetSourceWorkpiece(), templates.Find("WORKPIECE")->Tag());
+  EXPECT_EQ(link->GetTargetWorkpiece(), work.Find("WORKPIECE")->Tag());
+  for (const PARAM* object : {targetGroup, templates.Find("GROUP_A"), static_cast<PARAM*>(copy)})
+  {
+    SCOPED_TRACE(nameOf(object));
+    EXPECT_FALSE(Cam::SmartCopyUtils::IsRemoveRefAvailable(object)) << "the ties are removed";
+    EXPECT_EQ(Cam::SmartCopyUtils::AskReferenceSource(object), NULL_TAG);
+  }
 }
 } // namespace
