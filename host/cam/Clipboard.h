@@ -9,7 +9,11 @@
 // pasted; pasting takes them off it. SETUP_paste_with_reference pastes copies of the objects
 // instead (the objects stay where they are): each copy is named like its source with a free
 // suffix, keeps its source's parameters, and an operation's copy keeps its source's parents in
-// the other three views (the same tool, method and geometry). Copies are recorded in the copy
+// the other three views (the same tool, method and geometry). An object whose parent in the view
+// is pasted too goes into that parent's copy, so a group pasted with its members keeps them. A
+// copy pasted into another part is made in that part (a feature operation's copy then machines
+// no features) and takes that part's groups of the same names in the other views (the view's
+// root, or the null program group, when there is none). Copies are recorded in the copy
 // context. Every change goes through the groups' membership calls, so it is one undoable change
 // of the part.
 //

@@ -4,6 +4,7 @@
 #include "cam/CamTestSession.h"
 #include "cam/Clipboard.h"
 #include "om/Undo.h"
+#include "part/Part.h"
 #include "sys/Ring.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +153,44 @@ TEST_F(ClipboardTest, CopiesPastedWithReferenceUseTheirSourcesToolsAndMethods)
             (std::vector<std::string>{"SPOT_DRILLING", "DRILLING", "FACE_MILLING", "DRILLING_1"}));
   CAM_clipboard_set_copy_buffer(nullptr, 0);
   EXPECT_TRUE(CAM_clipboard_ask_copy_buffer().empty());
+}
+
+TEST_F(ClipboardTest, APastedGroupKeepsItsMembersAndACopyIntoAnotherPartUsesThatPartsGroups)
+{
+  // The program group and one of its operations: the operation's copy goes into the group's.
+  const tag_t sources[] = {cam.Find("PROGRAM_1")->Tag(), cam.Find("SPOT_DRILLING")->Tag()};
+  int         count     = 0;
+  tag_t*      pasted    = nullptr;
+  ASSERT_EQ(SETUP_paste_with_reference(cam.setup->Tag(), SETUP_program_view, 2, sources,
+                                       cam.Find("PROGRAM_2")->Tag(), 1, true, &count, &pasted),
+            0);
+  ASSERT_EQ(count, 2);
+  PARAM* group = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(pasted[0]));
+  PARAM* copy  = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(pasted[1]));
+  SETUP_free_pasted(pasted);
+  ASSERT_TRUE(group && copy);
+  EXPECT_EQ(cam.setup->ask_parent_in_view(group, SETUP_program_view), cam.Find("PROGRAM_2"));
+  EXPECT_EQ(cam.setup->ask_parent_in_view(copy, SETUP_program_view), group);
+  EXPECT_EQ(group->ask_member_list(), std::vector<PARAM*>{copy}) << "only the pasted member";
+
+  // Into another part: the copy is made there, in that part's groups of the same names.
+  const tag_t                  other = PART_create_part("other", PART_millimetres);
+  const Vorn::Test::CamContext there =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), other);
+  const tag_t source = cam.Find("DRILLING")->Tag();
+  Part::Context::SetWorkPart(m_part);
+  ASSERT_EQ(SETUP_paste_with_reference(there.setup->Tag(), SETUP_program_view, 1, &source,
+                                       there.Find("PROGRAM_2")->Tag(), 1, true, &count, &pasted),
+            0);
+  ASSERT_EQ(count, 1);
+  auto* across = dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(pasted[0]));
+  SETUP_free_pasted(pasted);
+  ASSERT_NE(across, nullptr);
+  EXPECT_EQ(PART_ask_part_of_object(across->Tag()), other);
+  EXPECT_EQ(across->GetName().str(), "DRILLING_1");
+  EXPECT_DOUBLE_EQ(across->ask_double_value(1001), 20.0);
+  EXPECT_EQ(there.setup->ask_parent_in_view(across, SETUP_machine_view), there.Find("DRILL_10"));
+  EXPECT_EQ(there.setup->ask_parent_in_view(across, SETUP_method_view), there.Find("DRILL_METHOD"));
+  EXPECT_EQ(there.setup->ask_parent_in_view(across, SETUP_geometry_view), there.Find("WORKPIECE"));
+  EXPECT_EQ(Part::Context::GetCoreWorkPartTag(), m_part) << "the caller's work part is kept";
 }
