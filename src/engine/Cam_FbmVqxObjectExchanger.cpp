@@ -309,14 +309,22 @@ FbmVqxObjectExchanger::_exportInProcessFeatureByCloning(const QivFbmFeature* eng
                          ? dynamic_cast<OPR*>(objectOfName(root, engineOperation->getName()))
                          : nullptr;
 
-  const QivFbmFeature* engineMF = engineFeature->getMachiningFeature();
+  const QivFbmFeature* engineMF            = engineFeature->getMachiningFeature();
+  std::string          strMachiningFeature = engineMF != nullptr ? engineMF->getName() : "";
   if (engineMF == nullptr)
     if (auto* templateFeature = dynamic_cast<IFeature*>(templateIPF->GetFeature()))
     {
-      engineMF = importFeature(templateFeature);
-      DBC_ASSERT(engineMF != nullptr, "the template's machining feature is imported");
+      // A new engine feature comes with a link of its caller's; its setup keeps it.
+      const bool     known    = selectFeature(templateFeature) != nullptr;
+      QivFbmFeature* imported = importFeature(templateFeature);
+      DBC_ASSERT(imported != nullptr, "the template's machining feature is imported");
+      if (imported != nullptr)
+      {
+        strMachiningFeature = imported->getName();
+        if (!known)
+          imported->purge();
+      }
     }
-  const std::string strMachiningFeature = engineMF != nullptr ? engineMF->getName() : "";
   DBC_ASSERT(!strMachiningFeature.empty(), "!strMachiningFeature.empty()");
   IMachiningFeature* machiningFeature =
       strMachiningFeature.empty()

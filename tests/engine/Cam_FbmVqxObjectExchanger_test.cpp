@@ -281,6 +281,13 @@ TEST_F(VqxObjectExchanger, AnInProcessTemplateGivesTheNamedFeatureToTheNamedOper
   producer->setName("NEW_OP");
   engineMF->setName("NO_SUCH_HOLE");
   EXPECT_EQ(codeOf([&] { vqx->exportFeature(engineIPF); }), 3935120);
+
+  // Without an engine machining feature the template's own is the one given.
+  engineIPF->setMachiningFeature(nullptr);
+  auto* again = dynamic_cast<Cam::IInProcessFeature*>(vqx->exportFeature(engineIPF));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetFeature(), static_cast<Cam::IMachiningFeature*>(source));
+  EXPECT_EQ(again->GetOperation(), cam.Operation("NEW_OP"));
 }
 
 TEST_F(VqxObjectExchanger, AnOperationClonedInItsOwnPartTakesItsFeatureGroupAndNoFeatures)
