@@ -135,16 +135,30 @@ IInProcessFeature* inProcessFeatureOf(const OPR* operation, const IMachiningFeat
   return nullptr;
 }
 
-// Deletes the copy context through the host's update, whichever way the clone ends.
+// Deletes the copy context through the host's update, whichever way the clone ends: Delete on the
+// normal way (a failing update reaches the caller), the destructor when the clone failed.
 struct DeletedWithUpdate
 {
   OM::Object* object = nullptr;
+  void        Delete()
+  {
+    OM::Object* doomed = object;
+    object             = nullptr;
+    if (doomed != nullptr && OM_ask_object_of_tag(doomed->Tag()) != nullptr)
+    {
+      UPDATE_log_object_to_delete(doomed);
+      UPDATE_do_update_hidden();
+    }
+  }
   ~DeletedWithUpdate()
   {
-    if (object != nullptr && OM_ask_object_of_tag(object->Tag()) != nullptr)
+    try
     {
-      UPDATE_log_object_to_delete(object);
-      UPDATE_do_update_hidden();
+      Delete();
+    }
+    catch (...)
+    {
+      // The clone's own failure is on its way to the caller; this one cannot be reported too.
     }
   }
 };
@@ -291,6 +305,7 @@ FbmVqxObjectExchanger::_exportMachiningFeatureByCloning(const QivFbmFeature* eng
   clone->CheckedSetUserObjectName(name);
   DBC_ENSURE(clone->GetUserObjectName() == name, "the clone has the engine feature's name");
   clone->SetPrototypeFeature(nullptr);
+  context.Delete();
   return clone;
 }
 
