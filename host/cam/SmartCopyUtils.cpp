@@ -145,7 +145,7 @@ bool HaveDifferentWorkpiecesWithSamePartProto(const std::vector<PARAM*>& first,
       const tag_t protoA = AskPartPrototype(a), protoB = AskPartPrototype(b);
       if (protoA != NULL_TAG && protoA == protoB)
         return true;
-      if (g_linked && (protoA == NULL_TAG || protoB == NULL_TAG))
+      if (g_linked && protoA == NULL_TAG)
         return true;
     }
   return false;

@@ -13,9 +13,10 @@
 // part of an own body. Two workpieces that see two occurrences of one component thus have
 // different part geometry objects and the same part prototype.
 //
-// Settings. Under linked settings (ScopedSettings(true)) a copy may be linked to geometry it does
-// not carry: a workpiece without part geometry counts as lying on every part prototype, so that
-// the objects of a template part without geometry can be copied onto a part's geometry.
+// Settings. Under linked settings (ScopedSettings(true)) a copy may be linked to geometry its
+// source does not carry: a source workpiece without part geometry counts as lying on every part
+// prototype, so that the objects of a template part without geometry can be copied onto a part's
+// geometry. A target workpiece without part geometry never does: a copy needs geometry there.
 //
 // Smart-copy references are kept for the session by object tag: the objects a copy in progress
 // is tied to, and the source each copy stands for. They are no part data and are not saved.
@@ -64,8 +65,9 @@ tag_t        AskPartPrototype(const PARAM* object);
 // The part geometry object all the objects share; NULL_TAG when they differ, when one has none or
 // for no objects.
 tag_t FindCommonPartGeomObject(const std::vector<PARAM*>& objects);
-// Whether a workpiece of the first objects and a different workpiece of the second lie on the
-// same part prototype (under linked settings a workpiece without geometry lies on every one).
+// Whether a workpiece of the first objects (the sources) and a different workpiece of the second
+// (the targets) lie on the same part prototype (under linked settings a source workpiece without
+// geometry lies on every one).
 bool HaveDifferentWorkpiecesWithSamePartProto(const std::vector<PARAM*>& first,
                                               const std::vector<PARAM*>& second);
 

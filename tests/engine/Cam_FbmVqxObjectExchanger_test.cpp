@@ -227,10 +227,16 @@ TEST_F(VqxObjectExchanger, AFeatureCopyNeedsItsWorkpiecesByNameAndOneOnTheSameCo
   missing->removeFeature(engineFeature);
   second->removeFeature(engineFeature);
 
-  // The template's own workpiece sees no other occurrence of the component.
-  QivFbmGeometryGroup* own = vqx->importGeometryGroup(two.workpieces[0]);
-  own->appendFeature(engineFeature);
-  EXPECT_EQ(codeOf([&] { vqx->exportFeature(engineFeature); }), 3935118);
+  // The template's own workpiece sees no other occurrence of the component, and a workpiece
+  // without geometry none at all.
+  for (MILL_geom* workpiece : {two.workpieces[0], dynamic_cast<MILL_geom*>(two.cam.Group("WP_3"))})
+  {
+    SCOPED_TRACE(nameOf(workpiece));
+    QivFbmGeometryGroup* group = vqx->importGeometryGroup(workpiece);
+    group->appendFeature(engineFeature);
+    EXPECT_EQ(codeOf([&] { vqx->exportFeature(engineFeature); }), 3935118);
+    group->removeFeature(engineFeature);
+  }
   EXPECT_EQ(count(two.cam.part, Cam::WithinPartLinked::ThisClassId), 0u);
 }
 
