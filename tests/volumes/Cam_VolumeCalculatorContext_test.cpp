@@ -6,14 +6,18 @@
 #include "VolumeTestSupport.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BackBoreHole.h"
+#include "foundation/Cam_BackChamferHole.h"
 #include "foundation/Cam_Boss.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
 #include "foundation/Cam_HoleThroughThread.h"
+#include "kernel/vk.h"
 #include "modl/FaceLabels.h"
+#include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "support/HistoryFixtures2.h"
+#include "support/KernelFixtures.h"
 #include "sys/Debug.h"
 #include "sys/Error.h"
 
@@ -147,6 +151,43 @@ TEST_F(CalculatorContextTest, FrameOfHolesBySense)
     EXPECT_DOUBLE_EQ(depth, 20.0);
     EXPECT_NEAR(csys.origin[2], r.turned ? -20.0 : 0.0, 1e-12);
     EXPECT_NEAR(csys.matrix[8], r.turned ? -1.0 : 1.0, 1e-12);
+  }
+}
+
+// A back chamfer that can turn over (its role is the cylinder wall of a through hole) is machined
+// from the far end in its default sense and from the top when the user reversed it.
+TEST_F(CalculatorContextTest, BackHoleThatCanTurnByItsSense)
+{
+  const ::Vorn::Test::Fixture block = ::Vorn::Test::MakeBlockWithThroughHole(vksfac());
+  tag_t                       wall  = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(block.body))
+    if (VK_face_ask_type(face) == QB_CLASS_cyl)
+      wall = face;
+  ASSERT_NE(wall, NULL_TAG);
+  ::Vorn::Test::CamOperationSpec drilling{"BACK", "Vorn::Cam::HoleDrilling", "", "", "", "", {}};
+  drilling.values.strings = {{7496, {"FACES_CYLINDER_1"}}};
+  BuildOperations({}, {drilling});
+  OPR* op = m_cam.Operation("BACK");
+  for (const bool reversed : {false, true})
+  {
+    SCOPED_TRACE(reversed ? "reversed" : "default sense");
+    auto* machining = Place(VolumeTest::Machining::Create(part(), "ZQBACKCHAMFERHOLE"),
+                            {{"Diameter_1", 10.0}, {"Depth", 20.0}});
+    machining->AddAttributeBoolValue("IS_THROUGH", false, true);
+    machining->AddRole(UString("FACES_CYLINDER_1"), {wall});
+    BackChamferHole* hole = Place(BackChamferHoleFactory::CreateFeature(machining, op), {});
+    ASSERT_TRUE(hole->CanFlipDirection());
+    const auto other = hole->GetDefaultSense() == IInProcessFeature::SENSE_ALIGNED
+                           ? IInProcessFeature::SENSE_REVERSED
+                           : IInProcessFeature::SENSE_ALIGNED;
+    hole->SetSenseStatus(reversed ? other : hole->GetDefaultSense());
+    Probe  probe;
+    double diameter = 0.0, depth = 0.0;
+    CSYS_s csys;
+    ASSERT_TRUE(probe.getFeatureCsys(hole, diameter, depth, csys));
+    EXPECT_DOUBLE_EQ(diameter, 10.0);
+    EXPECT_DOUBLE_EQ(depth, 20.0);
+    EXPECT_NEAR(csys.matrix[8], reversed ? 1.0 : -1.0, 1e-12);
   }
 }
 
