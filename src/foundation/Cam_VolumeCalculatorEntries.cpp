@@ -75,4 +75,9 @@ std::vector<int> CreateFeatureVolume(const IFeature* feature)
     return {};
   return entries().featureVolume(feature);
 }
+void ReleaseFeatureVolume()
+{
+  if (entries().releaseFeatureVolume)
+    entries().releaseFeatureVolume();
+}
 } // namespace Vorn::Cam::VolumeCalculatorEntries

@@ -37,6 +37,8 @@ struct Entries
   // The volume factory: the kernel bodies a feature removes, made from its named attributes.
   // The caller owns the bodies.
   std::function<std::vector<int>(const IFeature*)> featureVolume;
+  // The volume factory let go of (its creators with it); the next request makes a new one.
+  std::function<void()> releaseFeatureVolume;
 };
 
 void           Register(const Entries& entries);
@@ -57,5 +59,7 @@ std::unique_ptr<IFaceAnalysis> CreateFaceAnalysis();
 // The volume factory's kernel bodies for the feature; none while the factory is not registered
 // or for a null feature.
 std::vector<int> CreateFeatureVolume(const IFeature* feature);
+// The volume factory deleted, when there is one; nothing while the entry is not registered.
+void ReleaseFeatureVolume();
 } // namespace VolumeCalculatorEntries
 } // namespace Vorn::Cam

@@ -54,8 +54,14 @@ tag_t VolumeCalculatorBase::getFeatureBlankBody(IFeature* feature)
     machining = feature;
   else if (auto* inProcess = dynamic_cast<IInProcessFeature*>(feature))
     machining = dynamic_cast<IFeature*>(inProcess->GetFeature());
-  std::vector<int> made =
-      machining ? VolumeCalculatorEntries::CreateFeatureVolume(machining) : std::vector<int>();
+  std::vector<int> made;
+  if (machining)
+  {
+    made = VolumeCalculatorEntries::CreateFeatureVolume(machining);
+    // The factory keeps creators tied to the features it was asked about: it goes with the
+    // request, and the next one makes a new factory.
+    VolumeCalculatorEntries::ReleaseFeatureVolume();
+  }
   if (made.size() != 1 || made.front() == 0)
   {
     std::vector<tag_t> doomed = asTags(made);

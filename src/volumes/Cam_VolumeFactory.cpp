@@ -342,6 +342,11 @@ void RegisterFeatureVolumeEntry()
     VolumeFactory* factory = VolumeFactory::GetInstance();
     return factory ? factory->CreateVolume(feature) : std::vector<int>();
   };
+  entries.releaseFeatureVolume = []
+  {
+    if (auto* factory = OM::TagToTypedPointer<VolumeFactory>(g_instance))
+      OM_delete_object(factory);
+  };
   VolumeCalculatorEntries::Register(entries);
 }
 

@@ -20,6 +20,7 @@
 #include "support/KernelFixtures.h"
 #include "sys/Debug.h"
 #include "sys/Error.h"
+#include "volumes/Cam_VolumeFactory.h"
 
 #include <cmath>
 #include <numbers>
@@ -40,6 +41,7 @@ public:
   const char* GetName() const override { return "Probe"; }
   using VolumeCalculatorBase::clearOwnValue;
   using VolumeCalculatorBase::getDistanceToOffsetPlane;
+  using VolumeCalculatorBase::getFeatureBlankBody;
   using VolumeCalculatorBase::getFeatureCsys;
   using VolumeCalculatorBase::getOperationBlank;
   using VolumeCalculatorBase::getToolDiameter;
@@ -622,4 +624,22 @@ TEST_F(CalculatorContextTest, ControlPointOffsetMovesTheStartToTheMachiningFeatu
       EXPECT_NEAR(position[2], -5.0, 1e-12);
     }
   }
+}
+
+// A feature's blank comes from the volume factory, which goes with the request: the next one
+// makes a new factory, so no creator stays tied to the feature.
+TEST_F(CalculatorContextTest, BlankOfAFeatureFromAFactoryThatGoesWithTheRequest)
+{
+  RegisterFeatureVolumeSchemas();
+  RegisterFeatureVolumeEntry();
+  auto*       hole   = Place(VolumeTest::Machining::Create(part(), "HOLE_ROUND_STRAIGHT"),
+                             {{"DIAMETER", 10.0}, {"DEPTH", 20.0}});
+  const tag_t before = VolumeFactory::GetInstance()->Tag();
+  Probe       probe;
+  probe.SetFeature(hole);
+  const tag_t blank = probe.getFeatureBlankBody(hole);
+  ASSERT_NE(blank, NULL_TAG);
+  EXPECT_NEAR(GetBodyVolume(blank), kPi * 25.0 * 20.0, 1e-6);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(before), nullptr);
+  EXPECT_NE(VolumeFactory::GetInstance()->Tag(), before);
 }
