@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 using Vorn::UString;
 using namespace Vorn::CamHost;
@@ -135,9 +136,22 @@ SETUP* SETUP_ask_setup_in_part(tag_t part)
 {
   if (part == NULL_TAG)
     return nullptr;
+  // A part holds one setup at most (SETUP_create refuses a second): the one found last stands
+  // while it lives in that part, so the walk over every object of the session is made once.
+  static std::unordered_map<tag_t, tag_t> found;
+  if (auto it = found.find(part); it != found.end())
+  {
+    if (auto* s = Vorn::OM::TagToTypedPointer<SETUP>(it->second);
+        s && PART_ask_part_of_object(it->second) == part)
+      return s;
+    found.erase(it);
+  }
   for (tag_t t : PART_cycle_objects(part, SETUP::ThisClassId))
     if (auto* s = Vorn::OM::TagToTypedPointer<SETUP>(t))
+    {
+      found[part] = t;
       return s;
+    }
   return nullptr;
 }
 
