@@ -9,12 +9,15 @@
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_IPWServices.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "kernel/GeometryFactory.h"
 #include "kernel/QBPlus.h"
+#include "modl/FeatureRecord.h"
 #include "ncfeat/NCFEAT.h"
 #include "part/Occurrence.h"
 #include "sys/Assert.h"
+#include "sys/Environment.h"
 #include "sys/Error.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
@@ -96,9 +99,24 @@ std::vector<tag_t> VolumeCalculatorBase::getCutVolumeBodies(IFeature* feature)
     addUnique(bodies, getFeatureBlankBody(feature));
     return bodies;
   }
-  auto* geometry = dynamic_cast<IGeometry*>(feature);
-  if (!dynamic_cast<IInProcessFeature*>(feature) || !geometry)
+  auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
+  auto* geometry  = dynamic_cast<IGeometry*>(feature);
+  if (!inProcess || !geometry)
     return bodies;
+  // While cut volumes are previewed, an in-process feature's cut volume is the body of its
+  // cutting-volume record.
+  static const System::EnvironmentVariable preview("TELV_CAM_CUT_VOLUME_PREVIEW");
+  if (preview.IsEnabled())
+  {
+    log("Subtract in-process feature %s", feature->GetFeatureName().utf8());
+    std::vector<tag_t> faces;
+    if (const FEATURE_RECORD* record = inProcess->GetCutVolume())
+      if (const FEATURE_PARMS* parms = record->Parms())
+        MachiningFeature::GetFaces(parms, faces);
+    for (const tag_t face : faces)
+      addUnique(bodies, GetKernelBodyOfSolid(face));
+    return bodies;
+  }
   std::vector<IFeature*> parts;
   geometry->GetSubFeatures(parts);
   if (parts.empty())
