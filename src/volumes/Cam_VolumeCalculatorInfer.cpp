@@ -155,6 +155,9 @@ bool VolumeCalculatorInfer::CheckInput()
   if (ok)
     ok = checkMachiningFeatureStatus(getMachiningFeature(getFeature())) &&
          checkInterferingPredecessors(inProcess);
+  // Every kind but the linear groove is measured from its axial face.
+  if (ok && getFeature()->GetType() != UString("ZQGROOVE"))
+    ok = findAxialFaceOrGeometry(getFeature()) != NULL_TAG;
   if (ok && inProcess)
   {
     const CUTTER* tool = getTool(getFeature(), m_pOperation);

@@ -13,6 +13,7 @@
 #include "foundation/Cam_ChamferHole.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThroughThread.h"
+#include "foundation/Cam_IGeometry.h"
 #include "modl/BlockParms.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
@@ -96,7 +97,7 @@ TEST_F(VolumeCalculatorInferBossTest, ModelDepthSetsHeightThreadLengthAndCounter
                                                 {{"Diameter_1", 10}, {"THICKNESS", 2}, {"Height", 5}});
   Given<VolumeCalculatorInferBoss> bossCalculator;
   bossCalculator.modelDepth = 12.0;
-  bossCalculator.SetFeature(boss);
+  bossCalculator.SetFeature(WithGeometry(boss));
   const std::vector<double> volumes = Volumes(bossCalculator.CreateFeatureBodies());
   EXPECT_DOUBLE_EQ(own(boss, "Height"), 12.0);
   ASSERT_EQ(volumes.size(), 1u);
@@ -179,11 +180,14 @@ TEST_F(VolumeCalculatorInferBossTest, BackBoreBehindItsPreDrilledHole)
   hole->SetSenseStatus(IInProcessFeature::SENSE_ALIGNED);
   Given<VolumeCalculatorInferBackBoreHole> calculator;
   calculator.inferred = {{"Diameter_1", 10.0}, {"Depth", 20.0}};
-  calculator.SetFeature(hole);
+  calculator.SetFeature(WithGeometry(hole));
   const int              before = CountBodies();
   const std::vector<int> bodies = calculator.CreateFeatureBodies();
   ASSERT_EQ(bodies.size(), 1u);
-  EXPECT_EQ(CountBodies(), before + 1);
+  // Besides the answer only the volume the feature keeps of its own stays.
+  std::vector<tag_t> kept;
+  dynamic_cast<IGeometry*>(hole)->GetCutVolumes(kept);
+  EXPECT_EQ(CountBodies(), before + 1 + static_cast<int>(kept.size()));
   EXPECT_NEAR(own(hole, "PreDrillDepth"), 15.0, 1e-9);
   const CSYS_s csys = CSYSUtils::GetFeatureCsys(hole);
   EXPECT_NEAR(csys.origin[2], -15.0, 1e-9);
@@ -309,7 +313,7 @@ TEST_F(VolumeCalculatorInferBossTest, BossMeasuredFromInsideItsRim)
   auto* boss = Place(BossFactory::CreateFeature(NewRecord("ZQBOSS"), m_cam.Operation("GRID")),
                      {{"Diameter_1", 20}, {"Height", 5}, {"THICKNESS", 0}});
   VolumeCalculatorInferBoss calculator;
-  calculator.SetFeature(boss);
+  calculator.SetFeature(WithGeometry(boss));
   const std::vector<double> volumes = Volumes(calculator.CreateFeatureBodies());
   EXPECT_NEAR(own(boss, "Height"), 8.0, 1e-6);
   EXPECT_DOUBLE_EQ(own(boss, "THICKNESS"), 0.1);
@@ -333,7 +337,7 @@ TEST_F(VolumeCalculatorInferBossTest, ChamferWithoutFaceTakesTheToolsPoint)
       Place(ChamferHoleFactory::CreateFeature(Machined("ZQHOLECHAMFER", {}), op, "ZQHOLECHAMFER"),
             {{"Diameter_1", 0}, {"TIP_ANGLE", 0}, {"CSINK_DIAMETER", 0}, {"Depth", 0}});
   VolumeCalculatorFactory::Calculator calculator =
-      VolumeCalculatorFactory::CreateAdjustTo3DGridIPWCalculator(chamfer);
+      VolumeCalculatorFactory::CreateAdjustTo3DGridIPWCalculator(WithGeometry(chamfer));
   ASSERT_TRUE(calculator);
   EXPECT_STREQ(calculator->GetName(), "InferChamfer");
   const std::vector<double> volumes = Volumes(calculator->CreateFeatureBodies());

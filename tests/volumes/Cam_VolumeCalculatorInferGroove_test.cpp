@@ -123,12 +123,13 @@ public:
     for (auto [name, value] : std::vector<std::pair<const char*, double>>{
              {"DIAMETER", diameter}, {"LENGTH", length}, {"DEPTH", depth}, {"BOTTOM_RADIUS", 0}})
       EXPECT_TRUE(machining->AddAttributeDoubleValue(name, false, value));
-    return Place(GrooveRadialFactory::CreateFeature(machining, m_cam.Operation(operation)),
-                 {{"DIAMETER", 0},
-                  {"START_DIAMETER", 0},
-                  {"DEPTH", 0},
-                  {"RADIUS_OUTER_FLOOR", 0},
-                  {"RADIUS_OUTER_TOP", 0}});
+    return WithGeometry(
+        Place(GrooveRadialFactory::CreateFeature(machining, m_cam.Operation(operation)),
+              {{"DIAMETER", 0},
+               {"START_DIAMETER", 0},
+               {"DEPTH", 0},
+               {"RADIUS_OUTER_FLOOR", 0},
+               {"RADIUS_OUTER_TOP", 0}}));
   }
 
   template <class C> std::vector<int> Run(IFeature* feature)

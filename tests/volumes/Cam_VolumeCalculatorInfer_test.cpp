@@ -270,8 +270,9 @@ public:
 
   HoleThrough* Hole(const char* operation)
   {
-    return Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation(operation)),
-                 {{"Diameter_1", 10.0}, {"Depth", 20.0}});
+    return WithGeometry(
+        Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation(operation)),
+              {{"Diameter_1", 10.0}, {"Depth", 20.0}}));
   }
 
   // A hole segment of the feature starting at the height below its top.
@@ -314,6 +315,27 @@ TEST_F(VolumeCalculatorInferTest, InputChecksSetTheStatusWhenTheyFail)
   TestInfer withoutOperation;
   withoutOperation.SetFeature(HoleThroughFactory::CreateFeature(part()));
   EXPECT_FALSE(withoutOperation.CheckInput());
+
+  // Nothing to measure: only the linear groove is inferred without an axial face.
+  struct Kind
+  {
+    const char*       type;
+    InProcessFeature* feature;
+    bool              ok;
+  };
+  OPR* plain = m_cam.Operation("PLAIN");
+  for (const Kind& k :
+       {Kind{"ZQHOLE", HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), plain), false},
+        Kind{"ZQGROOVE", GrooveFactory::CreateFeature(NewRecord("ZQGROOVE"), plain), true},
+        Kind{"ZQGROOVERADIAL",
+             GrooveRadialFactory::CreateFeature(NewRecord("ZQGROOVERADIAL"), plain), false}})
+  {
+    SCOPED_TRACE(k.type);
+    TestInfer infer;
+    infer.SetFeature(Place(k.feature, {}));
+    EXPECT_EQ(infer.CheckInput(), k.ok);
+    EXPECT_EQ(k.feature->GetGeometryStatus() == FTR_GEOMETRY_FAILED, !k.ok);
+  }
 }
 
 TEST_F(VolumeCalculatorInferTest, FinalizedBodiesRecordTheGeometryStatus)
@@ -664,6 +686,7 @@ TEST_F(VolumeCalculatorInferTest, RunBuildsTheInferredShapeUnlessUpToDate)
   HoleThrough* hole =
       Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
             {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  WithGeometry(hole);
   ASSERT_TRUE(SetDoubleOverrideValue(hole->GetAttributeByName("Depth"), 30.0));
   ASSERT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_NOT_GENERATED);
   TestInfer infer;
@@ -753,13 +776,15 @@ TEST_F(VolumeCalculatorInferTest, AHoleMachinedWholeBeforeStaysMarked)
   VolumeTest::Record* record = NewRecord("ZQHOLE");
   auto* wide = Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation("FIRST")),
                      {{"Diameter_1", 9.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  WithGeometry(wide);
   wide->SetGeometryStatus(FTR_GEOMETRY_GENERATED);
   UPDATE_log_object_to_update(wide);
   UPDATE_do_update();
   ASSERT_GT(wide->GetNumberSolidBodies(), 0);
 
-  auto*     narrow = Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation("SECOND")),
-                           {{"Diameter_1", 8.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  auto* narrow = Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation("SECOND")),
+                       {{"Diameter_1", 8.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+  WithGeometry(narrow);
   TestInfer infer;
   infer.SetFeature(narrow);
   EXPECT_TRUE(infer.CreateFeatureBodies().empty());
@@ -902,6 +927,7 @@ TEST_F(VolumeCalculatorInferTest, DrilledHoleCutVolumeFromTheFacetedBlank)
     auto* hole =
         Place(HoleThroughFactory::CreateFeature(machining, op),
               {{"Diameter_1", 0.0}, {"Depth", 0.0}, {"TIP_ANGLE", 0.0}, {"START_DIAMETER", 1.0}});
+    WithGeometry(hole);
     ASSERT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, !r.through));
     ASSERT_TRUE(hole->CreateCutVolume());
     std::vector<tag_t> bodies;
@@ -1152,6 +1178,7 @@ TEST_F(VolumeCalculatorInferTest, ControlPointOffsetRaisesTheStart)
   HoleThrough* hole = Place(
       HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
       {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}, {"ControlPointOffset", 2.0}});
+  WithGeometry(hole);
   TestInfer infer;
   infer.SetFeature(hole);
   EXPECT_EQ(infer.CreateFeatureBodies().size(), 1u);
@@ -1232,6 +1259,7 @@ TEST_F(VolumeCalculatorInferTest, RecognitionOnTheBodyCorrectsTheFeature)
     HoleThrough* hole =
         Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
               {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}});
+    WithGeometry(hole);
     ScriptedInfer infer;
     infer.SetLogProgress(true);
     infer.SetFeature(hole);
@@ -1260,6 +1288,7 @@ TEST_F(VolumeCalculatorInferTest, RecognitionOnTheBodyCorrectsTheFeature)
   HoleThrough* hole =
       Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")),
             {{"Diameter_1", 10.0}, {"Depth", 20.0}});
+  WithGeometry(hole);
   TestInfer      infer;
   QivFbmFeature* found = engine.Found(10.0, 20.0, {0.0, 0.0, 5.0}, {0, 0, 1});
   EXPECT_TRUE(infer.ApplyRecognizedPosition(hole, found));

@@ -23,6 +23,7 @@
 #include "om/ObjectStore.h"
 #include "part/Attribute.h"
 #include "part/Csystem.h"
+#include "part/Curves.h"
 #include "part/FeatureRole.h"
 #include "part/Part.h"
 #include "part/Xform.h"
@@ -185,6 +186,14 @@ public:
         if (auto* machining = dynamic_cast<OM::Object*>(inProcess->GetFeature()))
           operation->AddMachiningFeature(machining->Tag());
       }
+    return feature;
+  }
+
+  // The inferring calculators take a feature only with geometry to measure: a point at the
+  // origin stands for it where a test gives the feature no face.
+  template <class F> F* WithGeometry(F* feature) const
+  {
+    EXPECT_TRUE(feature->InsertEntity(PT_create(m_part, Math::Point3(0.0, 0.0, 0.0))));
     return feature;
   }
 
