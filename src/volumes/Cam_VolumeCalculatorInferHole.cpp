@@ -166,6 +166,8 @@ std::vector<int> VolumeCalculatorInferSpotdrill::InferParameters()
   OPR*      operation = inProcess ? inProcess->GetOperation() : nullptr;
   if (!inProcess || !operation)
     return {};
+  // A spot drill that states its own depth drills to it.
+  inferFromToolAttributes(feature, operation, "Depth");
   double depth = 0.0, measured = -1.0;
   if (!readEffective(feature, "Depth", depth))
     depth = 0.0;

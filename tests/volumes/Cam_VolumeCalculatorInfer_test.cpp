@@ -951,7 +951,8 @@ TEST_F(VolumeCalculatorInferTest, DrilledHoleCutVolumeFromTheFacetedBlank)
 
 // Spot drilling: the default depth of a spot without depth, tool or measurement, by the units of
 // the part; a spot point wider than the cylinder it centres cut back to a quarter of it; on a face
-// that is neither cone nor cylinder nothing limits the spot but the tool, so that it goes.
+// that is neither cone nor cylinder nothing limits the spot but the tool, so that it goes; a spot
+// drill that states its own depth drills to it.
 TEST_F(VolumeCalculatorInferTest, SpotDepthDefaultsAndLimits)
 {
   BuildOperations({}, {{"NOTOOL", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
@@ -1007,6 +1008,19 @@ TEST_F(VolumeCalculatorInferTest, SpotDepthDefaultsAndLimits)
   infer.checkSpotDepth(true, 1.0, 90.0, cone);
   EXPECT_DOUBLE_EQ(cone, 2.0);
   EXPECT_EQ(Codes(spot), std::vector<int>{3935053});
+
+  // A spot drill that states its depth drills to it.
+  auto* stated = Place(VolumeTest::Machining::Create(part(), "SPOT_DRILL"), {{"Depth", 2.5}});
+  ASSERT_TRUE(m_cam.Operation("NOTOOL")->set_tag_vla(7455, {stated->Tag()}));
+  auto* toSpot =
+      Place(CenterHoleFactory::CreateFeature(NewRecord("ZQHOLECENTER"), m_cam.Operation("NOTOOL")),
+            {{"Depth", 0.0}, {"TIP_ANGLE", 0.0}});
+  VolumeCalculatorInferSpotdrill statedInfer;
+  statedInfer.SetFeature(toSpot);
+  statedInfer.InferParameters();
+  double statedDepth = 0.0;
+  EXPECT_TRUE(GetAttributeValue(toSpot->GetAttributeByName("Depth"), statedDepth));
+  EXPECT_DOUBLE_EQ(statedDepth, 2.5);
 }
 
 // A spot whose hole gives no frame is measured from where the spot stands, not from the world's
