@@ -218,9 +218,11 @@ std::vector<int> VolumeCalculatorInfer::doCreateFeatureBodies()
       result = cutter->CreateFeatureBodies();
     }
   }
-  if (HasModelDepth())
-  {
+  const bool modelDepth = HasModelDepth();
+  if (modelDepth)
     ApplyModelDepth(feature);
+  if (modelDepth || hasFilteredAttributes(feature))
+  {
     AdjustSegmentDepths(feature);
     m_subtractPrevious = false;
     result             = CreateParametricBodies(feature, result, false);

@@ -676,8 +676,10 @@ TEST_F(VolumeCalculatorInferTest, KnowledgeClassNames)
   EXPECT_TRUE(infer.GetKnowledgeClassNames(nullptr).empty());
 }
 
-// A run builds the nominal shape of what the inference wrote (the user's override passed over)
-// and records it made; a second run of a feature whose cut volume is up to date gives back the
+// A run builds the nominal shape of what the inference wrote and records it made; a feature with
+// attributes the engine's attribute filter passes is then built again from its effective values,
+// so that the user's override of the depth is what the last shape reaches, the inferred depth
+// staying the own value. A second run of a feature whose cut volume is up to date gives back the
 // bodies it was handed.
 TEST_F(VolumeCalculatorInferTest, RunBuildsTheInferredShapeUnlessUpToDate)
 {
@@ -697,7 +699,7 @@ TEST_F(VolumeCalculatorInferTest, RunBuildsTheInferredShapeUnlessUpToDate)
   ASSERT_EQ(bodies.size(), 1u);
   const double point = 5.0 / std::tan(59.0 * std::numbers::pi / 180.0);
   EXPECT_NEAR(Cam::GetBodyVolume(static_cast<tag_t>(bodies[0])),
-              std::numbers::pi * 25.0 * 25.0 + std::numbers::pi * 25.0 * point / 3.0, 1e-3);
+              std::numbers::pi * 25.0 * 30.0 + std::numbers::pi * 25.0 * point / 3.0, 1e-3);
   EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
   EXPECT_TRUE(LogHas("Calculate body for in-process feature"));
 
