@@ -118,7 +118,10 @@ std::vector<int> VolumeCalculatorMachiningFeatureInfer::doCreateFeatureBodies()
   measureAxialFace(face, diameter, depth);
   if (diameter > 1e-10)
     setInferredDouble(feature, "Diameter_1", diameter);
-  if (depth > 1e-10)
+  // A stepped hole or pocket runs through several faces along its axis, each step with a depth of
+  // its own: the axial face is only its first step, whose length is not the feature's depth.
+  const bool stepped = feature->GetAttributeByName("DEPTH_1") != nullptr;
+  if (depth > 1e-10 && !stepped)
   {
     setInferredDouble(feature, "Depth", depth);
     setInferredDouble(feature, "Height", depth);
@@ -152,4 +155,9 @@ void RegisterMachiningFeatureInferEntry()
   };
   VolumeCalculatorEntries::Register(entries);
 }
+
+namespace
+{
+[[maybe_unused]] const bool kRegistered = (RegisterMachiningFeatureInferEntry(), true);
+} // namespace
 } // namespace Vorn::Cam

@@ -40,7 +40,6 @@ private:
 };
 
 // Registers the factory's entry for the inference of machining features (machiningFeatureInfer),
-// keeping the other entries as they are. Not registered at load: on a tagged stepped hole the
-// axial face is its top step, whose length would replace the hole's depth.
+// keeping the other entries as they are; done when the library loads.
 void RegisterMachiningFeatureInferEntry();
 } // namespace Vorn::Cam
