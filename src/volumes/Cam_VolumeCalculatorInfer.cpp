@@ -23,6 +23,7 @@
 #include "kernel/QBPlus.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_tagged.h"
+#include "part/Csystem.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 #include "sys/Assert.h"
@@ -205,6 +206,9 @@ std::vector<int> VolumeCalculatorInfer::doCreateFeatureBodies()
     std::vector<IFeature*> features{feature};
     SplitIntoHoleSegments(features, {result.begin(), result.end()});
   }
+  // A depth measured from the tool's control point starts at the machining feature's top.
+  if (inferControlPointOffset(inProcess))
+    result = CreateParametricBodies(feature, result, UseInferredValues());
   const CUTTER* tool = m_pOperation ? m_pOperation->ask_cutter() : nullptr;
   if (dynamic_cast<HoleDrilling*>(m_pOperation) && tool && (IsStepDrill(tool) || IsBoringBar(tool)))
   {
@@ -695,16 +699,31 @@ bool VolumeCalculatorInfer::InferAxialParameters(IFeature* feature, CSYS_s& fram
     ERROR_assertion_failed(__FILE__, __LINE__, "%s", "Never condition true");
     return false;
   }
-  // The hole the operation machines gives the frame it is drilled in, its diameter and depth.
-  auto*  inProcess = dynamic_cast<IInProcessFeature*>(feature);
-  CSYS_s measured  = frame;
-  double d = depth, D = diameter;
-  if (!inProcess || !getFeatureCsys(inProcess, D, d, measured))
-    return false;
-  frame    = measured;
-  depth    = d;
-  diameter = D;
-  return true;
+  // The hole the operation machines, else the axial face seen from the feature's frame, gives
+  // the frame it is drilled in, its diameter and depth.
+  const tag_t  face       = findAxialFaceOrGeometry(feature);
+  const auto*  csys       = feature->GetCoordinateSystem();
+  const tag_t  reference  = csys ? csys->Tag() : NULL_TAG;
+  const CSYS_s given      = frame;
+  const double givenDepth = depth, givenDiameter = diameter;
+  bool answered = inferFeatureParameters(face, m_pOperation, reference, diameter, depth, frame);
+  // Without the hole's frame and without geometry that answers, nothing was read: the values
+  // handed in are no measurement.
+  bool read = depth != givenDepth || diameter != givenDiameter;
+  for (int i = 0; i < 3; ++i)
+    read = read || frame.origin[i] != given.origin[i];
+  for (int i = 0; i < 9; ++i)
+    read = read || frame.matrix[i] != given.matrix[i];
+  answered = answered && read;
+  // A cone is cut down to its narrow end: that is the diameter the hole keeps below it.
+  if (face != NULL_TAG && getFaceType(face) == QB_CLASS_cone)
+  {
+    double coneDepth = depth, top = -1.0, bottom = -1.0, angle = -1.0;
+    bool   along = false;
+    if (inferConeParameters(face, feature, m_pOperation, coneDepth, top, bottom, angle, along))
+      diameter = bottom;
+  }
+  return answered;
 }
 
 bool VolumeCalculatorInfer::SetDepthIfPositive(IFeature* feature, const CSYS_s& frame, double depth)

@@ -65,7 +65,8 @@ std::vector<int> VolumeCalculatorInferHole::InferParameters()
   else if (holePoint)
     tipAngle = holeAngle;
 
-  CSYS_s     frame;
+  // Where nothing gives a frame the hole stays where it is.
+  CSYS_s     frame = CSYSUtils::GetFeatureCsys(feature);
   const bool axial = InferAxialParameters(feature, frame, depth, diameter);
   if (axial)
   {

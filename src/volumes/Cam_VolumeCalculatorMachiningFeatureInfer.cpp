@@ -1,6 +1,7 @@
 #include "volumes/Cam_VolumeCalculatorMachiningFeatureInfer.h"
 #include "volumes/Cam_VolumeCalculatorInfer.h"
 
+#include "cam/Opr.h"
 #include "cam/Param.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_IFeature.h"
@@ -10,6 +11,7 @@
 #include "kernel/EntityInterrogator.h"
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
+#include "part/Csystem.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 
@@ -20,6 +22,7 @@ namespace Vorn::Cam
 namespace
 {
 constexpr int kToolAttributes   = 7455;
+constexpr int kFrame            = 59;
 constexpr int kInterrogatorMode = 1;
 
 const ITypedObject* toolAttributesOf(const PARAM* parameters)
@@ -35,27 +38,6 @@ bool VolumeCalculatorMachiningFeatureInfer::CheckInput()
 {
   const IFeature* feature = getFeature();
   return feature && !feature->IsSuppressed();
-}
-
-bool VolumeCalculatorMachiningFeatureInfer::measureAxialFace(tag_t face, double& diameter,
-                                                             double& depth) const
-{
-  const int type = getFaceType(face);
-  if (type != QB_CLASS_cyl && type != QB_CLASS_cone)
-    return false;
-  std::unique_ptr<IEntityInterrogator> interrogator =
-      IEntityInterrogatorFactory::Create(face, NULL_TAG, kInterrogatorMode);
-  double radius = 0.0, axis[3] = {0.0, 0.0, 0.0};
-  if (!interrogator || !interrogator->GetAxisZ(axis))
-    return false;
-  if (type == QB_CLASS_cyl && interrogator->GetSignedValue(radius))
-    diameter = 2.0 * std::fabs(radius);
-  // The depth is the face's extent along its axis.
-  double       range = 0.0;
-  Math::Point3 low, high;
-  if (getFacesRange({face}, Math::Vector3(axis[0], axis[1], axis[2]), range, low, high))
-    depth = range / vksfac();
-  return true;
 }
 
 bool VolumeCalculatorMachiningFeatureInfer::isThroughFace(tag_t face)
@@ -113,9 +95,16 @@ std::vector<int> VolumeCalculatorMachiningFeatureInfer::doCreateFeatureBodies()
   IFeature* feature = getFeature();
   if (!feature)
     return {};
+  // The frame the feature is made in: the parameter object's coordinate system.
+  tag_t frameObject = NULL_TAG;
+  if (!m_parameters || !m_parameters->ask_eid_value(kFrame, &frameObject) ||
+      !dynamic_cast<CSYSTEM*>(OM_ask_object_of_tag(frameObject)))
+    frameObject = NULL_TAG;
   const tag_t face     = VolumeCalculatorInfer::findAxialFaceOrGeometry(feature);
   double      diameter = 0.0, depth = 0.0;
-  measureAxialFace(face, diameter, depth);
+  CSYS_s      frame;
+  OPR*        operation = dynamic_cast<OPR*>(const_cast<PARAM*>(m_parameters));
+  inferFeatureParameters(face, operation, frameObject, diameter, depth, frame);
   if (diameter > 1e-10)
     setInferredDouble(feature, "Diameter_1", diameter);
   // A stepped hole or pocket runs through several faces along its axis, each step with a depth of

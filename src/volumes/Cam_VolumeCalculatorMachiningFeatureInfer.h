@@ -29,8 +29,6 @@ protected:
   std::vector<int> doCreateFeatureBodies() override;
 
 private:
-  // Diameter and depth of the feature's cylinder or cone along its axis; false for another face.
-  bool measureAxialFace(tag_t face, double& diameter, double& depth) const;
   // A hole wall open at both ends: rays from the middle of its axis meet no face of its body.
   static bool isThroughFace(tag_t face);
   // A threaded feature whose face gives no cylinder takes its thread from the measured values.

@@ -1532,3 +1532,56 @@ TEST_F(VolumeCalculatorInferTest, NothingMeasuredLeavesTheHolesSizes)
   const std::vector<int> codes = Codes(hole);
   EXPECT_NE(std::find(codes.begin(), codes.end(), 3935055), codes.end());
 }
+
+// A hole whose machined hole gives no frame is measured from its axial face: the wall of a 10
+// through hole in a 40 block gives its diameter and length; the 90 degree countersink cone from 20
+// down to 10 gives its height and, as the diameter the hole keeps, its narrow end.
+TEST_F(VolumeCalculatorInferTest, AxialFaceGivesTheFrameAndTheConeItsNarrowEnd)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  struct Row
+  {
+    const char* name;
+    tag_t       body;
+    int         faceType;
+    double      diameter, depth;
+  };
+  const std::vector<Row> rows = {
+      {"the through wall", Vorn::Test::MakeBlockWithThroughHole(0.001, {}, 10.0).body, 4002, 10.0,
+       40.0},
+      {"the countersink cone", Vorn::Test::MakeCountersink(0.001, {}, 10.0, 20.0).body, 4003, 10.0,
+       5.0},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.name);
+    Kernel::SetBodyPart(r.body, m_part);
+    tag_t face = NULL_TAG;
+    for (const tag_t f : VolumeCalculatorBase::getBodyFaces(r.body))
+      if (VK_face_ask_type(f) == r.faceType)
+        face = f;
+    ASSERT_NE(face, NULL_TAG);
+    HoleThrough* hole =
+        Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")), {});
+    ASSERT_TRUE(hole->InsertEntity(face));
+    TestInfer infer;
+    infer.SetFeature(hole);
+    CSYS_s frame    = CSYSUtils::GetFeatureCsys(hole);
+    double depth    = -1.0;
+    double diameter = -1.0;
+    EXPECT_TRUE(infer.InferAxialParameters(hole, frame, depth, diameter));
+    EXPECT_NEAR(diameter, r.diameter, 1e-6);
+    EXPECT_NEAR(depth, r.depth, 1e-6);
+    EXPECT_NEAR(std::fabs(frame.matrix[8]), 1.0, 1e-9);
+  }
+  // Nothing to measure: no frame, no answer, nothing changed.
+  HoleThrough* bare = WithGeometry(
+      Place(HoleThroughFactory::CreateFeature(NewRecord("ZQHOLE"), m_cam.Operation("OP")), {}));
+  TestInfer infer;
+  infer.SetFeature(bare);
+  CSYS_s frame    = CSYSUtils::GetFeatureCsys(bare);
+  double depth    = -1.0;
+  double diameter = -1.0;
+  EXPECT_FALSE(infer.InferAxialParameters(bare, frame, depth, diameter));
+  EXPECT_DOUBLE_EQ(diameter, -1.0);
+}
