@@ -1204,6 +1204,37 @@ TEST_F(VolumeCalculatorInferTest, ControlPointOffsetRaisesTheStart)
       AttributeValue::OwnLevel(hole->GetAttributeByName("ControlPointOffset")), offset));
 }
 
+// A drilling that measures its depth from the tool's control point puts the hole's origin where
+// its machining feature starts, 2 above where it stood: the offset is recorded and the hole built
+// again, its shape still starting the offset below the control point and 20 deep.
+TEST_F(VolumeCalculatorInferTest, ControlPointDrillingStartsAtTheMachiningFeature)
+{
+  BuildOperations({{"DRILL", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{7477, 1}}, {}, {}}}});
+  VolumeTest::Record* record = NewRecord("ZQHOLE");
+  record->SetCsystem(CSYSTEM_xform_create(
+      m_part, 2,
+      XFORM_create_doubles(m_part, 0, Math::Point3(0.0, 0.0, 2.0), Math::Vector3(1, 0, 0),
+                           Math::Vector3(0, 1, 0), 1.0)));
+  HoleThrough* hole =
+      WithGeometry(Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation("OP")),
+                         {{"Diameter_1", 10.0}, {"Depth", 20.0}, {"TIP_ANGLE", 118.0}}));
+  TestInfer infer;
+  infer.SetFeature(hole);
+  const std::vector<int> bodies = infer.CreateFeatureBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_NEAR(CSYSUtils::GetFeatureCsys(hole).origin[2], 2.0, 1e-9);
+  double offset = 0.0;
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("ControlPointOffset"), offset));
+  EXPECT_NEAR(offset, 2.0, 1e-9);
+  QB_BOX_t box{};
+  ASSERT_EQ(QB_TOPOL_find_box(static_cast<tag_t>(bodies[0]), &box), 0);
+  EXPECT_NEAR(box.coord[5] / 0.001, 0.0, 1e-6);
+  const double point = 5.0 / std::tan(59.0 * std::numbers::pi / 180.0);
+  EXPECT_NEAR(Cam::GetBodyVolume(static_cast<tag_t>(bodies[0])),
+              std::numbers::pi * 25.0 * (20.0 + point / 3.0), 1e-3);
+}
+
 namespace
 {
 // An inferring calculator whose engine finds the scripted features on every body.
