@@ -187,6 +187,9 @@ void defineParameterTables()
                                           noDefault(1187, "Tool Thread Form", kParamInteger),
                                           noDefault(1126, "Tool User Thread Form", kParamText),
                                           noDefault(8101, "In-Process Feature Type", kParamText)});
+  // Drilling to the model depth: the two allowances a searched depth is reduced by.
+  PARAM_define_class_params(Vorn::Cam::HoleDrilling::ThisClassId,
+                            {noDefault(109, "Model Depth Allowances", kParamTwoDoubles)});
 }
 
 void registerAll()

@@ -62,6 +62,9 @@ public:
   // Raises kErrorToolSolid when a dimension is missing, not positive or does not fit (a pilot
   // wider than the body, a point longer than its step), or the kernel fails.
   tag_t CreateToolSolid() const;
+  // The same solid with every radius (body, pilot) changed by the amount; tip, lengths and angles
+  // stay. Raises kErrorToolSolid as above, and when a radius does not stay positive.
+  tag_t CreateToolSolid(double radialChange) const;
 
   int                          m_type    = 0;
   int                          m_subtype = 0;

@@ -121,6 +121,11 @@ double required(const CUTTER* tool, int index, const char* what)
 
 tag_t CUTTER::CreateToolSolid() const
 {
+  return CreateToolSolid(0.0);
+}
+
+tag_t CUTTER::CreateToolSolid(double radialChange) const
+{
   double diameter = 0.0;
   if (!ask_double_value(1000, &diameter) && !(m_type == 2 && ask_double_value(1176, &diameter)))
     fail(this, "the diameter is not set");
@@ -129,7 +134,9 @@ tag_t CUTTER::CreateToolSolid() const
     fail(this, "the length is not set");
   if (!(diameter > 0.0) || !(length > 0.0))
     fail(this, "diameter and length must be positive");
-  const double r = 0.5 * diameter;
+  const double r = 0.5 * diameter + radialChange;
+  if (!(r > 0.0))
+    fail(this, "the resized diameter is not positive");
 
   // A point of the given included angle up to radius rp; its length from the tip.
   auto point = [this](Profile& profile, double rp) -> double
@@ -156,9 +163,9 @@ tag_t CUTTER::CreateToolSolid() const
   double  shoulder = 0.0; // where the body's full diameter begins
   if (m_type == 2 && m_subtype == 12 && has(1176) && has(1000))
   {
-    const double pilot = 0.5 * required(this, 1176, "the pilot diameter is not set");
+    const double pilot = 0.5 * required(this, 1176, "the pilot diameter is not set") + radialChange;
     const double step  = required(this, 1177, "the pilot length is not set");
-    if (!(pilot < r))
+    if (!(pilot > 0.0) || !(pilot < r))
       fail(this, "the pilot must be narrower than the body");
     if (!(point(profile, pilot) < step))
       fail(this, "the drill point is longer than the pilot");
@@ -176,9 +183,9 @@ tag_t CUTTER::CreateToolSolid() const
   }
   else if (m_type == 2 && m_subtype == 14 && has(1012))
   {
-    const double pilot = 0.5 * required(this, 1012, "the pilot diameter is not set");
+    const double pilot = 0.5 * required(this, 1012, "the pilot diameter is not set") + radialChange;
     const double step  = required(this, 1053, "the pilot length is not set");
-    if (!(pilot < r))
+    if (!(pilot > 0.0) || !(pilot < r))
       fail(this, "the pilot must be narrower than the body");
     profile.lineTo(0.0, pilot);
     profile.lineTo(step, pilot);

@@ -24,6 +24,8 @@
 #include <vector>
 
 class CUTTER;
+struct CMEM_pool_s;
+struct RING_header_s;
 
 namespace Vorn::CamHost
 {
@@ -141,6 +143,9 @@ public:
   // The offset along the tool axis of the tracking point the operation drives (string parameter
   // 7479) from the tool's tip; false without tool or when the tool has no such point.
   bool GetDriveTrackingPoint(double& offset) const;
+  // The part geometry (3000, own or inherited) as a CAM geometry list of its kernel entities in
+  // the pool (cam/ToolPathChecker.h); null without pool or part geometry.
+  RING_header_s* GetCachedPartGeometry(CMEM_pool_s* pool) const;
 };
 
 // An operation that machines machining features: the features given to it, each with the

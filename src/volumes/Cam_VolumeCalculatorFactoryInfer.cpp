@@ -9,6 +9,7 @@
 #include "volumes/Cam_VolumeCalculatorInfer.h"
 #include "volumes/Cam_VolumeCalculatorInferBoss.h"
 #include "volumes/Cam_VolumeCalculatorInferGroove.h"
+#include "volumes/Cam_VolumeCalculatorInferHoleModelDepth.h"
 
 #include <string>
 
@@ -37,12 +38,12 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature)
   const bool        modelDepth = drilling && drilling->UsesModelDepth();
   Calculator        calculator;
   if (modelDepth)
-    return nullptr;
-  // Interrupted holes have no inferring calculator yet: they get none.
-  if (type == "ZQGROOVE")
+    calculator = std::make_unique<VolumeCalculatorInferHoleModelDepth>();
+  else if (type == "ZQGROOVE")
     calculator = std::make_unique<VolumeCalculatorInferGrooveLinear>();
   else if (type == "ZQGROOVERADIAL")
     calculator = std::make_unique<VolumeCalculatorInferGrooveRadial>();
+  // Interrupted holes have no inferring calculator yet: they get none.
   else if (type == "ZQHOLE" && !IsInterruptedHoleOperation(asFeature))
     calculator = std::make_unique<VolumeCalculatorInferHole>();
   else if (type == "ZQBACKBOREHOLE")

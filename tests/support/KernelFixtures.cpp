@@ -98,6 +98,13 @@ Fixture MakeBlindDrilledHole(double f, BlockSize b, double d, double depth)
   return {body, b.x * b.y * b.z - kPi * r * r * depth - kPi * r * r * tip / 3};
 }
 
+Fixture MakeFlatBottomedHole(double f, BlockSize b, double d, double depth)
+{
+  const tag_t body = block(f, b);
+  combine(body, {cylAt(f, 0, 0, b.z - depth, d / 2, depth + 1.0)}, QB_boolean_subtract);
+  return {body, b.x * b.y * b.z - kPi * d * d / 4 * depth};
+}
+
 Fixture MakeCounterbore(double f, BlockSize b, double d1, double d2, double c)
 {
   const tag_t body = block(f, b);

@@ -37,6 +37,9 @@ Fixture MakeBlockWithThroughHole(double factor, BlockSize block = {}, double d =
 // A blind hole of diameter d, cylinder depth depth, ending in a 118 degree drill point.
 Fixture MakeBlindDrilledHole(double factor, BlockSize block = {}, double d = 10.0,
                              double depth = 25.0);
+// A blind hole of diameter d and depth depth with a flat floor.
+Fixture MakeFlatBottomedHole(double factor, BlockSize block = {}, double d = 10.0,
+                             double depth = 25.0);
 // A through hole d1 with a counterbore d2 of depth c at the top.
 Fixture MakeCounterbore(double factor, BlockSize block = {}, double d1 = 10.0, double d2 = 18.0,
                         double c = 8.0);

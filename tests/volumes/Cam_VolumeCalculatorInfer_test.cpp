@@ -21,6 +21,7 @@
 #include "foundation/Cam_HoleThrough.h"
 #include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IGeometry.h"
+#include "foundation/Cam_InProcessFeature.h"
 #include "foundation/Cam_SubFeature.h"
 #include "kernel/Facet.h"
 #include "kernel/KernelBodies.h"
@@ -808,37 +809,57 @@ static tag_t BoxAt(double centre, double size, double bottom, double top)
   return body;
 }
 
-// The calculator the host gets for an in-process feature's cut volume, by type and operation.
+// The calculator the host gets for an in-process feature's cut volume, by type and operation: each
+// rule of the choice in its order, the first that applies winning.
 TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
 {
   ::Vorn::Test::CamOperationSpec interrupted{
       "INTERRUPTED", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{7478, 1}}, {}, {}}};
+  ::Vorn::Test::CamOperationSpec segments{"SEGMENTS", "Vorn::Cam::HoleDrilling", "", "", "",
+                                          "",         {{{7478, 2}}, {}, {}}};
   ::Vorn::Test::CamOperationSpec model{"MODEL", "Vorn::Cam::HoleDrilling", "", "", "",
                                        "",      {{{264, 1}}, {}, {}}};
+  ::Vorn::Test::CamOperationSpec modelInterrupted{"MODEL_INTERRUPTED",
+                                                  "Vorn::Cam::HoleDrilling",
+                                                  "",
+                                                  "",
+                                                  "",
+                                                  "",
+                                                  {{{264, 1}, {7478, 1}}, {}, {}}};
   ::Vorn::Test::CamOperationSpec solid{"SOLID", "Vorn::Cam::HoleDrilling", "", "", "",
                                        "",      {{{351, 1}}, {}, {}}};
-  BuildOperations(
-      {}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}, interrupted, model, solid});
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
+                       interrupted,
+                       segments,
+                       model,
+                       modelInterrupted,
+                       solid});
   struct Row
   {
     const char* name;
     const char* type;
-    const char* operation;
+    const char* operation;  // null for a feature of no operation
     const char* calculator; // null for none
   };
   const std::vector<Row> rows = {
-      {"a drilled hole", "ZQHOLE", "OP", "InferHole"},
-      {"a spot-drilled centre hole", "ZQHOLECENTER", "OP", "InferSpotdrill"},
-      {"an interrupted hole", "ZQHOLE", "INTERRUPTED", nullptr},
-      {"a hole to the model depth", "ZQHOLE", "MODEL", nullptr},
-      {"a centre hole to the model depth", "ZQHOLECENTER", "MODEL", nullptr},
+      {"a hole to the model depth", "ZQHOLE", "MODEL", "InferHoleModelDepth"},
+      {"the model depth wins over interrupted holes", "ZQHOLE", "MODEL_INTERRUPTED",
+       "InferHoleModelDepth"},
+      {"a centre hole to the model depth", "ZQHOLECENTER", "MODEL", "InferHoleModelDepth"},
       {"a linear groove", "ZQGROOVE", "OP", "InferGroove"},
       {"a radial groove", "ZQGROOVERADIAL", "OP", "InferGrooveRadial"},
+      {"an interrupted hole", "ZQHOLE", "INTERRUPTED", nullptr},
+      {"a drilled hole", "ZQHOLE", "OP", "InferHole"},
+      {"a hole in segments, not interrupted", "ZQHOLE", "SEGMENTS", "InferHole"},
       {"a back bore", "ZQBACKBOREHOLE", "OP", "InferBackBoreHole"},
       {"a threaded hole", "ZQHOLETHREAD", "OP", "InferHoleThread"},
       {"a boss", "ZQBOSS", "OP", "InferBoss"},
       {"a threaded boss", "ZQBOSSTHREAD", "OP", "InferBossThread"},
       {"a chamfered hole", "ZQHOLECHAMFER", "OP", "InferChamfer"},
+      {"a back chamfer", "ZQBACKCHAMFERHOLE", "OP", "InferBackChamferHole"},
+      {"a spot-drilled centre hole", "ZQHOLECENTER", "OP", "InferSpotdrill"},
+      {"any other type", "ZQPOCKET", "OP", nullptr},
+      {"no operation", "ZQHOLE", nullptr, nullptr},
       {"a solid workpiece, not previewed", "ZQHOLE", "SOLID", "InferHole"},
       {"a solid workpiece, previewed", "ZQHOLE", "SOLID", "AdjustToSolidIPW"},
   };
@@ -850,12 +871,14 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       ::setenv("TELV_CAM_CUT_VOLUME_PREVIEW", "1", 1);
     ::Vorn::System::EnvironmentVariable::ResetForTests();
     SCOPED_TRACE(r.name);
-    OPR*              op   = m_cam.Operation(r.operation);
+    OPR*              op   = r.operation ? m_cam.Operation(r.operation) : nullptr;
     const std::string type = r.type;
     auto*             made = NewRecord(r.type);
     // The in-process feature of each kind, as the operation's machining makes it.
     IInProcessFeature* feature = nullptr;
-    if (type == "ZQHOLECENTER")
+    if (!op)
+      feature = HoleThroughFactory::CreateFeature(part());
+    else if (type == "ZQHOLECENTER")
       feature = CenterHoleFactory::CreateFeature(made, op);
     else if (type == "ZQGROOVE")
       feature = GrooveFactory::CreateFeature(made, op);
@@ -871,6 +894,10 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       feature = BossThreadFactory::CreateFeature(made, op);
     else if (type == "ZQHOLECHAMFER")
       feature = ChamferHoleFactory::CreateFeature(made, op, "ZQHOLECHAMFER");
+    else if (type == "ZQBACKCHAMFERHOLE")
+      feature = BackChamferHoleFactory::CreateFeature(made, op);
+    else if (type == "ZQPOCKET")
+      feature = InProcessFeatureSetFactory::CreateFeature(made, op);
     else
       feature = HoleThroughFactory::CreateFeature(made, op);
     VolumeCalculatorFactory::Calculator calculator =
@@ -885,6 +912,7 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
   }
   ::Vorn::System::EnvironmentVariable::ResetForTests();
   EXPECT_FALSE(VolumeCalculatorFactory::CreateAdjustToIPWCalculator(nullptr));
+  EXPECT_FALSE(VolumeCalculatorFactory::CreateAdjustTo3DGridIPWCalculator(nullptr));
 }
 
 // A block drilled by a 10 mm drill of 118 degrees, its 3D-grid workpiece faceted from the blank,

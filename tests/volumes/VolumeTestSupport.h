@@ -62,6 +62,14 @@ public:
     record->init_object(owner, UString(type), {}, body);
     return record;
   }
+  // A record on faces of a part body.
+  static Record* CreateOnFaces(tag_t owner, const char* type, const std::vector<tag_t>& faces,
+                               tag_t body)
+  {
+    auto* record = Cam::Schema::NewObject<Record>();
+    record->init_object(owner, UString(type), faces, body);
+    return record;
+  }
 
 public:
   Record() = default;
