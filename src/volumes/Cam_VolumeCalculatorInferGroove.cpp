@@ -115,6 +115,37 @@ void VolumeCalculatorInferGroove::FlipIfReversedByRecognition(IFeature*         
     FlipGroove(feature);
 }
 
+bool VolumeCalculatorInferGrooveLinear::RecognizeFeature(IInProcessFeature*      feature,
+                                                         const std::vector<int>& bodies)
+{
+  auto* asFeature = dynamic_cast<IFeature*>(feature);
+  if (!asFeature || bodies.empty())
+    return false;
+  const std::vector<UString> names = GetKnowledgeClassNames(feature);
+  DBC_ASSERT(asFeature->GetType() == UString("ZQGROOVE"), "strType == \"ZQGROOVE\"");
+  Math::Vector3 x(1.0, 0.0, 0.0), z(0.0, 0.0, 1.0);
+  asFeature->GetAxisX(x);
+  asFeature->GetAxisZ(z);
+  if (!RecognizeFeaturesInBodies(asFeature, bodies, names, z, &x))
+    return false;
+  FlipIfReversedByRecognition(asFeature, z);
+  return true;
+}
+
+bool VolumeCalculatorInferGrooveRadial::RecognizeFeature(IInProcessFeature*      feature,
+                                                         const std::vector<int>& bodies)
+{
+  auto* asFeature = dynamic_cast<IFeature*>(feature);
+  if (!asFeature || bodies.empty())
+    return false;
+  Math::Vector3 z(0.0, 0.0, 1.0);
+  asFeature->GetAxisZ(z);
+  if (!VolumeCalculatorInfer::RecognizeFeature(feature, bodies))
+    return false;
+  FlipIfReversedByRecognition(asFeature, z);
+  return true;
+}
+
 void VolumeCalculatorInferGroove::ApplyFloorStock()
 {
   IInProcessFeature* inProcess = inProcessFeature();

@@ -56,7 +56,9 @@ public:
   const char*      GetName() const override { return "InferGroove"; }
   UString          GetRadiusParameterName() const override { return "RADIUS"; }
   std::vector<int> InferParameters() override;
-  void             InitFromMachiningFeature() override;
+  // The engine looks for the groove along its Z and X axes; a groove it turned over is flipped.
+  bool RecognizeFeature(IInProcessFeature* feature, const std::vector<int>& bodies) override;
+  void InitFromMachiningFeature() override;
   // The open side carried out to where the workpiece in front of it ends.
   virtual void InferExtentFromIPW();
   // Both ends fitted to the workpiece: the length grows or shrinks by what each end finds.
@@ -72,7 +74,9 @@ public:
   const char*      GetName() const override { return "InferGrooveRadial"; }
   UString          GetRadiusParameterName() const override { return "BOTTOM_RADIUS"; }
   std::vector<int> InferParameters() override;
-  void             InitFromMachiningFeature() override;
+  // The base's recognition along Z; a groove it turned over is flipped.
+  bool RecognizeFeature(IInProcessFeature* feature, const std::vector<int>& bodies) override;
+  void InitFromMachiningFeature() override;
   // The inner diameter is the first material met from the axis; already machined when that lies
   // at the outer diameter (3935049).
   virtual void InferExtentFromIPW(bool& alreadyMachined);
