@@ -5,10 +5,16 @@
 #include "engine/DBC.h"
 
 #include "cam/Param.h"
+#include "fbm/FbmEngine.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivList.h"
 #include "fbm/QivValues.h"
+#include "kernel/vk.h"
+#include "om/ObjectStore.h"
+#include "part/Csystem.h"
+#include "part/Dirr.h"
+#include "part/Xform.h"
 
 #include <cmath>
 #include <vector>
@@ -182,6 +188,64 @@ QivObject* getNamedGeometryValues(const PARAM* p, int index, const QivObjListCla
   return list;
 }
 
+// The direction object a type-9 attribute names; null when it names none or something else.
+const DIRR* directionOf(const PARAM* p, int index)
+{
+  tag_t tag = NULL_TAG;
+  if (!p->ask_eid_value(index, &tag) || tag == NULL_TAG)
+    return nullptr;
+  return dynamic_cast<const DIRR*>(TAG_ask_pointer_of_tag(tag));
+}
+
+// A direction reads as its vector; as a point it reads as the point it is anchored at.
+QivObject* getVector3Value(const PARAM* p, int index, const QivClass* type)
+{
+  const DIRR* direction = directionOf(p, index);
+  if (!direction)
+    return nullptr;
+  const auto& v = direction->m_vector;
+  return new QivVector3(QivXYZ{v[0], v[1], v[2]}, type);
+}
+
+QivObject* getPoint3Value(const PARAM* p, int index, const QivClass* type)
+{
+  const DIRR* direction = directionOf(p, index);
+  if (!direction)
+    return nullptr;
+  const auto& o     = direction->m_origin;
+  auto*       value = new QivPoint3(type);
+  value->setValue(QivXYZ{o[0], o[1], o[2]});
+  return value;
+}
+
+// A coordinate system built on a transform: the transform's origin and unit X and Z axes.
+QivObject* getCSysValue(const PARAM* p, int index, const QivClass* type)
+{
+  tag_t tag = NULL_TAG;
+  if (!p->ask_eid_value(index, &tag) || tag == NULL_TAG)
+    return nullptr;
+  const auto* csys = dynamic_cast<const CSYSTEM*>(TAG_ask_pointer_of_tag(tag));
+  if (!csys)
+    return nullptr;
+  const auto* parms = dynamic_cast<const CSYSTEM_xform_parms*>(csys->GetParms());
+  if (!parms)
+    return nullptr;
+  const tag_t xform = parms->GetXform();
+  DBC_ASSERT(xform != NULL_TAG, "xFormTag != NULL_TAG");
+  if (xform == NULL_TAG)
+    return nullptr;
+  const Math::Point3  o  = XFORM_ask_point(xform);
+  const Math::Vector3 x  = XFORM_ask_x_direction(xform);
+  const Math::Vector3 z  = XFORM_ask_z_direction(xform);
+  const double        lx = x.Length(), lz = z.Length();
+  if (lx == 0.0 || lz == 0.0)
+    return nullptr;
+  auto* value = new QivCSys({}, {1.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, type);
+  value->set({o.X(), o.Y(), o.Z()}, {x.X() / lx, x.Y() / lx, x.Z() / lx},
+             {z.X() / lz, z.Y() / lz, z.Z() / lz});
+  return value;
+}
+
 // ---- writers ----
 
 void setDoubles(PARAM* p, int index, int code, const std::vector<double>& values)
@@ -326,15 +390,26 @@ QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttr
       return code == kParamFeed ? getFeedUnit(zqObject, zqAttrIndex, enumType) : nullptr;
     }
     if (fbmType->isCompatible(QivVectorClass::getInstance()))
+    {
+      if (code == kParamTag)
+        return getVector3Value(zqObject, zqAttrIndex, fbmType);
       return code == kParamThreeDoubles || code == kParamThreeDoublesU
                  ? get3DoubleValue(zqObject, zqAttrIndex, fbmType)
                  : nullptr;
-    if (fbmType->isCompatible(QivPointClass::getInstance()) ||
-        fbmType->isCompatible(QivCSysClass::getInstance()) ||
-        fbmType->isCompatible(QivExpressionClass::getInstance()))
+    }
+    if (fbmType->isCompatible(QivPointClass::getInstance()))
+      return code == kParamTag ? getPoint3Value(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (fbmType->isCompatible(QivCSysClass::getInstance()))
+      return code == kParamTag ? getCSysValue(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (fbmType->isCompatible(QivExpressionClass::getInstance()))
       return nullptr;
+    // Entity handles are the engine's integer list here: a reference attribute gives geometry.
     if (isList(fbmType, QivIntegerClass::getInstance()))
+    {
+      if (code == kParamTag)
+        return _getGeometryValues(zqObject, zqAttrIndex, fbmType);
       return code == kParamIntegerList ? getIntValues(zqObject, zqAttrIndex, fbmType) : nullptr;
+    }
     if (isList(fbmType, QivDoubleClass::getInstance()))
     {
       switch (code)
@@ -455,7 +530,9 @@ bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivCla
   const auto* list = dynamic_cast<const QivListValue*>(fbmValue);
   if (isList(fbmType, QivIntegerClass::getInstance()))
   {
-    if (list && code == kParamIntegerList)
+    if (list && code == kParamTag)
+      _setGeometryValues(zqObject, zqAttrIndex, *list);
+    else if (list && code == kParamIntegerList)
     {
       std::vector<int> values;
       for (long v : list->integers())
@@ -496,5 +573,30 @@ bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivCla
     return true;
   }
   return false;
+}
+
+QivObject* FbmParamExchanger::_getGeometryValues(const PARAM* zqObject, int zqAttrIndex,
+                                                 const QivClass* fbmType) const
+{
+  auto*       list      = new QivListValue(fbmType);
+  const auto* exchanger = getCamEngine() ? getCamEngine()->getGeomExchanger() : nullptr;
+  if (!exchanger)
+    return list;
+  // Solid entities of every kind: an attribute's geometry is faces and edges as often as bodies.
+  const std::vector<tag_t> tags = zqObject->GetGeometry(zqAttrIndex, VK_solid_entity_type, -1);
+  exchanger->importSmGeometry(tags, list->integers(), true);
+  return list;
+}
+
+void FbmParamExchanger::_setGeometryValues(PARAM* zqObject, int zqAttrIndex,
+                                           const QivListValue& fbmValue) const
+{
+  DBC_REQUIRE((zqObject != nullptr) && (zqAttrIndex != -1));
+  const auto* exchanger = getCamEngine() ? getCamEngine()->getGeomExchanger() : nullptr;
+  if (!exchanger)
+    return;
+  // The entities are found; the attribute keeps the geometry it has.
+  std::vector<tag_t> tags;
+  exchanger->exportSmGeometry(fbmValue.integers(), tags);
 }
 } // namespace Vorn::Cam

@@ -11,9 +11,12 @@
 // read whole. Failures are contract reports of the host's assertion facility (checking level 1
 // and above); nothing is raised.
 //
+// Type-9 references: a direction object reads as a vector (its direction) or a point (its
+// anchor), a coordinate system on a transform as a frame, and an integer list member as the
+// engine entity numbers of the attribute's solid entities; none of these is written back.
+//
 // Not carried by this host: data sources, expressions and composites (the parameter object keeps
-// none), rule-language formulas, and direction or coordinate-system objects behind type-9
-// references, which import as null.
+// none) and rule-language formulas.
 //
 // Whole objects. importParam carries every member of an engine object that an attribute of the
 // same database name carries (with its "__Expr" and "__Unit" companions), exportParam the other
@@ -37,6 +40,7 @@ class QivClass;
 class QivClassMember;
 class QivFbmClass;
 class QivFbmObject;
+class QivListValue;
 class QivObject;
 class SETUP;
 
@@ -130,6 +134,14 @@ public:
   // Moves the object in the view under the new parent (the view's root for none).
   void reparentParam(SETUP* zqSetup, PARAM* zqObject, ParentViews view, PARAM* zqCurrentParent,
                      NCGRP* zqNewParent) const;
+
+protected:
+  // The engine entity numbers of a reference attribute's solid entities (faces, edges, bodies,
+  // inherited from the geometry parents when the object has none), through the engine's geometry
+  // exchanger; an empty list without one. The way back finds the entities and writes nothing.
+  QivObject* _getGeometryValues(const PARAM* zqObject, int zqAttrIndex,
+                                const QivClass* fbmType) const;
+  void _setGeometryValues(PARAM* zqObject, int zqAttrIndex, const QivListValue& fbmValue) const;
 
 private:
   // The attribute index of a member; -1 when none carries it.

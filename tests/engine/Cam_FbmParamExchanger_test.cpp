@@ -16,9 +16,16 @@
 #include "fbm/QivFbm.h"
 #include "fbm/QivList.h"
 #include "fbm/QivValues.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "om/ObjectStore.h"
+#include "part/Csystem.h"
+#include "part/Dirr.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/Xform.h"
+#include "support/KernelFixtures.h"
 #include "sys/Assert.h"
 #include "sys/Debug.h"
 #include "sys/Log.h"
@@ -56,12 +63,13 @@ enum Index : int
   kLengths,
   kTexts,
   kTag,
+  kFaces,
 };
 
 void defineRows()
 {
   std::vector<ParamDescriptor> rows;
-  rows.reserve(kTag - kLogical + 1);
+  rows.reserve(kFaces - kLogical + 1);
   const auto row = [&](int index, int type)
   {
     ParamDescriptor d;
@@ -89,6 +97,7 @@ void defineRows()
   row(kLengths, kParamDoubleListU);
   row(kTexts, kParamTextList);
   row(kTag, kParamTag);
+  row(kFaces, kParamTag)->kernelEntities = true;
   PARAM_define_class_params(NCTASK::ThisClassId, rows);
 }
 
@@ -341,6 +350,66 @@ TEST_F(ParamExchanger, ExportsWhereClassAndTypeCodeMeet)
   auto* map = QivObjectMapClass::getInstance()->createObject();
   EXPECT_FALSE(exchanger->exportParamValue(map, map->getClass(), group, kInteger));
   map->purge();
+}
+
+// References: a direction object is a vector (its direction) or a point (its anchor), a
+// coordinate system on a transform a frame, and kernel faces the engine's entity numbers.
+TEST_F(ParamExchanger, ReferencesReadDirectionsFramesAndTheFacesOfABody)
+{
+  const QivClass* vector = QivVectorClass::getInstance();
+  const QivClass* point  = QivPointClass::getInstance();
+  const QivClass* frame  = QivCSysClass::getInstance();
+  const QivClass* ints   = QivListClass::getInstance(QivIntegerClass::getInstance());
+
+  const tag_t axis =
+      DIRR_create_doubles(NULL_TAG, 1, Math::Point3(1, 2, 3), Math::Vector3(0, 0, 2));
+  ASSERT_TRUE(group->set_eid_value(kTag, axis));
+  EXPECT_EQ(imported(kTag, vector), "(0,0,2)");
+  EXPECT_EQ(imported(kTag, point), "(1,2,3)");
+  EXPECT_EQ(imported(kTag, frame), "null") << "a direction is no coordinate system";
+
+  // A frame turned a quarter about Z and moved: origin, X and Z of the transform, unit length.
+  const tag_t xform = XFORM_create_doubles(NULL_TAG, 1, Math::Point3(10, 20, 30),
+                                           Math::Vector3(0, 3, 0), Math::Vector3(-1, 0, 0), 1.0);
+  const tag_t csys  = CSYSTEM_xform_create(NULL_TAG, 1, xform);
+  ASSERT_TRUE(group->set_eid_value(kTag, csys));
+  QivObject*  value = exchanger->importParamValue(group, kTag, false, frame);
+  const auto* read  = dynamic_cast<const QivCSys*>(value);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->getOrigin(), (QivXYZ{10, 20, 30}));
+  EXPECT_NEAR(read->getXDirection().y, 1.0, 1e-12);
+  EXPECT_NEAR(read->getZDirection().z, 1.0, 1e-12);
+  value->purge();
+  EXPECT_EQ(imported(kTag, vector), "null") << "a coordinate system is no direction";
+  ASSERT_TRUE(group->set_eid_value(kTag, NULL_TAG));
+  EXPECT_EQ(imported(kTag, frame), "null");
+
+  // The faces of a real body: without the engine's geometry exchanger an empty list, with it the
+  // faces' entity numbers in order; the way back writes nothing.
+  const tag_t body = Vorn::Test::MakeBlockWithThroughHole(0.0254).body;
+  Vorn::Test::Check(Kernel::SetBodyPart(body, part), "body part");
+  std::vector<tag_t> faces, cylinders;
+  VK_body_ask_faces_sm(body, faces);
+  for (tag_t face : faces)
+    if (VK_face_ask_type(face) == QB_CLASS_cyl)
+      cylinders.push_back(face);
+  ASSERT_FALSE(cylinders.empty());
+  std::vector<tag_t> written{faces.front()};
+  written.insert(written.end(), cylinders.begin(), cylinders.end());
+  ASSERT_TRUE(group->set_tag_vla(kFaces, written));
+  EXPECT_EQ(imported(kFaces, ints), "[]");
+  engine->setGeomExchanger(body);
+  value         = exchanger->importParamValue(group, kFaces, false, ints);
+  auto* numbers = dynamic_cast<QivListValue*>(value);
+  ASSERT_NE(numbers, nullptr);
+  std::vector<tag_t> got;
+  for (long n : numbers->integers())
+    got.push_back(static_cast<tag_t>(n));
+  EXPECT_EQ(got, written);
+  numbers->integers().clear();
+  EXPECT_TRUE(exchanger->exportParamValue(numbers, ints, group, kFaces));
+  EXPECT_EQ(group->ask_vla_length(kFaces), static_cast<int>(written.size()));
+  value->purge();
 }
 
 TEST_F(ParamExchanger, ContractsReportOnlyWithCheckingOn)
