@@ -230,6 +230,10 @@ public:
   QivFbmToolGroup*     importToolGroup(const PARAM* zqGroup) const;
   QivFbmGeometryGroup* importGeometryGroup(const PARAM* zqGroup) const;
   void importGeometryGroup(const PARAM* zqGroup, QivFbmGeometryGroup* fbmGroup) const;
+  // The group's tool axis as the engine group's: a fixed axis for tool-axis types 0 and 1; for
+  // type 29 (rotary axes, parameter 7490 not 0) the engine group's frame with the tilt limits
+  // 7491, 7492 and rotation limits 7493, 7494; nothing for other types.
+  void importGeometryGroupToolAxis(const PARAM* zqGroup, QivFbmGeometryGroup* fbmGroup) const;
 
   // Operations: found again by name in the current setup, else a new engine operation of the
   // class its template names (or of the class of its host subtype) with its parameters, its

@@ -11,6 +11,7 @@
 #include "cam/ToolQuery.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivFbm.h"
+#include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_sets/Cam_FeatureGeometry.h"
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IFeature.h"
@@ -32,6 +33,17 @@ constexpr int kProgramGroup    = 121;
 constexpr int kSetup           = 122;
 constexpr int kMethodGroup     = 128;
 constexpr int kSettingNoAddOns = 2;
+
+// Tool-axis parameters of geometry groups.
+constexpr int kToolAxisType    = 280;
+constexpr int kToolAxisOfMcs   = 0;
+constexpr int kToolAxisFixed   = 1;
+constexpr int kToolAxisRotary  = 29;
+constexpr int kRotaryAxes      = 7490;
+constexpr int kTiltMinimum     = 7491;
+constexpr int kTiltMaximum     = 7492;
+constexpr int kRotationMinimum = 7493;
+constexpr int kRotationMaximum = 7494;
 
 template <class Group, class List> Group* byName(const List& groups, const PARAM* zqGroup)
 {
@@ -183,6 +195,7 @@ void FbmObjectExchanger::importGeometryGroup(const PARAM*         zqGroup,
   importGroup(zqGroup, fbmGroup);
   if (!zqGroup || !fbmGroup)
     return;
+  importGeometryGroupToolAxis(zqGroup, fbmGroup);
   // Exactly these classes: a subclass of a workpiece is no workpiece of the engine's.
   const int omClass = zqGroup->ClassId();
   if (omClass == MILL_geom::ThisClassId)
@@ -190,6 +203,40 @@ void FbmObjectExchanger::importGeometryGroup(const PARAM*         zqGroup,
   else if (omClass == NCGEOM_orient::ThisClassId)
     fbmGroup->setType("2");
 }
+void FbmObjectExchanger::importGeometryGroupToolAxis(const PARAM*         zqGroup,
+                                                     QivFbmGeometryGroup* fbmGroup) const
+{
+  DBC_REQUIRE((zqGroup != nullptr) && (fbmGroup != nullptr));
+  if (!zqGroup || !fbmGroup)
+    return;
+  // A group of a class without a tool axis has none of its own: it takes its parent's.
+  if (!zqGroup->HasIndex(kToolAxisType))
+    return;
+  double    axis[3] = {0.0, 0.0, 1.0};
+  const int type    = FBM_geom_ask_tool_axis(zqGroup, axis);
+  if (type == kToolAxisOfMcs || type == kToolAxisFixed)
+  {
+    fbmGroup->setToolAxis(new QivVecDirection(QivUVector3(QivXYZ{axis[0], axis[1], axis[2]})));
+    return;
+  }
+  if (type != kToolAxisRotary)
+    return;
+  // Rotary axes only where the group says the machine has them and the group has its frame.
+  int rotary = 0;
+  if (!zqGroup->ask_int_value(kRotaryAxes, &rotary) || rotary == 0)
+    return;
+  const auto* frame =
+      dynamic_cast<const QivCSys*>(fbmGroup->getMemberValue(QivFbmGeometryGroup::M_MCS));
+  if (!frame)
+    return;
+  auto* direction = new QivCSysDirection(*frame);
+  direction->setMinTiltAngle(zqGroup->ask_double_value(kTiltMinimum));
+  direction->setMaxTiltAngle(zqGroup->ask_double_value(kTiltMaximum));
+  direction->setMinRotationAngle(zqGroup->ask_double_value(kRotationMinimum));
+  direction->setMaxRotationAngle(zqGroup->ask_double_value(kRotationMaximum));
+  fbmGroup->setToolAxis(direction);
+}
+
 // ---- operations ----
 
 namespace

@@ -25,6 +25,7 @@
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
 #include "part/Csystem.h"
+#include "part/Dirr.h"
 #include "part/Part.h"
 #include "part/Xform.h"
 #include "support/CamFixture.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,78 @@ TEST_F(ToolAndGroupImport, GroupsOfTheFourViewsComeWithTheirParentsOnceEach)
   ASSERT_NE(unused, nullptr);
   EXPECT_TRUE(unused->isUnused());
   exchanger->setCurrentSetup(nullptr);
+}
+
+// A machine coordinate system gives its engine group a fixed tool axis (its frame's Z or its
+// direction object) or, on a machine with rotary axes, its frame with the tilt and rotation
+// limits; a workpiece has no tool axis of its own and takes its parent's.
+TEST_F(ToolAndGroupImport, GeometryGroupsTakeTheToolAxisTheirTypeGives)
+{
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  PARAM*                       mcs = cam.Find("MCS_MAIN");
+  // X along x, Y along z: Z = X x Y = (0, -1, 0).
+  const tag_t xform = XFORM_create_doubles(NULL_TAG, 1, Math::Point3(5, 0, 0),
+                                           Math::Vector3(1, 0, 0), Math::Vector3(0, 0, 1), 1.0);
+  ASSERT_TRUE(mcs->set_eid_value(59, CSYSTEM_xform_create(NULL_TAG, 1, xform)));
+  ASSERT_TRUE(mcs->set_eid_value(
+      1202, DIRR_create_doubles(NULL_TAG, 1, Math::Point3(0, 0, 0), Math::Vector3(0, 3, 4))));
+  ASSERT_TRUE(mcs->set_double_value(7492, 30.0));
+  ASSERT_TRUE(mcs->set_double_value(7494, 90.0));
+
+  constexpr double kTilt = 20.0 * 3.14159265358979323846 / 180.0;
+  const QivXYZ     alongZ{0.0, -1.0, 0.0};
+  const QivXYZ     towardsX{std::sin(kTilt), -std::cos(kTilt), 0.0};   // rotation 0
+  const QivXYZ     awayFromX{-std::sin(kTilt), -std::cos(kTilt), 0.0}; // rotation 180
+  const QivXYZ     steep{std::sin(0.8), -std::cos(0.8), 0.0};          // tilt about 46 degrees
+  struct Case
+  {
+    int         type, rotary;
+    const char* axis; // "fixed x,y,z", "frame" or "none"
+    QivXYZ      fixed;
+  };
+  for (const Case& c : {Case{0, 0, "fixed", alongZ}, Case{1, 0, "fixed", {0.0, 0.6, 0.8}},
+                        Case{29, 1, "frame", {}}, Case{29, 0, "none", {}}, Case{2, 1, "none", {}}})
+  {
+    SCOPED_TRACE(std::to_string(c.type) + " rotary " + std::to_string(c.rotary));
+    ASSERT_TRUE(mcs->set_int_value(280, c.type));
+    ASSERT_TRUE(mcs->set_int_value(7490, c.rotary));
+    QivFbmSetup* fbmSetup = exchanger->importSetup(cam.setup, 0);
+    ASSERT_NE(fbmSetup, nullptr);
+    const QivFbmGeometryGroup *orient = nullptr, *workpiece = nullptr;
+    for (const QivFbmGeometryGroup* group : fbmSetup->getGeometryGroups())
+    {
+      if (group->getName() == "MCS_MAIN")
+        orient = group;
+      else if (group->getName() == "WORKPIECE")
+        workpiece = group;
+    }
+    ASSERT_NE(orient, nullptr);
+    ASSERT_NE(workpiece, nullptr);
+    EXPECT_EQ(workpiece->getToolAxis(), nullptr);
+    EXPECT_EQ(workpiece->findToolAxis(), orient->getToolAxis());
+    const QivDirection* axis = orient->getToolAxis();
+    if (std::string(c.axis) == "none")
+      EXPECT_EQ(axis, nullptr);
+    else if (std::string(c.axis) == "fixed")
+    {
+      const auto* fixed = dynamic_cast<const QivVecDirection*>(axis);
+      ASSERT_NE(fixed, nullptr);
+      EXPECT_NEAR(fixed->getAxis().x, c.fixed.x, 1e-12);
+      EXPECT_NEAR(fixed->getAxis().y, c.fixed.y, 1e-12);
+      EXPECT_NEAR(fixed->getAxis().z, c.fixed.z, 1e-12);
+    }
+    else
+    {
+      const auto* frame = dynamic_cast<const QivCSysDirection*>(axis);
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(frame->getCSys().getOrigin(), (QivXYZ{5, 0, 0}));
+      EXPECT_TRUE(frame->admits(alongZ));
+      EXPECT_TRUE(frame->admits(towardsX));
+      EXPECT_FALSE(frame->admits(awayFromX)) << "rotation beyond 90 degrees";
+      EXPECT_FALSE(frame->admits(steep)) << "tilt beyond 30 degrees";
+    }
+    fbmSetup->purge();
+  }
 }
 
 TEST_F(ToolAndGroupImport, OperationsComeWithTheirGroupsToolAndToolQuery)
