@@ -26,7 +26,8 @@ Vorn::OM::AttributeId PARAM::m_parIndexAttId, PARAM::m_parTypeAttId, PARAM::m_pa
     PARAM::m_parUnitAttId, PARAM::m_parentsAttId, PARAM::m_updateStatusAttId,
     PARAM::m_updateListAttId, PARAM::m_visibleAttId, PARAM::m_librefAttId, PARAM::m_propagateAttId,
     PARAM::m_templateSetAttId, PARAM::m_copyContextAttId, PARAM::m_dialogCustomDataAttId,
-    PARAM::m_originLinkedAttId;
+    PARAM::m_originLinkedAttId, PARAM::m_sourceIndexAttId, PARAM::m_sourceValueAttId,
+    PARAM::m_exprTextAttId;
 
 namespace
 {
@@ -494,6 +495,96 @@ bool PARAM::store(int index, const ParamValue& value, int expectedKind)
 bool PARAM::set_value(int index, const ParamValue& value)
 {
   return store(index, value, static_cast<int>(Kind::Any));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data sources and expressions
+
+namespace
+{
+int sourceEntry(const Vorn::OM::Vla<int>& indices, int index)
+{
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    if (indices[i] == index)
+      return static_cast<int>(i);
+  return -1;
+}
+} // namespace
+
+int PARAM::ask_data_source(int index) const
+{
+  if (!HasIndex(index))
+    return -1;
+  const int entry = sourceEntry(m_sourceIndex, index);
+  return entry >= 0 && static_cast<std::size_t>(entry) < m_sourceValue.size()
+             ? m_sourceValue[static_cast<std::size_t>(entry)]
+             : PARAM_data_source_part_units;
+}
+
+bool PARAM::GetExpressionString(int index, Vorn::UString* text) const
+{
+  const int entry = HasIndex(index) ? sourceEntry(m_sourceIndex, index) : -1;
+  if (entry < 0 || static_cast<std::size_t>(entry) >= m_exprText.size() ||
+      m_exprText[static_cast<std::size_t>(entry)].empty())
+    return false;
+  if (text)
+    *text = m_exprText[static_cast<std::size_t>(entry)];
+  return true;
+}
+
+namespace
+{
+// Writes one entry (source and text) of the object's table, logged and reported; nothing when
+// both are as they were.
+void writeSourceEntry(PARAM* p, int index, int source, const Vorn::UString& text)
+{
+  int           entry = sourceEntry(p->m_sourceIndex, index);
+  const int     now   = p->ask_data_source(index);
+  Vorn::UString nowText;
+  p->GetExpressionString(index, &nowText);
+  if (now == source && nowText == text)
+    return;
+  Vorn::OM::OM__log(p);
+  if (entry < 0)
+  {
+    p->m_sourceIndex.push_back(index);
+    p->m_sourceValue.push_back(PARAM_data_source_part_units);
+    p->m_exprText.push_back(Vorn::UString());
+    entry = static_cast<int>(p->m_sourceIndex.size()) - 1;
+  }
+  p->m_sourceValue[static_cast<std::size_t>(entry)] = source;
+  p->m_exprText[static_cast<std::size_t>(entry)]    = text;
+  UPDATE_log_object_changed(p, kParamChangedFlag);
+  if (PARAM_ask_need_update())
+    p->OnParamIndexChange(index);
+}
+} // namespace
+
+bool PARAM::set_data_source(int index, int source)
+{
+  if (!HasIndex(index))
+    return false;
+  Vorn::UString text;
+  GetExpressionString(index, &text);
+  writeSourceEntry(this, index, source, text);
+  return true;
+}
+
+bool PARAM::SetExpressionString(int index, const Vorn::UString& text)
+{
+  if (!HasIndex(index))
+    return false;
+  writeSourceEntry(this, index, ask_data_source(index), text);
+  return true;
+}
+
+bool PARAM::force_set(int index, bool own, int source)
+{
+  if (!HasIndex(index))
+    return false;
+  if (own && ask_param_status(index) == 0 && !set_param_status(index, 1))
+    return false;
+  return set_data_source(index, source);
 }
 
 void PARAM::OnParamIndexChange(int) {}

@@ -132,6 +132,19 @@ enum PARAM_map_index_e : int
   PARAM_MAP_END_UDE          = 6,
 };
 
+// How a parameter's value is given; 0, in part units, when nothing else was said.
+enum PARAM_data_source_t : int
+{
+  PARAM_data_source_part_units            = 0,
+  PARAM_data_source_rule                  = 1, // by a knowledge rule
+  PARAM_data_source_library               = 2,
+  PARAM_data_source_calculated            = 3,
+  PARAM_data_source_tool_diameter_percent = 4,
+  PARAM_data_source_cut_depth_percent     = 5,
+  PARAM_data_source_expression            = 6, // by an expression of the part
+  PARAM_data_source_flute_length_percent  = 7,
+};
+
 // Views of a setup: the trees in which every operation has one parent.
 enum SETUP_view_t : int
 {
@@ -158,7 +171,8 @@ public:
       m_parIntsAttId, m_parDoublesAttId, m_parObjectsAttId, m_parEntitiesAttId, m_parStringsAttId,
       m_parUnitAttId, m_parentsAttId, m_updateStatusAttId, m_updateListAttId, m_visibleAttId,
       m_librefAttId, m_propagateAttId, m_templateSetAttId, m_copyContextAttId,
-      m_dialogCustomDataAttId, m_originLinkedAttId;
+      m_dialogCustomDataAttId, m_originLinkedAttId, m_sourceIndexAttId, m_sourceValueAttId,
+      m_exprTextAttId;
 
   // Creation: names the new object and sizes its parent slots (PARAM_create calls it).
   void InitCreate(const Vorn::UString& name);
@@ -268,6 +282,20 @@ public:
   bool ask_string_vla(int index, std::vector<Vorn::UString>* values) const;
   bool set_string_vla(int index, int count, const Vorn::UString* values);
 
+  // ---- data sources and expressions ----
+  // Per index of the class, kept apart from the value: the data source (PARAM_data_source_t; 0
+  // when none was set, -1 for an index the class lacks) and the expression text. Writes are
+  // logged for undo and reported as parameter changes; writing what is there changes nothing;
+  // an index the class lacks is refused (false).
+  int  ask_data_source(int index) const;
+  bool set_data_source(int index, int source);
+  // False, text untouched, when the index has no expression.
+  bool GetExpressionString(int index, Vorn::UString* text) const;
+  bool SetExpressionString(int index, const Vorn::UString& text);
+  // Makes the index the object's own (a class default becomes its stored value; own false leaves
+  // the status) and gives it the data source.
+  bool force_set(int index, bool own, int source);
+
   // The geometry under an index: its kernel entities (or objects) restricted to an entity type and
   // subtype (-1: any). An operation or geometry group without its own value inherits the value of
   // its geometry parents. Kernel entities are classified by the solid kernel.
@@ -334,6 +362,10 @@ public:
   tag_t                        m_copyContext = NULL_TAG;
   Vorn::UString                m_dialogCustomData;
   Vorn::OM::Vla<int>           m_originLinked; // indices linked to their template's
+  // Data sources and expressions: one entry per index that has either (parallel arrays).
+  Vorn::OM::Vla<int>           m_sourceIndex;
+  Vorn::OM::Vla<int>           m_sourceValue;
+  Vorn::OM::Vla<Vorn::UString> m_exprText;
 
   void on_reference_deleted(Vorn::OM::MethodicObject*    object,
                             const Vorn::OM::AttributeId& attribute,

@@ -371,7 +371,9 @@ QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttr
       return code == kParamText ? getStringValue(zqObject, zqAttrIndex, fbmType) : nullptr;
     }
     if (enumType && enumType == dataSource)
-      return nullptr; // the parameter object keeps no data source
+      return code != kParamComposite
+                 ? enumType->createEnumObject(zqObject->ask_data_source(zqAttrIndex))
+                 : nullptr;
     if (enumType)
     {
       if (code == kParamInteger)
@@ -402,7 +404,14 @@ QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttr
     if (fbmType->isCompatible(QivCSysClass::getInstance()))
       return code == kParamTag ? getCSysValue(zqObject, zqAttrIndex, fbmType) : nullptr;
     if (fbmType->isCompatible(QivExpressionClass::getInstance()))
-      return nullptr;
+    {
+      // Only a value given by an expression has one for the engine.
+      if (zqObject->ask_data_source(zqAttrIndex) != PARAM_data_source_expression)
+        return nullptr;
+      UString text;
+      zqObject->GetExpressionString(zqAttrIndex, &text);
+      return new QivString(QivUcString(text), fbmType);
+    }
     // Entity handles are the engine's integer list here: a reference attribute gives geometry.
     if (isList(fbmType, QivIntegerClass::getInstance()))
     {
@@ -489,7 +498,12 @@ bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivCla
     return true;
   }
   if (enumType && enumType == dataSource)
-    return true; // the parameter object keeps no data source
+  {
+    const auto* v = dynamic_cast<const QivEnumObject*>(fbmValue);
+    if (v && code != kParamComposite)
+      zqObject->set_data_source(zqAttrIndex, v->getValue());
+    return true;
+  }
   if (enumType)
   {
     const auto* v = dynamic_cast<const QivEnumObject*>(fbmValue);
@@ -524,9 +538,25 @@ bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivCla
     return true;
   }
   if (fbmType->isCompatible(QivPointClass::getInstance()) ||
-      fbmType->isCompatible(QivCSysClass::getInstance()) ||
-      fbmType->isCompatible(QivExpressionClass::getInstance()))
+      fbmType->isCompatible(QivCSysClass::getInstance()))
     return true;
+  if (fbmType->isCompatible(QivExpressionClass::getInstance()))
+  {
+    // A new text makes the value the object's own and given by the expression; the same text
+    // again leaves the data source as it is.
+    const auto* v = dynamic_cast<const QivString*>(fbmValue);
+    if (!v)
+      return true;
+    const UString text(v->getValue().utf8());
+    UString       now;
+    zqObject->GetExpressionString(zqAttrIndex, &now);
+    if (now != text)
+    {
+      zqObject->force_set(zqAttrIndex, true, PARAM_data_source_expression);
+      zqObject->SetExpressionString(zqAttrIndex, text);
+    }
+    return true;
+  }
   const auto* list = dynamic_cast<const QivListValue*>(fbmValue);
   if (isList(fbmType, QivIntegerClass::getInstance()))
   {

@@ -15,8 +15,12 @@
 // anchor), a coordinate system on a transform as a frame, and an integer list member as the
 // engine entity numbers of the attribute's solid entities; none of these is written back.
 //
-// Not carried by this host: data sources, expressions and composites (the parameter object keeps
-// none) and rule-language formulas.
+// Data sources are the data-source enumeration's values both ways (not over composites); an
+// expression member reads the attribute's expression only while its data source is the
+// expression, and writing a new text makes the attribute the object's own, given by that
+// expression.
+//
+// Not carried by this host: composites and rule-language formulas.
 //
 // Whole objects. importParam carries every member of an engine object that an attribute of the
 // same database name carries (with its "__Expr" and "__Unit" companions), exportParam the other

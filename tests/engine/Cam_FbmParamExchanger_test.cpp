@@ -64,12 +64,13 @@ enum Index : int
   kTexts,
   kTag,
   kFaces,
+  kComposite,
 };
 
 void defineRows()
 {
   std::vector<ParamDescriptor> rows;
-  rows.reserve(kFaces - kLogical + 1);
+  rows.reserve(kComposite - kLogical + 1);
   const auto row = [&](int index, int type)
   {
     ParamDescriptor d;
@@ -98,6 +99,7 @@ void defineRows()
   row(kTexts, kParamTextList);
   row(kTag, kParamTag);
   row(kFaces, kParamTag)->kernelEntities = true;
+  row(kComposite, kParamComposite);
   PARAM_define_class_params(NCTASK::ThisClassId, rows);
 }
 
@@ -183,6 +185,14 @@ protected:
     if (value)
       value->purge();
     return text;
+  }
+
+  // The data-source enumeration, which the engine's base classes bring.
+  const QivEnumType* dataSourceType() const
+  {
+    if (!engine->getObjectModel()->enumDataSource())
+      engine->getBaseClassExchanger()->importEnumTypes();
+    return engine->getObjectModel()->enumDataSource();
   }
 
   tag_t                                   part = NULL_TAG;
@@ -410,6 +420,106 @@ TEST_F(ParamExchanger, ReferencesReadDirectionsFramesAndTheFacesOfABody)
   EXPECT_TRUE(exchanger->exportParamValue(numbers, ints, group, kFaces));
   EXPECT_EQ(group->ask_vla_length(kFaces), static_cast<int>(written.size()));
   value->purge();
+}
+
+// Data sources cross as the data-source enumeration; an expression crosses only while it gives
+// the value, and a new text makes the value the object's own, given by it.
+TEST_F(ParamExchanger, DataSourcesAndExpressionsOfAttributes)
+{
+  const QivEnumType* source     = dataSourceType();
+  const QivClass*    expression = QivExpressionClass::getInstance();
+  ASSERT_NE(source, nullptr);
+  const auto exported = [&](QivObject* value, const QivClass* cls, int index)
+  {
+    const bool written = exchanger->exportParamValue(value, cls, group, index);
+    value->purge();
+    return written;
+  };
+
+  EXPECT_EQ(imported(kDouble, source), "enum 0") << "in part units when nothing says";
+  ASSERT_TRUE(group->set_data_source(kDouble, 4));
+  EXPECT_EQ(imported(kDouble, source), "enum 4");
+  EXPECT_EQ(imported(kComposite, source), "null") << "a composite's sources are per item";
+  EXPECT_TRUE(exported(source->createEnumObject(5), source, kDouble));
+  EXPECT_EQ(group->ask_data_source(kDouble), 5);
+
+  // The feed is the class's: the expression makes it the object's own.
+  EXPECT_EQ(group->ask_param_status(kFeed), 0);
+  EXPECT_EQ(imported(kFeed, expression), "null") << "no expression gives the value";
+  EXPECT_TRUE(exported(new QivString(QivUcString("tool_dia * 4")), expression, kFeed));
+  EXPECT_EQ(group->ask_param_status(kFeed), 1);
+  EXPECT_EQ(group->ask_data_source(kFeed), PARAM_data_source_expression);
+  EXPECT_EQ(imported(kFeed, expression), "\"tool_dia * 4\"");
+  // The same text again leaves a data source given since; a new one takes it back.
+  ASSERT_TRUE(group->set_data_source(kFeed, 0));
+  EXPECT_TRUE(exported(new QivString(QivUcString("tool_dia * 4")), expression, kFeed));
+  EXPECT_EQ(group->ask_data_source(kFeed), 0);
+  EXPECT_EQ(imported(kFeed, expression), "null");
+  EXPECT_TRUE(exported(new QivString(QivUcString("tool_dia * 5")), expression, kFeed));
+  EXPECT_EQ(group->ask_data_source(kFeed), PARAM_data_source_expression);
+  EXPECT_EQ(imported(kFeed, expression), "\"tool_dia * 5\"");
+  PARAM* other = PARAM_create(NCTASK::ThisClassId, UString("OTHER"));
+  EXPECT_EQ(other->ask_data_source(kFeed), 0) << "the class keeps its own";
+}
+
+// A member's companions follow its value, expression first and unit last: the unit, a data
+// source, has the last word; both survive saving the part.
+TEST_F(ParamExchanger, CompanionsFollowTheValueExpressionFirstAndUnitLast)
+{
+  const QivClass* drilling = engine->getObjectModel()->getClass("hole_making.DRILLING");
+  ASSERT_NE(drilling, nullptr);
+  const QivEnumType* source  = dataSourceType();
+  auto*              classes = engine->getClassExchanger();
+  classes->importClassMember(drilling, "Cut_Depth", "", QivLengthClass::getInstance());
+  classes->importClassMember(drilling, "Cut_Depth__Expr", "", QivExpressionClass::getInstance());
+  classes->importClassMember(drilling, "Cut_Depth__Unit", "", source);
+
+  struct Case
+  {
+    int         unit;
+    const char* expressionBack; // what the import gives the expression member
+  };
+  const std::vector<Case> cases{{4, "none"}, {6, "\"depth * 2\""}};
+  for (const Case& c : cases)
+  {
+    auto* operation = dynamic_cast<QivFbmOperation*>(exchanger->createObject(drilling));
+    ASSERT_NE(operation, nullptr);
+    operation->setName("DEPTH_" + std::to_string(c.unit));
+    operation->setMemberValue("Cut_Depth", new QivDouble(0.5, QivLengthClass::getInstance()));
+    operation->setMemberValue("Cut_Depth__Expr", new QivString(QivUcString("depth * 2"),
+                                                               QivExpressionClass::getInstance()));
+    operation->setMemberValue("Cut_Depth__Unit", source->createEnumObject(c.unit));
+    ASSERT_NE(exchanger->exportParam(operation, Cam::HoleDrilling::ThisClassId), nullptr);
+    operation->purge();
+  }
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / "param_companions.prt";
+  PartFile::Save(part, path.string());
+  OM::ResetSessionForTesting();
+  const tag_t loadedPart = PartFile::Load(path.string());
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.unit);
+    PARAM* loaded = nullptr;
+    for (const tag_t tag : PART_cycle_objects(loadedPart, Cam::HoleDrilling::ThisClassId))
+      if (OM::TagToTypedPointer<PARAM>(tag)->GetUserObjectName().str() ==
+          "DEPTH_" + std::to_string(c.unit))
+        loaded = OM::TagToTypedPointer<PARAM>(tag);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_DOUBLE_EQ(loaded->ask_double_value(1001), 0.5);
+    EXPECT_EQ(loaded->ask_data_source(1001), c.unit) << "the unit came last";
+    UString text;
+    ASSERT_TRUE(loaded->GetExpressionString(1001, &text));
+    EXPECT_EQ(text.str(), "depth * 2");
+
+    QivFbmObject* back = exchanger->importParam(loaded);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(show(back->getMemberValue("Cut_Depth")), "0.5");
+    EXPECT_EQ(show(back->getMemberValue("Cut_Depth__Unit")), "enum " + std::to_string(c.unit));
+    const QivObject* expressionBack = back->getMemberValue("Cut_Depth__Expr");
+    EXPECT_EQ(expressionBack ? show(expressionBack) : "none", c.expressionBack);
+    back->purge();
+  }
 }
 
 TEST_F(ParamExchanger, ContractsReportOnlyWithCheckingOn)
