@@ -156,6 +156,13 @@ const std::vector<Command>& Commands()
        "run one machining-knowledge editor command (\"ZQ4TZO.GetObjectDescr\" '{\"class\": "
        "\"tool.DRILL\"}', '<Customization type=\"UDE\"/>' ...) on a part and print its response",
        &RunEditor},
+      {"generate", "PART.prt [--type TYPE]...",
+       "generate the hole-making operations of a part's machining features (of the types given), "
+       "file them in feature groups of its setup, list them and save",
+       &RunGenerate},
+      {"operations", "PART.prt",
+       "list a part's feature groups with their operations (tool, query) and features",
+       &RunOperations},
   };
   return commands;
 }

@@ -91,4 +91,7 @@ int RunEditor(Session& session, const std::vector<std::string>& args);
 // The example plate of camhost tag, untagged, built by its history (cmd_recognise.cpp).
 unsigned BuildExamplePlate(const char* partName);
 int      RunIdentify(Session& session, const std::vector<std::string>& args);
+// Operation generation and the saved feature groups (cmd_generate.cpp, cmd_operations.cpp).
+int RunGenerate(Session& session, const std::vector<std::string>& args);
+int RunOperations(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

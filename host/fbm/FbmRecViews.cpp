@@ -31,6 +31,19 @@ const char* baseOfKind(int kind)
   }
 }
 
+// A number to the rules: a double or one of its quantities, tolerances on them included (a length
+// tolerance is a length whose value is the nominal size).
+bool isNumber(const QivClass* type)
+{
+  for (const QivClass* up = type; up; up = up->getSuper())
+  {
+    const std::string& name = up->getName();
+    if (name == "Qiv.Double" || name == "Qiv.Length" || name == "Qiv.Angle" || name == "Qiv.Area")
+      return true;
+  }
+  return false;
+}
+
 class RecCustomization : public IQivRecCustomization
 {
 public:
@@ -75,8 +88,7 @@ public:
       parameter.name              = name;
       if (typeName == "Qiv.Integer" || typeName == "Qiv.Boolean")
         parameter.valueType = 1;
-      else if (typeName == "Qiv.Double" || typeName == "Qiv.Length" || typeName == "Qiv.Angle" ||
-               typeName == "Qiv.Area")
+      else if (isNumber(type))
         parameter.valueType = 2;
       else if (typeName == "Qiv.String")
         parameter.valueType = 3;

@@ -788,10 +788,14 @@ bool QivFbmFeatureGroup::hasIdenticalOperations(const QivFbmFeatureGroup& other)
       if (!theirs || !value->equals(*theirs))
         return false;
     }
+    // Alike operations with other tools, or tools chosen by other queries (a drill of another
+    // diameter), machine other features: they are not the same operations.
     const QivFbmTool* toolA = a->getTool();
     const QivFbmTool* toolB = b->getTool();
     if ((toolA == nullptr) != (toolB == nullptr) ||
-        (toolA && toolA->getClass() != toolB->getClass()))
+        (toolA &&
+         (toolA->getClass() != toolB->getClass() || toolA->getLibref() != toolB->getLibref())) ||
+        std::string(a->getToolQuery().utf8()) != std::string(b->getToolQuery().utf8()))
       return false;
   }
   return true;

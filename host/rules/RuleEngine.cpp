@@ -1924,7 +1924,8 @@ public:
   {
     // Each term is the pattern with the tool parameter in place of "%s", the comparison and the
     // value; "]" in the parameter name is doubled so that it stands safely inside brackets of the
-    // pattern. The caller joins the terms with its separator.
+    // pattern, and a pattern in brackets gets the value in brackets too (an operand of the
+    // library's query language). The caller joins the terms with its separator.
     (void)separator;
     return toolQueryTerms(operation, pattern, terms);
   }
@@ -2004,7 +2005,19 @@ public:
                           term += " ";
                           term += OperatorText(o.termOps[i]);
                           term += " ";
-                          term += o.termValues[i];
+                          // A pattern whose operands stand in brackets takes the value as an
+                          // operand of its own, "]" doubled inside it.
+                          const bool bracketed = !format.empty() && format.front() == '[';
+                          if (bracketed)
+                            term += '[';
+                          for (char c : o.termValues[i])
+                          {
+                            term += c;
+                            if (bracketed && c == ']')
+                              term += ']';
+                          }
+                          if (bracketed)
+                            term += ']';
                           terms.push_back(std::move(term));
                         }
                         return 0;

@@ -542,17 +542,18 @@ private:
             next();
             expectSymbol("[");
             term.op  = 'i';
-            term.low = readExpr(-1);
+            term.low = readSum(-1);
             expectSymbol(",");
-            term.high = readExpr(-1);
+            term.high = readSum(-1);
             expectSymbol("]");
             if (isText || term.low->isText || term.high->isText)
               fail(term.loc, "text against number");
           }
           else
           {
+            // A value, not a condition: "and" goes on to the next term.
             term.op  = readComparison();
-            term.low = readExpr(-1);
+            term.low = readSum(-1);
             if (term.low->isText != isText)
               fail(term.low->loc, "text against number");
           }

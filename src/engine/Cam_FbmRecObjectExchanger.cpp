@@ -241,10 +241,11 @@ void FbmRecObjectExchanger::exportOperationTool(const std::string& recOperation,
     fbmTool = dynamic_cast<QivFbmTool*>(createObject(fbmToolType));
     if (!fbmTool)
       return;
-    // The operation does not hold its tool; the exchanger keeps a new tool alive as long as the
-    // tools it handed over, until whoever files the operations holds it too.
-    _newTools.append(fbmTool);
   }
+  // The operation does not hold its tool, and the tools handed to the rule engine go when it is
+  // cleared: the exchanger keeps the tool alive until whoever files the operations holds it too.
+  if (!_newTools.contains(fbmTool))
+    _newTools.append(fbmTool);
   exportTool(recTool, fbmTool);
   fbmOperation->setTool(fbmTool);
 }

@@ -62,7 +62,8 @@ protected:
 
 private:
   FbmRSetExchanger _rsetExchanger;
-  // Tools the export made new: an operation does not hold its tool, so the exchanger does.
+  // The tools the export gave operations: an operation does not hold its tool, so the exchanger
+  // does.
   mutable QivObjList<QivFbmTool*> _newTools;
 };
 } // namespace Vorn::Cam

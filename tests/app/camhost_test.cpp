@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -213,7 +214,7 @@ TEST(Camhost, KnowledgeListsTheLibraryAndRefusesADamagedOne)
       << bundled.out;
   EXPECT_NE(bundled.out.find("    HOLE_ROUND_STRAIGHT -> DRILL_HOLE"), std::string::npos);
   EXPECT_NE(
-      bundled.out.find("\nclasses 31, feature types 25, recognition rules 13, mapping rules 1, "
+      bundled.out.find("\nclasses 39, feature types 25, recognition rules 13, mapping rules 1, "
                        "operation sets 1\n"),
       std::string::npos)
       << bundled.out;
@@ -583,9 +584,9 @@ TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
   EXPECT_NE(
       run.out.find("set SET_1: F1\n"
                    "  hole_making_PRE_DRILLING_2 hole_making.PRE_DRILLING tool mactool.STD_DRILL "
-                   "(mactool.STD_DRILL, new) query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+                   "(mactool.STD_DRILL, new) query [DB(Dia)] >= [7.5] AND [DB(Dia)] <= [8]\n"
                    "  hole_making_DRILLING_1 hole_making.DRILLING tool mactool.STD_DRILL "
-                   "(mactool.STD_DRILL, new) query [DB(Dia)] == 16\n"
+                   "(mactool.STD_DRILL, new) query [DB(Dia)] == [16]\n"
                    "operation sets 1, operations 2\n"),
       std::string::npos)
       << run.out;
@@ -1178,4 +1179,239 @@ TEST(Camhost, EditorWritesAnOperationsParameterIntoThePartFile)
   EXPECT_EQ(drilling->ask_int_value(7478), 1);
   OM::ResetSessionForTesting();
   std::remove(part.c_str());
+}
+
+// ---- camhost generate and camhost operations ----
+
+namespace
+{
+std::string fileBytes(const std::string& path)
+{
+  std::ifstream      in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One listed feature group: its header counts, operations (name, tool, query) and features.
+struct ListedGroup
+{
+  std::string name;
+  int         featureCount = 0, operationCount = 0;
+  struct Operation
+  {
+    std::string name, tool, query;
+  };
+  std::vector<Operation>   operations;
+  std::vector<std::string> features;
+};
+
+std::vector<ListedGroup> listedGroups(const std::string& out)
+{
+  std::vector<ListedGroup> groups;
+  std::istringstream       lines(out);
+  std::string              line;
+  while (std::getline(lines, line))
+  {
+    if (line.rfind("Group ", 0) == 0)
+    {
+      ListedGroup  group;
+      const size_t colon = line.find(": ");
+      group.name         = line.substr(6, colon - 6);
+      std::sscanf(line.c_str() + colon + 2, "%d features, %d operations", &group.featureCount,
+                  &group.operationCount);
+      groups.push_back(group);
+    }
+    else if (line.rfind("  Operation ", 0) == 0 && !groups.empty())
+    {
+      const size_t           colon = line.find(": tool ");
+      const size_t           comma = line.find(", query \"", colon);
+      ListedGroup::Operation operation{line.substr(12, colon - 12),
+                                       line.substr(colon + 7, comma - colon - 7),
+                                       line.substr(comma + 9, line.size() - comma - 10)};
+      groups.back().operations.push_back(operation);
+    }
+    else if (line.rfind("  Feature ", 0) == 0 && !groups.empty())
+      groups.back().features.push_back(line.substr(10));
+  }
+  return groups;
+}
+
+std::vector<LibraryRecord> bundledTools()
+{
+  pugi::xml_document doc;
+  doc.load_file(MF_TEST_DATA_DIR "/../../data/cam/tool_library.xml");
+  std::vector<LibraryRecord> records;
+  for (pugi::xml_node cls : doc.document_element().children("Class"))
+    collectRecords(cls, records);
+  return records;
+}
+
+const LibraryRecord* toolNamed(const std::vector<LibraryRecord>& tools, const std::string& libref)
+{
+  for (const LibraryRecord& r : tools)
+    if (r.values.count("libref") && r.values.at("libref") == libref)
+      return &r;
+  return nullptr;
+}
+
+// The lines of the listed feature groups (a group's line and its indented lines).
+std::string groupLines(const std::string& out)
+{
+  std::istringstream lines(out);
+  std::string        line, kept;
+  while (std::getline(lines, line))
+    if (line.rfind("Group ", 0) == 0 || line.rfind("  ", 0) == 0)
+      kept += line + "\n";
+  return kept;
+}
+
+// The names of the machining features camhost recognise listed.
+std::vector<std::string> recognisedNames(const std::string& out)
+{
+  std::vector<std::string> names;
+  std::istringstream       lines(out);
+  std::string              line;
+  while (std::getline(lines, line))
+    if (line.rfind("Feature ", 0) == 0)
+      names.push_back(line.substr(8));
+  return names;
+}
+} // namespace
+
+// The modelled block's holes from the top: each kind's operations in program order, each tool
+// of its kind and no wider than the face it cuts.
+TEST(CamhostGenerate, TheModelledBlocksHolesGetTheOperationsOfTheirKind)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_generate_block/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakeHoleMakingBlock("camhost_block");
+  Vorn::PartFile::Save(m.part, dir + "block.prt");
+  const ProcessRun recognised = runCamhost({"recognise", dir + "holes.prt", dir + "block.prt"});
+  ASSERT_EQ(recognised.exitCode, 0) << recognised.err;
+  ASSERT_EQ(recognisedNames(recognised.out).size(), 5u) << recognised.out;
+  const std::string before = fileBytes(dir + "holes.prt");
+
+  const ProcessRun run = runCamhost({"generate", dir + "holes.prt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<LibraryRecord> tools = bundledTools();
+  // Each kind by the name recognition gave its feature.
+  struct Kind
+  {
+    const char*              type;
+    std::vector<std::string> operations; // in program order
+    std::vector<std::string> toolClasses;
+    std::vector<double>      widest; // the face each operation's tool cuts
+  } kinds[] = {
+      {"STEP2HOLE_1",
+       {"SPOT_DRILLING", "DRILLING", "COUNTERBORING"},
+       {"SPOT_DRILL", "STD_DRILL", "COUNTER_BORE"},
+       {10, 10, 16}},
+      {"STEP1HOLE_2", {"DRILLING", "COUNTERSINKING"}, {"STD_DRILL", "COUNTER_SINK"}, {10, 20}},
+      {"HOLE_ROUND_STRAIGHT_3",
+       {"SPOT_DRILLING", "DRILLING"},
+       {"SPOT_DRILL", "STD_DRILL"},
+       {10, 10}},
+  };
+  const std::vector<ListedGroup> groups = listedGroups(run.out);
+  for (const Kind& kind : kinds)
+  {
+    SCOPED_TRACE(kind.type);
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const ListedGroup& g)
+                                    { return g.features == std::vector<std::string>{kind.type}; });
+    ASSERT_NE(group, groups.end()) << run.out;
+    ASSERT_EQ(group->operations.size(), kind.operations.size()) << run.out;
+    for (std::size_t i = 0; i < kind.operations.size(); ++i)
+    {
+      const ListedGroup::Operation& operation = group->operations[i];
+      EXPECT_EQ(operation.name.rfind(kind.operations[i], 0), 0u) << operation.name;
+      const LibraryRecord* tool = toolNamed(tools, operation.tool);
+      ASSERT_NE(tool, nullptr) << operation.name << " " << operation.tool;
+      EXPECT_EQ(tool->className, kind.toolClasses[i]) << operation.name;
+      EXPECT_LE(tool->number("Dia"), kind.widest[i]) << operation.name << " " << operation.tool;
+      if (tool->className == "COUNTER_BORE")
+      {
+        EXPECT_LE(tool->number("PilotDia"), 10.0);
+      }
+      if (tool->className == "STD_DRILL")
+      {
+        EXPECT_EQ(tool->number("Dia"), 10.0) << operation.tool;
+      }
+    }
+  }
+  EXPECT_NE(fileBytes(dir + "holes.prt"), before) << "saved with its groups";
+  std::filesystem::remove_all(dir);
+}
+
+// The real plate: its six through holes of 10 mm, found by recognition, are spot drilled and then
+// drilled with the bundled 10 mm jobber drill; the drill's query selects 10 mm drills only; the
+// saved part lists the same, and a fresh copy generates the same bytes.
+TEST(CamhostGenerate, ThePlatesSixHolesAreSpotDrilledAndDrilledWithTheTenMillimetreDrill)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_generate_plate/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const ProcessRun recognised = runCamhost({"recognise", dir + "plate.prt", plate.string()});
+  ASSERT_EQ(recognised.exitCode, 0) << recognised.err;
+  std::vector<std::string> holes = recognisedNames(recognised.out);
+  ASSERT_EQ(holes.size(), 6u) << recognised.out;
+  std::filesystem::copy_file(dir + "plate.prt", dir + "copy.prt");
+
+  const ProcessRun run = runCamhost({"generate", dir + "plate.prt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<ListedGroup> groups = listedGroups(run.out);
+  ASSERT_FALSE(groups.empty()) << run.out;
+  std::vector<std::string>         grouped;
+  const std::vector<LibraryRecord> tools = bundledTools();
+  for (const ListedGroup& group : groups)
+  {
+    SCOPED_TRACE(group.name);
+    EXPECT_EQ(group.featureCount, static_cast<int>(group.features.size()));
+    grouped.insert(grouped.end(), group.features.begin(), group.features.end());
+    ASSERT_EQ(group.operations.size(), 2u) << run.out;
+    EXPECT_EQ(group.operationCount, 2);
+    EXPECT_EQ(group.operations[0].name.rfind("SPOT_DRILLING", 0), 0u);
+    EXPECT_EQ(group.operations[1].name.rfind("DRILLING", 0), 0u);
+    const LibraryRecord* spot  = toolNamed(tools, group.operations[0].tool);
+    const LibraryRecord* drill = toolNamed(tools, group.operations[1].tool);
+    ASSERT_NE(spot, nullptr) << group.operations[0].tool;
+    ASSERT_NE(drill, nullptr) << group.operations[1].tool;
+    EXPECT_EQ(spot->className, "SPOT_DRILL");
+    EXPECT_EQ(drill->className, "STD_DRILL");
+    EXPECT_EQ(drill->number("Dia"), 10.0);
+    EXPECT_NE(drill->values.at("Description").find("Jobber"), std::string::npos);
+
+    const ProcessRun selected = runCamhost({"tools", group.operations[1].query});
+    ASSERT_EQ(selected.exitCode, 0) << selected.err;
+    const std::vector<std::string> refs = listedLibrefs(selected.out);
+    EXPECT_FALSE(refs.empty());
+    for (const std::string& ref : refs)
+    {
+      const LibraryRecord* tool = toolNamed(tools, ref);
+      ASSERT_NE(tool, nullptr) << ref;
+      EXPECT_EQ(tool->className, "STD_DRILL") << ref;
+      EXPECT_EQ(tool->number("Dia"), 10.0) << ref;
+    }
+  }
+  std::sort(grouped.begin(), grouped.end());
+  std::sort(holes.begin(), holes.end());
+  EXPECT_EQ(grouped, holes) << "every hole in exactly one group";
+
+  const ProcessRun listed = runCamhost({"operations", dir + "plate.prt"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(groupLines(listed.out), groupLines(run.out));
+
+  const ProcessRun again = runCamhost({"generate", dir + "copy.prt"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out.substr(0, again.out.find("Result ")),
+            run.out.substr(0, run.out.find("Result ")))
+      << "the same listing";
+  EXPECT_EQ(fileBytes(dir + "copy.prt"), fileBytes(dir + "plate.prt"));
+  std::filesystem::remove_all(dir);
 }

@@ -162,7 +162,8 @@ TEST_F(TemplatesTest, TypesSubtypesAndMissingTemplates)
   EXPECT_EQ(strings(options->AskTemplateTypes(OPR::ThisClassId)),
             std::vector<std::string>{"hole_making"});
   EXPECT_EQ(strings(options->AskTemplateSubtypes(UString("hole_making"), OPR::ThisClassId)),
-            (std::vector<std::string>{"SPOT_DRILLING", "DRILLING", "TAPPING"}));
+            (std::vector<std::string>{"SPOT_DRILLING", "DRILLING", "TAPPING", "COUNTERBORING",
+                                      "COUNTERSINKING"}));
   EXPECT_EQ(strings(options->AskTemplateSubtypes(UString("hole_making"), NCGEOM::ThisClassId)),
             std::vector<std::string>{"HOLE_GEOMETRY"});
   EXPECT_TRUE(options->AskTemplateTypes(NCMTHD::ThisClassId).empty());

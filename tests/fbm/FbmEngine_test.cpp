@@ -412,7 +412,7 @@ TEST_F(EngineTest, RuleEngineViewsNameTheClassesOfEachKindWithPackagesAndUnits)
   } cases[] = {
       {2, "feature.HOLE_ROUND_STRAIGHT", "feature.ZQFEATURE"}, // abstract classes are left out
       {4, "operation.DRILLING", "operation.HOLE_MAKING"},
-      {5, "mactool.MY_STD_DRILL", "mactool.STD_DRILL"},
+      {5, "mactool.MY_STD_DRILL", "mactool.DRILL"},
       {9, "Fbm.FeatureGroup", "feature.HOLE_ROUND_STRAIGHT"},
       {7, nullptr, "feature.HOLE_ROUND_STRAIGHT"},
   };

@@ -45,13 +45,13 @@ TEST(RuleOrder, BundledHoleMakingRulesGiveEachHoleItsOwnSet)
       "SET_1: H6\n"
       "  hole_making_DRILLING_1 hole_making.DRILLING ref H6/feature.STEP1HOLE tool T6B "
       "mactool.STD_DRILL "
-      "library allocated query [DB(Dia)] == 6\n"
+      "library allocated query [DB(Dia)] == [6]\n"
       "SET_2: H16\n"
       "  hole_making_PRE_DRILLING_3 hole_making.PRE_DRILLING ref H16/feature.STEP1HOLE tool T8 "
-      "mactool.STD_DRILL library allocated query [DB(Dia)] >= 7.5 AND [DB(Dia)] <= 8\n"
+      "mactool.STD_DRILL library allocated query [DB(Dia)] >= [7.5] AND [DB(Dia)] <= [8]\n"
       "  hole_making_DRILLING_2 hole_making.DRILLING ref H16/feature.STEP1HOLE tool "
       "mactool.STD_DRILL "
-      "mactool.STD_DRILL new allocated query [DB(Dia)] == 16\n");
+      "mactool.STD_DRILL new allocated query [DB(Dia)] == [16]\n");
 
   double depth = 0;
   bool   isSet = false;

@@ -94,6 +94,36 @@ ModelFixture MakePlateWithHoles(const char* partName)
   return m;
 }
 
+ModelFixture MakeHoleMakingBlock(const char* partName)
+{
+  ModelFixture m;
+  m.part                    = PART_create_part(partName, PART_millimetres);
+  m.base                    = block(m.part, 200, 60, 30);
+  std::vector<double> cbore = hole(-75, 0, 30, 10, 0, 0, true);
+  cbore.insert(cbore.end(), {16, 6});
+  std::vector<double> csunk = hole(-40, 0, 30, 10, 0, 0, true);
+  csunk.insert(csunk.end(), {20, 90});
+  // From the bottom face, into the material along +z.
+  const auto up = [](double x, double d, double depth)
+  { return std::vector<double>{x, 0, 0, 0, 0, 1, d, depth, 118, 0.0}; };
+  m.features = {MODL_create_feature(m.part, CBORE_HOLE_PARMS::ThisClassId, cbore, m.base),
+                MODL_create_feature(m.part, CSUNK_HOLE_PARMS::ThisClassId, csunk, m.base),
+                MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                    hole(-5, 0, 30, 10, 15, 118, false), m.base),
+                MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId, up(30, 8, 12), m.base),
+                MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId, up(65, 6, 10), m.base)};
+  UpdateOrThrow(m.part);
+  const double tan59 = std::tan(59.0 * kPi / 180.0);
+  const auto   blind = [&](double r, double depth)
+  { return kPi * r * r * depth + kPi * r * r * (r / tan59) / 3; };
+  const double bore = kPi * 25 * 30;
+  const double sink = kPi * 5 / 3 * (25 + 50 + 100) - kPi * 25 * 5;
+  m.volume          = 200 * 60 * 30 - (bore + kPi * (64 - 25) * 6) - (bore + sink) - blind(5, 15) -
+             blind(4, 12) - blind(3, 10);
+  m.faces = 6 + 3 + 2 + 3 * 2;
+  return m;
+}
+
 ModelFixture MakePocketedPlate(const char* partName, bool inch)
 {
   const double s = inch ? 1.0 / 25.4 : 1.0;

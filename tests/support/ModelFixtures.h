@@ -23,6 +23,12 @@ struct ModelFixture
 // Plate 100 x 80 x 20 with three through holes of diameter 10 along -z: simple at x = -30,
 // counterbored (18, depth 6) at x = 0, countersunk (20, 90 degrees) at x = 30.
 ModelFixture MakePlateWithHoles(const char* partName = "plate_holes");
+// Block 200 x 60 x 30 with the holes a hole-making process machines: from the top along -z a
+// through hole of diameter 10 counterbored to 16, depth 6, at x = -75; a through hole of diameter
+// 10 countersunk to 20 at 90 degrees at x = -40; a blind hole of diameter 10, depth 15, 118 degree
+// point at x = -5; from the bottom along +z blind holes of diameter 8, depth 12 at x = 30 and of
+// diameter 6, depth 10 at x = 65 (both with a 118 degree point). features in that order.
+ModelFixture MakeHoleMakingBlock(const char* partName = "hole_making_block");
 // Block 100 x 80 x 40 with a blind hole of diameter 10, depth 25, 118 degree drill point, from
 // the top at the centre.
 ModelFixture MakeBlindDrilledPart(const char* partName = "blind_hole", double depth = 25.0);

@@ -1,0 +1,86 @@
+// camhost generate PART.prt [--type TYPE]...: what a user does who has recognised a part's holes
+// and asks for their machining. The part's machining features (of the types given, every one when
+// none is) go to the library's operation generation with the bundled hole-making rules
+// ("hole_making" of the bundled knowledge library); the feature groups it makes are filed under the
+// setup's workpiece (a setup from the bundled setup template when the part has none) and listed
+// with their operations (tool and tool query) and features, then the operations no geometry group
+// reaches. The part is saved in place. A failure (no machining features, an unknown type, a rule
+// library with an error) is told on stderr with the library's code and reason, exit code 2, and the
+// part file is left as it was.
+#include "Commands.h"
+
+#include "part/PartFile.h"
+#include "sys/Error.h"
+
+namespace Vorn::App
+{
+namespace
+{
+std::FILE* g_errors = nullptr;
+void       printError(int code, const char*, int, const char* message)
+{
+  const char* text = ERROR_decode(code);
+  std::fprintf(g_errors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
+               text && message && *message ? ": " : "", message ? message : "");
+}
+} // namespace
+
+int RunGenerate(Session& session, const std::vector<std::string>& args)
+{
+  std::string              part;
+  std::vector<std::string> types;
+  bool                     usage = args.empty();
+  for (std::size_t i = 0; i < args.size() && !usage; ++i)
+  {
+    if (args[i] == "--type" && i + 1 < args.size())
+      types.push_back(args[++i]);
+    else if (args[i].rfind("--", 0) != 0 && part.empty())
+      part = args[i];
+    else
+      usage = true;
+  }
+  if (usage || part.empty())
+  {
+    std::fprintf(session.err, "camhost: generate takes the part file and --type TYPE for each "
+                              "machining feature type\n");
+    return 2;
+  }
+  using InitFn  = void (*)();
+  using JobFn   = int (*)(unsigned, const char*, const char*, const char* const*, int);
+  auto generate = reinterpret_cast<JobFn>(session.library.Symbol("MF_generate_operations"));
+  if (!generate)
+  {
+    std::fprintf(session.err, "camhost: the library has no operation generation\n");
+    return 2;
+  }
+  if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
+    init();
+  const std::string knowledge = BundledKnowledgeFile();
+  try
+  {
+    const tag_t              loaded = PartFile::Load(part);
+    std::vector<const char*> names;
+    for (const std::string& type : types)
+      names.push_back(type.c_str());
+    g_errors = session.err;
+    ERROR_set_report_sink(&printError);
+    const int result = generate(loaded, knowledge.c_str(), "hole_making", names.data(),
+                                static_cast<int>(names.size()));
+    ERROR_set_report_sink(nullptr);
+    if (result < 0)
+    {
+      std::fprintf(session.err, "camhost: generation failed, %s not written\n", part.c_str());
+      return 2;
+    }
+    PartFile::Save(loaded, part);
+    std::fprintf(session.out, "Result %d, saved in %s\n", result, part.c_str());
+    return 0;
+  }
+  catch (const Error::Exception& e)
+  {
+    ERROR_set_report_sink(nullptr);
+    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
+    return 1;
+  }
+}
+} // namespace Vorn::App

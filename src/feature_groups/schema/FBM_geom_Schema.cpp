@@ -1,0 +1,45 @@
+// Schema "Vorn::FBM_GEOM" (version 7; older files name it "FBM_GEOM"): the feature geometry group
+// and the feature process group with its knowledge library and process status. Registering it
+// makes feature process groups the groups the knowledge engine files generated operations under.
+#include "feature_groups/FBM_geom.h"
+#include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
+
+namespace Vorn
+{
+int             FBM_geom::ThisClassId               = 0;
+int             FeatureProcessGeometry::ThisClassId = 0;
+OM::AttributeId FeatureProcessGeometry::m_knowledgeLibraryAttId{};
+OM::AttributeId FeatureProcessGeometry::m_processStatusAttId{};
+
+void RegisterFeatureGroupSchema()
+{
+  using namespace OM;
+  namespace S = Cam::Schema;
+  using P     = FeatureProcessGeometry;
+  Cam::RegisterFeatureGeometrySchema();
+  static const AttributeDescription kRows[] = {
+      S::Row<&P::m_knowledgeLibrary>(P::m_knowledgeLibraryAttId, "m_knowledgeLibrary", 4001,
+                                     kAttUString | kAttVariableStorage, TypeWord(kTypeUString)),
+      S::Row<&P::m_processStatus>(P::m_processStatusAttId, "m_processStatus", 4002, 0x0,
+                                  TypeWord(kTypeInteger)),
+  };
+  static const S::SchemaRegistration registration(
+      "Vorn::FBM_GEOM", 7, {"FBM_GEOM"},
+      {S::Describe<FBM_geom>(1000, 0x0, Cam::FeatureGeometry::kClassName, 0x02CC5D05u),
+       S::Describe<P>(4000, 0x0, kRows, FBM_geom::kClassName, 0xBF44B560u)});
+  static const bool registered = []
+  {
+    Cam::FeatureProcessGeometryFactory::Register(
+        {[](tag_t part) -> Cam::FeatureGeometry* { return FeatureProcessGeometry::Create(part); },
+         [](const OM::Object* object)
+         { return dynamic_cast<const FeatureProcessGeometry*>(object) != nullptr; }});
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace
+{
+[[maybe_unused]] const bool kRegistered = (RegisterFeatureGroupSchema(), true);
+}
+} // namespace Vorn
