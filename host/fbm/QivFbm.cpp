@@ -645,8 +645,10 @@ bool QivFbmFeatureGroup::isAcceptableBy(const QivFbmGeometryGroup* candidate, bo
     const QivCSys* frame = frameOf(*feature);
     if (!frame)
       continue;
+    // A feature's frame points into the material: the tool comes from the other way, or along
+    // it when the operations machine from the back.
     QivXYZ access = frame->getZDirection();
-    if (reversed)
+    if (!reversed)
       access = {-access.x, -access.y, -access.z};
     if (!axis->admits(access))
       return false;

@@ -449,8 +449,9 @@ public:
   explicit QivFbmFeatureGroup(const QivClass* cls) : QivFbmGeometryGroup(cls) {}
 
   // True when the candidate's tool axis (its own, or the nearest parent's) admits the access
-  // direction of every feature: the Z axis of its world position (or, without one, its position),
-  // reversed when `reversed` (the operations come from the back). A candidate without any tool
+  // direction of every feature: opposite to the Z axis of its world position (or, without one,
+  // its position), which points into the material; along that Z axis when `reversed` (the
+  // operations come from the back). A candidate without any tool
   // axis constrains nothing; a feature without a frame has no direction to check.
   bool isAcceptableBy(const QivFbmGeometryGroup* candidate, bool reversed) const;
   // True when an operation of the group machines from the back (its class value "IsReversed").

@@ -36,8 +36,11 @@ struct Work
   QivFbmSetup* setup = static_cast<QivFbmSetup*>(holder.get());
   QivFbmSetup* s() const { return setup; }
 
-  QivFbmFeature* feature(QivXYZ z)
+  // A feature the tool reaches along `access`: its frame's Z points the other way, into the
+  // material, as found features' frames do.
+  QivFbmFeature* feature(QivXYZ access)
   {
+    const QivXYZ z{-access.x, -access.y, -access.z};
     // Any X axis normal to Z will do.
     const QivXYZ helper = std::fabs(z.x) < 0.9 ? QivXYZ{1, 0, 0} : QivXYZ{0, 1, 0};
     const double along  = helper.x * z.x + helper.y * z.y + helper.z * z.z;
