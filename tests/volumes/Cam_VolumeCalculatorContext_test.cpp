@@ -12,6 +12,7 @@
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
 #include "foundation/Cam_HoleThroughThread.h"
+#include "kernel/KernelBodies.h"
 #include "kernel/vk.h"
 #include "modl/FaceLabels.h"
 #include "part/Toler.h"
@@ -39,6 +40,7 @@ class Probe : public VolumeCalculatorBase
 public:
   bool        CheckInput() override { return true; }
   const char* GetName() const override { return "Probe"; }
+  using VolumeCalculatorBase::alignFeatureToMcs;
   using VolumeCalculatorBase::clearOwnValue;
   using VolumeCalculatorBase::getDistanceToOffsetPlane;
   using VolumeCalculatorBase::getFeatureBlankBody;
@@ -642,4 +644,47 @@ TEST_F(CalculatorContextTest, BlankOfAFeatureFromAFactoryThatGoesWithTheRequest)
   EXPECT_NEAR(GetBodyVolume(blank), kPi * 25.0 * 20.0, 1e-6);
   EXPECT_EQ(TAG_ask_pointer_of_tag(before), nullptr);
   EXPECT_NE(VolumeFactory::GetInstance()->Tag(), before);
+}
+
+// A machining feature that can turn over (a through hole offered its bottom as second access) is
+// turned to face the operation's machine coordinate system when its Z axis runs against the
+// system's; the frame then starts at the feature's position, keeping its own axes.
+TEST_F(CalculatorContextTest, MachiningFeatureTurnsToFaceTheMachineCoordinateSystem)
+{
+  fake.types["ZQHOLE"].alternativeDirection = "BOTTOM";
+  fake.Install();
+  const tag_t block = ::Vorn::Test::MakeBlockWithThroughHole(vksfac()).body;
+  ASSERT_EQ(Kernel::SetBodyPart(block, m_part), 0);
+  auto frame = [&](double zSign)
+  {
+    const tag_t xform =
+        XFORM_create_doubles(m_part, 1, Math::Point3(0.0, 0.0, 40.0), Math::Vector3(1.0, 0.0, 0.0),
+                             Math::Vector3(0.0, zSign, 0.0), 1.0);
+    return CSYSTEM_xform_create(m_part, 1, xform);
+  };
+  BuildOperations({}, {{"UP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
+                       {"DOWN", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  m_cam.Operation("UP")->set_eid_value(59, frame(1.0));
+  m_cam.Operation("DOWN")->set_eid_value(59, frame(-1.0));
+  for (const char* name : {"UP", "DOWN"})
+  {
+    SCOPED_TRACE(name);
+    auto* record = VolumeTest::Record::CreateOnBody(m_part, "ZQHOLE", block);
+    record->SetCsystem(frame(1.0)); // at the top, Z out of the hole
+    record->AddAttributeDoubleValue("DEPTH", false, 40.0);
+    ASSERT_TRUE(record->CanFlipDirection());
+    const bool down = std::string(name) == "DOWN";
+    Probe      probe;
+    probe.SetFeature(record);
+    CSYS_s csys = CSYSUtils::MakeCsys(Math::Point3(1.0, 2.0, 3.0), Math::Vector3(0.0, 1.0, 0.0),
+                                      Math::Vector3(-1.0, 0.0, 0.0));
+    probe.alignFeatureToMcs(m_cam.Operation(name), csys);
+    Math::Vector3 z;
+    ASSERT_TRUE(record->GetAxisZ(z));
+    EXPECT_NEAR(z[2], down ? -1.0 : 1.0, 1e-9);
+    EXPECT_NEAR(csys.origin[0], 0.0, 1e-9);
+    EXPECT_NEAR(csys.origin[2], down ? 0.0 : 40.0, 1e-9); // a turned hole starts at its bottom
+    EXPECT_NEAR(csys.matrix[1], 1.0, 1e-12);              // the frame keeps its own axes
+    EXPECT_NEAR(csys.matrix[8], 1.0, 1e-12);
+  }
 }
