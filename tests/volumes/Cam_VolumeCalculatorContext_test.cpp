@@ -4,6 +4,7 @@
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
 #include "VolumeTestSupport.h"
+#include "fbm/QivValues.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BackBoreHole.h"
 #include "foundation/Cam_BackChamferHole.h"
@@ -55,6 +56,8 @@ public:
   using VolumeCalculatorBase::inferFeatureParameters;
   using VolumeCalculatorBase::inferThreadFromFeature;
   using VolumeCalculatorBase::isDirectionChanged;
+  using VolumeCalculatorBase::setFeatureAxes;
+  using VolumeCalculatorBase::setFeatureCsysFromEngine;
   using VolumeCalculatorBase::setInferredDouble;
 
 protected:
@@ -687,4 +690,34 @@ TEST_F(CalculatorContextTest, MachiningFeatureTurnsToFaceTheMachineCoordinateSys
     EXPECT_NEAR(csys.matrix[1], 1.0, 1e-12);              // the frame keeps its own axes
     EXPECT_NEAR(csys.matrix[8], 1.0, 1e-12);
   }
+}
+
+// New axes keep the feature's origin; an engine frame (kernel units, looking into the material)
+// places the feature at its origin with its X axis and the Z axis turned round.
+TEST_F(CalculatorContextTest, FeatureFramesFromAxesAndFromTheEngine)
+{
+  auto*         feature = Place(VolumeTest::Machining::Create(part(), "ZQHOLE"), {});
+  Math::Point3  origin(5.0, 6.0, 7.0);
+  Math::Vector3 x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0);
+  feature->SetCoordinateSystem(origin, x, y);
+  ASSERT_TRUE(
+      Probe::setFeatureAxes(Math::Vector3(0.0, 1.0, 0.0), Math::Vector3(-1.0, 0.0, 0.0), feature));
+  Math::Point3  at;
+  Math::Vector3 ax, az;
+  ASSERT_TRUE(feature->GetPosition(at) && feature->GetAxisX(ax) && feature->GetAxisZ(az));
+  EXPECT_NEAR(at[0], 5.0, 1e-12);
+  EXPECT_NEAR(at[2], 7.0, 1e-12);
+  EXPECT_NEAR(ax[1], 1.0, 1e-12);
+  EXPECT_NEAR(az[2], 1.0, 1e-12);
+
+  const double  s = vksfac();
+  const QivCSys engine(QivXYZ{10.0 * s, 0.0, 20.0 * s}, QivXYZ{0.0, 1.0, 0.0},
+                       QivXYZ{0.0, 0.0, 1.0});
+  ASSERT_TRUE(Probe::setFeatureCsysFromEngine(engine, feature));
+  ASSERT_TRUE(feature->GetPosition(at) && feature->GetAxisX(ax) && feature->GetAxisZ(az));
+  EXPECT_NEAR(at[0], 10.0, 1e-9);
+  EXPECT_NEAR(at[2], 20.0, 1e-9);
+  EXPECT_NEAR(ax[1], 1.0, 1e-12);
+  EXPECT_NEAR(az[2], -1.0, 1e-12);
+  EXPECT_FALSE(Probe::setFeatureAxes(x, y, nullptr));
 }
