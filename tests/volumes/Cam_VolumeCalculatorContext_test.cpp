@@ -721,3 +721,35 @@ TEST_F(CalculatorContextTest, FeatureFramesFromAxesAndFromTheEngine)
   EXPECT_NEAR(az[2], -1.0, 1e-12);
   EXPECT_FALSE(Probe::setFeatureAxes(x, y, nullptr));
 }
+
+// A machining feature made from the threaded wall keeps the thread form as the part names it;
+// its frame is the wall's, at the feature's own place when it has one.
+TEST_F(CalculatorContextTest, MachiningFeatureTakesTheThreadOfTheWallByName)
+{
+  const ::Vorn::Test::ModelFixture plate = ::Vorn::Test::MakeThreadedHole();
+  Part::Context::SetWorkPart(m_part);
+  std::vector<tag_t> walls;
+  ASSERT_EQ(FEAT_ask_kt_faces_of_frec(plate.part, plate.features[0], walls), 0);
+  ASSERT_EQ(walls.size(), 1u);
+  ::Vorn::Test::CamOperationSpec anyAxis{"ANY", "Vorn::Cam::HoleDrilling", "", "", "", "", {}};
+  anyAxis.values.ints = {{280, 29}};
+  BuildOperations({}, {anyAxis});
+  auto* record = VolumeTest::Record::Create(m_part, "ZQHOLETHREAD");
+  record->AddAttributeDoubleValue("ThreadPitch", false, 0.0);
+  record->AddAttributeStringValue("ThreadForm", false, UString());
+  Probe probe;
+  probe.SetFeature(record);
+  double diameter = 0.0, depth = 0.0;
+  CSYS_s csys;
+  ASSERT_TRUE(probe.inferFeatureParameters(walls[0], m_cam.Operation("ANY"), NULL_TAG, diameter,
+                                           depth, csys));
+  EXPECT_NEAR(diameter, 8.376, 1e-9);
+  EXPECT_NEAR(depth, 20.0, 1e-9);
+  EXPECT_NEAR(std::fabs(csys.matrix[8]), 1.0, 1e-12); // along the wall's axis
+  UString form;
+  double  pitch = 0.0;
+  EXPECT_TRUE(GetUStringAttributeValue(record->GetAttributeByName("ThreadForm"), form));
+  EXPECT_EQ(form, UString("Metric"));
+  EXPECT_TRUE(GetAttributeValue(record->GetAttributeByName("ThreadPitch"), pitch));
+  EXPECT_NEAR(pitch, 1.5, 1e-12);
+}
