@@ -753,3 +753,44 @@ TEST_F(CalculatorContextTest, MachiningFeatureTakesTheThreadOfTheWallByName)
   EXPECT_TRUE(GetAttributeValue(record->GetAttributeByName("ThreadPitch"), pitch));
   EXPECT_NEAR(pitch, 1.5, 1e-12);
 }
+
+// A wall that carries no thread: the in-process thread takes its diameters around the drilling
+// tool's diameter, its length from the wall and the right hand.
+TEST_F(CalculatorContextTest, ThreadOfAPlainWallFollowsTheToolAndTheWall)
+{
+  const tag_t block = ::Vorn::Test::MakeBlockWithThroughHole(vksfac()).body;
+  ASSERT_EQ(Kernel::SetBodyPart(block, m_part), 0);
+  tag_t wall = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(block))
+    if (VK_face_ask_type(face) == QB_CLASS_cyl)
+      wall = face;
+  ::Vorn::Test::CamToolSpec tap{"TAP_8", 2, 0, "", {}};
+  tap.values.doubles = {{1000, 8.0}, {1001, 60.0}, {1016, 118.0 * kPi / 180.0}};
+  BuildOperations({tap}, {{"TAPPING", "Vorn::Cam::HoleDrilling", "", "", "", "TAP_8", {}}});
+  auto* machining = Place(VolumeTest::Machining::Create(part(), "ZQHOLETHREAD"), {});
+  auto* thread =
+      Place(HoleThroughThreadFactory::CreateFeature(machining, m_cam.Operation("TAPPING")),
+            {{"ThreadMajorDiameter", 0.0},
+             {"ThreadMinorDiameter", 0.0},
+             {"ThreadPitch", 0.0},
+             {"ThreadLength", 0.0}});
+  thread->AddAttributeIntegerValue("ThreadForm", false, 0);
+  thread->AddAttributeBoolValue("ThreadRightHanded", false, false);
+  Probe probe;
+  probe.SetFeature(thread);
+  double diameter = 0.0, depth = 0.0;
+  CSYS_s csys;
+  ASSERT_TRUE(probe.inferFeatureParameters(wall, m_cam.Operation("TAPPING"), NULL_TAG, diameter,
+                                           depth, csys));
+  EXPECT_NEAR(diameter, 10.0, 1e-9); // the wall's own
+  double major = 0.0, minor = 0.0, length = 0.0;
+  bool   right = false;
+  EXPECT_TRUE(GetAttributeValue(thread->GetAttributeByName("ThreadMajorDiameter"), major));
+  EXPECT_TRUE(GetAttributeValue(thread->GetAttributeByName("ThreadMinorDiameter"), minor));
+  EXPECT_TRUE(GetAttributeValue(thread->GetAttributeByName("ThreadLength"), length));
+  EXPECT_TRUE(GetBoolAttributeValue(thread->GetAttributeByName("ThreadRightHanded"), right));
+  EXPECT_NEAR(major, 8.4, 1e-12);
+  EXPECT_NEAR(minor, 7.6, 1e-12);
+  EXPECT_NEAR(length, 40.0, 1e-9);
+  EXPECT_TRUE(right);
+}
