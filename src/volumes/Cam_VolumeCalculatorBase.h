@@ -295,6 +295,9 @@ protected:
   // The one solid of the operation's blank geometry; 0 with diagnostic 3935037 when there is
   // none; raises 3935038 naming the operation when there are several.
   tag_t getOperationBlank(OPR* operation) const;
+  // The kernel body of the blank of an NC feature record's first operation; 0, with a log line,
+  // when there is none.
+  tag_t getBlankBody(IFeature* feature) const;
   // The frame the in-process feature is machined in, with its hole's diameter and depth (a
   // boss's height): turned round onto the far end when the feature is machined from the other
   // side (a back hole the other way round).

@@ -222,6 +222,19 @@ tag_t VolumeCalculatorBase::getOperationBlank(OPR* operation) const
   return blanks.front();
 }
 
+tag_t VolumeCalculatorBase::getBlankBody(IFeature* feature) const
+{
+  std::vector<tag_t> operations;
+  if (auto* record = dynamic_cast<NCFEAT*>(feature))
+    record->GetOperations(operations);
+  auto*       first = operations.empty() ? nullptr : OM::TagToTypedPointer<OPR>(operations.front());
+  const tag_t blank = first ? getOperationBlank(first) : NULL_TAG;
+  const tag_t body  = blank != NULL_TAG ? GetKernelBodyOfSolid(blank) : NULL_TAG;
+  if (body == NULL_TAG)
+    log("No blank available for feature");
+  return body;
+}
+
 bool VolumeCalculatorBase::getMcs(tag_t object, Math::Point3& origin, Math::Vector3& x,
                                   Math::Vector3& y, Math::Vector3& z)
 {

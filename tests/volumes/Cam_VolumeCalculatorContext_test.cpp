@@ -43,6 +43,7 @@ public:
   const char* GetName() const override { return "Probe"; }
   using VolumeCalculatorBase::alignFeatureToMcs;
   using VolumeCalculatorBase::clearOwnValue;
+  using VolumeCalculatorBase::getBlankBody;
   using VolumeCalculatorBase::getDistanceToOffsetPlane;
   using VolumeCalculatorBase::getFeatureBlankBody;
   using VolumeCalculatorBase::getFeatureCsys;
@@ -285,6 +286,16 @@ TEST_F(CalculatorContextTest, BlankOfTheOperation)
     EXPECT_EQ(error.code(), 3935038);
     EXPECT_NE(error.message().find("operation TWO"), std::string::npos) << error.message();
   }
+
+  // A record's blank is that of the first operation that machines it, as a kernel body.
+  auto* record = VolumeTest::Record::Create(m_part, "ZQHOLE");
+  auto* hole   = HoleThroughFactory::CreateFeature(record, m_cam.Operation("ONE"));
+  m_cam.Operation("ONE")->AddInProcessFeature(hole);
+  m_cam.Operation("ONE")->AddMachiningFeature(record->Tag());
+  EXPECT_EQ(probe.getBlankBody(record), GetKernelBodyOfSolid(solid));
+  EXPECT_NE(probe.getBlankBody(record), NULL_TAG);
+  EXPECT_EQ(probe.getBlankBody(VolumeTest::Record::Create(m_part, "ZQHOLE")), NULL_TAG);
+  EXPECT_TRUE(LogHas("No blank available for feature"));
 }
 
 // The tool by kind: what its diameter, point angle, tip diameter and tip length read as.
