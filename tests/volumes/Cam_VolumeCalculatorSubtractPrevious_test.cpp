@@ -8,7 +8,10 @@
 #include "foundation/Cam_CenterHole.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/vk.h"
 #include "om/Update.h"
+#include "support/KernelFixtures.h"
 #include "sys/Debug.h"
 
 #include <cmath>
@@ -155,5 +158,33 @@ TEST_F(SubtractPreviousTest, EarlierSetupThatMachinedEverythingLeavesNothing)
   EXPECT_EQ(drill->GetGeometryStatus(), FTR_GEOMETRY_ALREADY_MACHINED);
   EXPECT_TRUE(
       LogHas("Volume already completely machined by previous operations in previous setups"));
+}
+
+// An operation that judges interference by geometry takes out the earlier holes of other machining
+// features that share the hole's edges, and skips one that shares none even where its volume
+// overlaps: the wider drill of a feature elsewhere in the model leaves the reamer its ring.
+TEST_F(SubtractPreviousTest, InterferingOnlySkipsAPredecessorThatDoesNotInterfere)
+{
+  const tag_t block = ::Vorn::Test::MakeBlockWithThroughHole(0.001).body;
+  ASSERT_EQ(Kernel::SetBodyPart(block, m_part), 0);
+  tag_t wall = NULL_TAG;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(block))
+    if (VK_face_ask_type(face) == QB_CLASS_cyl)
+      wall = face;
+  auto* wallObject = dynamic_cast<OM::TaggedObject*>(OM_ask_object_of_tag(wall));
+  ASSERT_NE(wallObject, nullptr);
+  VolumeTest::Record* sharing = NewRecord("ZQHOLE");
+  VolumeTest::Record* apart   = NewRecord("ZQHOLE");
+  ASSERT_TRUE(hole->InsertLink(wallObject));
+  ASSERT_TRUE(sharing->InsertLink(wallObject));
+  ASSERT_TRUE(m_cam.Operation("REAMING")->set_int_value(7478, 2));
+
+  InProcessFeature* drill = Drill("DRILLING", 8.0, sharing);
+  InProcessFeature* wide  = Drill("DRILLING_2", 9.0, apart);
+  InProcessFeature* ream  = Drill("REAMING", 8.5);
+  Update({drill, wide, ream});
+  EXPECT_EQ(ream->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
+  EXPECT_NEAR(CutVolume(ream), drilled(8.5) - drilled(8.0), 1e-6 * drilled(8.5));
+  EXPECT_FALSE(LogHas("Subtract feature " + wide->GetFeatureName().str()));
 }
 } // namespace
