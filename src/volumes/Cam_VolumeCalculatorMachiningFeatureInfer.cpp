@@ -12,6 +12,8 @@
 #include "kernel/vk.h"
 #include "om/ObjectStore.h"
 #include "part/Csystem.h"
+#include "part/Curves.h"
+#include "part/GeometryDataExtraction.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
 
@@ -60,6 +62,35 @@ bool VolumeCalculatorMachiningFeatureInfer::isThroughFace(tag_t face)
                             distance);
 }
 
+void VolumeCalculatorMachiningFeatureInfer::orientToEntity(IFeature* feature, tag_t entity,
+                                                           tag_t frameObject)
+{
+  // A face, or a point made on a face or in a sketch, leaves the feature's frame as it was made.
+  int type = 0, subtype = 0;
+  if (entity == NULL_TAG || ES_ask_entity_type(entity) == VK_solid_entity_type ||
+      (ES_solid_ask_type_and_subtype(entity, &type, &subtype) && type == VK_solid_entity_type) ||
+      GeometryDataExtraction::GetFaceForPoint(entity) != NULL_TAG ||
+      GeometryDataExtraction::GetSketchForPoint(entity) != NULL_TAG)
+    return;
+  const IEntityInterrogator* interrogator = getEntityInterrogator(entity, frameObject);
+  double                     ax[3] = {0.0, 0.0, 0.0}, az[3] = {0.0, 0.0, 0.0};
+  Math::Vector3              fx, fz;
+  if (!interrogator || !interrogator->GetAxisX(ax) || !interrogator->GetAxisZ(az) ||
+      !feature->GetAxisX(fx) || !feature->GetAxisZ(fz))
+    return;
+  bool same = true;
+  for (int i = 0; i < 3; ++i)
+    same = same && std::fabs(ax[i] - fx[i]) <= 1e-6 && std::fabs(az[i] - fz[i]) <= 1e-6;
+  Math::Point3 origin;
+  if (same || !feature->GetPosition(origin))
+    return;
+  // The entity's axes: X as it gives it, Y completing the frame about its axis.
+  Math::Vector3 x(ax[0], ax[1], ax[2]);
+  Math::Vector3 y(az[1] * ax[2] - az[2] * ax[1], az[2] * ax[0] - az[0] * ax[2],
+                  az[0] * ax[1] - az[1] * ax[0]);
+  feature->SetCoordinateSystem(origin, x, y);
+}
+
 void VolumeCalculatorMachiningFeatureInfer::copyToolAttributes(IFeature*    feature,
                                                                const PARAM* parameters) const
 {
@@ -105,6 +136,7 @@ std::vector<int> VolumeCalculatorMachiningFeatureInfer::doCreateFeatureBodies()
   CSYS_s      frame;
   OPR*        operation = dynamic_cast<OPR*>(const_cast<PARAM*>(m_parameters));
   inferFeatureParameters(face, operation, frameObject, diameter, depth, frame);
+  orientToEntity(feature, face, frameObject);
   if (diameter > 1e-10)
     setInferredDouble(feature, "Diameter_1", diameter);
   // A stepped hole or pocket runs through several faces along its axis, each step with a depth of

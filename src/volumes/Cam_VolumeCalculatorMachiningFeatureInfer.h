@@ -29,6 +29,9 @@ protected:
   std::vector<int> doCreateFeatureBodies() override;
 
 private:
+  // A feature made from an entity that is no solid face and no point made on a face or in a
+  // sketch (a curve) takes the entity's X and Z axes about its own origin, where they differ.
+  void orientToEntity(IFeature* feature, tag_t entity, tag_t frameObject);
   // A hole wall open at both ends: rays from the middle of its axis meet no face of its body.
   static bool isThroughFace(tag_t face);
   // A threaded feature whose face gives no cylinder takes its thread from the measured values.
