@@ -17,12 +17,14 @@
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_ITypedObject.h"
+#include "foundation/Cam_McsDirection.h"
 #include "foundation/Cam_SubFeature.h"
 #include "kernel/EntityInterrogator.h"
 #include "kernel/Facet.h"
 #include "kernel/QBPlus.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_tagged.h"
+#include "om/ObjectStore.h"
 #include "part/Csystem.h"
 #include "part/Toler.h"
 #include "process/Cam_AttributeValue.h"
@@ -147,6 +149,14 @@ void VolumeCalculatorInfer::SetFeature(IFeature* feature)
   VolumeCalculatorBase::SetFeature(feature);
   auto* inProcess = dynamic_cast<IInProcessFeature*>(feature);
   m_pOperation    = inProcess ? inProcess->GetOperation() : nullptr;
+  // A feature the machine cannot reach from its coordinate system is only reported.
+  tag_t         mcs = NULL_TAG;
+  Math::Point3  position;
+  Math::Vector3 z;
+  if (m_pOperation && m_pOperation->ask_eid_value(McsDirection::PARAM_MCS_INDEX, &mcs) &&
+      dynamic_cast<CSYSTEM*>(OM_ask_object_of_tag(mcs)) && feature->GetPosition(position) &&
+      feature->GetAxisZ(z) && !McsDirection(m_pOperation, 1e-7).IsDirectionAllowed(position, z))
+    log("Feature direction does not match Machine Coordinate System");
 }
 
 bool VolumeCalculatorInfer::CheckInput()

@@ -339,6 +339,39 @@ TEST_F(VolumeCalculatorInferTest, InputChecksSetTheStatusWhenTheyFail)
   }
 }
 
+// A feature whose axis the machine cannot take from its coordinate system (Z up, tool along
+// it) is reported when the calculator takes it, and calculated all the same.
+TEST_F(VolumeCalculatorInferTest, FeatureTheMachineCannotReachIsReported)
+{
+  BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}}});
+  const tag_t mcs =
+      CSYSTEM_xform_create(m_part, 2,
+                           XFORM_create_doubles(m_part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                                Math::Vector3(0, 1, 0), 1.0));
+  ASSERT_TRUE(m_cam.Operation("OP")->set_tag_vla(59, {mcs}));
+  struct Row
+  {
+    const char*   name;
+    Math::Vector3 x, y;
+    bool          reported;
+  };
+  for (const Row& r : {Row{"along the tool axis", {1, 0, 0}, {0, 1, 0}, false},
+                       Row{"from the side", {0, 1, 0}, {0, 0, 1}, true}})
+  {
+    SCOPED_TRACE(r.name);
+    System::ListingWindow::Clear();
+    HoleThrough*  hole = Hole("OP");
+    Math::Point3  origin(0.0, 0.0, 0.0);
+    Math::Vector3 x = r.x, y = r.y;
+    ASSERT_TRUE(hole->SetCoordinateSystem(origin, x, y));
+    TestInfer infer;
+    infer.SetLogProgress(true);
+    infer.SetFeature(hole);
+    EXPECT_EQ(LogHas("Feature direction does not match Machine Coordinate System"), r.reported);
+    EXPECT_TRUE(infer.CheckInput());
+  }
+}
+
 TEST_F(VolumeCalculatorInferTest, FinalizedBodiesRecordTheGeometryStatus)
 {
   BuildOperations({}, {{"LOCAL", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
