@@ -384,6 +384,30 @@ bool IEntityInterrogator::GetExtremePointOfEntities(const std::vector<tag_t>& en
   return true;
 }
 
+void IEntityInterrogator::SortFacesByDistance(std::vector<tag_t>& faces, const CSYS_s& frame)
+{
+  std::vector<std::pair<double, tag_t>> byDistance;
+  for (const tag_t face : faces)
+  {
+    QB_BOX_t     box{};
+    const double f = partToKernel(face);
+    double       d = 0.0;
+    if (QB_TOPOL_find_box(face, &box) == QB_ERROR_no_errors)
+      for (int i = 0; i < 3; ++i)
+      {
+        const double c = (box.coord[i] + box.coord[i + 3]) / 2.0 / f - frame.origin[i];
+        d += c * c;
+      }
+    else
+      QB_ERROR_clear_last();
+    byDistance.emplace_back(d, face);
+  }
+  std::stable_sort(byDistance.begin(), byDistance.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < faces.size(); ++i)
+    faces[i] = byDistance[i].second;
+}
+
 tag_t IEntityInterrogator::GetQbTagFromZqTag(tag_t entity)
 {
   return ES_solid_ask_brevik_tag(entity);

@@ -35,6 +35,7 @@
 // the point of its axis at the face's end furthest along that axis (the entry of a hole whose
 // reference Z points out of it), so that the face hangs below its position by its depth.
 
+#include "sys/Csys.h"
 #include "sys/Types.h"
 #include "sys/UString.h"
 
@@ -93,6 +94,9 @@ public:
   // False when there is no entity or the direction is zero.
   static bool GetExtremePointOfEntities(const std::vector<tag_t>& entities,
                                         const double direction[3], double point[3]);
+  // The faces ordered by the distance of each one's middle (the middle of its box) from the
+  // frame's origin, nearest first; faces at one distance keep their order.
+  static void SortFacesByDistance(std::vector<tag_t>& faces, const CSYS_s& frame);
   // Kernel tag of a host solid entity (the same tag; 0 for anything else).
   static tag_t GetQbTagFromZqTag(tag_t entity);
   // The descriptor kind of the entity's geometry (1 cylinder, 2 plane, 3 cone, 5 circle,

@@ -25,6 +25,7 @@ class Object;
 namespace Vorn::Cam
 {
 class IInProcessFeature;
+class IFeatureHole;
 } // namespace Vorn::Cam
 
 namespace Vorn::Cam::VolumeCalculatorFactory
@@ -120,6 +121,8 @@ void RegisterMachinedEntries();
 // the operation's settings; none for a type no inferring calculator is known for.
 Calculator CreateAdjustToIPWCalculator(IInProcessFeature* feature);
 Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature);
+// The plain inferring calculator of a drilled hole; none for null.
+Calculator CreateHoleInferCalculator(IFeatureHole* hole);
 // Registers the fitting entry with the feature object model, keeping the entries others
 // registered.
 void RegisterAdjustToIPWEntries();

@@ -2,6 +2,7 @@
 // operation really removes.
 #include "cam/Opr.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IFeatureHole.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
 #include "sys/Environment.h"
@@ -10,6 +11,7 @@
 #include "volumes/Cam_VolumeCalculatorInferBoss.h"
 #include "volumes/Cam_VolumeCalculatorInferGroove.h"
 #include "volumes/Cam_VolumeCalculatorInferHoleModelDepth.h"
+#include "volumes/Cam_VolumeCalculatorInferInterruptedHole.h"
 
 #include <string>
 
@@ -43,8 +45,9 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature)
     calculator = std::make_unique<VolumeCalculatorInferGrooveLinear>();
   else if (type == "ZQGROOVERADIAL")
     calculator = std::make_unique<VolumeCalculatorInferGrooveRadial>();
-  // Interrupted holes have no inferring calculator yet: they get none.
-  else if (type == "ZQHOLE" && !IsInterruptedHoleOperation(asFeature))
+  else if (type == "ZQHOLE" && IsInterruptedHoleOperation(asFeature))
+    calculator = std::make_unique<VolumeCalculatorInferInterruptedHole>();
+  else if (type == "ZQHOLE")
     calculator = std::make_unique<VolumeCalculatorInferHole>();
   else if (type == "ZQBACKBOREHOLE")
     calculator = std::make_unique<VolumeCalculatorInferBackBoreHole>();
@@ -62,6 +65,16 @@ Calculator CreateAdjustTo3DGridIPWCalculator(IInProcessFeature* feature)
     calculator = std::make_unique<VolumeCalculatorInferBackChamferHole>();
   if (calculator)
     calculator->SetFeature(asFeature);
+  return calculator;
+}
+
+Calculator CreateHoleInferCalculator(IFeatureHole* hole)
+{
+  auto* feature = dynamic_cast<IFeature*>(hole);
+  if (!feature)
+    return nullptr;
+  Calculator calculator = std::make_unique<VolumeCalculatorInferHole>();
+  calculator->SetFeature(feature);
   return calculator;
 }
 

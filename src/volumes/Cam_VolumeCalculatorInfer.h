@@ -272,11 +272,11 @@ public:
 protected:
   // The full point angle (degrees) of the hole the operation machines and the length of its
   // cone; false when it has no point.
-  bool inferHoleTipLength(IInProcessFeature* feature, double& angle, double& length) const;
-
-private:
+  bool   inferHoleTipLength(IInProcessFeature* feature, double& angle, double& length) const;
   double compensateForHoleDiameter(IInProcessFeature* feature, double toolDiameter,
                                    double holeAngle, double toolAngle, double depth) const;
+
+private:
   double compensateForBoringBar(IInProcessFeature* feature, OPR* operation, bool holeTip,
                                 double holeTipLength, double toolTipLength, double depth) const;
 };

@@ -105,6 +105,16 @@ Fixture MakeFlatBottomedHole(double f, BlockSize b, double d, double depth)
   return {body, b.x * b.y * b.z - kPi * d * d / 4 * depth};
 }
 
+Fixture MakeSlottedBlindHole(double f, BlockSize b, double d, double depth, double slotTop,
+                             double slotH)
+{
+  Fixture      hole  = MakeBlindDrilledHole(f, b, d, depth);
+  const double slotW = d + b.y / 2 + 1.0; // from beyond the -y side up to y = d
+  combine(hole.body, {boxAt(f, 0, d - slotW / 2, b.z - slotTop - slotH, b.x + 2.0, slotW, slotH)},
+          QB_boolean_subtract);
+  return {hole.body, 0.0};
+}
+
 Fixture MakeCounterbore(double f, BlockSize b, double d1, double d2, double c)
 {
   const tag_t body = block(f, b);

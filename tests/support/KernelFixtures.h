@@ -40,6 +40,10 @@ Fixture MakeBlindDrilledHole(double factor, BlockSize block = {}, double d = 10.
 // A blind hole of diameter d and depth depth with a flat floor.
 Fixture MakeFlatBottomedHole(double factor, BlockSize block = {}, double d = 10.0,
                              double depth = 25.0);
+// MakeBlindDrilledHole crossed by a slot open to -y that reaches past the bore (up to y = d),
+// between slotTop and slotTop + slotH below the block's top.
+Fixture MakeSlottedBlindHole(double factor, BlockSize block, double d, double depth, double slotTop,
+                             double slotH);
 // A through hole d1 with a counterbore d2 of depth c at the top.
 Fixture MakeCounterbore(double factor, BlockSize block = {}, double d1 = 10.0, double d2 = 18.0,
                         double c = 8.0);

@@ -861,8 +861,11 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
                                                   {{{264, 1}, {7478, 1}}, {}, {}}};
   ::Vorn::Test::CamOperationSpec solid{"SOLID", "Vorn::Cam::HoleDrilling", "", "", "",
                                        "",      {{{351, 1}}, {}, {}}};
+  ::Vorn::Test::CamOperationSpec interruptedSegments{
+      "INTERRUPTED_SEGMENTS", "Vorn::Cam::HoleDrilling", "", "", "", "", {{{7478, 3}}, {}, {}}};
   BuildOperations({}, {{"OP", "Vorn::Cam::HoleDrilling", "", "", "", "", {}},
                        interrupted,
+                       interruptedSegments,
                        segments,
                        model,
                        modelInterrupted,
@@ -881,7 +884,8 @@ TEST_F(VolumeCalculatorInferTest, AdjustChoiceByTypeAndOperation)
       {"a centre hole to the model depth", "ZQHOLECENTER", "MODEL", "InferHoleModelDepth"},
       {"a linear groove", "ZQGROOVE", "OP", "InferGroove"},
       {"a radial groove", "ZQGROOVERADIAL", "OP", "InferGrooveRadial"},
-      {"an interrupted hole", "ZQHOLE", "INTERRUPTED", nullptr},
+      {"an interrupted hole", "ZQHOLE", "INTERRUPTED", "InferInterruptedHole"},
+      {"an interrupted hole in segments", "ZQHOLE", "INTERRUPTED_SEGMENTS", "InferInterruptedHole"},
       {"a drilled hole", "ZQHOLE", "OP", "InferHole"},
       {"a hole in segments, not interrupted", "ZQHOLE", "SEGMENTS", "InferHole"},
       {"a back bore", "ZQBACKBOREHOLE", "OP", "InferBackBoreHole"},

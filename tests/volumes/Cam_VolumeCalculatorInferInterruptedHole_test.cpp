@@ -1,0 +1,126 @@
+// Interrupted holes: a blind drilled hole that a slot cuts across, so that its wall is two pieces
+// of a real kernel body; the host's request for the cut volume gives one solid per piece.
+#include "volumes/Cam_VolumeCalculatorInferInterruptedHole.h"
+
+#include "VolumeTestSupport.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_HoleThrough.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "part/Part.h"
+#include "support/KernelFixtures.h"
+#include "volumes/Cam_BodyVolume.h"
+#include "volumes/Cam_VolumeCalculatorBase.h"
+#include "volumes/Cam_VolumeCalculatorFactory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace Vorn;
+using namespace Vorn::Cam;
+
+namespace
+{
+constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kTop = 60.0;
+
+// The faces of the body within the hole's radius of its axis (the hole's own faces).
+std::vector<tag_t> HoleFaces(tag_t body, double diameter)
+{
+  std::vector<tag_t> faces;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(body))
+  {
+    double box[6] = {};
+    VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr);
+    if (box[3] - box[0] <= diameter * 0.001 + 1e-9)
+      faces.push_back(face);
+  }
+  return faces;
+}
+
+// Lowest and highest z of a body, part units.
+std::pair<double, double> Extent(tag_t body)
+{
+  QB_BOX_t box{};
+  EXPECT_EQ(QB_TOPOL_find_box(body, &box), 0);
+  return {box.coord[2] * 1000.0, box.coord[5] * 1000.0};
+}
+} // namespace
+
+class VolumeCalculatorInferInterruptedHoleTest : public VolumeTest::CalculatorSession
+{
+public:
+  void SetUp() override { SetUpSession(PART_millimetres); }
+
+  // The Ø10 hole 40 deep from the top of a block 60 high, with its 118 degree point, crossed by a
+  // slot between depths 15 and 27; the machining feature on the hole's faces with its frame on
+  // the top, Z out of the material.
+  HoleThrough* Hole(const char* operation)
+  {
+    const tag_t body =
+        Vorn::Test::MakeSlottedBlindHole(0.001, {100.0, 80.0, kTop}, 10.0, 40.0, 15.0, 12.0).body;
+    Kernel::SetBodyPart(body, m_part);
+    auto* record = VolumeTest::Record::CreateOnFaces(m_part, "ZQHOLE", HoleFaces(body, 10.0), body);
+    EXPECT_TRUE(record->AddAttributeDoubleValue("Diameter_1", false, 10.0));
+    EXPECT_TRUE(record->AddAttributeDoubleValue("Depth", false, 40.0));
+    EXPECT_TRUE(record->AddAttributeDoubleValue("TIP_ANGLE", false, 118.0));
+    Math::Point3  top(0.0, 0.0, kTop);
+    Math::Vector3 x(1, 0, 0), y(0, 1, 0);
+    record->SetCoordinateSystem(top, x, y);
+    HoleThrough* hole = Place(HoleThroughFactory::CreateFeature(record, m_cam.Operation(operation)),
+                              {{"Diameter_1", 0.0}, {"Depth", 0.0}, {"TIP_ANGLE", 0.0}});
+    hole->SetCoordinateSystem(top, x, y);
+    EXPECT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, false));
+    return hole;
+  }
+};
+
+// Operation parameter 7478 = 1: one solid per piece of the wall, the first the drill's diameter
+// down to the slot, the last from below the slot to the hole's point with the drill's point;
+// they do not touch and stay two bodies. Every in-process feature of an earlier operation of the
+// setup interferes with the interrupted hole.
+TEST_F(VolumeCalculatorInferInterruptedHoleTest, OneBodyPerPieceOfTheWall)
+{
+  const std::vector<::Vorn::Test::CamToolSpec> tools = {
+      {"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1001, 80.0}, {1016, 118 * kDeg}}, {}}}};
+  BuildOperations(
+      tools,
+      {{"EARLIER", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}},
+       {"INTERRUPTED", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{7478, 1}}, {}, {}}}});
+  VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
+  Part::Context::SetRootPart(m_part);
+  HoleThrough* earlier = Hole("EARLIER");
+  HoleThrough* hole    = Hole("INTERRUPTED");
+
+  VolumeCalculatorInferInterruptedHole interrupted;
+  interrupted.SetFeature(hole);
+  std::vector<IInProcessFeature*> predecessors;
+  interrupted.GetInterferingPredecessors(predecessors);
+  EXPECT_EQ(predecessors, std::vector<IInProcessFeature*>{earlier});
+
+  ASSERT_TRUE(hole->CreateCutVolume());
+  std::vector<tag_t> bodies;
+  hole->GetCutVolumes(bodies);
+  ASSERT_EQ(bodies.size(), 2u);
+  std::sort(bodies.begin(), bodies.end(),
+            [](tag_t a, tag_t b) { return Extent(a).second > Extent(b).second; });
+  const double point = 5.0 / std::tan(59.0 * kDeg);
+  const double area  = std::numbers::pi * 25.0;
+  // Down to the slot.
+  EXPECT_NEAR(Extent(bodies[0]).second, kTop, 1e-6);
+  EXPECT_NEAR(Extent(bodies[0]).first, kTop - 15.0, 1e-6);
+  EXPECT_NEAR(Cam::GetBodyVolume(bodies[0]), area * 15.0, 1e-3);
+  // From below the slot to the hole's point.
+  EXPECT_NEAR(Extent(bodies[1]).second, kTop - 27.0, 1e-6);
+  EXPECT_NEAR(Extent(bodies[1]).first, kTop - 40.0 - point, 1e-6);
+  EXPECT_NEAR(Cam::GetBodyVolume(bodies[1]), area * 13.0 + area * point / 3.0, 1e-3);
+  double diameter = 0.0, angle = 0.0;
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), diameter));
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("TIP_ANGLE"), angle));
+  EXPECT_DOUBLE_EQ(diameter, 10.0);
+  EXPECT_NEAR(angle, 118.0, 1e-9);
+  EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
+}
