@@ -7,6 +7,7 @@
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_HoleThrough.h"
 #include "kernel/KernelBodies.h"
+#include "kernel/QBPlus.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "part/Part.h"
@@ -123,4 +124,34 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, OneBodyPerPieceOfTheWall)
   EXPECT_DOUBLE_EQ(diameter, 10.0);
   EXPECT_NEAR(angle, 118.0, 1e-9);
   EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
+}
+
+// Parameter 7478 = 3 also asks for hole segments: the pieces become segments only where the
+// knowledge engine finds them on the bodies; without a recogniser in the session the hole is not
+// split, its segment status says so, and the pieces stay its own volume.
+TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsNeedTheEngine)
+{
+  const std::vector<::Vorn::Test::CamToolSpec> tools = {
+      {"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1001, 80.0}, {1016, 118 * kDeg}}, {}}}};
+  BuildOperations(
+      tools, {{"SEGMENTS", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{7478, 3}}, {}, {}}}});
+  VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
+  Part::Context::SetRootPart(m_part);
+  HoleThrough* hole = Hole("SEGMENTS");
+  hole->CreateCutVolume();
+  std::vector<tag_t> bodies;
+  hole->GetCutVolumes(bodies);
+  std::vector<IFeature*> segments;
+  hole->GetSubFeatures(segments);
+  EXPECT_TRUE(segments.empty());
+  EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_FAILED);
+  ASSERT_EQ(bodies.size(), 2u);
+  const double area = std::numbers::pi * 25.0, point = 5.0 / std::tan(59.0 * kDeg);
+  double       total = 0.0;
+  for (const tag_t body : bodies)
+  {
+    EXPECT_TRUE(QBPlus::EntityIsAlive(body));
+    total += Cam::GetBodyVolume(body);
+  }
+  EXPECT_NEAR(total, area * (15.0 + 13.0) + area * point / 3.0, 1e-3);
 }
