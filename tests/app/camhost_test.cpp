@@ -1415,3 +1415,45 @@ TEST(CamhostGenerate, ThePlatesSixHolesAreSpotDrilledAndDrilledWithTheTenMillime
   EXPECT_EQ(fileBytes(dir + "copy.prt"), fileBytes(dir + "plate.prt"));
   std::filesystem::remove_all(dir);
 }
+
+// What generation refuses: no machining features, a type no feature class has, a bad command line;
+// each with the reason and exit code 2, the part file byte for byte as it was.
+TEST(CamhostGenerate, BadInputIsRefusedWithItsReasonAndThePartIsKept)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_generate_bad/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"new", dir + "empty.prt"}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt"}).exitCode, 0);
+  const struct
+  {
+    std::vector<std::string> args;
+    std::string              reason;
+  } cases[] = {
+      {{"generate", dir + "empty.prt"}, "the part has no machining features"},
+      {{"generate", dir + "plate.prt", "--type", "NO_SUCH_HOLE"},
+       "unknown machining feature type NO_SUCH_HOLE"},
+      {{"generate", dir + "plate.prt", "--type"}, "generate takes the part file"},
+      {{"generate"}, "generate takes the part file"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.args.back());
+    const std::string part   = c.args.size() > 1 ? c.args[1] : dir + "plate.prt";
+    const std::string before = fileBytes(part);
+    const ProcessRun  run    = runCamhost(c.args);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(fileBytes(part), before);
+  }
+  // A type of which the part has features narrows the generation to them.
+  const ProcessRun narrowed = runCamhost({"generate", dir + "plate.prt", "--type", "STEP2HOLE"});
+  ASSERT_EQ(narrowed.exitCode, 0) << narrowed.err;
+  const std::vector<ListedGroup> groups = listedGroups(narrowed.out);
+  ASSERT_EQ(groups.size(), 1u) << narrowed.out;
+  EXPECT_EQ(groups[0].features, std::vector<std::string>{"STEP2HOLE_3"});
+  const ProcessRun listed = runCamhost({"operations", dir + "plate.prt"});
+  EXPECT_EQ(groupLines(listed.out), groupLines(narrowed.out));
+  EXPECT_EQ(runCamhost({"operations"}).exitCode, 2);
+  std::filesystem::remove_all(dir);
+}

@@ -24,10 +24,12 @@
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
 #include "fbm/ScriptedRecEngine.h"
+#include "foundation/Cam_AttributeValues.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
+#include "part/AttributeFactory.h"
 #include "part/Part.h"
 #include "support/CamFixture.h"
 #include "sys/Cfi.h"
@@ -42,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -98,9 +101,9 @@ public:
     names.clear();
     return 0;
   }
-  int recSetOperationClasses(const StringList&) override { return 0; }
-  int recSetObjectModel(const IQivRecCustomization*) override { return 0; }
-  int recSetRuleLibrary(const IQivRecRuleLibrary*) override { return 0; }
+  int         recSetOperationClasses(const StringList&) override { return 0; }
+  int         recSetObjectModel(const IQivRecCustomization*) override { return 0; }
+  int         recSetRuleLibrary(const IQivRecRuleLibrary*) override { return 0; }
   std::string machine, material; // the classes the run was told of
   int         recSetMachine(const char* className) override
   {
@@ -697,6 +700,61 @@ end
   expectGeneratorGone();
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(PART_cycle_objects(cam.part, EngineTest::ProcessGroup::ThisClassId).size(), 0u);
+}
+
+// A rule may match an operation by a parameter another rule gave it when it made it: holes above
+// 12 mm are drilled to half their size first, the smaller hole once.
+TEST_F(OperationGeneration, ARuleMatchesAnOperationByAParameterSetWhenItWasMade)
+{
+  startLibraryEngine(R"(
+rule drill priority 10
+when
+  f: feature.STEP1HOLE(DIAMETER_1 in [3 mm, 20 mm])
+then
+  new set S for f;
+  new hole_making.DRILLING D in S { DIAMETER = f.DIAMETER_1; DEPTH = f.DEPTH };
+end
+
+rule predrill priority 5
+when
+  d: operation.hole_making.DRILLING(DIAMETER > 12 mm)
+then
+  new hole_making.DRILLING P before d { DIAMETER = d.DIAMETER / 2; DEPTH = d.DEPTH };
+end
+)");
+  buildSetup();
+  const auto hole = [&](double diameter)
+  {
+    const tag_t tag    = record();
+    auto*       holder = dynamic_cast<NCFEAT*>(TAG_ask_pointer_of_tag(tag));
+    for (const auto& [name, value] :
+         {std::pair<const char*, double>{"DIAMETER_1", diameter}, {"DEPTH", 20.0}})
+    {
+      Cam::Attribute* attribute = Cam::AttributeOverrideFactory::CreateAttribute(
+          holder, UString(name), Cam::IValue::VT_DOUBLE);
+      holder->AddAttribute(attribute);
+      EXPECT_TRUE(Cam::SetDoubleAttributeValue(attribute, value));
+    }
+    return tag;
+  };
+  const tag_t large = hole(16.0), small = hole(8.0);
+  EXPECT_EQ(engine->generateOperations({large, small}, {UString("hole_making")}, QivProperties(),
+                                       nullptr, out),
+            Cam::FbmEngine::AllOperationsCreated);
+  ASSERT_EQ(out.size(), 2u);
+  std::map<tag_t, std::vector<int>> classesByFeature;
+  for (std::size_t i = 0; i < out.size(); ++i)
+  {
+    std::vector<tag_t> features, operations;
+    hostGroup(i)->GetFeatures(features);
+    hostGroup(i)->GetOperations(operations);
+    ASSERT_EQ(features.size(), 1u);
+    for (const tag_t operation : operations)
+      classesByFeature[features[0]].push_back(
+          dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(operation))->ClassId());
+  }
+  EXPECT_EQ(classesByFeature[large].size(), 2u) << "drilled to half its size, then to its size";
+  EXPECT_EQ(classesByFeature[small].size(), 1u) << "drilling alone";
 }
 
 TEST_F(OperationGeneration, KeepingTheGroupsLeavesInProcessBasedOperationsInThem)
