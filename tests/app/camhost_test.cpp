@@ -1457,3 +1457,36 @@ TEST(CamhostGenerate, BadInputIsRefusedWithItsReasonAndThePartIsKept)
   EXPECT_EQ(runCamhost({"operations"}).exitCode, 2);
   std::filesystem::remove_all(dir);
 }
+
+// Holes that open downward while the setup's tool axis is +Z: no geometry group reaches them, so
+// their operations are not created; the listing says which, per operation and feature, and the
+// result is 2; the holes from the top are machined and those from below are in no group. Needs the
+// geometry groups' tool axis in the engine (the machine coordinate system's Z).
+TEST(CamhostGenerate, DISABLED_HolesOpeningDownwardAreReportedAndLeftOut)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_generate_down/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakeHoleMakingBlock("camhost_block_down");
+  Vorn::PartFile::Save(m.part, dir + "block.prt");
+  ASSERT_EQ(runCamhost({"recognise", dir + "holes.prt", dir + "block.prt"}).exitCode, 0);
+  const ProcessRun run = runCamhost({"generate", dir + "holes.prt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string warning =
+      "\nCheck MCS directions. The following inaccessible operations have not been created\n";
+  ASSERT_NE(run.out.find(warning), std::string::npos) << run.out;
+  const std::string reported = run.out.substr(run.out.find(warning) + warning.size());
+  EXPECT_EQ(reported, "\tOperation: SPOT_DRILLING (HOLE_ROUND_STRAIGHT_4)\n"
+                      "\tOperation: DRILLING (HOLE_ROUND_STRAIGHT_4)\n"
+                      "\tOperation: SPOT_DRILLING (HOLE_ROUND_STRAIGHT_5)\n"
+                      "\tOperation: DRILLING (HOLE_ROUND_STRAIGHT_5)\n"
+                      "Result 2, saved in " +
+                          dir + "holes.prt\n");
+  std::vector<std::string> grouped;
+  for (const ListedGroup& group : listedGroups(run.out.substr(0, run.out.find(warning) + 1)))
+    grouped.insert(grouped.end(), group.features.begin(), group.features.end());
+  std::sort(grouped.begin(), grouped.end());
+  EXPECT_EQ(grouped,
+            (std::vector<std::string>{"HOLE_ROUND_STRAIGHT_3", "STEP1HOLE_2", "STEP2HOLE_1"}));
+  std::filesystem::remove_all(dir);
+}
