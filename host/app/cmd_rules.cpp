@@ -1,10 +1,12 @@
-// camhost rules [FILE] [--feature TYPE NAME=VALUE...]...: the rules of a rule library (the bundled
-// hole-making rules without FILE) with their priorities and lines; with features, the operation
-// sets the rule engine computes for them: operations with class, tool, tool class and tool query.
-// The classes are those of the bundled customization base and hole-making knowledge library. A
-// faulty rule, or a run the engine stops, is told with the engine's message and exit code 2.
+// camhost rules [FILE] [--feature TYPE NAME=VALUE...]...: the rules of a rule library (without FILE
+// the hole-making rules of the bundled knowledge library, over the classes the engine gives the
+// rule engine) with their priorities and lines; with features, the operation sets the rule engine
+// computes for them: operations with class, tool, tool class and tool query. A FILE is read over
+// the classes of the bundled customization base and hole-making knowledge library. A faulty rule,
+// or a run the engine stops, is told with the engine's message and exit code 2.
 #include "Commands.h"
 
+#include "fbm/FbmEngine.h"
 #include "fbm/IQivRecCustomization.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
@@ -12,6 +14,7 @@
 #include "fbm/QivValues.h"
 #include "rules/RecEngineLoader.h"
 #include "rules/RuleEngine.h"
+#include "sys/Error.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace Vorn::App
@@ -191,27 +195,69 @@ int RunRules(Session& session, const std::vector<std::string>& args)
       return usage(session, "unexpected argument " + args[i]);
   }
   const std::string dir = BundledKnowledgeDir();
+  // Without a file: the hole-making rules of the bundled knowledge library over the classes the
+  // engine gives the rule engine (the knowledge's, the stepped holes and the session's). A file is
+  // read over the classes of the bundled customization base and hole-making knowledge.
+  std::unique_ptr<Mfg::Core::FbmEngine> knowledgeEngine;
+  const IQivRecCustomization*           view  = nullptr;
+  const IQivRecRuleLibrary*             rules = nullptr;
+  std::string                           libraryToSelect;
+  QivDynObjectModel                     model;
+  std::unique_ptr<KnowledgeView>        fileView;
+  FileRules                             fileRules;
   if (file.empty())
-    file = dir + "/hole_making.rules";
-  std::ifstream in(file);
-  if (!in)
-    return usage(session, "cannot read " + file);
-  std::ostringstream text;
-  text << in.rdbuf();
-
-  QivDynObjectModel model;
-  try
   {
-    model.loadCustomizationBase(dir + "/customization_base.xml");
-    model.loadKnowledgeLibrary(dir + "/hole_making_knowledge.xml");
+    using StartFn  = Mfg::Core::FbmEngine* (*)(const char*);
+    using ImportFn = void (*)(Mfg::Core::FbmEngine*);
+    using InitFn   = void (*)();
+    auto start     = reinterpret_cast<StartFn>(session.library.Symbol("MF_start_knowledge_engine"));
+    auto import = reinterpret_cast<ImportFn>(session.library.Symbol("MF_import_session_classes"));
+    if (!start || !import)
+      return usage(session, "the library cannot start the knowledge engine");
+    if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
+      init();
+    try
+    {
+      knowledgeEngine.reset(start(BundledKnowledgeFile().c_str()));
+      import(knowledgeEngine.get());
+    }
+    catch (const Error::Exception& e)
+    {
+      const char* message = ERROR_decode(e.code());
+      std::fprintf(session.err, "camhost: error %d: %s: %s\n", e.code(), message ? message : "",
+                   e.message().c_str());
+      return 2;
+    }
+    view            = knowledgeEngine->getRecGenObjectModel();
+    rules           = knowledgeEngine->getRecGenMachiningRuleLibrary();
+    libraryToSelect = "hole_making";
+    for (const IQivRecRuleLibrary::RuleText& library :
+         rules ? rules->getRuleTexts() : std::vector<IQivRecRuleLibrary::RuleText>())
+      if (library.name == libraryToSelect)
+        file = library.file;
   }
-  catch (const QivException& e)
+  else
   {
-    return usage(session, e.getMessage());
+    std::ifstream in(file);
+    if (!in)
+      return usage(session, "cannot read " + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    try
+    {
+      model.loadCustomizationBase(dir + "/customization_base.xml");
+      model.loadKnowledgeLibrary(dir + "/hole_making_knowledge.xml");
+    }
+    catch (const QivException& e)
+    {
+      return usage(session, e.getMessage());
+    }
+    fileView = std::make_unique<KnowledgeView>(model.getKnowledgeLibrary());
+    fileRules.libraries.push_back({libraryName(file), text.str(), file, 1});
+    view            = fileView.get();
+    rules           = &fileRules;
+    libraryToSelect = fileRules.libraries.front().name;
   }
-  const KnowledgeView view(model.getKnowledgeLibrary());
-  FileRules           rules;
-  rules.libraries.push_back({libraryName(file), text.str(), file, 1});
 
   std::string reason;
   IRecAPI*    engine = Vorn::Rules::LoadRuleEngine(Vorn::Rules::EngineLibrary, reason);
@@ -229,17 +275,16 @@ int RunRules(Session& session, const std::vector<std::string>& args)
                             nullptr, nullptr, &memory);
   if (status)
     return fail(status);
-  engine->recSetObjectModel(&view);
-  engine->recSetRuleLibrary(&rules);
-  if ((status = engine->recSelectRules({rules.libraries.front().name})) != 0)
+  engine->recSetObjectModel(view);
+  engine->recSetRuleLibrary(rules);
+  if ((status = engine->recSelectRules({libraryToSelect})) != 0)
     return fail(status);
 
   if (features.empty())
   {
     std::string listing;
     engine->recPrepare(listing);
-    std::fprintf(session.out, "Rule library %s (%s)\n", rules.libraries.front().name.c_str(),
-                 file.c_str());
+    std::fprintf(session.out, "Rule library %s (%s)\n", libraryToSelect.c_str(), file.c_str());
     std::istringstream lines(listing);
     std::string        line;
     int                count = 0;
@@ -263,7 +308,11 @@ int RunRules(Session& session, const std::vector<std::string>& args)
   for (std::size_t f = 0; f < features.size(); ++f)
   {
     const std::string name = "F" + std::to_string(f + 1);
-    if ((status = engine->recAddObject(name.c_str(), 2, features[f].type.c_str(), name.c_str())))
+    // A feature type by its name alone is the feature class of that name.
+    std::string type = features[f].type;
+    if (type.find('.') == std::string::npos && knowledgeEngine)
+      type = "feature." + type;
+    if ((status = engine->recAddObject(name.c_str(), 2, type.c_str(), name.c_str())))
       return fail(status);
     for (const auto& [parameter, value] : features[f].values)
     {

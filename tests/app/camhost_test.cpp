@@ -572,23 +572,25 @@ TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
 {
   const ProcessRun list = runCamhost({"rules"});
   ASSERT_EQ(list.exitCode, 0) << list.err;
-  EXPECT_NE(list.out.find("  drill                    priority 10     line 4\n"
-                          "  predrill                 priority 5      line 16\n"
-                          "rule libraries 1, rules 2\n"),
-            std::string::npos)
+  EXPECT_NE(list.out.find("Rule library hole_making ("), std::string::npos) << list.out;
+  EXPECT_NE(
+      list.out.find("machining_knowledge.xml)\n  plain_hole               priority 10     line "),
+      std::string::npos)
       << list.out;
+  EXPECT_NE(list.out.find("rule libraries 1, rules 5\n"), std::string::npos) << list.out;
 
+  // A hole of 16 mm is spot drilled and drilled; one of 40 mm has no rule.
   const ProcessRun run = runCamhost({"rules", "--feature", "STEP1HOLE", "DIAMETER_1=16", "DEPTH=20",
                                      "--feature", "STEP1HOLE", "DIAMETER_1=40", "DEPTH=20"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(
-      run.out.find("set SET_1: F1\n"
-                   "  hole_making_PRE_DRILLING_2 hole_making.PRE_DRILLING tool mactool.STD_DRILL "
-                   "(mactool.STD_DRILL, new) query [DB(Dia)] >= [7.5] AND [DB(Dia)] <= [8]\n"
-                   "  hole_making_DRILLING_1 hole_making.DRILLING tool mactool.STD_DRILL "
-                   "(mactool.STD_DRILL, new) query [DB(Dia)] == [16]\n"
-                   "operation sets 1, operations 2\n"),
-      std::string::npos)
+  EXPECT_NE(run.out.find("set SET_1: F1\n"
+                         "  hole_making_SPOT_DRILLING_1 hole_making.SPOT_DRILLING tool "
+                         "mactool.SPOT_DRILL (mactool.SPOT_DRILL, new) query [DB(Dia)] >= [8] AND "
+                         "[DB(Dia)] <= [16]\n"
+                         "  hole_making_DRILLING_2 hole_making.DRILLING tool mactool.STD_DRILL "
+                         "(mactool.STD_DRILL, new) query [DB(Dia)] == [16]\n"
+                         "operation sets 1, operations 2\n"),
+            std::string::npos)
       << run.out;
 
   struct Case

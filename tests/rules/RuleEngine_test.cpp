@@ -20,7 +20,7 @@ double Tan(double degrees)
   return std::tan(degrees * std::numbers::pi / 180.0);
 }
 
-const std::string HoleMakingRules = ReadSourceFile("data/fbm/hole_making.rules");
+const std::string HoleMakingRules = ReadSourceFile("tests/data/rules/hole_making.rules");
 
 } // namespace
 
