@@ -314,6 +314,9 @@ int RunRules(Session& session, const std::vector<std::string>& args)
       type = "feature." + type;
     if ((status = engine->recAddObject(name.c_str(), 2, type.c_str(), name.c_str())))
       return fail(status);
+    // Engine features carry their name, and rules tell features apart by it.
+    if (knowledgeEngine)
+      engine->recSetStringParameter(name.c_str(), 2, "Name", name.c_str());
     for (const auto& [parameter, value] : features[f].values)
     {
       char*        end    = nullptr;

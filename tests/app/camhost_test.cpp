@@ -593,6 +593,23 @@ TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
             std::string::npos)
       << run.out;
 
+  // A tapped hole: its tap drill, then the tap of its size and pitch; a countersunk hole is
+  // drilled and countersunk, and not taken for a plain hole as well.
+  const ProcessRun kinds =
+      runCamhost({"rules", "--feature", "ZQHOLETHREAD", "DIAMETER=6.8", "THREAD_MAJOR_DIAMETER=8",
+                  "THREAD_PITCH=1.25", "--feature", "STEP1HOLE", "DIAMETER_1=10", "DEPTH=30",
+                  "ANGLE_TOP_CHAMFER=45", "DEPTH_TOP_CHAMFER=5"});
+  ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
+  for (const char* line :
+       {"hole_making.DRILLING tool mactool.STD_DRILL (mactool.STD_DRILL, new) query [DB(Dia)] == "
+        "[6.8]\n",
+        "hole_making.TAPPING tool mactool.TAP (mactool.TAP, new) query [DB(Dia)] == [8] AND "
+        "[DB(Pitch)] == [1.25]\n",
+        "hole_making.COUNTERSINKING tool mactool.COUNTER_SINK (mactool.COUNTER_SINK, new) query "
+        "[DB(CsinkAng)] == [90] AND [DB(Dia)] >= [10] AND [DB(Dia)] <= [20]\n",
+        "operation sets 2, operations 5\n"})
+    EXPECT_NE(kinds.out.find(line), std::string::npos) << line << " in\n" << kinds.out;
+
   struct Case
   {
     const char* rules;
