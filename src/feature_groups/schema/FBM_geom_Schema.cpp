@@ -23,11 +23,15 @@ void RegisterFeatureGroupSchema()
       S::Row<&P::m_processStatus>(P::m_processStatusAttId, "m_processStatus", 4002, 0x0,
                                   TypeWord(kTypeInteger)),
   };
-  static const S::SchemaRegistration registration(
-      "Vorn::FBM_GEOM", 7, {"FBM_GEOM"},
-      {S::Describe<FBM_geom>(1000, 0x0, Cam::FeatureGeometry::kClassName, 0x02CC5D05u),
-       S::Describe<P>(4000, 0x0, kRows, FBM_geom::kClassName, 0xBF44B560u)});
-  static const bool registered = []
+  // Older files name the classes without their namespace.
+  S::ClassDescription group =
+      S::Describe<FBM_geom>(1000, 0x0, Cam::FeatureGeometry::kClassName, 0x02CC5D05u);
+  group.legacyName            = "FBM_geom";
+  S::ClassDescription process = S::Describe<P>(4000, 0x0, kRows, FBM_geom::kClassName, 0xBF44B560u);
+  process.legacyName          = "FeatureProcessGeometry";
+  static const S::SchemaRegistration registration("Vorn::FBM_GEOM", 7,
+                                                  {"FBM_GEOM", "Vorn::FBM_GEOM"}, {group, process});
+  static const bool                  registered = []
   {
     Cam::FeatureProcessGeometryFactory::Register(
         {[](tag_t part) -> Cam::FeatureGeometry* { return FeatureProcessGeometry::Create(part); },
