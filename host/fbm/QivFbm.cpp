@@ -805,13 +805,17 @@ bool QivFbmFeatureGroup::hasIdenticalOperations(const QivFbmFeatureGroup& other)
 
 void QivFbmFeatureGroup::mergeWithIdenticalOperations(QivObjList<QivFbmFeatureGroup*>& groups)
 {
+  // Later groups join the first alike one in their own order, so its features keep the order the
+  // groups came in.
   for (std::size_t i = 1; i <= groups.size(); ++i)
-    for (std::size_t j = groups.size(); j > i; --j)
+    for (std::size_t j = i + 1; j <= groups.size();)
       if (groups.get(i)->hasIdenticalOperations(*groups.get(j)))
       {
         groups.get(i)->appendFeatures(groups.get(j)->m_features);
         groups.remove(j);
       }
+      else
+        ++j;
 }
 
 void QivFbmFeatureGroup::mergeWithIdenticalOperations(
