@@ -1481,7 +1481,7 @@ TEST(CamhostGenerate, BadInputIsRefusedWithItsReasonAndThePartIsKept)
 // their operations are not created; the listing says which, per operation and feature, and the
 // result is 2; the holes from the top are machined and those from below are in no group. Needs the
 // geometry groups' tool axis in the engine (the machine coordinate system's Z).
-TEST(CamhostGenerate, DISABLED_HolesOpeningDownwardAreReportedAndLeftOut)
+TEST(CamhostGenerate, HolesOpeningDownwardAreReportedAndLeftOut)
 {
   const std::string dir = ::testing::TempDir() + "camhost_generate_down/";
   std::filesystem::remove_all(dir);
