@@ -1,6 +1,9 @@
 #include "cam/Kbe.h"
 
+#include "cam/Param.h"
 #include "sys/Memory.h"
+
+#include <algorithm>
 
 #include <map>
 #include <utility>
@@ -25,8 +28,9 @@ namespace
 {
 struct Table
 {
-  std::map<tag_t, CAM_KBE_instance_s> instances;
-  std::vector<std::string>            labels;
+  std::map<tag_t, CAM_KBE_instance_s>                   instances;
+  std::vector<std::string>                              labels;
+  std::map<tag_t, std::map<std::string, Vorn::UString>> formulas;
 };
 
 Table& table()
@@ -135,12 +139,22 @@ void SetAttribute(tag_t object, const char* name, const Value& value)
 void RemoveInstance(tag_t object)
 {
   table().instances.erase(object);
+  table().formulas.erase(object);
+}
+
+void SetFormula(tag_t object, const std::string& kbeName, const UString& formula)
+{
+  if (formula.empty())
+    table().formulas[object].erase(kbeName);
+  else
+    table().formulas[object][kbeName] = formula;
 }
 
 void Clear()
 {
   table().instances.clear();
   table().labels.clear();
+  table().formulas.clear();
 }
 
 const std::vector<std::string>& AskedLabels()
@@ -229,4 +243,27 @@ bool CAM_KBE_ask_string_list_attr_value(tag_t object, const char* name,
   if (v)
     value = v->list;
   return v != nullptr;
+}
+
+bool CAM_KBE_is_exposable_in_context(const PARAM* object, int index)
+{
+  const Vorn::CamHost::ParamDescriptor* row = object ? object->ask_descriptor(index) : nullptr;
+  return row && row->visible;
+}
+
+bool PARAM_ask_kbe_name_of_index(const PARAM* object, int index, Vorn::UString* name)
+{
+  const Vorn::CamHost::ParamDescriptor* row = object ? object->ask_descriptor(index) : nullptr;
+  if (!row || !name)
+    return false;
+  std::string text = row->name;
+  std::replace(text.begin(), text.end(), ' ', '_');
+  *name = Vorn::UString(text);
+  return true;
+}
+
+std::map<std::string, Vorn::UString> CAM_KBE_ask_formula(tag_t object)
+{
+  const auto it = table().formulas.find(object);
+  return it == table().formulas.end() ? std::map<std::string, Vorn::UString>{} : it->second;
 }

@@ -10,8 +10,11 @@
 #include "sys/Types.h"
 #include "sys/UString.h"
 
+#include <map>
 #include <string>
 #include <vector>
+
+class PARAM;
 
 inline constexpr int Vorn_IM_BooleanInstanceValueClassId    = 1;
 inline constexpr int Vorn_IM_IntegerInstanceValueClassId    = 2;
@@ -44,6 +47,9 @@ void SetInstance(tag_t object, bool hasCamParams);
 // Sets a value (the object gets an instance when it has none).
 void SetAttribute(tag_t object, const char* name, const Value& value);
 void RemoveInstance(tag_t object);
+// Records the formula the rule language gives a CAM object's parameter, under the parameter's
+// rule-language name (an empty formula removes it).
+void SetFormula(tag_t object, const std::string& kbeName, const UString& formula);
 void Clear();
 // The labels callers passed to CAM_KBE_ask_im_instance_of_obj, in call order.
 const std::vector<std::string>& AskedLabels();
@@ -69,3 +75,11 @@ bool CAM_KBE_ask_dbl_attr_value(tag_t object, const char* name, double* value);
 bool CAM_KBE_ask_string_attr_value(tag_t object, const char* name, char** value);
 bool CAM_KBE_ask_string_list_attr_value(tag_t object, const char* name,
                                         std::vector<Vorn::UString>& value);
+
+// Parameters in the rule language. A parameter is exposable to the rule language when its
+// class shows it (a visible row of the class's table); its rule-language name is its name with
+// blanks as '_' ("Cut Depth" is Cut_Depth). False (name untouched) for an index the class lacks.
+bool CAM_KBE_is_exposable_in_context(const PARAM* object, int index);
+bool PARAM_ask_kbe_name_of_index(const PARAM* object, int index, Vorn::UString* name);
+// The formulas of the object's parameters by rule-language name; empty when it has none.
+std::map<std::string, Vorn::UString> CAM_KBE_ask_formula(tag_t object);

@@ -4,6 +4,7 @@
 #include "engine/Cam_FbmEngineModel.h"
 #include "engine/DBC.h"
 
+#include "cam/Kbe.h"
 #include "cam/Param.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/QivException.h"
@@ -188,6 +189,19 @@ QivObject* getNamedGeometryValues(const PARAM* p, int index, const QivObjListCla
   return list;
 }
 
+QivObject* getDqValue(const PARAM* p, int index, const QivClass* type)
+{
+  UString kbeName;
+  UString formula;
+  if (PARAM_ask_kbe_name_of_index(p, index, &kbeName))
+  {
+    const auto formulas = CAM_KBE_ask_formula(p->Tag());
+    if (const auto it = formulas.find(kbeName.str()); it != formulas.end())
+      formula = it->second;
+  }
+  return new QivString(QivUcString(formula), type);
+}
+
 // The direction object a type-9 attribute names; null when it names none or something else.
 const DIRR* directionOf(const PARAM* p, int index)
 {
@@ -365,9 +379,11 @@ QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttr
       return code == kParamLogical ? getBoolValue(zqObject, zqAttrIndex, fbmType) : nullptr;
     if (fbmType->isCompatible(QivStringClass::getInstance()))
     {
-      // The rule-language formula of an attribute is not kept by this host.
+      // The rule-language formula of an attribute the rule language sees; empty without one.
       if (dq)
-        return nullptr;
+        return CAM_KBE_is_exposable_in_context(zqObject, zqAttrIndex)
+                   ? getDqValue(zqObject, zqAttrIndex, fbmType)
+                   : nullptr;
       return code == kParamText ? getStringValue(zqObject, zqAttrIndex, fbmType) : nullptr;
     }
     if (enumType && enumType == dataSource)

@@ -20,13 +20,17 @@
 // expression, and writing a new text makes the attribute the object's own, given by that
 // expression.
 //
-// Not carried by this host: composites and rule-language formulas.
+// A string member of a rule-language companion reads the rule's formula of an attribute the rule
+// language sees (empty without one; null for an attribute it does not see).
+//
+// Not carried by this host: composites.
 //
 // Whole objects. importParam carries every member of an engine object that an attribute of the
-// same database name carries (with its "__Expr" and "__Unit" companions), exportParam the other
-// way; a member without such an attribute is skipped both ways. createParam makes a new
-// parameter object from the object it came from or from the CAM session's template of the
-// engine class (package = template type, simple name = template name); placing it is the
+// same database name carries (with its "__Expr" and "__Unit" companions, and the rule-language
+// companion object with the formulas once an attribute carried is one the rule language sees),
+// exportParam the other way; a member without such an attribute is skipped both ways. createParam
+// makes a new parameter object from the object it came from or from the CAM session's template of
+// the engine class (package = template type, simple name = template name); placing it is the
 // caller's business (reparentParam). Engine classes come from templates through importOmClass.
 
 #include "engine/Cam_FbmEngineXchr.h"
@@ -68,7 +72,7 @@ public:
 
   // A new value of the member class holding the attribute's value; null when the pair has no
   // conversion or the attribute holds nothing convertible. dq asks string members for the
-  // attribute's rule-language formula, which this host does not keep (null).
+  // attribute's rule-language formula.
   QivObject* importParamValue(const PARAM* zqObject, int zqAttrIndex, bool dq,
                               const QivClass* fbmType) const;
   // Writes the value where the pair has a conversion; false only for a class no conversion

@@ -9,6 +9,7 @@
 #include "cam/CamNames.h"
 #include "cam/CamSession.h"
 #include "cam/Clipboard.h"
+#include "cam/Kbe.h"
 #include "cam/Ncgrp.h"
 #include "cam/Param.h"
 #include "cam/Setup.h"
@@ -134,20 +135,36 @@ void FbmParamExchanger::importParam(
   }
   AttrNames names;
   getParamAttrNames(zqObject, names);
-  const auto*     model  = getCamEngine() ? getCamEngine()->getObjectModel() : nullptr;
-  const QivClass* dqType = model ? model->getDqType() : nullptr;
+  const auto*           model     = getCamEngine() ? getCamEngine()->getObjectModel() : nullptr;
+  const QivClass*       dqType    = model ? model->getDqType() : nullptr;
+  const QivClassMember* dqMember  = nullptr;
+  bool                  exposable = false;
   for (const auto& [name, member] : members)
   {
     if (!member || !member->getType())
       continue;
-    // The rule-language companion carries formulas, which this host does not keep for any
-    // attribute, so it is never made.
+    // The rule-language companion comes after the members it speaks of.
     if (dqType && member->getType()->inherits(dqType))
+    {
+      dqMember = member;
       continue;
+    }
     const int index = attributeIndex(name, names);
-    if (index >= 0)
-      importParam(zqObject, index, fbmObject, name);
+    if (index < 0)
+      continue;
+    importParam(zqObject, index, fbmObject, name);
+    exposable = exposable || CAM_KBE_is_exposable_in_context(zqObject, index);
   }
+  // The companion holds the formulas of the same attributes; without an attribute the rule
+  // language sees, there is nothing for it to hold.
+  if (!dqMember || !exposable)
+    return;
+  QivObject* companion = createObject(dqMember->getType());
+  DBC_ASSERT(companion != nullptr, "fbmObject != nullptr");
+  if (!companion)
+    return;
+  importParam(zqObject, companion);
+  setObjectMemberValue(fbmObject, dqMember->getName(), companion);
 }
 
 void FbmParamExchanger::importParam(const PARAM* zqObject, int zqAttrIndex, QivObject* fbmObject,

@@ -7,6 +7,7 @@
 #include "cam/CamSchema.h"
 #include "cam/CamSession.h"
 #include "cam/Clipboard.h"
+#include "cam/Kbe.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
@@ -65,12 +66,13 @@ enum Index : int
   kTag,
   kFaces,
   kComposite,
+  kHidden,
 };
 
 void defineRows()
 {
   std::vector<ParamDescriptor> rows;
-  rows.reserve(kComposite - kLogical + 1);
+  rows.reserve(kHidden - kLogical + 1);
   const auto row = [&](int index, int type)
   {
     ParamDescriptor d;
@@ -100,6 +102,7 @@ void defineRows()
   row(kTag, kParamTag);
   row(kFaces, kParamTag)->kernelEntities = true;
   row(kComposite, kParamComposite);
+  row(kHidden, kParamText)->visible = false;
   PARAM_define_class_params(NCTASK::ThisClassId, rows);
 }
 
@@ -251,7 +254,7 @@ TEST_F(ParamExchanger, ImportsByMemberClassAndTypeCode)
       {"double member over an integer", kInteger, real, "null"},
       {"logical", kLogical, logical, "true"},
       {"a text is read whole", kText, text, "\"" + longText + "\""},
-      {"rule-language text", kText, text, "null"},
+      {"rule-language text", kText, text, "\"\""},
       {"enumeration over a logical", kLogical, &side, "enum 1"},
       {"enumeration over an integer", kInteger, &side, "enum 2"},
       {"enumeration over a feed gives its unit", kFeed, &side, "enum 4"},
@@ -520,6 +523,58 @@ TEST_F(ParamExchanger, CompanionsFollowTheValueExpressionFirstAndUnitLast)
     EXPECT_EQ(expressionBack ? show(expressionBack) : "none", c.expressionBack);
     back->purge();
   }
+}
+
+// The rule-language companion holds the formulas of the attributes the rule language sees; an
+// object none of whose attributes it sees gets none.
+TEST_F(ParamExchanger, TheRuleLanguageCompanionComesOnlyWithAnAttributeTheRulesSee)
+{
+  const QivClass* dqType = engine->getObjectModel()->getDqType();
+  ASSERT_NE(dqType, nullptr);
+  auto*           classes = engine->getClassExchanger();
+  const QivClass* operation =
+      engine->getObjectModel()->getClass(QivFbmObjectModel::OperationTypeName);
+  // A probe class over one text attribute, with a companion of the same member.
+  const auto probe = [&](const char* name, int index)
+  {
+    const std::string member = "Test_" + std::to_string(index);
+    QivFbmClass*      dq     = classes->importClass(std::string("DQ_") + name, "test", dqType);
+    classes->importClassMember(dq, member, "", QivStringClass::getInstance());
+    QivFbmClass* cls = classes->importClass(name, "test", operation);
+    classes->importClassMember(cls, member, "", QivStringClass::getInstance());
+    classes->importClassMember(cls, "DQ", "", dq);
+    return cls;
+  };
+  ASSERT_TRUE(group->set_string_value(kText, UString("seen")));
+  ASSERT_TRUE(group->set_string_value(kHidden, UString("hidden")));
+  UString kbeName;
+  ASSERT_TRUE(PARAM_ask_kbe_name_of_index(group, kText, &kbeName));
+  Cam::Kbe::SetFormula(group->Tag(), kbeName.str(), UString("hole_dia * 2"));
+
+  struct Case
+  {
+    const char* cls;
+    int         index;
+    const char *value, *formula; // "none": no companion
+  };
+  for (const Case& c : {Case{"SEEN", kText, "\"seen\"", "\"hole_dia * 2\""},
+                        Case{"HIDDEN", kHidden, "\"hidden\"", "none"}})
+  {
+    SCOPED_TRACE(c.cls);
+    QivObject* object = exchanger->createObject(probe(c.cls, c.index));
+    ASSERT_NE(object, nullptr);
+    exchanger->importParam(group, object);
+    const std::string member = "Test_" + std::to_string(c.index);
+    EXPECT_EQ(show(object->getMemberValue(member)), c.value);
+    const QivObject* dq = object->getMemberValue("DQ");
+    EXPECT_EQ(dq ? show(dq->getMemberValue(member)) : "none", c.formula);
+    object->purge();
+  }
+  // Without a formula the rule language sees an empty one.
+  Cam::Kbe::SetFormula(group->Tag(), kbeName.str(), UString());
+  EXPECT_EQ(imported(kText, QivStringClass::getInstance(), true), "\"\"");
+  EXPECT_EQ(imported(kHidden, QivStringClass::getInstance(), true), "null");
+  Cam::Kbe::Clear();
 }
 
 TEST_F(ParamExchanger, ContractsReportOnlyWithCheckingOn)
