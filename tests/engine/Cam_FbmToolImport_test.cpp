@@ -5,6 +5,7 @@
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmEngineExchangers.h"
 #include "engine/Cam_FbmEngineModel.h"
+#include "engine/Cam_FbmParamExchanger.h"
 #include "engine/EngineTestGroups.h"
 
 #include "cam/CamSchema.h"
@@ -21,6 +22,7 @@
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
+#include "foundation/Cam_IMachiningFeature.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
@@ -633,5 +635,178 @@ TEST_F(ToolAndGroupImport, FeatureGroupsComeWithTheirFeaturesAndOperations)
   EXPECT_EQ(exchanger->importFeatureGroup(second, true), holesB);
   EXPECT_EQ(holesB->getFeatures().size(), 2u);
   exchanger->setCurrentSetup(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The whole setup: four roots; a workpiece with a machine coordinate system below it; two drilling
+// operations with tools, tool queries and in-process features, and a third named as the first.
+// Each object comes in once, with its parents; same-named operations are one engine operation (a
+// setup finds its operations again by name).
+TEST_F(ToolAndGroupImport, AWholeSetupComesInOnceWithItsOperationsToolsAndGeometry)
+{
+  engine->importStepFeatures();
+  exchanger->getSettings().set(4, true); // in-process features come in as base features
+  auto* mounted = engine->getClassExchanger()->importClass(
+      "MOUNTED_DRILL", "mactool",
+      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  ASSERT_NE(mounted, nullptr);
+  mounted->setZqType(2, 0);
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups         = {{"PROGRAM_1", "NCTASK", "", {}},
+                         {"DRILL_METHOD", "NCMTHD", "", {}},
+                         {"WORKPIECE", "MILL_geom", "", {}},
+                         {"MCS_TILTED",
+                          "NCGEOM_orient",
+                          "WORKPIECE",
+                          {{{280, 29}}, {{7492, 40.0}, {7494, 360.0}}, {}}},
+                         {"TOOL_GROUP", "NCMCT", "", {}}};
+  spec.tools          = {{"DRILL_10", 2, 0, "TOOL_GROUP", {{}, {{1000, 10.0}}, {}}},
+                         {"DRILL_8", 2, 0, "TOOL_GROUP", {{}, {{1000, 8.0}}, {}}}};
+  const auto drilling = [](const char* name, const char* geometry, const char* tool)
+  {
+    return Vorn::Test::CamOperationSpec{name,
+                                        "Vorn::Cam::HoleDrilling",
+                                        "PROGRAM_1",
+                                        "DRILL_METHOD",
+                                        geometry,
+                                        tool,
+                                        {{}, {}, {{105, {"hole_making"}}, {106, {"DRILLING"}}}}};
+  };
+  spec.operations                  = {drilling("DRILL_A", "MCS_TILTED", "DRILL_10"),
+                                      drilling("DRILL_B", "WORKPIECE", "DRILL_8")};
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(spec);
+  // The third operation, named as the first.
+  PARAM* tmpl   = Cam::FbmParamExchanger::getTemplate(OPR::ThisClassId, UString("hole_making"),
+                                                      UString("DRILLING"));
+  OPR*   drillA = cam.Operation("DRILL_A");
+  OPR*   drillB = cam.Operation("DRILL_B");
+  OPR*   again  = tmpl ? dynamic_cast<OPR*>(tmpl->create_dup("DRILL_A")) : nullptr;
+  if (!again) // without templates: a copy of the first
+    again = dynamic_cast<OPR*>(drillA->create_dup_and_name("DRILL_A"));
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->GetUserObjectName().str(), "DRILL_A");
+  cam.setup->AddOperation(again, cam.Group("PROGRAM_1"), cam.Group("DRILL_METHOD"),
+                          cam.Group("WORKPIECE"), cam.Tool("DRILL_8"));
+  // The tilted frame of the machine coordinate system.
+  PARAM*      tilted = cam.Find("MCS_TILTED");
+  const tag_t xform  = XFORM_create_doubles(cam.part, 1, Math::Point3(0, 0, 50),
+                                            Math::Vector3(1, 0, 0), Math::Vector3(0, 1, 0), 1.0);
+  ASSERT_TRUE(tilted->set_eid_value(59, CSYSTEM_xform_create(cam.part, 1, xform)));
+  // Queries and in-process features of the two drilling operations, one hole each.
+  std::vector<tag_t> holes;
+  for (OPR* operation : {drillA, drillB})
+  {
+    const std::string query = "[DB(Dia)] == [" + std::to_string(holes.size() + 8) + "]";
+    QRY_query*        q     = QRYFactory::query(UString(query), operation);
+    ASSERT_NE(q, nullptr);
+    ASSERT_TRUE(operation->set_eid_value(5600, q->Tag()));
+    NCFEAT_mfgftr* hole = NCFEAT_mfgftrFactory::object(
+        cam.part, UString("HOLE_" + std::to_string(holes.size())), {}, NULL_TAG, 1);
+    ASSERT_NE(hole, nullptr);
+    const tag_t frame = XFORM_create_doubles(cam.part, 1, Math::Point3(10.0 * holes.size(), 0, 0),
+                                             Math::Vector3(1, 0, 0), Math::Vector3(0, 1, 0), 1.0);
+    hole->SetCsystem(CSYSTEM_xform_create(cam.part, 1, frame));
+    auto* machining = dynamic_cast<Cam::IMachiningFeature*>(hole);
+    ASSERT_NE(machining, nullptr);
+    operation->AddInProcessFeature(Cam::InProcessFeatureFactory::Create(machining, operation));
+    holes.push_back(hole->Tag());
+  }
+  const auto named = [](const auto& list, const std::string& name)
+  {
+    int                                     count = 0;
+    std::decay_t<decltype(list.getFirst())> found = nullptr;
+    for (auto* object : list)
+      if (object->getName() == name)
+      {
+        ++count;
+        found = object;
+      }
+    return count == 1 ? found : nullptr; // once, or not at all
+  };
+
+  for (int rotary : {1, 0})
+  {
+    SCOPED_TRACE(rotary);
+    ASSERT_TRUE(tilted->set_int_value(7490, rotary));
+    QivFbmSetup* fbmSetup = exchanger->importSetup(cam.setup, 0);
+    ASSERT_NE(fbmSetup, nullptr);
+    EXPECT_EQ(exchanger->getCurrentSetup(), nullptr);
+    // Four roots and the groups, each once; the workpiece is type 1, its child type 2.
+    for (int view = 0; view < SETUP_view_count; ++view)
+    {
+      const std::string root = cam.setup->ask_root(view)->GetUserObjectName().str();
+      const bool        once = named(fbmSetup->getGroups(), root) != nullptr ||
+                        named(fbmSetup->getGeometryGroups(), root) != nullptr;
+      EXPECT_TRUE(once) << root;
+    }
+    const QivFbmGeometryGroup* workpiece = named(fbmSetup->getGeometryGroups(), "WORKPIECE");
+    const QivFbmGeometryGroup* mcs       = named(fbmSetup->getGeometryGroups(), "MCS_TILTED");
+    ASSERT_NE(workpiece, nullptr);
+    ASSERT_NE(mcs, nullptr);
+    EXPECT_EQ(workpiece->getType(), "1");
+    EXPECT_EQ(mcs->getType(), "2");
+    EXPECT_EQ(mcs->getParent(), workpiece);
+    // Rotary axes: the tilted frame with its limits; without them no tool axis.
+    const auto* axis = dynamic_cast<const QivCSysDirection*>(mcs->getToolAxis());
+    if (rotary)
+    {
+      ASSERT_NE(axis, nullptr);
+      EXPECT_EQ(axis->getCSys().getOrigin(), (QivXYZ{0, 0, 50}));
+      EXPECT_TRUE(axis->admits({0.0, std::sin(0.6), std::cos(0.6)})) << "34 degrees";
+      EXPECT_FALSE(axis->admits({0.0, std::sin(0.8), std::cos(0.8)})) << "46 degrees";
+    }
+    else
+      EXPECT_EQ(mcs->getToolAxis(), nullptr);
+    EXPECT_NE(named(fbmSetup->getMethodGroups(), "DRILL_METHOD"), nullptr);
+    EXPECT_NE(named(fbmSetup->getProgramGroups(), "PROGRAM_1"), nullptr);
+    EXPECT_NE(named(fbmSetup->getTools(), "DRILL_10"), nullptr);
+    EXPECT_NE(named(fbmSetup->getTools(), "DRILL_8"), nullptr);
+
+    // Two engine operations: the third is the first by name.
+    ASSERT_EQ(fbmSetup->getOperations().size(), 2u);
+    const QivFbmOperation* a = named(fbmSetup->getOperations(), "DRILL_A");
+    const QivFbmOperation* b = named(fbmSetup->getOperations(), "DRILL_B");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->getExtTag(), static_cast<long>(drillA->Tag()));
+    EXPECT_EQ(a->getGeometryGroup(), mcs);
+    EXPECT_EQ(b->getGeometryGroup(), workpiece);
+    ASSERT_NE(a->getTool(), nullptr);
+    EXPECT_EQ(a->getTool()->getName(), "DRILL_10");
+    ASSERT_NE(b->getTool(), nullptr);
+    EXPECT_EQ(b->getTool()->getName(), "DRILL_8");
+    EXPECT_EQ(std::string(a->getToolQuery().utf8()), "[DB(Dia)] == [8]");
+    EXPECT_EQ(std::string(b->getToolQuery().utf8()), "[DB(Dia)] == [9]");
+    for (const QivFbmOperation* operation : {a, b})
+    {
+      ASSERT_EQ(operation->getOutputFeatures().size(), 1u) << operation->getName();
+      ASSERT_NE(operation->getPositionFrame(), nullptr);
+    }
+    EXPECT_EQ(a->getOutputFeatures().getFirst()->getMachiningFeature()->getExtTag(),
+              static_cast<long>(holes[0]));
+    EXPECT_EQ(b->getPositionFrame()->getOrigin(), (QivXYZ{10, 0, 0}));
+    fbmSetup->purge();
+  }
+
+  // Flags 1: the operations and what they bring; flags 4: only the part's feature records.
+  QivFbmSetup* operations = exchanger->importSetup(cam.setup, 1);
+  ASSERT_NE(operations, nullptr);
+  EXPECT_EQ(operations->getOperations().size(), 2u);
+  EXPECT_EQ(named(operations->getTools(), "DRILL_10"),
+            operations->getOperations().getFirst()->getTool());
+  operations->purge();
+  QivFbmSetup* features = exchanger->importSetup(cam.setup, 4);
+  ASSERT_NE(features, nullptr);
+  EXPECT_TRUE(features->getOperations().empty());
+  EXPECT_TRUE(features->getTools().empty());
+  std::vector<long> featureTags;
+  for (const QivFbmFeature* feature : features->getFeatures())
+    featureTags.push_back(feature->getExtTag());
+  std::sort(featureTags.begin(), featureTags.end());
+  EXPECT_EQ(featureTags,
+            (std::vector<long>{static_cast<long>(holes[0]), static_cast<long>(holes[1])}));
+  features->purge();
 }
 } // namespace
