@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <type_traits>
 
 using Vorn::UString;
 using namespace Vorn::CamHost;
@@ -576,6 +577,58 @@ bool PARAM::SetExpressionString(int index, const Vorn::UString& text)
     return false;
   writeSourceEntry(this, index, ask_data_source(index), text);
   return true;
+}
+
+bool PARAM::ask_length_composite(int index, int* count, std::vector<int>* ints,
+                                 std::vector<double>* doubles, std::vector<int>* sources) const
+{
+  const ParamDescriptor* d = ask_descriptor(index);
+  ParamValue             v;
+  if (!d || d->type != kParamComposite || !ask_value(index, &v))
+    return false;
+  const std::size_t n = std::max(v.doubles.size(), (v.ints.size() + 1) / 2);
+  if (count)
+    *count = static_cast<int>(n);
+  const auto at = [](const auto& list, std::size_t i)
+  { return i < list.size() ? list[i] : std::decay_t<decltype(list[0])>{}; };
+  if (ints)
+  {
+    ints->clear();
+    for (std::size_t i = 0; i < n; ++i)
+      ints->push_back(at(v.ints, i));
+  }
+  if (doubles)
+  {
+    doubles->clear();
+    for (std::size_t i = 0; i < n; ++i)
+      doubles->push_back(at(v.doubles, i));
+  }
+  if (sources)
+  {
+    sources->clear();
+    for (std::size_t i = 0; i < n; ++i)
+      sources->push_back(at(v.ints, n + i));
+  }
+  return true;
+}
+
+bool PARAM::set_length_composite(int index, int count, const int* ints, const double* doubles,
+                                 const int* sources)
+{
+  const ParamDescriptor* d = ask_descriptor(index);
+  if (!d || d->type != kParamComposite || count < 0)
+    return false;
+  ParamValue        v;
+  const std::size_t n = static_cast<std::size_t>(count);
+  v.ints.assign(2 * n, 0);
+  v.doubles.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    v.ints[i]     = ints ? ints[i] : 0;
+    v.ints[n + i] = sources ? sources[i] : 0;
+    v.doubles[i]  = doubles ? doubles[i] : 0.0;
+  }
+  return store(index, v, static_cast<int>(Kind::Any));
 }
 
 bool PARAM::force_set(int index, bool own, int source)

@@ -295,6 +295,14 @@ public:
   // Makes the index the object's own (a class default becomes its stored value; own false leaves
   // the status) and gives it the data source.
   bool force_set(int index, bool own, int source);
+  // Composites (type 22): n items, each a data source with an integer or a double (the other
+  // 0). Stored as the n integers followed by the n data sources, and the n doubles. The reader
+  // fills what it is given (null: not wanted) and answers false for status 2 or another type; the
+  // writer takes null arrays as zeros.
+  bool ask_length_composite(int index, int* count, std::vector<int>* ints,
+                            std::vector<double>* doubles, std::vector<int>* sources) const;
+  bool set_length_composite(int index, int count, const int* ints, const double* doubles,
+                            const int* sources);
 
   // The geometry under an index: its kernel entities (or objects) restricted to an entity type and
   // subtype (-1: any). An operation or geometry group without its own value inherits the value of

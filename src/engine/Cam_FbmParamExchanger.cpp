@@ -50,6 +50,13 @@ bool isList(const QivClass* type, const QivClass* item)
   return list && list->getItemClass() && list->getItemClass()->isCompatible(item);
 }
 
+// A list of values of the data-source enumeration.
+bool isDataSourceList(const QivClass* type, const QivEnumType* dataSource)
+{
+  const auto* list = dynamic_cast<const QivObjListClass*>(type);
+  return dataSource && list && list->getItemClass() == dataSource;
+}
+
 bool isDatumGeometryList(const QivClass* type)
 {
   const auto* list = dynamic_cast<const QivObjListClass*>(type);
@@ -260,7 +267,68 @@ QivObject* getCSysValue(const PARAM* p, int index, const QivClass* type)
   return value;
 }
 
+// Composites: one list item per entry of the array asked for.
+QivObject* getCompositeValues(const PARAM* p, int index, const QivClass* type, bool doubles)
+{
+  std::vector<int>    ints;
+  std::vector<double> reals;
+  if (!p->ask_length_composite(index, nullptr, doubles ? nullptr : &ints,
+                               doubles ? &reals : nullptr, nullptr))
+    return nullptr;
+  auto* list = new QivListValue(type);
+  for (int v : ints)
+    list->integers().append(v);
+  for (double v : reals)
+    list->doubles().append(v);
+  return list;
+}
+
+QivObject* getDataSourceValues(const PARAM* p, int index, const QivObjListClass* type,
+                               const QivEnumType* dataSource)
+{
+  std::vector<int> sources;
+  if (!p->ask_length_composite(index, nullptr, nullptr, nullptr, &sources))
+    return nullptr;
+  auto* list = new QivObjListValue(type);
+  for (int v : sources)
+    list->items().append(dataSource->createEnumObject(v));
+  return list;
+}
+
 // ---- writers ----
+
+// The composite's arrays for n items: what it holds, entries it lacks given as 0, so the host is
+// always handed n of each.
+std::vector<int> padded(std::vector<int> values, std::size_t n)
+{
+  values.resize(n, 0);
+  return values;
+}
+
+void setCompositeValues(PARAM* p, int index, const std::vector<int>* ints,
+                        const std::vector<double>* doubles)
+{
+  const std::size_t n = ints ? ints->size() : doubles->size();
+  std::vector<int>  sources;
+  p->ask_length_composite(index, nullptr, nullptr, nullptr, &sources);
+  sources = padded(sources, n);
+  p->set_length_composite(index, static_cast<int>(n), ints ? ints->data() : nullptr,
+                          doubles ? doubles->data() : nullptr, sources.data());
+}
+
+void setDataSourceValues(PARAM* p, int index, const std::vector<int>& sources)
+{
+  std::vector<int>    ints;
+  std::vector<double> doubles;
+  p->ask_length_composite(index, nullptr, &ints, &doubles, nullptr);
+  DBC_ASSERT(!ints.empty() || !doubles.empty(), "!intValues.empty() || !dblValues.empty()");
+  const std::size_t n       = sources.size();
+  const bool        hasInts = !ints.empty(), hasDoubles = !doubles.empty();
+  ints = padded(ints, n);
+  doubles.resize(n, 0.0);
+  p->set_length_composite(index, static_cast<int>(n), hasInts ? ints.data() : nullptr,
+                          hasDoubles ? doubles.data() : nullptr, sources.data());
+}
 
 void setDoubles(PARAM* p, int index, int code, const std::vector<double>& values)
 {
@@ -433,6 +501,8 @@ QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttr
     {
       if (code == kParamTag)
         return _getGeometryValues(zqObject, zqAttrIndex, fbmType);
+      if (code == kParamComposite)
+        return getCompositeValues(zqObject, zqAttrIndex, fbmType, false);
       return code == kParamIntegerList ? getIntValues(zqObject, zqAttrIndex, fbmType) : nullptr;
     }
     if (isList(fbmType, QivDoubleClass::getInstance()))
@@ -446,12 +516,19 @@ QivObject* FbmParamExchanger::importParamValue(const PARAM* zqObject, int zqAttr
       case kParamDoubleList:
       case kParamDoubleListU:
         return getDoubleValues(zqObject, zqAttrIndex, code, fbmType);
+      case kParamComposite:
+        return getCompositeValues(zqObject, zqAttrIndex, fbmType, true);
       default:
         return nullptr;
       }
     }
     if (isList(fbmType, QivStringClass::getInstance()))
       return code == kParamTextList ? getStringValues(zqObject, zqAttrIndex, fbmType) : nullptr;
+    if (isDataSourceList(fbmType, dataSource))
+      return code == kParamComposite
+                 ? getDataSourceValues(zqObject, zqAttrIndex,
+                                       static_cast<const QivObjListClass*>(fbmType), dataSource)
+                 : nullptr;
     if (isDatumGeometryList(fbmType))
       return code == kParamTextList
                  ? getNamedGeometryValues(zqObject, zqAttrIndex,
@@ -578,20 +655,27 @@ bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivCla
   {
     if (list && code == kParamTag)
       _setGeometryValues(zqObject, zqAttrIndex, *list);
-    else if (list && code == kParamIntegerList)
+    else if (list && (code == kParamIntegerList || code == kParamComposite))
     {
       std::vector<int> values;
       for (long v : list->integers())
         values.push_back(static_cast<int>(v));
-      zqObject->set_int_vla(zqAttrIndex, values);
+      if (code == kParamComposite)
+        setCompositeValues(zqObject, zqAttrIndex, &values, nullptr);
+      else
+        zqObject->set_int_vla(zqAttrIndex, values);
     }
     return true;
   }
   if (isList(fbmType, QivDoubleClass::getInstance()))
   {
-    if (list)
-      setDoubles(zqObject, zqAttrIndex, code,
-                 std::vector<double>(list->doubles().begin(), list->doubles().end()));
+    if (!list)
+      return true;
+    const std::vector<double> values(list->doubles().begin(), list->doubles().end());
+    if (code == kParamComposite)
+      setCompositeValues(zqObject, zqAttrIndex, nullptr, &values);
+    else
+      setDoubles(zqObject, zqAttrIndex, code, values);
     return true;
   }
   if (isList(fbmType, QivStringClass::getInstance()))
@@ -602,6 +686,19 @@ bool FbmParamExchanger::exportParamValue(const QivObject* fbmValue, const QivCla
       for (const QivUcString& v : list->strings())
         values.emplace_back(v.utf8());
       zqObject->set_string_vla(zqAttrIndex, static_cast<int>(values.size()), values.data());
+    }
+    return true;
+  }
+  if (isDataSourceList(fbmType, dataSource))
+  {
+    const auto* objects = dynamic_cast<const QivObjListValue*>(fbmValue);
+    if (objects && code == kParamComposite)
+    {
+      std::vector<int> sources;
+      for (const QivObject* item : objects->items())
+        if (const auto* v = dynamic_cast<const QivEnumObject*>(item))
+          sources.push_back(v->getValue());
+      setDataSourceValues(zqObject, zqAttrIndex, sources);
     }
     return true;
   }

@@ -23,7 +23,9 @@
 // A string member of a rule-language companion reads the rule's formula of an attribute the rule
 // language sees (empty without one; null for an attribute it does not see).
 //
-// Not carried by this host: composites.
+// Composites (type 22): an integer or double list member reads the items' integers or doubles, a
+// list of data-source values their data sources; writing one keeps the others, entries the
+// attribute lacks given as 0.
 //
 // Whole objects. importParam carries every member of an engine object that an attribute of the
 // same database name carries (with its "__Expr" and "__Unit" companions, and the rule-language

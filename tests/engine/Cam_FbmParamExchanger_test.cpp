@@ -139,7 +139,10 @@ std::string show(const QivObject* value)
   {
     out << "{";
     for (const QivObject* item : o->items())
-      out << dynamic_cast<const QivFbmObject*>(item)->getName() << ";";
+      if (const auto* e2 = dynamic_cast<const QivEnumObject*>(item))
+        out << e2->getValue() << ";";
+      else
+        out << dynamic_cast<const QivFbmObject*>(item)->getName() << ";";
     out << "}";
   }
   return out.str();
@@ -463,6 +466,52 @@ TEST_F(ParamExchanger, DataSourcesAndExpressionsOfAttributes)
   EXPECT_EQ(imported(kFeed, expression), "\"tool_dia * 5\"");
   PARAM* other = PARAM_create(NCTASK::ThisClassId, UString("OTHER"));
   EXPECT_EQ(other->ask_data_source(kFeed), 0) << "the class keeps its own";
+}
+
+// A composite's items carry a data source and an integer or a double: each list reads its own
+// array, and writing one keeps the others, entries the composite lacks given as 0.
+TEST_F(ParamExchanger, CompositesReadAndWriteEachOfTheirArrays)
+{
+  const QivEnumType* source  = dataSourceType();
+  const QivClass*    ints    = QivListClass::getInstance(QivIntegerClass::getInstance());
+  const QivClass*    reals   = QivListClass::getInstance(QivDoubleClass::getInstance());
+  const QivClass*    sources = QivObjListClass::getInstance(source, source);
+  const int          i3[3]   = {1, 2, 3};
+  const double       d3[3]   = {0.5, 1.5, 2.5};
+  const int          s3[3]   = {0, 4, 6};
+  ASSERT_TRUE(group->set_length_composite(kComposite, 3, i3, d3, s3));
+  EXPECT_EQ(imported(kComposite, ints), "[1;2;3;]");
+  EXPECT_EQ(imported(kComposite, reals), "[0.5;1.5;2.5;]");
+  EXPECT_EQ(imported(kComposite, sources), "{0;4;6;}");
+  EXPECT_EQ(imported(kDouble, sources), "null") << "only a composite has per-item sources";
+
+  // Four doubles over three items: the sources are kept, the fourth given as 0.
+  auto* four = new QivListValue(reals);
+  for (double v : {9.0, 8.0, 7.0, 6.0})
+    four->doubles().append(v);
+  EXPECT_TRUE(exchanger->exportParamValue(four, reals, group, kComposite));
+  four->purge();
+  EXPECT_EQ(imported(kComposite, reals), "[9;8;7;6;]");
+  EXPECT_EQ(imported(kComposite, sources), "{0;4;6;0;}");
+  // Two sources: the composite is two items, its values kept.
+  auto* two = new QivObjListValue(sources);
+  two->items().append(source->createEnumObject(6));
+  two->items().append(source->createEnumObject(1));
+  EXPECT_TRUE(exchanger->exportParamValue(two, sources, group, kComposite));
+  two->purge();
+  EXPECT_EQ(imported(kComposite, sources), "{6;1;}");
+  EXPECT_EQ(imported(kComposite, reals), "[9;8;]");
+  // Integers over an empty composite get sources of 0.
+  PARAM* other  = PARAM_create(NCTASK::ThisClassId, UString("OTHER"));
+  auto*  counts = new QivListValue(ints);
+  counts->integers().append(5);
+  counts->integers().append(7);
+  EXPECT_TRUE(exchanger->exportParamValue(counts, ints, other, kComposite));
+  counts->purge();
+  std::vector<int> written, writtenSources;
+  ASSERT_TRUE(other->ask_length_composite(kComposite, nullptr, &written, nullptr, &writtenSources));
+  EXPECT_EQ(written, (std::vector<int>{5, 7}));
+  EXPECT_EQ(writtenSources, (std::vector<int>{0, 0}));
 }
 
 // A member's companions follow its value, expression first and unit last: the unit, a data
