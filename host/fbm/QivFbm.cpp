@@ -700,6 +700,16 @@ int QivFbmFeatureGroup::getInprocessFeatureBasedOperationCount() const
                                         { return operation->isInprocessFeatureBased(); }));
 }
 
+void QivFbmFeatureGroup::setOperationIOFeatures()
+{
+  for (QivFbmOperation* operation : getOperations())
+  {
+    operation->getInputFeatures().clear();
+    for (QivFbmFeature* feature : getFeatures())
+      operation->getInputFeatures().append(feature);
+  }
+}
+
 void QivFbmFeatureGroup::setOperationIOFeatures(const QivObjList<QivFbmOperation*>& operations,
                                                 QivFbmFeature*                      feature)
 {

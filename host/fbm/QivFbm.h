@@ -466,6 +466,9 @@ public:
   // Operations based on in-process features (class value "IsInprocessFeatureBased").
   int getInprocessFeatureBasedOperationCount() const;
 
+  // Gives each of the group's operations the group's features, in the group's order, as its input
+  // features; their outputs stay as they are.
+  void setOperationIOFeatures();
   // Binds the feature to the operations as their in-process input (their only input feature).
   static void setOperationIOFeatures(const QivObjList<QivFbmOperation*>& operations,
                                      QivFbmFeature*                      feature);

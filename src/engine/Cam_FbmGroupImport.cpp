@@ -572,6 +572,7 @@ void FbmObjectExchanger::importFeatureGroup(const FeatureGeometry* zqGroup,
     if (!fbmGroup->getOperations().contains(fbmOperation))
       fbmGroup->appendOperation(fbmOperation);
   }
+  fbmGroup->setOperationIOFeatures();
 }
 
 void FbmObjectExchanger::importFeatureGroups(const std::vector<tag_t>&        tags,
@@ -587,9 +588,13 @@ void FbmObjectExchanger::importFeatureGroups(const std::vector<tag_t>&        ta
   QivFbmFeatureGroup::mergeWithReversedOperations(out);
   const QivFbmProgramGroup* program =
       _currentSetup ? _currentSetup->getProgramGroups().getFirst() : nullptr;
-  if (program)
-    for (QivFbmFeatureGroup* group : out)
+  for (QivFbmFeatureGroup* group : out)
+  {
+    // A merged group holds the operations of both sides: their inputs are made again.
+    group->setOperationIOFeatures();
+    if (program)
       group->sortOperations(program);
+  }
   _currentSetup = nullptr;
 }
 } // namespace Vorn::Cam

@@ -611,6 +611,9 @@ TEST_F(ToolAndGroupImport, FeatureGroupsComeWithTheirFeaturesAndOperations)
   {
     names.push_back(operation->getName());
     EXPECT_EQ(operation->getFeatureGroup(), holesA);
+    // The group's features are its operations' inputs.
+    ASSERT_EQ(operation->getInputFeatures().size(), 1u);
+    EXPECT_EQ(operation->getInputFeatures().getFirst(), holesA->getFeatures().getFirst());
     // The knowledge's operation class may carry the group's name.
     if (operation->getClass()->getMember(QivFbmOperation::M_FeatureGroupName))
     {
