@@ -43,6 +43,14 @@ std::string upper(std::string text)
 // The assembly occurrence a feature's body stands for; NULL_TAG for a body of the part itself.
 tag_t occurrenceOfBody(const IFeature* feature)
 {
+  // A record names its body itself; the geometry factory answers only bodies of the kernel, not
+  // their occurrences in an assembly.
+  if (const auto* record = dynamic_cast<const NCFEAT*>(feature))
+  {
+    const tag_t body = record->ask_feature_body_tag();
+    if (body != NULL_TAG)
+      return OCC_is_occurrence(body) ? body : NULL_TAG;
+  }
   const auto* geometry = dynamic_cast<const IGeometry*>(feature);
   if (geometry == nullptr)
     return NULL_TAG;

@@ -26,6 +26,7 @@
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
 #include "part/FeatureRole.h"
+#include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "support/FeatureBodies.h"
@@ -267,6 +268,48 @@ TEST_F(FeatureExportTest, FoundHolesBecomeRecognisedRecordsThatKeepTheirValuesTh
     r->GetCoordinateSystem()->GetMatrix(matrix);
     EXPECT_NEAR(matrix[8], -z.z, 1e-9);
     start();
+  }
+}
+
+// On the second occurrence of a component, a frame is written in the component's coordinates and
+// read back in the assembly's: origin, X and Z come back, the record's Z against the engine's.
+TEST_F(FeatureExportTest, FramesOnAnOccurrenceAreKeptInTheComponentAndReadInTheAssembly)
+{
+  const Vorn::Test::TwoOccurrences two = Vorn::Test::MakeTwoOccurrences(false, 200.0);
+  struct Case
+  {
+    int    occurrence;
+    double shift; // assembly x of the component's origin
+  };
+  for (const Case& c : {Case{0, 0.0}, Case{1, 200.0}})
+  {
+    SCOPED_TRACE(c.occurrence);
+    const tag_t placed = OCC_find_occurrence(two.occurrences[c.occurrence], two.body.body);
+    ASSERT_NE(placed, NULL_TAG);
+    NCFEAT_mfgftr* record = NCFEAT_mfgftrFactory::object(
+        two.assembly, UString("DRILL_HOLE"), {}, placed, static_cast<NCFEAT::SearchMethod>(1));
+    ASSERT_NE(record, nullptr);
+    const Math::Point3  origin(c.shift + 5.0, 3.0, 40.0);
+    const Math::Vector3 x(0.0, 1.0, 0.0), z(0.0, 0.0, -1.0);
+    ASSERT_TRUE(Cam::FbmObjectExchanger::_setZqFeaturePosition(record, origin, x, z, true));
+    // Kept in the component: the origin less the placement, Z against the engine's.
+    ASSERT_NE(record->GetCoordinateSystem(), nullptr);
+    const Math::Point3 kept = record->GetCoordinateSystem()->GetOrigin();
+    EXPECT_NEAR(kept[0], 5.0, 1e-9);
+    EXPECT_NEAR(kept[1], 3.0, 1e-9);
+    EXPECT_NEAR(kept[2], 40.0, 1e-9);
+    double matrix[9];
+    record->GetCoordinateSystem()->GetMatrix(matrix);
+    EXPECT_NEAR(matrix[8], 1.0, 1e-9);
+    Math::Point3  o;
+    Math::Vector3 rx, rz;
+    ASSERT_TRUE(Cam::FbmObjectExchanger::_getZqFeaturePosition(record, o, rx, rz, true));
+    for (int i = 0; i < 3; ++i)
+    {
+      EXPECT_NEAR(o[i], origin[i], 1e-9);
+      EXPECT_NEAR(rx[i], x[i], 1e-9);
+      EXPECT_NEAR(rz[i], z[i], 1e-9);
+    }
   }
 }
 
