@@ -177,23 +177,49 @@ bool ofKind(const std::string& className, const std::string& kind)
   if (kind == "step")
     return className.find("NOTCH") != std::string::npos ||
            className == "POCKET_RECTANGULAR_OPEN_STRAIGHT";
-  return className.rfind("POCKET_", 0) == 0; // pockets, and passages (pockets without a floor)
+  // A passage is a pocket without a floor; one that a side of the block broke open is a slot
+  // through the part open to that side.
+  if (kind == "passage" && className == "SLOT_OPEN_STRAIGHT")
+    return true;
+  return className.rfind("POCKET_", 0) == 0;
 }
 
-// The synthetic blocks label each face with the feature it belongs to, in the face's name in the
-// file. No outer face of the stock is in a feature, and the labels each block's row names have all
-// their faces in a feature of their kind; the table of faces labelled, in a feature and in one of
-// their kind goes to the test's log.
+// The synthetic blocks label each face with the feature it was cut as, in the face's name in the
+// file. Features that meet one another or the stock's edges leave less than they were cut as, so a
+// label names the cut, not always what remains: on 1-4-9 the faces labelled a six-sided passage are
+// two flanks of a V through the block open to one face, those labelled a six-sided pocket a floor
+// and one wall at the block's corner, the triangular step faces a floor walled all round and the
+// triangular slot faces a closed tube through the block. What a milling user sees in each is what
+// the finder must read: every labelled feature it finds is found whole, of exactly the faces
+// labelled together, in the class its remaining faces make. No outer face of the stock is in a
+// feature, and the labels whose faces still make the labelled kind are read as that kind. The table
+// of faces labelled, in a feature and in one of their kind goes to the test's log.
 TEST(RealPartsMilled, SyntheticBlocksFacesMatchTheirLabels)
 {
   struct Block
   {
-    const char*              name;
-    std::vector<std::string> matched;
+    const char*                        name;
+    std::vector<std::string>           matched;
+    std::map<std::string, std::string> classOfLabel; // what the labelled faces make; "" for none
   };
   const Block blocks[] = {
-      {"0-3-8-12-14-23", {"rectangular_blind_step", "triangular_passage", "triangular_pocket"}},
-      {"1-4-9-13-14-23", {}},
+      {"0-3-8-12-14-23",
+       {"rectangular_blind_step", "triangular_passage", "triangular_pocket"},
+       {{"rectangular_blind_step", "SIDE_NOTCH_STRAIGHT"},
+        {"triangular_passage", "POCKET_GENERAL_STRAIGHT"},
+        {"triangular_pocket", "POCKET_RECTANGULAR_OPEN_STRAIGHT"},
+        // A box taken out at a corner of the block: floor and two adjacent walls.
+        {"chamfer", "CORNER_NOTCH_STRAIGHT"},
+        // One plane at 45 degrees along an edge of the block: a chamfer, no milled feature.
+        {"rectangular_through_slot", ""}}},
+      {"1-4-9-13-14-23",
+       {"6sides_passage"},
+       {{"6sides_passage", "SLOT_OPEN_STRAIGHT"},
+        {"6sides_pocket", "SIDE_NOTCH_STRAIGHT"},
+        {"triangular_blind_step", "POCKET_GENERAL_STRAIGHT"},
+        {"triangular_through_slot", "POCKET_GENERAL_STRAIGHT"},
+        // A box taken out along an edge of the block, ending short of its far face.
+        {"chamfer", "CORNER_NOTCH_STRAIGHT"}}},
   };
   for (const Block& block : blocks)
   {
@@ -223,10 +249,36 @@ TEST(RealPartsMilled, SyntheticBlocksFacesMatchTheirLabels)
     Vorn::Mfg::Core::MillingFinderOptions options;
     for (const auto& h : FindRoundFeatures(*graph, RoundFinderOptions{}))
       options.taken.insert(options.taken.end(), h.faces.begin(), h.faces.end());
+    const auto                   milled = Vorn::Mfg::Core::FindMillingFeatures(*graph, options);
     std::map<tag_t, std::string> classOf;
-    for (const auto& f : Vorn::Mfg::Core::FindMillingFeatures(*graph, options))
+    for (const auto& f : milled)
       for (tag_t face : f.faces)
         classOf[face] = f.readings.front().className;
+    // Each labelled feature is one found feature of exactly its faces, of the class they make.
+    std::map<tag_t, std::size_t> featureOf;
+    for (std::size_t k = 0; k < milled.size(); ++k)
+      for (tag_t face : milled[k].faces)
+        featureOf[face] = k;
+    for (const auto& [label, className] : block.classOfLabel)
+    {
+      SCOPED_TRACE(label);
+      std::set<tag_t> labelled;
+      for (const auto& face : graph->faces)
+        if (labelOf[Vorn::Kernel::AskFaceName(face.tag)] == label)
+          labelled.insert(face.tag);
+      ASSERT_FALSE(labelled.empty());
+      if (className.empty())
+      {
+        for (tag_t face : labelled)
+          EXPECT_EQ(featureOf.count(face), 0u) << "face in a feature";
+        continue;
+      }
+      const auto it = featureOf.find(*labelled.begin());
+      ASSERT_NE(it, featureOf.end()) << "labelled faces in no feature";
+      const auto& feature = milled[it->second];
+      EXPECT_EQ(feature.readings.front().className, className);
+      EXPECT_EQ(std::set<tag_t>(feature.faces.begin(), feature.faces.end()), labelled);
+    }
     // Per label: faces labelled, in a feature, in a feature of the label's kind.
     std::map<std::string, std::array<int, 3>> table;
     for (const auto& face : graph->faces)
