@@ -480,7 +480,8 @@ private:
     };
     for (int f : floor)
       consider(f, true);
-    // Floor blends: hollow cylinders about an axis square to the normal, tangent to the floor; the
+    // Floor blends: hollow cylinders about an axis square to the normal, tangent to the floor, and
+    // where a bull-nose cutter turned a rounded corner, hollow tori about an axis along it; the
     // walls rise from them as from the floor.
     double floorRadius = 0.0;
     for (int f : floor)
@@ -491,9 +492,14 @@ private:
         if (o < 0 || edge.convexity != VK_convexity_smooth || m_taken.count(o) || inBlends.count(o))
           continue;
         const GraphFace& b = m_g.faces[o];
-        if (b.kind != SurfaceKind::cylinder || !b.hollow || !square(b.direction, d))
+        const bool       edgeBlend =
+            b.kind == SurfaceKind::cylinder && b.hollow && square(b.direction, d);
+        const bool cornerBlend =
+            b.kind == SurfaceKind::torus && b.hollow && parallel(b.direction, d);
+        if (!edgeBlend && !cornerBlend)
           continue;
-        floorRadius = floorRadius > 0 ? std::min(floorRadius, b.radius) : b.radius;
+        const double r = cornerBlend ? b.semiAngle : b.radius; // a torus's minor radius
+        floorRadius    = floorRadius > 0 ? std::min(floorRadius, r) : r;
         blends.push_back(o);
         inBlends.insert(o);
       }

@@ -174,7 +174,83 @@ std::vector<Sample> sampleFace(const TopoDS_Face& face, const BRepAdaptor_Surfac
   return samples;
 }
 
-// Canonical form of a free-form face: plane, cylinder or cone, when every sample lies on one.
+// Torus from a sampling grid (kGrid by kGrid, one parameter per index): along the tube's circles
+// every step of the normal is the step of the point over the minor radius, so in one grid
+// direction the ratio is the same everywhere; the points moved by it along their normals lie on
+// the circle of the tube's centres, about the axis.
+bool recogniseTorus(const std::vector<Sample>& grid, GraphFace& f)
+{
+  if (grid.size() != static_cast<std::size_t>(kGrid * kGrid))
+    return false;
+  auto at = [&](int i, int j) -> const Sample& { return grid[i * kGrid + j]; };
+  for (int direction = 0; direction < 2; ++direction)
+  {
+    // The signed minor radius s, p = c + s n, from each step along the direction.
+    std::vector<double> steps;
+    for (int i = 0; i + (direction == 0 ? 1 : 0) < kGrid; ++i)
+      for (int j = 0; j + (direction == 1 ? 1 : 0) < kGrid; ++j)
+      {
+        const Sample& a = at(i, j);
+        const Sample& b = direction == 0 ? at(i + 1, j) : at(i, j + 1);
+        if (a.normal.SquareModulus() < 0.5 || b.normal.SquareModulus() < 0.5)
+          continue;
+        const gp_XYZ dn = b.normal - a.normal, dp = b.point - a.point;
+        if (dn.SquareModulus() < 1e-12)
+          continue; // where the tube's normal lies along the axis, going round does not turn it //
+                    // no turn along this direction: no torus's tube circle
+        steps.push_back(dp.Dot(dn) / dn.SquareModulus());
+      }
+    if (steps.size() < 6)
+      continue;
+    const double s = steps.front();
+    if (std::fabs(s) < kFitTolerance ||
+        std::any_of(steps.begin(), steps.end(),
+                    [&](double x) { return std::fabs(x - s) > kFitTolerance; }))
+      continue;
+    std::vector<gp_XYZ> centres;
+    gp_XYZ              mean(0, 0, 0);
+    for (const Sample& x : grid)
+      if (x.normal.SquareModulus() > 0.5)
+      {
+        centres.push_back(x.point - x.normal * s);
+        mean += centres.back();
+      }
+    mean /= static_cast<double>(centres.size());
+    double cov[3][3] = {};
+    for (const gp_XYZ& c : centres)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          cov[i][j] += (c - mean).Coord(i + 1) * (c - mean).Coord(j + 1);
+    double values[3];
+    gp_XYZ vectors[3];
+    eigen(cov, values, vectors);
+    const gp_XYZ axis = vectors[0].Normalized();
+    gp_XYZ       centre;
+    double       major = 0.0;
+    if (!fitCircle(centres, axis, centre, major) || major < kFitTolerance)
+      continue;
+    bool ok = true;
+    for (const gp_XYZ& c : centres)
+    {
+      const gp_XYZ d = c - centre;
+      ok             = ok && std::fabs(d.Dot(axis)) < kFitTolerance &&
+           std::fabs((d - axis * d.Dot(axis)).Modulus() - major) < kFitTolerance;
+    }
+    if (!ok)
+      continue;
+    f.kind      = SurfaceKind::torus;
+    f.location  = toG(centre + axis * (mean - centre).Dot(axis));
+    f.direction = toG(axis);
+    f.radius    = major;
+    f.semiAngle = std::fabs(s);
+    f.freeForm  = true;
+    return true;
+  }
+  return false;
+}
+
+// Canonical form of a free-form face: plane, cylinder, torus or cone, when every sample lies on
+// one.
 void recogniseFreeForm(const std::vector<Sample>& all, GraphFace& f)
 {
   std::vector<Sample> s;
@@ -249,6 +325,8 @@ void recogniseFreeForm(const std::vector<Sample>& all, GraphFace& f)
       }
     }
   }
+  if (recogniseTorus(all, f))
+    return;
   // Cone: the normals lie on a circle of the unit sphere (their plane's normal is the axis) and
   // every tangent plane passes through the apex.
   {

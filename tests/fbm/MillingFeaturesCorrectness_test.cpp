@@ -348,6 +348,79 @@ const Case kCases[] = {
      kDown,
      kY,
      2},
+    // A bull-nose cutter's pocket: rounded corners and floor, quarter tori where they meet.
+    {"ClosedPocketBullNose",
+     [](FeatureBodyBuilder& b) {
+       b.CutBullNoseBox({-20, -10, 30}, {40, 20, 11}, 5, 2);
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     16,
+     0,
+     40,
+     20,
+     10,
+     5,
+     {0, 0, 40},
+     kDown,
+     kX,
+     2},
+    // The same cut into the top and the body turned so that it opens on the +x side: the block
+    // then spans x 0 to 40, y -40 to 40, z -50 to 50.
+    {"ClosedPocketFloorBlendOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutFilletedBox({-20, -10, 30}, {40, 20, 11}, 3);
+       b.TurnTopToSide();
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     8,
+     0,
+     40,
+     20,
+     10,
+     0,
+     {40, 0, 0},
+     {-1, 0, 0},
+     {0, 0, 1},
+     3},
+    {"StepFloorBlendOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutFilletedBox({30, -45, 30}, {25, 90, 11}, 2.5);
+       b.TurnTopToSide();
+     },
+     "SIDE_NOTCH_STRAIGHT",
+     1,
+     2,
+     0,
+     80,
+     20,
+     10,
+     0,
+     {40, 0, -40},
+     {-1, 0, 0},
+     kY,
+     2.5},
+    {"ClosedPocketBullNoseOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutBullNoseBox({-20, -10, 30}, {40, 20, 11}, 5, 2);
+       b.TurnTopToSide();
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     16,
+     0,
+     40,
+     20,
+     10,
+     5,
+     {40, 0, 0},
+     {-1, 0, 0},
+     {0, 0, 1},
+     2},
 };
 
 class MillingFeaturesCorrectness : public testing::TestWithParam<Case>

@@ -221,6 +221,65 @@ void FeatureBodyBuilder::CutFilletedBox(const Vec& low, const Vec& size, double 
   boolean(m_body, tool, QB_boolean_subtract);
 }
 
+void FeatureBodyBuilder::CutBullNoseBox(const Vec& low, const Vec& size, double R, double r)
+{
+  if (!(R > r && r > 0))
+    throw std::runtime_error("bull-nose box: the corner radius must exceed the floor radius");
+  auto block = [&](const Vec& lo, const Vec& sz)
+  {
+    tag_t               box = NULL_TAG;
+    const QB_AXIS2_sf_t b   = basis({lo[0] + sz[0] / 2, lo[1] + sz[1] / 2, lo[2]}, {0, 0, 1}, m_f);
+    Check(QB_BODY_create_solid_block(sz[0] * m_f, sz[1] * m_f, sz[2] * m_f, &b, &box), "box");
+    return box;
+  };
+  // A box of corner radius rc, inset by `in` on every side, between heights z0 and z1.
+  auto rounded = [&](double in, double rc, double z0, double z1)
+  {
+    const Vec   lo{low[0] + in, low[1] + in, z0};
+    const Vec   sz{size[0] - 2 * in, size[1] - 2 * in, z1 - z0};
+    const tag_t body = block({lo[0] + rc, lo[1], z0}, {sz[0] - 2 * rc, sz[1], sz[2]});
+    boolean(body, block({lo[0], lo[1] + rc, z0}, {sz[0], sz[1] - 2 * rc, sz[2]}), QB_boolean_unite);
+    for (double x : {lo[0] + rc, lo[0] + sz[0] - rc})
+      for (double y : {lo[1] + rc, lo[1] + sz[1] - rc})
+        boolean(body, frustum({x, y, z0}, {0, 0, 1}, 0.0, sz[2], rc, rc, m_f), QB_boolean_unite);
+    return body;
+  };
+  const double zb = low[2], zr = low[2] + r, top = low[2] + size[2];
+  const tag_t  tool = rounded(0.0, R, zr, top);
+  boolean(tool, rounded(r, R - r, zb, zr), QB_boolean_unite);
+  // The floor's edges: cylinders of the floor radius between the corners.
+  for (double y : {low[1] + r, low[1] + size[1] - r})
+    boolean(tool, frustum({low[0] + R, y, zr}, {1, 0, 0}, 0.0, size[0] - 2 * R, r, r, m_f),
+            QB_boolean_unite);
+  for (double x : {low[0] + r, low[0] + size[0] - r})
+    boolean(tool, frustum({x, low[1] + R, zr}, {0, 1, 0}, 0.0, size[1] - 2 * R, r, r, m_f),
+            QB_boolean_unite);
+  // The corners: tori about the corner axes, the floor radius's circle swept round them.
+  for (double x : {low[0] + R, low[0] + size[0] - R})
+    for (double y : {low[1] + R, low[1] + size[1] - R})
+    {
+      tag_t               torus = NULL_TAG;
+      const QB_AXIS2_sf_t b     = basis({x + (R - r), y, zr}, {0, 1, 0}, m_f);
+      Check(QB_BODY_create_sheet_circle(r * m_f, &b, &torus), "circle");
+      const QB_AXIS1_sf_t axis{{{x * m_f, y * m_f, 0}}, {{0, 0, 1}}};
+      Check(QB_BODY_spin(torus, &axis, 2 * 3.14159265358979323846), "spin");
+      boolean(tool, torus, QB_boolean_unite);
+    }
+  boolean(m_body, tool, QB_boolean_subtract);
+}
+
+void FeatureBodyBuilder::TurnTopToSide()
+{
+  QB_TRANSF_sf_t turn{};
+  turn.matrix[0][2] = 1;
+  turn.matrix[1][1] = 1;
+  turn.matrix[2][0] = -1;
+  turn.matrix[3][3] = 1;
+  tag_t transf      = NULL_TAG;
+  Check(QB_TRANSF_create(&turn, &transf), "transformation");
+  Check(QB_BODY_transform_2(m_body, transf, 1e-8, nullptr), "turn");
+}
+
 void FeatureBodyBuilder::AddBox(const Vec& low, const Vec& size)
 {
   tag_t               box = NULL_TAG;

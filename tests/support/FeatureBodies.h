@@ -69,6 +69,13 @@ public:
   // A box cut whose four edges round its bottom face are rounded to the floor radius (a pocket
   // milled with a bull-nose cutter); edges outside the stock leave nothing.
   void CutFilletedBox(const Vec& low, const Vec& size, double floorRadius);
+  // A closed pocket milled with a bull-nose cutter: the box's four edges along z rounded to the
+  // corner radius and its floor's edges to the smaller floor radius, the corners between them
+  // quarter tori.
+  void CutBullNoseBox(const Vec& low, const Vec& size, double cornerRadius, double floorRadius);
+  // Turns the body a quarter turn about the y axis, so that what was cut into its top (z up) now
+  // opens on its +x side: x becomes z, z becomes -x.
+  void TurnTopToSide();
   // A plain box added to the stock (an island or a rib).
   void AddBox(const Vec& low, const Vec& size);
   // A cylinder of the diameter cut out of the stock along an axis, from `from` for length.
