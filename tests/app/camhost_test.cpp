@@ -1509,3 +1509,70 @@ TEST(CamhostGenerate, HolesOpeningDownwardAreReportedAndLeftOut)
             (std::vector<std::string>{"HOLE_ROUND_STRAIGHT_3", "STEP1HOLE_2", "STEP2HOLE_1"}));
   std::filesystem::remove_all(dir);
 }
+
+// camhost recognise on a STEP block with milled features, written by Open CASCADE from the block
+// 100 x 80 x 40 (x -50 to 50, y -40 to 40, z 0 to 40) less: a pocket x -40 to -10, y -30 to -10,
+// 10 deep with corners of radius 4; a slot x 0 to 8 through the block in y, 5 deep; a step along
+// the -x side 5 wide and 5 deep; a pocket x 40 to 50, y -30 to -10, 10 deep, open to +x; a slot
+// with round ends of radius 5 about (15, 20) and (35, 20), 10 deep. Each is one record of its class
+// with those sizes, opening up (0, 0, 1); the holes asked for as well find no hole among the walls.
+TEST(Camhost, RecogniseListsThePocketsSlotsAndStepsOfAStepBlock)
+{
+  const std::string step = std::string(MF_TEST_DATA_DIR) + "/fbm/milled_block.step";
+  const std::string out  = ::testing::TempDir() + "camhost_milled_block.prt";
+  std::filesystem::remove(out);
+  const ProcessRun run = runCamhost({"recognise", out, step});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct Expected
+  {
+    const char* type;
+    const char* origin;
+    double      length, width, depth, cornerRadius;
+  };
+  const Expected expected[] = {
+      {"POCKET_RECTANGULAR_STRAIGHT", "(-25, -20, 40)", 30, 20, 10, 4},
+      {"SLOT_RECTANGULAR_STRAIGHT", "(4, 0, 40)", 80, 8, 5, 0},
+      {"SIDE_NOTCH_STRAIGHT", "(-47.5, 0, 40)", 80, 5, 5, 0},
+      {"POCKET_RECTANGULAR_OPEN_STRAIGHT", "(45, -20, 40)", 20, 10, 10, 0},
+      {"SLOT_U_STRAIGHT", "(25, 20, 40)", 30, 10, 10, 5},
+  };
+  // The listing's record of a type: from its "type:" line to the next record.
+  auto record = [&](const std::string& type)
+  {
+    const std::size_t at = run.out.find("  type: " + type + "\n");
+    if (at == std::string::npos)
+      return std::string();
+    EXPECT_EQ(run.out.find("  type: " + type + "\n", at + 1), std::string::npos)
+        << type << " twice";
+    return run.out.substr(at, run.out.find("Feature ", at) - at);
+  };
+  auto value = [](const std::string& text, const std::string& name)
+  {
+    const std::size_t at = text.find("  attribute " + name + " = ");
+    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + name.size() + 15);
+  };
+  for (const Expected& e : expected)
+  {
+    SCOPED_TRACE(e.type);
+    const std::string text = record(e.type);
+    ASSERT_FALSE(text.empty()) << run.out;
+    EXPECT_NE(text.find(std::string("  origin ") + e.origin + " direction (0, 0, 1)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NEAR(value(text, "LENGTH"), e.length, 1e-9) << text;
+    EXPECT_NEAR(value(text, "WIDTH"), e.width, 1e-9) << text;
+    EXPECT_NEAR(value(text, "DEPTH"), e.depth, 1e-9) << text;
+    EXPECT_NEAR(value(text, "CORNER_RADIUS"), e.cornerRadius, 1e-9) << text;
+  }
+  EXPECT_NE(run.out.find("Features found - total: 5, new: 5\n"), std::string::npos) << run.out;
+
+  std::vector<std::string> args{"recognise", out + ".holes.prt", step};
+  for (const char* type : {"STEP1HOLE", "HOLE_ROUND_STRAIGHT", "POCKET_ROUND_STRAIGHT",
+                           "HOLE_ROUND_INTERRUPTED_STRAIGHT", "BOSS_ROUND_STRAIGHT"})
+    args.insert(args.end(), {"--type", type});
+  const ProcessRun holes = runCamhost(args);
+  ASSERT_EQ(holes.exitCode, 0) << holes.err;
+  EXPECT_NE(holes.out.find("Features found - total: 0, new: 0\n"), std::string::npos) << holes.out;
+  std::filesystem::remove(out);
+  std::filesystem::remove(out + ".holes.prt");
+}
