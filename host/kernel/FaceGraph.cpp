@@ -7,6 +7,10 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box2d.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
@@ -443,11 +447,30 @@ void describeSurface(const TopoDS_Face& face, GraphFace& f, std::vector<Sample>&
   if (f.kind == SurfaceKind::other)
     return;
   // Which side the material lies on: a normal that points at the axis makes a hollow. On an
-  // analytic surface of revolution the side is the same everywhere, so one point tells.
+  // analytic cylinder or cone the side is the same everywhere, so one point of an edge tells (the
+  // face's parameter box costs a walk over all its edges); on a sphere or torus, the middle of the
+  // face.
   if (samples.empty())
   {
-    double u0, u1, v0, v1;
-    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    bool   found = false;
+    if (f.kind == SurfaceKind::cylinder || f.kind == SurfaceKind::cone)
+      for (TopExp_Explorer it(face, TopAbs_EDGE); it.More() && !found; it.Next())
+      {
+        const TopoDS_Edge& edge  = TopoDS::Edge(it.Current());
+        double             first = 0, last = 0;
+        if (BRep_Tool::Degenerated(edge))
+          continue;
+        const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+        if (pcurve.IsNull() || !std::isfinite(first) || !std::isfinite(last))
+          continue;
+        const gp_Pnt2d uv = pcurve->Value(0.5 * (first + last));
+        u0 = u1 = uv.X();
+        v0 = v1 = uv.Y();
+        found   = true;
+      }
+    if (!found)
+      BRepTools::UVBounds(face, u0, u1, v0, v1);
     gp_Pnt p;
     gp_Vec du, dv;
     surface.D1(0.5 * (u0 + u1), 0.5 * (v0 + v1), p, du, dv);
@@ -626,6 +649,38 @@ struct UnionFind
   void Join(int a, int b) { parent[Find(a)] = Find(b); }
 };
 
+// The box of a face's parameters, as BRepTools::UVBounds gives it, without bounding each straight
+// edge's curve: the faces of holes and blends are bounded by lines in their parameters (circles
+// about the axis, lines along it), whose ends are their box.
+void parameterBox(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1)
+{
+  Bnd_Box2d box;
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+  {
+    const TopoDS_Edge& edge  = TopoDS::Edge(it.Current());
+    double             first = 0, last = 0;
+    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+    if (pcurve.IsNull())
+      continue;
+    Handle(Geom2d_Curve) basis = pcurve;
+    while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
+      basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
+    if (basis->IsKind(STANDARD_TYPE(Geom2d_Line)) && std::isfinite(first) && std::isfinite(last))
+    {
+      box.Add(pcurve->Value(first));
+      box.Add(pcurve->Value(last));
+    }
+    else
+      BRepTools::AddUVBounds(face, edge, box);
+  }
+  if (box.IsVoid())
+  {
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    return;
+  }
+  box.Get(u0, v0, u1, v1);
+}
+
 std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTopology& topology)
 {
   Registry&  reg   = Registry::Get();
@@ -633,7 +688,7 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
   FaceGraph& g     = *graph;
   g.body           = body;
   (void)entity;
-  std::unordered_map<tag_t, int>   faceIndex;
+  std::unordered_map<tag_t, int>&  faceIndex = g.faceIndex;
   std::vector<std::vector<Sample>> samples(topology.faces.size());
   std::vector<std::vector<double>> angles(topology.faces.size());
   g.faces.resize(topology.faces.size());
@@ -734,7 +789,7 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
     {
       double            u0, u1, v0, v1;
       const TopoDS_Face face = TopoDS::Face(reg.Require(f.tag).shape);
-      BRepTools::UVBounds(face, u0, u1, v0, v1);
+      parameterBox(face, u0, u1, v0, v1);
       f.sweep = std::min(2 * kPi, u1 - u0);
       // Along the axis the second parameter runs straight (a cone's along its generator), so the
       // extent is exact also where no edge marks it (the tip of a cone).
@@ -843,6 +898,11 @@ std::unordered_map<tag_t, CacheEntry>& cache()
 
 int FaceGraph::FaceIndex(tag_t face) const
 {
+  if (!faceIndex.empty())
+  {
+    const auto it = faceIndex.find(face);
+    return it == faceIndex.end() ? -1 : it->second;
+  }
   for (std::size_t i = 0; i < faces.size(); ++i)
     if (faces[i].tag == face)
       return static_cast<int>(i);
@@ -872,11 +932,8 @@ int AskFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph)
   return Guard("AskFaceGraph",
                [&]
                {
-                 const Entity& entity = Registry::Get().Require(body, QB_CLASS_body);
-                 int           type   = 0;
-                 if (QB_BODY_ask_type(body, &type) != 0 || type != QB_BODY_type_solid)
-                   Fail(QB_ERROR_wrong_class, "the body is not a solid", body);
-                 auto& entries = cache();
+                 const Entity& entity  = Registry::Get().Require(body, QB_CLASS_body);
+                 auto&         entries = cache();
                  // Drop the graphs of bodies that are gone or changed.
                  for (auto it = entries.begin(); it != entries.end();)
                    it = it->second.topology.expired() ? entries.erase(it) : std::next(it);
@@ -887,6 +944,10 @@ int AskFaceGraph(tag_t body, std::shared_ptr<const FaceGraph>& graph)
                    graph = it->second.graph;
                    return;
                  }
+                 // A kept graph is of a body that was a solid and has not changed since.
+                 int type = 0;
+                 if (QB_BODY_ask_type(body, &type) != 0 || type != QB_BODY_type_solid)
+                   Fail(QB_ERROR_wrong_class, "the body is not a solid", body);
                  const BodyTopology& topology = Registry::Get().Topology(body);
                  graph                        = build(body, entity, topology);
                  entries[body]                = CacheEntry{entity.topology, entity.shape, graph};

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Vorn::Kernel
@@ -94,6 +95,8 @@ struct FaceGraph
 
   // Index of a face of the body, -1 for any other tag.
   int FaceIndex(tag_t face) const;
+  // Face tags to their indices, made with the graph (a graph made by hand may leave it empty).
+  std::unordered_map<tag_t, int> faceIndex;
 };
 
 // The graph of an alive solid body, made on first need and kept until the body's topology or

@@ -77,8 +77,11 @@ bool Vorn::Kernel::IsNonManifold(const TopoDS_Shape& shape)
     ++nSolids;
   if (nSolids == 0)
     return false;
+  // Solids meeting in an edge or a vertex; one solid alone meets none.
   for (const TopAbs_ShapeEnum kind : {TopAbs_EDGE, TopAbs_VERTEX})
   {
+    if (nSolids == 1)
+      break;
     TopTools_IndexedDataMapOfShapeListOfShape around;
     TopExp::MapShapesAndUniqueAncestors(shape, kind, TopAbs_SOLID, around);
     for (int i = 1; i <= around.Extent(); ++i)
