@@ -2,13 +2,13 @@
 // The face graph of a solid body: what feature recognition reads of a body, made in one pass over
 // its faces and edges and kept until the body changes.
 //
-// Faces carry their surface in canonical form: planes, cylinders and cones are recognised also when
-// the file gives them as free-form (B-spline, Bezier, swept) surfaces, and edges likewise as lines
-// and circles. Edges are the body's visible ones (seams and degenerate edges are not listed) with
-// their convexity (kernel/EdgeConvexity.h). Faces of one surface that meet along an edge (a
-// cylinder split in two halves) form one group. Revolved faces about one axis that meet, directly
-// or across a plane square to the axis bounded by circles about it (a counterbore floor), form a
-// chain; the faces around a chain that are not in it are its ends.
+// Faces carry their surface in canonical form: planes, cylinders, cones and tori are recognised
+// also when the file gives them as free-form (B-spline, Bezier, swept) surfaces, and edges likewise
+// as lines and circles. Edges are the body's visible ones (seams and degenerate edges are not
+// listed) with their convexity (kernel/EdgeConvexity.h). Faces of one surface that meet along an
+// edge (a cylinder split in two halves) form one group. Revolved faces about one axis that meet,
+// directly or across a plane square to the axis bounded by circles about it (a counterbore floor),
+// form a chain; the faces around a chain that are not in it are its ends.
 //
 // Lengths are in kernel units (metres), angles in radians, directions unit vectors.
 
