@@ -393,27 +393,66 @@ void Store::setDefaults(Object* object)
 
 void Store::reindexAttribute(Object* object, const AttributeId& attribute)
 {
-  const tag_t        holder = object->Tag();
+  const tag_t holder = object->Tag();
+  // The references the attribute holds now, read in place from the member (a row without member
+  // keeps its values among the object's optional values).
   std::vector<tag_t> now;
+  const auto         take = [&](tag_t t)
   {
-    const Value v = readValue(object, attribute);
-    for (const Scalar& s : v.items)
+    if (t == NULL_TAG)
+      return;
+    // A reference to a foreign entity makes the entity's object, so that the reference is
+    // indexed like any other (ObjectStore.h).
+    if (m_objects.count(t) || (IsForeignTag(t) && g_foreignHook && !JournalReplaying() &&
+                               g_foreignHook(t) && m_objects.count(t)))
+      now.push_back(t);
+  };
+  const AttributeDescription& row = AttributeRow(attribute);
+  if (row.member)
+  {
+    const void*       m   = memberOf(object, row);
+    const MemberOps*  ops = row.member.ops;
+    const std::size_t n   = ops->length(m);
+    for (std::size_t i = 0; i < n; ++i)
     {
-      const tag_t* t = std::get_if<tag_t>(&s);
-      if (!t || *t == NULL_TAG)
-        continue;
-      // A reference to a foreign entity makes the entity's object, so that the reference is
-      // indexed like any other (ObjectStore.h).
-      if (m_objects.count(*t) || (IsForeignTag(*t) && g_foreignHook && !JournalReplaying() &&
-                                  g_foreignHook(*t) && m_objects.count(*t)))
-        now.push_back(*t);
+      const Scalar s = ops->get(m, i);
+      if (const tag_t* t = std::get_if<tag_t>(&s))
+        take(*t);
     }
   }
-  auto&                     perAttribute = m_outgoing[holder];
+  else if (const auto* opt = ObjectAccess::OptionalIfAny(*object))
+  {
+    auto it = opt->find(optionalKey(attribute));
+    if (it != opt->end())
+      for (const Scalar& s : it->second.items)
+        if (const tag_t* t = std::get_if<tag_t>(&s))
+          take(*t);
+  }
   const std::pair<int, int> key{attribute.ClassId(), attribute.Index()};
-  std::vector<tag_t>&       before = perAttribute[key];
+  auto                      holderIt = m_outgoing.find(holder);
+  std::vector<tag_t>*       before   = nullptr;
+  if (holderIt != m_outgoing.end())
+  {
+    auto a = holderIt->second.find(key);
+    if (a != holderIt->second.end())
+      before = &a->second;
+  }
+  if (!before)
+  {
+    // Nothing indexed yet (a fresh object, a first reference): every reference is new.
+    if (now.empty())
+      return;
+    for (tag_t target : now)
+      m_referrers[target].emplace_back(holder, attribute);
+    if (holderIt == m_outgoing.end())
+      holderIt = m_outgoing.try_emplace(holder).first;
+    holderIt->second.emplace(key, std::move(now));
+    return;
+  }
+  if (*before == now)
+    return;
   // Multiset difference keeps the order of references that stay.
-  std::vector<tag_t> removed = before, added = now;
+  std::vector<tag_t> removed = *before, added = now;
   std::sort(removed.begin(), removed.end());
   std::sort(added.begin(), added.end());
   std::vector<tag_t> gone, fresh;
@@ -439,12 +478,12 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
     m_referrers[target].emplace_back(holder, attribute);
   if (now.empty())
   {
-    perAttribute.erase(key);
-    if (perAttribute.empty())
-      m_outgoing.erase(holder);
+    holderIt->second.erase(key);
+    if (holderIt->second.empty())
+      m_outgoing.erase(holderIt);
   }
   else
-    before = std::move(now);
+    *before = std::move(now);
 }
 
 void Store::appendReference(Object* object, const AttributeId& attribute, tag_t value)
@@ -624,6 +663,13 @@ void SetReferencedObject(Object* object, const AttributeId& attribute, tag_t val
     ERROR_RAISE(kErrorAttributeType, "SetReferencedObject: attribute %s is not a single value",
                 row.name);
   OM__log(object);
+  if (row.member.ops->element == ElementKind::Tag)
+  {
+    // Written in place: a single reference needs no value list built and read back.
+    row.member.ops->set(row.member.address(object), 0, Scalar(value));
+    Store::Get().reindexAttribute(object, attribute);
+    return;
+  }
   Store::Get().writeValue(object, attribute, Value{{value}});
 }
 
@@ -631,6 +677,11 @@ tag_t GetReferencedTag(const Object* object, const AttributeId& attribute)
 {
   const AttributeDescription& row = checkedRow(object, attribute);
   requireReference(row, "GetReferencedObject");
+  if (row.member && row.member.ops->shape == Shape::Single)
+  {
+    const Scalar s = row.member.ops->get(memberOf(object, row), 0);
+    return std::get<tag_t>(s);
+  }
   const Value v = Store::Get().readValue(object, attribute);
   return v.items.empty() ? NULL_TAG : std::get<tag_t>(v.items.front());
 }

@@ -164,5 +164,7 @@ private:
   // decides, and it is rebuilt whenever a node's children changed behind its back.
   struct GroupIndex;
   std::unique_ptr<GroupIndex> m_groupIndex;
+  // GroupEntry below a root and with the group elements already asked for.
+  void placeEntry(ILeafEntry* leaf, IGroupEntry* root, const std::vector<int>& columns);
 };
 } // namespace Vorn::NavUtils

@@ -61,8 +61,14 @@ void IManager::GroupEntries()
 {
   std::vector<ILeafEntry*> entries;
   GetAllEntries(entries);
+  if (entries.empty())
+    return;
+  // The columns and the root are the same for every entry: asked for once.
+  std::vector<int> columns;
+  GetGroupElements(columns);
+  IGroupEntry* root = GetRootObject();
   for (ILeafEntry* leaf : entries)
-    GroupEntry(leaf);
+    placeEntry(leaf, root, columns);
 }
 
 void IManager::FilterEntries()
@@ -84,11 +90,19 @@ void IManager::UndoFilterOfEntries()
 
 void IManager::GroupEntry(ILeafEntry* leaf)
 {
-  IGroupEntry* node = GetRootObject();
-  if (!leaf || !node)
+  IGroupEntry* root = GetRootObject();
+  if (!leaf || !root)
     return;
   std::vector<int> columns;
   GetGroupElements(columns);
+  placeEntry(leaf, root, columns);
+}
+
+void IManager::placeEntry(ILeafEntry* leaf, IGroupEntry* root, const std::vector<int>& columns)
+{
+  if (!leaf || !root)
+    return;
+  IGroupEntry* node = root;
   for (int column : columns)
   {
     IAttribute*       value   = leaf->GetAttribute(column);
