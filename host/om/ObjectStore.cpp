@@ -296,16 +296,56 @@ Object* Store::construct(int classId, tag_t tag, int memoryType, void* data)
   ObjectAccess::ClassId(*object) = classId;
   ObjectAccess::Tag(*object)     = tag;
   ObjectAccess::Part(*object)    = creationPart;
-  m_objects.emplace(tag, object);
+  insertObject(tag, object);
   reserveTagsBelow(tag + 1);
   return object;
+}
+
+void Store::insertObject(tag_t tag, Object* object)
+{
+  if (IsForeignTag(tag))
+  {
+    if (m_foreign.emplace(tag, object).second)
+      ++m_count;
+    return;
+  }
+  const std::size_t page = tag / kPageSize;
+  if (page >= m_pages.size())
+    m_pages.resize(page + 1);
+  if (!m_pages[page])
+    m_pages[page] = std::make_unique<Page>();
+  Object*& slot = m_pages[page]->slots[tag % kPageSize];
+  if (slot)
+    return;
+  slot = object;
+  ++m_pages[page]->used;
+  ++m_count;
+}
+
+void Store::eraseObject(tag_t tag)
+{
+  if (IsForeignTag(tag))
+  {
+    m_count -= m_foreign.erase(tag);
+    return;
+  }
+  const std::size_t page = tag / kPageSize;
+  if (page >= m_pages.size() || !m_pages[page])
+    return;
+  Object*& slot = m_pages[page]->slots[tag % kPageSize];
+  if (!slot)
+    return;
+  slot = nullptr;
+  --m_count;
+  if (--m_pages[page]->used == 0)
+    m_pages[page].reset();
 }
 
 void Store::free(Object* object)
 {
   const tag_t tag = object->Tag();
   unindexObject(tag);
-  m_objects.erase(tag);
+  eraseObject(tag);
   // The create callback built the object in memory of its own; the virtual destructor runs the
   // class's destructor chain and leaves the memory to us.
   object->~Object();
@@ -403,8 +443,8 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
       return;
     // A reference to a foreign entity makes the entity's object, so that the reference is
     // indexed like any other (ObjectStore.h).
-    if (m_objects.count(t) || (IsForeignTag(t) && g_foreignHook && !JournalReplaying() &&
-                               g_foreignHook(t) && m_objects.count(t)))
+    if (contains(t) || (IsForeignTag(t) && g_foreignHook && !JournalReplaying() &&
+                        g_foreignHook(t) && contains(t)))
       now.push_back(t);
   };
   const AttributeDescription& row = AttributeRow(attribute);
@@ -429,12 +469,12 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
           take(*t);
   }
   const std::pair<int, int> key{attribute.ClassId(), attribute.Index()};
-  auto                      holderIt = m_outgoing.find(holder);
-  std::vector<tag_t>*       before   = nullptr;
-  if (holderIt != m_outgoing.end())
+  auto*                     perAttribute = m_outgoing.find(holder);
+  std::vector<tag_t>*       before       = nullptr;
+  if (perAttribute)
   {
-    auto a = holderIt->second.find(key);
-    if (a != holderIt->second.end())
+    auto a = perAttribute->find(key);
+    if (a != perAttribute->end())
       before = &a->second;
   }
   if (!before)
@@ -444,9 +484,7 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
       return;
     for (tag_t target : now)
       m_referrers[target].emplace_back(holder, attribute);
-    if (holderIt == m_outgoing.end())
-      holderIt = m_outgoing.try_emplace(holder).first;
-    holderIt->second.emplace(key, std::move(now));
+    m_outgoing[holder].emplace(key, std::move(now));
     return;
   }
   if (*before == now)
@@ -462,25 +500,24 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
                       std::back_inserter(fresh));
   for (tag_t target : gone)
   {
-    auto it = m_referrers.find(target);
-    if (it == m_referrers.end())
+    auto* list = m_referrers.find(target);
+    if (!list)
       continue;
-    auto& list = it->second;
-    auto  pos =
-        std::find_if(list.begin(), list.end(),
+    auto pos =
+        std::find_if(list->begin(), list->end(),
                      [&](const auto& e) { return e.first == holder && e.second == attribute; });
-    if (pos != list.end())
-      list.erase(pos);
-    if (list.empty())
-      m_referrers.erase(it);
+    if (pos != list->end())
+      list->erase(pos);
+    if (list->empty())
+      m_referrers.erase(target);
   }
   for (tag_t target : fresh)
     m_referrers[target].emplace_back(holder, attribute);
   if (now.empty())
   {
-    holderIt->second.erase(key);
-    if (holderIt->second.empty())
-      m_outgoing.erase(holderIt);
+    perAttribute->erase(key);
+    if (perAttribute->empty())
+      m_outgoing.erase(holder);
   }
   else
     *before = std::move(now);
@@ -494,8 +531,8 @@ void Store::appendReference(Object* object, const AttributeId& attribute, tag_t 
   row.member.ops->resize(m, n + 1);
   row.member.ops->set(m, n, Scalar(value));
   if (value == NULL_TAG ||
-      !(m_objects.count(value) || (IsForeignTag(value) && g_foreignHook && !JournalReplaying() &&
-                                   g_foreignHook(value) && m_objects.count(value))))
+      !(contains(value) || (IsForeignTag(value) && g_foreignHook && !JournalReplaying() &&
+                            g_foreignHook(value) && contains(value))))
     return;
   m_outgoing[object->Tag()][{attribute.ClassId(), attribute.Index()}].push_back(value);
   m_referrers[value].emplace_back(object->Tag(), attribute);
@@ -510,52 +547,48 @@ void Store::reindexObject(Object* object)
 
 void Store::unindexObject(tag_t tag)
 {
-  auto out = m_outgoing.find(tag);
-  if (out != m_outgoing.end())
+  if (auto* out = m_outgoing.find(tag))
   {
-    for (const auto& [key, targets] : out->second)
+    for (const auto& [key, targets] : *out)
       for (tag_t target : targets)
       {
-        auto it = m_referrers.find(target);
-        if (it == m_referrers.end())
+        auto* list = m_referrers.find(target);
+        if (!list)
           continue;
-        auto& list = it->second;
-        auto  pos =
-            std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == tag; });
-        if (pos != list.end())
-          list.erase(pos);
-        if (list.empty())
-          m_referrers.erase(it);
+        auto pos =
+            std::find_if(list->begin(), list->end(), [&](const auto& e) { return e.first == tag; });
+        if (pos != list->end())
+          list->erase(pos);
+        if (list->empty())
+          m_referrers.erase(target);
       }
-    m_outgoing.erase(out);
+    m_outgoing.erase(tag);
   }
   // References to the object go too; their holders keep the dead tag, which names nothing, but
   // the index forgets it, so that the tag is indexed afresh if undo brings the object back.
-  auto in = m_referrers.find(tag);
-  if (in != m_referrers.end())
+  if (auto* in = m_referrers.find(tag))
   {
-    for (const auto& [holder, attribute] : in->second)
+    for (const auto& [holder, attribute] : *in)
     {
-      auto h = m_outgoing.find(holder);
-      if (h == m_outgoing.end())
+      auto* h = m_outgoing.find(holder);
+      if (!h)
         continue;
-      auto a = h->second.find({attribute.ClassId(), attribute.Index()});
-      if (a == h->second.end())
+      auto a = h->find({attribute.ClassId(), attribute.Index()});
+      if (a == h->end())
         continue;
       a->second.erase(std::remove(a->second.begin(), a->second.end(), tag), a->second.end());
       if (a->second.empty())
-        h->second.erase(a);
-      if (h->second.empty())
-        m_outgoing.erase(h);
+        h->erase(a);
+      if (h->empty())
+        m_outgoing.erase(holder);
     }
-    m_referrers.erase(in);
+    m_referrers.erase(tag);
   }
 }
 
 const std::vector<std::pair<tag_t, AttributeId>>* Store::referrersOf(tag_t target) const
 {
-  auto it = m_referrers.find(target);
-  return it == m_referrers.end() ? nullptr : &it->second;
+  return m_referrers.find(target);
 }
 
 ObjectSnapshot Store::snapshot(const Object* object) const
@@ -608,14 +641,15 @@ Object* Store::revive(const ObjectSnapshot& snap)
 void Store::reset()
 {
   std::vector<Object*> all;
-  for (const auto& [tag, object] : m_objects)
-    all.push_back(object);
+  forEachObject([&](Object* object) { all.push_back(object); });
   for (Object* object : all)
   {
     object->~Object();
     ::operator delete(static_cast<void*>(object));
   }
-  m_objects.clear();
+  m_pages.clear();
+  m_foreign.clear();
+  m_count = 0;
   m_referrers.clear();
   m_outgoing.clear();
   creationPart = NULL_TAG;
@@ -741,16 +775,15 @@ Object* PointerVla::GetPointerValue(const Object* object, const AttributeId& att
 std::vector<tag_t> AllObjects()
 {
   std::vector<tag_t> out;
-  out.reserve(Store::Get().objects().size());
-  for (const auto& [tag, object] : Store::Get().objects())
-    out.push_back(tag);
+  out.reserve(Store::Get().objectCount());
+  Store::Get().forEachObject([&](const Object* object) { out.push_back(object->Tag()); });
   std::sort(out.begin(), out.end());
   return out;
 }
 
 std::size_t ObjectCount()
 {
-  return Store::Get().objects().size();
+  return Store::Get().objectCount();
 }
 
 namespace

@@ -7,8 +7,10 @@
 #include "om/Object.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +47,82 @@ struct ObjectSnapshot
   std::map<int, Value> optional;
 };
 
+// Values by tag. The store's own tags are handed out one after the other, so their values sit in
+// pages of consecutive tags (a page goes when its last value does) and are found without hashing;
+// foreign tags are few and far apart and are hashed.
+template <class T> class TagTable
+{
+public:
+  T* find(tag_t tag)
+  {
+    if (IsForeignTag(tag))
+    {
+      auto it = m_foreign.find(tag);
+      return it == m_foreign.end() ? nullptr : &it->second;
+    }
+    const std::size_t page = tag / kPageSize;
+    if (page >= m_pages.size() || !m_pages[page])
+      return nullptr;
+    Page& p = *m_pages[page];
+    return p.present[tag % kPageSize] ? &p.slots[tag % kPageSize] : nullptr;
+  }
+  const T* find(tag_t tag) const { return const_cast<TagTable*>(this)->find(tag); }
+  // The value under the tag, made empty when there was none.
+  T& operator[](tag_t tag)
+  {
+    if (IsForeignTag(tag))
+      return m_foreign[tag];
+    const std::size_t page = tag / kPageSize;
+    if (page >= m_pages.size())
+      m_pages.resize(page + 1);
+    if (!m_pages[page])
+      m_pages[page] = std::make_unique<Page>();
+    Page&       p    = *m_pages[page];
+    std::size_t slot = tag % kPageSize;
+    if (!p.present[slot])
+    {
+      p.present[slot] = true;
+      ++p.used;
+    }
+    return p.slots[slot];
+  }
+  void erase(tag_t tag)
+  {
+    if (IsForeignTag(tag))
+    {
+      m_foreign.erase(tag);
+      return;
+    }
+    const std::size_t page = tag / kPageSize;
+    if (page >= m_pages.size() || !m_pages[page])
+      return;
+    Page&       p    = *m_pages[page];
+    std::size_t slot = tag % kPageSize;
+    if (!p.present[slot])
+      return;
+    p.present[slot] = false;
+    p.slots[slot]   = T();
+    if (--p.used == 0)
+      m_pages[page].reset();
+  }
+  void clear()
+  {
+    m_pages.clear();
+    m_foreign.clear();
+  }
+
+private:
+  static constexpr std::size_t kPageSize = 512;
+  struct Page
+  {
+    T                      slots[kPageSize] = {};
+    std::bitset<kPageSize> present;
+    std::size_t            used = 0;
+  };
+  std::vector<std::unique_ptr<Page>> m_pages;
+  std::unordered_map<tag_t, T>       m_foreign;
+};
+
 class Store
 {
 public:
@@ -63,10 +141,27 @@ public:
 
   Object* find(tag_t tag) const
   {
-    auto it = m_objects.find(tag);
-    return it == m_objects.end() ? nullptr : it->second;
+    if (IsForeignTag(tag))
+    {
+      auto it = m_foreign.find(tag);
+      return it == m_foreign.end() ? nullptr : it->second;
+    }
+    const std::size_t page = tag / kPageSize;
+    return page < m_pages.size() && m_pages[page] ? m_pages[page]->slots[tag % kPageSize] : nullptr;
   }
-  const std::unordered_map<tag_t, Object*>& objects() const { return m_objects; }
+  bool        contains(tag_t tag) const { return find(tag) != nullptr; }
+  std::size_t objectCount() const { return m_count; }
+  // Every live object, in no particular order.
+  template <class F> void forEachObject(F&& visit) const
+  {
+    for (const auto& page : m_pages)
+      if (page)
+        for (Object* object : page->slots)
+          if (object)
+            visit(object);
+    for (const auto& [tag, object] : m_foreign)
+      visit(object);
+  }
 
   // Raw value access (no journal); writes re-index the attribute.
   Value readValue(const Object* object, const AttributeId& attribute) const;
@@ -95,12 +190,26 @@ public:
 private:
   Store() = default;
 
-  tag_t                              m_nextTag = 1;
-  std::unordered_map<tag_t, Object*> m_objects;
+  void insertObject(tag_t tag, Object* object);
+  void eraseObject(tag_t tag);
+
+  tag_t m_nextTag = 1;
+  // The store's own tags are handed out one after the other, so their objects are found in pages
+  // of consecutive tags (a page goes when its last object does); foreign tags are few and far
+  // apart and are hashed.
+  static constexpr std::size_t kPageSize = 1024;
+  struct Page
+  {
+    Object*     slots[kPageSize] = {};
+    std::size_t used             = 0;
+  };
+  std::vector<std::unique_ptr<Page>> m_pages;
+  std::unordered_map<tag_t, Object*> m_foreign;
+  std::size_t                        m_count = 0;
   // target -> (holder, attribute) in the order the references were made
-  std::unordered_map<tag_t, std::vector<std::pair<tag_t, AttributeId>>> m_referrers;
+  TagTable<std::vector<std::pair<tag_t, AttributeId>>> m_referrers;
   // holder -> targets it references, per attribute (for re-indexing)
-  std::unordered_map<tag_t, std::map<std::pair<int, int>, std::vector<tag_t>>> m_outgoing;
+  TagTable<std::map<std::pair<int, int>, std::vector<tag_t>>> m_outgoing;
 };
 
 // Journal hooks (Undo.cpp).

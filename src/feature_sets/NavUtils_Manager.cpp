@@ -42,7 +42,11 @@ struct IManager::GroupIndex
     Node&     entry = nodes[node->GetBaseOMObject()->Tag()];
     const int count = node->GetChildEntryCount();
     if (count < entry.indexed)
-      entry = Node();
+    {
+      // The node lost children: index it afresh, keeping the table's size for the new groups.
+      entry.groups.clear();
+      entry.indexed = 0;
+    }
     for (; entry.indexed < count; ++entry.indexed)
       if (auto* group = dynamic_cast<IGroupEntry*>(node->GetChildEntry(entry.indexed)))
       {
