@@ -1,5 +1,5 @@
-// camhost knowledge [FILE] --classes: the classes the CAM session adds to the engine's object
-// model once the knowledge library is loaded: machines and materials of the session's libraries,
+// camhost knowledge [FILE] --classes: the classes the CAM session gives the engine's object
+// model over the loaded knowledge library: machines and materials of the session's libraries,
 // the classes of its tool library, operation and geometry-group templates with their rule-language
 // companions, and the machine tools. Each class defined is listed with its full name, its super
 // class and the host type and subtype it stands for, then their count.
@@ -11,7 +11,6 @@
 
 #include "sys/Error.h"
 
-#include <set>
 #include <string>
 
 namespace Vorn::App
@@ -25,9 +24,6 @@ int RunKnowledgeClasses(Session& session, Mfg::Core::FbmEngine& engine)
     std::fprintf(session.err, "camhost: the library cannot import the session's classes\n");
     return 2;
   }
-  std::set<const QivClass*> before;
-  for (const QivClass* cls : engine.getObjectModel()->getClasses())
-    before.insert(cls);
   try
   {
     import(&engine);
@@ -40,10 +36,9 @@ int RunKnowledgeClasses(Session& session, Mfg::Core::FbmEngine& engine)
     return 2;
   }
   std::size_t count = 0;
-  for (const QivClass* cls : engine.getObjectModel()->getClasses())
+  // The engine made some of them already when the knowledge loaded; the import completes them.
+  for (const QivClass* cls : engine.getObjectModel()->getSessionClasses())
   {
-    if (before.count(cls))
-      continue;
     ++count;
     std::fprintf(session.out, "%s : %s  type %d subtype %d  \"%s\"\n", cls->getName().c_str(),
                  cls->getSuper() ? cls->getSuper()->getName().c_str() : "", cls->getZqType(),

@@ -4,6 +4,7 @@
 #include "fbm/FbmObjectModel.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
+#include "fbm/QivKnowledge.h"
 
 namespace Vorn::Mfg::Core
 {
@@ -58,6 +59,8 @@ const QivClassMember* FbmClassExchanger::importClassMember(const QivClass*    cl
     QivClassMember* member = const_cast<QivClass*>(cls)->appendMember(name, type);
     if (!niceName.empty())
       member->setNiceName(niceName);
+    if (FbmObjectModel* model = getModel())
+      model->getDynModel().noteSessionMember(member);
     return member;
   }
   catch (const QivException& e)

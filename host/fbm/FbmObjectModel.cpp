@@ -77,7 +77,8 @@ std::vector<const QivClass*> FbmObjectModel::getClasses() const
   // the subclasses of other models as its subclasses; the walk keeps to this model's.
   std::vector<const QivClass*> own = QivFbmObjectModel::getBaseClasses();
   for (const QivKnowledgeLibrary* layer :
-       {&_model->getCustomizationBase(), &_model->getKnowledgeLibrary()})
+       {&_model->getCustomizationBase(), &_model->getSessionClasses(),
+        &_model->getKnowledgeLibrary()})
     for (const auto& cls : layer->getClasses())
       own.push_back(cls.get());
   const std::set<const QivClass*> ownSet(own.begin(), own.end());
@@ -100,6 +101,16 @@ std::vector<const QivClass*> FbmObjectModel::getClasses() const
   return result;
 }
 
+std::vector<const QivClass*> FbmObjectModel::getSessionClasses() const
+{
+  std::vector<const QivClass*> result;
+  const QivKnowledgeLibrary&   session = _model->getSessionClasses();
+  for (const QivClass* cls : getClasses())
+    if (session.findClass(cls->getName()) == cls)
+      result.push_back(cls);
+  return result;
+}
+
 const QivClass* FbmObjectModel::getClassByZqType(int type, int subtype) const
 {
   for (const QivClass* cls : getClasses())
@@ -116,10 +127,10 @@ const QivClass* FbmObjectModel::appendClass(std::unique_ptr<QivClass> cls)
     throw std::string("Class " + cls->getName() + " is already defined");
   try
   {
-    // The dynamic model hands out its layers for reading; the knowledge layer is its own object,
+    // The dynamic model hands out its layers for reading; the session's layer is its own object,
     // owned by the model, and adding a class to it is what the layer is for.
-    auto& knowledge = const_cast<QivKnowledgeLibrary&>(_model->getKnowledgeLibrary());
-    return knowledge.appendClass(std::move(cls));
+    auto& session = const_cast<QivKnowledgeLibrary&>(_model->getSessionClasses());
+    return session.appendClass(std::move(cls));
   }
   catch (const QivException& e)
   {

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's object stores. The object model holds the classes that engine objects are
 // instances of (feature, operation, tool and group types, enumerations): the library's own, the
-// customisation base below every knowledge library, and the machining knowledge library's, with
+// customisation base below every knowledge library, the classes made of the CAM session, and the
+// machining knowledge library's, with
 // the feature tolerance defaults of both unit systems. The repository (FbmObjectRepository.h)
 // holds the knowledge built on those classes: recognition rules, mapping rules, operation sets.
 //
@@ -53,8 +54,12 @@ public:
   const QivClass* getClassByZqType(int type, int subtype) const;
   // Every class of the model in tree order.
   std::vector<const QivClass*> getClasses() const;
-  // Adds a class to the machining knowledge; a class of that name already in the model raises
-  // the reason as a text. The model owns the class.
+  // The classes made of the CAM session (appendClass), in tree order.
+  std::vector<const QivClass*> getSessionClasses() const;
+  // Adds a class of the CAM session: below the machining knowledge, never saved with it, and
+  // gone with the knowledge it was made over when another loads (the engine then makes the
+  // session's classes again). A class of that name already in the model raises the reason as a
+  // text. The model owns the class.
   const QivClass* appendClass(std::unique_ptr<QivClass> cls);
   // Adds a class to the customisation base below every knowledge library: it stays through
   // knowledge loads and is neither listed nor saved with the knowledge. Raises as appendClass.

@@ -1,5 +1,6 @@
 #include "fbm/FbmObjectRepository.h"
 
+#include "fbm/FbmClassExchanger.h"
 #include "fbm/FbmEngine.h"
 #include "fbm/FbmObjectModel.h"
 #include "fbm/QivException.h"
@@ -43,6 +44,15 @@ void FbmObjectRepository::loadFromFile(const std::string& path, bool merge)
   {
     throw e.getMessage();
   }
+  reimportSessionClasses();
+}
+
+void FbmObjectRepository::reimportSessionClasses() const
+{
+  // The session's classes went with the old knowledge; rules of the new one name them too.
+  if (FbmEngine* engine = getEngine())
+    if (auto* classes = dynamic_cast<FbmClassExchanger*>(engine->getClassExchanger()))
+      classes->importClasses();
 }
 
 void FbmObjectRepository::loadFromStr(const std::string& text, const std::string& source)
@@ -55,6 +65,7 @@ void FbmObjectRepository::loadFromStr(const std::string& text, const std::string
   {
     throw e.getMessage();
   }
+  reimportSessionClasses();
 }
 
 void FbmObjectRepository::saveToFile(const std::string& path) const
@@ -72,6 +83,11 @@ void FbmObjectRepository::saveToFile(const std::string& path) const
 std::string FbmObjectRepository::saveToStr() const
 {
   return _model->getDynModel().saveKnowledgeLibraryToStr();
+}
+
+std::string FbmObjectRepository::saveSessionClassesToStr() const
+{
+  return _model->getDynModel().saveSessionClassesToStr();
 }
 
 std::vector<const QivFbmFeatureType*> FbmObjectRepository::getRecRuleFeatureTypes() const

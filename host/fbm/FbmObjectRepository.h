@@ -35,11 +35,14 @@ public:
 
   FbmObjectModel* getModel() const { return _model; }
 
-  // merge is refused: a knowledge library is always read whole.
+  // merge is refused: a knowledge library is always read whole. A load that succeeds has the
+  // engine's class exchanger make the session's classes again over the new knowledge.
   void        loadFromFile(const std::string& path, bool merge);
   void        loadFromStr(const std::string& text, const std::string& source);
   void        saveToFile(const std::string& path) const;
   std::string saveToStr() const;
+  // The classes of the CAM session as a knowledge library's text: they are not the knowledge's.
+  std::string saveSessionClassesToStr() const;
 
   // The feature types that have recognition rules, each once, in rule order.
   std::vector<const QivFbmFeatureType*> getRecRuleFeatureTypes() const;
@@ -104,6 +107,8 @@ public:
   QivFbmExtFunctionLibrary* appendFunctionLibrary(const std::string& name);
 
 private:
+  void reimportSessionClasses() const;
+
   FbmObjectModel* _model;
 };
 } // namespace Vorn::Mfg::Core

@@ -473,9 +473,12 @@ namespace
 class LibraryReader
 {
 public:
+  // `named`: classes the file may name by text (the tools and operations of an operation set)
+  // but not build on: the session's, which are made again over each knowledge.
   LibraryReader(const Reader& reader, QivKnowledgeLibrary& library,
-                const std::vector<const QivKnowledgeLibrary*>& below)
-      : m_reader(reader), m_library(library), m_below(below)
+                const std::vector<const QivKnowledgeLibrary*>& below,
+                const QivKnowledgeLibrary*                     named)
+      : m_reader(reader), m_library(library), m_below(below), m_named(named)
   {
   }
 
@@ -802,7 +805,12 @@ private:
     m_featureTypes.emplace(simpleName, type);
     return type;
   }
-  void requireClass(const pugi::xml_node& node, const std::string& name) { resolve(node, name); }
+  void requireClass(const pugi::xml_node& node, const std::string& name)
+  {
+    if (m_named && !lookUp(name) && m_named->findClass(name))
+      return;
+    resolve(node, name);
+  }
 
   void readRecognitionRules(const pugi::xml_node& node)
   {
@@ -952,6 +960,7 @@ private:
   std::string                                     m_scratch;
   QivKnowledgeLibrary&                            m_library;
   const std::vector<const QivKnowledgeLibrary*>&  m_below;
+  const QivKnowledgeLibrary*                      m_named;
 };
 
 const char* rootName(QivKnowledgeLibrary::Kind kind)
@@ -962,25 +971,42 @@ const char* rootName(QivKnowledgeLibrary::Kind kind)
     return "CustomizationBase";
   case QivKnowledgeLibrary::Kind::KnowledgeLibrary:
     return "KnowledgeLibrary";
+  case QivKnowledgeLibrary::Kind::SessionClasses:
+    // Made by the engine from the CAM session, never read from or written to a file.
+    return "SessionClasses";
   }
   return "";
 }
 
 std::unique_ptr<QivKnowledgeLibrary>
 readLibrary(QivKnowledgeLibrary::Kind kind, const std::string& text, const std::string& source,
-            const std::vector<const QivKnowledgeLibrary*>& below)
+            const std::vector<const QivKnowledgeLibrary*>& below,
+            const QivKnowledgeLibrary*                     named = nullptr)
 {
   Reader             reader(text, source);
   pugi::xml_document document;
   pugi::xml_node     root    = reader.parse(document, rootName(kind));
   auto               library = std::make_unique<QivKnowledgeLibrary>(kind);
-  LibraryReader(reader, *library, below).read(root);
+  LibraryReader(reader, *library, below, named).read(root);
   return library;
 }
 
 // ---- writing ----------------------------------------------------------------------------------
 
-void writeClass(pugi::xml_node& package, const QivClass& cls)
+// What the session's import gave the file's classes is made again after each load and is not the
+// file's: the members it added, and any member typed by a class of the session.
+struct SessionPart
+{
+  const std::set<const QivClassMember*>* members = nullptr;
+  const QivKnowledgeLibrary*             classes = nullptr;
+  bool                                   has(const QivClassMember& member) const
+  {
+    return (members && members->count(&member)) ||
+           (classes && classes->findClass(member.getType()->getName()) == member.getType());
+  }
+};
+
+void writeClass(pugi::xml_node& package, const QivClass& cls, const SessionPart& leaveOut)
 {
   if (const auto* type = dynamic_cast<const QivEnumType*>(&cls))
   {
@@ -1022,6 +1048,8 @@ void writeClass(pugi::xml_node& package, const QivClass& cls)
   }
   for (const auto& member : cls.getOwnMembers())
   {
+    if (leaveOut.has(*member))
+      continue;
     pugi::xml_node child           = node.append_child("Member");
     child.append_attribute("name") = member->getName().c_str();
     child.append_attribute("type") = member->getType()->getName().c_str();
@@ -1032,10 +1060,11 @@ void writeClass(pugi::xml_node& package, const QivClass& cls)
   }
 }
 
-std::string writeLibrary(const QivKnowledgeLibrary& library)
+std::string writeLibrary(const QivKnowledgeLibrary& library, const SessionPart& leaveOut = {},
+                         QivKnowledgeLibrary::Kind as = QivKnowledgeLibrary::Kind::KnowledgeLibrary)
 {
   pugi::xml_document document;
-  pugi::xml_node     root         = document.append_child(rootName(library.getKind()));
+  pugi::xml_node     root         = document.append_child(rootName(as));
   root.append_attribute("format") = kFormat;
   pugi::xml_node            package;
   std::string               packageName;
@@ -1052,7 +1081,7 @@ std::string writeLibrary(const QivKnowledgeLibrary& library)
       if (!cls.getPackageRevision().empty())
         package.append_attribute("revision") = cls.getPackageRevision().c_str();
     }
-    writeClass(package, cls);
+    writeClass(package, cls, leaveOut);
   };
   for (const auto& cls : library.getClasses())
   {
@@ -1150,6 +1179,7 @@ std::string writeLibrary(const QivKnowledgeLibrary& library)
 
 QivDynObjectModel::QivDynObjectModel()
     : m_base(std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::CustomizationBase)),
+      m_session(std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::SessionClasses)),
       m_knowledge(
           std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::KnowledgeLibrary))
 {
@@ -1157,7 +1187,8 @@ QivDynObjectModel::QivDynObjectModel()
 
 QivDynObjectModel::~QivDynObjectModel()
 {
-  // The knowledge derives from the base: drop it first.
+  // The session's classes may derive from the knowledge's, and both from the base.
+  m_session.reset();
   m_knowledge.reset();
   m_base.reset();
 }
@@ -1165,6 +1196,8 @@ QivDynObjectModel::~QivDynObjectModel()
 const QivClass* QivDynObjectModel::findClass(std::string_view name) const
 {
   if (const QivClass* cls = m_knowledge->findClass(name))
+    return cls;
+  if (const QivClass* cls = m_session->findClass(name))
     return cls;
   if (const QivClass* cls = m_base->findClass(name))
     return cls;
@@ -1183,7 +1216,7 @@ const QivEnumType* QivDynObjectModel::getEnumType(std::string_view name) const
 {
   if (const auto* type = dynamic_cast<const QivEnumType*>(findClass(name)))
     return type;
-  for (const QivKnowledgeLibrary* library : {m_knowledge.get(), m_base.get()})
+  for (const QivKnowledgeLibrary* library : {m_knowledge.get(), m_session.get(), m_base.get()})
     for (const auto& cls : library->getClasses())
       if (cls->getSimpleName() == name)
         if (const auto* type = dynamic_cast<const QivEnumType*>(cls.get()))
@@ -1195,7 +1228,10 @@ void QivDynObjectModel::loadCustomizationBaseFromStr(const std::string& text,
                                                      const std::string& source)
 {
   auto library = readLibrary(QivKnowledgeLibrary::Kind::CustomizationBase, text, source, {});
-  // The knowledge library was read against the old base: it goes with it.
+  // The knowledge library and the session's classes were made against the old base: they go
+  // with it.
+  m_sessionMembers.clear();
+  m_session   = std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::SessionClasses);
   m_knowledge = std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::KnowledgeLibrary);
   m_base      = std::move(library);
 }
@@ -1203,8 +1239,12 @@ void QivDynObjectModel::loadCustomizationBaseFromStr(const std::string& text,
 void QivDynObjectModel::loadKnowledgeLibraryFromStr(const std::string& text,
                                                     const std::string& source)
 {
-  auto library =
-      readLibrary(QivKnowledgeLibrary::Kind::KnowledgeLibrary, text, source, {m_base.get()});
+  auto library = readLibrary(QivKnowledgeLibrary::Kind::KnowledgeLibrary, text, source,
+                             {m_base.get()}, m_session.get());
+  // The session's classes may derive from the old knowledge's classes or point to them: they go
+  // first, and the engine makes them again over the new knowledge.
+  m_sessionMembers.clear();
+  m_session   = std::make_unique<QivKnowledgeLibrary>(QivKnowledgeLibrary::Kind::SessionClasses);
   m_knowledge = std::move(library);
 }
 
@@ -1220,12 +1260,17 @@ void QivDynObjectModel::loadKnowledgeLibrary(const std::string& path)
 
 std::string QivDynObjectModel::saveCustomizationBaseToStr() const
 {
-  return writeLibrary(*m_base);
+  return writeLibrary(*m_base, {}, QivKnowledgeLibrary::Kind::CustomizationBase);
+}
+
+std::string QivDynObjectModel::saveSessionClassesToStr() const
+{
+  return writeLibrary(*m_session);
 }
 
 std::string QivDynObjectModel::saveKnowledgeLibraryToStr() const
 {
-  return writeLibrary(*m_knowledge);
+  return writeLibrary(*m_knowledge, SessionPart{&m_sessionMembers, m_session.get()});
 }
 
 void QivDynObjectModel::saveKnowledgeLibrary(const std::string& path) const

@@ -1,7 +1,8 @@
 #pragma once
 // Machining knowledge as the engine holds it: the classes, enumerations and rules of one
 // knowledge file (a QivKnowledgeLibrary), and the object model that stacks the libraries of a
-// session (QivDynObjectModel: the customization base below the machining knowledge library).
+// session (QivDynObjectModel: the customization base, the classes the engine makes of the CAM
+// session, and the machining knowledge library).
 //
 // Files: "customization_base.xml" (root <CustomizationBase format="1">), a machining knowledge
 // library (root <KnowledgeLibrary format="1">) and "feature_tolerances.xml" (root
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -127,7 +129,9 @@ public:
   enum class Kind
   {
     CustomizationBase,
-    KnowledgeLibrary
+    KnowledgeLibrary,
+    // The engine's classes of the CAM session: no file holds them.
+    SessionClasses
   };
   explicit QivKnowledgeLibrary(Kind kind) : m_kind(kind) {}
   ~QivKnowledgeLibrary();
@@ -171,9 +175,17 @@ private:
   std::map<std::string, std::unique_ptr<QivClass>>                      m_templates;
 };
 
-// The classes a session sees: the library's own (Qiv, Fbm), then the customization base, then
-// the machining knowledge library. Loading a file replaces that layer only when the whole file
-// was read; on failure the previous layer stays.
+// The classes a session sees: the library's own (Qiv, Fbm), then the customization base, the
+// session's classes, then the machining knowledge library. Loading a file replaces that layer
+// only when the whole file was read; on failure the previous layers stay.
+//
+// The session's classes (machines, materials, library tools, templates, events, cycles, machine
+// tools) are made by the engine's class exchanger over the knowledge: they may derive from the
+// knowledge's classes, and the import gives knowledge classes members typed by them. A knowledge
+// file builds its classes on the base alone, while its operation sets may name the session's
+// classes (the shop's tools); a load that succeeds empties the session's layer with the old
+// knowledge (the engine makes its classes again over the new one), and saving the knowledge
+// leaves them and the members the import gave the knowledge's classes out.
 class QivDynObjectModel
 {
 public:
@@ -195,16 +207,24 @@ public:
   // The layer as file text; empty layers give a file with no content.
   std::string saveCustomizationBaseToStr() const;
   std::string saveKnowledgeLibraryToStr() const;
+  // The session's classes as the text of a knowledge library (the classes alone).
+  std::string saveSessionClassesToStr() const;
   // Writes through a temporary file beside the target and a rename, so a failed save leaves the
   // old file whole. Failure raises QivException.
   void saveKnowledgeLibrary(const std::string& path) const;
 
   const QivKnowledgeLibrary& getCustomizationBase() const { return *m_base; }
   const QivKnowledgeLibrary& getKnowledgeLibrary() const { return *m_knowledge; }
+  const QivKnowledgeLibrary& getSessionClasses() const { return *m_session; }
+  // A member the session's import gave a class (of the knowledge, say): the session's, left out
+  // when the knowledge is saved. Forgotten with the layer it was made over.
+  void noteSessionMember(const QivClassMember* member) { m_sessionMembers.insert(member); }
 
 private:
   std::unique_ptr<QivKnowledgeLibrary> m_base;
+  std::unique_ptr<QivKnowledgeLibrary> m_session;
   std::unique_ptr<QivKnowledgeLibrary> m_knowledge;
+  std::set<const QivClassMember*>      m_sessionMembers;
 };
 
 // Feature tolerances of both unit systems: value by quantity name ("Length", "Angle", ...);

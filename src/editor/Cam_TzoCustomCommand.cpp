@@ -169,7 +169,8 @@ UString TzoCustomCommand::GetResponse()
   }
   try
   {
-    response = UString::FromUtf8(m_fbmEngine->getObjectRepository()->saveToStr());
+    // The classes imported are the session's, not the (empty) knowledge's.
+    response = UString::FromUtf8(m_fbmEngine->getObjectRepository()->saveSessionClassesToStr());
   }
   catch (const std::string& text)
   {

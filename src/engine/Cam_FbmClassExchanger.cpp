@@ -60,6 +60,8 @@ void FbmClassExchanger::importClasses()
   importGeometryGroups();
   importUdes();
   importCycles();
+  if (_macToolsImported)
+    importMacTools();
 }
 
 void FbmClassExchanger::importLibraryNames(const Vorn::DBC* library, const char* what,
@@ -338,6 +340,7 @@ void FbmClassExchanger::importCycles() const
 
 void FbmClassExchanger::importMacTools() const
 {
+  _macToolsImported     = true;
   FbmObjectModel* model = getModel();
   auto*           fbmBase =
       mutableClass(model ? model->getClass(QivFbmObjectModel::MacToolTypeName) : nullptr);

@@ -15,8 +15,8 @@
 //   groups
 //   events       the user-defined events ("ude") and cycles ("cycle") of the session's post, the
 //   and cycles   canned ("canned") and expanded ("expand") drilling cycles of the cycle tables
-//   machine      on demand (not part of importClasses): the machine-tool classes of the base
-//   tools        class exchanger when the model has none yet, the machine-tool template types,
+//   machine      on demand (importClasses repeats it once asked): the machine-tool classes of the
+//   base tools        class exchanger when the model has none yet, the machine-tool template types,
 //                and each library tool type linked to the first machine-tool class in tree order
 //                of its host tool type and subtype
 //
@@ -53,7 +53,8 @@ public:
   FbmObjectModel* getModel() const;
 
   // Machines, materials, library tools, operations, geometry groups, events, cycles, in this
-  // order.
+  // order, then the machine tools once they have been imported. The engine calls it again after
+  // each knowledge load: the session's classes are made over the knowledge.
   void importClasses() override;
   void importMachines() const;
   void importMaterials() const;
@@ -73,6 +74,8 @@ private:
                           const char* package, const char* dbClassName, const char* dbAttrName,
                           bool missingClassIsError) const;
 
+  // importMacTools has run: a later importClasses makes the machine tools again.
+  mutable bool      _macToolsImported = false;
   FbmUdeExchanger   _udeExchanger;
   FbmRSetExchanger  _rsetExchanger;
   FbmParamExchanger _paramExchanger;

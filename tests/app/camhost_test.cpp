@@ -1107,6 +1107,11 @@ TEST(Camhost, EditorAnswersCustomisationsAndDescriptionsAndRefusesBadRequests)
               0,
               {R"(["base.ConstantAxialGrooveMill",)"},
               nullptr},
+             // The work part's engine keeps the session's events over its knowledge.
+             {{"editor", "ZQ4TZO.GetObjectDescr", R"({"class": "base.UDEBase"})"},
+              0,
+              {R"(["ude.Coolant_On",)", R"("ude.Dwell"])"},
+              nullptr},
              {{"editor", "ZQ4TZO.GetOperationDescr", R"({"class": "Fbm.Operation"})"},
               0,
               {R"(["Fbm.Operation"])"},

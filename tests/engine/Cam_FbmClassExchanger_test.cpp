@@ -363,6 +363,88 @@ TEST_F(SessionClasses, MachineToolsOfTheKnowledgeAreKept)
   EXPECT_EQ(model->getClasses().size(), count);
 }
 
+TEST_F(SessionClasses, SurviveKnowledgeLoadsAndEngineRestartsAndAreNotSavedWithTheKnowledge)
+{
+  classes->importClasses();
+  classes->importMacTools();
+  // By name: the templates' classes go below the knowledge's classes of their host type.
+  const auto names = [&]
+  {
+    std::vector<std::string> result;
+    for (const QivClass* cls : model->getSessionClasses())
+      result.push_back(cls->getName());
+    std::sort(result.begin(), result.end());
+    return result;
+  };
+  const auto has = [](const std::vector<std::string>& list, const std::string& prefix)
+  {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+  };
+  const std::vector<std::string> before = names();
+  for (const char* package : {"machine.", "material.", "tool.", "ude.", "cycle.", "mactool."})
+    ASSERT_TRUE(has(before, package)) << package;
+
+  // Over a knowledge without classes every class is made again, the library tools linked to the
+  // new machine tools.
+  engine->getObjectRepository()->loadFromStr("<KnowledgeLibrary format=\"1\"/>", "empty.xml");
+  EXPECT_EQ(names(), before);
+  bool linked = false;
+  for (const QivClass* cls : model->getSessionClasses())
+    if (const auto* tool = dynamic_cast<const QivFbmToolType*>(cls); tool && tool->getMacToolType())
+    {
+      linked = true;
+      EXPECT_EQ(model->getClass(tool->getMacToolType()->getName()), tool->getMacToolType())
+          << tool->getName();
+    }
+  EXPECT_TRUE(linked);
+
+  // The bundled knowledge brings machine tools of its own: the session's give way to them, and
+  // every other class of the session is made again over the new knowledge.
+  const std::string knowledge = kData + "/fbm/machining_knowledge.xml";
+  engine->getObjectRepository()->loadFromFile(knowledge, false);
+  std::vector<std::string> expected;
+  for (const std::string& name : before)
+    if (name.rfind("mactool.", 0) != 0)
+      expected.push_back(name);
+  std::vector<std::string> after = names();
+  EXPECT_EQ(after, expected);
+  const QivClass* drill = model->getClass("mactool.STD_DRILL");
+  ASSERT_NE(drill, nullptr);
+  EXPECT_EQ(model->getDynModel().getKnowledgeLibrary().findClass("mactool.STD_DRILL"), drill);
+
+  // The knowledge written back holds none of the session's classes, nor the members their
+  // import gave the knowledge's classes, and reads back with them made again.
+  const std::string saved = engine->getObjectRepository()->saveToStr();
+  for (const std::string& name : after)
+    EXPECT_EQ(saved.find("\"" + name + "\""), std::string::npos) << name;
+  EXPECT_EQ(saved.find("OperationParameter"), std::string::npos);
+  for (const char* package : {"machine", "material", "tool", "ude", "cycle", "canned", "expand"})
+    EXPECT_EQ(saved.find("<Package name=\"" + std::string(package) + "\""), std::string::npos)
+        << package;
+  try
+  {
+    engine->getObjectRepository()->loadFromStr(saved, "saved.xml");
+  }
+  catch (const std::string& reason)
+  {
+    FAIL() << reason;
+  }
+  EXPECT_EQ(names(), expected);
+
+  // A failed load keeps knowledge and session classes as they were.
+  EXPECT_THROW(engine->getObjectRepository()->loadFromStr("<KnowledgeLibrary", "bad.xml"),
+               std::string);
+  EXPECT_EQ(names(), expected);
+
+  // A new engine of the same session: its knowledge load brings the session's classes with it.
+  restart();
+  engine->getObjectRepository()->loadFromFile(knowledge, false);
+  after = names();
+  for (const char* package : {"machine.", "material.", "tool.", "ude.", "cycle."})
+    EXPECT_TRUE(has(after, package)) << package;
+}
+
 TEST(BaseClasses, DataSourcesDrillChecksAndStepFeatures)
 {
   CamHost::RegisterCamClasses();

@@ -277,16 +277,20 @@ protected:
   {
     engine = std::make_unique<EngineOverRules>(&rules);
     engine->importStepFeatures();
+    // A tool class of the session: made as the engine starts, so that taught sets naming it
+    // read back, and again over the knowledge loaded.
+    const auto mount = [&]
+    {
+      QivFbmClass* mounted = engine->getClassExchanger()->importClass(
+          "MOUNTED_DRILL", "mactool",
+          engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+      ASSERT_NE(mounted, nullptr);
+      mounted->setZqType(2, 0);
+    };
+    mount();
     engine->loadKnowledge(false);
-    exchanger     = engine->getObjectExchanger();
-    auto* mounted = engine->getClassExchanger()->importClass(
-        "MOUNTED_DRILL", "mactool",
-        engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
-    if (!mounted) // the knowledge saved before has it
-      mounted = const_cast<QivFbmClass*>(dynamic_cast<const QivFbmClass*>(
-          engine->getObjectModel()->getClass("mactool.MOUNTED_DRILL")));
-    ASSERT_NE(mounted, nullptr);
-    mounted->setZqType(2, 0);
+    exchanger = engine->getObjectExchanger();
+    mount();
   }
   // The common setup, with its drilling operations of the knowledge's drilling class; extra
   // geometry groups go in after the fixture's.

@@ -73,12 +73,13 @@ protected:
     CAM_session* session = CAM_session_start();
     session->AskMachiningKnowledge()->SetSourceFilePath(
         UString(std::string(MF_TEST_DATA_DIR) + "/engine/hole_making_operations.xml"));
+    // The libraries come after the engine's start: the engine would make its classes of them.
+    engine = Cam::FbmEngine::create();
+    engine->loadKnowledge(false);
     session->LoadLibraries(kData + "/cam");
     library = session->AskToolLibrary();
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(xml.loaded()) << kToolLibrary;
-    engine = Cam::FbmEngine::create();
-    engine->loadKnowledge(false);
     exchanger  = std::make_unique<FbmRSetExchanger>(engine.get());
     savedLevel = MACH__checking_level;
     System::Assert::ClearReports();

@@ -379,8 +379,17 @@ TEST_F(EngineTest, TaughtOperationsAddAnInferenceRuleThatASavedLibraryKeeps)
 
   const std::string path = (std::filesystem::temp_directory_path() / "taught.xml").string();
   engine->saveRepository(path, StorageFormats::Xml, false);
+  // The saved set names the session's tool classes: they are not saved with the knowledge but
+  // made by the session's engine before its knowledge loads, here over the bundled knowledge.
   auto again = TestEngine::create(nullptr);
   again->setRepositoryBaseFilePath(kData + "/customization_base.xml");
+  again->loadRepository(kData + "/machining_knowledge.xml", StorageFormats::Xml, false);
+  for (const char* name : {"SPOT_DRILL", "STD_DRILL"})
+    again->getObjectModel()->appendClass(std::make_unique<QivFbmToolType>(
+        "mactool", std::string("MY_") + name,
+        again->getObjectModel()->getClass(std::string("mactool.") + name)));
+  EXPECT_EQ(engine->saveRepositoryToStr(StorageFormats::Xml).find("MY_STD_DRILL\" super"),
+            std::string::npos);
   try
   {
     again->loadRepository(path, StorageFormats::Xml, false);
