@@ -26,6 +26,10 @@ public:
   using FbmExchanger::FbmExchanger;
 
   virtual void importClasses() {}
+  // After a knowledge load, which takes the session's classes with the old knowledge: the classes
+  // made so far, made again over the new knowledge. importClasses unless the program's exchanger
+  // made more.
+  virtual void reimportClasses() { importClasses(); }
 
   // The class of that simple name in the package; null when none.
   const QivClass* getClass(const std::string& package, const std::string& name) const;

@@ -52,7 +52,7 @@ void FbmObjectRepository::reimportSessionClasses() const
   // The session's classes went with the old knowledge; rules of the new one name them too.
   if (FbmEngine* engine = getEngine())
     if (auto* classes = dynamic_cast<FbmClassExchanger*>(engine->getClassExchanger()))
-      classes->importClasses();
+      classes->reimportClasses();
 }
 
 void FbmObjectRepository::loadFromStr(const std::string& text, const std::string& source)

@@ -60,6 +60,11 @@ void FbmClassExchanger::importClasses()
   importGeometryGroups();
   importUdes();
   importCycles();
+}
+
+void FbmClassExchanger::reimportClasses()
+{
+  importClasses();
   if (_macToolsImported)
     importMacTools();
 }

@@ -15,10 +15,10 @@
 //   groups
 //   events       the user-defined events ("ude") and cycles ("cycle") of the session's post, the
 //   and cycles   canned ("canned") and expanded ("expand") drilling cycles of the cycle tables
-//   machine      on demand (importClasses repeats it once asked): the machine-tool classes of the
-//   base tools        class exchanger when the model has none yet, the machine-tool template types,
-//                and each library tool type linked to the first machine-tool class in tree order
-//                of its host tool type and subtype
+//   machine      on demand (not part of importClasses; reimportClasses repeats it once asked):
+//   tools        the machine-tool classes of the base class exchanger when the model has none
+//                yet, the machine-tool template types, and each library tool type linked to the
+//                first machine-tool class in tree order of its host tool type and subtype
 //
 // What exists already is kept: a class of the same name is reported (E_AlreadyDefinedClass) and
 // left as it is, a member of the same name is not added again, so a second import adds nothing.
@@ -53,9 +53,11 @@ public:
   FbmObjectModel* getModel() const;
 
   // Machines, materials, library tools, operations, geometry groups, events, cycles, in this
-  // order, then the machine tools once they have been imported. The engine calls it again after
-  // each knowledge load: the session's classes are made over the knowledge.
+  // order.
   void importClasses() override;
+  // importClasses, then the machine tools once they have been imported: the engine calls it after
+  // each knowledge load, the session's classes being made over the knowledge.
+  void reimportClasses() override;
   void importMachines() const;
   void importMaterials() const;
   void importLibTools() const;
@@ -74,7 +76,7 @@ private:
                           const char* package, const char* dbClassName, const char* dbAttrName,
                           bool missingClassIsError) const;
 
-  // importMacTools has run: a later importClasses makes the machine tools again.
+  // importMacTools has run: reimportClasses makes the machine tools again.
   mutable bool      _macToolsImported = false;
   FbmUdeExchanger   _udeExchanger;
   FbmRSetExchanger  _rsetExchanger;

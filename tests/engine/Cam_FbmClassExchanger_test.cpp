@@ -412,6 +412,9 @@ TEST_F(SessionClasses, SurviveKnowledgeLoadsAndEngineRestartsAndAreNotSavedWithT
   const QivClass* drill = model->getClass("mactool.STD_DRILL");
   ASSERT_NE(drill, nullptr);
   EXPECT_EQ(model->getDynModel().getKnowledgeLibrary().findClass("mactool.STD_DRILL"), drill);
+  EXPECT_NE(model->getClass("operation.HOLE_MAKING")->getMember("OperationParameter", false),
+            nullptr)
+      << "the knowledge's operations get their members again";
 
   // The knowledge written back holds none of the session's classes, nor the members their
   // import gave the knowledge's classes, and reads back with them made again.
