@@ -89,6 +89,16 @@ public:
 
   ZqFtrCtors getFeatureRecordKind() const { return _ftrCtors; }
 
+  // By the kind of object, tried in this order: operations, tools, features, workpiece geometry
+  // groups and setups (whole, flag word 0). An object of no kind is no error: isObject answers
+  // false, the imports give null and the exports NULL_TAG or nothing; a setup's export makes no
+  // host object (NULL_TAG). The two-argument forms act only where both sides are of one kind.
+  bool          isObject(const tag_t& object) const;
+  QivFbmObject* importObject(const tag_t& object) const;
+  void          importObject(const tag_t& object, QivFbmObject* fbmObject) const;
+  tag_t         exportObject(const QivFbmObject* fbmObject) const;
+  void          exportObject(const QivFbmObject* fbmObject, const tag_t& object) const;
+
   // The frame of a feature as the engine sees it (Z against the record's Z): from its coordinate
   // system, else from the record's first direction and point; false, outputs untouched, when it
   // has neither.

@@ -813,3 +813,76 @@ TEST_F(ToolAndGroupImport, AWholeSetupComesInOnceWithItsOperationsToolsAndGeomet
   features->purge();
 }
 } // namespace
+
+namespace
+{
+// Operations, tools, features, workpieces and setups each choose their own import; a program
+// group is of no kind; an engine setup's export makes no host object.
+TEST_F(ToolAndGroupImport, ObjectsOfEachKindChooseTheirImportAndExport)
+{
+  engine->importStepFeatures();
+  exchanger->getSettings().set(4, true);
+  auto* mounted = engine->getClassExchanger()->importClass(
+      "MOUNTED_DRILL", "mactool",
+      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  ASSERT_NE(mounted, nullptr);
+  mounted->setZqType(2, 0);
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  OPR*                         spot = cam.Operation("SPOT_DRILLING");
+  ASSERT_TRUE(spot->set_string_value(105, UString("hole_making")));
+  ASSERT_TRUE(spot->set_string_value(106, UString("DRILLING")));
+  NCFEAT_mfgftr* hole =
+      NCFEAT_mfgftrFactory::object(cam.part, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+  ASSERT_NE(hole, nullptr);
+
+  struct Case
+  {
+    const char* what;
+    tag_t       tag;
+    bool (*isKind)(const QivFbmObject*);
+  };
+  const Case cases[] = {
+      {"operation", spot->Tag(),
+       [](const QivFbmObject* o) { return dynamic_cast<const QivFbmOperation*>(o) != nullptr; }},
+      {"tool", cam.Tool("DRILL_10")->Tag(),
+       [](const QivFbmObject* o) { return dynamic_cast<const QivFbmTool*>(o) != nullptr; }},
+      {"feature", hole->Tag(),
+       [](const QivFbmObject* o) { return dynamic_cast<const QivFbmFeature*>(o) != nullptr; }},
+      {"workpiece", cam.Find("WORKPIECE")->Tag(),
+       [](const QivFbmObject* o)
+       {
+         const auto* group = dynamic_cast<const QivFbmGeometryGroup*>(o);
+         return group != nullptr && group->getType() == "1";
+       }},
+      {"setup", cam.setup->Tag(),
+       [](const QivFbmObject* o) { return dynamic_cast<const QivFbmSetup*>(o) != nullptr; }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(exchanger->isObject(c.tag));
+    QivFbmObject* object = exchanger->importObject(c.tag);
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(c.isKind(object));
+    EXPECT_EQ(object->getExtTag(), static_cast<long>(c.tag));
+    if (std::string(c.what) == "setup")
+    {
+      EXPECT_EQ(exchanger->exportObject(object), NULL_TAG) << "no host object of its own";
+      object->purge();
+    }
+  }
+  EXPECT_FALSE(exchanger->isObject(cam.Find("PROGRAM_1")->Tag()));
+
+  // Two-argument forms act only where both sides are of one kind.
+  auto* group = dynamic_cast<QivFbmGeometryGroup*>(
+      exchanger->createObject(engine->getObjectModel()->getGeometryGroupType()));
+  ASSERT_NE(group, nullptr);
+  exchanger->importObject(spot->Tag(), group);
+  EXPECT_EQ(group->getExtTag(), 0) << "an operation does not fill a geometry group";
+  exchanger->importObject(cam.Find("WORKPIECE")->Tag(), group);
+  EXPECT_EQ(group->getName(), "WORKPIECE");
+  EXPECT_EQ(group->getType(), "1");
+  EXPECT_EQ(exchanger->exportObject(group), NULL_TAG) << "geometry groups are not exported";
+  group->purge();
+}
+} // namespace
