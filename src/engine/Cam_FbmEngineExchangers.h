@@ -93,6 +93,8 @@ public:
   // groups and setups (whole, flag word 0). An object of no kind is no error: isObject answers
   // false, the imports give null and the exports NULL_TAG or nothing; a setup's export makes no
   // host object (NULL_TAG). The two-argument forms act only where both sides are of one kind.
+  // What the import gives is what the kind's own import gives (a new tool, feature or setup comes
+  // with a link for the caller).
   bool          isObject(const tag_t& object) const;
   QivFbmObject* importObject(const tag_t& object) const;
   void          importObject(const tag_t& object, QivFbmObject* fbmObject) const;

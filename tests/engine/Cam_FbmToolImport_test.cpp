@@ -868,8 +868,11 @@ TEST_F(ToolAndGroupImport, ObjectsOfEachKindChooseTheirImportAndExport)
     if (std::string(c.what) == "setup")
     {
       EXPECT_EQ(exchanger->exportObject(object), NULL_TAG) << "no host object of its own";
-      object->purge();
     }
+    // A new tool, feature or setup comes with a link for the caller.
+    if (std::string(c.what) == "setup" || std::string(c.what) == "feature" ||
+        std::string(c.what) == "tool")
+      object->purge();
   }
   EXPECT_FALSE(exchanger->isObject(cam.Find("PROGRAM_1")->Tag()));
 
