@@ -82,6 +82,11 @@ public:
     HoleSubFeature   = 4
   };
 
+  // Host debug flags the constructor makes known: the tool cache's counts are logged under the
+  // first; the second is known to the host's debug menu and asked by nothing here.
+  static constexpr const char* dumpLibToolCacheVariableName  = "cam_fbm_cfp_dumpolcache";
+  static constexpr const char* clearLibToolCacheVariableName = "cam_fbm_cfp_cleartoolcache";
+
   explicit FbmObjectExchanger(FbmEngine* engine);
   FbmObjectExchanger(const FbmObjectExchanger&)            = default;
   FbmObjectExchanger& operator=(const FbmObjectExchanger&) = default;

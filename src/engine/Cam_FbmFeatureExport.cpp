@@ -23,6 +23,7 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/Xform.h"
+#include "sys/Debug.h"
 #include "sys/Vec3.h"
 
 #include <algorithm>
@@ -81,6 +82,8 @@ FbmObjectExchanger::FbmObjectExchanger(FbmEngine* engine)
       _ncmExchanger(engine), _udeExchanger(engine), _cutLevelExchanger(engine),
       _stepOverExchanger(engine), _subOpExchanger(engine)
 {
+  RDEBUG_register_token(dumpLibToolCacheVariableName);
+  RDEBUG_register_token(clearLibToolCacheVariableName);
 }
 
 FbmObjectExchanger::~FbmObjectExchanger()

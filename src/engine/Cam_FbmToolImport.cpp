@@ -22,7 +22,7 @@ namespace
 // Setting of the object exchanger: library tools of one reference are made as bare objects.
 constexpr int kBareLibraryTools = 3;
 // Host debug flag: report where the library tools came from.
-constexpr const char* kToolCacheFlag = "cam_fbm_cfp_dumpolcache";
+constexpr const char* kToolCacheFlag = FbmObjectExchanger::dumpLibToolCacheVariableName;
 
 const Vorn::DBC* toolLibrary()
 {

@@ -123,6 +123,10 @@ TEST_F(ToolAndGroupImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneRefere
 
 TEST_F(ToolAndGroupImport, BareToolsAndTheToolCacheReadNothingFromTheLibrary)
 {
+  // The exchanger makes its two tool-cache flags known to the host.
+  const std::vector<std::string> tokens = System::Debug::RegisteredTokens();
+  for (const char* flag : {"cam_fbm_cfp_dumpolcache", "cam_fbm_cfp_cleartoolcache"})
+    EXPECT_NE(std::find(tokens.begin(), tokens.end(), flag), tokens.end()) << flag;
   exchanger->getSettings().set(3, true);
   const QivObjList<QivFbmTool*> bare = exchanger->importLibTools(nullptr, UString("DR_HSS_08.5"));
   ASSERT_EQ(librefs(bare), std::vector<std::string>{"DR_HSS_08.5"});
