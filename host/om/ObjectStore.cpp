@@ -586,7 +586,7 @@ void Store::unindexObject(tag_t tag)
   }
 }
 
-const std::vector<std::pair<tag_t, AttributeId>>* Store::referrersOf(tag_t target) const
+const ReferrerList* Store::referrersOf(tag_t target) const
 {
   return m_referrers.find(target);
 }

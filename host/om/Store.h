@@ -123,6 +123,57 @@ private:
   std::unordered_map<tag_t, T>       m_foreign;
 };
 
+// Who refers to one object, in the order the references were made. Most objects have one
+// referrer or none: the first is kept in place, more go to a vector.
+class ReferrerList
+{
+public:
+  using value_type = std::pair<tag_t, AttributeId>;
+
+  const value_type* begin() const { return m_size <= 1 ? &m_one : m_many.data(); }
+  const value_type* end() const { return begin() + m_size; }
+  std::size_t       size() const { return m_size; }
+  bool              empty() const { return m_size == 0; }
+  void              emplace_back(tag_t holder, const AttributeId& attribute)
+  {
+    if (m_size == 0)
+      m_one = value_type(holder, attribute);
+    else
+    {
+      if (m_size == 1)
+      {
+        m_many.clear();
+        m_many.push_back(m_one);
+      }
+      m_many.emplace_back(holder, attribute);
+    }
+    ++m_size;
+  }
+  void erase(const value_type* position)
+  {
+    const std::size_t index = static_cast<std::size_t>(position - begin());
+    if (index >= m_size)
+      return;
+    if (m_size == 1)
+      m_one = value_type();
+    else
+    {
+      m_many.erase(m_many.begin() + static_cast<std::ptrdiff_t>(index));
+      if (m_size == 2)
+      {
+        m_one = m_many.front();
+        m_many.clear();
+      }
+    }
+    --m_size;
+  }
+
+private:
+  value_type              m_one;
+  std::vector<value_type> m_many; // every referrer once there are two or more
+  std::size_t             m_size = 0;
+};
+
 class Store
 {
 public:
@@ -173,10 +224,10 @@ public:
   // Appends one element to a variable reference array held by a member and indexes that one
   // reference only, as reindexAttribute would after the whole array was written: appending n
   // elements one by one then costs n, not n squared.
-  void appendReference(Object* object, const AttributeId& attribute, tag_t value);
-  void reindexObject(Object* object);
-  void unindexObject(tag_t tag);
-  const std::vector<std::pair<tag_t, AttributeId>>* referrersOf(tag_t target) const;
+  void                appendReference(Object* object, const AttributeId& attribute, tag_t value);
+  void                reindexObject(Object* object);
+  void                unindexObject(tag_t tag);
+  const ReferrerList* referrersOf(tag_t target) const;
 
   ObjectSnapshot snapshot(const Object* object) const;
   void           restoreValues(Object* object, const ObjectSnapshot& snap);
@@ -207,7 +258,7 @@ private:
   std::unordered_map<tag_t, Object*> m_foreign;
   std::size_t                        m_count = 0;
   // target -> (holder, attribute) in the order the references were made
-  TagTable<std::vector<std::pair<tag_t, AttributeId>>> m_referrers;
+  TagTable<ReferrerList> m_referrers;
   // holder -> targets it references, per attribute (for re-indexing)
   TagTable<std::map<std::pair<int, int>, std::vector<tag_t>>> m_outgoing;
 };

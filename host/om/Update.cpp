@@ -117,7 +117,7 @@ void DeleteObjectsNow(const std::vector<tag_t>& tags)
       continue;
     std::vector<std::pair<tag_t, AttributeId>> referrers;
     if (const auto* list = store.referrersOf(t))
-      referrers = *list;
+      referrers.assign(list->begin(), list->end());
     for (const auto& [holderTag, attribute] : referrers)
     {
       Object* holder = store.find(holderTag);
@@ -209,7 +209,7 @@ void runUpdate()
           continue;
         std::vector<std::pair<tag_t, AttributeId>> referrers;
         if (const auto* list = store.referrersOf(tag))
-          referrers = *list;
+          referrers.assign(list->begin(), list->end());
         for (const auto& [holderTag, attribute] : referrers)
         {
           auto* holder = dynamic_cast<MethodicObject*>(store.find(holderTag));
