@@ -484,7 +484,7 @@ void Store::reindexAttribute(Object* object, const AttributeId& attribute)
       return;
     for (tag_t target : now)
       m_referrers[target].emplace_back(holder, attribute);
-    m_outgoing[holder].emplace(key, std::move(now));
+    m_outgoing[holder][key] = std::move(now);
     return;
   }
   if (*before == now)

@@ -174,6 +174,44 @@ private:
   std::size_t             m_size = 0;
 };
 
+// The references one object holds, per attribute (class id, row index), in a short list: an
+// object holds references in a few attributes at most.
+class OutgoingReferences
+{
+public:
+  using Key        = std::pair<int, int>;
+  using value_type = std::pair<Key, std::vector<tag_t>>;
+  using iterator   = std::vector<value_type>::iterator;
+
+  iterator begin() { return m_entries.begin(); }
+  iterator end() { return m_entries.end(); }
+  bool     empty() const { return m_entries.empty(); }
+  iterator find(const Key& key)
+  {
+    return std::find_if(m_entries.begin(), m_entries.end(),
+                        [&](const value_type& e) { return e.first == key; });
+  }
+  std::vector<tag_t>& operator[](const Key& key)
+  {
+    auto it = find(key);
+    if (it != m_entries.end())
+      return it->second;
+    if (m_entries.empty())
+      m_entries.reserve(2);
+    return m_entries.emplace_back(key, std::vector<tag_t>()).second;
+  }
+  void erase(iterator position) { m_entries.erase(position); }
+  void erase(const Key& key)
+  {
+    auto it = find(key);
+    if (it != m_entries.end())
+      m_entries.erase(it);
+  }
+
+private:
+  std::vector<value_type> m_entries;
+};
+
 class Store
 {
 public:
@@ -260,7 +298,7 @@ private:
   // target -> (holder, attribute) in the order the references were made
   TagTable<ReferrerList> m_referrers;
   // holder -> targets it references, per attribute (for re-indexing)
-  TagTable<std::map<std::pair<int, int>, std::vector<tag_t>>> m_outgoing;
+  TagTable<OutgoingReferences> m_outgoing;
 };
 
 // Journal hooks (Undo.cpp).
