@@ -29,8 +29,9 @@ struct UpdateLog
   std::vector<std::pair<tag_t, std::uint32_t>> changed; // merged per tag, in logging order
   std::vector<tag_t>                           toUpdate;
   std::vector<tag_t>                           toDelete;
-  std::unordered_set<tag_t>                    updated;  // in the current or last update
-  std::set<std::pair<tag_t, std::uint32_t>>    notified; // this update: cycles end
+  std::unordered_set<tag_t>                    toDeleteSet; // toDelete's tags, asked without a scan
+  std::unordered_set<tag_t>                    updated;     // in the current or last update
+  std::set<std::pair<tag_t, std::uint32_t>>    notified;    // this update: cycles end
   bool                                         inUpdate = false;
 };
 
@@ -161,7 +162,8 @@ void UpdateLogForget(tag_t tag)
                                  [&](const auto& c) { return c.first == tag; }),
                   l.changed.end());
   l.toUpdate.erase(std::remove(l.toUpdate.begin(), l.toUpdate.end(), tag), l.toUpdate.end());
-  l.toDelete.erase(std::remove(l.toDelete.begin(), l.toDelete.end(), tag), l.toDelete.end());
+  if (l.toDeleteSet.erase(tag))
+    l.toDelete.erase(std::remove(l.toDelete.begin(), l.toDelete.end(), tag), l.toDelete.end());
 }
 
 void UpdateLogDropPending()
@@ -170,6 +172,7 @@ void UpdateLogDropPending()
   l.changed.clear();
   l.toUpdate.clear();
   l.toDelete.clear();
+  l.toDeleteSet.clear();
 }
 
 void UpdateLogReset()
@@ -178,6 +181,7 @@ void UpdateLogReset()
   l.changed.clear();
   l.toUpdate.clear();
   l.toDelete.clear();
+  l.toDeleteSet.clear();
   l.updated.clear();
   l.notified.clear();
   l.inUpdate = false;
@@ -244,6 +248,7 @@ void runUpdate()
       {
         std::vector<tag_t> now;
         now.swap(l.toDelete);
+        l.toDeleteSet.clear();
         DeleteObjectsNow(now);
       }
     }
@@ -282,13 +287,15 @@ void UPDATE_log_entity_changed(tag_t entity, std::uint32_t flags)
 
 void UPDATE_log_object_to_delete(Object* object)
 {
-  if (object && !contains(log().toDelete, object->Tag()))
+  if (object && log().toDeleteSet.insert(object->Tag()).second)
     log().toDelete.push_back(object->Tag());
 }
 
 void UPDATE_cancel_object_deletion(Object* object)
 {
   if (!object)
+    return;
+  if (!log().toDeleteSet.erase(object->Tag()))
     return;
   auto& l = log().toDelete;
   l.erase(std::remove(l.begin(), l.end(), object->Tag()), l.end());
@@ -331,7 +338,7 @@ bool UPDATE_is_object_logged_to_delete(const Object* object)
 
 bool UPDATE_is_entity_logged_to_delete(tag_t entity)
 {
-  return entity != NULL_TAG && contains(log().toDelete, entity);
+  return entity != NULL_TAG && log().toDeleteSet.count(entity) != 0;
 }
 
 bool UPDATE_is_object_logged(const Object* object)
@@ -342,7 +349,7 @@ bool UPDATE_is_object_logged(const Object* object)
 bool UPDATE_is_entity_logged(tag_t entity)
 {
   const UpdateLog& l = log();
-  return entity != NULL_TAG && (contains(l.toDelete, entity) || contains(l.toUpdate, entity) ||
+  return entity != NULL_TAG && (l.toDeleteSet.count(entity) || contains(l.toUpdate, entity) ||
                                 std::any_of(l.changed.begin(), l.changed.end(),
                                             [&](const auto& c) { return c.first == entity; }));
 }
