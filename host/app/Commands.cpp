@@ -51,6 +51,37 @@ void       printJobError(int code, const char*, int, const char* message)
 }
 } // namespace
 
+int RunPartListing(Session& session, const std::vector<std::string>& args, const char* command,
+                   const char* jobSymbol, const char* items)
+{
+  if (args.size() != 1)
+  {
+    std::fprintf(session.err, "camhost: %s takes one part file name\n", command);
+    return 2;
+  }
+  using JobFn = int (*)(unsigned);
+  auto list   = reinterpret_cast<JobFn>(session.library.Symbol(jobSymbol));
+  if (!list)
+  {
+    std::fprintf(session.err, "camhost: the library cannot list %s\n", items);
+    return 2;
+  }
+  try
+  {
+    const tag_t part   = PartFile::Load(args[0]);
+    const int   listed = list(part);
+    if (listed < 0)
+      return 1;
+    std::fprintf(session.out, "%d %s in %s\n", listed, items, args[0].c_str());
+  }
+  catch (const Error::Exception& e)
+  {
+    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int RunFeatureJob(Session& session, const std::string& out, const char* what,
                   const std::function<unsigned()>&                             makePart,
                   const std::function<int(unsigned, const char* const*, int)>& job,

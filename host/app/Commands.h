@@ -58,6 +58,13 @@ int RunFeatureJob(Session& session, const std::string& out, const char* what,
                   const std::function<int(unsigned, const char* const*, int)>& job,
                   const std::vector<std::string>&                              types);
 
+// A listing job of the library on one saved part (camhost features, camhost operations): the part
+// file loaded and the library's job symbol run on it, which prints the listing and answers the
+// count of items (negative when it failed); then "N <items> in FILE". 2 for a bad command line or
+// a library without the job, 1 when the part cannot be read or the job fails.
+int RunPartListing(Session& session, const std::vector<std::string>& args, const char* command,
+                   const char* jobSymbol, const char* items);
+
 // All commands, in the order the usage text lists them. The first is run without a command name.
 const std::vector<Command>& Commands();
 const Command*              FindCommand(const std::string& name);
