@@ -2,18 +2,23 @@
 // asks for them, one line per item (name, type, the creator or calculator that made it, bodies
 // and volume in part units cubed), saved with the part as OUT.prt. The part is IN.prt, or else the
 // bundled example: a 100 x 80 x 20 mm plate built by its modelling history and tagged as a user
-// tags it: two through holes, a flat round pocket, the top face, a counterbore, a pocket with
-// rounded corners by its floor and a boss, with a slot-milling operation whose path is one move.
-// The first through hole is drilled by a drilling
-// operation with a 10 mm drill of 118 degrees, whose in-process workpiece is the 3D grid of the
-// plate's blank: its hole's cut volume is what the drill really removes.
+// tags it: two through holes, a flat round pocket, an M10 x 1.5 threaded through hole, the top
+// face, a counterbore, a pocket with rounded corners by its floor and a boss, with a slot-milling
+// operation whose path is one move. The first through hole is drilled by a drilling operation
+// with a 10 mm drill of 118 degrees, the threaded hole tapped by the M10 tap of the bundled tool
+// library; their in-process workpiece is the 3D grid of the plate's blank, so each cut volume is
+// what the tool really removes (for the tap, the thread between its diameters), and a threaded
+// in-process feature's line is followed by the thread it was made of.
 #include "Commands.h"
 
+#include "cam/CamSession.h"
 #include "cam/Cutter.h"
+#include "cam/LibraryDatabase.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Setup.h"
 #include "cam/ToolPath.h"
+#include "cam/ToolRetrieval.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/BlockParms.h"
@@ -32,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace Vorn::App
@@ -108,7 +114,7 @@ void addSlotMilling(tag_t part)
     ERROR_RAISE(Modl::kErrorBadParameter, "the example's slot milling takes no path");
 }
 
-tag_t buildExample(tag_t& drilledFace)
+tag_t buildExample(tag_t& drilledFace, tag_t& tappedFace)
 {
   const tag_t part = PART_create_part("volume_plate", PART_millimetres);
   // The plate is centred on the origin in x and y and stands on z = 0.
@@ -123,7 +129,9 @@ tag_t buildExample(tag_t& drilledFace)
   const tag_t through[] = {hole(SIMPLE_HOLE_PARMS::ThisClassId, -35, -25, {10, 0, 0, 1}),
                            hole(SIMPLE_HOLE_PARMS::ThisClassId, 35, -25, {10, 0, 0, 1})};
   const tag_t round     = hole(SIMPLE_HOLE_PARMS::ThisClassId, -35, 22, {12, 8, 0, 0});
-  const tag_t cbore     = hole(CBORE_HOLE_PARMS::ThisClassId, 0, -25, {10, 0, 0, 1, 18, 6});
+  // The tapped hole is modelled at its tap drill of 8.5 through the plate.
+  const tag_t tapped = hole(SIMPLE_HOLE_PARMS::ThisClassId, -35, 0, {8.5, 0, 0, 1});
+  const tag_t cbore  = hole(CBORE_HOLE_PARMS::ThisClassId, 0, -25, {10, 0, 0, 1, 18, 6});
   // A 40 x 20 pocket, 10 deep, with corner radii 5, centred at (5, 15).
   std::vector<double> sketch = {5, 15, 20, 1, 0, 0, 0, 0, 1};
   const double        a = 15, b = 5, r = 5, u = 20, v = 10;
@@ -148,6 +156,15 @@ tag_t buildExample(tag_t& drilledFace)
     tagFirst(facesOf(part, record, isCylinder), "HOLE_ROUND_STRAIGHT",
              {{"DIAMETER", 10}, {"DEPTH", 20}});
   drilledFace = facesOf(part, through[0], isCylinder).front();
+  // An M10 x 1.5 thread over the whole 20 of the plate (minor diameter of the coarse series).
+  tagFirst(facesOf(part, tapped, isCylinder), "HOLE_ROUND_STRAIGHT_THREAD",
+           {{"DIAMETER", 8.5},
+            {"DEPTH", 20},
+            {"ThreadPitch", 1.5},
+            {"ThreadLength", 20},
+            {"ThreadMajorDiameter", 10},
+            {"ThreadMinorDiameter", 8.376}});
+  tappedFace = facesOf(part, tapped, isCylinder).front();
   tagFirst(facesOf(part, round, isCylinder), "POCKET_ROUND_STRAIGHT",
            {{"DIAMETER", 12}, {"DEPTH", 8}});
   tagFirst(facesOf(part, base, planeAt(20, factor)), "SURFACE_PLANAR_RECTANGULAR",
@@ -175,12 +192,8 @@ tag_t buildExample(tag_t& drilledFace)
 }
 // The drilling of the example's first through hole: a 10 mm drill of 118 degrees, the plate's
 // undrilled block as blank, faceted as the 3D-grid in-process workpiece.
-bool drillExampleHole(Session& session, tag_t part, tag_t face)
+tag_t exampleBlank(tag_t part)
 {
-  using DrillFn = int (*)(unsigned, const unsigned*, int);
-  auto drill    = reinterpret_cast<DrillFn>(session.library.Symbol("MF_drill_features_on_faces"));
-  if (!drill)
-    return false;
   const double  factor = PART_ask_part_to_kernel_scale(part);
   QB_AXIS2_sf_t basis{};
   basis.axis.coord[2]          = 1.0;
@@ -189,15 +202,23 @@ bool drillExampleHole(Session& session, tag_t part, tag_t face)
   if (QB_BODY_create_solid_block(100 * factor, 80 * factor, 20 * factor, &basis, &block) != 0)
     return false;
   const tag_t blank = ASSO_reassign_preview_body(block);
-  if (blank == NULL_TAG)
+  if (blank != NULL_TAG)
+    ES_set_blank_status(blank, true);
+  return blank;
+}
+
+bool drillExampleHole(Session& session, tag_t part, tag_t face, tag_t blank)
+{
+  using DrillFn = int (*)(unsigned, const unsigned*, int);
+  auto drill    = reinterpret_cast<DrillFn>(session.library.Symbol("MF_drill_features_on_faces"));
+  if (!drill || blank == NULL_TAG)
     return false;
-  ES_set_blank_status(blank, true);
 
   SETUP* setup = SETUP_ask_setup_in_part(part); // the slot milling's
   if (setup == nullptr)
     setup = SETUP_create();
   auto* tool = static_cast<CUTTER*>(PARAM_create(CUTTER::ThisClassId, UString("DRILL_10")));
-  auto*  op =
+  auto* op =
       dynamic_cast<OPR*>(PARAM_create(Vorn::Cam::HoleDrilling::ThisClassId, UString("DRILLING")));
   UString          why;
   constexpr double kDegree = 3.14159265358979323846 / 180.0;
@@ -211,6 +232,33 @@ bool drillExampleHole(Session& session, tag_t part, tag_t face)
                            setup->ask_root(SETUP_geometry_view), tool, &why) ||
       !op->set_int_value(351, 1) || !op->set_tag_vla(3001, {blank}) ||
       !op->set_string_vla(7496, 1, &role))
+    return false;
+  const unsigned faces[] = {face};
+  return drill(op->Tag(), faces, 1) == 1;
+}
+
+// The tapping of the example's threaded hole: the M10 x 1.5 machine tap of the bundled tool
+// library, whose in-process features are threaded holes, on the same 3D-grid blank.
+bool tapExampleHole(Session& session, tag_t part, tag_t face, tag_t blank)
+{
+  using DrillFn  = int (*)(unsigned, const unsigned*, int);
+  auto   drill   = reinterpret_cast<DrillFn>(session.library.Symbol("MF_drill_features_on_faces"));
+  SETUP* setup   = SETUP_ask_setup_in_part(part);
+  auto*  machine = setup ? dynamic_cast<NCMCT*>(setup->ask_root(SETUP_machine_view)) : nullptr;
+  if (!drill || blank == NULL_TAG || !machine)
+    return false;
+  const std::unique_ptr<DBC> library = DBC::Load(CAM_ask_library_directory() + "/tool_library.xml");
+  CUTTER* tap = NCMCT_retrieve_tool_and_mount(UString("TAP_M10"), machine, library.get(), nullptr,
+                                              0, 0, 0, 0.0);
+  auto*   op =
+      dynamic_cast<OPR*>(PARAM_create(Vorn::Cam::HoleDrilling::ThisClassId, UString("TAPPING")));
+  UString       why;
+  const UString role("FACES_CYLINDER_1"), made("ZQHOLETHREAD");
+  if (!op ||
+      !setup->AddOperation(op, setup->ask_task_null(), setup->ask_root(SETUP_method_view),
+                           setup->ask_root(SETUP_geometry_view), tap, &why) ||
+      !op->set_int_value(351, 1) || !op->set_tag_vla(3001, {blank}) ||
+      !op->set_string_vla(7496, 1, &role) || !op->set_string_vla(8101, 1, &made))
     return false;
   const unsigned faces[] = {face};
   return drill(op->Tag(), faces, 1) == 1;
@@ -237,12 +285,12 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
   try
   {
     tag_t part        = NULL_TAG;
-    tag_t drilledFace = NULL_TAG;
+    tag_t drilledFace = NULL_TAG, tappedFace = NULL_TAG;
     if (args.size() == 2)
       part = PartFile::Load(args[1]);
     else
     {
-      part = buildExample(drilledFace);
+      part = buildExample(drilledFace, tappedFace);
       if (make(part) < 0)
       {
         std::fprintf(session.err, "camhost: making the example's features failed\n");
@@ -253,10 +301,15 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
     Part::Context::SetRootPart(part);
     // The recogniser's engine tells the stepped holes and pockets; without it they get no volume.
     StartFeatureRecognizer(session, part);
-    if (drilledFace != NULL_TAG && !drillExampleHole(session, part, drilledFace))
+    if (drilledFace != NULL_TAG)
     {
-      std::fprintf(session.err, "camhost: drilling the example's hole failed\n");
-      return 1;
+      const tag_t blank = exampleBlank(part);
+      if (!drillExampleHole(session, part, drilledFace, blank) ||
+          !tapExampleHole(session, part, tappedFace, blank))
+      {
+        std::fprintf(session.err, "camhost: drilling the example's holes failed\n");
+        return 1;
+      }
     }
     const int listed = volumes(part);
     if (listed < 0)

@@ -3,10 +3,15 @@
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 
 #include "cam/Opr.h"
+#include "foundation/Cam_CSYSUtils.h"
+#include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_HoleThroughThread.h"
+#include "foundation/Cam_IFeatureThread.h"
 #include "foundation/Cam_IGeometry.h"
 #include "foundation/Cam_InProcessFeature.h"
+#include "foundation/schema/Schema.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
@@ -34,6 +39,8 @@ namespace
 // The colour and translucency the host shows a feature's volume in.
 constexpr int kVolumeColour       = 146;
 constexpr int kVolumeTranslucency = 70;
+// The recognised type of a round straight hole with a thread in its wall.
+constexpr const char* kThreadedHole = "HOLE_ROUND_STRAIGHT_THREAD";
 
 std::string shortName(const char* className)
 {
@@ -144,6 +151,24 @@ void listRecord(NCFEAT& record, tag_t part)
   listItem(record.GetUserObjectName(), record.GetType(), by, bodies);
 }
 
+// The thread a threaded feature's volume was made of: its diameters and length.
+void listThread(Cam::InProcessFeature& feature)
+{
+  auto* thread = Cam::Schema::GetInterface<Cam::IFeatureThread>(&feature);
+  if (!thread)
+    return;
+  double major = 0.0, minor = 0.0, length = 0.0;
+  if (!Cam::GetAttributeValue(thread->GetThreadMajorDiameter(), major) ||
+      !Cam::GetAttributeValue(thread->GetThreadMinorDiameter(), minor) ||
+      !Cam::GetAttributeValue(thread->GetThreadLength(), length))
+    return;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "  thread: ThreadMajorDiameter=%.6f ThreadMinorDiameter=%.6f ThreadLength=%.6f",
+                major, minor, length);
+  base_ListWin_OutputLine(line);
+}
+
 void listInProcessFeature(Cam::InProcessFeature& feature)
 {
   const bool stored = feature.GetNumberSolidBodies() > 0;
@@ -161,6 +186,7 @@ void listInProcessFeature(Cam::InProcessFeature& feature)
   }
   listItem(feature.GetUserObjectName(), feature.GetType(), by, bodies,
            static_cast<int>(feature.GetGeometryStatus()));
+  listThread(feature);
 }
 
 void listOperation(const OPR& operation)
@@ -231,7 +257,13 @@ extern "C" int MF_drill_features_on_faces(unsigned operation, const unsigned* fa
         holds = record->Contains(faces[i]);
       if (!holds)
         continue;
-      Cam::HoleThrough* hole = Cam::HoleThroughFactory::CreateFeature(record, drilling);
+      // A threaded hole is tapped: its in-process feature is a threaded through hole.
+      const UString type = record->GetType();
+      OM::Object*   hole = type == UString(kThreadedHole) ||
+                                 Cam::IsFbmFeatureTypeDerived(type, UString(kThreadedHole))
+                               ? static_cast<OM::Object*>(
+                                   Cam::HoleThroughThreadFactory::CreateFeature(record, drilling))
+                               : Cam::HoleThroughFactory::CreateFeature(record, drilling);
       if (!hole)
         continue;
       drilling->AddMachiningFeature(tag);

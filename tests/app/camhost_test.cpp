@@ -801,7 +801,9 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
       "  faces: floor=1 wall=8 top=1 open=1 closed=9\n",
       // The drilled hole's cut volume is what the drill removes from the faceted blank.
       "DRILLING type=ZQHOLE by=InferHole bodies=1 volume=1570.796327 status=1\n",
-      "10 items, saved in ",
+      // The tapped hole's machining feature is its tap drill of 8.5 through the plate.
+      "type=HOLE_ROUND_STRAIGHT_THREAD by=CylinderVolume bodies=1 volume=1134.900346\n",
+      "13 items, saved in ",
   };
   // The slot milling: a flat mill of 10 x 30 fed once by 50 across its axis sweeps the slot of
   // its section and its two half ends (the kernel's sweep of the revolved tool is exact to 2e-5).
@@ -815,9 +817,31 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   std::size_t holes = 0;
   for (std::size_t at              = run.out.find("type=HOLE_ROUND_STRAIGHT by=CylinderVolume");
-       at != std::string::npos; at = run.out.find("type=HOLE_ROUND_STRAIGHT", at + 1))
+       at != std::string::npos; at = run.out.find("type=HOLE_ROUND_STRAIGHT ", at + 1))
     ++holes;
   EXPECT_EQ(holes, 2u) << run.out;
+  // The M10 x 1.5 tap of the tool library removes the tube between the thread's diameters over
+  // its length.
+  {
+    const std::string tapped = "TAPPING type=ZQHOLETHREAD by=InferHoleThread bodies=1 volume=";
+    const std::size_t at     = run.out.find(tapped);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line =
+        run.out.substr(at, run.out.find('\n', run.out.find('\n', at) + 1) - at);
+    const auto valueOf = [&](const std::string& name)
+    {
+      const std::size_t where = line.find(name + "=");
+      EXPECT_NE(where, std::string::npos) << name << "\n" << line;
+      return where == std::string::npos ? 0.0 : std::stod(line.substr(where + name.size() + 1));
+    };
+    const double major = valueOf("ThreadMajorDiameter"), minor = valueOf("ThreadMinorDiameter");
+    const double length = valueOf("ThreadLength");
+    EXPECT_DOUBLE_EQ(major, 10.0);
+    EXPECT_DOUBLE_EQ(minor, 8.376);
+    EXPECT_DOUBLE_EQ(length, 20.0);
+    EXPECT_NEAR(valueOf(" volume"), M_PI / 4.0 * (major * major - minor * minor) * length, 1e-6)
+        << line;
+  }
   // The counterbore gets its stepped volume: the recogniser's engine knows the stepped types.
   EXPECT_NE(run.out.find("type=STEP2HOLE by=SteppedFeatureVolume bodies=1 volume=2626.371458\n"),
             std::string::npos)
