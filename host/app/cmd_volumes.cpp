@@ -190,8 +190,8 @@ tag_t buildExample(tag_t& drilledFace, tag_t& tappedFace)
   addSlotMilling(part);
   return part;
 }
-// The drilling of the example's first through hole: a 10 mm drill of 118 degrees, the plate's
-// undrilled block as blank, faceted as the 3D-grid in-process workpiece.
+// The plate's undrilled block as blank, faceted as the 3D-grid in-process workpiece of the
+// example's hole-making operations.
 tag_t exampleBlank(tag_t part)
 {
   const double  factor = PART_ask_part_to_kernel_scale(part);
@@ -200,13 +200,14 @@ tag_t exampleBlank(tag_t part)
   basis.ref_direction.coord[0] = 1.0;
   QB_BODY_t block              = NULL_TAG;
   if (QB_BODY_create_solid_block(100 * factor, 80 * factor, 20 * factor, &basis, &block) != 0)
-    return false;
+    return NULL_TAG;
   const tag_t blank = ASSO_reassign_preview_body(block);
   if (blank != NULL_TAG)
     ES_set_blank_status(blank, true);
   return blank;
 }
 
+// The drilling of the example's first through hole: a 10 mm drill of 118 degrees.
 bool drillExampleHole(Session& session, tag_t part, tag_t face, tag_t blank)
 {
   using DrillFn = int (*)(unsigned, const unsigned*, int);
