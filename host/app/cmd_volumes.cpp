@@ -156,7 +156,8 @@ tag_t buildExample(tag_t& drilledFace, tag_t& tappedFace)
     tagFirst(facesOf(part, record, isCylinder), "HOLE_ROUND_STRAIGHT",
              {{"DIAMETER", 10}, {"DEPTH", 20}});
   drilledFace = facesOf(part, through[0], isCylinder).front();
-  // An M10 x 1.5 thread over the whole 20 of the plate (minor diameter of the coarse series).
+  // An M10 x 1.5 thread of the metric form over the whole 20 of the plate (minor diameter of the
+  // coarse series).
   tagFirst(facesOf(part, tapped, isCylinder), "HOLE_ROUND_STRAIGHT_THREAD",
            {{"DIAMETER", 8.5},
             {"DEPTH", 20},
@@ -165,6 +166,7 @@ tag_t buildExample(tag_t& drilledFace, tag_t& tappedFace)
             {"ThreadMajorDiameter", 10},
             {"ThreadMinorDiameter", 8.376}});
   tappedFace = facesOf(part, tapped, isCylinder).front();
+  Attr::SetUserAttribute(tappedFace, UString("ThreadForm"), UString("Metric"));
   tagFirst(facesOf(part, round, isCylinder), "POCKET_ROUND_STRAIGHT",
            {{"DIAMETER", 12}, {"DEPTH", 8}});
   tagFirst(facesOf(part, base, planeAt(20, factor)), "SURFACE_PLANAR_RECTANGULAR",
