@@ -378,6 +378,10 @@ private:
   ToolCache                      _toolCache;
   QivObjList<QivFbmSetup*>       _madeSetups;       // the setup setCurrentZqSetup made
   mutable QivObjList<QivObject*> _madeOutsideSetup; // groups made while no setup was current
+  // A new engine group of the class, filed in the current setup (or kept to be filed); null, with
+  // the class logged as undefined, without a class.
+  template <class Group>
+  Group* newGroup(const QivClass* type, const char* typeName, const char* kind) const;
   template <class Group>
   Group*             makeGroup(const PARAM* zqGroup, const QivClass* type, const char* typeName,
                                const char* kind) const;

@@ -124,8 +124,8 @@ void FbmObjectExchanger::importGroup(const PARAM* zqGroup, QivFbmGroup* fbmGroup
 }
 
 template <class Group>
-Group* FbmObjectExchanger::makeGroup(const PARAM* zqGroup, const QivClass* type,
-                                     const char* typeName, const char* kind) const
+Group* FbmObjectExchanger::newGroup(const QivClass* type, const char* typeName,
+                                    const char* kind) const
 {
   if (!type)
   {
@@ -139,6 +139,16 @@ Group* FbmObjectExchanger::makeGroup(const PARAM* zqGroup, const QivClass* type,
     group->setSetup(_currentSetup);
   else
     _madeOutsideSetup.append(group);
+  return group;
+}
+
+template <class Group>
+Group* FbmObjectExchanger::makeGroup(const PARAM* zqGroup, const QivClass* type,
+                                     const char* typeName, const char* kind) const
+{
+  auto* group = newGroup<Group>(type, typeName, kind);
+  if (!group)
+    return nullptr;
   if constexpr (std::is_same_v<Group, QivFbmGeometryGroup>)
     importGeometryGroup(zqGroup, group);
   else
@@ -506,20 +516,11 @@ QivFbmFeatureGroup* FbmObjectExchanger::importFeatureGroup(const FeatureGeometry
       importFeatureGroup(zqGroup, known, true);
     return known;
   }
-  const QivClass* type = getCamEngine()->getObjectModel()->getFeatureGroupType();
-  if (!type)
-  {
-    getEngine()->logError(Vorn::Mfg::Core::E_UndefinedClassType,
-                          QivFbmObjectModel::FeatureGroupTypeName, "Feature Group Type");
-    return nullptr;
-  }
-  auto* group = dynamic_cast<QivFbmFeatureGroup*>(createObject(type));
+  auto* group =
+      newGroup<QivFbmFeatureGroup>(getCamEngine()->getObjectModel()->getFeatureGroupType(),
+                                   QivFbmObjectModel::FeatureGroupTypeName, "Feature Group Type");
   if (!group)
     return nullptr;
-  if (_currentSetup)
-    group->setSetup(_currentSetup);
-  else
-    _madeOutsideSetup.append(group);
   importFeatureGroup(zqGroup, group, withContent);
   return group;
 }
