@@ -4,6 +4,7 @@
 // longer holds) against the least any writer pays, the same operations made from the template
 // and filed with their parameters directly. 300 drilling operations into a fresh setup; the
 // counter gives the time per operation.
+#include "HoleMakingSession.h"
 #include "support/CamFixture.h"
 
 #include "cam/CamSchema.h"
@@ -48,21 +49,8 @@ struct Cell
 // the engine's with 300 new drilling operations of the fixture's groups and drill.
 std::unique_ptr<Cell> freshCell(bool withEngine)
 {
-  static const bool registered = []
-  {
-    CamHost::RegisterCamClasses();
-    return true;
-  }();
-  (void)registered;
-  OM::ResetSessionForTesting();
-  PARAM_reset_session_for_testing();
-  SETUP_set_current_setup(nullptr);
-  CAM_session_end();
+  CAM_session* session = Bench::StartHoleMakingSession();
   auto         cell    = std::make_unique<Cell>();
-  CAM_session* session = CAM_session_start();
-  session->AskMachiningKnowledge()->SetSourceFilePath(
-      UString(std::string(MF_SOURCE_DIR) + "/tests/data/engine/hole_making_operations.xml"));
-  session->LoadLibraries(std::string(MF_SOURCE_DIR) + "/data/cam");
   session->AskOptions()->LoadTemplateSets(std::string(MF_SOURCE_DIR) + "/data/cam/templates");
   cell->cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
   if (!withEngine)

@@ -3,6 +3,7 @@
 // object's parameters as members of its engine class) against the least any reader pays, every
 // parameter of the same objects read once. 300 drilling operations in 20 groups with 40 tools;
 // the counter gives the time per operation.
+#include "HoleMakingSession.h"
 #include "support/CamFixture.h"
 
 #include "cam/CamSchema.h"
@@ -74,21 +75,8 @@ struct Cell
 // knows the mounted drills.
 std::unique_ptr<Cell> freshCell(bool withEngine)
 {
-  static const bool registered = []
-  {
-    CamHost::RegisterCamClasses();
-    return true;
-  }();
-  (void)registered;
-  OM::ResetSessionForTesting();
-  PARAM_reset_session_for_testing();
-  SETUP_set_current_setup(nullptr);
-  CAM_session_end();
-  auto         cell    = std::make_unique<Cell>();
-  CAM_session* session = CAM_session_start();
-  session->AskMachiningKnowledge()->SetSourceFilePath(
-      UString(std::string(MF_SOURCE_DIR) + "/tests/data/engine/hole_making_operations.xml"));
-  session->LoadLibraries(std::string(MF_SOURCE_DIR) + "/data/cam");
+  Bench::StartHoleMakingSession();
+  auto cell = std::make_unique<Cell>();
   cell->cam = Vorn::Test::BuildCamContext(largeSetup());
   if (!withEngine)
     return cell;
