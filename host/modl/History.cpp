@@ -1,7 +1,9 @@
 #include "modl/History.h"
 
 #include "kernel/KernelBodies.h"
+#include "kernel/SolidEntity.h"
 #include "kernel/qb.h"
+#include "kernel/vk.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureParms.h"
 #include "modl/FeatureRecord.h"
@@ -11,12 +13,16 @@
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
+#include "om/Update.h"
 #include "part/Part.h"
+#include "part/ReferenceTransfer.h"
 #include "sys/Error.h"
 #include "sys/Log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <tuple>
 
 using namespace Vorn;
 
@@ -185,6 +191,93 @@ int buildRecord(tag_t part, FEATURE_RECORD* r, std::string& message)
   }
   return 0;
 }
+
+// ---- references across a replay ----
+// A replayed record makes its faces, edges and bodies anew under new tags; to the model they are
+// the same entities (same label, same maker), so what refers to the old ones is handed on to the
+// new ones before the old objects are deleted, the way references in a model survive an edit.
+// Each holder decides through the host's reference transfer whether its reference follows.
+
+// What names an entity of the history: a face or edge its label, a body its maker and its place
+// among the bodies that maker made.
+using HistoryName = std::tuple<int, tag_t, int>; // kernel class, record, label number or place
+
+// Reported for an entity the replay built anew: its geometry and topology changed.
+constexpr std::uint32_t kRebuiltFlags = 0x3;
+
+struct Referenced
+{
+  tag_t       entity = NULL_TAG;
+  HistoryName name;
+};
+
+bool isReferred(tag_t entity)
+{
+  const OM::Object* object = TAG_ask_pointer_of_tag(entity);
+  return object != nullptr && !OM_ask_referencing_objects(object).empty();
+}
+
+// Calls visit(entity, name) for the part's history bodies, their faces and edges that carry a
+// name; wanted(entity) filters before the name is read.
+template <class Wanted, class Visit> void forEachNamed(tag_t part, Wanted wanted, Visit visit)
+{
+  std::map<int, int> places; // bodies so far of each maker, by time stamp
+  for (const tag_t body : MODL_ask_history_bodies(part))
+  {
+    const int stamp = Modl::AskBodyTimestamp(body);
+    const int place = places[stamp]++;
+    if (wanted(body))
+      visit(body, HistoryName{QB_CLASS_body, FREC_ask_frec_of_timestamp(part, stamp), place});
+    std::vector<tag_t> faces, edges;
+    VK_body_ask_faces_sm(body, faces);
+    for (const tag_t face : faces)
+      if (FREF_face_label_s_t label; wanted(face) && FREF_ask_face_label_of_face(face, &label))
+        visit(face, HistoryName{QB_CLASS_face, label.frec, label.label});
+    VK_body_ask_edges_sm(body, edges);
+    for (const tag_t edge : edges)
+      if (EREF_edge_label_s_t label; wanted(edge) && EREF_ask_edge_label_of_edge(edge, &label))
+        visit(edge, HistoryName{QB_CLASS_edge, label.frec, label.label});
+  }
+}
+
+// The named entities of the part's history that something refers to now.
+std::vector<Referenced> referencedEntities(tag_t part)
+{
+  std::vector<Referenced> referenced;
+  forEachNamed(part, isReferred,
+               [&referenced](tag_t entity, const HistoryName& name) {
+                 referenced.push_back({entity, name});
+               });
+  return referenced;
+}
+
+// Hands the references to each entity the replay killed on to the entity that carries its name
+// now (the first in kernel order where a face or edge was split) and reports that entity changed.
+// Entities without successor (their record failed or is suppressed) keep theirs, which the deletion
+// then cuts as usual.
+void handOnReferences(tag_t part, const std::vector<Referenced>& referenced)
+{
+  std::vector<const Referenced*> gone;
+  for (const Referenced& r : referenced)
+    if (const OM::Object* object = TAG_ask_pointer_of_tag(r.entity);
+        object != nullptr && UPDATE_is_object_logged_to_delete(object))
+      gone.push_back(&r);
+  if (gone.empty())
+    return;
+  std::map<HistoryName, tag_t> successors;
+  forEachNamed(
+      part, [](tag_t) { return true; },
+      [&successors](tag_t entity, const HistoryName& name) { successors.emplace(name, entity); });
+  for (const Referenced* r : gone)
+  {
+    const auto it = successors.find(r->name);
+    if (it == successors.end() || it->second == r->entity || !Solid::ObjectOf(it->second))
+      continue;
+    // The holders that followed hear that what they hold was built again.
+    if (PART_transfer_references(r->entity, it->second) > 0)
+      UPDATE_log_entity_changed(it->second, kRebuiltFlags);
+  }
+}
 } // namespace
 
 tag_t MODL_create_feature(tag_t part, int parmsClassId, const std::vector<double>& values,
@@ -246,8 +339,9 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
     if (first == records.size())
       return 0;
   }
-  auto& partSteps = steps()[part];
-  bool  rolled    = false;
+  const std::vector<Referenced> referenced = referencedEntities(part);
+  auto&                         partSteps  = steps()[part];
+  bool                          rolled     = false;
   if (first > 0 || !rebuildAll)
   {
     const auto it = partSteps.find(records[first]);
@@ -301,6 +395,7 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
   for (std::size_t i = first; i < records.size(); ++i)
     if (FEATURE_RECORD* r = FREC_ask_frec(records[i]); r->m_status == FEAT_status_ok && r->Parms())
       r->Parms()->PostUpdate(r);
+  handOnReferences(part, referenced);
   return failed;
 }
 

@@ -14,6 +14,15 @@
 // The same happens after a part is loaded, when there are no marks yet: the loaded bodies stand as
 // they were saved until something changes.
 //
+// What refers to a face, edge or body of the history survives the replay: a face or edge the replay
+// makes anew stands for the old one of the same label, a body for the old one of the same record
+// (and place among its bodies). Before the old objects are deleted, the references held to them
+// are transferred onto these successors (PART_transfer_references: each holder says whether its
+// reference follows) and each successor that took references is reported changed (flags 0x3,
+// geometry and topology), so its holders hear that it was built again. Where the face or edge was
+// split, the first piece in kernel order takes them; without a successor (the record failed or is
+// suppressed) the references stay and the deletion cuts them as usual.
+//
 // A record that fails to build is rolled back, marked failed with the reason
 // (FEAT_ask_object_status, FREC_ask_failure_message) and reported in the system log; the records
 // after it are still built where they can be: a record on a failed record's body fails as well, one

@@ -768,6 +768,10 @@ void NCFEAT_ftr::implement_notify_on_update(OM::MethodicObject*, const OM::Attri
   if (attribute == defining_body_tagAttId && (flags.Bits() & kBodyChangeFlags) != 0 && mustUpdate &&
       IsFullyLoaded() && !IsSuppressed())
     *mustUpdate = true;
+  // A face the history built again under a new tag: the record updates from its source.
+  if (attribute == Cam::GeometrySet::m_entitiesAttId && flags.HasAnyMajorFlags() &&
+      IsFullyLoaded() && !IsSuppressed())
+    UPDATE_log_object_to_update(this);
 }
 
 void NCFEAT_ftr::implement_on_reference_deleted(OM::MethodicObject*,

@@ -18,10 +18,14 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
 #include "ncfeat/NCFEAT_mapped.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "part/Attribute.h"
 #include "part/AttributeFactory.h"
 #include "part/Csystem.h"
@@ -31,6 +35,7 @@
 #include "part/PartFile.h"
 #include "support/FeatureBodies.h"
 #include "support/KernelFixtures.h"
+#include "support/ModelFixtures.h"
 #include "sys/Assert.h"
 #include "sys/Log.h"
 
@@ -494,6 +499,78 @@ TEST_F(FeatureExportTest, FindMakesRecordsAndRefindKeepsOrRestoresThem)
   split->SetStatus(NCFEAT::kChangedOutOfDate);
   EXPECT_ANY_THROW(engine->refindFeatures({split->Tag()}, both));
   EXPECT_FALSE(engine->getSettings().has(5));
+}
+
+// A record found on a modelled hole follows the hole through the history's replay: once the
+// hole's record is resized and the part updated, the record holds the rebuilt faces and a refind
+// writes the new size into that same record. Loaded from a file the part is rebuilt whole on its
+// first update, with new faces and a new body, and the record follows all the same.
+TEST_F(FeatureExportTest, RefindAfterTheModelledHoleIsResizedTakesTheNewSizeIntoTheSameRecord)
+{
+  const std::string path = ::testing::TempDir() + "cam_fbm_refind_resized.prt";
+  for (const bool reloadFirst : {false, true})
+  {
+    SCOPED_TRACE(reloadFirst ? "saved and loaded before the resize" : "in the session");
+    const Vorn::Test::ModelFixture m = Vorn::Test::MakeBlindDrilledPart("refind_resized");
+    part                             = m.part;
+    Part::Context::SetWorkPart(part);
+    body = FREC_ask_body_of_frec(m.base);
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(body, faces);
+    std::vector<tag_t> tags;
+    engine->findFeatures({UString("HOLE_ROUND_STRAIGHT")}, faces, QivProperties(), tags);
+    ASSERT_EQ(tags.size(), 1u);
+    auto* record = OM::TagToTypedPointer<NCFEAT_mfgftr>(tags.front());
+    EXPECT_NEAR(number(record, "DIAMETER"), 10.0, 1e-6);
+    EXPECT_NEAR(number(record, "DEPTH"), 25.0, 1e-6);
+    tag_t hole = m.features.front();
+    if (reloadFirst)
+    {
+      const int holeStamp = FREC_ask_frec(hole)->m_timestamp;
+      PartFile::Save(part, path);
+      start();
+      part = PartFile::Load(path);
+      Part::Context::SetWorkPart(part);
+      const auto loaded = PART_cycle_objects(part, NCFEAT_mfgftr::ThisClassId);
+      ASSERT_EQ(loaded.size(), 1u);
+      record = OM::TagToTypedPointer<NCFEAT_mfgftr>(loaded.front());
+      hole   = FREC_ask_frec_of_timestamp(part, holeStamp);
+      ASSERT_NE(hole, NULL_TAG);
+    }
+    const std::size_t linked = static_cast<std::size_t>(record->GetLinkCount());
+    ASSERT_GT(linked, 0u);
+
+    FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDiameter, 12.0);
+    Vorn::Test::UpdateOrThrow(part);
+    UPDATE_do_update();
+
+    // The record holds the rebuilt hole's live faces on the part's body as it is now.
+    std::vector<tag_t> held;
+    record->GetFaces(held);
+    EXPECT_EQ(held.size(), linked);
+    const tag_t now = MODL_ask_history_bodies(part).at(0);
+    for (const tag_t face : held)
+      EXPECT_EQ(VK_face_ask_body_sm(face), now);
+    EXPECT_EQ(record->ask_feature_body_tag(), now);
+    EXPECT_NE(record->GetStatus(), NCFEAT::kNotValid);
+
+    QivProperties both;
+    both.set(1, true);
+    both.set(2, true);
+    EXPECT_TRUE(engine->refindFeature(record, both));
+    EXPECT_NEAR(number(record, "DIAMETER"), 12.0, 1e-6);
+    EXPECT_NEAR(number(record, "DEPTH"), 25.0, 1e-6);
+    EXPECT_EQ(PART_cycle_objects(part, NCFEAT_mfgftr::ThisClassId).size(), 1u);
+
+    // The new size is the record's own from now on: it is kept through a save and reload.
+    const auto records = saveAndReload();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(number(records[0], "DIAMETER"), 12.0, 1e-6);
+    std::vector<tag_t> reloadedFaces;
+    records[0]->GetFaces(reloadedFaces);
+    EXPECT_EQ(reloadedFaces.size(), linked);
+    start();
+  }
 }
 
 // A record that holds only one half of a split wall is searched on the whole wall and found

@@ -7,12 +7,17 @@
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "modl/FaceLabels.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
+#include "modl/HoleParms.h"
 #include "ncfeat/ncfeat_update_information.h"
 #include "om/Object.h"
 #include "om/Update.h"
 #include "part/Part.h"
 #include "part/ReferenceTransfer.h"
 #include "support/KernelFixtures.h"
+#include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -136,4 +141,79 @@ TEST_F(NcfeatReferencesTest, TransferredReferencesFollowTheSuccessorIntoTheRecor
   EXPECT_EQ(PART_transfer_references(kept, successor), 1);
   EXPECT_EQ(record->GetLinkCount(), 1);
   EXPECT_EQ(PART_transfer_references(successor, successor), 0);
+}
+
+namespace
+{
+// The hole's wall (its one cylinder) and the wall's edge with the lowest label of the hole.
+std::pair<tag_t, tag_t> wallAndEdgeOf(tag_t body, tag_t hole)
+{
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(body, faces);
+  tag_t wall = NULL_TAG, edge = NULL_TAG;
+  for (const tag_t face : faces)
+    if (VK_face_ask_type(face) == QB_CLASS_cyl && FEAT_ask_frecs_of_face(face) == std::vector{hole})
+      wall = face;
+  std::vector<tag_t> edges;
+  VK_face_ask_edges_sm(wall, edges);
+  int lowest = 0;
+  for (const tag_t e : edges)
+    if (EREF_edge_label_s_t label; EREF_ask_edge_label_of_edge(e, &label) && label.frec == hole &&
+                                   (lowest == 0 || label.label < lowest))
+    {
+      lowest = label.label;
+      edge   = e;
+    }
+  return {wall, edge};
+}
+
+double radiusMm(tag_t face)
+{
+  int    type = 0;
+  double point[3], axis[3], radius = 0.0;
+  VK_face_ask_data(face, &type, point, axis, nullptr, &radius, nullptr, nullptr);
+  return radius * 1000.0;
+}
+} // namespace
+
+// The history builds a resized hole anew: its wall and edges get new tags, and the body too when
+// the whole history is replayed. What a record holds follows them by their labels, while a holder
+// that does not ask to follow loses the old wall when the update deletes it. A suppressed hole
+// leaves nothing to follow: the record loses its links and becomes not valid.
+TEST_F(NcfeatReferencesTest, WhatARecordHoldsOfAModelledHoleFollowsItThroughTheHistorysReplay)
+{
+  for (const bool wholeHistory : {false, true})
+  {
+    SCOPED_TRACE(wholeHistory ? "replayed from the start" : "replayed from the hole");
+    const Vorn::Test::ModelFixture m    = Vorn::Test::MakeBlindDrilledPart("replayed_hole");
+    const tag_t                    hole = m.features.front();
+    const tag_t                    body = FREC_ask_body_of_frec(m.base);
+    const auto [wall, edge]             = wallAndEdgeOf(body, hole);
+    ASSERT_NE(edge, NULL_TAG);
+    TestRecord* record = TestRecord::Create(m.part, {wall, edge}, body);
+    auto*       other  = OM::TagToTypedPointer<OmTest::Item>(smartObject());
+    OM::SetReferencedObject(other, OmTest::Item::m_otherAttId, wall);
+
+    FREC_ask_parms_of_frec(hole)->SetValue(HOLE_PARMS::kDiameter, 12.0);
+    ASSERT_EQ(MODL_update_part(m.part, nullptr, wholeHistory), 0);
+    UPDATE_do_update();
+    const tag_t bodyNow = FREC_ask_body_of_frec(m.base);
+    EXPECT_EQ(bodyNow != body, wholeHistory);
+    const auto [wallNow, edgeNow] = wallAndEdgeOf(bodyNow, hole);
+    EXPECT_NE(wallNow, wall);
+    EXPECT_NE(edgeNow, edge);
+    EXPECT_NEAR(radiusMm(wallNow), 6.0, 1e-9);
+    EXPECT_EQ(record->GetLinkCount(), 2);
+    EXPECT_TRUE(record->HasEntity(wallNow));
+    EXPECT_TRUE(record->HasEntity(edgeNow));
+    EXPECT_EQ(record->ask_feature_body_tag(), bodyNow);
+    EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kUpToDate);
+    EXPECT_FALSE(alive(other->m_other));
+
+    SUP_set_suppress_frec(hole, true);
+    ASSERT_EQ(MODL_update_part(m.part), 0);
+    UPDATE_do_update();
+    EXPECT_EQ(record->GetLinkCount(), 0);
+    EXPECT_EQ(record->GetStatusImpl(), NCFEAT::kNotValid);
+  }
 }
