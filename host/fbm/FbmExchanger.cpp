@@ -66,6 +66,21 @@ int FbmExchanger::getZqEntitySubtype(const tag_t& entity)
   return CAM_ask_entity_type_and_subtype(entity, &type, &subtype) ? subtype : 0;
 }
 
+int FbmExchanger::getZqPartUnits(tag_t object)
+{
+  const tag_t part = object == NULL_TAG ? CONTEXT_ask_work_part() : PART_ask_part_of_object(object);
+  if (part == NULL_TAG)
+    return -1;
+  try
+  {
+    return PART_ask_units(part);
+  }
+  catch (const std::exception&)
+  {
+    return -1;
+  }
+}
+
 tag_t FbmExchanger::getZqEntity(tag_t part, int type, int subtype, const std::string& name)
 {
   for (tag_t entity : PART_cycle_objects(part, 0, type))

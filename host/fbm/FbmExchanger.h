@@ -63,6 +63,9 @@ public:
   // no longer exist are left out.
   static std::vector<tag_t> getZqEntities(const QivFbmFeature* feature);
   static int                getZqEntitySubtype(const tag_t& entity);
+  // The host's units code of the part of the object (the work part for NULL_TAG): 0 millimetre,
+  // 1 inch; -1 when there is no such part.
+  static int getZqPartUnits(tag_t object);
 
   // A new object of the class with the members' defaults; null (logged) for an abstract class or
   // one that makes no objects.

@@ -84,6 +84,10 @@ public:
 
   // Host debug flags the constructor makes known: the tool cache's counts are logged under the
   // first; the second is known to the host's debug menu and asked by nothing here.
+  // Variables of the tool library query: the units, machine and part material of the search.
+  static constexpr const char* toolLibUnitAttributeName      = "search_units";
+  static constexpr const char* toolLibMachineAttributeName   = "machine_description";
+  static constexpr const char* toolLibMaterialAttributeName  = "part_material_name";
   static constexpr const char* dumpLibToolCacheVariableName  = "cam_fbm_cfp_dumpolcache";
   static constexpr const char* clearLibToolCacheVariableName = "cam_fbm_cfp_cleartoolcache";
 
@@ -198,6 +202,11 @@ public:
   QivObjList<QivFbmTool*> importLibTools(const std::function<bool(const QivClass*)>& filter,
                                          const UString&                              libref) const;
   QivFbmTool*             importLibTool(const UString& libref) const;
+  // The tool library query around a library read: init attaches the library to tool retrieval
+  // and restricts the search to the work part's units ("search_units"; no restriction without a
+  // work part); exit clears the search variables again, machine and part material included.
+  void _initToolLibraryQuery(Vorn::DBC* library) const;
+  void _exitToolLibraryQuery(Vorn::DBC* library) const;
   // The library tool of a mounted tool, with the mounted tool's parameters over it.
   QivFbmTool* importLibTool(const CUTTER* tool) const;
 

@@ -7,6 +7,7 @@
 
 #include "cam/CamSession.h"
 #include "cam/Cutter.h"
+#include "cam/LibraryDatabase.h"
 #include "cam/Setup.h"
 #include "cam/ToolRetrieval.h"
 #include "fbm/FbmEngine.h"
@@ -71,13 +72,34 @@ UString FbmObjectExchanger::getFbmLibToolTypeName(const CUTTER* tool) const
   return name;
 }
 
+void FbmObjectExchanger::_initToolLibraryQuery(Vorn::DBC* library) const
+{
+  DBC_REQUIRE(library != nullptr);
+  if (!library)
+    return;
+  CUTTER_assm_lib_set_dbc(library);
+  const int units = Vorn::Mfg::Core::FbmExchanger::getZqPartUnits(NULL_TAG);
+  if (units >= 0)
+    library->SetVariable(toolLibUnitAttributeName, UString(std::to_string(units)));
+}
+
+void FbmObjectExchanger::_exitToolLibraryQuery(Vorn::DBC* library) const
+{
+  DBC_REQUIRE(library != nullptr);
+  if (!library)
+    return;
+  CUTTER_clear_vars();
+  library->SetVariable(toolLibMachineAttributeName, UString());
+  library->SetVariable(toolLibMaterialAttributeName, UString());
+}
+
 QivObjList<QivFbmTool*>
 FbmObjectExchanger::importLibTools(const std::function<bool(const QivClass*)>& filter,
                                    const UString&                              libref) const
 {
   QivObjList<QivFbmTool*> result;
   const CAM_session*      session   = CAM_session_ask_current();
-  const Vorn::DBC*        dbLibrary = session ? session->AskToolLibrary() : nullptr;
+  Vorn::DBC*              dbLibrary = session ? session->AskToolLibrary() : nullptr;
   DBC_REQUIRE(dbLibrary != nullptr);
   const FbmObjectModel* model = getCamEngine()->getObjectModel();
   if (!dbLibrary || !model)
@@ -100,6 +122,17 @@ FbmObjectExchanger::importLibTools(const std::function<bool(const QivClass*)>& f
     if (!filter || filter(type))
       types.push_back(type);
   }
+
+  // The search sees the records of the work part's units while it runs; whatever way it ends,
+  // the library's search variables are cleared again for the next caller.
+  struct QueryScope
+  {
+    const FbmObjectExchanger& exchanger;
+    Vorn::DBC*                library;
+    ~QueryScope() { exchanger._exitToolLibraryQuery(library); }
+  };
+  _initToolLibraryQuery(dbLibrary);
+  const QueryScope query{*this, dbLibrary};
 
   int cacheClasses = 0, cacheTools = 0, dbClasses = 0, dbTools = 0;
   for (const QivClass* type : types)

@@ -87,6 +87,15 @@ protected:
       out.push_back(tool->getLibref());
     return out;
   }
+  // The drills of the library file whose records are of those units.
+  std::vector<std::string> drillsOfUnits(const std::string& units) const
+  {
+    std::vector<std::string> out;
+    for (pugi::xml_node record : Xml::records(xml.classNode("STD_DRILL")))
+      if (units == record.attribute("Units").value())
+        out.emplace_back(record.attribute("libref").value());
+    return out;
+  }
   static double dia(const QivObject* tool)
   {
     const auto* value = dynamic_cast<const QivDouble*>(tool->getMemberValue("Dia"));
@@ -102,10 +111,9 @@ protected:
 TEST_F(ToolAndGroupImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneReference)
 {
   const QivObjList<QivFbmTool*> all = exchanger->importLibTools(nullptr, UString());
-  std::vector<std::string>      expected;
-  for (pugi::xml_node record : Xml::records(xml.classNode("STD_DRILL")))
-    expected.emplace_back(record.attribute("libref").value());
-  EXPECT_EQ(librefs(all), expected) << "only the drills have an engine class in this knowledge";
+  EXPECT_EQ(librefs(all), drillsOfUnits("Metric"))
+      << "only the drills have an engine class in this knowledge; a millimetre part sees the "
+         "metric ones";
   for (const QivFbmTool* tool : all)
     EXPECT_EQ(tool->getClass(), drill);
   char missing[200];
@@ -119,6 +127,49 @@ TEST_F(ToolAndGroupImport, ReadsTheToolsOfEveryClassTheKnowledgeHasOrOfOneRefere
   EXPECT_DOUBLE_EQ(dia(one.getFirst()), 8.5);
   EXPECT_TRUE(exchanger->importLibTools([](const QivClass*) { return false; }, UString()).empty());
   EXPECT_TRUE(exchanger->importLibTools(nullptr, UString("NO_SUCH_TOOL")).empty());
+}
+
+TEST_F(ToolAndGroupImport, ALibrarySearchSeesTheToolsOfTheWorkPartsUnitsAndLeavesNoVariables)
+{
+  DBC* library = CAM_session_ask_current()->AskToolLibrary();
+  ASSERT_NE(library, nullptr);
+  const tag_t part = CONTEXT_ask_work_part();
+  ASSERT_FALSE(drillsOfUnits("Inch").empty());
+  struct Case
+  {
+    PART_units_t             units;
+    const char*              libref;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {PART_millimetres, "", drillsOfUnits("Metric")},
+      {PART_inches, "", drillsOfUnits("Inch")},
+      {PART_millimetres, "DR_HSS_0250IN", {}},
+      {PART_inches, "DR_HSS_0250IN", {"DR_HSS_0250IN"}},
+      {PART_inches, "DR_HSS_08.5", {}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.units == PART_inches ? "inch " : "mm ") + c.libref);
+    PART_set_units(part, c.units);
+    // A search left over from elsewhere neither restricts this one nor survives it.
+    library->SetVariable("search_units", UString(c.units == PART_inches ? "0" : "1"));
+    library->SetVariable("machine_description", UString("HMC 500"));
+    EXPECT_EQ(librefs(exchanger->importLibTools(nullptr, UString(c.libref))), c.expected);
+    for (const char* variable : {"search_units", "machine_description", "part_material_name"})
+      EXPECT_TRUE(library->AskVariable(variable).empty()) << variable;
+    EXPECT_EQ(CUTTER_assm_lib_ask_dbc(), library) << "tool retrieval works with the tool library";
+  }
+
+  // Searches that read nothing from the library end the same way.
+  library->SetVariable("search_units", UString("1"));
+  EXPECT_TRUE(exchanger->importLibTools([](const QivClass*) { return false; }, UString()).empty());
+  EXPECT_TRUE(library->AskVariable("search_units").empty());
+  exchanger->getSettings().set(3, true);
+  library->SetVariable("search_units", UString("1"));
+  EXPECT_EQ(exchanger->importLibTools(nullptr, UString("DR_HSS_08.5")).size(), 1u);
+  EXPECT_TRUE(library->AskVariable("search_units").empty());
+  exchanger->getSettings().set(3, false);
 }
 
 TEST_F(ToolAndGroupImport, BareToolsAndTheToolCacheReadNothingFromTheLibrary)
