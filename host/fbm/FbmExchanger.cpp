@@ -175,6 +175,23 @@ bool FbmExchanger::setObjectMemberValue(QivObject* object, const std::string& pa
     return false;
   try
   {
+    // A structured value on the way that holds nothing yet is made with its defaults, so that a
+    // member carried under its flat name has somewhere to go.
+    QivObject* holder = object;
+    for (std::size_t begin = 0, dot = path.find('.'); value && holder && dot != std::string::npos;
+         begin = dot + 1, dot = path.find('.', begin))
+    {
+      const std::string     name   = path.substr(begin, dot - begin);
+      const QivClassMember* member = holder->getClass()->getMember(name);
+      QivObject*            next   = holder->getMemberValue(name);
+      if (!next && member && FbmObjectModel::isStructuredValue(member->getType()))
+      {
+        next = member->getType()->createObject();
+        next->setMemberDefaultValues();
+        holder->setMemberValue(name, next);
+      }
+      holder = next;
+    }
     object->setMemberValue(path, value);
     return true;
   }

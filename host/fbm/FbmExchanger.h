@@ -71,7 +71,9 @@ public:
   // one that makes no objects.
   QivObject*       createObject(const QivClass* cls) const;
   const QivObject* getObjectMemberValue(const QivObject* object, const std::string& path) const;
-  // Sets (null: clears) the value; false when the path or the value does not fit.
+  // Sets (null: clears) the value; false when the path or the value does not fit. A structured
+  // value on the path (FbmObjectModel::isStructuredValue) that the object does not hold yet is
+  // made with its defaults first.
   bool setObjectMemberValue(QivObject* object, const std::string& path, QivObject* value) const;
 
   // Positions of a feature in an assembly: toAbsolute takes origin and the X and Z directions

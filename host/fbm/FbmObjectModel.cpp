@@ -6,6 +6,7 @@
 #include "fbm/QivKnowledge.h"
 #include "part/Attribute.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -181,6 +182,60 @@ const QivClassMember* FbmObjectModel::getClassMemberByFlatName(const QivClass*  
     }
   }
   return best;
+}
+
+bool FbmObjectModel::isStructuredValue(const QivClass* cls)
+{
+  static const QivClass* const engineObject =
+      QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName);
+  return cls && !cls->isBaseType() && dynamic_cast<const QivListClass*>(cls) == nullptr &&
+         cls->getHolding() == QivClass::Holding::Owned && !cls->inherits(engineObject) &&
+         !cls->getMembers(true).empty();
+}
+
+std::map<std::string, std::string>
+FbmObjectModel::mapMember2MemberFlatNames(const QivClassMember* member, bool withStructures) const
+{
+  std::map<std::string, std::string> names;
+  if (!member || !member->getType())
+    return names;
+  // The classes on the way down: a structure that holds itself is entered once.
+  std::vector<const QivClass*>                                  open;
+  const std::function<void(const QivClassMember*, std::string)> enter =
+      [&](const QivClassMember* m, std::string path)
+  {
+    const QivClass* type = m->getType();
+    const bool      structured =
+        isStructuredValue(type) && std::find(open.begin(), open.end(), type) == open.end();
+    if (!structured || withStructures)
+      names.emplace(getFlatName(path), path);
+    if (!structured)
+      return;
+    open.push_back(type);
+    for (const auto& [name, inner] : type->getMembers(true))
+      if (inner && inner->getType())
+        enter(inner, path + "." + name);
+    open.pop_back();
+  };
+  enter(member, member->getName());
+  return names;
+}
+
+const QivClassMember* FbmObjectModel::getClassMemberByPath(const QivClass*    cls,
+                                                           const std::string& path)
+{
+  const QivClassMember* member = nullptr;
+  std::size_t           begin  = 0;
+  while (cls)
+  {
+    const std::size_t dot = path.find('.', begin);
+    member = cls->getMember(path.substr(begin, dot == std::string::npos ? dot : dot - begin));
+    if (!member || dot == std::string::npos)
+      return member;
+    cls   = member->getType();
+    begin = dot + 1;
+  }
+  return nullptr;
 }
 
 std::string FbmObjectModel::mapName2DbName(const std::string& name)

@@ -12,6 +12,15 @@
 // by a path ("TOP_CHAMFER.ANGLE") has the flat name of the mapped path ("TOP_CHAMFER_ANGLE"),
 // which getClassMemberByFlatName resolves again.
 //
+// Flat names of a member (mapMember2MemberFlatNames): the record attribute names a member is
+// carried under, each with the member path it stands for. A member is carried under its own
+// flat name, unless its class is a structured value (isStructuredValue: a class of the knowledge
+// outside the engine's object classes, whose objects are owned and which has members, such as a
+// chamfer of an angle and a length): then every member below it is carried under the flat name
+// of its path ("TOP_CHAMFER_ANGLE" for "TOP_CHAMFER.ANGLE"), structures within structures alike.
+// Engine objects (features, tools, groups, add-ons) and lists are carried whole, under the
+// member's own name.
+//
 // Typed feature objects also reach the running engine's model through Register/GetRegistered:
 // until a model is registered GetRegistered answers null, and callers take their path for "no
 // engine" (a type is then of no engine type).
@@ -19,6 +28,7 @@
 #include "fbm/FbmObjectStore.h"
 #include "sys/UString.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +80,16 @@ public:
   const QivClassMember* getClassMemberByFlatName(const QivClass*    cls,
                                                  const std::string& flatName) const;
   static std::string    getFlatName(const std::string& path) { return mapName2DbName(path); }
-  static std::string    mapName2DbName(const std::string& name);
+  // Flat name -> member path, in flat-name order (see above). With withStructures, a member of a
+  // structured value also keeps the entry of its own name. Empty for null or a member without
+  // class.
+  std::map<std::string, std::string> mapMember2MemberFlatNames(const QivClassMember* member,
+                                                               bool withStructures) const;
+  static bool                        isStructuredValue(const QivClass* cls);
+  // The member a path of member names ("TOP_CHAMFER.ANGLE") reaches from the class, through the
+  // classes of the members on it; null when a name on the way is no member.
+  static const QivClassMember* getClassMemberByPath(const QivClass* cls, const std::string& path);
+  static std::string           mapName2DbName(const std::string& name);
   // The name as users read it: underscores become blanks.
   static std::string mapName2NiceName(const std::string& name);
   // "package.name" of a class; "" for null.

@@ -121,6 +121,9 @@ public:
   static bool _setZqFeaturePosition(IFeature* feature, const Math::Point3& origin,
                                     const Math::Vector3& xDirection,
                                     const Math::Vector3& zDirection, bool transform);
+  // The flat names a member is carried under, with the member paths they stand for
+  // (FbmObjectModel::mapMember2MemberFlatNames); the member's own name without an object model.
+  std::map<std::string, std::string> flatNames(const QivClassMember* member) const;
   // The database forms, in upper case, of the names of the attributes the object carries.
   static std::set<std::string> getAttributeNames(const OM::Object* object);
   // Creates on the typed object the attributes the class's members are carried in (not

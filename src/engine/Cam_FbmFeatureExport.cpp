@@ -170,6 +170,13 @@ bool FbmObjectExchanger::_setZqFeaturePosition(IFeature* feature, const Math::Po
   return success;
 }
 
+std::map<std::string, std::string> FbmObjectExchanger::flatNames(const QivClassMember* member) const
+{
+  if (const Vorn::Mfg::Core::FbmObjectModel* model = getModel())
+    return model->mapMember2MemberFlatNames(member, false);
+  return {{FbmObjectModel::getFlatName(member->getName()), member->getName()}};
+}
+
 std::set<std::string> FbmObjectExchanger::getAttributeNames(const OM::Object* object)
 {
   std::set<std::string> names;
@@ -202,20 +209,26 @@ void FbmObjectExchanger::createAttributes(const QivClass* fbmClass, bool inherit
   {
     if (member->getType() == nullptr || member->getName() == "VARIANT")
       continue;
-    const std::string flat = upper(_mapName2AttributeName(member->getName()));
-    const UString     attributeName(flat);
-    if (FbmAttrExchanger::_findAttribute(attributeName, attributes) != nullptr ||
-        carried.count(upper(FbmObjectModel::mapName2DbName(flat))) != 0)
-      continue;
-    IValue::ValueType kind{};
-    if (!_attrExchanger._mapAttributeType(member->getType(), kind))
-      continue;
-    Attribute* attribute = AttributeOverrideFactory::CreateAttribute(typed, attributeName, kind);
-    if (attribute == nullptr)
-      continue;
-    if (const QivObject* value = member->getDefaultValue())
-      _attrExchanger.exportAttributeValue(value, member->getType(), attribute);
-    attributes.push_back(attribute);
+    // A structured value is carried in one attribute per member below it.
+    for (const auto& [flatName, path] : flatNames(member))
+    {
+      const std::string flat = upper(_mapName2AttributeName(flatName));
+      const UString     attributeName(flat);
+      if (FbmAttrExchanger::_findAttribute(attributeName, attributes) != nullptr ||
+          carried.count(upper(FbmObjectModel::mapName2DbName(flat))) != 0)
+        continue;
+      const QivClassMember* carriedMember = FbmObjectModel::getClassMemberByPath(fbmClass, path);
+      IValue::ValueType     kind{};
+      if (carriedMember == nullptr ||
+          !_attrExchanger._mapAttributeType(carriedMember->getType(), kind))
+        continue;
+      Attribute* attribute = AttributeOverrideFactory::CreateAttribute(typed, attributeName, kind);
+      if (attribute == nullptr)
+        continue;
+      if (const QivObject* value = carriedMember->getDefaultValue())
+        _attrExchanger.exportAttributeValue(value, carriedMember->getType(), attribute);
+      attributes.push_back(attribute);
+    }
   }
 }
 
@@ -298,9 +311,12 @@ void FbmObjectExchanger::exportFeature(const QivFbmFeature* fbmFeature, IFeature
         member->getType()->isCompatible(QivCSysClass::getInstance()) ||
         member->getName() == QivFbmObject::M_Name)
       continue;
-    const std::string attributeName = upper(_mapName2AttributeName(member->getName()));
-    if (existing.count(attributeName) != 0)
-      exportFeatureAttribute(fbmFeature, member->getName(), feature, UString(attributeName));
+    for (const auto& [flatName, path] : flatNames(member))
+    {
+      const std::string attributeName = upper(_mapName2AttributeName(flatName));
+      if (existing.count(attributeName) != 0)
+        exportFeatureAttribute(fbmFeature, path, feature, UString(attributeName));
+    }
   }
   exportFeaturePosition(fbmFeature, feature);
   exportFeatureSubGeometry(fbmFeature, feature);
@@ -317,7 +333,8 @@ void FbmObjectExchanger::exportFeatureAttribute(const QivFbmFeature* fbmFeature,
   DBC_REQUIRE(feature != nullptr, "feature");
   if (fbmFeature == nullptr || memberPath.empty() || feature == nullptr)
     return;
-  const QivClassMember* member = fbmFeature->getClass()->getMember(memberPath, true);
+  const QivClassMember* member =
+      FbmObjectModel::getClassMemberByPath(fbmFeature->getClass(), memberPath);
   DBC_ASSERT(member != nullptr, "member");
   if (member == nullptr)
     return;

@@ -119,9 +119,12 @@ void FbmObjectExchanger::importFeature(const IFeature* feature, QivFbmFeature* f
     if (member->getType() == nullptr ||
         member->getType()->isCompatible(QivCSysClass::getInstance()))
       continue;
-    const std::string attributeName = upper(_mapName2AttributeName(member->getName()));
-    if (existing.count(attributeName) != 0)
-      importFeatureAttribute(feature, UString(attributeName), fbmFeature, member->getName());
+    for (const auto& [flatName, path] : flatNames(member))
+    {
+      const std::string attributeName = upper(_mapName2AttributeName(flatName));
+      if (existing.count(attributeName) != 0)
+        importFeatureAttribute(feature, UString(attributeName), fbmFeature, path);
+    }
   }
   fbmFeature->setName(feature->GetFeatureName().utf8());
   importFeaturePosition(feature, fbmFeature);
@@ -198,7 +201,8 @@ void FbmObjectExchanger::importFeatureAttribute(const IFeature*    feature,
   DBC_REQUIRE(fbmFeature != nullptr, "fbmFeature != nullptr");
   if (feature == nullptr || fbmFeature == nullptr)
     return;
-  const QivClassMember* member = fbmFeature->getClass()->getMember(memberName, true);
+  const QivClassMember* member =
+      Mfg::Core::FbmObjectModel::getClassMemberByPath(fbmFeature->getClass(), memberName);
   if (member == nullptr || member->getType() == nullptr)
     return;
   const QivClass* type  = member->getType();

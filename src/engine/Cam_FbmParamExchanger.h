@@ -154,7 +154,9 @@ protected:
   void _setGeometryValues(PARAM* zqObject, int zqAttrIndex, const QivListValue& fbmValue) const;
 
 private:
-  // The attribute index of a member; -1 when none carries it.
-  int attributeIndex(const std::string& memberName, const AttrNames& names) const;
+  // The attributes a member is carried in, each with the member path it carries: the attribute
+  // of the member's own name, else those of its flat names (the members of a structured value).
+  std::vector<std::pair<std::string, int>> attributeIndices(const QivClassMember* member,
+                                                            const AttrNames&      names) const;
 };
 } // namespace Vorn::Cam

@@ -84,11 +84,32 @@ UString FbmParamExchanger::getFbmParamClassName(const PARAM* zqObject) const
   return UString(package.empty() ? name : package.str() + "." + name);
 }
 
-int FbmParamExchanger::attributeIndex(const std::string& memberName, const AttrNames& names) const
+std::vector<std::pair<std::string, int>>
+FbmParamExchanger::attributeIndices(const QivClassMember* member, const AttrNames& names) const
 {
-  const auto it = names.find(_mapName2AttributeName(memberName));
-  return it == names.end() ? -1 : it->second;
+  std::vector<std::pair<std::string, int>> found;
+  if (const auto it = names.find(_mapName2AttributeName(member->getName())); it != names.end())
+  {
+    found.emplace_back(member->getName(), it->second);
+    return found;
+  }
+  const Vorn::Mfg::Core::FbmObjectModel* model = getModel();
+  if (!model)
+    return found;
+  for (const auto& [flatName, path] : model->mapMember2MemberFlatNames(member, false))
+    if (flatName != path)
+      if (const auto it = names.find(_mapName2AttributeName(flatName)); it != names.end())
+        found.emplace_back(path, it->second);
+  return found;
 }
+
+namespace
+{
+const QivClassMember* memberOfPath(const QivClass* cls, const std::string& path)
+{
+  return Vorn::Mfg::Core::FbmObjectModel::getClassMemberByPath(cls, path);
+}
+} // namespace
 
 // ---- import ----
 
@@ -149,11 +170,11 @@ void FbmParamExchanger::importParam(
       dqMember = member;
       continue;
     }
-    const int index = attributeIndex(name, names);
-    if (index < 0)
-      continue;
-    importParam(zqObject, index, fbmObject, name);
-    exposable = exposable || CAM_KBE_is_exposable_in_context(zqObject, index);
+    for (const auto& [path, index] : attributeIndices(member, names))
+    {
+      importParam(zqObject, index, fbmObject, path);
+      exposable = exposable || CAM_KBE_is_exposable_in_context(zqObject, index);
+    }
   }
   // The companion holds the formulas of the same attributes; without an attribute the rule
   // language sees, there is nothing for it to hold.
@@ -176,7 +197,7 @@ void FbmParamExchanger::importParam(const PARAM* zqObject, int zqAttrIndex, QivO
   if (!zqObject || zqAttrIndex == -1 || !fbmObject || fbmMemberName.empty())
     return;
   const QivClass*       cls    = fbmObject->getClass();
-  const QivClassMember* member = cls->getMember(fbmMemberName);
+  const QivClassMember* member = memberOfPath(cls, fbmMemberName);
   if (!member)
     return;
   const auto*     model  = getCamEngine() ? getCamEngine()->getObjectModel() : nullptr;
@@ -186,7 +207,7 @@ void FbmParamExchanger::importParam(const PARAM* zqObject, int zqAttrIndex, QivO
   if (value)
     setObjectMemberValue(fbmObject, fbmMemberName, value);
   QivObject* expression = nullptr;
-  if (cls->getMember(fbmMemberName + "__Expr"))
+  if (memberOfPath(cls, fbmMemberName + "__Expr"))
   {
     expression = importParamValue(zqObject, zqAttrIndex, false, QivExpressionClass::getInstance());
     if (expression)
@@ -194,9 +215,9 @@ void FbmParamExchanger::importParam(const PARAM* zqObject, int zqAttrIndex, QivO
   }
   if (!value && !expression)
     return;
-  if (const QivClassMember* unit = cls->getMember(fbmMemberName + "__Unit"))
+  if (const QivClassMember* unit = memberOfPath(cls, fbmMemberName + "__Unit"))
     if (QivObject* unitValue = importParamValue(zqObject, zqAttrIndex, false, unit->getType()))
-      setObjectMemberValue(fbmObject, unit->getName(), unitValue);
+      setObjectMemberValue(fbmObject, fbmMemberName + "__Unit", unitValue);
 }
 
 // ---- rows of array attributes ----
@@ -309,9 +330,8 @@ void FbmParamExchanger::exportParam(QivObject*                                  
   {
     if (!member || !member->getType())
       continue;
-    const int index = attributeIndex(name, names);
-    if (index >= 0)
-      exportParam(fbmObject, name, zqObject, index);
+    for (const auto& [path, index] : attributeIndices(member, names))
+      exportParam(fbmObject, path, zqObject, index);
   }
 }
 
@@ -323,7 +343,7 @@ void FbmParamExchanger::exportParam(const QivObject* fbmObject, const std::strin
   if (!fbmObject || !zqObject || zqAttrIndex == -1)
     return;
   const QivClass*       cls    = fbmObject->getClass();
-  const QivClassMember* member = cls->getMember(fbmMemberName);
+  const QivClassMember* member = memberOfPath(cls, fbmMemberName);
   if (!member)
     return;
   // Value, expression, unit: the expression makes the attribute's data source the expression,
@@ -331,15 +351,15 @@ void FbmParamExchanger::exportParam(const QivObject* fbmObject, const std::strin
   const QivObject* value = fbmObject->getMemberValue(fbmMemberName);
   if (value)
     exportParamValue(value, member->getType(), zqObject, zqAttrIndex);
-  const QivObject* expression = cls->getMember(fbmMemberName + "__Expr")
+  const QivObject* expression = memberOfPath(cls, fbmMemberName + "__Expr")
                                     ? fbmObject->getMemberValue(fbmMemberName + "__Expr")
                                     : nullptr;
   if (expression)
     exportParamValue(expression, QivExpressionClass::getInstance(), zqObject, zqAttrIndex);
   if (!value && !expression)
     return;
-  if (const QivClassMember* unit = cls->getMember(fbmMemberName + "__Unit"))
-    if (const QivObject* unitValue = fbmObject->getMemberValue(unit->getName()))
+  if (const QivClassMember* unit = memberOfPath(cls, fbmMemberName + "__Unit"))
+    if (const QivObject* unitValue = fbmObject->getMemberValue(fbmMemberName + "__Unit"))
       exportParamValue(unitValue, unit->getType(), zqObject, zqAttrIndex);
 }
 

@@ -947,3 +947,55 @@ TEST_F(FeatureExportTest, ThroughAndCounterboredHolesWithTheirOtherReadings)
   EXPECT_NEAR(o[2], 40.0, 1e-9);
   EXPECT_NEAR(ro[2], 0.0, 1e-9);
 }
+
+// A member of a structured value (a chamfer's angle and length) is carried by a record attribute
+// of its flat name: made with the member's default, written on export and read back on import.
+TEST_F(FeatureExportTest, AStructuredMemberTravelsInTheAttributesOfItsFlatNames)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  const auto found = find(builder);
+  ASSERT_EQ(found.size(), 1u);
+
+  auto* model   = engine->getObjectModel();
+  auto  chamfer = std::make_unique<QivClass>("test", "CHAMFER", QivObjectClass::getInstance());
+  chamfer->appendMember("ANGLE", QivDoubleClass::getInstance())->setDefaultValue(new QivDouble(45));
+  chamfer->appendMember("LENGTH", QivDoubleClass::getInstance());
+  const QivClass* chamferClass = model->appendClass(std::move(chamfer));
+  auto            type = std::make_unique<QivFbmFeatureType>("feature", "CHAMFERED_HOLE_TEST",
+                                                  model->getClass("feature.HOLE_ROUND_STRAIGHT"));
+  type->appendMember("TOP_CHAMFER", chamferClass);
+  const QivClass* typeClass = model->appendClass(std::move(type));
+  recogniser->DefineType("CHAMFERED_HOLE_TEST", "HOLE_ROUND_STRAIGHT",
+                         {{"TOP_CHAMFER_ANGLE"}, {"TOP_CHAMFER_LENGTH"}, {"TOP_CHAMFER"}});
+
+  auto* feature = dynamic_cast<QivFbmFeature*>(exchanger->createObject(typeClass));
+  ASSERT_NE(feature, nullptr);
+  feature->setGeometry(found.get(1)->getGeometry());
+  feature->setMemberValue("TOP_CHAMFER", chamferClass->createObject());
+  feature->setMemberValue("TOP_CHAMFER.LENGTH", new QivDouble(1.5));
+  QivObjList<QivFbmFeature*> one;
+  one.append(feature);
+  const auto tags = exportWithAttributes(one);
+  ASSERT_EQ(tags.size(), 1u);
+  auto* record = OM::TagToTypedPointer<NCFEAT_mfgftr>(tags[0]);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(number(record, "TOP_CHAMFER_ANGLE"), 45.0) << "the member's default";
+  EXPECT_EQ(number(record, "TOP_CHAMFER_LENGTH"), 1.5);
+  EXPECT_EQ(record->GetAttributeByName(UString("TOP_CHAMFER")), nullptr)
+      << "the structure itself is no attribute";
+
+  ASSERT_TRUE(
+      Cam::SetDoubleAttributeValue(record->GetAttributeByName(UString("TOP_CHAMFER_ANGLE")), 30.0));
+  QivFbmFeature* back = exchanger->importFeature(record);
+  ASSERT_NE(back, nullptr);
+  const auto value = [&](const char* path)
+  {
+    const auto* v = dynamic_cast<const QivDouble*>(back->getMemberValue(path));
+    return v ? v->getValue() : NAN;
+  };
+  EXPECT_EQ(value("TOP_CHAMFER.ANGLE"), 30.0);
+  EXPECT_EQ(value("TOP_CHAMFER.LENGTH"), 1.5);
+  back->purge();
+}

@@ -67,12 +67,14 @@ enum Index : int
   kFaces,
   kComposite,
   kHidden,
+  kChamferAngle,
+  kChamferLength,
 };
 
 void defineRows()
 {
   std::vector<ParamDescriptor> rows;
-  rows.reserve(kHidden - kLogical + 1);
+  rows.reserve(kChamferLength - kLogical + 1);
   const auto row = [&](int index, int type)
   {
     ParamDescriptor d;
@@ -102,7 +104,9 @@ void defineRows()
   row(kTag, kParamTag);
   row(kFaces, kParamTag)->kernelEntities = true;
   row(kComposite, kParamComposite);
-  row(kHidden, kParamText)->visible = false;
+  row(kHidden, kParamText)->visible       = false;
+  row(kChamferAngle, kParamDouble)->name  = "Top Chamfer Angle";
+  row(kChamferLength, kParamDouble)->name = "Top Chamfer Length";
   PARAM_define_class_params(NCTASK::ThisClassId, rows);
 }
 
@@ -801,3 +805,36 @@ TEST_F(ParamExchanger, ArrayAttributesAreRowsThatEndAtTheirFirstZero)
   EXPECT_EQ(rowsOf(), (std::vector<std::string>{"9/9.5"}));
 }
 } // namespace
+
+TEST_F(ParamExchanger, MembersOfAStructuredValueTravelInTheAttributesOfTheirFlatNames)
+{
+  // An edge break holds two chamfers, each an angle and a length; the group carries the top one
+  // as "Top Chamfer Angle" and "Top Chamfer Length".
+  auto chamfer = std::make_unique<QivClass>("test", "CHAMFER", QivObjectClass::getInstance());
+  chamfer->appendMember("Angle", QivDoubleClass::getInstance());
+  chamfer->appendMember("Length", QivDoubleClass::getInstance());
+  const QivClass* chamferClass = engine->getObjectModel()->appendClass(std::move(chamfer));
+  auto            edge         = std::make_unique<QivFbmClass>(
+      "test", "EDGE_BREAK", QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName));
+  edge->appendMember("Top_Chamfer", chamferClass);
+  edge->appendMember("Bottom_Chamfer", chamferClass);
+  const QivClass* edgeClass = engine->getObjectModel()->appendClass(std::move(edge));
+  ASSERT_TRUE(group->set_double_value(kChamferAngle, 0.7));
+  ASSERT_TRUE(group->set_double_value(kChamferLength, 0.125));
+
+  QivObject* object = exchanger->createObject(edgeClass);
+  ASSERT_NE(object, nullptr);
+  exchanger->importParam(group, object);
+  EXPECT_EQ(show(object->getMemberValue("Top_Chamfer.Angle")), "0.7");
+  EXPECT_EQ(show(object->getMemberValue("Top_Chamfer.Length")), "0.125");
+  EXPECT_EQ(object->getMemberValue("Bottom_Chamfer"), nullptr)
+      << "a structure no attribute carries is not made";
+
+  object->setMemberValue("Top_Chamfer.Angle", new QivDouble(0.5));
+  object->setMemberValue("Bottom_Chamfer", chamferClass->createObject());
+  object->setMemberValue("Bottom_Chamfer.Angle", new QivDouble(0.9));
+  exchanger->exportParam(object, group);
+  EXPECT_DOUBLE_EQ(group->ask_double_value(kChamferAngle), 0.5);
+  EXPECT_DOUBLE_EQ(group->ask_double_value(kChamferLength), 0.125);
+  object->purge();
+}

@@ -150,6 +150,67 @@ TEST_F(ModelNamesTest, NestedMembersAreFoundByTheirFlatPath)
                std::string);
 }
 
+TEST_F(ModelNamesTest, FlatNamesReachIntoStructuredValuesAndNothingElse)
+{
+  // A chamfer is a structured value: owned, outside the engine's object classes, with members.
+  auto chamfer = std::make_unique<QivClass>("test", "CHAMFER", QivObjectClass::getInstance());
+  chamfer->appendMember("ANGLE", QivDoubleClass::getInstance());
+  chamfer->appendMember("LENGTH", QivLengthClass::getInstance());
+  const QivClass* chamferClass = model->appendClass(std::move(chamfer));
+  // A structure that holds one of its own kind is entered once.
+  auto      loop      = std::make_unique<QivClass>("test", "LOOP", QivObjectClass::getInstance());
+  QivClass* loopClass = loop.get();
+  loopClass->appendMember("WIDTH", QivDoubleClass::getInstance());
+  loopClass->appendMember("NEXT", loopClass);
+  model->appendClass(std::move(loop));
+  auto edge =
+      std::make_unique<QivFbmClass>("feature", "EDGE_TEST", model->getClass("feature.ZQFEATURE"));
+  edge->appendMember("Top Chamfer", chamferClass);
+  edge->appendMember("RING", loopClass);
+  edge->appendMember("TOOL_REF", model->getClass("mactool.STD_DRILL"));
+  edge->appendMember("LIMITS", QivListClass::getInstance(QivDoubleClass::getInstance()));
+  const QivClass* added = model->appendClass(std::move(edge));
+
+  using Names     = std::map<std::string, std::string>;
+  const auto flat = [&](const char* member, bool withStructures)
+  { return model->mapMember2MemberFlatNames(added->getMember(member), withStructures); };
+  EXPECT_EQ(flat("Top Chamfer", false), (Names{{"Top_Chamfer_ANGLE", "Top Chamfer.ANGLE"},
+                                               {"Top_Chamfer_LENGTH", "Top Chamfer.LENGTH"}}));
+  EXPECT_EQ(flat("Top Chamfer", true).count("Top_Chamfer"), 1u);
+  EXPECT_EQ(flat("RING", false), (Names{{"RING_NEXT", "RING.NEXT"}, {"RING_WIDTH", "RING.WIDTH"}}));
+  // Engine objects and lists are carried whole, scalars under their own name.
+  EXPECT_EQ(flat("TOOL_REF", false), (Names{{"TOOL_REF", "TOOL_REF"}}));
+  EXPECT_EQ(flat("LIMITS", false), (Names{{"LIMITS", "LIMITS"}}));
+  EXPECT_EQ(flat(QivFbmObject::M_Name, false),
+            (Names{{QivFbmObject::M_Name, QivFbmObject::M_Name}}));
+  EXPECT_TRUE(model->mapMember2MemberFlatNames(nullptr, false).empty());
+
+  // Paths lead back to the members, and the flat names resolve to the same members.
+  EXPECT_EQ(FbmObjectModel::getClassMemberByPath(added, "Top Chamfer.LENGTH"),
+            chamferClass->getMember("LENGTH"));
+  EXPECT_EQ(model->getClassMemberByFlatName(added, "Top_Chamfer_LENGTH"),
+            chamferClass->getMember("LENGTH"));
+  EXPECT_EQ(FbmObjectModel::getClassMemberByPath(added, "RING.NEXT.WIDTH"),
+            loopClass->getMember("WIDTH"));
+  for (const char* none : {"Top Chamfer.DEPTH", "NOTHING", "Top Chamfer.", ""})
+    EXPECT_EQ(FbmObjectModel::getClassMemberByPath(added, none), nullptr) << none;
+
+  // A value set by path makes the structure it lands in; the structure keeps its defaults.
+  NameMapper exchanger(engine.get());
+  QivObject* object = exchanger.createObject(added);
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(exchanger.setObjectMemberValue(object, "Top Chamfer.ANGLE", new QivDouble(45.0)));
+  const auto* angle = dynamic_cast<const QivDouble*>(object->getMemberValue("Top Chamfer.ANGLE"));
+  ASSERT_NE(angle, nullptr);
+  EXPECT_EQ(angle->getValue(), 45.0);
+  EXPECT_EQ(object->getMemberValue("Top Chamfer")->getClass(), chamferClass);
+  EXPECT_EQ(object->getMemberValue("Top Chamfer.LENGTH"), nullptr);
+  // An engine object on the way is never made up.
+  EXPECT_FALSE(exchanger.setObjectMemberValue(object, "TOOL_REF.Dia", new QivDouble(8.0)));
+  EXPECT_EQ(object->getMemberValue("TOOL_REF"), nullptr);
+  object->purge();
+}
+
 TEST_F(ModelNamesTest, HostTypesFindTheFirstClassInTreeOrder)
 {
   const QivClass* base = model->getClass("feature.ZQFEATURE");
