@@ -353,7 +353,39 @@ std::map<tag_t, std::vector<tag_t>>& loadedBodies()
   static auto* m = new std::map<tag_t, std::vector<tag_t>>();
   return *m;
 }
+
+// The bodies read per part by the place their row names, over all steps of the part's load.
+std::map<tag_t, std::map<int, tag_t>>& bodiesByPlace()
+{
+  static auto* m = new std::map<tag_t, std::map<int, tag_t>>();
+  return *m;
+}
+
+// The place a row's key names; -1 for a key that names none (the row then takes its place in the
+// order of the rows given).
+int placeOfKey(const std::string& key)
+{
+  if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoi(key);
+}
 } // namespace
+
+std::string BodyRowKey(int place)
+{
+  char key[16];
+  std::snprintf(key, sizeof key, "%08d", place);
+  return key;
+}
+
+tag_t AskStoredBodyAt(tag_t part, int place)
+{
+  const auto it = bodiesByPlace().find(part);
+  if (it == bodiesByPlace().end())
+    return NULL_TAG;
+  const auto at = it->second.find(place);
+  return at != it->second.end() && AskBodyPart(at->second) == part ? at->second : NULL_TAG;
+}
 
 void RegisterBodiesSection()
 {
@@ -365,11 +397,7 @@ void RegisterBodiesSection()
         std::vector<PartFile::SectionRow> rows;
         int                               n = 0;
         for (tag_t body : AskPartBodies(part))
-        {
-          char key[16];
-          std::snprintf(key, sizeof key, "%08d", n++);
-          rows.push_back({key, SaveBody(body)});
-        }
+          rows.push_back({BodyRowKey(n++), SaveBody(body)});
         return rows;
       },
       [](tag_t part, const std::vector<PartFile::SectionRow>& rows)
@@ -378,11 +406,16 @@ void RegisterBodiesSection()
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return a.key < b.key; });
         loadedBodies().erase(part);
-        tag_t mark = 0;
+        std::map<int, tag_t>& byPlace = bodiesByPlace()[part];
+        tag_t                 mark    = 0;
         QB_MARK_create(&mark);
+        int next = 0;
         for (const PartFile::SectionRow& row : sorted)
         {
-          tag_t body = QB_ENTITY_null;
+          const int keyed = placeOfKey(row.key);
+          const int place = keyed >= 0 ? keyed : next;
+          next            = place + 1;
+          tag_t body      = QB_ENTITY_null;
           if (LoadBody(row.data, &body) != 0)
           {
             const std::string message = reg().LastError().message;
@@ -393,6 +426,7 @@ void RegisterBodiesSection()
           }
           SetBodyPart(body, part);
           loadedBodies()[part].push_back(body);
+          byPlace[place] = body;
         }
         QB_MARK_delete(mark);
       },
@@ -402,9 +436,14 @@ void RegisterBodiesSection()
         auto it = loadedBodies().find(part);
         if (it == loadedBodies().end())
           return;
+        std::map<int, tag_t>& byPlace = bodiesByPlace()[part];
         for (tag_t body : it->second)
+        {
+          for (auto at = byPlace.begin(); at != byPlace.end();)
+            at = at->second == body ? byPlace.erase(at) : std::next(at);
           if (reg().Find(body) != nullptr)
             QB_ENTITY_delete(1, &body);
+        }
         loadedBodies().erase(it);
       });
 }

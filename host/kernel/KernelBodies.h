@@ -9,7 +9,7 @@
 // Open CASCADE BREP text. Reading gives new tags (tags are never reused), with the faces, edges and
 // vertices in the same kernel order and the same attributes; attribute definitions are found by
 // name and made when missing. The part-file section "kernel_bodies" stores the bodies of a part one
-// row each, and is registered when the kernel library is loaded.
+// row each, and is registered when the kernel library is loaded; its rows may be read in steps.
 
 #include "sys/Types.h"
 
@@ -36,4 +36,10 @@ int LoadBody(const std::string& text, tag_t* body);
 // bodies read back: a body is found by its place among the part's bodies (by tag, as saved), a face
 // or edge by its place in the body's kernel order, and reading keeps both.
 void RegisterBodiesSection();
+
+// The section's rows are keyed by the body's place among the part's bodies. A part opened through
+// a reference set reads only the rows its objects need, and the rest later: the body read from the
+// row of a place answers here (NULL_TAG when that row is not read yet or the body is gone).
+std::string BodyRowKey(int place);
+tag_t       AskStoredBodyAt(tag_t part, int place);
 } // namespace Vorn::Kernel

@@ -156,9 +156,11 @@ std::vector<tag_t> bindAll(tag_t part, const std::vector<PartFile::StoredBoundOb
   std::vector<tag_t> out;
   for (const PartFile::StoredBoundObject& o : objects)
   {
-    const tag_t body  = bodies.BodyAt(storedInt(o.stored, SolidEntity::m_bodyPlaceAttId));
-    const int   place = storedInt(o.stored, SolidEntity::m_entityPlaceAttId);
-    tag_t       tag   = NULL_TAG;
+    // The body read from the row of the stored place (rows may be read in steps).
+    const tag_t body =
+        Kernel::AskStoredBodyAt(part, storedInt(o.stored, SolidEntity::m_bodyPlaceAttId));
+    const int place = storedInt(o.stored, SolidEntity::m_entityPlaceAttId);
+    tag_t     tag   = NULL_TAG;
     if (body != NULL_TAG && place >= 0)
     {
       if (OM::IsSubClass(o.classId, Body::ThisClassId))
@@ -220,7 +222,15 @@ void RegisterSolidEntities()
       "Vorn::Solid", 0, nullptr, 1, &CreateCallbackFor<Edge>, &SizeCallbackFor<Edge>, nullptr,
       kEmptyLayoutChecksum);
   SetForeignObjectHook(&makeObject);
-  PartFile::RegisterBoundClass(&S::ThisClassId, &refreshBindings, &bindAll);
+  // Each object needs the row of its body: a part opened through a reference set reads the bodies
+  // of the entities it reads.
+  PartFile::RegisterBoundClass(
+      &S::ThisClassId, &refreshBindings, &bindAll, Kernel::kBodiesSectionName,
+      [](const PartFile::StoredBoundObject& o)
+      {
+        const int place = storedInt(o.stored, SolidEntity::m_bodyPlaceAttId);
+        return place < 0 ? std::string() : Kernel::BodyRowKey(place);
+      });
 }
 
 void MoveObjectsWithBody(tag_t body)

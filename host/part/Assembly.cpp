@@ -5,6 +5,7 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/PartFileSection.h"
 #include "part/Zor.h"
 #include "sys/Error.h"
 
@@ -44,6 +45,8 @@ void registerClasses()
       R::kClassName, 0, nullptr, &R::ThisClassId, 0x80000003u, 0x0, nullptr, 2, kRows,
       TaggedObject::kClassName, "Vorn::PART", 0, nullptr, 1, &CreateCallbackFor<R>,
       &SizeCallbackFor<R>, nullptr, 0);
+  // A component opened through a set reads its members first (part/PartFile.h).
+  PartFile::RegisterReferenceSetClass(&R::ThisClassId, &R::m_nameAttId, &R::m_membersAttId);
 }
 [[maybe_unused]] const bool kRegistered = (registerClasses(), true);
 
@@ -242,6 +245,9 @@ bool switchSet(tag_t assembly, tag_t partOccurrence, const std::string& name)
     return false;
   }
   const tag_t component = OCC_ask_prototype_of_occ(partOccurrence);
+  // The set now shown is read when the component was opened through another one.
+  if (component != NULL_TAG && PART_load_reference_set(component, name) != 0)
+    return false;
   if (name != PART_entire_part_ref_set && (component == NULL_TAG || !findSet(component, name)))
     return false;
   SetAttributeValue(occ, OCC_part_occurrence::m_referenceSetAttId,

@@ -122,7 +122,8 @@ void registerClasses()
 [[maybe_unused]] const bool kRegistered = (registerClasses(), true);
 
 // The component of a part occurrence: after a load, the loaded part of the stored file name, or
-// the file loaded partially now. A component that cannot be loaded is not tried again.
+// the file loaded partially now, through the reference set the occurrence shows. A component that
+// cannot be loaded is not tried again.
 tag_t componentOf(OCC_part_occurrence* occ)
 {
   if (!occ)
@@ -139,8 +140,9 @@ tag_t componentOf(OCC_part_occurrence* occ)
     {
       Part::Context::CoreContextStateSaver saver;
       PartFile::LoadOptions                options;
-      options.partial = true;
-      component       = PartFile::Load(occ->m_componentFile, options);
+      options.partial      = true;
+      options.referenceSet = occ->m_referenceSet;
+      component            = PartFile::Load(occ->m_componentFile, options);
     }
     catch (const Error::Exception& e)
     {

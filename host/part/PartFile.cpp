@@ -3,6 +3,7 @@
 #include "om/ObjectStore.h"
 #include "om/Registry.h"
 #include "om/Store.h"
+#include "part/Assembly.h"
 #include "part/Part.h"
 #include "part/PartFileSection.h"
 #include "sys/Cfi.h"
@@ -61,6 +62,8 @@ struct BoundClass
   const int*       classId = nullptr;
   RefreshBindingFn refresh;
   BindFn           bind;
+  std::string      section; // the section whose rows rowOf names
+  RowOfFn          rowOf;
 };
 
 std::vector<BoundClass>& boundClasses()
@@ -75,6 +78,28 @@ const BoundClass* boundClassOf(int classId)
     if (*b.classId > 0 && IsSubClass(classId, *b.classId))
       return &b;
   return nullptr;
+}
+
+// Sections read in steps: those whose rows bound objects name.
+bool isSteppedSection(const std::string& name)
+{
+  for (const BoundClass& b : boundClasses())
+    if (b.rowOf && b.section == name)
+      return true;
+  return false;
+}
+
+struct ReferenceSetClass
+{
+  const int*         classId = nullptr;
+  const AttributeId* name    = nullptr;
+  const AttributeId* members = nullptr;
+};
+
+ReferenceSetClass& referenceSetClass()
+{
+  static ReferenceSetClass r;
+  return r;
 }
 
 // ----- Errors --------------------------------------------------------------------------------
@@ -310,6 +335,12 @@ struct Parsed
   std::unordered_map<tag_t, tag_t>               sessionTag;     // file tag -> session tag
   std::vector<tag_t>                             boundMade;      // objects made by binding
   std::vector<std::string>                       loadedSections; // in load order
+  // A part read in steps (a load through a reference set): the objects whose values are read,
+  // per objects[] index, the rows of stepped sections given, and whether the sections read whole
+  // are loaded.
+  std::vector<char>                            completed;
+  std::map<std::string, std::set<std::string>> givenRows;
+  bool                                         wholeSectionsLoaded = false;
 };
 
 // The session object of a parsed object; null for a bound object not (or no longer) made.
@@ -864,17 +895,160 @@ tag_t createObjects(Parsed& p, bool stubs, std::vector<tag_t>& made)
   return part;
 }
 
-void loadSections(Parsed& p, tag_t part, SectionOrder order)
+StoredValueFn storedView(const ParsedObject* o)
+{
+  return [o](const AttributeId& id)
+  {
+    for (const auto& [att, value] : o->values)
+      if (att == id)
+        return value;
+    return Value();
+  };
+}
+
+// What one load step reads: objects (per objects[] index) and the rows of stepped sections.
+struct Step
+{
+  std::vector<char>                              objects;
+  std::map<std::string, std::vector<SectionRow>> rows;
+  bool                                           last = false; // nothing is left after it
+};
+
+void finishPlan(const Parsed& p, Step& step,
+                const std::set<std::pair<std::string, std::string>>* rows)
+{
+  for (const auto& [name, all] : p.sectionRows)
+  {
+    if (!isSteppedSection(name))
+      continue;
+    const auto given = p.givenRows.find(name);
+    for (const SectionRow& row : all)
+      if ((given == p.givenRows.end() || !given->second.count(row.key)) &&
+          (!rows || rows->count({name, row.key})))
+        step.rows[name].push_back(row);
+  }
+  step.last = true;
+  for (std::size_t i = 0; i < p.objects.size() && step.last; ++i)
+    step.last = p.completed[i] || step.objects[i];
+}
+
+// Everything not read yet.
+Step planRest(const Parsed& p)
+{
+  Step step;
+  step.objects.resize(p.objects.size());
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
+    step.objects[i] = !p.completed[i];
+  finishPlan(p, step, nullptr);
+  return step;
+}
+
+// The seeds and what they need, not read yet: the objects they reference and their owners, the
+// section row of each bound object, and every other bound object of a row read.
+Step planNeeds(const Parsed& p, const std::vector<std::size_t>& seeds)
+{
+  Step step;
+  step.objects.resize(p.objects.size());
+  using RowKey = std::pair<std::string, std::string>;
+  std::vector<RowKey>                        rowOf(p.objects.size());
+  std::map<RowKey, std::vector<std::size_t>> byRow;
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
+  {
+    const BoundClass* bound = boundClassOf(p.objects[i].info->classId);
+    if (!bound || !bound->rowOf)
+      continue;
+    std::string key =
+        bound->rowOf(StoredBoundObject{p.objects[i].info->classId, storedView(&p.objects[i])});
+    if (key.empty())
+      continue;
+    rowOf[i] = {bound->section, std::move(key)};
+    byRow[rowOf[i]].push_back(i);
+  }
+  std::vector<std::size_t> queue;
+  auto                     add = [&](std::size_t i)
+  {
+    if (!p.completed[i] && !step.objects[i])
+    {
+      step.objects[i] = 1;
+      queue.push_back(i);
+    }
+  };
+  auto addTag = [&](tag_t fileTag)
+  {
+    if (const auto it = p.index.find(fileTag); fileTag != NULL_TAG && it != p.index.end())
+      add(it->second);
+  };
+  for (std::size_t i : seeds)
+    add(i);
+  std::set<RowKey> rows;
+  while (!queue.empty())
+  {
+    const std::size_t i = queue.back();
+    queue.pop_back();
+    const ParsedObject& o = p.objects[i];
+    addTag(o.owner);
+    for (const auto& [id, v] : o.values)
+      if (ElementKindOf(TypeCodeOf(AttributeRow(id).typeWord)) == ElementKind::Tag)
+        for (const Scalar& e : v.items)
+          addTag(std::get<tag_t>(e));
+    if (!rowOf[i].first.empty() && rows.insert(rowOf[i]).second)
+      for (std::size_t j : byRow[rowOf[i]])
+        add(j);
+  }
+  finishPlan(p, step, &rows);
+  return step;
+}
+
+// The members of the part's reference set of that name, with the set itself; found false when the
+// file holds no such set.
+std::vector<std::size_t> referenceSetSeeds(const Parsed& p, const std::string& name, bool* found)
+{
+  *found                     = false;
+  const ReferenceSetClass& r = referenceSetClass();
+  std::vector<std::size_t> seeds;
+  if (!r.classId || *r.classId <= 0)
+    return seeds;
+  for (std::size_t i = 0; i < p.objects.size() && !*found; ++i)
+  {
+    const ParsedObject& o = p.objects[i];
+    if (!IsSubClass(o.info->classId, *r.classId))
+      continue;
+    const Value setName = storedView(&o)(*r.name);
+    if (setName.items.size() != 1)
+      continue;
+    const Scalar& text = setName.items.front();
+    const bool    named =
+        std::holds_alternative<UString>(text)
+               ? std::get<UString>(text).str() == name
+               : std::holds_alternative<std::string>(text) && std::get<std::string>(text) == name;
+    if (!named)
+      continue;
+    *found = true;
+    seeds.push_back(i);
+    for (const Scalar& member : storedView (&o)(*r.members).items)
+      if (const auto it = p.index.find(std::get<tag_t>(member)); it != p.index.end())
+        seeds.push_back(it->second);
+  }
+  if (*found)
+    seeds.push_back(p.index.at(p.partFileTag));
+  return seeds;
+}
+
+void loadSections(Parsed& p, tag_t part, SectionOrder order, const Step& step)
 {
   for (auto& [name, section] : sections())
   {
     if (section.order != order)
       continue;
-    auto                                 it = p.sectionRows.find(name);
+    const bool stepped = isSteppedSection(name);
+    if (!stepped && order == SectionOrder::First && p.wholeSectionsLoaded)
+      continue;
+    auto it = stepped ? step.rows.find(name) : p.sectionRows.find(name);
     static const std::vector<SectionRow> kNone;
     try
     {
-      section.load(part, it == p.sectionRows.end() ? kNone : it->second);
+      section.load(part,
+                   it == (stepped ? step.rows.end() : p.sectionRows.end()) ? kNone : it->second);
     }
     catch (const Error::Exception& e)
     {
@@ -904,27 +1078,24 @@ void discardSections(Parsed& p, tag_t part)
   p.loadedSections.clear();
 }
 
-// Makes the bound objects under the tags their bindings find now (PartFileSection.h).
-void bindObjects(Parsed& p, tag_t part)
+// Makes the step's bound objects under the tags their bindings find now (PartFileSection.h).
+void bindObjects(Parsed& p, tag_t part, const Step& step)
 {
   Store&                                                        store = Store::Get();
   std::map<const BoundClass*, std::vector<const ParsedObject*>> byClass;
-  for (const ParsedObject& o : p.objects)
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
+  {
+    const ParsedObject& o = p.objects[i];
     if (const BoundClass* bound = boundClassOf(o.info->classId);
-        bound && !p.sessionTag.count(o.fileTag))
+        bound && step.objects[i] && !p.sessionTag.count(o.fileTag))
       byClass[bound].push_back(&o);
+  }
   std::vector<std::pair<const ParsedObject*, tag_t>> found;
   for (const auto& [bound, list] : byClass)
   {
     std::vector<StoredBoundObject> stored;
     for (const ParsedObject* o : list)
-      stored.push_back({o->info->classId, [o](const AttributeId& id)
-                        {
-                          for (const auto& [att, value] : o->values)
-                            if (att == id)
-                              return value;
-                          return Value();
-                        }});
+      stored.push_back({o->info->classId, storedView(o)});
     const std::vector<tag_t> tags = bound->bind(part, stored);
     if (tags.size() != list.size())
       fail(Part::kErrorSection, p.path, "entity objects of class %s found no binding",
@@ -956,16 +1127,19 @@ void bindObjects(Parsed& p, tag_t part)
   }
 }
 
-// Reads values, loads sections, runs post-load hooks and conversions. With consume the parsed
-// values are moved into the objects (nothing will read them again).
-void completeObjects(Parsed& p, tag_t part, bool consume)
+// Reads the step's values, loads sections, runs post-load hooks and conversions. With consume the
+// parsed values are moved into the objects (nothing will read them again).
+void completeObjects(Parsed& p, tag_t part, const Step& step, bool consume)
 {
   Store& store = Store::Get();
-  loadSections(p, part, SectionOrder::First);
-  bindObjects(p, part);
-  for (ParsedObject& o : p.objects)
+  if (p.completed.size() != p.objects.size())
+    p.completed.assign(p.objects.size(), 0);
+  loadSections(p, part, SectionOrder::First, step);
+  bindObjects(p, part, step);
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
   {
-    Object* object = sessionObject(p, o);
+    ParsedObject& o      = p.objects[i];
+    Object*       object = step.objects[i] ? sessionObject(p, o) : nullptr;
     if (!object)
       continue;
     for (auto& [id, stored] : o.values)
@@ -989,23 +1163,43 @@ void completeObjects(Parsed& p, tag_t part, bool consume)
       store.writeValue(object, id, v);
     }
   }
-  loadSections(p, part, SectionOrder::Normal);
-  for (const ParsedObject& o : p.objects)
-    if (Object* object = sessionObject(p, o))
+  if (step.last)
+    loadSections(p, part, SectionOrder::Normal, step);
+  std::vector<Object*> read;
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
+    if (Object* object = step.objects[i] ? sessionObject(p, p.objects[i]) : nullptr)
+    {
       ObjectAccess::Stub(*object) = false;
-  for (const ParsedObject& o : p.objects)
-    if (auto* m = dynamic_cast<MethodicObject*>(sessionObject(p, o)))
+      read.push_back(object);
+    }
+  for (Object* object : read)
+    if (auto* m = dynamic_cast<MethodicObject*>(object))
       m->post_load();
-  for (const ParsedObject& o : p.objects)
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
   {
-    const int stored = p.storedVersion.at(o.info->classId);
+    if (!step.objects[i])
+      continue;
+    const ParsedObject& o      = p.objects[i];
+    const int           stored = p.storedVersion.at(o.info->classId);
     if (stored < o.info->schemaVersion)
       if (auto* m = dynamic_cast<MethodicObject*>(sessionObject(p, o)))
         m->Convert(stored);
   }
-  auto* partObject             = static_cast<PART_part*>(store.find(part));
-  partObject->m_loadState      = 2;
-  partObject->m_conversionDone = true;
+  // The step stands: what it read is not read again, nor taken back by a later step's failure.
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
+    p.completed[i] = p.completed[i] || step.objects[i];
+  for (const auto& [name, rows] : step.rows)
+    for (const SectionRow& row : rows)
+      p.givenRows[name].insert(row.key);
+  p.wholeSectionsLoaded = true;
+  p.boundMade.clear();
+  p.loadedSections.clear();
+  if (step.last)
+  {
+    auto* partObject             = static_cast<PART_part*>(store.find(part));
+    partObject->m_loadState      = 2;
+    partObject->m_conversionDone = true;
+  }
 }
 
 void takeIntoContext(tag_t part)
@@ -1016,33 +1210,67 @@ void takeIntoContext(tag_t part)
     Part::Context::SetRootPart(part);
 }
 
-void completePending(tag_t part)
+// Reads a step of a part loaded partially: what the seeds need, or everything left without them.
+void completePending(tag_t part, const std::vector<std::size_t>* seeds = nullptr)
 {
   auto it = pending().find(part);
   if (it == pending().end())
     return;
-  std::unique_ptr<Parsed> parsed = std::move(it->second.parsed);
-  pending().erase(it);
+  Parsed& parsed = *it->second.parsed;
+  if (parsed.completed.size() != parsed.objects.size())
+    parsed.completed.assign(parsed.objects.size(), 0);
+  const Step step = seeds ? planNeeds(parsed, *seeds) : planRest(parsed);
+  if (std::none_of(step.objects.begin(), step.objects.end(), [](char c) { return c != 0; }) &&
+      !step.last)
+    return;
   try
   {
-    completeObjects(*parsed, part, false);
+    completeObjects(parsed, part, step, false);
   }
   catch (...)
   {
-    // The objects stay as they are; the part keeps its stubs and may be asked again. Bound objects
-    // are made again then.
-    discard(parsed->boundMade);
-    parsed->boundMade.clear();
-    discardSections(*parsed, part);
-    for (const ParsedObject& o : parsed->objects)
+    // What earlier steps read stays; the step's objects keep their stubs and may be asked again.
+    // Its bound objects are made again then.
+    discard(parsed.boundMade);
+    parsed.boundMade.clear();
+    discardSections(parsed, part);
+    for (std::size_t i = 0; i < parsed.objects.size(); ++i)
+    {
+      const ParsedObject& o = parsed.objects[i];
+      if (!step.objects[i])
+        continue;
       if (boundClassOf(o.info->classId))
-        parsed->sessionTag.erase(o.fileTag);
-    for (const ParsedObject& o : parsed->objects)
-      if (Object* obj = sessionObject(*parsed, o))
-        ObjectAccess::Stub(*obj) = o.fileTag != parsed->partFileTag;
-    pending()[part].parsed = std::move(parsed);
+        parsed.sessionTag.erase(o.fileTag);
+      else if (Object* obj = sessionObject(parsed, o))
+        ObjectAccess::Stub(*obj) = o.fileTag != parsed.partFileTag;
+    }
     throw;
   }
+  if (step.last)
+    pending().erase(part);
+}
+
+// Reads what the reference set of that name needs of a part loaded partially; 0 or the code of the
+// error, acknowledged.
+int readReferenceSet(tag_t part, const std::string& name)
+{
+  auto it = pending().find(part);
+  if (it == pending().end())
+    return 0;
+  bool                           found = false;
+  const std::vector<std::size_t> seeds = referenceSetSeeds(*it->second.parsed, name, &found);
+  if (!found)
+    return 0;
+  try
+  {
+    completePending(part, &seeds);
+  }
+  catch (const Error::Exception& e)
+  {
+    e.Acknowledge();
+    return e.code();
+  }
+  return 0;
 }
 } // namespace
 
@@ -1054,16 +1282,26 @@ void RegisterSection(const std::string& name, SaveSectionFn save, LoadSectionFn 
   sections()[name] = Section{std::move(save), std::move(load), order, std::move(discard)};
 }
 
-void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind)
+void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind,
+                        const std::string& section, RowOfFn rowOf)
 {
   for (BoundClass& b : boundClasses())
     if (b.classId == classIdGlobal)
     {
       b.refresh = std::move(refresh);
       b.bind    = std::move(bind);
+      b.section = section;
+      b.rowOf   = std::move(rowOf);
       return;
     }
-  boundClasses().push_back(BoundClass{classIdGlobal, std::move(refresh), std::move(bind)});
+  boundClasses().push_back(
+      BoundClass{classIdGlobal, std::move(refresh), std::move(bind), section, std::move(rowOf)});
+}
+
+void RegisterReferenceSetClass(const int* classIdGlobal, const AttributeId* nameAttribute,
+                               const AttributeId* membersAttribute)
+{
+  referenceSetClass() = ReferenceSetClass{classIdGlobal, nameAttribute, membersAttribute};
 }
 
 void UnregisterSection(const std::string& name)
@@ -1427,19 +1665,31 @@ void Save(tag_t part, const std::string& path)
 tag_t Load(const std::string& path, const LoadOptions& options)
 {
   Part::RegisterPartClasses();
-  std::unique_ptr<Parsed> parsed = parse(path);
-  Store&                  store  = Store::Get();
-  const tag_t             saved  = store.creationPart;
-  std::vector<tag_t>      made;
-  tag_t                   part = NULL_TAG;
+  std::unique_ptr<Parsed>  parsed = parse(path);
+  Store&                   store  = Store::Get();
+  const tag_t              saved  = store.creationPart;
+  std::vector<tag_t>       made;
+  tag_t                    part       = NULL_TAG;
+  bool                     throughSet = false;
+  std::vector<std::size_t> seeds;
+  if (!options.referenceSet.empty() && options.referenceSet != PART_entire_part_ref_set)
+    seeds = referenceSetSeeds(*parsed, options.referenceSet, &throughSet);
   try
   {
-    part               = createObjects(*parsed, options.partial, made);
+    part               = createObjects(*parsed, options.partial || throughSet, made);
     store.creationPart = saved;
-    if (options.partial)
+    parsed->completed.assign(parsed->objects.size(), 0);
+    if (throughSet)
+    {
+      const Step step = planNeeds(*parsed, seeds);
+      completeObjects(*parsed, part, step, false);
+      if (!step.last)
+        pending()[part].parsed = std::move(parsed);
+    }
+    else if (options.partial)
       pending()[part].parsed = std::move(parsed);
     else
-      completeObjects(*parsed, part, true);
+      completeObjects(*parsed, part, planRest(*parsed), true);
   }
   catch (...)
   {
@@ -1478,7 +1728,8 @@ void checkAsLoad(const std::string& path)
   {
     part               = createObjects(*parsed, false, made);
     store.creationPart = saved;
-    completeObjects(*parsed, part, true);
+    parsed->completed.assign(parsed->objects.size(), 0);
+    completeObjects(*parsed, part, planRest(*parsed), true);
   }
   catch (...)
   {
@@ -1591,4 +1842,14 @@ int PART_load_on_demand(tag_t object, int)
     return e.code();
   }
   return 0;
+}
+
+int PART_load_reference_set(tag_t part, const std::string& name)
+{
+  using namespace Vorn::PartFile;
+  if (!dynamic_cast<PART_part*>(TAG_ask_pointer_of_tag(part)))
+    return Vorn::Part::kErrorNotAPart;
+  if (name.empty() || name == PART_entire_part_ref_set)
+    return PART_load_on_demand(part, 0);
+  return readReferenceSet(part, name);
 }

@@ -33,13 +33,16 @@
 // objects get new tags.
 //
 // A part may be loaded partially: its objects then exist as stubs (OM_is_stub, TAG_ask_tag_loaded
-// 0) until PART_ensure_parts_fully_loaded or PART_load_on_demand reads their values.
+// 0) until PART_ensure_parts_fully_loaded or PART_load_on_demand reads their values. A part opened
+// through a reference set is loaded partially with some of its objects read (LoadOptions); the
+// file's layout is the same, so every part file can be opened either way.
 
 #include "sys/Types.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vorn::PartFile
@@ -49,7 +52,17 @@ void Save(tag_t part, const std::string& path = std::string());
 
 struct LoadOptions
 {
+  LoadOptions(bool partialLoad = false, std::string set = std::string())
+      : partial(partialLoad), referenceSet(std::move(set))
+  {
+  }
   bool partial = false; // objects as stubs until the part is fully loaded
+  // Opened through a reference set of the part (part/Assembly.h): only the set's members and what
+  // they need (the objects they reference and their owners, with the kernel bodies of their solid
+  // entities) are read; everything else stays in the file as stubs and bodies not read until the
+  // part is fully loaded or another set is asked for (PART_load_reference_set). Empty or "Entire
+  // Part", or a name the file holds no set of, reads the whole part (partially when partial).
+  std::string referenceSet;
 };
 // Loads a part file; answers the new part. The part becomes work and root part when none is set.
 tag_t Load(const std::string& path, const LoadOptions& options = LoadOptions());
@@ -84,3 +97,7 @@ tag_t PART_load(const char* fileName);
 int PART_ensure_parts_fully_loaded(const std::vector<tag_t>& parts);
 // Makes the part of the object fully loaded; 0 when it is, an error code otherwise.
 int PART_load_on_demand(tag_t object, int options);
+// Reads what the part's reference set needs of a part that is loaded partially (the whole part for
+// "Entire Part"); 0 when it is read (or the part is fully loaded), an error code otherwise. A name
+// the part holds no set of reads nothing and answers 0.
+int PART_load_reference_set(tag_t part, const std::string& name);

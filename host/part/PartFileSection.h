@@ -73,5 +73,17 @@ struct StoredBoundObject
 };
 using BindFn =
     std::function<std::vector<tag_t>(tag_t part, const std::vector<StoredBoundObject>& objects)>;
-void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind);
+// Bound objects whose entities are read from rows of a section (the kernel's bodies, one row per
+// body) may name the row each object needs (rowOf: the row's key, "" none). A part loaded through a
+// reference set (PartFile.h) then reads only the rows its loaded objects need: the section's load
+// function is called in steps, each time with rows it was not given before, and every bound object
+// of a row read joins the objects read in that step.
+using RowOfFn = std::function<std::string(const StoredBoundObject& object)>;
+void RegisterBoundClass(const int* classIdGlobal, RefreshBindingFn refresh, BindFn bind,
+                        const std::string& section = std::string(), RowOfFn rowOf = {});
+
+// The class of a part's reference sets (part/Assembly.h): their name and member attributes, read
+// by a load through a reference set before any object is made.
+void RegisterReferenceSetClass(const int* classIdGlobal, const OM::AttributeId* nameAttribute,
+                               const OM::AttributeId* membersAttribute);
 } // namespace Vorn::PartFile
