@@ -16,7 +16,10 @@
 // the set "Entire Part", which holds everything. A part occurrence shows one set (the entire part
 // until switched). The rule of this host: reference sets select geometry only, so a component's
 // operations, groups and features have occurrences in every occurrence of it whatever set it
-// shows, and a component is always loaded whole.
+// shows. A component first opened for an occurrence that shows a set reads only the set's members
+// and what they need, their bodies included (part/PartFile.h); the rest is read when the component
+// is fully loaded (PART_load_on_demand) or an occurrence is switched to another set, which reads
+// what that set needs ("Entire Part": everything) and answers false when that cannot be read.
 //
 // Automation: the unjournalled interfaces "ZQOpen.IZQObject" (operation "SetName": object, new
 // name) and "ZQOpen.Assemblies.ComponentAssembly" (operations "ReplaceReferenceSetWithEntirePart":

@@ -927,9 +927,23 @@ void finishPlan(const Parsed& p, Step& step,
           (!rows || rows->count({name, row.key})))
         step.rows[name].push_back(row);
   }
+  // Last when no object and no row (a body no object refers to) is left to read.
   step.last = true;
   for (std::size_t i = 0; i < p.objects.size() && step.last; ++i)
     step.last = p.completed[i] || step.objects[i];
+  for (const auto& [name, all] : p.sectionRows)
+  {
+    if (!isSteppedSection(name))
+      continue;
+    const auto given = p.givenRows.find(name);
+    const auto taken = step.rows.find(name);
+    for (const SectionRow& row : all)
+      step.last =
+          step.last && ((given != p.givenRows.end() && given->second.count(row.key)) ||
+                        (taken != step.rows.end() &&
+                         std::any_of(taken->second.begin(), taken->second.end(),
+                                     [&](const SectionRow& t) { return t.key == row.key; })));
+  }
 }
 
 // Everything not read yet.

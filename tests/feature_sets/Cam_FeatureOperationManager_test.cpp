@@ -450,6 +450,42 @@ TEST_F(MultiPartInstances, FindsNestedOccurrencesOnceWithUniqueNames)
   EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(fourth)).str().rfind("BRACKET_", 0), 0u);
 }
 
+// The saved cell again, its third bracket asked for first: the bracket is opened through the set
+// of its bodies, so only its body is read; the search for a setup reads the rest, keeps the body
+// read, and the navigator then lists all three brackets.
+TEST_F(MultiPartInstances, AComponentOpenedThroughItsBodiesReadsTheRestWhenSearched)
+{
+  const tag_t cell  = saveAndReload(build().cell);
+  const tag_t third = OCC_ask_instances_of_part(cell).back();
+  UString     shown;
+  ASSERT_TRUE(OCC_ask_part_occ_ref_set_name(third, &shown));
+  ASSERT_EQ(shown.str(), "BODIES");
+  const tag_t bracket = OCC_ask_prototype_of_occ(third);
+  ASSERT_NE(bracket, NULL_TAG);
+  const std::vector<tag_t> body = Kernel::AskPartBodies(bracket);
+  ASSERT_EQ(body.size(), 1u);
+  EXPECT_TRUE(TAG_ask_tag_loaded(body[0]));
+  tag_t setup = NULL_TAG;
+  ASSERT_EQ(ES_cycle_entities_by_type(bracket, kSetupEntityType, &setup), 0);
+  EXPECT_EQ(setup, NULL_TAG) << "the setup stays in the file";
+  const std::vector<tag_t> operations = PART_cycle_objects(bracket, OPR::ThisClassId);
+  ASSERT_EQ(operations.size(), 2u);
+  for (tag_t operation : operations)
+    EXPECT_FALSE(TAG_ask_tag_loaded(operation));
+
+  SETUP_set_current_setup(SETUP_create());
+  MPInstanceManager* manager = MPInstanceManagerFactory::Create(SETUP_ask_current_setup());
+  EXPECT_TRUE(manager->IsMPInstance(third));
+  for (tag_t operation : operations)
+    EXPECT_TRUE(TAG_ask_tag_loaded(operation));
+  EXPECT_EQ(Kernel::AskPartBodies(bracket), body) << "the body is not read twice";
+  ASSERT_TRUE(OCC_ask_part_occ_ref_set_name(third, &shown));
+  EXPECT_EQ(shown.str(), "BODIES");
+  const NavigatorResult result = RunNavigator(cell, {});
+  EXPECT_EQ(result.entries, 12);
+  EXPECT_EQ(countIn(result, "| MCS_MILL | WORKPIECE | FACE_MILLING | PROGRAM"), 3);
+}
+
 TEST_F(MultiPartInstances, AFailedRestoreOfTheReferenceSetIsTakenBack)
 {
   Cell c = build();

@@ -10,6 +10,7 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/Assembly.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/PartFileSection.h"
@@ -509,6 +510,99 @@ TEST_F(SolidEntityTest, APartialLoadBindsItsEntityObjectsWhenCompleted)
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(OM_ask_links(back, Item::m_linksAttId), std::vector<tag_t>{Faces(bodies[0])[4]});
   EXPECT_EQ(PART_ask_part_of_object(Faces(bodies[0])[4]), part);
+}
+
+// A part opened through a reference set reads the set's members and what they need: the bodies of
+// the solid entities they reference, each found again by its place among the part's bodies. The
+// other objects and bodies stay in the file until the whole part is asked for, and the part then
+// saves and loads whole as before.
+TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
+{
+  std::vector<tag_t> made;
+  for (const double size : {0.01, 0.02, 0.03})
+  {
+    made.push_back(Block(size, size, size, Basis(10 * size)));
+    ASSERT_EQ(Kernel::SetBodyPart(made.back(), m_part), 0);
+  }
+  Item* member = OmTest::MakeItem();
+  OM::UserObjectName::Set(member, UString("member"));
+  OM_add_link(member, Item::m_linksAttId, Faces(made[1])[4]);
+  Item* other = OmTest::MakeItem();
+  OM::UserObjectName::Set(other, UString("other"));
+  OM_add_link(other, Item::m_linksAttId, Faces(made[2])[2]);
+  PART_create_reference_set(m_part, UString("MIDDLE"), {member->Tag()});
+  const std::string path = File("reference-set.prt");
+  PartFile::Save(m_part, path);
+
+  const auto itemNamed = [](tag_t part, const char* name)
+  {
+    for (tag_t t : PART_cycle_objects(part, Item::ThisClassId))
+      if (OM::UserObjectName::Get(TAG_ask_pointer_of_tag(t)).str() == name)
+        return static_cast<Item*>(TAG_ask_pointer_of_tag(t));
+    return static_cast<Item*>(nullptr);
+  };
+  const double middle = 0.02 * 0.02 * 0.02, last = 0.03 * 0.03 * 0.03;
+  const tag_t  part = PartFile::Load(path, PartFile::LoadOptions(false, "MIDDLE"));
+  const auto   read = Kernel::AskPartBodies(part);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_NEAR(Amount(read[0]), middle, 1e-12);
+  Item* memberBack = itemNamed(part, "member");
+  Item* otherBack  = itemNamed(part, "other");
+  ASSERT_TRUE(memberBack && otherBack);
+  EXPECT_TRUE(TAG_ask_tag_loaded(memberBack->Tag()));
+  EXPECT_EQ(OM_ask_links(memberBack, Item::m_linksAttId), std::vector<tag_t>{Faces(read[0])[4]});
+  EXPECT_FALSE(TAG_ask_tag_loaded(otherBack->Tag()));
+  EXPECT_FALSE(static_cast<PART_part*>(TAG_ask_pointer_of_tag(part))->IsAllRMDataLoaded());
+  EXPECT_EQ(PART_load_reference_set(part, "MIDDLE"), 0) << "read already";
+  EXPECT_EQ(PART_load_reference_set(part, "NO SUCH SET"), 0);
+  EXPECT_FALSE(TAG_ask_tag_loaded(otherBack->Tag()));
+
+  ASSERT_EQ(PART_load_reference_set(part, PART_entire_part_ref_set), 0);
+  ASSERT_EQ(Kernel::AskPartBodies(part).size(), 3u);
+  EXPECT_EQ(Kernel::AskPartBodies(part)[0], read[0]) << "the body read first stays";
+  EXPECT_TRUE(TAG_ask_tag_loaded(otherBack->Tag()));
+  const std::vector<tag_t> links = OM_ask_links(otherBack, Item::m_linksAttId);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_NEAR(Amount(ES_solid_ask_body(links[0])), last, 1e-12) << "bound by its place";
+  EXPECT_EQ(OM_ask_links(memberBack, Item::m_linksAttId), std::vector<tag_t>{Faces(read[0])[4]});
+
+  const std::string again = File("reference-set-again.prt");
+  PartFile::Save(part, again);
+  const tag_t whole = PartFile::Load(again);
+  ASSERT_EQ(Kernel::AskPartBodies(whole).size(), 3u);
+  const std::vector<tag_t> wholeLinks = OM_ask_links(itemNamed(whole, "other"), Item::m_linksAttId);
+  ASSERT_EQ(wholeLinks.size(), 1u);
+  EXPECT_NEAR(Amount(ES_solid_ask_body(wholeLinks[0])), last, 1e-12);
+}
+
+// The bodies a reference set does not need are not read: a damaged one does not stop the set, and
+// the failed read of the rest keeps what the set read and leaves the rest to be asked again.
+TEST_F(SolidEntityTest, AReferenceSetOpensPastADamagedBodyItDoesNotNeed)
+{
+  const tag_t needed = PartBlock(m_part);
+  PartBlock(m_part, 0.05);
+  Item* member = OmTest::MakeItem();
+  OM_add_link(member, Item::m_linksAttId, Faces(needed)[1]);
+  PART_create_reference_set(m_part, UString("FIRST"), {member->Tag()});
+  const std::string path = File("reference-set-damaged.prt");
+  PartFile::Save(m_part, path);
+  DoctorPartFile(path, "UPDATE sections SET data = 'VORN_KERNEL_BODY 1 damaged' WHERE section = "
+                       "'kernel_bodies' AND key = '00000001'");
+  EXPECT_THROW(PartFile::Load(path), Error::Exception);
+
+  const int   before = SessionBodyCount();
+  const tag_t part   = PartFile::Load(path, PartFile::LoadOptions(false, "FIRST"));
+  ASSERT_EQ(Kernel::AskPartBodies(part).size(), 1u);
+  const tag_t body = Kernel::AskPartBodies(part)[0];
+  EXPECT_EQ(PART_load_on_demand(part, 0), Part::kErrorSection);
+  EXPECT_NE(PART_load_on_demand(part, 0), 0) << "asked again, it fails again";
+  EXPECT_EQ(SessionBodyCount(), before + 1);
+  EXPECT_EQ(Kernel::AskPartBodies(part), std::vector<tag_t>{body});
+  Item* back = nullptr;
+  for (tag_t t : PART_cycle_objects(part, Item::ThisClassId))
+    back = static_cast<Item*>(TAG_ask_pointer_of_tag(t));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(OM_ask_links(back, Item::m_linksAttId), std::vector<tag_t>{Faces(body)[1]});
 }
 
 // The faces a PMI group annotates are kept by tag, not by reference: the group still finds the
