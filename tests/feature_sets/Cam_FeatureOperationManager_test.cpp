@@ -451,9 +451,9 @@ TEST_F(MultiPartInstances, FindsNestedOccurrencesOnceWithUniqueNames)
 }
 
 // The saved cell again, its third bracket asked for first: the bracket is opened through the set
-// of its bodies, so only its body is read; the search for a setup reads the rest, keeps the body
-// read, and the navigator then lists all three brackets.
-TEST_F(MultiPartInstances, AComponentOpenedThroughItsBodiesReadsTheRestWhenSearched)
+// of its bodies, so only its body is read; showing the entire part reads the rest and keeps the
+// body read, and the search and the navigator then find all three brackets.
+TEST_F(MultiPartInstances, AComponentOpenedThroughItsBodiesReadsTheRestWhenAsked)
 {
   const tag_t cell  = saveAndReload(build().cell);
   const tag_t third = OCC_ask_instances_of_part(cell).back();
@@ -473,12 +473,19 @@ TEST_F(MultiPartInstances, AComponentOpenedThroughItsBodiesReadsTheRestWhenSearc
   for (tag_t operation : operations)
     EXPECT_FALSE(TAG_ask_tag_loaded(operation));
 
-  SETUP_set_current_setup(SETUP_create());
-  MPInstanceManager* manager = MPInstanceManagerFactory::Create(SETUP_ask_current_setup());
-  EXPECT_TRUE(manager->IsMPInstance(third));
+  // Showing the entire part reads the rest, the body read stays.
+  ZOR::Interface* assemblies =
+      ZOR::ClassInitializer::GetUnjournalledInterface("ZQOpen.Assemblies.ComponentAssembly");
+  ASSERT_TRUE(ZOR_ComponentAssembly_ReplaceReferenceSetWithEntirePart(assemblies, cell, third));
   for (tag_t operation : operations)
     EXPECT_TRUE(TAG_ask_tag_loaded(operation));
   EXPECT_EQ(Kernel::AskPartBodies(bracket), body) << "the body is not read twice";
+  ASSERT_TRUE(
+      ZOR_ComponentAssembly_ReplaceReferenceSet(assemblies, cell, third, UString("BODIES")));
+
+  SETUP_set_current_setup(SETUP_create());
+  MPInstanceManager* manager = MPInstanceManagerFactory::Create(SETUP_ask_current_setup());
+  EXPECT_TRUE(manager->IsMPInstance(third));
   ASSERT_TRUE(OCC_ask_part_occ_ref_set_name(third, &shown));
   EXPECT_EQ(shown.str(), "BODIES");
   const NavigatorResult result = RunNavigator(cell, {});
