@@ -7,6 +7,7 @@
 #include "fbm/FbmEngine.h"
 #include "fbm/FbmExchanger.h"
 #include "fbm/FbmObjectModel.h"
+#include "fbm/HoleSegmentFinder.h"
 #include "fbm/MillingFeatureFinder.h"
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
@@ -96,8 +97,12 @@ void findRound(FbmEngine& engine, const std::vector<std::string>& featureTypes,
 
   FbmObjectModel*                       model = engine.getObjectModel();
   std::vector<const QivFbmFeatureType*> requested;
+  // A type is named by its simple name or by its full one in the feature package
+  // ("feature.ZQHOLE"), as the knowledge class names of features give it.
+  const std::string package = std::string(QivFbmObjectModel::FeaturePackageName) + ".";
   for (const std::string& name : featureTypes)
-    if (const QivFbmFeatureType* type = model->getFeatureType(name))
+    if (const QivFbmFeatureType* type =
+            model->getFeatureType(name.rfind(package, 0) == 0 ? name.substr(package.size()) : name))
       requested.push_back(type);
     else
       engine.logWarning("find features: no feature type %s", name.c_str());
@@ -147,6 +152,9 @@ void findRound(FbmEngine& engine, const std::vector<std::string>& featureTypes,
     f.readings = std::move(m.readings);
     found.push_back(std::move(f));
   }
+  // A removal volume (a body of no part) reads as the hole segment it cuts.
+  for (RoundFeature& f : FindHoleSegmentVolumes(*graph, options))
+    found.push_back(std::move(f));
   engine.progressUpdate(1, false);
 
   AttributeNames  names(&engine);

@@ -549,7 +549,28 @@ private:
         }
         candidates.push_back(std::move(c));
       }
-      holesOnAxis(candidates, axis);
+      // Bores across a cavity are read from the opening towards the bottom: where one is closed
+      // at the low end of the axis (a blind hole drilled the other way), the axis is turned over.
+      Axis along = axis;
+      if (std::any_of(candidates.begin(), candidates.end(),
+                      [](const Candidate& c) { return !c.openLow; }) &&
+          std::none_of(candidates.begin(), candidates.end(),
+                       [](const Candidate& c) { return !c.openHigh; }))
+      {
+        along = Axis{axis.o, axis.d * -1.0};
+        std::vector<Candidate> turned;
+        for (const Candidate& c : candidates)
+          if (auto p = profile(c.faces, along); p && !p->empty())
+          {
+            const bool low = !closedAt(*p, true), high = !closedAt(*p, false);
+            turned.push_back({c.faces, std::move(*p), low, high, along});
+          }
+        if (turned.size() == candidates.size())
+          candidates = std::move(turned);
+        else
+          along = axis;
+      }
+      holesOnAxis(candidates, along);
     }
   }
 

@@ -1051,10 +1051,24 @@ void VolumeCalculatorInfer::FinalizeBodies(IInProcessFeature* feature, std::vect
 {
   if (!feature)
     return;
+  // Recognition may hand the volume over to sub-features (hole segments with their own cut
+  // volumes): the bodies it answers are the feature's own from then on.
+  bool handedOver = false;
+  auto recognize  = [&]
+  {
+    m_recognizedBodies.reset();
+    RecognizeFeature(feature, bodies);
+    if (m_recognizedBodies && *m_recognizedBodies != bodies)
+    {
+      bodies     = *m_recognizedBodies;
+      handedOver = handedOver || bodies.empty();
+    }
+    m_recognizedBodies.reset();
+  };
   if (!bodies.empty())
   {
-    RecognizeFeature(feature, bodies);
-    if (m_subtractPrevious && IsNonThreadFeature(feature))
+    recognize();
+    if (!bodies.empty() && m_subtractPrevious && IsNonThreadFeature(feature))
     {
       VolumeCalculatorFactory::Calculator subtract =
           VolumeCalculatorFactory::CreateSubtractPreviousInprocessFeaturesCalculator(
@@ -1065,11 +1079,11 @@ void VolumeCalculatorInfer::FinalizeBodies(IInProcessFeature* feature, std::vect
         subtract->SetBodies({bodies.begin(), bodies.end()});
         bodies = subtract->CreateFeatureBodies();
         if (!bodies.empty())
-          RecognizeFeature(feature, bodies);
+          recognize();
       }
     }
   }
-  if (!bodies.empty())
+  if (!bodies.empty() || handedOver)
   {
     if (feature->GetGeometryStatus() != FTR_GEOMETRY_FAILED)
       SetGeometryStatus(feature, FTR_GEOMETRY_GENERATED);

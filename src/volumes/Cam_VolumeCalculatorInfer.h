@@ -244,6 +244,9 @@ protected:
   tag_t              m_facetedIpw = NULL_TAG;
   std::vector<tag_t> m_localBlankBodies;
   bool               m_subtractPrevious = true;
+  // What the last application of recognised features answered for the bodies it was given: a
+  // calculator that moved the volume into sub-features answers fewer (or none).
+  std::optional<std::vector<int>> m_recognizedBodies;
 };
 
 // The frame of the calculators of drilled holes: the depth a drill reaches, corrected for the

@@ -47,8 +47,10 @@ bool readEffective(const IFeature* feature, const char* name, double& value)
 
 bool hasOverride(const IFeature* feature, const char* name)
 {
+  // An attribute made with an override level has one whether or not a user typed a value.
   const IAttribute* attribute = feature ? feature->GetAttributeByName(name) : nullptr;
-  return attribute && AttributeValue::OverrideLevel(attribute) != nullptr;
+  const IValue*     level     = attribute ? AttributeValue::OverrideLevel(attribute) : nullptr;
+  return level && level->IsSet();
 }
 
 std::vector<IFeature*> subFeaturesOf(const IFeature* feature)
@@ -438,6 +440,9 @@ void VolumeCalculatorInferInterruptedHole::SplitIntoHoleSegments(
   {
     VolumeCalculatorInferHole::SplitIntoHoleSegments(features, segments);
     status = 1;
+    // The plain hole measured the first piece of the wall only: the hole reaches the last.
+    if (!subFeaturesOf(feature).empty() && !hasOverride(feature, "Depth"))
+      depthFromSegments(feature);
   }
   else if (segments.size() == 1)
     System::Assert::Failed(__FILE__, __LINE__, "!(vecQbAllBodies.size() == 1)");
@@ -559,17 +564,14 @@ std::vector<int> VolumeCalculatorInferInterruptedHole::ApplyRecognizedFeatures(
   setThroughAndTipAngle(feature, last);
   const bool depthOverridden = hasOverride(feature, "Depth");
   const int  ipwType         = getIpwType(m_pOperation);
-  // The run that asked keeps its list of bodies and gets no other back: the segments' ends are
-  // measured here, and their own cut volumes are the segments' shapes.
+  // The segments' ends are measured on the workpiece here; the bodies that a rebuild would make
+  // from them are the segments' own cut volumes, made below.
   if ((UsesHoleSegments(feature) || ipwType == 1) && !depthOverridden)
     measureSegmentEnds(feature);
-  else
-  {
-    if (ipwType == 1)
-      setFacetedIpw(get3DGridIpw(m_pOperation));
-    if (!depthOverridden)
-      depthFromSegments(feature);
-  }
+  else if (ipwType == 1)
+    setFacetedIpw(get3DGridIpw(m_pOperation));
+  if (!depthOverridden)
+    depthFromSegments(feature);
   for (IFeature* segment : subFeaturesOf(feature))
     if (auto* sub = dynamic_cast<SubFeature*>(segment))
       sub->CreateCutVolume();
@@ -579,7 +581,10 @@ std::vector<int> VolumeCalculatorInferInterruptedHole::ApplyRecognizedFeatures(
               log("  %d. Depth %lf at (%lf, %lf, %lf) - %s", number, depth, at[0], at[1], at[2],
                   through ? "through" : "blind");
             });
-  // The cut volume now lives in the segments.
-  return bodies;
+  // The cut volume now lives in the segments; without a segment it stays the hole's own.
+  if (exported.empty() || subFeaturesOf(feature).empty())
+    return bodies;
+  deleteBodies({bodies.begin(), bodies.end()});
+  return {};
 }
 } // namespace Vorn::Cam

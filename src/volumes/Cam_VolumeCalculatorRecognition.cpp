@@ -72,11 +72,16 @@ VolumeCalculatorBase::findFeaturesInDirection(const std::vector<tag_t>& faces, c
   Cam::FbmEngine* engine = recognizer() ? FeatureRecognizer::GetRootFbmEngine() : nullptr;
   if (!engine || faces.empty())
     return {};
+  // The engine reads the features from the tool's side (its access, against the direction), and
+  // a feature lies in the direction when its Z axis runs along it.
+  QivProperties properties;
+  properties.set(4, new QivUVector3(QivXYZ{-direction[0], -direction[1], -direction[2]}));
   QivObjList<QivFbmFeature*> found;
-  engine->findFeatures({type.utf8()}, faces, QivProperties(), found);
+  engine->findFeatures({type.utf8()}, faces, properties, found);
   std::vector<QivFbmFeature*> along;
+  const Math::Vector3         against(-direction[0], -direction[1], -direction[2]);
   for (QivFbmFeature* feature : found)
-    if (FeatureRecognizer::MatchesFbmFeatureDirections(feature, &direction, &x))
+    if (FeatureRecognizer::MatchesFbmFeatureDirections(feature, &against, &x))
     {
       feature->link();
       along.push_back(feature);
@@ -178,7 +183,7 @@ bool VolumeCalculatorInfer::RecognizeFeaturesInBodies(IFeature*                 
     }
     everyBody = everyBody && !found.empty();
   }
-  ApplyRecognizedFeatures(feature, found, bodies);
+  m_recognizedBodies = ApplyRecognizedFeatures(feature, found, bodies);
   for (QivFbmFeature* engineFeature : found)
     engineFeature->purge();
   return everyBody;

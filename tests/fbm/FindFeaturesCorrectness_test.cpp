@@ -212,6 +212,20 @@ const Case kCases[] = {
       {-30, 0, 40},
       kDown,
       false}},
+    // Blind, with its point below the slot: read from the opening whichever way the walls run.
+    {"InterruptedBlind",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.CutBox({-51, -41, 15}, {102, 51, 10});
+       b.Add(hole({-30, 0, 40}, kDown, {{10, 30}}, RoundSpec::point));
+     },
+     {"HOLE_ROUND_INTERRUPTED_STRAIGHT",
+      3,
+      {{"DIAMETER", 10}, {"DEPTH", 30 + 5 / std::tan(59 * kPi / 180)}, {"TIP_ANGLE", 118}},
+      {-30, 0, 40},
+      kDown,
+      false}},
     {"RoundPocket",
      [](FeatureBodyBuilder& b)
      {

@@ -3,15 +3,24 @@
 #include "volumes/Cam_VolumeCalculatorInferInterruptedHole.h"
 
 #include "VolumeTestSupport.h"
+#include "cam/CamModuleRoot.h"
+#include "cam/CamSession.h"
+#include "cam/MachiningKnowledge.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_HoleThrough.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_SubFeature.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/QBPlus.h"
 #include "kernel/qb.h"
 #include "kernel/vk.h"
+#include "ncfeat/NCFEAT.h"
+#include "om/ObjectStore.h"
 #include "part/Part.h"
+#include "recognition/Cam_FeatureRecognizer.h"
 #include "support/KernelFixtures.h"
+#include "sys/Environment.h"
 #include "volumes/Cam_BodyVolume.h"
 #include "volumes/Cam_VolumeCalculatorBase.h"
 #include "volumes/Cam_VolumeCalculatorFactory.h"
@@ -154,4 +163,87 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsNeedTheEngine)
     total += Cam::GetBodyVolume(body);
   }
   EXPECT_NEAR(total, area * (15.0 + 13.0) + area * point / 3.0, 1e-3);
+}
+
+namespace
+{
+const std::string kBundled = std::string(MF_TEST_DATA_DIR) + "/../../data/fbm";
+} // namespace
+
+// Parameter 7478 = 3 with the recogniser of the work part started on the bundled knowledge: the
+// hole that the slot crosses is found as an interrupted hole, the drill's two pieces of it are
+// found by the engine as hole segments and become the hole's sub-features, each with the cut
+// volume of the piece it drills; the hole keeps no volume of its own.
+TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsFoundByTheEngineCarryTheVolume)
+{
+  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (kBundled + "/").c_str(), 1);
+  System::EnvironmentVariable::ResetForTests();
+  Cam::RegisterFeatureRecognizerFactory();
+  CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+      UString(kBundled + "/machining_knowledge.xml"));
+  const std::vector<::Vorn::Test::CamToolSpec> tools = {
+      {"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1001, 80.0}, {1016, 118 * kDeg}}, {}}}};
+  BuildOperations(
+      tools, {{"SEGMENTS", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{7478, 3}}, {}, {}}}});
+  VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
+  Part::Context::SetRootPart(m_part);
+  const tag_t body =
+      Vorn::Test::MakeSlottedBlindHole(0.001, {100.0, 80.0, kTop}, 10.0, 40.0, 15.0, 12.0).body;
+  Kernel::SetBodyPart(body, m_part);
+
+  auto* recognizer = dynamic_cast<FeatureRecognizer*>(
+      PART_establish_cam_module_root(m_part)->GetFeatureRecognizer(true));
+  ASSERT_NE(recognizer, nullptr);
+  recognizer->Initialize();
+  std::vector<tag_t> records;
+  recognizer->RecognizeFeatures(1, &body, {UString("HOLE_ROUND_INTERRUPTED_STRAIGHT")}, {}, false,
+                                false, false, UString(), records);
+  ASSERT_EQ(records.size(), 1u);
+  auto* record = OM::TagToTypedPointer<NCFEAT>(records.front());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::string(record->GetType().utf8()), "HOLE_ROUND_INTERRUPTED_STRAIGHT");
+
+  OPR*         drilling = m_cam.Operation("SEGMENTS");
+  HoleThrough* hole     = HoleThroughFactory::CreateFeature(record, drilling);
+  ASSERT_NE(hole, nullptr);
+  drilling->AddMachiningFeature(record->Tag());
+  drilling->AddInProcessFeature(hole);
+  ASSERT_TRUE(hole->CreateCutVolume());
+
+  std::vector<tag_t> own;
+  hole->GetCutVolumes(own);
+  EXPECT_TRUE(own.empty());
+  std::vector<IFeature*> segments;
+  hole->GetSubFeatures(segments);
+  ASSERT_EQ(segments.size(), 2u);
+  const double area = std::numbers::pi * 25.0, point = 5.0 / std::tan(59.0 * kDeg);
+  struct Piece
+  {
+    double top, bottom, volume;
+  };
+  const Piece pieces[] = {{kTop, kTop - 15.0, area * 15.0},
+                          {kTop - 27.0, kTop - 40.0 - point, area * 13.0 + area * point / 3.0}};
+  for (std::size_t i = 0; i < segments.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_NE(dynamic_cast<SubFeature*>(segments[i]), nullptr);
+    EXPECT_EQ(std::string(segments[i]->GetType().utf8()), "ZQHOLE");
+    std::vector<tag_t> volume;
+    dynamic_cast<IGeometry*>(segments[i])->GetCutVolumes(volume);
+    ASSERT_EQ(volume.size(), 1u);
+    EXPECT_NEAR(Extent(volume[0]).second, pieces[i].top, 1e-6);
+    EXPECT_NEAR(Extent(volume[0]).first, pieces[i].bottom, 1e-6);
+    EXPECT_NEAR(Cam::GetBodyVolume(volume[0]), pieces[i].volume, 1e-3);
+  }
+  bool   through = true;
+  double depth = 0.0, angle = 0.0;
+  EXPECT_TRUE(GetBoolAttributeValue(segments[1]->GetAttributeByName("IS_THROUGH"), through));
+  EXPECT_FALSE(through);
+  EXPECT_TRUE(GetAttributeValue(segments[1]->GetAttributeByName("TIP_ANGLE"), angle));
+  EXPECT_NEAR(angle, 118.0, 1e-6);
+  EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Depth"), depth));
+  EXPECT_NEAR(depth, 40.0, 1e-6);
+  EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_GENERATED);
+  ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+  System::EnvironmentVariable::ResetForTests();
 }
