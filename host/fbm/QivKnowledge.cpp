@@ -25,6 +25,138 @@ namespace
 {
 constexpr const char* kFormat = "1";
 
+// A hash of a name, eight bytes at a time: class and member names are short ASCII texts, looked
+// up many times in a load.
+std::uint64_t hashName(std::string_view name)
+{
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  const char*   data = name.data();
+  std::size_t   left = name.size();
+  for (; left >= 8; data += 8, left -= 8)
+  {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  if (left)
+  {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, left);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+  }
+  hash ^= hash >> 29;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 32);
+}
+
+// Names seen in one load, looked up by their text: open addressing over a table of a power of
+// two whose slots hold a part of the hash and the entry's place, so a look-up reads one small
+// slot and, nearly always, compares one key; entries are kept in insertion order beside it. Keys
+// view text that outlives the table (the parsed document, or copies the caller keeps).
+template <class T> class NameTable
+{
+public:
+  explicit NameTable(std::size_t expected = 0)
+  {
+    m_slots.resize(capacityFor(expected));
+    m_entries.reserve(expected);
+  }
+
+  T* find(std::string_view key)
+  {
+    const std::uint64_t slot = m_slots[locate(key, hashName(key))];
+    return slot ? &m_entries[place(slot)].value : nullptr;
+  }
+  // The entry of the key, made with `value` when there was none; true when it was made.
+  std::pair<T*, bool> insert(std::string_view key, T value)
+  {
+    const std::uint64_t hash = hashName(key);
+    std::size_t         at   = locate(key, hash);
+    if (const std::uint64_t slot = m_slots[at])
+      return {&m_entries[place(slot)].value, false};
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+    {
+      grow();
+      at = locate(key, hash);
+    }
+    m_entries.push_back({key, std::move(value)});
+    m_slots[at] = (hash & kTagMask) | m_entries.size();
+    return {&m_entries.back().value, true};
+  }
+
+private:
+  static constexpr std::uint64_t kTagMask = 0xFFFFFFFF00000000ull;
+  struct Entry
+  {
+    std::string_view key;
+    T                value;
+  };
+  // A slot is the hash's high half and the entry's place plus one; 0 when free.
+  static std::size_t place(std::uint64_t slot) { return (slot & ~kTagMask) - 1; }
+  static std::size_t capacityFor(std::size_t expected)
+  {
+    std::size_t capacity = 16;
+    while (capacity < 2 * expected)
+      capacity *= 2;
+    return capacity;
+  }
+  // The slot of the key, or the free slot where it would go.
+  std::size_t locate(std::string_view key, std::uint64_t hash) const
+  {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+    {
+      const std::uint64_t slot = m_slots[i];
+      if (!slot || (((slot ^ hash) & kTagMask) == 0 && m_entries[place(slot)].key == key))
+        return i;
+    }
+  }
+  void grow()
+  {
+    std::vector<std::uint64_t> slots(m_slots.size() * 2);
+    const std::size_t          mask = slots.size() - 1;
+    for (const std::uint64_t slot : m_slots)
+    {
+      if (!slot)
+        continue;
+      std::size_t i = hashName(m_entries[place(slot)].key) & mask;
+      while (slots[i])
+        i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+    m_slots.swap(slots);
+  }
+  std::vector<std::uint64_t> m_slots;
+  std::vector<Entry>         m_entries;
+};
+
+// Copies of names that the document does not hold (qualified names, template arguments), kept
+// for the tables of one load.
+class NameStore
+{
+public:
+  std::string_view keep(std::string_view name)
+  {
+    if (m_chunks.empty() || m_used + name.size() > m_chunkSize)
+    {
+      const std::size_t size = std::max(m_chunkSize, name.size());
+      m_chunks.push_back(std::make_unique<char[]>(size));
+      m_used = 0;
+    }
+    char* at = m_chunks.back().get() + m_used;
+    if (!name.empty())
+      std::memcpy(at, name.data(), name.size());
+    m_used += name.size();
+    return {at, name.size()};
+  }
+
+private:
+  static constexpr std::size_t         m_chunkSize = 16384;
+  std::vector<std::unique_ptr<char[]>> m_chunks;
+  std::size_t                          m_used = 0;
+};
+
 // Shortest text that reads back as the same double ("0.1", "-0", "12").
 std::string printDouble(double value)
 {
@@ -392,14 +524,27 @@ const QivClass* QivKnowledgeLibrary::findClass(std::string_view name) const
   return templ == m_templates.end() ? nullptr : templ->second.get();
 }
 
+std::size_t QivKnowledgeLibrary::NameHash::operator()(std::string_view name) const
+{
+  return static_cast<std::size_t>(hashName(name));
+}
+
 QivClass* QivKnowledgeLibrary::appendClass(std::unique_ptr<QivClass> cls)
 {
-  const std::string name = cls->getName();
-  if (m_byName.count(name))
-    throw QivException("class " + name + " is defined twice");
-  QivClass* raw = cls.get();
-  m_classes.push_back(std::move(cls));
-  m_byName.emplace(name, raw);
+  QivClass* raw             = cls.get();
+  const auto [entry, added] = m_byName.try_emplace(raw->getName(), raw);
+  if (!added)
+    throw QivException("class " + raw->getName() + " is defined twice");
+  try
+  {
+    m_classes.push_back(std::move(cls));
+  }
+  catch (...)
+  {
+    // The key views the name of the class that is not kept.
+    m_byName.erase(entry);
+    throw;
+  }
   return raw;
 }
 
@@ -481,6 +626,13 @@ public:
       : m_reader(reader), m_library(library), m_below(below), m_named(named)
   {
   }
+  ~LibraryReader()
+  {
+    for (const SharedValue& shared : m_values)
+      shared.value->purge();
+  }
+  LibraryReader(const LibraryReader&)            = delete;
+  LibraryReader& operator=(const LibraryReader&) = delete;
 
   void read(const pugi::xml_node& root)
   {
@@ -509,44 +661,48 @@ public:
   }
 
 private:
-  const QivClass* lookUp(const std::string& name) const
+  const QivClass* lookUp(std::string_view name) const
   {
-    if (const auto known = m_found.find(std::string_view(name)); known != m_found.end())
-      return known->second;
+    if (const QivClass* const* known = m_found.find(name))
+      return *known;
     const QivClass* cls = findAnywhere(name);
     if (cls)
-      m_found.emplace(name, cls);
+      m_found.insert(m_names.keep(name), cls);
     return cls;
   }
-  const QivClass* findAnywhere(const std::string& name) const
+  const QivClass* findAnywhere(std::string_view name) const
   {
     if (const QivClass* cls = m_library.findClass(name))
       return cls;
     for (const QivKnowledgeLibrary* lower : m_below)
       if (const QivClass* cls = lower->findClass(name))
         return cls;
+    // The engine library's register holds its own packages' classes only.
+    if (name.substr(0, 4) != "Qiv." && name.substr(0, 4) != "Fbm.")
+      return nullptr;
     if (const QivClass* cls = QivFbmObjectModel::getBaseClass(name))
       return cls;
     return QivConClass::findClass(name, false);
   }
 
   // A class by name, templates included; raises through the reader for a name of no class.
-  const QivClass* resolve(const pugi::xml_node& node, const std::string& name)
+  const QivClass* resolve(const pugi::xml_node& node, std::string_view name)
   {
-    if (const auto known = m_found.find(std::string_view(name)); known != m_found.end())
-      return known->second;
+    if (const QivClass* const* known = m_found.find(name))
+      return *known;
     const QivClass* cls = resolveNew(node, name);
-    m_found.emplace(name, cls);
+    m_found.insert(m_names.keep(name), cls);
     return cls;
   }
-  const QivClass* resolveNew(const pugi::xml_node& node, const std::string& name)
+  const QivClass* resolveNew(const pugi::xml_node& node, std::string_view name)
   {
     if (const QivClass* cls = lookUp(name))
       return cls;
-    auto inner = [&](const std::string& prefix) -> std::optional<std::string>
+    auto inner = [&](std::string_view prefix) -> std::optional<std::string>
     {
-      if (name.size() > prefix.size() + 1 && name.rfind(prefix, 0) == 0 && name.back() == '>')
-        return name.substr(prefix.size(), name.size() - prefix.size() - 1);
+      if (name.size() > prefix.size() + 1 && name.substr(0, prefix.size()) == prefix &&
+          name.back() == '>')
+        return std::string(name.substr(prefix.size(), name.size() - prefix.size() - 1));
       return std::nullopt;
     };
     try
@@ -577,7 +733,7 @@ private:
     {
       m_reader.fail(node, e.getMessage());
     }
-    m_reader.fail(node, "\"" + name + "\" names no class");
+    m_reader.fail(node, "\"" + std::string(name) + "\" names no class");
   }
 
   void readPackage(const pugi::xml_node& package)
@@ -731,11 +887,7 @@ private:
         if (attributes[2])
           member->setNiceName(attributes[2]);
         if (attributes[3])
-        {
-          QivObject* value = parseValue(m_reader, child, type, attributes[3], valueClass(type));
-          member->setDefaultValue(value);
-          value->purge();
-        }
+          member->setDefaultValue(sharedValue(child, type, attributes[3]));
       }
       else if (kind == "ClassValue")
       {
@@ -744,10 +896,7 @@ private:
         if (cls->getOwnClassValues().count(name))
           m_reader.fail(child, "class " + qualified + " sets class value '" + name + "' twice");
         const QivClass* type = resolve(child, m_reader.need(child, values[1], "type"));
-        QivObject*      value =
-            parseValue(m_reader, child, type, values[2] ? values[2] : "", valueClass(type));
-        cls->setClassValue(name, value);
-        value->purge();
+        cls->setClassValue(name, sharedValue(child, type, values[2] ? values[2] : ""));
       }
       else
         m_reader.unknown(child, node);
@@ -766,8 +915,15 @@ private:
     for (const Library& known : into)
       if (known.name == library.name)
         m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
+    std::size_t items = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+      items += child.type() == pugi::node_element;
+    if constexpr (requires { library.rules; })
+      library.rules.reserve(items);
+    else
+      library.functions.reserve(items);
     // Views into the document, which outlives the loop.
-    std::unordered_set<std::string_view> names;
+    NameTable<bool> names(items);
     for (const pugi::xml_node& child : node.children())
     {
       if (child.type() != pugi::node_element)
@@ -775,12 +931,28 @@ private:
       if (std::strcmp(child.name(), itemName) != 0)
         m_reader.unknown(child, node);
       const std::string_view name = m_reader.need(child, child.attribute("name").value(), "name");
-      if (!names.insert(name).second)
+      if (!names.insert(name, true).second)
         m_reader.fail(child,
                       "'" + std::string(name) + "' is defined twice in '" + library.name + "'");
       readItem(child, library);
     }
     into.push_back(std::move(library));
+  }
+
+  // The value of a class that a text writes. Values read from a file are never changed (a new
+  // object gets a copy of its member's default), so equal texts of one class share one object,
+  // which the reader links until the load ends.
+  QivObject* sharedValue(const pugi::xml_node& node, const QivClass* cls, std::string_view text)
+  {
+    int* head = m_valueIndex.insert(text, -1).first;
+    for (int i = *head; i >= 0; i = m_values[static_cast<std::size_t>(i)].next)
+      if (m_values[static_cast<std::size_t>(i)].cls == cls)
+        return m_values[static_cast<std::size_t>(i)].value;
+    m_values.reserve(m_values.size() + 1);
+    QivObject* value = parseValue(m_reader, node, cls, std::string(text), valueClass(cls));
+    m_values.push_back({cls, value, *head});
+    *head = static_cast<int>(m_values.size() - 1);
+    return value;
   }
 
   ValueClass& valueClass(const QivClass* cls)
@@ -792,17 +964,16 @@ private:
   }
 
   const QivFbmFeatureType* requireFeatureType(const pugi::xml_node& node,
-                                              const std::string&    simpleName)
+                                              std::string_view      simpleName)
   {
-    if (const auto known = m_featureTypes.find(std::string_view(simpleName));
-        known != m_featureTypes.end())
-      return known->second;
+    if (const QivFbmFeatureType* const* known = m_featureTypes.find(simpleName))
+      return *known;
     // One buffer for the qualified names of every rule.
     m_scratch.assign(QivFbmObjectModel::FeaturePackageName).append(".").append(simpleName);
     const auto* type = dynamic_cast<const QivFbmFeatureType*>(lookUp(m_scratch));
     if (!type)
-      m_reader.fail(node, "\"" + simpleName + "\" names no feature type");
-    m_featureTypes.emplace(simpleName, type);
+      m_reader.fail(node, "\"" + std::string(simpleName) + "\" names no feature type");
+    m_featureTypes.insert(m_names.keep(simpleName), type);
     return type;
   }
   void requireClass(const pugi::xml_node& node, const std::string& name)
@@ -944,17 +1115,17 @@ private:
 
   // Names already found in this load: a class once found by a name stays the class of that name
   // (a class of a name already known cannot be defined again).
-  struct NameHash
+  struct SharedValue
   {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept
-    {
-      return std::hash<std::string_view>{}(name);
-    }
+    const QivClass* cls;
+    QivObject*      value;
+    int             next; // the entry of the same text and another class, or -1
   };
-  template <class T> using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
-  mutable NameMap<const QivClass*>                m_found;
-  NameMap<const QivFbmFeatureType*>               m_featureTypes;
+  NameTable<int>                                  m_valueIndex;
+  std::vector<SharedValue>                        m_values;
+  mutable NameStore                               m_names;
+  mutable NameTable<const QivClass*>              m_found;
+  NameTable<const QivFbmFeatureType*>             m_featureTypes;
   std::unordered_map<const QivClass*, ValueClass> m_valueClasses;
   const Reader&                                   m_reader;
   std::string                                     m_scratch;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -165,14 +166,11 @@ private:
   std::vector<std::unique_ptr<QivClass>> m_classes;
   struct NameHash
   {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const
-    {
-      return std::hash<std::string_view>{}(name);
-    }
+    std::size_t operator()(std::string_view name) const;
   };
-  std::unordered_map<std::string, QivClass*, NameHash, std::equal_to<>> m_byName;
-  std::map<std::string, std::unique_ptr<QivClass>>                      m_templates;
+  // Keys view the names the classes hold, which live as long as the entries.
+  std::unordered_map<std::string_view, QivClass*, NameHash> m_byName;
+  std::map<std::string, std::unique_ptr<QivClass>>          m_templates;
 };
 
 // The classes a session sees: the library's own (Qiv, Fbm), then the customization base, the
