@@ -172,12 +172,19 @@ std::size_t firstNonUtf8(std::string_view text)
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();)
   {
-    // Plain ASCII, nearly all of a knowledge file, eight bytes at a time.
-    std::uint64_t word = 0;
-    if (i + sizeof word <= text.size() &&
-        (std::memcpy(&word, bytes + i, sizeof word), (word & 0x8080808080808080ull) == 0))
+    // Plain ASCII, nearly all of a knowledge file, 32 bytes at a time, then eight.
+    std::uint64_t words[4];
+    if (i + sizeof words <= text.size() &&
+        (std::memcpy(words, bytes + i, sizeof words),
+         ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0))
     {
-      i += sizeof word;
+      i += sizeof words;
+      continue;
+    }
+    if (i + sizeof words[0] <= text.size() &&
+        (std::memcpy(words, bytes + i, sizeof words[0]), (words[0] & 0x8080808080808080ull) == 0))
+    {
+      i += sizeof words[0];
       continue;
     }
     const unsigned char lead = bytes[i];
@@ -280,7 +287,12 @@ public:
   }
 
   // Attribute names nearly always differ in their first letter.
-  static bool sameName(const char* a, const char* b) { return *a == *b && std::strcmp(a, b) == 0; }
+  static bool sameName(const char* a, const char* b)
+  {
+    while (*a && *a == *b)
+      ++a, ++b;
+    return *a == *b;
+  }
 
   // The values of an element's attributes (null when absent) in the order of `names`, read in one
   // pass; an attribute of another name is a fault.
@@ -289,7 +301,8 @@ public:
                                         const std::array<const char*, N>& names) const
   {
     std::array<const char*, N> values{};
-    for (const pugi::xml_attribute& attribute : node.attributes())
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+         attribute                     = attribute.next_attribute())
     {
       std::size_t i = 0;
       while (i < N && !sameName(attribute.name(), names[i]))
@@ -818,29 +831,28 @@ private:
     const std::string simple    = m_reader.need(node, own[Name], "name");
     const std::string qualified = package + "." + simple;
     checkNew(node, qualified);
-    const QivClass* super = resolve(node, m_reader.need(node, own[Super], "super"));
-    if (dynamic_cast<const QivEnumType*>(super) || dynamic_cast<const QivListClass*>(super) ||
-        dynamic_cast<const QivObjListClass*>(super))
-      m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
-    static const QivClass* const featureBase =
-        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName);
-    static const QivClass* const operationBase =
-        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationTypeName);
-    static const QivClass* const toolBase =
-        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::ToolTypeName);
-    static const QivClass* const objectBase =
-        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName);
+    const QivClass*           super = resolve(node, m_reader.need(node, own[Super], "super"));
     std::unique_ptr<QivClass> cls;
-    if (super->inherits(featureBase))
+    switch (superKind(super))
+    {
+    case SuperKind::Refused:
+      m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
+    case SuperKind::Feature:
       cls = std::make_unique<QivFbmFeatureType>(package, simple, super);
-    else if (super->inherits(operationBase))
+      break;
+    case SuperKind::Operation:
       cls = std::make_unique<QivFbmOperationType>(package, simple, super);
-    else if (super->inherits(toolBase))
+      break;
+    case SuperKind::Tool:
       cls = std::make_unique<QivFbmToolType>(package, simple, super);
-    else if (super->inherits(objectBase))
+      break;
+    case SuperKind::Object:
       cls = std::make_unique<QivFbmClass>(package, simple, super);
-    else
+      break;
+    case SuperKind::Plain:
       cls = std::make_unique<QivClass>(package, simple, super);
+      break;
+    }
     cls->setPackageRevision(revision);
     cls->setHolding(super->getHolding());
     if (own[Nice])
@@ -937,6 +949,43 @@ private:
       readItem(child, library);
     }
     into.push_back(std::move(library));
+  }
+
+  // What a class derived from `super` is made as; learnt once for each super of a load.
+  enum class SuperKind
+  {
+    Refused, // enumerations and lists have no subclasses
+    Feature,
+    Operation,
+    Tool,
+    Object,
+    Plain,
+  };
+  SuperKind superKind(const QivClass* super)
+  {
+    const auto [it, added] = m_superKinds.try_emplace(super, SuperKind::Plain);
+    if (!added)
+      return it->second;
+    static const QivClass* const featureBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName);
+    static const QivClass* const operationBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationTypeName);
+    static const QivClass* const toolBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::ToolTypeName);
+    static const QivClass* const objectBase =
+        QivFbmObjectModel::getBaseClass(QivFbmObjectModel::BaseClassName);
+    if (dynamic_cast<const QivEnumType*>(super) || dynamic_cast<const QivListClass*>(super) ||
+        dynamic_cast<const QivObjListClass*>(super))
+      it->second = SuperKind::Refused;
+    else if (super->inherits(featureBase))
+      it->second = SuperKind::Feature;
+    else if (super->inherits(operationBase))
+      it->second = SuperKind::Operation;
+    else if (super->inherits(toolBase))
+      it->second = SuperKind::Tool;
+    else if (super->inherits(objectBase))
+      it->second = SuperKind::Object;
+    return it->second;
   }
 
   // The value of a class that a text writes. Values read from a file are never changed (a new
@@ -1127,6 +1176,7 @@ private:
   mutable NameTable<const QivClass*>              m_found;
   NameTable<const QivFbmFeatureType*>             m_featureTypes;
   std::unordered_map<const QivClass*, ValueClass> m_valueClasses;
+  std::unordered_map<const QivClass*, SuperKind>  m_superKinds;
   const Reader&                                   m_reader;
   std::string                                     m_scratch;
   QivKnowledgeLibrary&                            m_library;
