@@ -15,6 +15,7 @@
 #include "rules/RuleMemory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +35,14 @@ struct Param
   using allocator_type = Alloc;
   explicit Param(const allocator_type& a) : text(a), integers(a), texts(a), refs(a) {}
   Param(const Param& o, const allocator_type& a)
-      : isSet(o.isSet), number(o.number), integer(o.integer), text(o.text, a),
+      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp), text(o.text, a),
         integers(o.integers, a), texts(o.texts, a), refs(o.refs, a)
   {
   }
   Param(Param&& o, const allocator_type& a)
-      : isSet(o.isSet), number(o.number), integer(o.integer), text(std::move(o.text), a),
-        integers(std::move(o.integers), a), texts(std::move(o.texts), a), refs(std::move(o.refs), a)
+      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp),
+        text(std::move(o.text), a), integers(std::move(o.integers), a),
+        texts(std::move(o.texts), a), refs(std::move(o.refs), a)
   {
   }
   Param& operator=(const Param&) = default;
@@ -48,6 +50,7 @@ struct Param
   bool                     isSet   = false;
   double                   number  = 0;
   int                      integer = 0;
+  std::uint64_t            stamp   = 0; // clock of the last change
   Str                      text;
   Vec<int>                 integers;
   Vec<Str>                 texts;
@@ -56,14 +59,28 @@ struct Param
 
 struct OpSet;
 
+// The tool a rule chose for an operation: the tool, its class, whether it is a new tool, and the
+// query terms. Kept apart from the operation, which most rules never give a tool.
+struct ToolChoice
+{
+  using allocator_type = Alloc;
+  explicit ToolChoice(const allocator_type& a)
+      : tool(a), toolClass(a), termParams(a), termOps(a), termValues(a)
+  {
+  }
+
+  Str       tool;
+  Str       toolClass;
+  bool      toolNew = false;
+  Vec<Str>  termParams;
+  Vec<char> termOps;
+  Vec<Str>  termValues;
+};
+
 struct Object
 {
   using allocator_type = Alloc;
-  explicit Object(const allocator_type& a)
-      : name(a), description(a), params(a), stamps(a), tool(a), toolClass(a), termParams(a),
-        termOps(a), termValues(a)
-  {
-  }
+  explicit Object(const allocator_type& a) : name(a), description(a), params(a) {}
 
   Str              name;
   int              type  = 0;
@@ -71,21 +88,16 @@ struct Object
   const ClassInfo* klass = nullptr;
   Str              description;
   Vec<Param>       params;
-  // Clock of each parameter's last change; the last entry stands for the object's set.
-  Vec<std::uint64_t> stamps;
-  std::uint32_t      serial = 0;
-  std::uint64_t      stamp  = 0;     // clock of the last change
-  bool               made   = false; // by a rule of the current run
-  int                saved  = -1;    // entry of the run's undo record
-  OpSet*             set    = nullptr;
-  // Operations: the tool, its class, whether it is a new tool, and the query terms.
-  Str       tool;
-  Str       toolClass;
-  bool      toolNew   = false;
-  bool      allocated = false;
-  Vec<Str>  termParams;
-  Vec<char> termOps;
-  Vec<Str>  termValues;
+  std::uint32_t    serial   = 0;
+  std::uint64_t    stamp    = 0;     // clock of the last change
+  std::uint64_t    setStamp = 0;     // clock of the last change of the object's set
+  bool             made     = false; // by a rule of the current run
+  bool             indexed  = false; // found by name (a made object only once it is looked for)
+  int              saved    = -1;    // entry of the run's undo record
+  OpSet*           set      = nullptr;
+  // Operations: the tool chosen; from the run's arena for an operation the run made.
+  ToolChoice* choice    = nullptr;
+  bool        allocated = false;
   // Tools: how many operations use the tool.
   int usage = 0;
 };
@@ -246,6 +258,19 @@ inline bool Compare(char op, double a, double b)
   }
 }
 
+// A comparison of a number parameter with constants, compiled: 'c' (parameter op low) or 'r'
+// (low <= parameter <= high).
+struct Quick
+{
+  int    slot      = 0;
+  int    parameter = 0;
+  bool   integer   = false;
+  char   kind      = 'c';
+  char   op        = '=';
+  double low       = 0;
+  double high      = 0;
+};
+
 struct RunStop
 {
   int         status;
@@ -260,8 +285,8 @@ public:
         classKeys(alloc), allowedOperations(alloc), objects(alloc), bySerial(alloc), byClass(alloc),
         sets(alloc), undo(alloc), tuples(alloc), agenda(ActivationLess{&tuples}, alloc),
         fired(0, ActivationHash{&tuples}, ActivationEqual{&tuples}, alloc), slots(alloc),
-        setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc), negatedWatchers(alloc),
-        lastError(alloc), selected(alloc)
+        quicks(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
+        negatedWatchers(alloc), lastError(alloc), selected(alloc)
   {
     bySerial.push_back(nullptr);
   }
@@ -298,19 +323,38 @@ public:
 
   // Reads the classes of every kind from the view. A class is found by its qualified name, and by
   // the name after its package as long as no other class of its kind has that name too.
+  // A model read only in part (the host refused memory) is dropped whole: the engine is left with
+  // no model rather than with classes no object list stands for.
   void setModel(const IQivRecCustomization* customization)
   {
     clearObjects();
     dropRules();
     selected.clear();
+    dropClasses();
+    model = customization;
+    if (!model)
+      return;
+    try
+    {
+      readClasses();
+    }
+    catch (...)
+    {
+      dropClasses();
+      model = nullptr;
+      throw;
+    }
+  }
+  void dropClasses()
+  {
     classKeys.clear();
     byClass.clear();
     for (ClassInfo* info : classes)
       alloc.delete_object(info);
     classes.clear();
-    model = customization;
-    if (!model)
-      return;
+  }
+  void readClasses()
+  {
     for (int kind = 1; kind <= GeometryType; ++kind)
       for (const std::string& name : model->getClassNames(kind))
       {
@@ -327,6 +371,10 @@ public:
           p.accessLevel   = parameter.accessLevel;
           p.referenceType = parameter.referenceType;
         }
+        const int refs = FindParameter(*info, "ZQGeometryFeature");
+        if (refs >= 0 && info->parameters[static_cast<std::size_t>(refs)].valueType ==
+                             Customization::ReferenceList)
+          info->geometryReferences = refs;
         const int index                 = static_cast<int>(classes.size()) - 1;
         classKeys[classKey(kind, name)] = index;
         const std::size_t dot           = name.rfind('.');
@@ -342,63 +390,125 @@ public:
   }
 
   // ---- objects --------------------------------------------------------------------------------
+  // The objects a run makes are found by name only once something looks for one: most runs are
+  // read back set by set, and a made name never meets another made one (each ends in a number of
+  // its own), so while firing only the caller's objects need to be looked at.
   Object* findObject(int type, std::string_view name) const
   {
     const auto it = objects.find(ObjectKey{type, name});
-    return it == objects.end() ? nullptr : it->second;
+    if (it != objects.end())
+      return it->second;
+    if (indexedSerial + 1 >= bySerial.size())
+      return nullptr;
+    try
+    {
+      for (; indexedSerial + 1 < bySerial.size(); ++indexedSerial)
+        if (Object* object = bySerial[indexedSerial + 1]; object && !object->indexed)
+        {
+          objects.emplace(ObjectKey{object->type, object->name}, object);
+          object->indexed = true;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+      // Without room for the index the made objects are looked through one by one.
+      for (std::size_t s = indexedSerial + 1; s < bySerial.size(); ++s)
+        if (const Object* object = bySerial[s];
+            object && !object->indexed && object->type == type && object->name == name)
+          return bySerial[s];
+      return nullptr;
+    }
+    const auto again = objects.find(ObjectKey{type, name});
+    return again == objects.end() ? nullptr : again->second;
   }
 
-  // Whatever fails on the way (memory), nothing of the object stays behind. An object a rule
-  // makes lives in the run's arena.
-  Object* addObject(std::string_view name, int type, int cls, std::string_view description,
-                    bool made = false)
+  // Whether the caller gave an object of that type and name (the objects a run made are left out).
+  bool callerHas(int type, std::string_view name) const
   {
-    Alloc   from   = made ? runAlloc : alloc;
-    Object* object = from.new_object<Object>();
+    if (type >= 0 && type < static_cast<int>(std::size(callerObjects)) && callerObjects[type] == 0)
+      return false;
+    const auto it = objects.find(ObjectKey{type, name});
+    return it != objects.end() && !it->second->made;
+  }
+
+  // Whatever fails on the way (memory), nothing of the object stays behind.
+  Object* addObject(std::string_view name, int type, int cls, std::string_view description)
+  {
+    Object* object = alloc.new_object<Object>();
     auto&   list   = byClass[static_cast<std::size_t>(cls)];
     try
     {
-      object->made        = made;
       object->name        = name;
-      object->type        = type;
-      object->cls         = cls;
-      object->klass       = &classAt(cls);
       object->description = description;
-      object->params.reserve(classAt(cls).parameters.size());
-      for (std::size_t i = 0; i < classAt(cls).parameters.size(); ++i)
-        object->params.emplace_back();
-      object->serial = static_cast<std::uint32_t>(bySerial.size());
-      object->stamp  = clock + 1;
-      object->stamps.assign(object->params.size() + 1, object->stamp);
+      setUp(object, type, cls);
       MakeRoom(bySerial);
       MakeRoom(list);
       objects.emplace(ObjectKey{type, object->name}, object);
     }
     catch (...)
     {
-      from.delete_object(object);
+      alloc.delete_object(object);
       throw;
     }
-    ++clock;
-    bySerial.push_back(object);
-    list.push_back(object);
+    object->indexed = true;
+    if (type >= 0 && type < static_cast<int>(std::size(callerObjects)))
+      ++callerObjects[type];
+    enter(object, list);
     return object;
   }
 
-  void removeObject(Object* object)
+  // An operation a rule makes, in the run's arena, named after its class and the run's count.
+  Object* makeOperation(int cls)
   {
-    objects.erase(ObjectKey{object->type, object->name});
-    auto& list = byClass[static_cast<std::size_t>(object->cls)];
-    list.erase(std::find(list.begin(), list.end(), object));
-    bySerial[object->serial] = nullptr;
-    drop(object);
+    Object* object = runAlloc.new_object<Object>();
+    auto&   list   = byClass[static_cast<std::size_t>(cls)];
+    object->made   = true;
+    // The arena drops the object with the run, whatever fails here.
+    const Str& base = classAt(cls).name;
+    char       digits[24];
+    do
+    {
+      object->name.assign(base.data(), base.size());
+      std::replace(object->name.begin(), object->name.end(), '.', '_');
+      const auto end = std::to_chars(digits, digits + sizeof digits, ++nameCounter).ptr;
+      object->name += '_';
+      object->name.append(digits, static_cast<std::size_t>(end - digits));
+    } while (callerHas(OperationType, object->name));
+    setUp(object, OperationType, cls);
+    MakeRoom(bySerial);
+    MakeRoom(list);
+    enter(object, list);
+    return object;
+  }
+
+  void setUp(Object* object, int type, int cls)
+  {
+    object->type  = type;
+    object->cls   = cls;
+    object->klass = &classAt(cls);
+    object->params.reserve(object->klass->parameters.size());
+    object->stamp    = clock + 1;
+    object->setStamp = object->stamp;
+    for (std::size_t i = 0; i < object->klass->parameters.size(); ++i)
+      object->params.emplace_back().stamp = object->stamp;
+    object->serial = static_cast<std::uint32_t>(bySerial.size());
+  }
+  // Room was made in both lists before.
+  void enter(Object* object, Vec<Object*>& list)
+  {
+    ++clock;
+    bySerial.push_back(object);
+    list.push_back(object);
   }
 
   // The objects rules made go with the run's arena, all at once.
   void drop(Object* object)
   {
-    if (!object->made)
-      alloc.delete_object(object);
+    if (object->made)
+      return;
+    if (object->choice)
+      alloc.delete_object(object->choice);
+    alloc.delete_object(object);
   }
 
   void clearObjects()
@@ -412,7 +522,9 @@ public:
         drop(object);
     bySerial.clear();
     bySerial.push_back(nullptr);
+    indexedSerial = 0;
     objects.clear();
+    std::fill(std::begin(callerObjects), std::end(callerObjects), 0);
     for (auto& list : byClass)
       list.clear();
     agenda.clear();
@@ -461,11 +573,13 @@ public:
     for (std::size_t s = 1; s < bySerial.size(); ++s)
       if (bySerial[s] && bySerial[s]->made)
       {
-        objects.erase(ObjectKey{bySerial[s]->type, bySerial[s]->name});
+        if (bySerial[s]->indexed)
+          objects.erase(ObjectKey{bySerial[s]->type, bySerial[s]->name});
         bySerial[s] = nullptr;
       }
     while (bySerial.size() > 1 && !bySerial.back())
       bySerial.pop_back();
+    indexedSerial = std::min<std::size_t>(indexedSerial, bySerial.size() - 1);
     for (Saved* saved : undo)
     {
       saved->object->params = saved->params;
@@ -651,6 +765,8 @@ public:
     }
     case Expr::Function:
     {
+      if (e->folded)
+        return e->foldedValue;
       bool         missingA = false, missingB = false;
       const double a      = number(rule, e->args[0], missingA);
       const double b      = e->args.size() > 1 ? number(rule, e->args[1], missingB) : 0;
@@ -808,15 +924,23 @@ public:
   }
 
   // Marks the conditions that compare a number parameter with constants, by far the commonest
-  // of a pattern, with the constants worked out in this run's unit.
+  // of a pattern, with the constants worked out in this run's unit; a pattern of such conditions
+  // only gets their compiled form (slot, parameter index and kind resolved) in `quicks`. Functions
+  // of constants are worked out once.
   void prepareConditions()
   {
     const auto numberParameter = [](const Expr* e)
     { return e->kind == Expr::Param && e->parameter >= 0 && !e->isText; };
+    quicks.clear();
     for (const Rule* rule : rules->rules)
+    {
       for (const Pattern& pattern : rule->patterns)
+      {
+        const auto at  = quicks.size();
+        bool       all = true;
         for (const Expr* c : pattern.conditions)
         {
+          fold(c);
           c->quick = 0;
           if (c->kind == Expr::Binary && IsComparison(c->op) && numberParameter(c->args[0]) &&
               c->args[1]->kind == Expr::Number)
@@ -831,7 +955,84 @@ public:
             c->low   = c->args[1]->number * lengthFactor(c->args[1]->unit);
             c->high  = c->args[2]->number * lengthFactor(c->args[2]->unit);
           }
+          if (!c->quick)
+          {
+            all = false;
+            continue;
+          }
+          const Expr* e = c->args[0];
+          Quick       q;
+          q.slot      = e->slot;
+          q.parameter = e->parameter;
+          q.integer   = classAt(rule->slotClasses[static_cast<std::size_t>(e->slot)])
+                          .parameters[static_cast<std::size_t>(e->parameter)]
+                          .valueType == Customization::Integer;
+          q.kind = c->quick;
+          q.op   = c->op;
+          q.low  = c->low;
+          q.high = c->high;
+          quicks.push_back(q);
         }
+        pattern.quickAt    = all ? static_cast<int>(at) : -1;
+        pattern.quickCount = all ? static_cast<int>(quicks.size() - at) : 0;
+        if (!all)
+          quicks.resize(at);
+      }
+      for (const Action& action : rule->actions)
+      {
+        for (const Expr* e : action.initValues)
+          fold(e);
+        fold(action.value);
+        for (const ToolTerm& term : action.terms)
+        {
+          fold(term.low);
+          fold(term.high);
+        }
+      }
+    }
+  }
+
+  // Marks the functions of constants below `e` with their value in this run's unit. A function
+  // that would fail (the square root of a negative number) is left to fail where it is used.
+  void fold(const Expr* e)
+  {
+    if (!e)
+      return;
+    e->folded     = false;
+    bool constant = e->kind == Expr::Function && !e->args.empty();
+    for (const Expr* arg : e->args)
+    {
+      fold(arg);
+      constant = constant && (arg->kind == Expr::Number || arg->folded);
+    }
+    if (!constant)
+      return;
+    bool         missing = false;
+    const double a       = e->args[0]->folded ? e->args[0]->foldedValue
+                                              : e->args[0]->number * lengthFactor(e->args[0]->unit);
+    if (e->function == Sqrt && a < 0)
+      return;
+    e->foldedValue = number(*rules->rules.front(), e, missing);
+    e->folded      = !missing;
+  }
+
+  // A compiled comparison of a number parameter with constants.
+  bool passes(const Quick& q) const
+  {
+    const Object* object = slots[static_cast<std::size_t>(q.slot)];
+    const Param&  p      = object->params[static_cast<std::size_t>(q.parameter)];
+    if (!p.isSet)
+      return false;
+    const double x = q.integer ? p.integer : p.number;
+    return q.kind == 'c' ? Compare(q.op, x, q.low) : x >= q.low && x <= q.high;
+  }
+  bool passesAll(const Pattern& pattern) const
+  {
+    const Quick* q = quicks.data() + pattern.quickAt;
+    for (int i = 0; i < pattern.quickCount; ++i)
+      if (!passes(q[i]))
+        return false;
+    return true;
   }
 
   // Whether one condition holds; a marked one is answered without the general evaluation (the
@@ -892,7 +1093,7 @@ public:
     auto tryObject = [&](Object* candidate)
     {
       slots[static_cast<std::size_t>(pattern.slot)] = candidate;
-      if (holds(rule, pattern.conditions))
+      if (pattern.quickAt >= 0 ? passesAll(pattern) : holds(rule, pattern.conditions))
         match(rule, index + 1, positive + 1, fixed, pinPattern, pin, emit);
     };
     if (fixed)
@@ -908,6 +1109,17 @@ public:
       return;
     }
     // Candidates may be added while a rule fires, never while the agenda is looked for.
+    if (pattern.quickAt >= 0)
+    {
+      Object*& slot = slots[static_cast<std::size_t>(pattern.slot)];
+      for (std::size_t i = 0; i < list.size(); ++i)
+      {
+        slot = list[i];
+        if (passesAll(pattern))
+          match(rule, index + 1, positive + 1, fixed, pinPattern, pin, emit);
+      }
+      return;
+    }
     for (std::size_t i = 0; i < list.size(); ++i)
       tryObject(list[i]);
   }
@@ -937,9 +1149,9 @@ public:
       if (!object || rule.slotKinds[static_cast<std::size_t>(rule.readSlots[i])] == NegatedSlot)
         continue;
       const int p = rule.readParameters[i];
-      newest      = std::max(
-               newest,
-               object->stamps[p == SetParameter ? object->params.size() : static_cast<std::size_t>(p)]);
+      newest =
+          std::max(newest, p == SetParameter ? object->setStamp
+                                             : object->params[static_cast<std::size_t>(p)].stamp);
     }
     return newest;
   }
@@ -1028,23 +1240,7 @@ public:
       p.number = add ? p.number + value.number : value.number;
     p.isSet = true;
     changed(object);
-    object->stamps[static_cast<std::size_t>(parameter)] = object->stamp;
-  }
-
-  Str uniqueName(std::string_view base, int type)
-  {
-    Str name(alloc);
-    for (;;)
-    {
-      name = base;
-      for (char& c : name)
-        if (c == '.')
-          c = '_';
-      name += '_';
-      name += std::to_string(++nameCounter);
-      if (!findObject(type, name))
-        return name;
-    }
+    p.stamp = object->stamp;
   }
 
   void fire(const Rule& rule)
@@ -1057,8 +1253,11 @@ public:
         MakeRoom(sets);
         OpSet* set = runAlloc.new_object<OpSet>();
         sets.push_back(set); // from here on the set goes with the others
-        set->name = "SET_";
-        set->name += std::to_string(sets.size());
+        char       digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sets.size()).ptr;
+        set->name      = "SET_";
+        set->name.append(digits, static_cast<std::size_t>(end - digits));
+        set->features.reserve(action.features.size());
         for (int slot : action.features)
           set->features.push_back(slots[static_cast<std::size_t>(slot)]);
         setSlots[static_cast<std::size_t>(action.slot)] = set;
@@ -1082,8 +1281,7 @@ public:
         }
         else
           set = setSlots[static_cast<std::size_t>(action.place)];
-        Object* op = addObject(uniqueName(classAt(action.classIndex).name, OperationType),
-                               OperationType, action.classIndex, "", true);
+        Object* op = makeOperation(action.classIndex);
         op->set    = set;
         if (before)
           set->operations.insert(std::find(set->operations.begin(), set->operations.end(), before),
@@ -1091,9 +1289,8 @@ public:
         else
           set->operations.push_back(op);
         slots[static_cast<std::size_t>(action.slot)] = op;
-        const int refs = FindParameter(classAt(op->cls), "ZQGeometryFeature");
-        if (refs >= 0 && classAt(op->cls).parameters[static_cast<std::size_t>(refs)].valueType ==
-                             Customization::ReferenceList)
+        const int refs                               = op->klass->geometryReferences;
+        if (refs >= 0)
         {
           Param& p = op->params[static_cast<std::size_t>(refs)];
           for (const Object* feature : set->features)
@@ -1123,9 +1320,12 @@ public:
   void allocateTool(const Rule& rule, const Action& action)
   {
     Object* op = slots[static_cast<std::size_t>(action.slot)];
-    op->termParams.clear();
-    op->termOps.clear();
-    op->termValues.clear();
+    if (!op->choice)
+      op->choice = (op->made ? runAlloc : alloc).new_object<ToolChoice>();
+    ToolChoice& choice = *op->choice;
+    choice.termParams.clear();
+    choice.termOps.clear();
+    choice.termValues.clear();
     // The query: each term with its value worked out now.
     struct Bound
     {
@@ -1144,7 +1344,7 @@ public:
         if (v.missing)
           runFault(rule, expr->loc, "the tool query reads a parameter without value");
         bounds.push_back({parameter, op2, v});
-        opTerm(op, term.parameter, op2, v);
+        opTerm(choice, term.parameter, op2, v);
       };
       if (term.op == 'i')
       {
@@ -1179,33 +1379,33 @@ public:
     {
       keep(best);
       ++best->usage;
-      op->tool    = best->name;
-      op->toolNew = false;
+      choice.tool    = best->name;
+      choice.toolNew = false;
     }
     else
     {
-      op->tool    = toolClass.name;
-      op->toolNew = true;
+      choice.tool    = toolClass.name;
+      choice.toolNew = true;
     }
-    op->toolClass = toolClass.name;
-    op->allocated = true;
+    choice.toolClass = toolClass.name;
+    op->allocated    = true;
     changed(op);
   }
 
-  void opTerm(Object* op, const Str& parameter, char comparison, const Value& v)
+  void opTerm(ToolChoice& choice, const Str& parameter, char comparison, const Value& v)
   {
-    op->termParams.push_back(parameter);
-    op->termOps.push_back(comparison);
+    choice.termParams.push_back(parameter);
+    choice.termOps.push_back(comparison);
     if (v.isText)
     {
       Str text(alloc);
       text += '"';
       text += v.text;
       text += '"';
-      op->termValues.push_back(std::move(text));
+      choice.termValues.push_back(std::move(text));
     }
     else
-      op->termValues.emplace_back(FormatNumber(v.number));
+      choice.termValues.emplace_back(FormatNumber(v.number));
   }
 
   // One line to the host. The host cuts lines of 512 bytes or more where it likes, which may be
@@ -1338,22 +1538,27 @@ public:
   int                         options[16] = {0, 0, 1, 1, 8, 200, 100003, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   double                      doubleOptions[16] = {};
 
-  Vec<ClassInfo*>                                            classes;
-  std::pmr::map<Str, int>                                    classKeys;
-  std::pmr::set<Str>                                         allowedOperations;
-  bool                                                       restrictOperations = false;
-  std::pmr::unordered_map<ObjectKey, Object*, ObjectKeyHash> objects;
-  Vec<Object*>                                               bySerial;
-  Vec<Vec<Object*>>                                          byClass;
-  Vec<OpSet*>                                                sets;
-  Vec<Saved*>                                                undo;
-  bool                                                       computed = false;
+  Vec<ClassInfo*>                                                    classes;
+  std::pmr::map<Str, int>                                            classKeys;
+  std::pmr::set<Str>                                                 allowedOperations;
+  bool                                                               restrictOperations = false;
+  mutable std::pmr::unordered_map<ObjectKey, Object*, ObjectKeyHash> objects;
+  Vec<Object*>                                                       bySerial;
+  // The highest serial up to which every object is found by name.
+  mutable std::size_t indexedSerial = 0;
+  // How many objects the caller gave of each type.
+  std::size_t       callerObjects[16] = {};
+  Vec<Vec<Object*>> byClass;
+  Vec<OpSet*>       sets;
+  Vec<Saved*>       undo;
+  bool              computed = false;
 
   RuleSet*                                  rules = nullptr;
   Tuples                                    tuples;
   std::pmr::set<Activation, ActivationLess> agenda;
   std::pmr::unordered_map<Activation, std::uint64_t, ActivationHash, ActivationEqual> fired;
   Vec<Object*>                                                                        slots;
+  Vec<Quick>                                                                          quicks;
   Vec<OpSet*>                                                                         setSlots;
   Vec<Object*>                                                                        dirty;
   Vec<const Object*>                                                                  tuple;
@@ -1911,11 +2116,11 @@ public:
     return withObject(operation, OperationType,
                       [&](State&, Object& o)
                       {
-                        if (o.tool.empty())
+                        if (!o.choice || o.choice->tool.empty())
                           return static_cast<int>(RecNoValue);
-                        tool      = o.tool;
-                        toolClass = o.toolClass;
-                        isNew     = o.toolNew;
+                        tool      = o.choice->tool;
+                        toolClass = o.choice->toolClass;
+                        isNew     = o.choice->toolNew;
                         return 0;
                       });
   }
@@ -1990,30 +2195,33 @@ public:
                         terms.clear();
                         const std::string_view format(pattern);
                         const std::size_t      at = format.find("%s");
-                        for (std::size_t i = 0; i < o.termParams.size(); ++i)
+                        if (!o.choice)
+                          return 0;
+                        const ToolChoice& c = *o.choice;
+                        for (std::size_t i = 0; i < c.termParams.size(); ++i)
                         {
                           std::string name;
-                          for (char c : o.termParams[i])
+                          for (char ch : c.termParams[i])
                           {
-                            name += c;
-                            if (c == ']')
+                            name += ch;
+                            if (ch == ']')
                               name += ']';
                           }
                           std::string term(format.substr(0, at));
                           term += name;
                           term += format.substr(at + 2);
                           term += " ";
-                          term += OperatorText(o.termOps[i]);
+                          term += OperatorText(c.termOps[i]);
                           term += " ";
                           // A pattern whose operands stand in brackets takes the value as an
                           // operand of its own, "]" doubled inside it.
                           const bool bracketed = !format.empty() && format.front() == '[';
                           if (bracketed)
                             term += '[';
-                          for (char c : o.termValues[i])
+                          for (char ch : c.termValues[i])
                           {
-                            term += c;
-                            if (bracketed && c == ']')
+                            term += ch;
+                            if (bracketed && ch == ']')
                               term += ']';
                           }
                           if (bracketed)
@@ -2105,9 +2313,9 @@ private:
   template <class W> static void callerWrite(State& s, Object& o, Param& p, W&& write)
   {
     write(p);
-    p.isSet                                                  = true;
-    o.stamp                                                  = ++s.clock;
-    o.stamps[static_cast<std::size_t>(&p - o.params.data())] = o.stamp;
+    p.isSet = true;
+    o.stamp = ++s.clock;
+    p.stamp = o.stamp;
     if (o.saved >= 0)
     {
       const auto index = static_cast<std::size_t>(&p - o.params.data());

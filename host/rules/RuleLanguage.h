@@ -64,6 +64,9 @@ struct ClassInfo
   int            type = 0;
   Str            name; // qualified, "package.NAME"
   Vec<ParamInfo> parameters;
+  // The reference parameter "ZQGeometryFeature" an operation of the class fills with its set's
+  // features; -1 when it has none.
+  int geometryReferences = -1;
 };
 
 struct Loc
@@ -126,6 +129,9 @@ struct Expr
   mutable char   quick = 0;
   mutable double low   = 0;
   mutable double high  = 0;
+  // Set by the engine before each run for a function of constants: its value in the run's unit.
+  mutable bool   folded      = false;
+  mutable double foldedValue = 0;
 };
 
 struct Pattern
@@ -145,6 +151,10 @@ struct Pattern
   Str        variable;
   Vec<Expr*> conditions;
   Loc        loc;
+  // Set by the engine before each run when every condition is a marked comparison with
+  // constants: where the compiled form of the conditions starts in the run's table, and how many.
+  mutable int quickAt    = -1;
+  mutable int quickCount = 0;
 };
 
 // One condition of a tool query: parameter op value, or parameter in [low, high].

@@ -430,9 +430,9 @@ TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
     };
     if (status == 0)
     {
-      api->recSetObjectModel(&rig.model);
+      step(api->recSetObjectModel(&rig.model));
       rig.library.add("holes", HoleMakingRules, "hole_making.rules");
-      api->recSetRuleLibrary(&rig.library);
+      step(api->recSetRuleLibrary(&rig.library));
       step(api->recSelectRules({"holes"}));
       for (int i = 0; i < 6; ++i)
       {
@@ -457,7 +457,7 @@ TEST(RuleMemory, EveryBlockComesFromTheHostAndGoesBackOnRelease)
   // The engine pools small blocks and carves what a run makes from blocks it keeps, so the host
   // sees few and large requests; still enough that refusing each in turn reaches every kind of
   // step above.
-  ASSERT_GT(total, 20);
+  ASSERT_GT(total, 10);
   for (long n = 0; n < total; ++n)
   {
     long used = 0;
