@@ -208,6 +208,85 @@ struct ActivationEqual
   }
 };
 
+// The clock at which each activation last fired, in an open-addressed table of the run: entries of
+// an earlier run count as empty, so a run starts without clearing it.
+class FiredTable
+{
+public:
+  explicit FiredTable(const Alloc& a) : _entries(a) {}
+
+  const std::uint64_t* find(const Activation& key, const Tuples& tuples) const
+  {
+    if (_used == 0)
+      return nullptr;
+    const std::size_t mask = _entries.size() - 1;
+    for (std::size_t i = ActivationHash{&tuples}(key)&mask;; i = (i + 1) & mask)
+    {
+      const Entry& e = _entries[i];
+      if (e.run != _run)
+        return nullptr;
+      if (ActivationEqual{&tuples}(e.key, key))
+        return &e.stamp;
+    }
+  }
+
+  // A refusal of memory leaves the table as it was.
+  void set(const Activation& key, std::uint64_t stamp, const Tuples& tuples)
+  {
+    if (const std::uint64_t* known = find(key, tuples))
+    {
+      *const_cast<std::uint64_t*>(known) = stamp;
+      return;
+    }
+    if ((_used + 1) * 2 > _entries.size())
+      grow(tuples);
+    place(key, stamp, tuples);
+    ++_used;
+  }
+
+  void clear()
+  {
+    _used = 0;
+    if (++_run == 0) // after four thousand million runs the marks begin again
+    {
+      for (Entry& e : _entries)
+        e.run = 0;
+      _run = 1;
+    }
+  }
+
+private:
+  struct Entry
+  {
+    Activation    key;
+    std::uint64_t stamp = 0;
+    std::uint32_t run   = 0;
+  };
+
+  void place(const Activation& key, std::uint64_t stamp, const Tuples& tuples)
+  {
+    const std::size_t mask = _entries.size() - 1;
+    std::size_t       i    = ActivationHash{&tuples}(key)&mask;
+    while (_entries[i].run == _run)
+      i = (i + 1) & mask;
+    _entries[i] = Entry{key, stamp, _run};
+  }
+  void grow(const Tuples& tuples)
+  {
+    Vec<Entry> bigger(std::max<std::size_t>(64, _entries.size() * 2), _entries.get_allocator());
+    bigger.swap(_entries);
+    const std::uint32_t old = _run;
+    _run                    = 1;
+    for (const Entry& e : bigger)
+      if (e.run == old)
+        place(e.key, e.stamp, tuples);
+  }
+
+  Vec<Entry>    _entries;
+  std::size_t   _used = 0;
+  std::uint32_t _run  = 1;
+};
+
 std::string FormatNumber(double value)
 {
   char buffer[40];
@@ -283,8 +362,8 @@ public:
   explicit State(std::pmr::memory_resource* upstream)
       : pool(upstream), alloc(pool), arena(pool), runAlloc(&arena), classes(alloc),
         classKeys(alloc), allowedOperations(alloc), objects(alloc), bySerial(alloc), byClass(alloc),
-        sets(alloc), undo(alloc), tuples(alloc), agenda(ActivationLess{&tuples}, alloc),
-        fired(0, ActivationHash{&tuples}, ActivationEqual{&tuples}, alloc), slots(alloc),
+        sets(alloc), undo(alloc), tuples(alloc), pending(alloc),
+        agenda(ActivationLess{&tuples}, alloc), fired(alloc), ruleOrder(alloc), slots(alloc),
         quicks(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
         negatedWatchers(alloc), lastError(alloc), selected(alloc)
   {
@@ -527,6 +606,8 @@ public:
     std::fill(std::begin(callerObjects), std::end(callerObjects), 0);
     for (auto& list : byClass)
       list.clear();
+    pending.clear();
+    nextPending = 0;
     agenda.clear();
     fired.clear();
     tuples.clear();
@@ -588,6 +669,8 @@ public:
       alloc.delete_object(saved);
     }
     undo.clear();
+    pending.clear();
+    nextPending = 0;
     agenda.clear();
     fired.clear();
     tuples.clear();
@@ -1158,8 +1241,8 @@ public:
 
   bool eligible(const Rule& rule, const Activation& key) const
   {
-    const auto it = fired.find(key);
-    return it == fired.end() || newestStamp(rule) > it->second;
+    const std::uint64_t* stamp = fired.find(key, tuples);
+    return !stamp || newestStamp(rule) > *stamp;
   }
 
   void collect(const Rule& rule, int pinPattern, Object* pin)
@@ -1168,10 +1251,74 @@ public:
     {
       // The tuple stays in the list only for an activation the agenda takes.
       const Activation key = activation(rule);
-      if (!eligible(rule, key) || !agenda.insert(key).second)
+      if (!eligible(rule, key) || !enqueue(key))
         tuples.resize(key.at);
     };
     match(rule, 0, 0, nullptr, pinPattern, pin, emit);
+  }
+
+  // Puts an activation on the agenda unless it stands there already. The first look of a run
+  // finds the activations in agenda order (rules by priority and place, objects by creation), so
+  // they go to the end of a plain list; later ones are sorted in.
+  bool enqueue(const Activation& key)
+  {
+    if (firstLook)
+    {
+      MakeRoom(pending);
+      pending.push_back(key);
+      return true;
+    }
+    const ActivationLess less{&tuples};
+    const auto           from = pending.begin() + static_cast<std::ptrdiff_t>(nextPending);
+    const auto           at   = std::lower_bound(from, pending.end(), key, less);
+    if (at != pending.end() && !less(key, *at))
+      return false;
+    return agenda.insert(key).second;
+  }
+
+  // The next activation of the agenda, taken off it.
+  bool takeNext(Activation& key)
+  {
+    const bool listed = nextPending < pending.size();
+    if (!listed && agenda.empty())
+      return false;
+    if (listed &&
+        (agenda.empty() || ActivationLess{&tuples}(pending[nextPending], *agenda.begin())))
+    {
+      key = pending[nextPending++];
+      return true;
+    }
+    key = *agenda.begin();
+    agenda.erase(agenda.begin());
+    return true;
+  }
+
+  // The first look of a run: every rule in agenda order.
+  void collectAll()
+  {
+    ruleOrder.clear();
+    for (std::size_t r = 0; r < rules->rules.size(); ++r)
+      ruleOrder.push_back(static_cast<int>(r));
+    std::stable_sort(ruleOrder.begin(), ruleOrder.end(),
+                     [&](int a, int b)
+                     {
+                       return rules->rules[static_cast<std::size_t>(a)]->priority >
+                              rules->rules[static_cast<std::size_t>(b)]->priority;
+                     });
+    firstLook = true;
+    for (int r : ruleOrder)
+      collect(*rules->rules[static_cast<std::size_t>(r)], -1, nullptr);
+    firstLook = false;
+    // Found in order by construction; kept sound should an object list ever come out of order.
+    const ActivationLess less{&tuples};
+    if (!std::is_sorted(pending.begin(), pending.end(), less))
+    {
+      std::sort(pending.begin(), pending.end(), less);
+      pending.erase(std::unique(pending.begin(), pending.end(),
+                                [&](const Activation& a, const Activation& b)
+                                { return !less(a, b) && !less(b, a); }),
+                    pending.end());
+    }
   }
 
   void indexRules()
@@ -1453,13 +1600,11 @@ public:
     const long long limit = static_cast<long long>(options[OptionFiringLimit]) * count;
     try
     {
-      for (const Rule* rule : rules->rules)
-        collect(*rule, -1, nullptr);
-      long long firings = 0;
-      while (!agenda.empty())
+      collectAll();
+      long long  firings = 0;
+      Activation key;
+      while (takeNext(key))
       {
-        const Activation key = *agenda.begin();
-        agenda.erase(agenda.begin());
         const Rule& rule = *rules->rules[key.rule()];
         tuple.clear();
         bool alive = true;
@@ -1486,7 +1631,7 @@ public:
         if ((system && system->isInterrupted()) || stopRequested)
           throw RunStop{RecInterrupted,
                         "run interrupted after " + std::to_string(firings) + " firings"};
-        fired[key] = clock;
+        fired.set(key, clock, tuples);
         ++firings;
         if (options[OptionVerbosity] >= 2)
           message("fire " + std::to_string(firings) + ": rule " + describe(rule) + "\n");
@@ -1553,15 +1698,21 @@ public:
   Vec<Saved*>       undo;
   bool              computed = false;
 
-  RuleSet*                                  rules = nullptr;
-  Tuples                                    tuples;
+  RuleSet* rules = nullptr;
+  Tuples   tuples;
+  // The agenda: what the first look of a run found, in order, taken from `nextPending` on, and
+  // what later looks found, sorted in.
+  Vec<Activation>                           pending;
+  std::size_t                               nextPending = 0;
+  bool                                      firstLook   = false;
   std::pmr::set<Activation, ActivationLess> agenda;
-  std::pmr::unordered_map<Activation, std::uint64_t, ActivationHash, ActivationEqual> fired;
-  Vec<Object*>                                                                        slots;
-  Vec<Quick>                                                                          quicks;
-  Vec<OpSet*>                                                                         setSlots;
-  Vec<Object*>                                                                        dirty;
-  Vec<const Object*>                                                                  tuple;
+  FiredTable                                fired;
+  Vec<int>                                  ruleOrder;
+  Vec<Object*>                              slots;
+  Vec<Quick>                                quicks;
+  Vec<OpSet*>                               setSlots;
+  Vec<Object*>                              dirty;
+  Vec<const Object*>                        tuple;
   // For each class, the rules with a positive pattern over it (rule, pattern) and the rules with
   // a negated one: what to look at again when an object of the class changes.
   Vec<Vec<std::pair<int, int>>> watchers;
