@@ -30,31 +30,93 @@ namespace
 
 using Customization = ValueType;
 
-struct Param
+// The list values of a parameter, made only for a parameter that has one: most parameters hold
+// a number or a text.
+struct ParamLists
 {
   using allocator_type = Alloc;
-  explicit Param(const allocator_type& a) : text(a), integers(a), texts(a), refs(a) {}
-  Param(const Param& o, const allocator_type& a)
-      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp), text(o.text, a),
-        integers(o.integers, a), texts(o.texts, a), refs(o.refs, a)
-  {
-  }
-  Param(Param&& o, const allocator_type& a)
-      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp),
-        text(std::move(o.text), a), integers(std::move(o.integers), a),
-        texts(std::move(o.texts), a), refs(std::move(o.refs), a)
-  {
-  }
-  Param& operator=(const Param&) = default;
+  explicit ParamLists(const allocator_type& a) : integers(a), texts(a), refs(a) {}
 
-  bool                     isSet   = false;
-  double                   number  = 0;
-  int                      integer = 0;
-  std::uint64_t            stamp   = 0; // clock of the last change
-  Str                      text;
   Vec<int>                 integers;
   Vec<Str>                 texts;
   Vec<std::pair<Str, Str>> refs;
+};
+
+// A parameter of an object. Its lists live with the same memory as its text: the pool for the
+// caller's objects, freed with them; the run's arena for an object a run made.
+struct Param
+{
+  using allocator_type = Alloc;
+  explicit Param(const allocator_type& a) : text(a) {}
+  Param(const Param&) = delete;
+  Param(Param&& o, const allocator_type& a)
+      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp),
+        text(std::move(o.text), a), lists(std::exchange(o.lists, nullptr))
+  {
+  }
+  Param& operator=(const Param&) = delete;
+  ~Param()
+  {
+    if (lists)
+      Alloc(text.get_allocator()).delete_object(lists);
+  }
+
+  ParamLists& ownLists()
+  {
+    if (!lists)
+      lists = Alloc(text.get_allocator()).new_object<ParamLists>();
+    return *lists;
+  }
+  // The lists, empty ones for a parameter that has none.
+  const ParamLists& readLists() const
+  {
+    static const ParamLists none{Alloc{}};
+    return lists ? *lists : none;
+  }
+
+  bool          isSet   = false;
+  double        number  = 0;
+  int           integer = 0;
+  std::uint64_t stamp   = 0; // clock of the last change
+  Str           text;
+  ParamLists*   lists = nullptr;
+};
+
+// What a run may change of a parameter (rules never change lists), kept to put it back.
+struct Scalar
+{
+  using allocator_type = Alloc;
+  Scalar(const Param& p, const allocator_type& a)
+      : isSet(p.isSet), number(p.number), integer(p.integer), stamp(p.stamp), text(p.text, a)
+  {
+  }
+  Scalar(const Scalar& o, const allocator_type& a)
+      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp), text(o.text, a)
+  {
+  }
+
+  void keep(const Param& p)
+  {
+    isSet   = p.isSet;
+    number  = p.number;
+    integer = p.integer;
+    stamp   = p.stamp;
+    text    = p.text;
+  }
+  void restore(Param& p) const
+  {
+    p.isSet   = isSet;
+    p.number  = number;
+    p.integer = integer;
+    p.stamp   = stamp;
+    p.text    = text;
+  }
+
+  bool          isSet   = false;
+  double        number  = 0;
+  int           integer = 0;
+  std::uint64_t stamp   = 0;
+  Str           text;
 };
 
 struct OpSet;
@@ -117,9 +179,9 @@ struct Saved
   using allocator_type = Alloc;
   explicit Saved(const allocator_type& a) : params(a) {}
 
-  Object*    object = nullptr;
-  Vec<Param> params;
-  int        usage = 0;
+  Object*     object = nullptr;
+  Vec<Scalar> params;
+  int         usage = 0;
 };
 
 struct RuleSet
@@ -450,6 +512,9 @@ public:
           p.accessLevel   = parameter.accessLevel;
           p.referenceType = parameter.referenceType;
         }
+        info->madeName = name;
+        std::replace(info->madeName.begin(), info->madeName.end(), '.', '_');
+        info->madeName += '_';
         const int refs = FindParameter(*info, "ZQGeometryFeature");
         if (refs >= 0 && info->parameters[static_cast<std::size_t>(refs)].valueType ==
                              Customization::ReferenceList)
@@ -543,15 +608,15 @@ public:
     auto&   list   = byClass[static_cast<std::size_t>(cls)];
     object->made   = true;
     // The arena drops the object with the run, whatever fails here.
-    const Str& base = classAt(cls).name;
-    char       digits[24];
+    const Str& base = classAt(cls).madeName;
     do
     {
+      char       digits[24];
+      const auto end    = std::to_chars(digits, digits + sizeof digits, ++nameCounter).ptr;
+      const auto length = static_cast<std::size_t>(end - digits);
+      object->name.reserve(base.size() + length);
       object->name.assign(base.data(), base.size());
-      std::replace(object->name.begin(), object->name.end(), '.', '_');
-      const auto end = std::to_chars(digits, digits + sizeof digits, ++nameCounter).ptr;
-      object->name += '_';
-      object->name.append(digits, static_cast<std::size_t>(end - digits));
+      object->name.append(digits, length);
     } while (callerHas(OperationType, object->name));
     setUp(object, OperationType, cls);
     MakeRoom(bySerial);
@@ -630,7 +695,9 @@ public:
     Saved* saved = alloc.new_object<Saved>();
     try
     {
-      saved->params = object->params;
+      saved->params.reserve(object->params.size());
+      for (const Param& p : object->params)
+        saved->params.emplace_back(p);
     }
     catch (...)
     {
@@ -663,9 +730,10 @@ public:
     indexedSerial = std::min<std::size_t>(indexedSerial, bySerial.size() - 1);
     for (Saved* saved : undo)
     {
-      saved->object->params = saved->params;
-      saved->object->usage  = saved->usage;
-      saved->object->saved  = -1;
+      for (std::size_t i = 0; i < saved->params.size(); ++i)
+        saved->params[i].restore(saved->object->params[i]);
+      saved->object->usage = saved->usage;
+      saved->object->saved = -1;
       alloc.delete_object(saved);
     }
     undo.clear();
@@ -795,6 +863,8 @@ public:
   double number(const Rule& rule, const Expr* e, bool& missing)
   {
     missing = false;
+    if (e->folded)
+      return e->foldedValue;
     switch (e->kind)
     {
     case Expr::Number:
@@ -848,8 +918,6 @@ public:
     }
     case Expr::Function:
     {
-      if (e->folded)
-        return e->foldedValue;
       bool         missingA = false, missingB = false;
       const double a      = number(rule, e->args[0], missingA);
       const double b      = e->args.size() > 1 ? number(rule, e->args[1], missingB) : 0;
@@ -1081,7 +1149,13 @@ public:
   {
     if (!e)
       return;
-    e->folded     = false;
+    e->folded = false;
+    if (e->kind == Expr::Number)
+    {
+      e->foldedValue = e->number * lengthFactor(e->unit);
+      e->folded      = true;
+      return;
+    }
     bool constant = e->kind == Expr::Function && !e->args.empty();
     for (const Expr* arg : e->args)
     {
@@ -1370,9 +1444,10 @@ public:
   {
     if (value.missing)
       runFault(rule, loc, "the value given reads a parameter without value");
-    keep(object);
+    if (!object->made)
+      keep(object);
     Param&    p  = object->params[static_cast<std::size_t>(parameter)];
-    const int vt = classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].valueType;
+    const int vt = object->klass->parameters[static_cast<std::size_t>(parameter)].valueType;
     if (add && !p.isSet)
       runFault(rule, loc,
                "parameter \"" +
@@ -1400,11 +1475,11 @@ public:
         MakeRoom(sets);
         OpSet* set = runAlloc.new_object<OpSet>();
         sets.push_back(set); // from here on the set goes with the others
-        char       digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, sets.size()).ptr;
-        set->name      = "SET_";
-        set->name.append(digits, static_cast<std::size_t>(end - digits));
+        char       digits[24] = "SET_";
+        const auto end        = std::to_chars(digits + 4, digits + sizeof digits, sets.size()).ptr;
+        set->name.assign(digits, static_cast<std::size_t>(end - digits));
         set->features.reserve(action.features.size());
+        set->operations.reserve(4);
         for (int slot : action.features)
           set->features.push_back(slots[static_cast<std::size_t>(slot)]);
         setSlots[static_cast<std::size_t>(action.slot)] = set;
@@ -1439,9 +1514,10 @@ public:
         const int refs                               = op->klass->geometryReferences;
         if (refs >= 0)
         {
-          Param& p = op->params[static_cast<std::size_t>(refs)];
+          Param& p    = op->params[static_cast<std::size_t>(refs)];
+          auto&  list = p.ownLists().refs;
           for (const Object* feature : set->features)
-            p.refs.emplace_back(feature->name, Str(classAt(feature->cls).name, alloc));
+            list.emplace_back(feature->name, classAt(feature->cls).name);
           p.isSet = true;
         }
         for (std::size_t i = 0; i < action.initParams.size(); ++i)
@@ -1960,9 +2036,10 @@ public:
                      {
                        if (vt != Customization::StringList)
                          return static_cast<int>(RecWrongType);
-                       if (index < 1 || static_cast<std::size_t>(index) > p.texts.size())
+                       const auto& texts = p.readLists().texts;
+                       if (index < 1 || static_cast<std::size_t>(index) > texts.size())
                          return static_cast<int>(RecBadIndex);
-                       value = p.texts[static_cast<std::size_t>(index - 1)];
+                       value = texts[static_cast<std::size_t>(index - 1)];
                        return 0;
                      });
   }
@@ -1984,15 +2061,16 @@ public:
   int recSetIntegerListParameter(const char* object, int type, const char* parameter,
                                  const std::vector<int>& values) override
   {
-    return withParam(
-        object, type, parameter,
-        [&](State& s, Object& o, Param& p, int vt)
-        {
-          if (vt != Customization::IntegerList)
-            return static_cast<int>(RecWrongType);
-          callerWrite(s, o, p, [&](Param& q) { q.integers.assign(values.begin(), values.end()); });
-          return 0;
-        });
+    return withParam(object, type, parameter,
+                     [&](State& s, Object& o, Param& p, int vt)
+                     {
+                       if (vt != Customization::IntegerList)
+                         return static_cast<int>(RecWrongType);
+                       callerWrite(s, o, p,
+                                   [&](Param& q)
+                                   { q.ownLists().integers.assign(values.begin(), values.end()); });
+                       return 0;
+                     });
   }
   int recGetStringListParameter(const char* object, int type, const char* parameter,
                                 StringList& values) override
@@ -2002,7 +2080,8 @@ public:
                      {
                        if (vt != Customization::StringList)
                          return static_cast<int>(RecWrongType);
-                       values.assign(p.texts.begin(), p.texts.end());
+                       const auto& texts = p.readLists().texts;
+                       values.assign(texts.begin(), texts.end());
                        return 0;
                      });
   }
@@ -2017,9 +2096,10 @@ public:
                        callerWrite(s, o, p,
                                    [&](Param& q)
                                    {
-                                     q.texts.clear();
+                                     auto& texts = q.ownLists().texts;
+                                     texts.clear();
                                      for (const std::string& v : values)
-                                       q.texts.emplace_back(v);
+                                       texts.emplace_back(v);
                                    });
                        return 0;
                      });
@@ -2030,11 +2110,11 @@ public:
                      [&](State&, Object&, Param& p, int vt)
                      {
                        if (vt == Customization::IntegerList)
-                         size = static_cast<int>(p.integers.size());
+                         size = static_cast<int>(p.readLists().integers.size());
                        else if (vt == Customization::StringList)
-                         size = static_cast<int>(p.texts.size());
+                         size = static_cast<int>(p.readLists().texts.size());
                        else if (vt == Customization::ReferenceList)
-                         size = static_cast<int>(p.refs.size());
+                         size = static_cast<int>(p.readLists().refs.size());
                        else
                          return static_cast<int>(RecWrongType);
                        return 0;
@@ -2047,7 +2127,7 @@ public:
                      {
                        if (vt != Customization::ReferenceList)
                          return static_cast<int>(RecWrongType);
-                       count = static_cast<int>(p.refs.size());
+                       count = static_cast<int>(p.readLists().refs.size());
                        return 0;
                      });
   }
@@ -2059,10 +2139,11 @@ public:
                      {
                        if (vt != Customization::ReferenceList)
                          return static_cast<int>(RecWrongType);
-                       if (index < 0 || static_cast<std::size_t>(index) >= p.refs.size())
+                       const auto& refs = p.readLists().refs;
+                       if (index < 0 || static_cast<std::size_t>(index) >= refs.size())
                          return static_cast<int>(RecBadIndex);
-                       first  = p.refs[static_cast<std::size_t>(index)].first;
-                       second = p.refs[static_cast<std::size_t>(index)].second;
+                       first  = refs[static_cast<std::size_t>(index)].first;
+                       second = refs[static_cast<std::size_t>(index)].second;
                        return 0;
                      });
   }
@@ -2459,8 +2540,6 @@ private:
   }
   // A value the caller writes holds for the next run too: it also goes into what the last run
   // kept of the object.
-  // A value the caller writes holds for the next run too: it also goes into what the last run
-  // kept of the object.
   template <class W> static void callerWrite(State& s, Object& o, Param& p, W&& write)
   {
     write(p);
@@ -2470,9 +2549,7 @@ private:
     if (o.saved >= 0)
     {
       const auto index = static_cast<std::size_t>(&p - o.params.data());
-      Param&     kept  = s.undo[static_cast<std::size_t>(o.saved)]->params[index];
-      write(kept);
-      kept.isSet = true;
+      s.undo[static_cast<std::size_t>(o.saved)]->params[index].keep(p);
     }
   }
   // `accepts` says whether a parameter of that value type takes the value.
@@ -2505,9 +2582,10 @@ private:
                      {
                        if (vt != Customization::IntegerList)
                          return static_cast<int>(RecWrongType);
-                       if (index < 1 || static_cast<std::size_t>(index) > p.integers.size())
+                       const auto& integers = p.readLists().integers;
+                       if (index < 1 || static_cast<std::size_t>(index) > integers.size())
                          return static_cast<int>(RecBadIndex);
-                       value = p.integers[static_cast<std::size_t>(index - 1)];
+                       value = integers[static_cast<std::size_t>(index - 1)];
                        isSet = true;
                        return 0;
                      });

@@ -59,11 +59,13 @@ struct ParamInfo
 struct ClassInfo
 {
   using allocator_type = Alloc;
-  explicit ClassInfo(const allocator_type& a) : name(a), parameters(a) {}
+  explicit ClassInfo(const allocator_type& a) : name(a), parameters(a), madeName(a) {}
 
   int            type = 0;
   Str            name; // qualified, "package.NAME"
   Vec<ParamInfo> parameters;
+  // What the names of the objects rules make of the class begin with: the name, "." as "_", "_".
+  Str madeName;
   // The reference parameter "ZQGeometryFeature" an operation of the class fills with its set's
   // features; -1 when it has none.
   int geometryReferences = -1;

@@ -249,6 +249,47 @@ TEST(RuleLimit, InterruptionAndFaultsLeaveObjectsAsTheyWere)
   }
 }
 
+TEST(RuleLimit, WhatTheCallerSetsBetweenRunsHoldsForTheNextRun)
+{
+  // A run puts back what it changed before the next one starts; lists and values the caller set
+  // in between are the caller's and stay.
+  Rig rig;
+  for (Class& c : rig.model.classes)
+    if (c.name == "feature.STEP1HOLE")
+    {
+      c.parameters.push_back({"TAGS", 5, 0, {}});
+      c.parameters.push_back({"FACES", 4, 0, {}});
+    }
+  ASSERT_EQ(rig.api->recSetObjectModel(&rig.model), 0);
+  ASSERT_EQ(rig.select("rule deepen when f: feature.STEP1HOLE(DEPTH < 50) then f.DEPTH += 50;\n"
+                       "  new set S for f end\n"),
+            0);
+  rig.hole("H5", 5, 7);
+  ASSERT_EQ(rig.api->recSetStringListParameter("H5", 2, "TAGS", {"a", "b"}), 0);
+  ASSERT_EQ(rig.api->recSetIntegerListParameter("H5", 2, "FACES", {3, 4}), 0);
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+  ASSERT_EQ(rig.api->recSetStringListParameter("H5", 2, "TAGS", {"c"}), 0);
+  ASSERT_EQ(rig.api->recSetDoubleParameter("H5", 2, "DIAMETER_1", 9), 0);
+  ASSERT_EQ(rig.api->recComputeOperations(), 0);
+
+  double depth = 0, diameter = 0;
+  bool   isSet = false;
+  ASSERT_EQ(rig.api->recGetDoubleParameter("H5", 2, "DEPTH", depth, isSet), 0);
+  EXPECT_EQ(depth, 57) << "the second run starts from the caller's depth again";
+  ASSERT_EQ(rig.api->recGetDoubleParameter("H5", 2, "DIAMETER_1", diameter, isSet), 0);
+  EXPECT_EQ(diameter, 9);
+  IRecAPI::StringList tags;
+  ASSERT_EQ(rig.api->recGetStringListParameter("H5", 2, "TAGS", tags), 0);
+  EXPECT_EQ(tags, IRecAPI::StringList{"c"});
+  int size = 0, face = 0;
+  ASSERT_EQ(rig.api->recGetArraySize("H5", 2, "FACES", size), 0);
+  EXPECT_EQ(size, 2);
+  ASSERT_EQ(rig.api->recGetIntegerArrayElement("H5", 2, "FACES", 2, face, isSet), 0);
+  EXPECT_EQ(face, 4);
+  std::string tag;
+  EXPECT_EQ(rig.api->recGetStringArrayElement("H5", 2, "TAGS", 2, tag), RecBadIndex);
+}
+
 // ---- faults in rules and wrong calls ----------------------------------------------------------
 
 TEST(RuleErrors, FaultsInRuleTextsAreToldWithFileLineAndColumn)
