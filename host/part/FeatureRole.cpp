@@ -5,6 +5,7 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/ReferenceTransfer.h"
 
 #include <algorithm>
 
@@ -49,6 +50,18 @@ bool FeatureRole::IsEqual(const FeatureRole* other) const
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   return a == b;
+}
+
+void FeatureRole::GetReferenceResolveRecipe(OM::Object* object, const OM::AttributeId& attribute,
+                                            OM::ReferenceResolveHelper* helper)
+{
+  if (auto* transfer = dynamic_cast<Part::ReferenceTransfererHelper*>(helper);
+      transfer && attribute == m_entitiesAttId)
+  {
+    transfer->SetShouldTransferReference(true);
+    return;
+  }
+  OM::VersionedObject::GetReferenceResolveRecipe(object, attribute, helper);
 }
 
 FeatureRole* FeatureRoleFactory::CreateRole(OM::Object* root, const UString& name,

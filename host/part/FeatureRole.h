@@ -36,6 +36,11 @@ public:
   // Same name (exact) and the same entities, each as often, in any order.
   bool IsEqual(const FeatureRole* other) const;
 
+  // The entities follow their successor when the host transfers references (a face the modelling
+  // history built again), as the links of the feature that owns the role do.
+  void GetReferenceResolveRecipe(OM::Object* object, const OM::AttributeId& attribute,
+                                 OM::ReferenceResolveHelper* helper) override;
+
   UString            m_name;
   std::vector<tag_t> m_entities;
 };

@@ -187,6 +187,22 @@ protected:
   tag_t                                                      part = NULL_TAG, body = NULL_TAG;
 };
 
+// Every role of the record has entities, all of them the record's own.
+void expectRolesOnFacesOf(const NCFEAT_mfgftr* record)
+{
+  std::vector<Cam::FeatureRole*> roles;
+  record->GetRoles(roles);
+  EXPECT_FALSE(roles.empty());
+  for (const Cam::FeatureRole* role : roles)
+  {
+    std::vector<tag_t> entities;
+    role->GetEntities(entities);
+    EXPECT_FALSE(entities.empty()) << role->GetName().utf8();
+    for (const tag_t e : entities)
+      EXPECT_TRUE(record->Contains(e)) << role->GetName().utf8();
+  }
+}
+
 RoundSpec blindHole(double x, double diameter, double depth, RoundSpec::End end)
 {
   RoundSpec s;
@@ -553,6 +569,7 @@ TEST_F(FeatureExportTest, RefindAfterTheModelledHoleIsResizedTakesTheNewSizeInto
       EXPECT_EQ(VK_face_ask_body_sm(face), now);
     EXPECT_EQ(record->ask_feature_body_tag(), now);
     EXPECT_NE(record->GetStatus(), NCFEAT::kNotValid);
+    expectRolesOnFacesOf(record);
 
     QivProperties both;
     both.set(1, true);
@@ -561,6 +578,7 @@ TEST_F(FeatureExportTest, RefindAfterTheModelledHoleIsResizedTakesTheNewSizeInto
     EXPECT_NEAR(number(record, "DIAMETER"), 12.0, 1e-6);
     EXPECT_NEAR(number(record, "DEPTH"), 25.0, 1e-6);
     EXPECT_EQ(PART_cycle_objects(part, NCFEAT_mfgftr::ThisClassId).size(), 1u);
+    expectRolesOnFacesOf(record);
 
     // The new size is the record's own from now on: it is kept through a save and reload.
     const auto records = saveAndReload();
