@@ -374,7 +374,9 @@ void FbmObjectExchanger::importOperationParents(const OPR*       zqOperation,
   named(QivFbmOperation::M_GeometryGroupName, fbmOperation->getGeometryGroup());
   const QivClassMember* addOn =
       fbmOperation->getClass()->getMember(QivFbmOperation::M_GeometryParentName, true);
-  if (!addOn || geometry->HasIndex(kNoGeometryAddOn))
+  // Every geometry group class has the cut-area index; a group that holds cut-area faces of its
+  // own carries its geometry itself and brings no add-on.
+  if (!addOn || geometry->ask_param_status(kNoGeometryAddOn) == 1)
     return;
   const UString className = _paramExchanger.getFbmParamClassName(geometry);
   if (className.empty())

@@ -93,8 +93,9 @@ FbmParamExchanger::attributeIndices(const QivClassMember* member, const AttrName
     found.emplace_back(member->getName(), it->second);
     return found;
   }
+  // Any other member's flat name is its own name, which was tried above.
   const Vorn::Mfg::Core::FbmObjectModel* model = getModel();
-  if (!model)
+  if (!model || !Vorn::Mfg::Core::FbmObjectModel::isStructuredValue(member->getType()))
     return found;
   for (const auto& [flatName, path] : model->mapMember2MemberFlatNames(member, false))
     if (flatName != path)

@@ -427,6 +427,66 @@ TEST_F(ToolAndGroupImport, OperationsComeWithTheirGroupsToolAndToolQuery)
   exchanger->setCurrentSetup(nullptr);
 }
 
+TEST_F(ToolAndGroupImport, AnOperationTakesItsGeometryGroupAsAnAddOnOfTheGroupsTemplateClass)
+{
+  const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
+  OPR*                         spot = cam.Operation("SPOT_DRILLING");
+  ASSERT_TRUE(spot->set_string_value(105, UString("hole_making")));
+  ASSERT_TRUE(spot->set_string_value(106, UString("DRILLING")));
+  const QivClass* addOnBase =
+      engine->getObjectModel()->getClass(QivFbmObjectModel::OperationAddOnTypeName);
+  auto*           classes  = engine->getClassExchanger();
+  const QivClass* drilling = engine->getObjectModel()->getClass("hole_making.DRILLING");
+  ASSERT_NE(drilling, nullptr);
+  classes->importClassMember(drilling, QivFbmOperation::M_GeometryParentName, "", addOnBase);
+  PARAM* workpiece = spot->ask_nth_parent(2);
+  ASSERT_NE(workpiece, nullptr);
+  ASSERT_TRUE(workpiece->set_string_value(105, UString("mill_planar")));
+  ASSERT_TRUE(workpiece->set_string_value(106, UString("WORKPIECE")));
+  ASSERT_NE(workpiece->ask_param_status(3008), 1) << "no cut-area faces of its own";
+  ASSERT_NE(drilling->getMember(QivFbmOperation::M_GeometryParentName), nullptr);
+  ASSERT_EQ(exchanger->getParamExchanger().getFbmParamClassName(workpiece).str(),
+            "mill_planar.WORKPIECE");
+
+  const auto errors = []
+  {
+    const std::string text = System::Log::SystemLogText();
+    std::size_t       n    = 0;
+    for (std::size_t at = text.find("Geometry Add-on Type"); at != std::string::npos;
+         at             = text.find("Geometry Add-on Type", at + 1))
+      ++n;
+    return n;
+  };
+  const auto addOnOf = [&]
+  {
+    QivFbmOperation* operation = exchanger->importOperation(spot);
+    EXPECT_NE(operation, nullptr);
+    const QivObject* addOn =
+        operation ? operation->getMemberValue(QivFbmOperation::M_GeometryParentName) : nullptr;
+    return addOn ? addOn->getClass()->getName() : std::string("none");
+  };
+  // The group's template class is not in the knowledge: reported once, no add-on; with base
+  // types for stubs not reported.
+  System::Log::ClearAll();
+  EXPECT_EQ(addOnOf(), "none");
+  EXPECT_EQ(errors(), 1u) << System::Log::SystemLogText();
+  exchanger->getSettings().set(4, true);
+  System::Log::ClearAll();
+  EXPECT_EQ(addOnOf(), "none");
+  EXPECT_EQ(errors(), 0u);
+  exchanger->getSettings().set(4, false);
+
+  // The class defined: the add-on is an object of it.
+  ASSERT_NE(classes->importClass("WORKPIECE", "mill_planar", addOnBase), nullptr);
+  System::Log::ClearAll();
+  EXPECT_EQ(addOnOf(), "mill_planar.WORKPIECE");
+  EXPECT_EQ(errors(), 0u);
+  // A group with cut-area faces of its own brings none.
+  ASSERT_TRUE(workpiece->set_tag_vla(3008, {}));
+  ASSERT_EQ(workpiece->ask_param_status(3008), 1);
+  EXPECT_EQ(addOnOf(), "none");
+}
+
 TEST_F(ToolAndGroupImport, ASetupComesWholeOrByTheFlagWordsParts)
 {
   auto* mounted = engine->getClassExchanger()->importClass(
