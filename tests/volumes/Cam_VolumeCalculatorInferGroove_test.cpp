@@ -3,15 +3,20 @@
 #include "volumes/Cam_VolumeCalculatorInferGroove.h"
 
 #include "VolumeTestSupport.h"
+#include "fbm/QivClass.h"
+#include "fbm/QivFbm.h"
+#include "fbm/QivValues.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_Groove.h"
 #include "foundation/Cam_GrooveRadial.h"
 #include "process/Cam_AttributeValue.h"
+#include "recognition/Cam_FeatureRecognizer.h"
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 using namespace Vorn;
 using namespace Vorn::Cam;
@@ -288,3 +293,84 @@ TEST_F(VolumeCalculatorInferGrooveTest, ToolCornerRadiusChecks)
   }
 }
 } // namespace
+
+namespace
+{
+// A linear groove calculator whose engine knows the groove by one reading only, from its own side
+// or from the side its Z axis points to (as a groove through a wall is found from the wall's far
+// side); the reading is chosen by the recogniser's own rule for the directions and reversal.
+class OneSidedGroove : public VolumeCalculatorInferGrooveLinear
+{
+public:
+  QivClass              type{"feature", "ZQGROOVE", nullptr};
+  double                side = 1.0; // -1: the reading is from the groove's own side
+  std::optional<QivXYZ> readingX, readingZ;
+  std::size_t           selected = 0;
+  OneSidedGroove()
+  {
+    type.appendMember(QivFbmFeature::M_Position, QivCSysClass::getInstance());
+    type.setFactory([](const QivClass* cls) { return new QivFbmFeature(cls); });
+  }
+  std::vector<QivFbmFeature*> findFeaturesWithDirections(const std::vector<tag_t>&,
+                                                         const std::vector<UString>&,
+                                                         const Math::Vector3& x,
+                                                         const Math::Vector3& z) override
+  {
+    // The reading stays where the engine first found it, whatever the groove's frame is now.
+    if (!readingZ)
+    {
+      readingX = QivXYZ{-side * x[0], -side * x[1], -side * x[2]};
+      readingZ = QivXYZ{side * z[0], side * z[1], side * z[2]};
+    }
+    auto* reading = static_cast<QivFbmFeature*>(type.createObject());
+    reading->setPosition(QivCSys({0, 0, 0}, *readingX, *readingZ));
+    reading->link();
+    QivFbmFeature* chosen =
+        FeatureRecognizer::SelectFbmFeatureByDirections(reading, &z, &x, AllowReverse());
+    if (!chosen)
+    {
+      reading->purge();
+      return {};
+    }
+    ++selected;
+    return {chosen};
+  }
+};
+} // namespace
+
+// Recognition on the groove's body that can only read it from the other side (the engine's Z along
+// the groove's own) is taken reversed, since a groove may be turned over; the recognised position
+// turns the groove's frame over and the groove is flipped back, so that it keeps the direction it
+// had, as it does when the engine reads it from its own side. (The run recognises twice, before
+// and after what earlier operations removed; each flip exchanges the top and floor values, so
+// they end as they were.)
+TEST_F(VolumeCalculatorInferGrooveTest, GrooveFoundFromTheOtherSideKeepsItsDirection)
+{
+  struct Row
+  {
+    const char* name;
+    double      side;
+  };
+  std::vector<Math::Vector3> after;
+  for (const Row& r : {Row{"own side", -1.0}, Row{"other side", 1.0}})
+  {
+    SCOPED_TRACE(r.name);
+    // A session of its own: the other groove would have machined this one before.
+    TearDown();
+    SetUpSession(PART_millimetres);
+    Operations({{"GRID", {{}, {{264, 1.0}}, {}}}});
+    Grid("GRID", Block(-19, 22, -10, 10, -20, 2));
+    IFeature*      groove = Linear("GRID", 40.0, 5.0, 8.0);
+    OneSidedGroove calculator;
+    calculator.side = r.side;
+    calculator.SetFeature(groove);
+    EXPECT_EQ(calculator.CreateFeatureBodies().size(), 1u);
+    EXPECT_EQ(calculator.selected, 2u);
+    Math::Vector3 z;
+    ASSERT_TRUE(groove->GetAxisZ(z));
+    after.push_back(z);
+  }
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NEAR((after[0] - after[1]).Length(), 0.0, 1e-9);
+  EXPECT_NEAR(after[0][1], 1.0, 1e-9);
+}
