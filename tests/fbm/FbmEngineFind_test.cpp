@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -517,3 +518,78 @@ TEST_F(FindFeaturesEngine, GeometryExchangerCarriesAliveEntitiesBothWays)
   EXPECT_NE(before, after);
 }
 } // namespace
+
+namespace
+{
+QB_AXIS2_sf_t upAt(double z)
+{
+  QB_AXIS2_sf_t basis{};
+  basis.location.coord[2]      = z;
+  basis.axis.coord[2]          = 1.0;
+  basis.ref_direction.coord[0] = 1.0;
+  return basis;
+}
+} // namespace
+
+// What one drill removes (a Ø10 cylinder 20 long on its 118 degree point, or flat at both ends)
+// is a hole segment read from its flat end along the drill's travel, with the cylinder's length
+// as depth; a flat one is read from either end. The segment class is found only where asked for,
+// and the hole of a part is no segment.
+TEST_F(FindFeaturesEngine, RemovalVolumeOfOneDrillIsAHoleSegment)
+{
+  const double  kPi = 3.14159265358979323846, tip = 5.0 / std::tan(59.0 * kPi / 180.0);
+  const tag_t   part    = PART_create_part("segments", PART_millimetres);
+  QB_AXIS2_sf_t at      = upAt(tip * 0.001);
+  QB_BODY_t     pointed = NULL_TAG, point = NULL_TAG, flat = NULL_TAG;
+  ASSERT_EQ(QB_BODY_create_solid_cyl(0.005, 0.020, &at, &pointed), 0);
+  at = upAt(0.0);
+  ASSERT_EQ(QB_BODY_create_solid_cone(0.0, tip * 0.001, 59.0 * kPi / 180.0, &at, &point), 0);
+  QB_BODY_boolean_o_t options;
+  options.function = QB_boolean_unite;
+  QB_TRACK_r_t   tracking{};
+  QB_boolean_r_t results{};
+  ASSERT_EQ(QB_BODY_boolean_2(pointed, 1, &point, &options, &tracking, &results), 0);
+  QB_ENTITY_track_r_f(&tracking);
+  QB_boolean_r_f(&results);
+  at = upAt(0.0);
+  ASSERT_EQ(QB_BODY_create_solid_cyl(0.005, 0.015, &at, &flat), 0);
+  struct Case
+  {
+    const char* name;
+    tag_t       body;
+    double      depth, angle, top;
+    std::size_t alternatives;
+  };
+  for (const Case& c : {Case{"pointed", pointed, 20.0, 118.0, tip + 20.0, 0},
+                        Case{"flat", flat, 15.0, 180.0, 15.0, 1}})
+  {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Kernel::SetBodyPart(c.body, part), 0);
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(c.body, faces);
+    EXPECT_TRUE(find({"HOLE_ROUND_STRAIGHT", "BOSS_ROUND_STRAIGHT"}, faces).empty());
+    for (const char* type : {"ZQHOLE-SEGMENT", "feature.ZQHOLE"})
+    {
+      SCOPED_TRACE(type);
+      const auto found = find({type}, faces);
+      ASSERT_EQ(found.size(), 1u);
+      const QivFbmFeature* f = found.get(1);
+      EXPECT_EQ(f->getClass()->getSimpleName(), "ZQHOLE-SEGMENT");
+      EXPECT_NEAR(number(f, "DIAMETER"), 10.0, 1e-6);
+      EXPECT_NEAR(number(f, "DEPTH"), c.depth, 1e-6);
+      EXPECT_NEAR(number(f, "TIP_ANGLE"), c.angle, 1e-6);
+      ASSERT_NE(f->getPosition(), nullptr);
+      EXPECT_EQ(f->getAlternatives().size(), c.alternatives);
+      // The reading from the top, first or as the alternative.
+      const bool           fromTop = f->getPosition()->getZDirection().z < 0;
+      const QivFbmFeature* top     = fromTop ? f : f->getAlternatives().get(1);
+      EXPECT_NEAR(top->getPosition()->getOrigin().z, c.top, 1e-6);
+      EXPECT_NEAR(top->getPosition()->getZDirection().z, -1.0, 1e-12);
+    }
+  }
+
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindDrilled(1.0));
+  EXPECT_TRUE(find({"ZQHOLE-SEGMENT"}, facesOf(builder, PART_millimetres)).empty());
+}
