@@ -49,6 +49,16 @@ namespace
 {
 const std::string kData = std::string(MF_TEST_DATA_DIR) + "/../../data";
 
+// How often the system log names the kind of a missing class ("Tool Type", "Operation Type").
+std::size_t logged(const std::string& kind)
+{
+  const std::string text = System::Log::SystemLogText();
+  std::size_t       n    = 0;
+  for (std::size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1))
+    ++n;
+  return n;
+}
+
 class ToolAndGroupImport : public ::testing::Test
 {
 protected:
@@ -256,8 +266,7 @@ TEST_F(ToolAndGroupImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurre
   ASSERT_NE(diameter, nullptr);
   EXPECT_DOUBLE_EQ(diameter->getValue(), 6.0);
   EXPECT_TRUE(fbmSetup->getTools().contains(drill6));
-  EXPECT_NE(System::Log::SystemLogText().find("Tool Type"), std::string::npos)
-      << "the mill's missing class is reported";
+  EXPECT_EQ(logged("Tool Type"), 1u) << "the mill's missing class is reported once";
 
   // A tool met again is the engine tool of the current setup.
   QivFbmTool* again = exchanger->importTool(cam.Tool("DRILL_6"));
@@ -409,7 +418,7 @@ TEST_F(ToolAndGroupImport, OperationsComeWithTheirGroupsToolAndToolQuery)
   System::Log::ClearAll();
   exchanger->importOperations({spot->Tag(), cam.Operation("FACE_MILLING")->Tag()}, operations);
   ASSERT_EQ(operations.size(), 1u) << "FACE_MILLING names no class of this knowledge";
-  EXPECT_NE(System::Log::SystemLogText().find("Operation Type"), std::string::npos);
+  EXPECT_EQ(logged("Operation Type"), 1u);
   QivFbmOperation* operation = operations.getFirst();
   EXPECT_EQ(operation->getClass()->getName(), "hole_making.DRILLING");
   EXPECT_EQ(operation->getName(), "SPOT_DRILLING");
@@ -448,15 +457,7 @@ TEST_F(ToolAndGroupImport, AnOperationTakesItsGeometryGroupAsAnAddOnOfTheGroupsT
   ASSERT_EQ(exchanger->getParamExchanger().getFbmParamClassName(workpiece).str(),
             "mill_planar.WORKPIECE");
 
-  const auto errors = []
-  {
-    const std::string text = System::Log::SystemLogText();
-    std::size_t       n    = 0;
-    for (std::size_t at = text.find("Geometry Add-on Type"); at != std::string::npos;
-         at             = text.find("Geometry Add-on Type", at + 1))
-      ++n;
-    return n;
-  };
+  const auto errors  = [] { return logged("Geometry Add-on Type"); };
   const auto addOnOf = [&]
   {
     QivFbmOperation* operation = exchanger->importOperation(spot);
