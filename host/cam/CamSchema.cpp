@@ -179,6 +179,10 @@ void defineParameterTables()
                              noDefault(3018, "Wall and Wall Stock", kParamDouble)});
   PARAM_define_class_params(CUTTER::ThisClassId, {noDefault(1013, "Lower Radius", kParamDouble),
                                                   noDefault(1014, "Upper Radius", kParamDouble)});
+  // The library reference a tool was given as a parameter (typed in, or kept by an older file)
+  // where the tool holds none of its own.
+  PARAM_define_class_params(CUTTER::ThisClassId,
+                            {noDefault(1085, "Library Reference", kParamText)});
   // Threading by drilling (tapping) and by thread milling: the pitch and thread form of the tool
   // (a user-defined form, 20, by its name) and the type of the in-process features it makes.
   for (const int threading :

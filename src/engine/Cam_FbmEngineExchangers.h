@@ -197,8 +197,11 @@ public:
   // bare tool of that reference per class without reading the library. A library class without
   // an engine tool type is logged and skipped.
   using ToolCache = std::map<const QivClass*, QivObjList<QivFbmTool*>>;
-  ToolCache&              getToolCache() { return _toolCache; }
-  const ToolCache&        getToolCache() const { return _toolCache; }
+  ToolCache&       getToolCache() { return _toolCache; }
+  const ToolCache& getToolCache() const { return _toolCache; }
+  // The tool's library reference: its own, else its parameter 1085; empty for a tool that does
+  // not come from the library.
+  static UString          _getZqToolLibref(const CUTTER* tool);
   bool                    isLibTool(const CUTTER* tool) const;
   UString                 getFbmLibToolTypeName(FbmRSetExchanger::DbClass dbClass) const;
   UString                 getFbmLibToolTypeName(const CUTTER* tool) const;

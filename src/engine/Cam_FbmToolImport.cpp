@@ -31,19 +31,25 @@ const Vorn::DBC* toolLibrary()
   return session ? session->AskToolLibrary() : nullptr;
 }
 
-UString librefOf(const CUTTER* tool)
+// The tool's parameter that holds a library reference given to it.
+constexpr int kLibrefParameter = 1085;
+} // namespace
+
+UString FbmObjectExchanger::_getZqToolLibref(const CUTTER* tool)
 {
   UString libref;
-  if (tool)
-    LIB_ask_libref_of_ktobject(tool, &libref);
+  if (!tool)
+    return libref;
+  LIB_ask_libref_of_ktobject(tool, &libref);
+  if (libref.empty() && tool->HasIndex(kLibrefParameter))
+    tool->ask_string_value(kLibrefParameter, &libref);
   return libref;
 }
-} // namespace
 
 bool FbmObjectExchanger::isLibTool(const CUTTER* tool) const
 {
   DBC_REQUIRE(tool != nullptr);
-  return !librefOf(tool).empty();
+  return !_getZqToolLibref(tool).empty();
 }
 
 UString FbmObjectExchanger::getFbmLibToolTypeName(FbmRSetExchanger::DbClass dbClass) const
@@ -61,7 +67,7 @@ UString FbmObjectExchanger::getFbmLibToolTypeName(const CUTTER* tool) const
   DBC_REQUIRE(tool != nullptr);
   const Vorn::DBC* dbLibrary = toolLibrary();
   DBC_REQUIRE(dbLibrary != nullptr);
-  const UString libref = librefOf(tool);
+  const UString libref = _getZqToolLibref(tool);
   if (!dbLibrary || libref.empty())
     return UString();
   UString name = getFbmLibToolTypeName(_rsetExchanger.getDbClass(dbLibrary, libref));
@@ -205,7 +211,7 @@ QivFbmTool* FbmObjectExchanger::importLibTool(const UString& libref) const
 QivFbmTool* FbmObjectExchanger::importLibTool(const CUTTER* tool) const
 {
   DBC_REQUIRE(tool != nullptr);
-  QivFbmTool* fbmTool = importLibTool(librefOf(tool));
+  QivFbmTool* fbmTool = importLibTool(_getZqToolLibref(tool));
   if (fbmTool)
     _paramExchanger.importParam(tool, fbmTool);
   return fbmTool;

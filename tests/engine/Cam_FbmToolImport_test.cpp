@@ -232,6 +232,22 @@ TEST_F(ToolAndGroupImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnPar
   EXPECT_EQ(tool->getName(), "MY_DRILL") << "the mounted tool's own values lie over the record's";
   EXPECT_EQ(tool->getExtTag(), static_cast<long>(mounted->Tag()));
   tool->purge();
+
+  // A reference given as the tool's parameter serves where the tool holds none of its own.
+  auto* typed = static_cast<CUTTER*>(PARAM_create(CUTTER::ThisClassId, UString("TYPED_DRILL")));
+  ASSERT_TRUE(typed->set_string_value(1085, UString()));
+  EXPECT_TRUE(Cam::FbmObjectExchanger::_getZqToolLibref(typed).empty());
+  EXPECT_FALSE(exchanger->isLibTool(typed));
+  ASSERT_TRUE(typed->set_string_value(1085, UString("DR_HSS_08.5")));
+  ASSERT_TRUE(exchanger->isLibTool(typed));
+  QivFbmTool* fromParameter = exchanger->importLibTool(typed);
+  ASSERT_NE(fromParameter, nullptr);
+  EXPECT_EQ(fromParameter->getLibref(), "DR_HSS_08.5");
+  EXPECT_DOUBLE_EQ(dia(fromParameter), 8.5);
+  fromParameter->purge();
+  LIB_set_libref_of_object(typed, UString("DR_HSS_10.2"));
+  EXPECT_EQ(Cam::FbmObjectExchanger::_getZqToolLibref(typed).str(), "DR_HSS_10.2")
+      << "the tool's own reference comes first";
 }
 
 TEST_F(ToolAndGroupImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurrentSetup)
