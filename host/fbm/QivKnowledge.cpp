@@ -828,7 +828,7 @@ private:
     const auto own = m_reader.attributes<8>(
         node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership", "holding"});
     m_reader.onlyElements(node);
-    const std::string simple    = m_reader.need(node, own[Name], "name");
+    std::string       simple    = m_reader.need(node, own[Name], "name");
     const std::string qualified = package + "." + simple;
     checkNew(node, qualified);
     const QivClass*           super = resolve(node, m_reader.need(node, own[Super], "super"));
@@ -838,19 +838,19 @@ private:
     case SuperKind::Refused:
       m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
     case SuperKind::Feature:
-      cls = std::make_unique<QivFbmFeatureType>(package, simple, super);
+      cls = std::make_unique<QivFbmFeatureType>(package, std::move(simple), super);
       break;
     case SuperKind::Operation:
-      cls = std::make_unique<QivFbmOperationType>(package, simple, super);
+      cls = std::make_unique<QivFbmOperationType>(package, std::move(simple), super);
       break;
     case SuperKind::Tool:
-      cls = std::make_unique<QivFbmToolType>(package, simple, super);
+      cls = std::make_unique<QivFbmToolType>(package, std::move(simple), super);
       break;
     case SuperKind::Object:
-      cls = std::make_unique<QivFbmClass>(package, simple, super);
+      cls = std::make_unique<QivFbmClass>(package, std::move(simple), super);
       break;
     case SuperKind::Plain:
-      cls = std::make_unique<QivClass>(package, simple, super);
+      cls = std::make_unique<QivClass>(package, std::move(simple), super);
       break;
     }
     cls->setPackageRevision(revision);
@@ -881,16 +881,16 @@ private:
     {
       if (child.type() != pugi::node_element)
         continue;
-      const std::string kind = child.name();
-      if (kind == "Member")
+      const char* kind = child.name();
+      if (Reader::sameName(kind, "Member"))
       {
-        const auto attributes  = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
-        const std::string name = m_reader.need(child, attributes[0], "name");
-        const QivClass*   type = resolve(child, m_reader.need(child, attributes[1], "type"));
-        QivClassMember*   member = nullptr;
+        const auto  attributes = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
+        std::string name       = m_reader.need(child, attributes[0], "name");
+        const QivClass* type   = resolve(child, m_reader.need(child, attributes[1], "type"));
+        QivClassMember* member = nullptr;
         try
         {
-          member = cls->appendMember(name, type);
+          member = cls->appendMember(std::move(name), type);
         }
         catch (const QivException& e)
         {
@@ -901,7 +901,7 @@ private:
         if (attributes[3])
           member->setDefaultValue(sharedValue(child, type, attributes[3]));
       }
-      else if (kind == "ClassValue")
+      else if (Reader::sameName(kind, "ClassValue"))
       {
         const auto        values = m_reader.attributes<3>(child, {"name", "type", "value"});
         const std::string name   = m_reader.need(child, values[0], "name");
