@@ -99,6 +99,35 @@ TEST(QivKnowledgeTest, BundledLibraryDefinesTheTypesTheRulesAndFinderUse)
   EXPECT_NE(spot->getMember(QivFbmMacDrillTool::M_PointAngle), nullptr);
 }
 
+// The kinds of an operation's non-cutting-move data (the host's engage/retract, approach/departure
+// and traverse data) are concrete classes below the move-data base, so a move type without a class
+// of its own still makes an object of its kind; every move-type class names, after its first "_",
+// a move type of the enumeration.
+TEST(QivKnowledgeTest, BundledBaseHasTheKindsOfNonCuttingMoveData)
+{
+  Bundled         bundled;
+  const QivClass* base = bundled.model.findClass("base.NCMBase");
+  ASSERT_NE(base, nullptr);
+  const QivEnumType* moveTypes = bundled.model.getEnumType("Enum_NCM_Move_Types");
+  ASSERT_NE(moveTypes, nullptr);
+  for (const char* kind : {"base.EngRetData", "base.AppDepData", "base.TravData"})
+  {
+    const QivClass* cls = bundled.model.findClass(kind);
+    ASSERT_NE(cls, nullptr) << kind;
+    EXPECT_EQ(cls->getSuper(), base) << kind;
+    QivLinked data(cls->createObject());
+    EXPECT_NE(dynamic_cast<QivFbmOperationAddOn*>(data.get()), nullptr) << kind;
+    for (const QivClass* moveType : cls->getSubClasses())
+    {
+      const std::string& name  = moveType->getSimpleName();
+      const auto         under = name.find('_');
+      ASSERT_NE(under, std::string::npos) << name;
+      EXPECT_TRUE(moveTypes->name2Value(name.substr(under + 1)).has_value()) << name;
+    }
+  }
+  EXPECT_EQ(bundled.model.findClass("base.EngRetData")->getSubClasses().size(), 5u);
+}
+
 TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
 {
   Bundled           bundled;
