@@ -347,14 +347,14 @@ public:
     fail(node, "unknown element <" + std::string(node.name()) + "> in <" + parent.name() + ">");
   }
 
-  double number(const pugi::xml_node& node, const std::string& text) const
+  double number(const pugi::xml_node& node, std::string_view text) const
   {
     double      value = 0.0;
     const char* begin = text.data();
     const char* end   = begin + text.size();
     auto [ptr, ec]    = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value))
-      fail(node, "\"" + text + "\" is not a number");
+      fail(node, "\"" + std::string(text) + "\" is not a number");
     return value;
   }
 
@@ -540,6 +540,12 @@ const QivClass* QivKnowledgeLibrary::findClass(std::string_view name) const
 std::size_t QivKnowledgeLibrary::NameHash::operator()(std::string_view name) const
 {
   return static_cast<std::size_t>(hashName(name));
+}
+
+void QivKnowledgeLibrary::reserveClasses(std::size_t more)
+{
+  m_classes.reserve(m_classes.size() + more);
+  m_byName.reserve(m_byName.size() + more);
 }
 
 QivClass* QivKnowledgeLibrary::appendClass(std::unique_ptr<QivClass> cls)
@@ -757,6 +763,10 @@ private:
     const std::string revision = package.attribute("revision").value();
     if (name == "Qiv" || name == QivFbmObjectModel::BasePackageName)
       m_reader.fail(package, "package " + name + " belongs to the engine library");
+    std::size_t classes = 0;
+    for (pugi::xml_node child = package.first_child(); child; child = child.next_sibling())
+      classes += child.type() == pugi::node_element;
+    m_library.reserveClasses(classes);
     for (const pugi::xml_node& child : package.children())
     {
       if (child.type() != pugi::node_element)
@@ -1037,49 +1047,50 @@ private:
     readLibrary(node, m_library.recognitionRules, "Rule",
                 [&](const pugi::xml_node& rule, QivFbmRecRuleLibrary& library)
                 {
-                  const auto attributes = m_reader.attributes<2>(rule, {"name", "feature"});
-                  QivFbmRecognitionRule item{attributes[0],
-                                             m_reader.need(rule, attributes[1], "feature"),
-                                             rule.text().get(),
-                                             {}};
-                  requireFeatureType(rule, item.featureType);
-                  library.rules.push_back(std::move(item));
+                  const auto  attributes = m_reader.attributes<2>(rule, {"name", "feature"});
+                  const char* feature    = m_reader.need(rule, attributes[1], "feature");
+                  requireFeatureType(rule, feature);
+                  // Made in place: the library is dropped whole on a fault.
+                  QivFbmRecognitionRule& item = library.rules.emplace_back();
+                  item.name                   = attributes[0];
+                  item.featureType            = feature;
+                  item.text                   = rule.text().get();
                 });
   }
 
   void readMappingRules(const pugi::xml_node& node)
   {
-    readLibrary(
-        node, m_library.mappingRules, "Rule",
-        [&](const pugi::xml_node& rule, QivFbmRuleLibrary& library)
-        {
-          const auto attributes = m_reader.attributes<3>(rule, {"name", "from", "to"});
-          m_reader.onlyElements(rule);
-          QivFbmMappingRule item{attributes[0],
-                                 m_reader.need(rule, attributes[1], "from"),
-                                 m_reader.need(rule, attributes[2], "to"),
-                                 {}};
-          const QivClass*   from = requireFeatureType(rule, item.fromType);
-          requireFeatureType(rule, item.toType);
-          for (const pugi::xml_node& condition : rule.children())
-          {
-            if (condition.type() != pugi::node_element)
-              continue;
-            if (std::strcmp(condition.name(), "Condition") != 0)
-              m_reader.unknown(condition, rule);
-            const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
-            QivFbmMappingCondition bound{m_reader.need(condition, bounds[0], "member"), {}, {}};
-            if (!from->getMember(bound.member))
-              m_reader.fail(condition, "feature type " + item.fromType + " has no member '" +
-                                           bound.member + "'");
-            if (bounds[1])
-              bound.min = m_reader.number(condition, bounds[1]);
-            if (bounds[2])
-              bound.max = m_reader.number(condition, bounds[2]);
-            item.conditions.push_back(std::move(bound));
-          }
-          library.rules.push_back(std::move(item));
-        });
+    readLibrary(node, m_library.mappingRules, "Rule",
+                [&](const pugi::xml_node& rule, QivFbmRuleLibrary& library)
+                {
+                  const auto attributes = m_reader.attributes<3>(rule, {"name", "from", "to"});
+                  m_reader.onlyElements(rule);
+                  // Made in place: the library is dropped whole on a fault.
+                  QivFbmMappingRule& item = library.rules.emplace_back();
+                  item.name               = attributes[0];
+                  item.fromType           = m_reader.need(rule, attributes[1], "from");
+                  item.toType             = m_reader.need(rule, attributes[2], "to");
+                  const QivClass* from    = requireFeatureType(rule, item.fromType);
+                  requireFeatureType(rule, item.toType);
+                  for (const pugi::xml_node& condition : rule.children())
+                  {
+                    if (condition.type() != pugi::node_element)
+                      continue;
+                    if (std::strcmp(condition.name(), "Condition") != 0)
+                      m_reader.unknown(condition, rule);
+                    const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
+                    const std::string_view member = m_reader.need(condition, bounds[0], "member");
+                    if (!from->getMember(member))
+                      m_reader.fail(condition, "feature type " + item.fromType +
+                                                   " has no member '" + std::string(member) + "'");
+                    QivFbmMappingCondition& bound = item.conditions.emplace_back();
+                    bound.member                  = member;
+                    if (bounds[1])
+                      bound.min = m_reader.number(condition, bounds[1]);
+                    if (bounds[2])
+                      bound.max = m_reader.number(condition, bounds[2]);
+                  }
+                });
   }
 
   void readOperationSets(const pugi::xml_node& node)

@@ -145,6 +145,8 @@ public:
   const QivClass*                               findClass(std::string_view name) const;
   // Takes the class; a second class of the same name raises QivException.
   QivClass* appendClass(std::unique_ptr<QivClass> cls);
+  // Makes room for that many more classes, as a reader that has counted them does.
+  void reserveClasses(std::size_t more);
   // The library's list classes of its own item classes, made once.
   const QivObjListClass* getObjListClass(const QivClass* item, const QivClass* element);
   const QivListClass*    getListClass(const QivClass* item);
