@@ -410,7 +410,46 @@ struct Quick
   char   op        = '=';
   double low       = 0;
   double high      = 0;
+  int    column    = -1; // the first look's copy of the parameter, when there is one
 };
+
+// One parameter of every object of a class, in the order of the class's object list, copied for
+// the first look of a run: the commonest patterns test these values object after object, and a
+// plain array of them is read far faster than the objects themselves.
+struct Column
+{
+  using allocator_type = Alloc;
+  struct Cell
+  {
+    double value = 0;
+    bool   isSet = false;
+  };
+  explicit Column(const allocator_type& a) : cells(a) {}
+  Column(Column&& o, const allocator_type& a)
+      : cls(o.cls), parameter(o.parameter), integer(o.integer), cells(std::move(o.cells), a)
+  {
+  }
+
+  int       cls       = -1;
+  int       parameter = -1;
+  bool      integer   = false;
+  Vec<Cell> cells;
+};
+
+// One step of a compiled number expression: 'v' a value, 'p' a parameter of a bound object, '~'
+// negation, '^' not, 'f' a function of one or two arguments, else a binary operator; `at` is the
+// expression it stands for (where a fault is told).
+struct Step
+{
+  char        code      = 'v';
+  bool        integer   = false;
+  int         slot      = 0;
+  int         parameter = 0;
+  int         arity     = 1;
+  double      value     = 0;
+  const Expr* at        = nullptr;
+};
+constexpr int MaxSteps = 32; // the deepest a compiled expression's values may stack
 
 struct RunStop
 {
@@ -426,8 +465,8 @@ public:
         classKeys(alloc), allowedOperations(alloc), objects(alloc), bySerial(alloc), byClass(alloc),
         sets(alloc), undo(alloc), tuples(alloc), pending(alloc),
         agenda(ActivationLess{&tuples}, alloc), fired(alloc), ruleOrder(alloc), slots(alloc),
-        quicks(alloc), setSlots(alloc), dirty(alloc), tuple(alloc), watchers(alloc),
-        negatedWatchers(alloc), lastError(alloc), selected(alloc)
+        quicks(alloc), columns(alloc), steps(alloc), setSlots(alloc), dirty(alloc), tuple(alloc),
+        watchers(alloc), negatedWatchers(alloc), lastError(alloc), selected(alloc)
   {
     bySerial.push_back(nullptr);
   }
@@ -865,6 +904,8 @@ public:
     missing = false;
     if (e->folded)
       return e->foldedValue;
+    if (e->program >= 0)
+      return run(rule, e, missing);
     switch (e->kind)
     {
     case Expr::Number:
@@ -896,32 +937,52 @@ public:
         return 1;
       const double b = number(rule, e->args[1], missingB);
       missing        = missingA || missingB;
-      switch (e->op)
-      {
-      case '+':
-        return a + b;
-      case '-':
-        return a - b;
-      case '*':
-        return a * b;
-      case '/':
-        if (b == 0 && !missing)
-          runFault(rule, e->loc, "division by zero");
-        return missing ? 0 : a / b;
-      case '&':
-        return (a != 0 && b != 0) ? 1 : 0;
-      case '|':
-        return (a != 0 || b != 0) ? 1 : 0;
-      default:
-        return Compare(e->op, a, b) ? 1 : 0;
-      }
+      return applyBinary(rule, e, a, b, missing);
     }
     case Expr::Function:
     {
       bool         missingA = false, missingB = false;
-      const double a      = number(rule, e->args[0], missingA);
-      const double b      = e->args.size() > 1 ? number(rule, e->args[1], missingB) : 0;
-      missing             = missingA || missingB;
+      const double a = number(rule, e->args[0], missingA);
+      const double b = e->args.size() > 1 ? number(rule, e->args[1], missingB) : 0;
+      missing        = missingA || missingB;
+      return applyFunction(rule, e, a, b, missing);
+    }
+    default:
+      break;
+    }
+    const Value v = evalAny(rule, e);
+    missing       = v.missing;
+    return v.number;
+  }
+
+  // A binary operator of numbers on values already worked out.
+  double applyBinary(const Rule& rule, const Expr* e, double a, double b, bool missing) const
+  {
+    switch (e->op)
+    {
+    case '+':
+      return a + b;
+    case '-':
+      return a - b;
+    case '*':
+      return a * b;
+    case '/':
+      if (b == 0 && !missing)
+        runFault(rule, e->loc, "division by zero");
+      return missing ? 0 : a / b;
+    case '&':
+      return (a != 0 && b != 0) ? 1 : 0;
+    case '|':
+      return (a != 0 || b != 0) ? 1 : 0;
+    default:
+      return Compare(e->op, a, b) ? 1 : 0;
+    }
+  }
+
+  // A function of numbers on arguments already worked out.
+  double applyFunction(const Rule& rule, const Expr* e, double a, double b, bool missing) const
+  {
+    {
       const double radian = std::numbers::pi / 180.0;
       switch (e->function)
       {
@@ -951,12 +1012,141 @@ public:
         return std::max(a, b);
       }
     }
-    default:
-      break;
+  }
+
+  // A number expression worked out from its compiled steps (see `compile`).
+  double run(const Rule& rule, const Expr* e, bool& missing)
+  {
+    double      v[MaxSteps];
+    bool        m[MaxSteps];
+    int         top  = -1;
+    const Step* step = steps.data() + e->program;
+    const Step* end  = step + e->programSize;
+    for (; step != end; ++step)
+      switch (step->code)
+      {
+      case 'v':
+        ++top;
+        v[top] = step->value;
+        m[top] = false;
+        break;
+      case 'p':
+      {
+        const Param& p = slots[static_cast<std::size_t>(step->slot)]
+                             ->params[static_cast<std::size_t>(step->parameter)];
+        ++top;
+        v[top] = step->integer ? p.integer : p.number;
+        m[top] = !p.isSet;
+        break;
+      }
+      case '~':
+        v[top] = -v[top];
+        break;
+      case '^':
+        v[top] = v[top] == 0 ? 1 : 0;
+        break;
+      case 'f':
+      {
+        double b  = 0;
+        bool   mb = false;
+        if (step->arity == 2)
+        {
+          b  = v[top];
+          mb = m[top];
+          --top;
+        }
+        m[top] = m[top] || mb;
+        v[top] = applyFunction(rule, step->at, v[top], b, m[top]);
+        break;
+      }
+      default:
+      {
+        const double b  = v[top];
+        const bool   mb = m[top];
+        --top;
+        m[top] = m[top] || mb;
+        v[top] = applyBinary(rule, step->at, v[top], b, m[top]);
+      }
+      }
+    missing = m[0];
+    return v[0];
+  }
+
+  // Compiles a number expression of a rule's actions into steps worked out one after the other,
+  // as `number` would walk it; an expression with texts, procedures, "and", "or" (which leave
+  // their right side alone) or deeper than the steps' room is left to `number`.
+  void compile(const Rule& rule, const Expr* e)
+  {
+    if (!e)
+      return;
+    e->program = -1;
+    if (e->folded || e->isText || e->kind == Expr::Procedure)
+      return;
+    const auto at    = steps.size();
+    int        depth = 0, deepest = 0;
+    if (!emit(rule, e, depth, deepest) || deepest > MaxSteps)
+    {
+      steps.resize(at);
+      return;
     }
-    const Value v = evalAny(rule, e);
-    missing       = v.missing;
-    return v.number;
+    e->program     = static_cast<int>(at);
+    e->programSize = static_cast<int>(steps.size() - at);
+  }
+  bool emit(const Rule& rule, const Expr* e, int& depth, int& deepest)
+  {
+    Step step;
+    step.at = e;
+    if (e->folded)
+    {
+      step.code  = 'v';
+      step.value = e->foldedValue;
+      steps.push_back(step);
+      deepest = std::max(deepest, ++depth);
+      return true;
+    }
+    switch (e->kind)
+    {
+    case Expr::Param:
+      if (e->parameter < 0 || e->isText)
+        return false;
+      step.code      = 'p';
+      step.slot      = e->slot;
+      step.parameter = e->parameter;
+      step.integer   = classAt(rule.slotClasses[static_cast<std::size_t>(e->slot)])
+                         .parameters[static_cast<std::size_t>(e->parameter)]
+                         .valueType == Customization::Integer;
+      steps.push_back(step);
+      deepest = std::max(deepest, ++depth);
+      return true;
+    case Expr::Negate:
+    case Expr::Not:
+      if (!emit(rule, e->args[0], depth, deepest))
+        return false;
+      step.code = e->kind == Expr::Negate ? '~' : '^';
+      steps.push_back(step);
+      return true;
+    case Expr::Binary:
+      if (e->op == '&' || e->op == '|' || e->args[0]->isText ||
+          !emit(rule, e->args[0], depth, deepest) || !emit(rule, e->args[1], depth, deepest))
+        return false;
+      step.code = e->op;
+      steps.push_back(step);
+      --depth;
+      return true;
+    case Expr::Function:
+      if (e->args.empty() || e->args.size() > 2)
+        return false;
+      for (const Expr* arg : e->args)
+        if (!emit(rule, arg, depth, deepest))
+          return false;
+      step.code  = 'f';
+      step.arity = static_cast<int>(e->args.size());
+      steps.push_back(step);
+      depth -= step.arity - 1;
+      return true;
+    default:
+      return false;
+    }
   }
 
   // Any expression, texts included.
@@ -1083,6 +1273,7 @@ public:
     const auto numberParameter = [](const Expr* e)
     { return e->kind == Expr::Param && e->parameter >= 0 && !e->isText; };
     quicks.clear();
+    steps.clear();
     for (const Rule* rule : rules->rules)
     {
       for (const Pattern& pattern : rule->patterns)
@@ -1132,8 +1323,12 @@ public:
       for (const Action& action : rule->actions)
       {
         for (const Expr* e : action.initValues)
+        {
           fold(e);
+          compile(*rule, e);
+        }
         fold(action.value);
+        compile(*rule, action.value);
         for (const ToolTerm& term : action.terms)
         {
           fold(term.low);
@@ -1269,6 +1464,30 @@ public:
     if (pattern.quickAt >= 0)
     {
       Object*& slot = slots[static_cast<std::size_t>(pattern.slot)];
+      if (index == 0 && firstLook && pattern.quickCount > 0 &&
+          quicks[static_cast<std::size_t>(pattern.quickAt)].column >= 0)
+      {
+        const Quick* q = quicks.data() + pattern.quickAt;
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+          // The copies hold as long as nothing changed (a procedure may call back).
+          bool holds = true;
+          if (clock == columnsClock)
+            for (int k = 0; k < pattern.quickCount && holds; ++k)
+            {
+              const Column::Cell& cell = columns[static_cast<std::size_t>(q[k].column)].cells[i];
+              holds                    = cell.isSet &&
+                      (q[k].kind == 'c' ? Compare(q[k].op, cell.value, q[k].low)
+                                        : cell.value >= q[k].low && cell.value <= q[k].high);
+            }
+          slot = list[i];
+          if (clock != columnsClock)
+            holds = passesAll(pattern);
+          if (holds)
+            match(rule, index + 1, positive + 1, fixed, pinPattern, pin, emit);
+        }
+        return;
+      }
       for (std::size_t i = 0; i < list.size(); ++i)
       {
         slot = list[i];
@@ -1379,6 +1598,7 @@ public:
                        return rules->rules[static_cast<std::size_t>(a)]->priority >
                               rules->rules[static_cast<std::size_t>(b)]->priority;
                      });
+    copyColumns();
     firstLook = true;
     for (int r : ruleOrder)
       collect(*rules->rules[static_cast<std::size_t>(r)], -1, nullptr);
@@ -1393,6 +1613,48 @@ public:
                                 { return !less(a, b) && !less(b, a); }),
                     pending.end());
     }
+  }
+
+  // The columns the first patterns of the rules test, copied from the objects as they are now.
+  void copyColumns()
+  {
+    usedColumns = 0;
+    for (const Rule* rule : rules->rules)
+    {
+      if (rule->patterns.empty() || rule->patterns[0].negated || rule->patterns[0].quickAt < 0)
+        continue;
+      const Pattern& pattern = rule->patterns[0];
+      Quick*         q       = quicks.data() + pattern.quickAt;
+      bool           own     = true;
+      for (int k = 0; k < pattern.quickCount; ++k)
+        own = own && q[k].slot == pattern.slot;
+      for (int k = 0; k < pattern.quickCount; ++k)
+        q[k].column = own ? columnOf(pattern.classIndex, q[k].parameter, q[k].integer) : -1;
+    }
+    columnsClock = clock;
+  }
+  int columnOf(int cls, int parameter, bool integer)
+  {
+    for (std::size_t c = 0; c < usedColumns; ++c)
+      if (columns[c].cls == cls && columns[c].parameter == parameter)
+        return static_cast<int>(c);
+    // The columns of an earlier run keep their room.
+    if (usedColumns == columns.size())
+      columns.emplace_back();
+    Column& column   = columns[usedColumns];
+    column.cls       = -1;
+    column.parameter = parameter;
+    column.integer   = integer;
+    const auto& list = byClass[static_cast<std::size_t>(cls)];
+    column.cells.clear();
+    column.cells.reserve(list.size());
+    for (const Object* object : list)
+    {
+      const Param& p = object->params[static_cast<std::size_t>(parameter)];
+      column.cells.push_back({integer ? p.integer : p.number, p.isSet});
+    }
+    column.cls = cls;
+    return static_cast<int>(usedColumns++);
   }
 
   void indexRules()
@@ -1786,6 +2048,10 @@ public:
   Vec<int>                                  ruleOrder;
   Vec<Object*>                              slots;
   Vec<Quick>                                quicks;
+  Vec<Column>                               columns;
+  Vec<Step>                                 steps;
+  std::size_t                               usedColumns  = 0;
+  std::uint64_t                             columnsClock = 0; // when the columns were copied
   Vec<OpSet*>                               setSlots;
   Vec<Object*>                              dirty;
   Vec<const Object*>                        tuple;

@@ -134,6 +134,10 @@ struct Expr
   // Set by the engine before each run for a function of constants: its value in the run's unit.
   mutable bool   folded      = false;
   mutable double foldedValue = 0;
+  // Set by the engine before each run for a number expression of an action it compiled: where
+  // its steps start in the run's table, and how many; -1 when it is walked.
+  mutable int program     = -1;
+  mutable int programSize = 0;
 };
 
 struct Pattern
