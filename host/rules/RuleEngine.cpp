@@ -229,9 +229,10 @@ template <class V> void MakeRoom(V& v)
 // the serials of its objects, kept in the run's list of tuples (`at`, `size` entries).
 struct Activation
 {
-  std::uint64_t head = 0;
-  std::uint32_t at   = 0;
-  std::uint32_t size = 0;
+  std::uint64_t head  = 0;
+  std::uint32_t at    = 0;
+  std::uint32_t size  = 0;
+  std::uint64_t since = 0; // the clock when it was found (not part of what it is)
 
   std::uint32_t rule() const { return static_cast<std::uint32_t>(head); }
 };
@@ -465,8 +466,8 @@ public:
         classKeys(alloc), allowedOperations(alloc), objects(alloc), bySerial(alloc), byClass(alloc),
         sets(alloc), undo(alloc), tuples(alloc), pending(alloc),
         agenda(ActivationLess{&tuples}, alloc), fired(alloc), ruleOrder(alloc), slots(alloc),
-        quicks(alloc), columns(alloc), steps(alloc), setSlots(alloc), dirty(alloc), tuple(alloc),
-        watchers(alloc), negatedWatchers(alloc), lastError(alloc), selected(alloc)
+        quicks(alloc), columns(alloc), steps(alloc), settled(alloc), setSlots(alloc), dirty(alloc),
+        tuple(alloc), watchers(alloc), negatedWatchers(alloc), lastError(alloc), selected(alloc)
   {
     bySerial.push_back(nullptr);
   }
@@ -1274,8 +1275,17 @@ public:
     { return e->kind == Expr::Param && e->parameter >= 0 && !e->isText; };
     quicks.clear();
     steps.clear();
+    settled.clear();
     for (const Rule* rule : rules->rules)
     {
+      bool plain = true;
+      for (const Pattern& pattern : rule->patterns)
+      {
+        plain = plain && !pattern.negated;
+        for (const Expr* c : pattern.conditions)
+          plain = plain && !callsProcedure(c);
+      }
+      settled.push_back(plain ? 1 : 0);
       for (const Pattern& pattern : rule->patterns)
       {
         const auto at  = quicks.size();
@@ -1336,6 +1346,16 @@ public:
         }
       }
     }
+  }
+
+  static bool callsProcedure(const Expr* e)
+  {
+    if (e->kind == Expr::Procedure)
+      return true;
+    for (const Expr* arg : e->args)
+      if (callsProcedure(arg))
+        return true;
+    return false;
   }
 
   // Marks the functions of constants below `e` with their value in this run's unit. A function
@@ -1507,7 +1527,8 @@ public:
     key.head =
         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(1000000 - rule.priority)) << 32) |
         static_cast<std::uint32_t>(rule.order);
-    key.at = static_cast<std::uint32_t>(tuples.size());
+    key.at    = static_cast<std::uint32_t>(tuples.size());
+    key.since = clock;
     for (const Pattern& pattern : rule.patterns)
       if (!pattern.negated)
         tuples.push_back(slots[static_cast<std::size_t>(pattern.slot)]->serial);
@@ -1954,11 +1975,27 @@ public:
         }
         if (!alive)
           continue;
-        bool stillMatches = false;
-        auto emit         = [&]() { stillMatches = true; };
-        match(rule, 0, 0, tuple.data(), -1, nullptr, emit);
-        if (!stillMatches || !eligible(rule, key))
-          continue;
+        // An activation whose objects are as they were when it was found still matches, unless
+        // its rule looks at other objects (a negated pattern) or runs procedures to decide. It is
+        // also still eligible: nothing else fires it while it waits.
+        bool unchanged = settled[key.rule()] != 0;
+        for (std::size_t i = 0; i < tuple.size() && unchanged; ++i)
+          unchanged = tuple[i]->stamp <= key.since;
+        if (unchanged)
+        {
+          std::size_t i = 0;
+          for (const Pattern& pattern : rule.patterns)
+            if (!pattern.negated)
+              slots[static_cast<std::size_t>(pattern.slot)] = const_cast<Object*>(tuple[i++]);
+        }
+        else
+        {
+          bool stillMatches = false;
+          auto emit         = [&]() { stillMatches = true; };
+          match(rule, 0, 0, tuple.data(), -1, nullptr, emit);
+          if (!stillMatches || !eligible(rule, key))
+            continue;
+        }
         if (firings >= limit)
           throw RunStop{RecFiringLimit,
                         FormatError(rule.file, {rule.line, 1}, rule.name,
@@ -2050,11 +2087,14 @@ public:
   Vec<Quick>                                quicks;
   Vec<Column>                               columns;
   Vec<Step>                                 steps;
-  std::size_t                               usedColumns  = 0;
-  std::uint64_t                             columnsClock = 0; // when the columns were copied
-  Vec<OpSet*>                               setSlots;
-  Vec<Object*>                              dirty;
-  Vec<const Object*>                        tuple;
+  // For each rule, whether what its conditions decide rests on its own objects only (no negated
+  // pattern, no procedure).
+  Vec<char>          settled;
+  std::size_t        usedColumns  = 0;
+  std::uint64_t      columnsClock = 0; // when the columns were copied
+  Vec<OpSet*>        setSlots;
+  Vec<Object*>       dirty;
+  Vec<const Object*> tuple;
   // For each class, the rules with a positive pattern over it (rule, pattern) and the rules with
   // a negated one: what to look at again when an object of the class changes.
   Vec<Vec<std::pair<int, int>>> watchers;

@@ -131,6 +131,12 @@ TEST(RuleOrder, FiringOrder)
         "rule bump priority -2 when f: feature.STEP1HOLE(COUNT == 1, DIAMETER_1 < 5) "
         "then f.DEPTH += 1 end\n"},
        {"mark f=H3", "mark f=H10", "watch f=H3", "watch f=H10", "bump f=H3", "watch f=H3"}},
+      {"an activation whose object no longer matches when its turn comes does not fire",
+       {"rule shrink priority 2 when f: feature.STEP1HOLE(DIAMETER_1 > 5) then f.DIAMETER_1 = 1 "
+        "end\n"
+        "rule later when f: feature.STEP1HOLE(DIAMETER_1 > 5) then end\n"
+        "rule small priority -1 when f: feature.STEP1HOLE(DIAMETER_1 < 2) then end\n"},
+       {"shrink f=H10", "small f=H10"}},
   };
   for (const Case& c : cases)
   {
