@@ -422,8 +422,9 @@ struct Column
   using allocator_type = Alloc;
   struct Cell
   {
-    double value = 0;
-    bool   isSet = false;
+    double        value  = 0;
+    std::uint32_t serial = 0;
+    bool          isSet  = false;
   };
   explicit Column(const allocator_type& a) : cells(a) {}
   Column(Column&& o, const allocator_type& a)
@@ -1484,30 +1485,6 @@ public:
     if (pattern.quickAt >= 0)
     {
       Object*& slot = slots[static_cast<std::size_t>(pattern.slot)];
-      if (index == 0 && firstLook && pattern.quickCount > 0 &&
-          quicks[static_cast<std::size_t>(pattern.quickAt)].column >= 0)
-      {
-        const Quick* q = quicks.data() + pattern.quickAt;
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-          // The copies hold as long as nothing changed (a procedure may call back).
-          bool holds = true;
-          if (clock == columnsClock)
-            for (int k = 0; k < pattern.quickCount && holds; ++k)
-            {
-              const Column::Cell& cell = columns[static_cast<std::size_t>(q[k].column)].cells[i];
-              holds                    = cell.isSet &&
-                      (q[k].kind == 'c' ? Compare(q[k].op, cell.value, q[k].low)
-                                        : cell.value >= q[k].low && cell.value <= q[k].high);
-            }
-          slot = list[i];
-          if (clock != columnsClock)
-            holds = passesAll(pattern);
-          if (holds)
-            match(rule, index + 1, positive + 1, fixed, pinPattern, pin, emit);
-        }
-        return;
-      }
       for (std::size_t i = 0; i < list.size(); ++i)
       {
         slot = list[i];
@@ -1520,13 +1497,18 @@ public:
       tryObject(list[i]);
   }
 
+  // The rule's priority and place in one number that sorts as the agenda does.
+  static std::uint64_t headOf(const Rule& rule)
+  {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(1000000 - rule.priority)) << 32) |
+           static_cast<std::uint32_t>(rule.order);
+  }
+
   // The activation of the bound objects, its tuple put at the end of the run's list.
   Activation activation(const Rule& rule)
   {
     Activation key;
-    key.head =
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(1000000 - rule.priority)) << 32) |
-        static_cast<std::uint32_t>(rule.order);
+    key.head  = headOf(rule);
     key.at    = static_cast<std::uint32_t>(tuples.size());
     key.since = clock;
     for (const Pattern& pattern : rule.patterns)
@@ -1568,7 +1550,58 @@ public:
       if (!eligible(rule, key) || !enqueue(key))
         tuples.resize(key.at);
     };
-    match(rule, 0, 0, nullptr, pinPattern, pin, emit);
+    const Pattern* first = rule.patterns.empty() ? nullptr : &rule.patterns[0];
+    if (firstLook && pinPattern < 0 && first && !first->negated && first->quickCount > 0 &&
+        quicks[static_cast<std::size_t>(first->quickAt)].column >= 0)
+      scanColumns(rule, emit);
+    else
+      match(rule, 0, 0, nullptr, pinPattern, pin, emit);
+  }
+
+  // The first pattern tested on the copied columns, object after object; a rule of that one
+  // pattern has its activations made from the columns alone.
+  template <class Emit> void scanColumns(const Rule& rule, Emit& emit)
+  {
+    const Pattern& pattern = rule.patterns[0];
+    const auto&    list    = byClass[static_cast<std::size_t>(pattern.classIndex)];
+    const Quick*   q       = quicks.data() + pattern.quickAt;
+    const bool     single  = rule.patterns.size() == 1;
+    Object*&       slot    = slots[static_cast<std::size_t>(pattern.slot)];
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+      if (clock != columnsClock)
+      {
+        // Something changed (a procedure called back): the objects themselves are looked at.
+        slot = list[i];
+        if (passesAll(pattern))
+          match(rule, 1, 1, nullptr, -1, nullptr, emit);
+        continue;
+      }
+      bool holds = true;
+      for (int k = 0; k < pattern.quickCount && holds; ++k)
+      {
+        const Column::Cell& cell = columns[static_cast<std::size_t>(q[k].column)].cells[i];
+        holds =
+            cell.isSet && (q[k].kind == 'c' ? Compare(q[k].op, cell.value, q[k].low)
+                                            : cell.value >= q[k].low && cell.value <= q[k].high);
+      }
+      if (!holds)
+        continue;
+      slot = list[i];
+      if (!single)
+      {
+        match(rule, 1, 1, nullptr, -1, nullptr, emit);
+        continue;
+      }
+      Activation key;
+      key.head  = headOf(rule);
+      key.at    = static_cast<std::uint32_t>(tuples.size());
+      key.size  = 1;
+      key.since = clock;
+      tuples.push_back(columns[static_cast<std::size_t>(q[0].column)].cells[i].serial);
+      if (!eligible(rule, key) || !enqueue(key))
+        tuples.resize(key.at);
+    }
   }
 
   // Puts an activation on the agenda unless it stands there already. The first look of a run
@@ -1672,7 +1705,7 @@ public:
     for (const Object* object : list)
     {
       const Param& p = object->params[static_cast<std::size_t>(parameter)];
-      column.cells.push_back({integer ? p.integer : p.number, p.isSet});
+      column.cells.push_back({integer ? p.integer : p.number, object->serial, p.isSet});
     }
     column.cls = cls;
     return static_cast<int>(usedColumns++);
