@@ -935,14 +935,14 @@ void finishPlan(const Parsed& p, Step& step,
   {
     if (!isSteppedSection(name))
       continue;
-    const auto given = p.givenRows.find(name);
-    const auto taken = step.rows.find(name);
+    const auto                      given = p.givenRows.find(name);
+    std::unordered_set<std::string> taken;
+    if (const auto it = step.rows.find(name); it != step.rows.end())
+      for (const SectionRow& row : it->second)
+        taken.insert(row.key);
     for (const SectionRow& row : all)
-      step.last =
-          step.last && ((given != p.givenRows.end() && given->second.count(row.key)) ||
-                        (taken != step.rows.end() &&
-                         std::any_of(taken->second.begin(), taken->second.end(),
-                                     [&](const SectionRow& t) { return t.key == row.key; })));
+      step.last = step.last && (taken.count(row.key) ||
+                                (given != p.givenRows.end() && given->second.count(row.key)));
   }
 }
 
