@@ -1,6 +1,8 @@
 // The part-file loader takes files from anywhere: whatever the bytes, it must either load a part
 // or raise a host error, and a failed load must leave the session's objects and kernel bodies as
-// they were. The kernel's body section is registered, so damaged body records are read too.
+// they were. The kernel's body section is registered, so damaged body records are read too. The
+// bytes are also opened through the reference set "BODIES" (a component shown through its bodies)
+// and then read whole: a failed read of the rest is an acknowledged error and keeps the part.
 #include "kernel/KernelBodies.h"
 #include "kernel/qb.h"
 #include "om/ObjectStore.h"
@@ -46,6 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.Acknowledge();
     if (Vorn::OM::ObjectCount() != before || BodyCount() != bodies)
       std::abort(); // a failed load left objects or bodies behind
+  }
+  Vorn::OM::ResetSessionForTesting();
+  try
+  {
+    const tag_t part =
+        Vorn::PartFile::LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size),
+                                      "fuzz.prt", Vorn::PartFile::LoadOptions(false, "BODIES"));
+    PART_ensure_parts_fully_loaded({part});
+    std::vector<tag_t> loaded = Vorn::Kernel::AskPartBodies(part);
+    if (!loaded.empty())
+      QB_ENTITY_delete(static_cast<int>(loaded.size()), loaded.data());
+  }
+  catch (const Vorn::Error::Exception& e)
+  {
+    e.Acknowledge();
+    if (Vorn::OM::ObjectCount() != before || BodyCount() != bodies)
+      std::abort();
   }
   Vorn::OM::ResetSessionForTesting();
   return 0;

@@ -1780,7 +1780,8 @@ Summary Inspect(const std::string& path)
   return summary;
 }
 
-tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName)
+tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName,
+                    const LoadOptions& options)
 {
   // The scratch file goes where the host keeps temporary files ($TMPDIR or /tmp), made exclusively
   // and readable by the user only.
@@ -1801,7 +1802,7 @@ tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName)
   {
     if (!written)
       ERROR_RAISE(Part::kErrorOpen, "%s: cannot write a scratch file", displayName.c_str());
-    const tag_t part = Load(scratch);
+    const tag_t part = Load(scratch, options);
     ::unlink(scratch);
     return part;
   }

@@ -86,7 +86,8 @@ struct Summary
 Summary Inspect(const std::string& path);
 
 // Loads from memory (the loader's fuzz target): the bytes are written to a scratch file first.
-tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName);
+tag_t LoadFromBytes(const std::string& bytes, const std::string& displayName,
+                    const LoadOptions& options = LoadOptions());
 } // namespace Vorn::PartFile
 
 // The host calls.
