@@ -18,10 +18,6 @@ mkdir -p "$seeds/fuzz_part_load" "$seeds/fuzz_step_import" "$seeds/fuzz_brep_imp
 "$camhost" import "$data/kernel/plate_with_hole.step" "$seeds/fuzz_part_load/imported.prt" >/dev/null
 "$camhost" import "$data/kernel/plate_with_hole.brep" "$seeds/fuzz_part_load/brep.prt" >/dev/null
 "$camhost" tag "$seeds/fuzz_part_load/tagged.prt" >/dev/null
-mkdir -p "$seeds/navigator"
-"$camhost" navigator "$seeds/navigator/CELL.prt" >/dev/null
-cp "$seeds/navigator/BRACKET.prt" "$seeds/fuzz_part_load/bracket-with-bodies-set.prt"
-rm -rf "$seeds/navigator"
 cp "$data"/kernel/*.step "$seeds/fuzz_step_import/"
 cp "$data"/kernel/*.brep "$seeds/fuzz_brep_import/"
 for unit in metric inch; do

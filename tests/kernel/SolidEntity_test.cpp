@@ -530,7 +530,7 @@ TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
   Item* other = OmTest::MakeItem();
   OM::UserObjectName::Set(other, UString("other"));
   OM_add_link(other, Item::m_linksAttId, Faces(made[2])[2]);
-  PART_create_reference_set(m_part, UString("MIDDLE"), {member->Tag()});
+  PART_create_reference_set(m_part, UString("BODIES"), {member->Tag()});
   const std::string path = File("reference-set.prt");
   PartFile::Save(m_part, path);
 
@@ -542,7 +542,7 @@ TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
     return static_cast<Item*>(nullptr);
   };
   const double middle = 0.02 * 0.02 * 0.02, last = 0.03 * 0.03 * 0.03;
-  const tag_t  part = PartFile::Load(path, PartFile::LoadOptions(false, "MIDDLE"));
+  const tag_t  part = PartFile::Load(path, PartFile::LoadOptions(false, "BODIES"));
   const auto   read = Kernel::AskPartBodies(part);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_NEAR(Amount(read[0]), middle, 1e-12);
@@ -553,7 +553,7 @@ TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
   EXPECT_EQ(OM_ask_links(memberBack, Item::m_linksAttId), std::vector<tag_t>{Faces(read[0])[4]});
   EXPECT_FALSE(TAG_ask_tag_loaded(otherBack->Tag()));
   EXPECT_FALSE(static_cast<PART_part*>(TAG_ask_pointer_of_tag(part))->IsAllRMDataLoaded());
-  EXPECT_EQ(PART_load_reference_set(part, "MIDDLE"), 0) << "read already";
+  EXPECT_EQ(PART_load_reference_set(part, "BODIES"), 0) << "read already";
   EXPECT_EQ(PART_load_reference_set(part, "NO SUCH SET"), 0);
   EXPECT_FALSE(TAG_ask_tag_loaded(otherBack->Tag()));
 
