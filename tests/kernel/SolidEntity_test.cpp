@@ -566,8 +566,9 @@ TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
   EXPECT_NEAR(Amount(ES_solid_ask_body(links[0])), last, 1e-12) << "bound by its place";
   EXPECT_EQ(OM_ask_links(memberBack, Item::m_linksAttId), std::vector<tag_t>{Faces(read[0])[4]});
 
+  // Saved straight after opening through the set, the part is read whole first.
   const std::string again = File("reference-set-again.prt");
-  PartFile::Save(part, again);
+  PartFile::Save(PartFile::Load(path, PartFile::LoadOptions(false, "BODIES")), again);
   const tag_t whole = PartFile::Load(again);
   ASSERT_EQ(Kernel::AskPartBodies(whole).size(), 3u);
   const std::vector<tag_t> wholeLinks = OM_ask_links(itemNamed(whole, "other"), Item::m_linksAttId);
@@ -603,6 +604,11 @@ TEST_F(SolidEntityTest, AReferenceSetOpensPastADamagedBodyItDoesNotNeed)
     back = static_cast<Item*>(TAG_ask_pointer_of_tag(t));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(OM_ask_links(back, Item::m_linksAttId), std::vector<tag_t>{Faces(body)[1]});
+
+  // A save needs the whole part: it fails and the file keeps both bodies' rows.
+  EXPECT_THROW(PartFile::Save(part, path), Error::Exception);
+  EXPECT_EQ(QueryPartFileInt(path, "SELECT COUNT(*) FROM sections WHERE section = 'kernel_bodies'"),
+            2);
 }
 
 // The faces a PMI group annotates are kept by tag, not by reference: the group still finds the
