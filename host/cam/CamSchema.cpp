@@ -170,6 +170,8 @@ void defineParameterTables()
   tool.push_back(noDefault(1192, "Step Lengths", kParamDoubleList));
   tool.push_back(noDefault(1193, "Step Angles", kParamDoubleList));
   tool.push_back(noDefault(1017, "Number of Flutes", kParamInteger));
+  // The thread a tap cuts, as its library record states it (ToolRetrieval.h).
+  tool.push_back(noDefault(7455, "Attribute Set", kParamTag));
   PARAM_define_class_params(CUTTER::ThisClassId, tool);
 
   // Groove milling: the floor stock taken off the groove's floor and top, and the stock left on
@@ -453,6 +455,7 @@ void RegisterCamClasses()
     registerAll();
     RegisterPathEventClasses();
     Vorn::Cam::RegisterCycleClasses();
+    Vorn::Cam::RegisterToolAttributeSetClass();
     Vorn::Cam::RegisterNcmClasses();
     Vorn::Cam::RegisterSubopClasses();
     RegisterStepOverClasses();

@@ -108,6 +108,7 @@ public:
   // A set in the target's part with copies of the attributes, the toggle states and the table
   // type; the target is not given the set.
   OM::Object* CopyAttributeSet(PARAM* target) const override;
+  IAttribute* AskAttribute(const UString& name) const override { return GetAttributeByName(name); }
 
   OM::Vla<tag_t> m_attributes;
   OM::Vla<int>   m_toggles; // -1 cannot be switched, 0 off, 1 on

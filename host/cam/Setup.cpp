@@ -2,6 +2,7 @@
 
 #include "cam/Cutter.h"
 #include "cam/Opr.h"
+#include "cam/ToolRetrieval.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "part/Part.h"
@@ -98,6 +99,11 @@ bool SETUP::AddOperation(OPR* operation, NCGRP* program, NCGRP* method, NCGRP* g
   for (NCGRP* parent : parents)
     if (parent && !parent->insert(nullptr, operation, reason))
       return false;
+  // The thread a tap defines goes with it to the operation, unless the operation has a set.
+  tag_t held = NULL_TAG;
+  if (Vorn::Cam::ToolAttributeSet* thread = CUTTER_ask_attribute_set(tool))
+    if (operation->HasIndex(7455) && (!operation->ask_eid_value(7455, &held) || held == NULL_TAG))
+      operation->set_eid_value(7455, thread->Tag());
   return true;
 }
 

@@ -39,7 +39,8 @@ public:
   PARAM* ask_parent_in_view(const PARAM* object, int view) const;
 
   // Files a new operation: into the program group (the null program group for none), the method,
-  // geometry and tool given (the view roots for none; no tool for none). On a refusal nothing is
+  // geometry and tool given (the view roots for none; no tool for none). A tool's attribute set
+  // (a tap's thread) becomes the operation's (7455) when it has none. On a refusal nothing is
   // kept and the reason is answered.
   bool AddOperation(OPR* operation, NCGRP* program, NCGRP* method, NCGRP* geometry, CUTTER* tool,
                     Vorn::UString* reason = nullptr);

@@ -1,17 +1,86 @@
 #include "cam/ToolRetrieval.h"
 
 #include "cam/CamNames.h"
+#include "cam/CamSchema.h"
 #include "cam/CamSession.h"
 #include "cam/LibraryDatabase.h"
+#include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
+#include "part/AttributeFactory.h"
 #include "part/Part.h"
 #include "sys/Error.h"
 
 #include <cctype>
 #include <cmath>
+#include <strings.h>
 
 int CAMMAT::ThisClassId = 0;
+
+namespace Vorn::Cam
+{
+int             ToolAttributeSet::ThisClassId = 0;
+OM::AttributeId ToolAttributeSet::m_attributesAttId;
+
+Attribute* ToolAttributeSet::GetAttribute(int index) const
+{
+  if (index < 0 || index >= GetAttributeCount())
+    return nullptr;
+  return OM::TagToTypedPointer<Attribute>(m_attributes[index]);
+}
+
+IAttribute* ToolAttributeSet::AskAttribute(const UString& name) const
+{
+  for (const tag_t tag : m_attributes)
+    if (auto* a = OM::TagToTypedPointer<Attribute>(tag);
+        a && strcasecmp(a->GetName().utf8(), name.utf8()) == 0)
+      return a;
+  return nullptr;
+}
+
+OM::Object* ToolAttributeSet::CopyAttributeSet(PARAM* target) const
+{
+  if (!target)
+    return nullptr;
+  auto* copy = dynamic_cast<ToolAttributeSet*>(
+      OM::ObjectFactory::CreateObject(ToolAttributeSet::ThisClassId, 0, nullptr));
+  if (!copy)
+    return nullptr;
+  copy->init_object(PART_ask_part_of_object_p(target));
+  for (int i = 0; i < GetAttributeCount(); ++i)
+    if (const Attribute* attribute = GetAttribute(i))
+      if (Attribute* made = attribute->CreateCopy(copy))
+        copy->m_attributes.push_back(made->Tag());
+  return copy;
+}
+
+void RegisterToolAttributeSetClass()
+{
+  using OM::AttributeDescription;
+  using OM::Member;
+  using OM::TypeWord;
+  static const std::vector<AttributeDescription> rows = {
+      {&ToolAttributeSet::ThisClassId, &ToolAttributeSet::m_attributesAttId, "m_attributes",
+       nullptr, Attribute::kClassName, 2061, Member<&ToolAttributeSet::m_attributes>(),
+       0x200 | OM::kAttOwnedSubObject, TypeWord(OM::kTypeReference, OM::kDimensionVariable),
+       OM::kRefWordReference},
+  };
+  static const auto registrant = std::make_unique<OM::ClassRegistrant>(
+      ToolAttributeSet::kClassName, 0, nullptr, &ToolAttributeSet::ThisClassId, 206, 0, nullptr,
+      static_cast<int>(rows.size()), rows.data(), "Vorn::CSO", CamHost::kCamSchema, 0, nullptr,
+      CamHost::kCamSchemaVersion, &OM::CreateCallbackFor<ToolAttributeSet>,
+      &OM::SizeCallbackFor<ToolAttributeSet>, nullptr, 0x43414d00u + 206);
+  (void)registrant;
+}
+} // namespace Vorn::Cam
+
+Vorn::Cam::ToolAttributeSet* CUTTER_ask_attribute_set(const CUTTER* tool)
+{
+  tag_t set = NULL_TAG;
+  if (!tool || !tool->HasIndex(7455) || !tool->ask_eid_value(7455, &set))
+    return nullptr;
+  return Vorn::OM::TagToTypedPointer<Vorn::Cam::ToolAttributeSet>(set);
+}
 
 using Vorn::UString;
 
@@ -21,6 +90,45 @@ Vorn::DBC*& activeLibrary()
 {
   static Vorn::DBC* library = nullptr;
   return library;
+}
+
+// A tap's thread as its record states it (thread standard and call-out, pitch, tap drill), in
+// the tool's part and units; null for a record without a thread.
+Vorn::Cam::ToolAttributeSet* threadOfRecord(Vorn::RSET& record, CUTTER* tool, double lengthScale)
+{
+  using namespace Vorn::Cam;
+  UString standard, callOut;
+  record.AskString(0, record.AskColumnIndex("Standard"), &standard);
+  record.AskString(0, record.AskColumnIndex("CallOut"), &callOut);
+  if (standard.empty() || callOut.empty())
+    return nullptr;
+  auto* set = dynamic_cast<ToolAttributeSet*>(
+      Vorn::OM::ObjectFactory::CreateObject(ToolAttributeSet::ThisClassId, 0, nullptr));
+  if (!set)
+    return nullptr;
+  set->init_object(PART_ask_part_of_object_p(tool));
+  auto add = [set](const char* name, IValue::ValueType kind) -> IValue*
+  {
+    Attribute* attribute = AttributeFactory::CreateAttribute(set, UString(name), kind);
+    if (!attribute)
+      return nullptr;
+    set->m_attributes.push_back(attribute->Tag());
+    return attribute->GetValue();
+  };
+  if (auto* mode = dynamic_cast<IValueInteger*>(add("FeatureDefinitionMode", IValue::VT_INTEGER)))
+    mode->SetValue(1);
+  if (auto* text = dynamic_cast<IValueUString*>(add("ThreadTableStandard", IValue::VT_USTRING)))
+    text->SetValue(standard);
+  if (auto* text = dynamic_cast<IValueUString*>(add("ThreadTableCallOut", IValue::VT_USTRING)))
+    text->SetValue(callOut);
+  double value = 0.0;
+  if (record.AskDouble(0, record.AskColumnIndex("Pitch"), &value))
+    if (auto* pitch = dynamic_cast<IValueDouble*>(add("ThreadPitch", IValue::VT_DOUBLE)))
+      pitch->SetValue(value * lengthScale);
+  if (record.AskDouble(0, record.AskColumnIndex("TapDrill"), &value))
+    if (auto* drill = dynamic_cast<IValueDouble*>(add("Diameter_1", IValue::VT_DOUBLE)))
+      drill->SetValue(value * lengthScale);
+  return set;
 }
 
 // The record of a reference with every attribute its class has, found through the root classes;
@@ -156,6 +264,8 @@ CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vor
     else if (record->AskInt(0, column, &i))
       tool->set_int_value(index, i);
   }
+  if (Vorn::Cam::ToolAttributeSet* thread = threadOfRecord(*record, tool, lengthScale))
+    tool->set_eid_value(7455, thread->Tag());
   LIB_set_libref_of_object(tool, libref);
   UString reason;
   if (!machine->insert(nullptr, tool, &reason))

@@ -10,8 +10,9 @@
 // countersink, 15 boring bar, 16 chamfer boring bar; mills type 1), each attribute that names a
 // tool parameter written into that parameter, lengths converted from the record's units ("Inch"
 // records, else millimetre) to the part's, angles from degrees to radians, and the reference kept
-// (LIB_ask_libref_of_object). The tool is named by its reference when that name is free. The
-// creation is one undoable change of the part.
+// (LIB_ask_libref_of_object). A tap's record with a thread standard and call-out also gives the
+// tool its thread as a ToolAttributeSet (tag parameter 7455). The tool is named by its reference
+// when that name is free. The creation is one undoable change of the part.
 //
 // Failures raise and make nothing: kErrorNoRecord for a reference the library does not hold or a
 // record whose class is no tool class, kErrorRefused when the machine group does not take the
@@ -20,8 +21,11 @@
 // Library variables: CUTTER_assm_lib_set_dbc makes a library the one tool retrieval works with;
 // CUTTER_clear_vars clears its search variables.
 
+#include "cam/AttributeSet.h"
 #include "cam/Cutter.h"
 #include "cam/Ncgrp.h"
+#include "om/Entity.h"
+#include "om/Member.h"
 
 namespace Vorn
 {
@@ -44,6 +48,37 @@ struct NCMCT_post_t
   Vorn::UString name;        // the machine record's "Post", else the machine's name
   Vorn::UString description; // the machine description (2027)
 };
+
+namespace Vorn::Cam
+{
+class Attribute;
+
+// The thread a retrieved tap cuts, as the library's record states it, kept with the tool under
+// its tag parameter 7455 and given with the tool to the operations that take it: the thread is
+// defined by the tool ("FeatureDefinitionMode" 1), named in the thread table by
+// "ThreadTableStandard" and "ThreadTableCallOut", with its "ThreadPitch" and its tap drill as
+// "Diameter_1" (part units). The set owns its attributes; it is saved and undone with the part.
+class ToolAttributeSet : public CSO, public IAttributeSet
+{
+public:
+  static constexpr const char* kClassName = "Vorn::Cam::ToolAttributeSet";
+  static int                   ThisClassId;
+  static OM::AttributeId       m_attributesAttId;
+
+  int        GetAttributeCount() const { return static_cast<int>(m_attributes.size()); }
+  Attribute* GetAttribute(int index) const; // null outside 0 .. count - 1
+  // A set in the target's part with copies of the attributes; the target is not given the set.
+  OM::Object* CopyAttributeSet(PARAM* target) const override;
+  IAttribute* AskAttribute(const UString& name) const override;
+
+  OM::Vla<tag_t> m_attributes;
+};
+
+void RegisterToolAttributeSetClass();
+} // namespace Vorn::Cam
+
+// The tool's attribute set (parameter 7455); null when it has none.
+Vorn::Cam::ToolAttributeSet* CUTTER_ask_attribute_set(const CUTTER* tool);
 
 // The library reference of a retrieved object; false (value cleared) when it has none.
 bool LIB_ask_libref_of_object(const PARAM* object, Vorn::UString* libref);

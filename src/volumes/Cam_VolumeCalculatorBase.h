@@ -426,7 +426,10 @@ protected:
   // The object of the operation's tag parameter 7455, the attribute set of its tool, as a typed
   // object; null when it has none. Its thread data count when its "FeatureDefinitionMode" is 1.
   static ITypedObject* getToolAttributes(const OPR* operation);
-  static bool          isThreadFromTool(const OPR* operation);
+  // The attribute of that name of the operation's 7455 object: a typed object's, or one of the
+  // host's attribute set (a tap's thread as its library record states it); null when none.
+  static const IAttribute* getToolAttribute(const OPR* operation, const UString& name);
+  static bool              isThreadFromTool(const OPR* operation);
   // The source's effective value written as the target's inferred value (under the target's
   // name), unless the two already agree; false for attributes of different kinds.
   bool inferParameterFromAttribute(IFeature* feature, IAttribute* target,

@@ -45,12 +45,11 @@ bool ownDouble(IFeature* feature, const char* name, double& value)
 }
 
 // A text of the thread's attribute, else of the tool's attribute of that name.
-bool threadText(const IAttribute* threadAttribute, const ITypedObject* tool, const char* name,
-                UString& text)
+bool threadText(const IAttribute* threadAttribute, const IAttribute* toolAttribute, UString& text)
 {
   if (threadAttribute && GetUStringAttributeValue(threadAttribute, text))
     return true;
-  return tool && GetUStringAttributeValue(tool->GetAttribute(name), text);
+  return toolAttribute && GetUStringAttributeValue(toolAttribute, text);
 }
 } // namespace
 
@@ -267,10 +266,10 @@ bool VolumeCalculatorInferThread::GetThreadTableData(double& major, double& mino
   tag_t tool = NULL_TAG;
   if (!thread || !m_pOperation || !m_pOperation->ask_eid_value(7455, &tool) || tool == NULL_TAG)
     return false;
-  const ITypedObject* attributes = getToolAttributes(m_pOperation);
-  UString             standard, callOut;
-  if (!threadText(thread->GetThreadTableStandard(), attributes, "ThreadTableStandard", standard) ||
-      !threadText(thread->GetThreadTableCallOut(), attributes, "ThreadTableCallOut", callOut))
+  auto ofTool = [this](const char* name) { return getToolAttribute(m_pOperation, UString(name)); };
+  UString standard, callOut;
+  if (!threadText(thread->GetThreadTableStandard(), ofTool("ThreadTableStandard"), standard) ||
+      !threadText(thread->GetThreadTableCallOut(), ofTool("ThreadTableCallOut"), callOut))
     return false;
   const ThreadTable* table = getOperationThreadTable();
   if (!table || standard.empty() || callOut.empty())
@@ -284,7 +283,7 @@ bool VolumeCalculatorInferThread::GetThreadTableData(double& major, double& mino
   else
   {
     UString radial;
-    threadText(thread->GetThreadTableRadialEngage(), attributes, "ThreadTableRadialEngage", radial);
+    threadText(thread->GetThreadTableRadialEngage(), ofTool("ThreadTableRadialEngage"), radial);
     std::vector<UString> engagements =
         table->AskRadialEngagements(standard, normaliseCallOut(callOut));
     if (engagements.empty())

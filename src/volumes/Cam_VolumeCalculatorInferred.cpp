@@ -3,6 +3,8 @@
 // feature's thread, thread diameters from a nominal diameter, and the through flag.
 #include "volumes/Cam_VolumeCalculatorBase.h"
 
+#include "cam/AttributeSet.h"
+
 #include "cam/Opr.h"
 #include "cam/ThreadTable.h"
 #include "engine/Cam_FilterFactory.h"
@@ -316,11 +318,22 @@ ITypedObject* VolumeCalculatorBase::getToolAttributes(const OPR* operation)
   return dynamic_cast<ITypedObject*>(OM_ask_object_of_tag(set));
 }
 
+const IAttribute* VolumeCalculatorBase::getToolAttribute(const OPR* operation, const UString& name)
+{
+  if (const ITypedObject* tool = getToolAttributes(operation))
+    return tool->GetAttribute(name);
+  tag_t set = NULL_TAG;
+  if (!operation || !operation->ask_eid_value(7455, &set) || set == NULL_TAG)
+    return nullptr;
+  const auto* attributes = dynamic_cast<const IAttributeSet*>(OM_ask_object_of_tag(set));
+  return attributes ? attributes->AskAttribute(name) : nullptr;
+}
+
 bool VolumeCalculatorBase::isThreadFromTool(const OPR* operation)
 {
-  const ITypedObject* tool = getToolAttributes(operation);
-  int                 mode = 0;
-  return tool && GetIntegerAttributeValue(tool->GetAttribute("FeatureDefinitionMode"), mode) &&
+  int mode = 0;
+  return GetIntegerAttributeValue(getToolAttribute(operation, UString("FeatureDefinitionMode")),
+                                  mode) &&
          mode == 1;
 }
 
@@ -361,21 +374,22 @@ bool VolumeCalculatorBase::inferParameterFromAttribute(IFeature* feature, IAttri
 bool VolumeCalculatorBase::inferFromToolAttributes(IFeature* feature, OPR* operation,
                                                    const UString& name) const
 {
-  const ITypedObject* tool = getToolAttributes(operation);
-  return tool && feature &&
-         inferParameterFromAttribute(feature, feature->GetAttributeByName(name),
-                                     tool->GetAttribute(name));
+  const IAttribute* source = getToolAttribute(operation, name);
+  return source && feature &&
+         inferParameterFromAttribute(feature, feature->GetAttributeByName(name), source);
 }
 
 bool VolumeCalculatorBase::inferThreadFromTool(IFeature* feature, OPR* operation) const
 {
-  ThreadAdapter       adapter(feature);
-  const ITypedObject* tool = getToolAttributes(operation);
-  if (!adapter.GetThread() || !tool)
+  ThreadAdapter adapter(feature);
+  tag_t         tool = NULL_TAG;
+  if (!adapter.GetThread() || !operation || !operation->ask_eid_value(7455, &tool) ||
+      tool == NULL_TAG)
     return false;
   for (const char* name : {"Diameter_1", "Depth", "Height", "ThreadPitch", "FeatureDefinitionMode",
                            "ThreadForm", "ThreadTableForm", "ThreadRightHanded", "ThreadTapered"})
-    copyAttributeValue(feature->GetAttributeByName(name), tool->GetAttribute(name), false);
+    copyAttributeValue(feature->GetAttributeByName(name),
+                       getToolAttribute(operation, UString(name)), false);
   return true;
 }
 

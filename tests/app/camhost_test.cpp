@@ -821,7 +821,8 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
     ++holes;
   EXPECT_EQ(holes, 2u) << run.out;
   // The M10 x 1.5 tap of the tool library removes the tube between the thread's diameters over
-  // its length.
+  // its length. The tap defines the thread: its standard and call-out name the thread table's
+  // entry, whose minor diameter stands over the machining feature's 8.376.
   {
     const std::string tapped = "TAPPING type=ZQHOLETHREAD by=InferHoleThread bodies=1 volume=";
     const std::size_t at     = run.out.find(tapped);
@@ -837,7 +838,7 @@ TEST(Camhost, VolumesListsEachFeaturesCutVolumeAndReadsThemBackFromTheSavedPart)
     const double major = valueOf("ThreadMajorDiameter"), minor = valueOf("ThreadMinorDiameter");
     const double length = valueOf("ThreadLength");
     EXPECT_DOUBLE_EQ(major, 10.0);
-    EXPECT_DOUBLE_EQ(minor, 8.376);
+    EXPECT_DOUBLE_EQ(minor, 8.37625);
     EXPECT_DOUBLE_EQ(length, 20.0);
     EXPECT_NEAR(valueOf(" volume"), M_PI / 4.0 * (major * major - minor * minor) * length, 1e-6)
         << line;

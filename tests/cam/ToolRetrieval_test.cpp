@@ -7,6 +7,7 @@
 #include "cam/ToolRetrieval.h"
 #include "kernel/qb.h"
 #include "om/Undo.h"
+#include "part/Attribute.h"
 #include "part/PartFile.h"
 #include "sys/Error.h"
 
@@ -251,4 +252,85 @@ TEST_F(ToolRetrievalTest, AnOperationsToolQueryIsSavedWithThePart)
   EXPECT_EQ(refs,
             (std::vector<std::string>{"DR_HSS_06.0", "DR_HSS_06.8", "DR_HSS_08.0", "DR_HSS_08.5"}));
   std::filesystem::remove(path);
+}
+
+namespace
+{
+double number(const Vorn::Cam::ToolAttributeSet* set, const char* name)
+{
+  const auto* value = set ? dynamic_cast<const Vorn::Cam::IValueDouble*>(
+                                set->AskAttribute(UString(name))->GetValue())
+                          : nullptr;
+  return value && value->IsSet() ? value->GetValue() : -1.0;
+}
+UString text(const Vorn::Cam::ToolAttributeSet* set, const char* name)
+{
+  const auto* value = set ? dynamic_cast<const Vorn::Cam::IValueUString*>(
+                                set->AskAttribute(UString(name))->GetValue())
+                          : nullptr;
+  return value ? value->GetValue() : UString();
+}
+} // namespace
+
+// A tap keeps the thread its record states (standard, call-out, pitch and tap drill in the part's
+// units, defined by the tool) as its attribute set, which the operations filed with it take as
+// theirs; a drill has none. The set and its values survive save and reload.
+TEST_F(ToolRetrievalTest, ATapsThreadGoesWithItToItsOperations)
+{
+  for (const PART_units_t units : {PART_millimetres, PART_inches})
+  {
+    SCOPED_TRACE(units == PART_inches ? "inch" : "mm");
+    OM::ResetSessionForTesting();
+    SETUP_set_current_setup(nullptr);
+    m_part          = PART_create_part(units == PART_inches ? "tap_in" : "tap_mm", units);
+    SETUP*  setup   = SETUP_create();
+    auto*   machine = dynamic_cast<NCMCT*>(SETUP_ask_mct_root());
+    CUTTER* tap     = NCMCT_retrieve_tool_and_mount(UString("TAP_M10"), machine,
+                                                    session->AskToolLibrary(), nullptr, 0, 0, 0, 0.0);
+    CUTTER* drill   = NCMCT_retrieve_tool_and_mount(UString("DR_HSS_10.0"), machine,
+                                                    session->AskToolLibrary(), nullptr, 0, 0, 0, 0.0);
+    ASSERT_NE(tap, nullptr);
+    ASSERT_NE(drill, nullptr);
+    EXPECT_EQ(CUTTER_ask_attribute_set(drill), nullptr);
+    const Vorn::Cam::ToolAttributeSet* thread = CUTTER_ask_attribute_set(tap);
+    ASSERT_NE(thread, nullptr);
+    const double unit = units == PART_inches ? 25.4 : 1.0;
+    const auto*  mode = dynamic_cast<const Vorn::Cam::IValueInteger*>(
+        thread->AskAttribute(UString("featuredefinitionmode"))->GetValue());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->GetValue(), 1);
+    EXPECT_EQ(text(thread, "ThreadTableStandard").str(), "Metric Coarse");
+    EXPECT_EQ(text(thread, "ThreadTableCallOut").str(), "M10x1.5");
+    EXPECT_NEAR(number(thread, "ThreadPitch"), 1.5 / unit, 1e-12);
+    EXPECT_NEAR(number(thread, "Diameter_1"), 8.5 / unit, 1e-12);
+    EXPECT_EQ(thread->AskAttribute(UString("ThreadLength")), nullptr);
+
+    auto* program = static_cast<NCGRP*>(PARAM_create(NCTASK::ThisClassId, UString("PROGRAM")));
+    ASSERT_TRUE(setup->ask_root(SETUP_program_view)->insert(nullptr, program, nullptr));
+    auto* tapping = static_cast<OPR*>(PARAM_create(PMOP::ThisClassId, UString("TAPPING")));
+    auto* boring  = static_cast<OPR*>(PARAM_create(PMOP::ThisClassId, UString("BORING")));
+    ASSERT_TRUE(setup->AddOperation(tapping, program, nullptr, nullptr, tap));
+    ASSERT_TRUE(setup->AddOperation(boring, program, nullptr, nullptr, drill));
+    tag_t held = NULL_TAG;
+    EXPECT_TRUE(tapping->ask_eid_value(7455, &held));
+    EXPECT_EQ(held, thread->Tag());
+    held = NULL_TAG;
+    boring->ask_eid_value(7455, &held);
+    EXPECT_EQ(held, NULL_TAG);
+
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "tap.prt";
+    PartFile::Save(m_part, path.string());
+    OM::ResetSessionForTesting();
+    SETUP_set_current_setup(nullptr);
+    const tag_t loaded = PartFile::Load(path.string());
+    auto*       back   = dynamic_cast<CUTTER*>(SETUP_ask_setup_in_part(loaded)
+                                           ->ask_root(SETUP_machine_view)
+                                           ->ask_object_of_name("TAP_M10"));
+    ASSERT_NE(back, nullptr);
+    const Vorn::Cam::ToolAttributeSet* reloaded = CUTTER_ask_attribute_set(back);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(text(reloaded, "ThreadTableCallOut").str(), "M10x1.5");
+    EXPECT_NEAR(number(reloaded, "ThreadPitch"), 1.5 / unit, 1e-12);
+    std::filesystem::remove(path);
+  }
 }

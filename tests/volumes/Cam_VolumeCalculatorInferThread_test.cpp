@@ -3,6 +3,9 @@
 #include "volumes/Cam_VolumeCalculatorInferThread.h"
 
 #include "VolumeTestSupport.h"
+#include "cam/CamSession.h"
+#include "cam/Setup.h"
+#include "cam/ToolRetrieval.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_BossThread.h"
 #include "foundation/Cam_CSYSUtils.h"
@@ -52,15 +55,16 @@ public:
     return {name, "Vorn::Cam::HoleDrilling", "", "", "", "TAP", values};
   }
 
-  IFeature* HoleThread(const char* operation)
+  IFeature* HoleThread(const char* operation) { return HoleThread(m_cam.Operation(operation)); }
+  IFeature* HoleThread(OPR* operation)
   {
-    auto* thread = Place(HoleThroughThreadFactory::CreateFeature(NewRecord("ZQHOLETHREAD"),
-                                                                 m_cam.Operation(operation)),
-                         {{"ThreadMajorDiameter", 10.0},
-                          {"ThreadMinorDiameter", 8.376},
-                          {"ThreadPitch", 1.5},
-                          {"ThreadLength", 20.0},
-                          {"Diameter_1", 8.5}});
+    auto* thread =
+        Place(HoleThroughThreadFactory::CreateFeature(NewRecord("ZQHOLETHREAD"), operation),
+              {{"ThreadMajorDiameter", 10.0},
+               {"ThreadMinorDiameter", 8.376},
+               {"ThreadPitch", 1.5},
+               {"ThreadLength", 20.0},
+               {"Diameter_1", 8.5}});
     EXPECT_TRUE(thread->AddAttributeIntegerValue("ThreadForm", false, 1));
     EXPECT_TRUE(thread->AddAttributeBoolValue("ThreadTapered", false, false));
     EXPECT_TRUE(thread->AddAttributeStringValue("ThreadTableForm", false, UString()));
@@ -254,3 +258,41 @@ TEST_F(VolumeCalculatorInferThreadTest, ThreadDefinitionFromTheToolAttributeSet)
   }
 }
 } // namespace
+
+// A tap retrieved from the bundled tool library defines the thread of the holes its operation
+// taps: the thread table's entry named by the tap's standard and call-out gives the diameters
+// (the table's minor diameter over the feature's), its pitch and tap drill.
+TEST_F(VolumeCalculatorInferThreadTest, ATapOfTheToolLibraryDefinesTheThread)
+{
+  BuildOperations({{"TAP", 2, 0, "", {{}, {{1000, 10.0}}, {}}}},
+                  {Tap("PLAIN", {{{1187, 1}}, {{1185, 1.5}}, {}})});
+  CAM_session* session = CAM_session_start();
+  session->LoadLibraries(std::string(MF_TEST_DATA_DIR) + "/../../data/cam");
+  SETUP*  setup = SETUP_ask_setup_in_part(m_part);
+  CUTTER* tap   = NCMCT_retrieve_tool_and_mount(
+        UString("TAP_M10"), dynamic_cast<NCMCT*>(setup->ask_root(SETUP_machine_view)),
+        session->AskToolLibrary(), nullptr, 0, 0, 0, 0.0);
+  ASSERT_NE(tap, nullptr);
+  auto* tapping =
+      static_cast<OPR*>(PARAM_create(Vorn::Cam::HoleDrilling::ThisClassId, UString("TAPPING")));
+  ASSERT_TRUE(setup->AddOperation(tapping, nullptr, nullptr, nullptr, tap));
+  const UString type("ZQHOLETHREAD");
+  ASSERT_TRUE(tapping->set_string_vla(8101, 1, &type));
+  ASSERT_TRUE(tapping->set_int_value(1187, 1));
+  ASSERT_TRUE(tapping->set_double_value(1185, tap->ask_double_value(1185)));
+  EXPECT_TRUE(TestThread::isThreadFromTool(tapping));
+  EXPECT_FALSE(TestThread::isThreadFromTool(m_cam.Operation("PLAIN")));
+
+  IFeature*  thread = HoleThread(tapping);
+  TestThread calculator;
+  calculator.SetFeature(thread);
+  double major = 0.0, minor = 0.0, pitch = 0.0, tapDrill = 0.0;
+  ASSERT_TRUE(calculator.GetThreadTableData(major, minor, pitch, tapDrill));
+  EXPECT_DOUBLE_EQ(major, 10.0);
+  EXPECT_NEAR(minor, 8.37625, 1e-9);
+  EXPECT_DOUBLE_EQ(pitch, 1.5);
+  EXPECT_DOUBLE_EQ(tapDrill, 8.5);
+  calculator.applyThreadDiameters();
+  EXPECT_DOUBLE_EQ(own(thread, "ThreadMajorDiameter"), 10.0);
+  EXPECT_NEAR(own(thread, "ThreadMinorDiameter"), 8.37625, 1e-9);
+}
