@@ -838,8 +838,10 @@ private:
     const auto own = m_reader.attributes<8>(
         node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership", "holding"});
     m_reader.onlyElements(node);
-    std::string       simple    = m_reader.need(node, own[Name], "name");
-    const std::string qualified = package + "." + simple;
+    std::string simple = m_reader.need(node, own[Name], "name");
+    // One buffer for the qualified names of every class; the class makes its own.
+    m_qualified.assign(package).append(".").append(simple);
+    const std::string& qualified = m_qualified;
     checkNew(node, qualified);
     const QivClass*           super = resolve(node, m_reader.need(node, own[Super], "super"));
     std::unique_ptr<QivClass> cls;
@@ -1190,6 +1192,7 @@ private:
   std::unordered_map<const QivClass*, SuperKind>  m_superKinds;
   const Reader&                                   m_reader;
   std::string                                     m_scratch;
+  std::string                                     m_qualified;
   QivKnowledgeLibrary&                            m_library;
   const std::vector<const QivKnowledgeLibrary*>&  m_below;
   const QivKnowledgeLibrary*                      m_named;
