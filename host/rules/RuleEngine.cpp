@@ -453,6 +453,28 @@ struct Step
 };
 constexpr int MaxSteps = 32; // the deepest a compiled expression's values may stack
 
+// A compiled comparison on a value: 'r' low <= x <= high, else x op low.
+[[gnu::always_inline]] inline bool Holds(char test, double x, double low, double high)
+{
+  switch (test)
+  {
+  case 'r':
+    return x >= low && x <= high;
+  case '=':
+    return x == low;
+  case '!':
+    return x != low;
+  case '<':
+    return x < low;
+  case 'l':
+    return x <= low;
+  case '>':
+    return x > low;
+  default:
+    return x >= low;
+  }
+}
+
 struct RunStop
 {
   int         status;
@@ -465,7 +487,7 @@ public:
   explicit State(std::pmr::memory_resource* upstream)
       : pool(upstream), alloc(pool), arena(pool), runAlloc(&arena), classes(alloc),
         classKeys(alloc), allowedOperations(alloc), objects(alloc), bySerial(alloc), byClass(alloc),
-        sets(alloc), undo(alloc), tuples(alloc), pending(alloc),
+        classMade(alloc), sets(alloc), undo(alloc), tuples(alloc), pending(alloc),
         agenda(ActivationLess{&tuples}, alloc), fired(alloc), ruleOrder(alloc), slots(alloc),
         quicks(alloc), columns(alloc), steps(alloc), settled(alloc), setSlots(alloc), dirty(alloc),
         tuple(alloc), watchers(alloc), negatedWatchers(alloc), lastError(alloc), selected(alloc)
@@ -531,6 +553,7 @@ public:
   {
     classKeys.clear();
     byClass.clear();
+    classMade.clear();
     for (ClassInfo* info : classes)
       alloc.delete_object(info);
     classes.clear();
@@ -572,6 +595,7 @@ public:
         }
       }
     byClass.resize(classes.size());
+    classMade.assign(classes.size(), 0);
   }
 
   // ---- objects --------------------------------------------------------------------------------
@@ -645,9 +669,10 @@ public:
   // An operation a rule makes, in the run's arena, named after its class and the run's count.
   Object* makeOperation(int cls)
   {
-    Object* object = runAlloc.new_object<Object>();
-    auto&   list   = byClass[static_cast<std::size_t>(cls)];
-    object->made   = true;
+    Object* object                           = runAlloc.new_object<Object>();
+    auto&   list                             = byClass[static_cast<std::size_t>(cls)];
+    object->made                             = true;
+    classMade[static_cast<std::size_t>(cls)] = 1;
     // The arena drops the object with the run, whatever fails here.
     const Str& base = classAt(cls).madeName;
     do
@@ -707,7 +732,8 @@ public:
         drop(object);
     bySerial.clear();
     bySerial.push_back(nullptr);
-    indexedSerial = 0;
+    indexedSerial  = 0;
+    firstRunSerial = 1;
     objects.clear();
     std::fill(std::begin(callerObjects), std::end(callerObjects), 0);
     for (auto& list : byClass)
@@ -756,10 +782,18 @@ public:
   void undoRun()
   {
     clearSets();
-    for (auto& list : byClass)
-      list.erase(std::remove_if(list.begin(), list.end(), [](const Object* o) { return o->made; }),
-                 list.end());
-    for (std::size_t s = 1; s < bySerial.size(); ++s)
+    // Only the classes rules made objects of are looked through, and only the serials from the
+    // run's first on: the caller's many objects are not touched.
+    for (std::size_t c = 0; c < byClass.size(); ++c)
+      if (classMade[c])
+      {
+        auto& list = byClass[c];
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [](const Object* o) { return o->made; }),
+            list.end());
+        classMade[c] = 0;
+      }
+    for (std::size_t s = std::max<std::size_t>(firstRunSerial, 1); s < bySerial.size(); ++s)
       if (bySerial[s] && bySerial[s]->made)
       {
         if (bySerial[s]->indexed)
@@ -768,7 +802,8 @@ public:
       }
     while (bySerial.size() > 1 && !bySerial.back())
       bySerial.pop_back();
-    indexedSerial = std::min<std::size_t>(indexedSerial, bySerial.size() - 1);
+    indexedSerial  = std::min<std::size_t>(indexedSerial, bySerial.size() - 1);
+    firstRunSerial = bySerial.size();
     for (Saved* saved : undo)
     {
       for (std::size_t i = 0; i < saved->params.size(); ++i)
@@ -1565,11 +1600,25 @@ public:
     const Pattern& pattern = rule.patterns[0];
     const auto&    list    = byClass[static_cast<std::size_t>(pattern.classIndex)];
     const Quick*   q       = quicks.data() + pattern.quickAt;
+    const int      terms   = pattern.quickCount;
     const bool     single  = rule.patterns.size() == 1;
     Object*&       slot    = slots[static_cast<std::size_t>(pattern.slot)];
+    // Each condition as its column, its test ('r' a range, else the comparison) and constants.
+    constexpr int       Most = 8;
+    const Column::Cell* cells[Most];
+    char                tests[Most];
+    double              lows[Most], highs[Most];
+    for (int k = 0; k < terms && k < Most; ++k)
+    {
+      cells[k] = columns[static_cast<std::size_t>(q[k].column)].cells.data();
+      tests[k] = q[k].kind == 'r' ? 'r' : q[k].op;
+      lows[k]  = q[k].low;
+      highs[k] = q[k].high;
+    }
+    bool copies = terms <= Most && clock == columnsClock;
     for (std::size_t i = 0; i < list.size(); ++i)
     {
-      if (clock != columnsClock)
+      if (!copies)
       {
         // Something changed (a procedure called back): the objects themselves are looked at.
         slot = list[i];
@@ -1578,12 +1627,10 @@ public:
         continue;
       }
       bool holds = true;
-      for (int k = 0; k < pattern.quickCount && holds; ++k)
+      for (int k = 0; k < terms && holds; ++k)
       {
-        const Column::Cell& cell = columns[static_cast<std::size_t>(q[k].column)].cells[i];
-        holds =
-            cell.isSet && (q[k].kind == 'c' ? Compare(q[k].op, cell.value, q[k].low)
-                                            : cell.value >= q[k].low && cell.value <= q[k].high);
+        const Column::Cell& cell = cells[k][i];
+        holds                    = cell.isSet && Holds(tests[k], cell.value, lows[k], highs[k]);
       }
       if (!holds)
         continue;
@@ -1591,6 +1638,7 @@ public:
       if (!single)
       {
         match(rule, 1, 1, nullptr, -1, nullptr, emit);
+        copies = clock == columnsClock;
         continue;
       }
       Activation key;
@@ -1598,7 +1646,7 @@ public:
       key.at    = static_cast<std::uint32_t>(tuples.size());
       key.size  = 1;
       key.since = clock;
-      tuples.push_back(columns[static_cast<std::size_t>(q[0].column)].cells[i].serial);
+      tuples.push_back(cells[0][i].serial);
       if (!eligible(rule, key) || !enqueue(key))
         tuples.resize(key.at);
     }
@@ -2102,9 +2150,13 @@ public:
   // How many objects the caller gave of each type.
   std::size_t       callerObjects[16] = {};
   Vec<Vec<Object*>> byClass;
-  Vec<OpSet*>       sets;
-  Vec<Saved*>       undo;
-  bool              computed = false;
+  // Whether rules of the run made objects of each class; every object made has a serial from
+  // `firstRunSerial` on.
+  Vec<char>   classMade;
+  std::size_t firstRunSerial = 1;
+  Vec<OpSet*> sets;
+  Vec<Saved*> undo;
+  bool        computed = false;
 
   RuleSet* rules = nullptr;
   Tuples   tuples;
