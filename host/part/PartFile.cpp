@@ -1048,6 +1048,24 @@ std::vector<std::size_t> referenceSetSeeds(const Parsed& p, const std::string& n
   return seeds;
 }
 
+// A part's reference sets answer their names while they are stubs, as a part file's header tells
+// a component's sets before anything else is read.
+void nameStubReferenceSets(Parsed& p)
+{
+  const ReferenceSetClass& r = referenceSetClass();
+  if (!r.classId || *r.classId <= 0)
+    return;
+  for (std::size_t i = 0; i < p.objects.size(); ++i)
+  {
+    const ParsedObject& o = p.objects[i];
+    if (p.completed[i] || !IsSubClass(o.info->classId, *r.classId))
+      continue;
+    const Value name = storedView(&o)(*r.name);
+    if (Object* object = sessionObject(p, o); object && name.items.size() == 1)
+      Store::Get().writeValue(object, *r.name, name);
+  }
+}
+
 void loadSections(Parsed& p, tag_t part, SectionOrder order, const Step& step)
 {
   for (auto& [name, section] : sections())
@@ -1698,10 +1716,16 @@ tag_t Load(const std::string& path, const LoadOptions& options)
       const Step step = planNeeds(*parsed, seeds);
       completeObjects(*parsed, part, step, false);
       if (!step.last)
+      {
+        nameStubReferenceSets(*parsed);
         pending()[part].parsed = std::move(parsed);
+      }
     }
     else if (options.partial)
+    {
+      nameStubReferenceSets(*parsed);
       pending()[part].parsed = std::move(parsed);
+    }
     else
       completeObjects(*parsed, part, planRest(*parsed), true);
   }

@@ -531,6 +531,7 @@ TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
   OM::UserObjectName::Set(other, UString("other"));
   OM_add_link(other, Item::m_linksAttId, Faces(made[2])[2]);
   PART_create_reference_set(m_part, UString("BODIES"), {member->Tag()});
+  PART_create_reference_set(m_part, UString("OTHER"), {other->Tag()});
   const std::string path = File("reference-set.prt");
   PartFile::Save(m_part, path);
 
@@ -554,16 +555,26 @@ TEST_F(SolidEntityTest, APartOpenedThroughAReferenceSetReadsWhatItsMembersNeed)
   EXPECT_FALSE(TAG_ask_tag_loaded(otherBack->Tag()));
   EXPECT_FALSE(static_cast<PART_part*>(TAG_ask_pointer_of_tag(part))->IsAllRMDataLoaded());
   EXPECT_EQ(PART_load_reference_set(part, "BODIES"), 0) << "read already";
+  const std::vector<UString> names = PART_ask_reference_set_names(part);
+  ASSERT_EQ(names.size(), 3u) << "the other set is named before it is read";
+  EXPECT_EQ(names[1].str(), "BODIES");
+  EXPECT_EQ(names[2].str(), "OTHER");
   EXPECT_EQ(PART_load_reference_set(part, "NO SUCH SET"), 0);
   EXPECT_FALSE(TAG_ask_tag_loaded(otherBack->Tag()));
 
-  ASSERT_EQ(PART_load_reference_set(part, PART_entire_part_ref_set), 0);
-  ASSERT_EQ(Kernel::AskPartBodies(part).size(), 3u);
+  // The other set reads its member and the last body, not the first.
+  ASSERT_EQ(PART_load_reference_set(part, "OTHER"), 0);
+  ASSERT_EQ(Kernel::AskPartBodies(part).size(), 2u);
   EXPECT_EQ(Kernel::AskPartBodies(part)[0], read[0]) << "the body read first stays";
   EXPECT_TRUE(TAG_ask_tag_loaded(otherBack->Tag()));
   const std::vector<tag_t> links = OM_ask_links(otherBack, Item::m_linksAttId);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_NEAR(Amount(ES_solid_ask_body(links[0])), last, 1e-12) << "bound by its place";
+  EXPECT_FALSE(static_cast<PART_part*>(TAG_ask_pointer_of_tag(part))->IsAllRMDataLoaded());
+  ASSERT_EQ(PART_load_reference_set(part, PART_entire_part_ref_set), 0);
+  EXPECT_EQ(Kernel::AskPartBodies(part).size(), 3u);
+  EXPECT_TRUE(static_cast<PART_part*>(TAG_ask_pointer_of_tag(part))->IsAllRMDataLoaded());
+  EXPECT_EQ(OM_ask_links(otherBack, Item::m_linksAttId), links);
   EXPECT_EQ(OM_ask_links(memberBack, Item::m_linksAttId), std::vector<tag_t>{Faces(read[0])[4]});
 
   // Saved straight after opening through the set, the part is read whole first.
