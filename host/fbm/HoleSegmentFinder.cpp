@@ -17,10 +17,11 @@ using Kernel::GraphFace;
 using Kernel::GraphVector;
 using Kernel::SurfaceKind;
 
-constexpr double kPi      = 3.14159265358979323846;
-constexpr double kDegrees = 180.0 / kPi;
-constexpr double kLinear  = 1e-7; // metres
-constexpr double kAngular = 1e-6;
+constexpr double      kPi        = 3.14159265358979323846;
+constexpr double      kDegrees   = 180.0 / kPi;
+constexpr double      kLinear    = 1e-7; // metres
+constexpr double      kAngular   = 1e-6;
+constexpr std::size_t kMostFaces = 12;
 
 double dot(const GraphVector& a, const GraphVector& b)
 {
@@ -75,8 +76,14 @@ std::vector<RoundFeature> FindHoleSegmentVolumes(const FaceGraph&          graph
                                                  const RoundFinderOptions& options)
 {
   std::vector<RoundFeature> none;
-  if (graph.faces.size() < 2)
+  // A drill's volume has a handful of faces (a wall perhaps in halves, a point, flat ends): a
+  // part's body is turned away before anything is measured.
+  if (graph.faces.size() < 2 || graph.faces.size() > kMostFaces)
     return none;
+  // Every edge bounds the solid from outside (or joins the halves of one surface).
+  for (const auto& edge : graph.edges)
+    if (edge.convexity != VK_convexity_convex && edge.convexity != VK_convexity_smooth)
+      return none;
   if (!options.faces.empty())
   {
     const std::set<tag_t> allowed(options.faces.begin(), options.faces.end());
@@ -84,10 +91,6 @@ std::vector<RoundFeature> FindHoleSegmentVolumes(const FaceGraph&          graph
       if (allowed.count(f.tag) == 0)
         return none;
   }
-  // Every edge bounds the solid from outside (or joins the halves of one surface).
-  for (const auto& edge : graph.edges)
-    if (edge.convexity != VK_convexity_convex && edge.convexity != VK_convexity_smooth)
-      return none;
 
   const GraphFace* axisFace = nullptr;
   for (const GraphFace& f : graph.faces)
