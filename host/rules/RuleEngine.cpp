@@ -139,23 +139,25 @@ struct ToolChoice
   Vec<Str>  termValues;
 };
 
+// What a firing reads first (parameters, clock, class) leads, so that it shares the first cache
+// lines of the object.
 struct Object
 {
   using allocator_type = Alloc;
-  explicit Object(const allocator_type& a) : name(a), description(a), params(a) {}
+  explicit Object(const allocator_type& a) : params(a), name(a), description(a) {}
 
-  Str              name;
-  int              type  = 0;
-  int              cls   = -1;
-  const ClassInfo* klass = nullptr;
-  Str              description;
   Vec<Param>       params;
-  std::uint32_t    serial   = 0;
-  std::uint64_t    stamp    = 0;     // clock of the last change
-  std::uint64_t    setStamp = 0;     // clock of the last change of the object's set
-  bool             made     = false; // by a rule of the current run
-  bool             indexed  = false; // found by name (a made object only once it is looked for)
-  int              saved    = -1;    // entry of the run's undo record
+  std::uint64_t    stamp   = 0; // clock of the last change
+  const ClassInfo* klass   = nullptr;
+  std::uint32_t    serial  = 0;
+  int              type    = 0;
+  int              cls     = -1;
+  bool             made    = false; // by a rule of the current run
+  bool             indexed = false; // found by name (a made object only once it is looked for)
+  Str              name;
+  Str              description;
+  std::uint64_t    setStamp = 0;  // clock of the last change of the object's set
+  int              saved    = -1; // entry of the run's undo record
   OpSet*           set      = nullptr;
   // Operations: the tool chosen; from the run's arena for an operation the run made.
   ToolChoice* choice    = nullptr;
@@ -217,6 +219,16 @@ struct Value
   double           number  = 0;
   std::string_view text;
 };
+
+// Asks for the cache line holding `at` ahead of its use.
+inline void Prefetch(const void* at)
+{
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(at)));
+#else
+  __builtin_prefetch(at);
+#endif
+}
 
 // Room for one more element, growing as push_back would, so that the push itself cannot fail.
 template <class V> void MakeRoom(V& v)
@@ -291,6 +303,12 @@ public:
       if (ActivationEqual{&tuples}(e.key, key))
         return &e.stamp;
     }
+  }
+
+  void prefetch(const Activation& key, const Tuples& tuples) const
+  {
+    if (!_entries.empty())
+      Prefetch(&_entries[ActivationHash{&tuples}(key) & (_entries.size() - 1)]);
   }
 
   // A refusal of memory leaves the table as it was.
@@ -1688,6 +1706,34 @@ public:
     return true;
   }
 
+  // The activations a few turns ahead in the first look's list are far apart in memory: their
+  // objects, the objects' parameters and their entries of the fired table are asked for early.
+  void prefetchAhead() const
+  {
+    constexpr std::size_t Far = 12, Near = 6;
+    if (nextPending + Far < pending.size())
+    {
+      const Activation& a = pending[nextPending + Far];
+      for (std::uint32_t i = 0; i < a.size; ++i)
+        if (const Object* object = bySerial[tuples[a.at + i]])
+        {
+          Prefetch(object);
+          Prefetch(reinterpret_cast<const char*>(object) + 63);
+        }
+      fired.prefetch(a, tuples);
+    }
+    if (nextPending + Near < pending.size())
+    {
+      const Activation& a = pending[nextPending + Near];
+      for (std::uint32_t i = 0; i < a.size; ++i)
+        if (const Object* object = bySerial[tuples[a.at + i]])
+        {
+          Prefetch(object->params.data());
+          Prefetch(reinterpret_cast<const char*>(object->params.data()) + 64);
+        }
+    }
+  }
+
   // The first look of a run: every rule in agenda order.
   void collectAll()
   {
@@ -2045,6 +2091,7 @@ public:
       Activation key;
       while (takeNext(key))
       {
+        prefetchAhead();
         const Rule& rule = *rules->rules[key.rule()];
         tuple.clear();
         bool alive = true;
