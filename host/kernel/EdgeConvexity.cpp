@@ -127,6 +127,43 @@ int EdgeConvexity(const TopoDS_Edge& inFirst, const TopoDS_Face& first, const To
   return cross.Dot(tangent) > 0 ? VK_convexity_convex : VK_convexity_concave;
 }
 
+int EdgeConvexity(const BRepAdaptor_Curve& c, const EdgeInFace& first, const EdgeInFace& second)
+{
+  if (first.edge.IsNull() || second.edge.IsNull() || first.pcurve.IsNull() ||
+      second.pcurve.IsNull() || BRep_Tool::Degenerated(first.edge))
+    return VK_convexity_unknown;
+  double first3d = 0.0, last3d = 0.0;
+  if (BRep_Tool::Curve(first.edge, first3d, last3d).IsNull())
+    return VK_convexity_unknown;
+  const double t = 0.5 * (c.FirstParameter() + c.LastParameter());
+  gp_Pnt       p;
+  gp_Vec       tangent;
+  c.D1(t, p, tangent);
+  if (first.edge.Orientation() == TopAbs_REVERSED)
+    tangent.Reverse();
+  auto normalOf = [t](const EdgeInFace& side, gp_Vec& normal)
+  {
+    const gp_Pnt2d uv = side.pcurve->Value(t);
+    gp_Pnt         at;
+    gp_Vec         du, dv;
+    side.surface->D1(uv.X(), uv.Y(), at, du, dv);
+    normal = du.Crossed(dv);
+    if (normal.Magnitude() < 1e-14)
+      return false;
+    normal.Normalize();
+    if (side.face->Orientation() == TopAbs_REVERSED)
+      normal.Reverse();
+    return true;
+  };
+  gp_Vec n1, n2;
+  if (!normalOf(first, n1) || !normalOf(second, n2))
+    return VK_convexity_unknown;
+  const gp_Vec cross = n1.Crossed(n2);
+  if (cross.Magnitude() < kSmoothAngle && n1.Dot(n2) > 0.0)
+    return VK_convexity_smooth;
+  return cross.Dot(tangent) > 0 ? VK_convexity_convex : VK_convexity_concave;
+}
+
 EdgeShape ClassifyEdgeShape(const TopoDS_Edge& edge, const TopoDS_Face& first,
                             const TopoDS_Face& second)
 {

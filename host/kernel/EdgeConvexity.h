@@ -8,6 +8,9 @@
 
 #include "kernel/vk.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <Geom2d_Curve.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 
@@ -22,6 +25,21 @@ int EdgeConvexity(const TopoDS_Edge& edge, const TopoDS_Face& first, const TopoD
 // with no search).
 int EdgeConvexity(const TopoDS_Edge& inFirst, const TopoDS_Face& first, const TopoDS_Edge& inSecond,
                   const TopoDS_Face& second);
+
+// One side of an edge as a walk over a whole body already holds it: the edge as it runs in the
+// face's loop, the face with its surface, and the edge's curve in the face's parameters (null when
+// it has none). Pointers are borrowed for the call.
+struct EdgeInFace
+{
+  TopoDS_Edge                edge;
+  const TopoDS_Face*         face    = nullptr;
+  const BRepAdaptor_Surface* surface = nullptr; // without restriction to the face
+  Handle(Geom2d_Curve) pcurve;
+};
+// The same answer from those, with the edge's curve made once by the caller: a body's walk then
+// reads each curve and surface once instead of once per edge and side.
+int EdgeConvexity(const BRepAdaptor_Curve& curve, const EdgeInFace& first,
+                  const EdgeInFace& second);
 
 // How the two faces meet along the whole edge, judged near both ends and at the middle. Sharp: at
 // an angle. Smooth: tangent, convex when both faces bend away from the outside (a rounded outer

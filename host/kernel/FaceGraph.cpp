@@ -148,6 +148,16 @@ struct Sample
   gp_XYZ point, normal;
 };
 
+// An edge of a face's loops as the walk over the body meets it, seams and degenerate edges too,
+// with its curve in the face's parameters (null when it has none): each is read once per graph.
+struct LoopEdge
+{
+  TopoDS_Edge edge;
+  Handle(Geom2d_Curve) pcurve;
+  double first = 0.0, last = 0.0;
+  int    index = -1; // into FaceGraph::edges; -1 for a seam or degenerate edge
+};
+
 // Samples of a face: points of its surface over its parameter box that lie on the face, with the
 // outward normals.
 std::vector<Sample> sampleFace(const TopoDS_Face& face, const BRepAdaptor_Surface& surface)
@@ -379,10 +389,10 @@ void recogniseFreeForm(const std::vector<Sample>& all, GraphFace& f)
   }
 }
 
-void describeSurface(const TopoDS_Face& face, GraphFace& f, std::vector<Sample>& samples)
+void describeSurface(const TopoDS_Face& face, const BRepAdaptor_Surface& surface,
+                     const std::vector<LoopEdge>& loop, GraphFace& f, std::vector<Sample>& samples)
 {
-  const BRepAdaptor_Surface surface(face, false);
-  const bool                reversed = face.Orientation() == TopAbs_REVERSED;
+  const bool reversed = face.Orientation() == TopAbs_REVERSED;
   switch (surface.GetType())
   {
   case GeomAbs_Plane:
@@ -455,16 +465,12 @@ void describeSurface(const TopoDS_Face& face, GraphFace& f, std::vector<Sample>&
     double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     bool   found = false;
     if (f.kind == SurfaceKind::cylinder || f.kind == SurfaceKind::cone)
-      for (TopExp_Explorer it(face, TopAbs_EDGE); it.More() && !found; it.Next())
+      for (auto it = loop.begin(); it != loop.end() && !found; ++it)
       {
-        const TopoDS_Edge& edge  = TopoDS::Edge(it.Current());
-        double             first = 0, last = 0;
-        if (BRep_Tool::Degenerated(edge))
+        if (BRep_Tool::Degenerated(it->edge) || it->pcurve.IsNull() || !std::isfinite(it->first) ||
+            !std::isfinite(it->last))
           continue;
-        const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
-        if (pcurve.IsNull() || !std::isfinite(first) || !std::isfinite(last))
-          continue;
-        const gp_Pnt2d uv = pcurve->Value(0.5 * (first + last));
+        const gp_Pnt2d uv = it->pcurve->Value(0.5 * (it->first + it->last));
         u0 = u1 = uv.X();
         v0 = v1 = uv.Y();
         found   = true;
@@ -501,10 +507,9 @@ double sweepOf(std::vector<double> angles)
   return 2 * kPi - gap;
 }
 
-void describeCurve(const TopoDS_Edge& edge, GraphEdge& e)
+void describeCurve(const BRepAdaptor_Curve& c, GraphEdge& e)
 {
-  const BRepAdaptor_Curve c(edge);
-  const double            t0 = c.FirstParameter(), t1 = c.LastParameter();
+  const double t0 = c.FirstParameter(), t1 = c.LastParameter();
   e.points = {toG(c.Value(t0).XYZ()), toG(c.Value(0.5 * (t0 + t1)).XYZ()), toG(c.Value(t1).XYZ())};
   switch (c.GetType())
   {
@@ -652,26 +657,25 @@ struct UnionFind
 // The box of a face's parameters, as BRepTools::UVBounds gives it, without bounding each straight
 // edge's curve: the faces of holes and blends are bounded by lines in their parameters (circles
 // about the axis, lines along it), whose ends are their box.
-void parameterBox(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1)
+void parameterBox(const TopoDS_Face& face, const std::vector<LoopEdge>& loop, double& u0,
+                  double& u1, double& v0, double& v1)
 {
   Bnd_Box2d box;
-  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+  for (const LoopEdge& l : loop)
   {
-    const TopoDS_Edge& edge  = TopoDS::Edge(it.Current());
-    double             first = 0, last = 0;
-    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
-    if (pcurve.IsNull())
+    if (l.pcurve.IsNull())
       continue;
-    Handle(Geom2d_Curve) basis = pcurve;
+    Handle(Geom2d_Curve) basis = l.pcurve;
     while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
       basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
-    if (basis->IsKind(STANDARD_TYPE(Geom2d_Line)) && std::isfinite(first) && std::isfinite(last))
+    if (basis->IsKind(STANDARD_TYPE(Geom2d_Line)) && std::isfinite(l.first) &&
+        std::isfinite(l.last))
     {
-      box.Add(pcurve->Value(first));
-      box.Add(pcurve->Value(last));
+      box.Add(l.pcurve->Value(l.first));
+      box.Add(l.pcurve->Value(l.last));
     }
     else
-      BRepTools::AddUVBounds(face, edge, box);
+      BRepTools::AddUVBounds(face, l.edge, box);
   }
   if (box.IsVoid())
   {
@@ -688,18 +692,71 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
   FaceGraph& g     = *graph;
   g.body           = body;
   (void)entity;
+  const std::size_t                nf        = topology.faces.size();
   std::unordered_map<tag_t, int>&  faceIndex = g.faceIndex;
-  std::vector<std::vector<Sample>> samples(topology.faces.size());
-  std::vector<std::vector<double>> angles(topology.faces.size());
-  g.faces.resize(topology.faces.size());
-  for (std::size_t i = 0; i < topology.faces.size(); ++i)
+  std::vector<std::vector<Sample>> samples(nf);
+  std::vector<std::vector<double>> angles(nf);
+  // Each face, its surface and its loops are read once here and shared by every step below.
+  std::vector<TopoDS_Face>           shapes(nf);
+  std::vector<BRepAdaptor_Surface>   surfaces;
+  std::vector<std::vector<LoopEdge>> loops(nf);
+  surfaces.reserve(nf);
+  g.faces.resize(nf);
+  g.edges.resize(topology.edges.size());
+  // The faces along each visible edge in the order of the body's faces (as the topology lists
+  // them), and where the edge runs in each one's loop; a face meets an edge once however often
+  // its loops pass it.
+  struct Side
+  {
+    int face = -1, loop = -1;
+  };
+  std::vector<std::array<Side, 2>> sides(topology.edges.size());
+  std::vector<int>                 faceCount(topology.edges.size(), 0);
+  std::vector<bool>                seamed(nf, false);
+  for (std::size_t i = 0; i < nf; ++i)
   {
     GraphFace& f = g.faces[i];
     f.tag        = topology.faces[i];
     faceIndex.emplace(f.tag, static_cast<int>(i));
-    describeSurface(TopoDS::Face(reg.Require(f.tag).shape), f, samples[i]);
-    f.axialLow  = std::numeric_limits<double>::infinity();
-    f.axialHigh = -std::numeric_limits<double>::infinity();
+    shapes[i] = TopoDS::Face(reg.Require(f.tag).shape);
+    surfaces.emplace_back(shapes[i], false);
+    for (TopExp_Explorer it(shapes[i], TopAbs_EDGE); it.More(); it.Next())
+    {
+      LoopEdge l;
+      l.edge   = TopoDS::Edge(it.Current());
+      l.pcurve = BRep_Tool::CurveOnSurface(l.edge, shapes[i], l.first, l.last);
+      if (const tag_t* t = topology.index.Seek(l.edge))
+        l.index = topology.PositionOf(*t);
+      loops[i].push_back(l);
+    }
+    describeSurface(shapes[i], surfaces[i], loops[i], f, samples[i]);
+    f.axialLow   = std::numeric_limits<double>::infinity();
+    f.axialHigh  = -std::numeric_limits<double>::infinity();
+    const int fi = static_cast<int>(i);
+    for (std::size_t k = 0; k < loops[i].size(); ++k)
+    {
+      const LoopEdge& l = loops[i][k];
+      // A free-form face with a seam closes round its surface (an analytic one tells by its
+      // parameter range); the seam is no edge of the graph.
+      const bool seam = f.freeForm && BRep_Tool::IsClosed(l.edge, shapes[i]);
+      seamed[i]       = seamed[i] || seam;
+      if (l.index < 0)
+        continue;
+      auto& around = sides[l.index];
+      int   slot   = -1;
+      if (faceCount[l.index] > 0 && around[0].face == fi)
+        slot = 0;
+      else if (faceCount[l.index] > 1 && around[1].face == fi)
+        slot = 1;
+      else
+      {
+        slot = faceCount[l.index]++;
+        if (slot < 2)
+          around[slot].face = fi;
+      }
+      if (slot < 2 && !seam && around[slot].loop < 0)
+        around[slot].loop = static_cast<int>(k);
+    }
   }
   // Extent and sweep of a revolved face from points on it.
   auto addPoint = [&](int fi, const gp_XYZ& p)
@@ -720,57 +777,42 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
         angles[fi].push_back(std::atan2(radial.Dot(w), radial.Dot(u)) + kPi);
     }
   };
-  // Each visible edge as it runs in the loops of its faces, found by one walk over each face.
-  // A free-form face with a seam closes round its surface (an analytic one tells by its
-  // parameter range).
-  std::unordered_map<tag_t, std::array<TopoDS_Edge, 2>> oriented;
-  std::vector<bool>                                     seamed(topology.faces.size(), false);
-  for (std::size_t i = 0; i < topology.faces.size(); ++i)
-    for (TopExp_Explorer it(reg.Require(topology.faces[i]).shape, TopAbs_EDGE); it.More();
-         it.Next())
-      if (g.faces[i].freeForm &&
-          BRep_Tool::IsClosed(TopoDS::Edge(it.Current()),
-                              TopoDS::Face(reg.Require(topology.faces[i]).shape)))
-        seamed[i] = true;
-      else if (const tag_t* t = topology.index.Seek(it.Current()))
-      {
-        const std::vector<tag_t>& around = topology.FacesAround(*t);
-        for (std::size_t k = 0; k < around.size() && k < 2; ++k)
-          if (around[k] == topology.faces[i] && oriented[*t][k].IsNull())
-          {
-            oriented[*t][k] = TopoDS::Edge(it.Current());
-            break;
-          }
-      }
-  g.edges.resize(topology.edges.size());
   for (std::size_t i = 0; i < topology.edges.size(); ++i)
   {
-    GraphEdge& e           = g.edges[i];
-    e.tag                  = topology.edges[i];
-    const TopoDS_Edge edge = TopoDS::Edge(reg.Require(e.tag).shape);
-    describeCurve(edge, e);
-    const std::vector<tag_t>& around = topology.FacesAround(e.tag);
-    for (std::size_t k = 0; k < around.size() && k < 2; ++k)
+    GraphEdge& e                 = g.edges[i];
+    e.tag                        = topology.edges[i];
+    const TopoDS_Edge       edge = TopoDS::Edge(reg.Require(e.tag).shape);
+    const BRepAdaptor_Curve c(edge);
+    describeCurve(c, e);
+    const auto& around = sides[i];
+    for (std::size_t k = 0; k < 2 && around[k].face >= 0; ++k)
     {
-      const int fi = faceIndex.at(around[k]);
+      const int fi = around[k].face;
       e.faces[k]   = fi;
       g.faces[fi].edges.push_back(static_cast<int>(i));
       for (const GraphVector& p : e.points)
         addPoint(fi, toX(p));
       if (g.faces[fi].freeForm && e.curve != CurveKind::line)
-      {
-        const BRepAdaptor_Curve c(edge);
         for (int s = 1; s < kCurveSamples; s += 2)
           addPoint(fi, c.Value(c.FirstParameter() +
                                (c.LastParameter() - c.FirstParameter()) * s / kCurveSamples)
                            .XYZ());
-      }
     }
-    if (around.size() == 2)
+    if (faceCount[i] == 2)
     {
-      const auto& inFaces = oriented[e.tag];
-      e.convexity         = EdgeConvexity(inFaces[0], TopoDS::Face(reg.Require(around[0]).shape),
-                                          inFaces[1], TopoDS::Face(reg.Require(around[1]).shape));
+      auto side = [&](const Side& s)
+      {
+        EdgeInFace in;
+        in.face    = &shapes[s.face];
+        in.surface = &surfaces[s.face];
+        if (s.loop >= 0)
+        {
+          in.edge   = loops[s.face][s.loop].edge;
+          in.pcurve = loops[s.face][s.loop].pcurve;
+        }
+        return in;
+      };
+      e.convexity = EdgeConvexity(c, side(around[0]), side(around[1]));
     }
   }
   for (std::size_t i = 0; i < g.faces.size(); ++i)
@@ -787,14 +829,13 @@ std::shared_ptr<FaceGraph> build(tag_t body, const Entity& entity, const BodyTop
       f.sweep = seamed[i] ? 2 * kPi : sweepOf(angles[i]);
     else
     {
-      double            u0, u1, v0, v1;
-      const TopoDS_Face face = TopoDS::Face(reg.Require(f.tag).shape);
-      parameterBox(face, u0, u1, v0, v1);
+      double u0, u1, v0, v1;
+      parameterBox(shapes[i], loops[i], u0, u1, v0, v1);
       f.sweep = std::min(2 * kPi, u1 - u0);
       // Along the axis the second parameter runs straight (a cone's along its generator), so the
       // extent is exact also where no edge marks it (the tip of a cone).
-      const BRepAdaptor_Surface surface(face, false);
-      double                    scale = 0.0;
+      const BRepAdaptor_Surface& surface = surfaces[i];
+      double                     scale   = 0.0;
       if (surface.GetType() == GeomAbs_Cylinder)
         scale = 1.0;
       else if (surface.GetType() == GeomAbs_Cone)
