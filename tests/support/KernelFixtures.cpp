@@ -115,6 +115,18 @@ Fixture MakeSlottedBlindHole(double f, BlockSize b, double d, double depth, doub
   return {hole.body, 0.0};
 }
 
+Fixture MakeCrossDrilledBlindHole(double f, BlockSize b, double d, double depth, double crossDepth,
+                                  double crossD)
+{
+  Fixture             hole  = MakeBlindDrilledHole(f, b, d, depth);
+  const QB_AXIS2_sf_t basis = {
+      {{(-b.x / 2 - 1.0) * f, 0.0, (b.z - crossDepth) * f}}, {{1.0, 0.0, 0.0}}, {{0.0, 0.0, 1.0}}};
+  tag_t cross = NULL_TAG;
+  Check(QB_BODY_create_solid_cyl(crossD / 2 * f, (b.x + 2.0) * f, &basis, &cross), "cross hole");
+  combine(hole.body, {cross}, QB_boolean_subtract);
+  return {hole.body, 0.0};
+}
+
 Fixture MakeCounterbore(double f, BlockSize b, double d1, double d2, double c)
 {
   const tag_t body = block(f, b);

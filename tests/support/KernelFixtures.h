@@ -44,6 +44,10 @@ Fixture MakeFlatBottomedHole(double factor, BlockSize block = {}, double d = 10.
 // between slotTop and slotTop + slotH below the block's top.
 Fixture MakeSlottedBlindHole(double factor, BlockSize block, double d, double depth, double slotTop,
                              double slotH);
+// MakeBlindDrilledHole crossed at right angles by a through hole of diameter crossD along x, whose
+// axis meets the hole's axis at crossDepth below the block's top.
+Fixture MakeCrossDrilledBlindHole(double factor, BlockSize block, double d, double depth,
+                                  double crossDepth, double crossD);
 // A through hole d1 with a counterbore d2 of depth c at the top.
 Fixture MakeCounterbore(double factor, BlockSize block = {}, double d1 = 10.0, double d2 = 18.0,
                         double c = 8.0);

@@ -1,5 +1,6 @@
-// Interrupted holes: a blind drilled hole that a slot cuts across, so that its wall is two pieces
-// of a real kernel body; the host's request for the cut volume gives one solid per piece.
+// Interrupted holes: a blind drilled hole that a slot or a cross hole cuts across, so that its wall
+// is two pieces of a real kernel body; the host's request for the cut volume gives one solid per
+// piece.
 #include "volumes/Cam_VolumeCalculatorInferInterruptedHole.h"
 
 #include "VolumeTestSupport.h"
@@ -37,15 +38,20 @@ namespace
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr double kTop = 60.0;
 
-// The faces of the body within the hole's radius of its axis (the hole's own faces).
+// The faces of the body on the hole's axis: its cylinder of the hole's diameter and its point,
+// both turning about the vertical through x = y = 0 (a cross hole's wall turns about x).
 std::vector<tag_t> HoleFaces(tag_t body, double diameter)
 {
   std::vector<tag_t> faces;
   for (const tag_t face : VolumeCalculatorBase::getBodyFaces(body))
   {
-    double box[6] = {};
-    VK_face_ask_data(face, nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr);
-    if (box[3] - box[0] <= diameter * 0.001 + 1e-9)
+    int    type     = 0;
+    double point[3] = {}, dir[3] = {}, radius = 0.0;
+    VK_face_ask_data(face, &type, point, dir, nullptr, &radius, nullptr, nullptr);
+    const bool onAxis = std::fabs(std::fabs(dir[2]) - 1.0) < 1e-9 && std::fabs(point[0]) < 1e-9 &&
+                        std::fabs(point[1]) < 1e-9;
+    if (onAxis && (type == QB_CLASS_cone ||
+                   (type == QB_CLASS_cyl && std::fabs(radius - diameter * 0.0005) < 1e-9)))
       faces.push_back(face);
   }
   return faces;
@@ -58,6 +64,38 @@ std::pair<double, double> Extent(tag_t body)
   EXPECT_EQ(QB_TOPOL_find_box(body, &box), 0);
   return {box.coord[2] * 1000.0, box.coord[5] * 1000.0};
 }
+
+const double kPoint = 5.0 / std::tan(59.0 * kDeg); // the Ø10 drill's 118 degree point
+const double kArea  = std::numbers::pi * 25.0;
+
+// What cuts across the Ø10 hole 40 deep, and the depths below the top where its wall pieces end:
+// the upper piece reaches down to `upperEnd`, the lower one starts at `lowerStart`. A wall piece
+// ends where the face of the piece ends along the axis, its deepest (or shallowest) point.
+struct Interruption
+{
+  const char* name;
+  tag_t (*build)();
+  double upperEnd, lowerStart;
+};
+
+// A slot between depths 15 and 27: flat ends.
+tag_t Slot()
+{
+  return Vorn::Test::MakeSlottedBlindHole(0.001, {100.0, 80.0, kTop}, 10.0, 40.0, 15.0, 12.0).body;
+}
+
+// A Ø12 through hole whose axis crosses the Ø10's at depth 21: the wall pieces end in saddles,
+// at depths 15 and 27 in the plane of both axes and 21 -+ sqrt(6² - 5²) at right angles to it.
+tag_t CrossHole()
+{
+  return Vorn::Test::MakeCrossDrilledBlindHole(0.001, {100.0, 80.0, kTop}, 10.0, 40.0, 21.0, 12.0)
+      .body;
+}
+
+const Interruption kInterruptions[] = {
+    {"Slot", Slot, 15.0, 27.0},
+    {"CrossHole", CrossHole, 21.0 - std::sqrt(11.0), 21.0 + std::sqrt(11.0)},
+};
 } // namespace
 
 class VolumeCalculatorInferInterruptedHoleTest : public VolumeTest::CalculatorSession
@@ -66,12 +104,11 @@ public:
   void SetUp() override { SetUpSession(PART_millimetres); }
 
   // The Ø10 hole 40 deep from the top of a block 60 high, with its 118 degree point, crossed by a
-  // slot between depths 15 and 27; the machining feature on the hole's faces with its frame on
-  // the top, Z out of the material.
-  HoleThrough* Hole(const char* operation)
+  // slot between depths 15 and 27 (or what `build` makes); the machining feature on the hole's
+  // faces with its frame on the top, Z out of the material.
+  HoleThrough* Hole(const char* operation, tag_t (*build)() = Slot)
   {
-    const tag_t body =
-        Vorn::Test::MakeSlottedBlindHole(0.001, {100.0, 80.0, kTop}, 10.0, 40.0, 15.0, 12.0).body;
+    const tag_t body = build();
     Kernel::SetBodyPart(body, m_part);
     auto* record = VolumeTest::Record::CreateOnFaces(m_part, "ZQHOLE", HoleFaces(body, 10.0), body);
     EXPECT_TRUE(record->AddAttributeDoubleValue("Diameter_1", false, 10.0));
@@ -88,12 +125,18 @@ public:
   }
 };
 
-// Operation parameter 7478 = 1: one solid per piece of the wall, the first the drill's diameter
-// down to the slot, the last from below the slot to the hole's point with the drill's point;
-// they do not touch and stay two bodies. Every in-process feature of an earlier operation of the
-// setup interferes with the interrupted hole.
-TEST_F(VolumeCalculatorInferInterruptedHoleTest, OneBodyPerPieceOfTheWall)
+class InterruptedHoleCases : public VolumeCalculatorInferInterruptedHoleTest,
+                             public testing::WithParamInterface<Interruption>
 {
+};
+
+// Operation parameter 7478 = 1: one solid per piece of the wall, the first the drill's diameter
+// down to where its wall piece ends, the last from where the lower piece starts to the hole's point
+// with the drill's point; they do not touch and stay two bodies. Every in-process feature of an
+// earlier operation of the setup interferes with the interrupted hole.
+TEST_P(InterruptedHoleCases, OneBodyPerPieceOfTheWall)
+{
+  const Interruption&                          cut   = GetParam();
   const std::vector<::Vorn::Test::CamToolSpec> tools = {
       {"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1001, 80.0}, {1016, 118 * kDeg}}, {}}}};
   BuildOperations(
@@ -102,8 +145,8 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, OneBodyPerPieceOfTheWall)
        {"INTERRUPTED", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{7478, 1}}, {}, {}}}});
   VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
   Part::Context::SetRootPart(m_part);
-  HoleThrough* earlier = Hole("EARLIER");
-  HoleThrough* hole    = Hole("INTERRUPTED");
+  HoleThrough* earlier = Hole("EARLIER", cut.build);
+  HoleThrough* hole    = Hole("INTERRUPTED", cut.build);
 
   VolumeCalculatorInferInterruptedHole interrupted;
   interrupted.SetFeature(hole);
@@ -117,16 +160,15 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, OneBodyPerPieceOfTheWall)
   ASSERT_EQ(bodies.size(), 2u);
   std::sort(bodies.begin(), bodies.end(),
             [](tag_t a, tag_t b) { return Extent(a).second > Extent(b).second; });
-  const double point = 5.0 / std::tan(59.0 * kDeg);
-  const double area  = std::numbers::pi * 25.0;
-  // Down to the slot.
+  // Down to the end of the upper wall piece.
   EXPECT_NEAR(Extent(bodies[0]).second, kTop, 1e-6);
-  EXPECT_NEAR(Extent(bodies[0]).first, kTop - 15.0, 1e-6);
-  EXPECT_NEAR(Cam::GetBodyVolume(bodies[0]), area * 15.0, 1e-3);
-  // From below the slot to the hole's point.
-  EXPECT_NEAR(Extent(bodies[1]).second, kTop - 27.0, 1e-6);
-  EXPECT_NEAR(Extent(bodies[1]).first, kTop - 40.0 - point, 1e-6);
-  EXPECT_NEAR(Cam::GetBodyVolume(bodies[1]), area * 13.0 + area * point / 3.0, 1e-3);
+  EXPECT_NEAR(Extent(bodies[0]).first, kTop - cut.upperEnd, 1e-6);
+  EXPECT_NEAR(Cam::GetBodyVolume(bodies[0]), kArea * cut.upperEnd, 1e-3);
+  // From the start of the lower piece to the hole's point.
+  EXPECT_NEAR(Extent(bodies[1]).second, kTop - cut.lowerStart, 1e-6);
+  EXPECT_NEAR(Extent(bodies[1]).first, kTop - 40.0 - kPoint, 1e-6);
+  EXPECT_NEAR(Cam::GetBodyVolume(bodies[1]), kArea * (40.0 - cut.lowerStart) + kArea * kPoint / 3.0,
+              1e-3);
   double diameter = 0.0, angle = 0.0;
   EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), diameter));
   EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("TIP_ANGLE"), angle));
@@ -155,7 +197,7 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsNeedTheEngine)
   EXPECT_TRUE(segments.empty());
   EXPECT_EQ(hole->GetGeometryStatus(), FTR_GEOMETRY_FAILED);
   ASSERT_EQ(bodies.size(), 2u);
-  const double area = std::numbers::pi * 25.0, point = 5.0 / std::tan(59.0 * kDeg);
+  const double area = kArea, point = kPoint;
   double       total = 0.0;
   for (const tag_t body : bodies)
   {
@@ -174,8 +216,9 @@ const std::string kBundled = std::string(MF_TEST_DATA_DIR) + "/../../data/fbm";
 // hole that the slot crosses is found as an interrupted hole, the drill's two pieces of it are
 // found by the engine as hole segments and become the hole's sub-features, each with the cut
 // volume of the piece it drills; the hole keeps no volume of its own.
-TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsFoundByTheEngineCarryTheVolume)
+TEST_P(InterruptedHoleCases, SegmentsFoundByTheEngineCarryTheVolume)
 {
+  const Interruption& cut = GetParam();
   ::setenv("TELV_CAM_FEATURE_DATA_DIR", (kBundled + "/").c_str(), 1);
   System::EnvironmentVariable::ResetForTests();
   Cam::RegisterFeatureRecognizerFactory();
@@ -187,8 +230,7 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsFoundByTheEngineCarryTh
       tools, {{"SEGMENTS", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {{{7478, 3}}, {}, {}}}});
   VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
   Part::Context::SetRootPart(m_part);
-  const tag_t body =
-      Vorn::Test::MakeSlottedBlindHole(0.001, {100.0, 80.0, kTop}, 10.0, 40.0, 15.0, 12.0).body;
+  const tag_t body = cut.build();
   Kernel::SetBodyPart(body, m_part);
 
   auto* recognizer = dynamic_cast<FeatureRecognizer*>(
@@ -216,13 +258,13 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsFoundByTheEngineCarryTh
   std::vector<IFeature*> segments;
   hole->GetSubFeatures(segments);
   ASSERT_EQ(segments.size(), 2u);
-  const double area = std::numbers::pi * 25.0, point = 5.0 / std::tan(59.0 * kDeg);
   struct Piece
   {
     double top, bottom, volume;
   };
-  const Piece pieces[] = {{kTop, kTop - 15.0, area * 15.0},
-                          {kTop - 27.0, kTop - 40.0 - point, area * 13.0 + area * point / 3.0}};
+  const Piece pieces[] = {{kTop, kTop - cut.upperEnd, kArea * cut.upperEnd},
+                          {kTop - cut.lowerStart, kTop - 40.0 - kPoint,
+                           kArea * (40.0 - cut.lowerStart) + kArea * kPoint / 3.0}};
   for (std::size_t i = 0; i < segments.size(); ++i)
   {
     SCOPED_TRACE(i);
@@ -247,3 +289,7 @@ TEST_F(VolumeCalculatorInferInterruptedHoleTest, SegmentsFoundByTheEngineCarryTh
   ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
   System::EnvironmentVariable::ResetForTests();
 }
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, InterruptedHoleCases, testing::ValuesIn(kInterruptions),
+                         [](const testing::TestParamInfo<Interruption>& param)
+                         { return std::string(param.param.name); });
