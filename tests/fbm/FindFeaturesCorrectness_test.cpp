@@ -382,6 +382,37 @@ TEST(FindFeaturesReadings, ThroughHoleHasItsOtherEndAsAlternative)
   EXPECT_NEAR(both[0].readings[1].frame.z[2], 1.0, 1e-12);
 }
 
+// A blind drilled hole crossed at right angles by a through hole of a larger diameter: its wall
+// pieces end in saddles. The blind hole is read as interrupted from its opening, and the cross
+// hole is a hole of its own.
+TEST(FindFeaturesReadings, CrossDrilledHoleIsInterruptedAndTheCrossHoleIsItsOwn)
+{
+  FeatureBodyBuilder builder(kMillimetre.partToKernel);
+  builder.Block();
+  builder.Add(hole({0, 0, 40}, kDown, {{10, 30}}, RoundSpec::point));
+  builder.Add(hole({50, 0, 19}, {-1, 0, 0}, {{12, 100}}));
+  const auto found = find(builder.Body(), kMillimetre.partToKernel);
+  ASSERT_EQ(found.size(), 2u);
+  std::map<std::string, const RoundFeature*> byClass;
+  for (const RoundFeature& f : found)
+    byClass[f.readings.front().className] = &f;
+  ASSERT_EQ(byClass.count("HOLE_ROUND_INTERRUPTED_STRAIGHT"), 1u);
+  ASSERT_EQ(byClass.count("STEP1HOLE"), 1u);
+  const RoundReading& blind = byClass["HOLE_ROUND_INTERRUPTED_STRAIGHT"]->readings.front();
+  EXPECT_EQ(byClass["HOLE_ROUND_INTERRUPTED_STRAIGHT"]->faces.size(), 3u);
+  EXPECT_NEAR(value(blind, "DIAMETER"), 10, 1e-6);
+  EXPECT_NEAR(value(blind, "DEPTH"), 30 + 5 / std::tan(59 * kPi / 180), 1e-6);
+  EXPECT_NEAR(value(blind, "TIP_ANGLE"), 118, 1e-6);
+  EXPECT_NEAR(blind.frame.origin[2], 40, 1e-6);
+  EXPECT_NEAR(blind.frame.z[2], -1, 1e-9);
+  const RoundReading& cross = byClass["STEP1HOLE"]->readings.front();
+  EXPECT_NEAR(value(cross, "DIAMETER_1"), 12, 1e-6);
+  EXPECT_NEAR(value(cross, "DEPTH"), 100, 1e-6);
+  EXPECT_NEAR(std::fabs(cross.frame.z[0]), 1, 1e-9);
+  EXPECT_NEAR(cross.frame.origin[1], 0, 1e-6);
+  EXPECT_NEAR(cross.frame.origin[2], 19, 1e-6);
+}
+
 struct FalseCase
 {
   const char*                              name;
