@@ -75,8 +75,38 @@ struct Interruption
 {
   const char* name;
   tag_t (*build)();
+  tag_t (*alone)(); // the block cut by the interruption only, without the Ø10 hole
   double upperEnd, lowerStart;
 };
+
+// Kernel solids in part millimetres: a block centred on x = y = 0 from z, and a cylinder.
+tag_t Box(double cx, double cy, double z, double lx, double ly, double lz)
+{
+  const QB_AXIS2_sf_t basis = {{{cx * 0.001, cy * 0.001, z * 0.001}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  tag_t               body  = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_block(lx * 0.001, ly * 0.001, lz * 0.001, &basis, &body),
+                    "box");
+  return body;
+}
+
+// What is left of the target after the tools are taken away.
+tag_t Subtract(tag_t target, const std::vector<tag_t>& tools)
+{
+  QB_PARTITION_t partition = NULL_TAG;
+  Vorn::Test::Check(QB_ENTITY_ask_partition(target, &partition), "partition");
+  for (const tag_t tool : tools)
+    Vorn::Test::Check(QB_BODY_change_partition(tool, partition), "partition");
+  QB_BODY_boolean_o_t options;
+  options.function = QB_boolean_subtract;
+  QB_TRACK_r_t   tracking{};
+  QB_boolean_r_t results{};
+  Vorn::Test::Check(QB_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(),
+                                      &options, &tracking, &results),
+                    "subtract");
+  QB_TOPOL_track_r_f(&tracking);
+  QB_boolean_r_f(&results);
+  return target;
+}
 
 // A slot between depths 15 and 27: flat ends.
 tag_t Slot()
@@ -92,9 +122,22 @@ tag_t CrossHole()
       .body;
 }
 
+tag_t SlotAlone()
+{
+  return Subtract(Box(0, 0, 0, 100, 80, kTop), {Box(0, 10.0 - 25.5, kTop - 27.0, 102, 51, 12)});
+}
+
+tag_t CrossHoleAlone()
+{
+  const QB_AXIS2_sf_t basis = {{{-0.051, 0.0, (kTop - 21.0) * 0.001}}, {{1, 0, 0}}, {{0, 0, 1}}};
+  tag_t               cross = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_cyl(0.006, 0.102, &basis, &cross), "cross hole");
+  return Subtract(Box(0, 0, 0, 100, 80, kTop), {cross});
+}
+
 const Interruption kInterruptions[] = {
-    {"Slot", Slot, 15.0, 27.0},
-    {"CrossHole", CrossHole, 21.0 - std::sqrt(11.0), 21.0 + std::sqrt(11.0)},
+    {"Slot", Slot, SlotAlone, 15.0, 27.0},
+    {"CrossHole", CrossHole, CrossHoleAlone, 21.0 - std::sqrt(11.0), 21.0 + std::sqrt(11.0)},
 };
 } // namespace
 
@@ -169,6 +212,13 @@ TEST_P(InterruptedHoleCases, OneBodyPerPieceOfTheWall)
   EXPECT_NEAR(Extent(bodies[1]).first, kTop - 40.0 - kPoint, 1e-6);
   EXPECT_NEAR(Cam::GetBodyVolume(bodies[1]), kArea * (40.0 - cut.lowerStart) + kArea * kPoint / 3.0,
               1e-3);
+  // Together they take away what the drill does where the interruption left wall: the block cut
+  // by the interruption alone, less the two bodies, is the part, no sliver of wall left over (a
+  // body stopped where the cross hole first opens the wall would leave 45.6 of wall at each end;
+  // the measure of the saddle-faced part is good to about 1e-6 of it).
+  const tag_t left = Subtract(cut.alone(), {VolumeCalculatorBase::copyBody(bodies[0]),
+                                            VolumeCalculatorBase::copyBody(bodies[1])});
+  EXPECT_NEAR(Cam::GetBodyVolume(left), Cam::GetBodyVolume(cut.build()), 1.0);
   double diameter = 0.0, angle = 0.0;
   EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("Diameter_1"), diameter));
   EXPECT_TRUE(GetAttributeValue(hole->GetAttributeByName("TIP_ANGLE"), angle));
