@@ -5,6 +5,8 @@
 #include "fbm/QivValues.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 QivClassMember::QivClassMember(std::string name, const QivClass* type, const QivClass* owner)
     : m_name(std::move(name)), m_type(type), m_owner(owner)
@@ -70,9 +72,19 @@ bool QivClass::inherits(const QivClass* other) const
 const QivClassMember* QivClass::getMember(std::string_view name, bool inherited) const
 {
   for (const QivClass* cls = this; cls; cls = inherited ? cls->m_super : nullptr)
-    for (const auto& member : cls->m_members)
-      if (member->getName() == name)
-        return member.get();
+  {
+    const char* at  = cls->m_memberNames.data();
+    const char* end = at + cls->m_memberNames.size();
+    for (std::size_t i = 0; at < end; ++i)
+    {
+      std::uint32_t length = 0;
+      std::memcpy(&length, at, sizeof length);
+      at += sizeof length;
+      if (length == name.size() && std::memcmp(at, name.data(), length) == 0)
+        return cls->m_members[i].get();
+      at += length;
+    }
+  }
   return nullptr;
 }
 
@@ -101,7 +113,20 @@ QivClassMember* QivClass::appendMember(std::string name, const QivClass* type)
     throw QivException("a member of class " + getName() + " has no name");
   if (getMember(name))
     throw QivException("class " + getName() + " declares member '" + name + "' twice");
-  m_members.push_back(std::make_unique<QivClassMember>(std::move(name), type, this));
+  if (name.size() > UINT32_MAX)
+    throw QivException("a member name of class " + getName() + " is too long");
+  auto member = std::make_unique<QivClassMember>(std::move(name), type, this);
+  // Room for a few members at first: most classes declare few.
+  if (m_members.size() == m_members.capacity())
+    m_members.reserve(std::max<std::size_t>(4, 2 * m_members.size()));
+  const std::string_view kept   = member->getName();
+  const std::uint32_t    length = static_cast<std::uint32_t>(kept.size());
+  const std::size_t      before = m_memberNames.size();
+  if (m_memberNames.capacity() < before + sizeof length + kept.size())
+    m_memberNames.reserve(std::max<std::size_t>(64, 2 * (before + sizeof length + kept.size())));
+  m_memberNames.append(reinterpret_cast<const char*>(&length), sizeof length).append(kept);
+  // Cannot throw: room was made above.
+  m_members.push_back(std::move(member));
   return m_members.back().get();
 }
 

@@ -149,6 +149,10 @@ private:
   std::string                                  m_ownership = "System";
   std::vector<const QivClass*>                 m_subClasses;
   std::vector<std::unique_ptr<QivClassMember>> m_members;
-  std::map<std::string, QivObject*>            m_classValues;
-  Factory                                      m_factory;
+  // The own members' names side by side, each as its length (4 bytes) and its text, in the order
+  // of m_members: a look-up along the ancestor line reads one small block per class instead of
+  // each member object.
+  std::string                       m_memberNames;
+  std::map<std::string, QivObject*> m_classValues;
+  Factory                           m_factory;
 };

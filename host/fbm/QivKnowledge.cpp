@@ -521,49 +521,78 @@ QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const Qi
 QivKnowledgeLibrary::~QivKnowledgeLibrary()
 {
   // Subclasses before their supers, templates before their arguments.
+  m_slots.clear();
   m_templates.clear();
   while (!m_classes.empty())
     m_classes.pop_back();
 }
 
+namespace
+{
+constexpr std::uint64_t kClassTagMask = 0xFFFFFFFF00000000ull;
+}
+
+std::size_t QivKnowledgeLibrary::locate(std::string_view name, std::uint64_t hash) const
+{
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+  {
+    const std::uint64_t slot = m_slots[i];
+    if (!slot || (((slot ^ hash) & kClassTagMask) == 0 &&
+                  m_classes[(slot & ~kClassTagMask) - 1]->getName() == name))
+      return i;
+  }
+}
+
+void QivKnowledgeLibrary::rehash(std::size_t slots)
+{
+  std::vector<std::uint64_t> table(slots);
+  const std::size_t          mask = slots - 1;
+  for (const std::uint64_t slot : m_slots)
+  {
+    if (!slot)
+      continue;
+    std::size_t i = hashName(m_classes[(slot & ~kClassTagMask) - 1]->getName()) & mask;
+    while (table[i])
+      i = (i + 1) & mask;
+    table[i] = slot;
+  }
+  m_slots.swap(table);
+}
+
 const QivClass* QivKnowledgeLibrary::findClass(std::string_view name) const
 {
-  auto it = m_byName.find(name);
-  if (it != m_byName.end())
-    return it->second;
+  if (!m_slots.empty())
+    if (const std::uint64_t slot = m_slots[locate(name, hashName(name))])
+      return m_classes[(slot & ~kClassTagMask) - 1].get();
   if (m_templates.empty())
     return nullptr;
   auto templ = m_templates.find(std::string(name));
   return templ == m_templates.end() ? nullptr : templ->second.get();
 }
 
-std::size_t QivKnowledgeLibrary::NameHash::operator()(std::string_view name) const
-{
-  return static_cast<std::size_t>(hashName(name));
-}
-
 void QivKnowledgeLibrary::reserveClasses(std::size_t more)
 {
   m_classes.reserve(m_classes.size() + more);
-  m_byName.reserve(m_byName.size() + more);
+  std::size_t slots = std::max<std::size_t>(16, m_slots.size());
+  while (slots < 2 * (m_classes.size() + more))
+    slots *= 2;
+  if (slots != m_slots.size())
+    rehash(slots);
 }
 
 QivClass* QivKnowledgeLibrary::appendClass(std::unique_ptr<QivClass> cls)
 {
-  QivClass* raw             = cls.get();
-  const auto [entry, added] = m_byName.try_emplace(raw->getName(), raw);
-  if (!added)
+  QivClass* raw = cls.get();
+  if (m_slots.empty() || 2 * (m_classes.size() + 1) > m_slots.size())
+    rehash(std::max<std::size_t>(16, 2 * m_slots.size()));
+  const std::uint64_t hash = hashName(raw->getName());
+  const std::size_t   at   = locate(raw->getName(), hash);
+  if (m_slots[at])
     throw QivException("class " + raw->getName() + " is defined twice");
-  try
-  {
-    m_classes.push_back(std::move(cls));
-  }
-  catch (...)
-  {
-    // The key views the name of the class that is not kept.
-    m_byName.erase(entry);
-    throw;
-  }
+  // Filed only once the class is kept.
+  m_classes.push_back(std::move(cls));
+  m_slots[at] = (hash & kClassTagMask) | m_classes.size();
   return raw;
 }
 

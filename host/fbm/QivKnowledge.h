@@ -14,6 +14,7 @@
 #include "fbm/QivClass.h"
 #include "fbm/QivValues.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -166,13 +167,13 @@ public:
 private:
   Kind                                   m_kind;
   std::vector<std::unique_ptr<QivClass>> m_classes;
-  struct NameHash
-  {
-    std::size_t operator()(std::string_view name) const;
-  };
-  // Keys view the names the classes hold, which live as long as the entries.
-  std::unordered_map<std::string_view, QivClass*, NameHash> m_byName;
-  std::map<std::string, std::unique_ptr<QivClass>>          m_templates;
+  // The classes by name: open addressing over a power of two of slots, each the high half of
+  // the name's hash and the class's place in m_classes plus one (0 when free), so a look-up reads
+  // one small slot and nearly always compares one name.
+  std::vector<std::uint64_t> m_slots;
+  std::size_t                locate(std::string_view name, std::uint64_t hash) const;
+  void                       rehash(std::size_t slots);
+  std::map<std::string, std::unique_ptr<QivClass>> m_templates;
 };
 
 // The classes a session sees: the library's own (Qiv, Fbm), then the customization base, the
