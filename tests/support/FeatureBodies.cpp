@@ -121,14 +121,14 @@ tag_t FeatureBodyBuilder::tool(const RoundSpec& s) const
   return result;
 }
 
-void FeatureBodyBuilder::AddHoleGrid(int columns, int rows)
+void FeatureBodyBuilder::AddHoleGrid(int columns, int rows, double lx, double ly)
 {
-  const double px = 100.0 / columns, py = 80.0 / rows;
+  const double px = lx / columns, py = ly / rows;
   for (int i = 0; i < columns; ++i)
     for (int j = 0; j < rows; ++j)
     {
       RoundSpec s;
-      s.at           = {-50 + px * (i + 0.5), -40 + py * (j + 0.5), 40};
+      s.at           = {-lx / 2 + px * (i + 0.5), -ly / 2 + py * (j + 0.5), 40};
       s.into         = {0, 0, -1};
       const double d = std::min(px, py) * 0.45;
       switch ((i + j) % 4)

@@ -59,9 +59,9 @@ public:
   tag_t Shaft(double diameter, double length);
 
   void Add(const RoundSpec& spec);
-  // Holes on a columns by rows grid from the top of a 100 x 80 x 40 block: through, blind
+  // Holes on a columns by rows grid from the top of an lx by ly by 40 block: through, blind
   // drilled, counterbored and countersunk in turn.
-  void AddHoleGrid(int columns, int rows);
+  void AddHoleGrid(int columns, int rows, double lx = 100.0, double ly = 80.0);
   // A plain box cut out of the stock (a slot or a cavity), corner at low, sizes along x, y, z.
   void CutBox(const Vec& low, const Vec& size);
   // A box cut whose four edges along z are rounded to the radius (a milled pocket's corners).
