@@ -12,9 +12,14 @@ namespace Vorn::Mfg::Core
 {
 namespace
 {
+using Kernel::cross;
+using Kernel::dot;
 using Kernel::FaceGraph;
 using Kernel::GraphFace;
 using Kernel::GraphVector;
+using Kernel::minus;
+using Kernel::norm;
+using Kernel::scaled;
 using Kernel::SurfaceKind;
 
 constexpr double      kPi        = 3.14159265358979323846;
@@ -22,27 +27,6 @@ constexpr double      kDegrees   = 180.0 / kPi;
 constexpr double      kLinear    = 1e-7; // metres
 constexpr double      kAngular   = 1e-6;
 constexpr std::size_t kMostFaces = 12;
-
-double dot(const GraphVector& a, const GraphVector& b)
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-GraphVector minus(const GraphVector& a, const GraphVector& b)
-{
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-GraphVector scaled(const GraphVector& a, double s)
-{
-  return {a[0] * s, a[1] * s, a[2] * s};
-}
-GraphVector cross(const GraphVector& a, const GraphVector& b)
-{
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double norm(const GraphVector& a)
-{
-  return std::sqrt(dot(a, a));
-}
 
 // Distance of a point from the axis through o along unit d.
 double offAxis(const GraphVector& p, const GraphVector& o, const GraphVector& d)

@@ -18,34 +18,22 @@ using Kernel::GraphFace;
 using Kernel::GraphVector;
 using Kernel::SurfaceKind;
 using V = GraphVector;
+using Kernel::cross;
+using Kernel::dot;
+using Kernel::minus;
+using Kernel::scaled;
 
 constexpr double kAngular = 1e-6; // cosine tolerance of square and parallel
 constexpr double kLinear  = 1e-7; // metres: coplanar floors, equal radii
 constexpr double kPi      = 3.14159265358979323846;
 
-double dot(const V& a, const V& b)
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V cross(const V& a, const V& b)
-{
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-V sub(const V& a, const V& b)
-{
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V scale(const V& a, double s)
-{
-  return {a[0] * s, a[1] * s, a[2] * s};
-}
 V neg(const V& a)
 {
-  return scale(a, -1.0);
+  return scaled(a, -1.0);
 }
 V unit(const V& a)
 {
-  return scale(a, 1.0 / std::sqrt(dot(a, a)));
+  return scaled(a, 1.0 / std::sqrt(dot(a, a)));
 }
 
 bool parallel(const V& a, const V& b)
@@ -113,7 +101,7 @@ public:
         V a = f.direction;
         if ((std::fabs(a[0]) > kAngular ? a[0] : std::fabs(a[1]) > kAngular ? a[1] : a[2]) < 0)
           a = neg(a);
-        const V p = sub(f.location, scale(a, dot(f.location, a)));
+        const V p = minus(f.location, scaled(a, dot(f.location, a)));
         key       = {1,
                      q(a[0], 1e-6),
                      q(a[1], 1e-6),
@@ -435,7 +423,7 @@ private:
         const GraphFace& f = m_g.faces[o];
         if (!inFloor.count(o) && !m_taken.count(o) && f.kind == SurfaceKind::plane &&
             dot(f.direction, d) > 1 - kAngular &&
-            std::fabs(dot(sub(f.location, s.location), d)) < kLinear)
+            std::fabs(dot(minus(f.location, s.location), d)) < kLinear)
         {
           inFloor.insert(o);
           floor.push_back(o);
@@ -587,10 +575,10 @@ private:
           middle = {middle[0] + p[0], middle[1] + p[1], middle[2] + p[2]};
           ++n;
         }
-    middle = scale(middle, 1.0 / n);
+    middle = scaled(middle, 1.0 / n);
     for (int w : ring)
       if (const GraphFace& f = m_g.faces[w]; f.kind == SurfaceKind::plane)
-        return dot(sub(middle, f.location), f.direction) < 0;
+        return dot(minus(middle, f.location), f.direction) < 0;
     return !m_g.faces[ring.front()].hollow;
   }
 
@@ -673,7 +661,7 @@ private:
   {
     const GraphFace& fa = m_g.faces[a];
     const GraphFace& fb = m_g.faces[b];
-    return dot(sub(fb.location, fa.location), fa.direction) > 0;
+    return dot(minus(fb.location, fa.location), fa.direction) > 0;
   }
 
   void measure(Candidate& c, const std::vector<int>& planes, double radius)

@@ -15,6 +15,7 @@
 #include "sys/Types.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,28 @@
 namespace Vorn::Kernel
 {
 using GraphVector = std::array<double, 3>;
+
+// The few vector operations the readers of a face graph share.
+inline double dot(const GraphVector& a, const GraphVector& b)
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline GraphVector cross(const GraphVector& a, const GraphVector& b)
+{
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline GraphVector minus(const GraphVector& a, const GraphVector& b)
+{
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+inline GraphVector scaled(const GraphVector& a, double s)
+{
+  return {a[0] * s, a[1] * s, a[2] * s};
+}
+inline double norm(const GraphVector& a)
+{
+  return std::sqrt(dot(a, a));
+}
 
 enum class SurfaceKind
 {

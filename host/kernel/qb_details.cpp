@@ -27,11 +27,6 @@ Registry& reg()
 constexpr double     kLinear          = 1e-7;
 constexpr const char kVersionAttdef[] = "QB_BODY_creation_version";
 
-double dot(const GraphVector& a, const GraphVector& b)
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 bool isRevolved(const GraphFace& f)
 {
   return f.kind == SurfaceKind::cylinder || f.kind == SurfaceKind::cone ||
