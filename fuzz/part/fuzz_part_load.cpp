@@ -34,38 +34,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)registered;
   const std::size_t before = Vorn::OM::ObjectCount();
   const int         bodies = BodyCount();
-  try
+  // Once whole, once through the reference set "BODIES" and then the rest on demand.
+  for (const bool throughSet : {false, true})
   {
-    const tag_t part = Vorn::PartFile::LoadFromBytes(
-        std::string(reinterpret_cast<const char*>(data), size), "fuzz.prt");
-    // The next input starts from the same kernel session.
-    std::vector<tag_t> loaded = Vorn::Kernel::AskPartBodies(part);
-    if (!loaded.empty())
-      QB_ENTITY_delete(static_cast<int>(loaded.size()), loaded.data());
+    try
+    {
+      const tag_t part = Vorn::PartFile::LoadFromBytes(
+          std::string(reinterpret_cast<const char*>(data), size), "fuzz.prt",
+          throughSet ? Vorn::PartFile::LoadOptions(false, "BODIES")
+                     : Vorn::PartFile::LoadOptions());
+      if (throughSet)
+        PART_ensure_parts_fully_loaded({part});
+      // The next input starts from the same kernel session.
+      std::vector<tag_t> loaded = Vorn::Kernel::AskPartBodies(part);
+      if (!loaded.empty())
+        QB_ENTITY_delete(static_cast<int>(loaded.size()), loaded.data());
+    }
+    catch (const Vorn::Error::Exception& e)
+    {
+      e.Acknowledge();
+      if (Vorn::OM::ObjectCount() != before || BodyCount() != bodies)
+        std::abort(); // a failed load left objects or bodies behind
+    }
+    Vorn::OM::ResetSessionForTesting();
   }
-  catch (const Vorn::Error::Exception& e)
-  {
-    e.Acknowledge();
-    if (Vorn::OM::ObjectCount() != before || BodyCount() != bodies)
-      std::abort(); // a failed load left objects or bodies behind
-  }
-  Vorn::OM::ResetSessionForTesting();
-  try
-  {
-    const tag_t part =
-        Vorn::PartFile::LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size),
-                                      "fuzz.prt", Vorn::PartFile::LoadOptions(false, "BODIES"));
-    PART_ensure_parts_fully_loaded({part});
-    std::vector<tag_t> loaded = Vorn::Kernel::AskPartBodies(part);
-    if (!loaded.empty())
-      QB_ENTITY_delete(static_cast<int>(loaded.size()), loaded.data());
-  }
-  catch (const Vorn::Error::Exception& e)
-  {
-    e.Acknowledge();
-    if (Vorn::OM::ObjectCount() != before || BodyCount() != bodies)
-      std::abort();
-  }
-  Vorn::OM::ResetSessionForTesting();
   return 0;
 }

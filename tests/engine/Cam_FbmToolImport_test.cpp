@@ -90,6 +90,16 @@ protected:
     OM::ResetSessionForTesting();
   }
 
+  // A machine drill class: tools of type 2, subtype 0 are its tools.
+  auto* importMountedDrillClass()
+  {
+    auto* mounted = engine->getClassExchanger()->importClass(
+        "MOUNTED_DRILL", "mactool",
+        engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+    if (mounted)
+      mounted->setZqType(2, 0);
+    return mounted;
+  }
   static std::vector<std::string> librefs(const QivObjList<QivFbmTool*>& tools)
   {
     std::vector<std::string> out;
@@ -252,12 +262,8 @@ TEST_F(ToolAndGroupImport, AMountedToolWithAReferenceIsALibraryToolWithItsOwnPar
 
 TEST_F(ToolAndGroupImport, MachineToolsOfTheSetupBecomeEngineToolsOnceInTheCurrentSetup)
 {
-  // A machine drill class: tools of type 2, subtype 0 are its tools.
-  auto* mounted = engine->getClassExchanger()->importClass(
-      "MOUNTED_DRILL", "mactool",
-      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  auto* mounted = importMountedDrillClass();
   ASSERT_NE(mounted, nullptr);
-  mounted->setZqType(2, 0);
   engine->getClassExchanger()->importClassMember(mounted, "Diameter", "",
                                                  QivLengthClass::getInstance());
   Vorn::Test::CamSetupSpec spec;
@@ -416,11 +422,8 @@ TEST_F(ToolAndGroupImport, GeometryGroupsTakeTheToolAxisTheirTypeGives)
 
 TEST_F(ToolAndGroupImport, OperationsComeWithTheirGroupsToolAndToolQuery)
 {
-  auto* mounted = engine->getClassExchanger()->importClass(
-      "MOUNTED_DRILL", "mactool",
-      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  auto* mounted = importMountedDrillClass();
   ASSERT_NE(mounted, nullptr);
-  mounted->setZqType(2, 0);
   const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
   OPR*                         spot = cam.Operation("SPOT_DRILLING");
   ASSERT_TRUE(spot->set_string_value(105, UString("hole_making")));
@@ -506,11 +509,8 @@ TEST_F(ToolAndGroupImport, AnOperationTakesItsGeometryGroupAsAnAddOnOfTheGroupsT
 
 TEST_F(ToolAndGroupImport, ASetupComesWholeOrByTheFlagWordsParts)
 {
-  auto* mounted = engine->getClassExchanger()->importClass(
-      "MOUNTED_DRILL", "mactool",
-      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  auto* mounted = importMountedDrillClass();
   ASSERT_NE(mounted, nullptr);
-  mounted->setZqType(2, 0);
   const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
   for (const char* name : {"SPOT_DRILLING", "DRILLING"})
   {
@@ -783,11 +783,8 @@ TEST_F(ToolAndGroupImport, AWholeSetupComesInOnceWithItsOperationsToolsAndGeomet
 {
   engine->importStepFeatures();
   exchanger->getSettings().set(4, true); // in-process features come in as base features
-  auto* mounted = engine->getClassExchanger()->importClass(
-      "MOUNTED_DRILL", "mactool",
-      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  auto* mounted = importMountedDrillClass();
   ASSERT_NE(mounted, nullptr);
-  mounted->setZqType(2, 0);
   Vorn::Test::CamSetupSpec spec;
   spec.groups         = {{"PROGRAM_1", "NCTASK", "", {}},
                          {"DRILL_METHOD", "NCMTHD", "", {}},
@@ -954,11 +951,8 @@ TEST_F(ToolAndGroupImport, ObjectsOfEachKindChooseTheirImportAndExport)
 {
   engine->importStepFeatures();
   exchanger->getSettings().set(4, true);
-  auto* mounted = engine->getClassExchanger()->importClass(
-      "MOUNTED_DRILL", "mactool",
-      engine->getObjectModel()->getClass(QivFbmObjectModel::MacToolTypeName));
+  auto* mounted = importMountedDrillClass();
   ASSERT_NE(mounted, nullptr);
-  mounted->setZqType(2, 0);
   const Vorn::Test::CamContext cam = Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup());
   OPR*                         spot = cam.Operation("SPOT_DRILLING");
   ASSERT_TRUE(spot->set_string_value(105, UString("hole_making")));
