@@ -2,6 +2,7 @@
 
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
+#include "fbm/QivXmlTree.h"
 
 #include <pugixml.hpp>
 
@@ -237,16 +238,14 @@ class Reader
 public:
   Reader(const std::string& text, std::string source) : m_text(text), m_source(std::move(source)) {}
 
-  [[noreturn]] void fail(const pugi::xml_node& node, const std::string& fault) const
+  [[noreturn]] void fail(const QivXmlNode& node, const std::string& fault) const
   {
-    failAt(node ? static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())) : 0,
-           fault);
+    failAt(node ? node.offset() : 0, fault);
   }
   // The line of the file on which a node begins.
-  int lineOf(const pugi::xml_node& node) const
+  int lineOf(const QivXmlNode& node) const
   {
-    const std::size_t end = std::min(
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug())), m_text.size());
+    const std::size_t end = std::min(node.offset(), m_text.size());
     return 1 + static_cast<int>(
                    std::count(m_text.begin(), m_text.begin() + static_cast<long>(end), '\n'));
   }
@@ -258,16 +257,13 @@ public:
     throw FileFault(m_source + ":" + std::to_string(line) + ": " + fault);
   }
 
-  pugi::xml_node parse(pugi::xml_document& document, const char* rootName) const
+  QivXmlNode parse(QivXmlTree& document, const char* rootName) const
   {
     if (const std::size_t bad = firstNonUtf8(m_text); bad != std::string::npos)
       failAt(bad, "the text is not UTF-8 (byte " + std::to_string(bad + 1) + ")");
-    const pugi::xml_parse_result result = document.load_buffer(
-        m_text.data(), m_text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result)
-      failAt(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset)),
-             std::string("damaged XML: ") + result.description());
-    pugi::xml_node root = document.document_element();
+    if (!document.parse(m_text))
+      failAt(document.errorOffset(), "damaged XML: " + document.error());
+    QivXmlNode root = document.root();
     if (std::strcmp(root.name(), rootName) != 0)
       fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + rootName + ">");
     allowAttributes(root, {"format"});
@@ -277,9 +273,9 @@ public:
     return root;
   }
 
-  void allowAttributes(const pugi::xml_node& node, std::initializer_list<const char*> names) const
+  void allowAttributes(const QivXmlNode& node, std::initializer_list<const char*> names) const
   {
-    for (const pugi::xml_attribute& attribute : node.attributes())
+    for (const QivXmlAttribute& attribute : node.attributes())
       if (std::none_of(names.begin(), names.end(),
                        [&](const char* name) { return sameName(attribute.name(), name); }))
         fail(node,
@@ -297,12 +293,11 @@ public:
   // The values of an element's attributes (null when absent) in the order of `names`, read in one
   // pass; an attribute of another name is a fault.
   template <std::size_t N>
-  std::array<const char*, N> attributes(const pugi::xml_node&             node,
+  std::array<const char*, N> attributes(const QivXmlNode&                 node,
                                         const std::array<const char*, N>& names) const
   {
     std::array<const char*, N> values{};
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
-         attribute                     = attribute.next_attribute())
+    for (const QivXmlAttribute attribute : node.attributes())
     {
       std::size_t i = 0;
       while (i < N && !sameName(attribute.name(), names[i]))
@@ -316,25 +311,25 @@ public:
     return values;
   }
   // A value the element must have.
-  const char* need(const pugi::xml_node& node, const char* value, const char* name) const
+  const char* need(const QivXmlNode& node, const char* value, const char* name) const
   {
     if (!value || !*value)
       fail(node, "<" + std::string(node.name()) + "> needs attribute '" + name + "'");
     return value;
   }
 
-  std::string required(const pugi::xml_node& node, const char* name) const
+  std::string required(const QivXmlNode& node, const char* name) const
   {
-    const pugi::xml_attribute attribute = node.attribute(name);
+    const QivXmlAttribute attribute = node.attribute(name);
     if (!attribute || !*attribute.value())
       fail(node, "<" + std::string(node.name()) + "> needs attribute '" + name + "'");
     return attribute.value();
   }
 
-  void onlyElements(const pugi::xml_node& node) const
+  void onlyElements(const QivXmlNode& node) const
   {
-    for (const pugi::xml_node& child : node.children())
-      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+    for (const QivXmlNode& child : node.children())
+      if (child.kind() == QivXmlKind::Text || child.kind() == QivXmlKind::CData)
       {
         const std::string text = child.value();
         if (text.find_first_not_of(" \t\r\n") != std::string::npos)
@@ -342,12 +337,12 @@ public:
       }
   }
 
-  [[noreturn]] void unknown(const pugi::xml_node& node, const pugi::xml_node& parent) const
+  [[noreturn]] void unknown(const QivXmlNode& node, const QivXmlNode& parent) const
   {
     fail(node, "unknown element <" + std::string(node.name()) + "> in <" + parent.name() + ">");
   }
 
-  double number(const pugi::xml_node& node, std::string_view text) const
+  double number(const QivXmlNode& node, std::string_view text) const
   {
     double      value = 0.0;
     const char* begin = text.data();
@@ -358,7 +353,7 @@ public:
     return value;
   }
 
-  long integer(const pugi::xml_node& node, const std::string& text) const
+  long integer(const QivXmlNode& node, const std::string& text) const
   {
     long        value = 0;
     const char* begin = text.data();
@@ -445,7 +440,7 @@ struct ValueClass
 };
 
 // `known` is what the reader knows of the class; the kind of object it makes is learnt here.
-QivObject* parseValue(const Reader& reader, const pugi::xml_node& node, const QivClass* cls,
+QivObject* parseValue(const Reader& reader, const QivXmlNode& node, const QivClass* cls,
                       const std::string& text, ValueClass& known)
 {
   if (!known.writable)
@@ -682,13 +677,13 @@ public:
   LibraryReader(const LibraryReader&)            = delete;
   LibraryReader& operator=(const LibraryReader&) = delete;
 
-  void read(const pugi::xml_node& root)
+  void read(const QivXmlNode& root)
   {
     m_reader.onlyElements(root);
     const bool rules = m_library.getKind() == QivKnowledgeLibrary::Kind::KnowledgeLibrary;
-    for (const pugi::xml_node& child : root.children())
+    for (const QivXmlNode& child : root.children())
     {
-      if (child.type() != pugi::node_element)
+      if (child.kind() != QivXmlKind::Element)
         continue;
       const std::string name = child.name();
       if (name == "Package")
@@ -734,7 +729,7 @@ private:
   }
 
   // A class by name, templates included; raises through the reader for a name of no class.
-  const QivClass* resolve(const pugi::xml_node& node, std::string_view name)
+  const QivClass* resolve(const QivXmlNode& node, std::string_view name)
   {
     if (const QivClass* const* known = m_found.find(name))
       return *known;
@@ -742,7 +737,7 @@ private:
     m_found.insert(m_names.keep(name), cls);
     return cls;
   }
-  const QivClass* resolveNew(const pugi::xml_node& node, std::string_view name)
+  const QivClass* resolveNew(const QivXmlNode& node, std::string_view name)
   {
     if (const QivClass* cls = lookUp(name))
       return cls;
@@ -784,7 +779,7 @@ private:
     m_reader.fail(node, "\"" + std::string(name) + "\" names no class");
   }
 
-  void readPackage(const pugi::xml_node& package)
+  void readPackage(const QivXmlNode& package)
   {
     m_reader.allowAttributes(package, {"name", "revision"});
     m_reader.onlyElements(package);
@@ -793,12 +788,12 @@ private:
     if (name == "Qiv" || name == QivFbmObjectModel::BasePackageName)
       m_reader.fail(package, "package " + name + " belongs to the engine library");
     std::size_t classes = 0;
-    for (pugi::xml_node child = package.first_child(); child; child = child.next_sibling())
-      classes += child.type() == pugi::node_element;
+    for (QivXmlNode child = package.firstChild(); child; child = child.nextSibling())
+      classes += child.kind() == QivXmlKind::Element;
     m_library.reserveClasses(classes);
-    for (const pugi::xml_node& child : package.children())
+    for (const QivXmlNode& child : package.children())
     {
-      if (child.type() != pugi::node_element)
+      if (child.kind() != QivXmlKind::Element)
         continue;
       if (std::strcmp(child.name(), "Class") == 0)
         readClass(child, name, revision);
@@ -809,13 +804,13 @@ private:
     }
   }
 
-  void checkNew(const pugi::xml_node& node, const std::string& qualified)
+  void checkNew(const QivXmlNode& node, const std::string& qualified)
   {
     if (lookUp(qualified))
       m_reader.fail(node, "class " + qualified + " is defined twice");
   }
 
-  void readEnum(const pugi::xml_node& node, const std::string& package, const std::string& revision)
+  void readEnum(const QivXmlNode& node, const std::string& package, const std::string& revision)
   {
     m_reader.allowAttributes(node, {"name", "nice"});
     m_reader.onlyElements(node);
@@ -825,9 +820,9 @@ private:
     type->setPackageRevision(revision);
     if (node.attribute("nice"))
       type->setNiceName(node.attribute("nice").value());
-    for (const pugi::xml_node& value : node.children())
+    for (const QivXmlNode& value : node.children())
     {
-      if (value.type() != pugi::node_element)
+      if (value.kind() != QivXmlKind::Element)
         continue;
       if (std::strcmp(value.name(), "Value") != 0)
         m_reader.unknown(value, node);
@@ -850,8 +845,7 @@ private:
     m_library.appendClass(std::move(type));
   }
 
-  void readClass(const pugi::xml_node& node, const std::string& package,
-                 const std::string& revision)
+  void readClass(const QivXmlNode& node, const std::string& package, const std::string& revision)
   {
     enum
     {
@@ -918,9 +912,9 @@ private:
         m_reader.fail(node, "holding is \"" + holding + "\", not owned or shared");
       cls->setHolding(holding == "owned" ? QivClass::Holding::Owned : QivClass::Holding::Shared);
     }
-    for (const pugi::xml_node& child : node.children())
+    for (const QivXmlNode& child : node.children())
     {
-      if (child.type() != pugi::node_element)
+      if (child.kind() != QivXmlKind::Element)
         continue;
       const char* kind = child.name();
       if (Reader::sameName(kind, "Member"))
@@ -958,7 +952,7 @@ private:
   }
 
   template <class Library, class Read>
-  void readLibrary(const pugi::xml_node& node, std::vector<Library>& into, const char* itemName,
+  void readLibrary(const QivXmlNode& node, std::vector<Library>& into, const char* itemName,
                    Read readItem)
   {
     m_reader.allowAttributes(node, {"name"});
@@ -969,17 +963,17 @@ private:
       if (known.name == library.name)
         m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
     std::size_t items = 0;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-      items += child.type() == pugi::node_element;
+    for (QivXmlNode child = node.firstChild(); child; child = child.nextSibling())
+      items += child.kind() == QivXmlKind::Element;
     if constexpr (requires { library.rules; })
       library.rules.reserve(items);
     else
       library.functions.reserve(items);
     // Views into the document, which outlives the loop.
     NameTable<bool> names(items);
-    for (const pugi::xml_node& child : node.children())
+    for (const QivXmlNode& child : node.children())
     {
-      if (child.type() != pugi::node_element)
+      if (child.kind() != QivXmlKind::Element)
         continue;
       if (std::strcmp(child.name(), itemName) != 0)
         m_reader.unknown(child, node);
@@ -1032,7 +1026,7 @@ private:
   // The value of a class that a text writes. Values read from a file are never changed (a new
   // object gets a copy of its member's default), so equal texts of one class share one object,
   // which the reader links until the load ends.
-  QivObject* sharedValue(const pugi::xml_node& node, const QivClass* cls, std::string_view text)
+  QivObject* sharedValue(const QivXmlNode& node, const QivClass* cls, std::string_view text)
   {
     int* head = m_valueIndex.insert(text, -1).first;
     for (int i = *head; i >= 0; i = m_values[static_cast<std::size_t>(i)].next)
@@ -1053,8 +1047,7 @@ private:
     return it->second;
   }
 
-  const QivFbmFeatureType* requireFeatureType(const pugi::xml_node& node,
-                                              std::string_view      simpleName)
+  const QivFbmFeatureType* requireFeatureType(const QivXmlNode& node, std::string_view simpleName)
   {
     if (const QivFbmFeatureType* const* known = m_featureTypes.find(simpleName))
       return *known;
@@ -1066,17 +1059,17 @@ private:
     m_featureTypes.insert(m_names.keep(simpleName), type);
     return type;
   }
-  void requireClass(const pugi::xml_node& node, const std::string& name)
+  void requireClass(const QivXmlNode& node, const std::string& name)
   {
     if (m_named && !lookUp(name) && m_named->findClass(name))
       return;
     resolve(node, name);
   }
 
-  void readRecognitionRules(const pugi::xml_node& node)
+  void readRecognitionRules(const QivXmlNode& node)
   {
     readLibrary(node, m_library.recognitionRules, "Rule",
-                [&](const pugi::xml_node& rule, QivFbmRecRuleLibrary& library)
+                [&](const QivXmlNode& rule, QivFbmRecRuleLibrary& library)
                 {
                   const auto  attributes = m_reader.attributes<2>(rule, {"name", "feature"});
                   const char* feature    = m_reader.need(rule, attributes[1], "feature");
@@ -1085,14 +1078,14 @@ private:
                   QivFbmRecognitionRule& item = library.rules.emplace_back();
                   item.name                   = attributes[0];
                   item.featureType            = feature;
-                  item.text                   = rule.text().get();
+                  item.text                   = rule.text();
                 });
   }
 
-  void readMappingRules(const pugi::xml_node& node)
+  void readMappingRules(const QivXmlNode& node)
   {
     readLibrary(node, m_library.mappingRules, "Rule",
-                [&](const pugi::xml_node& rule, QivFbmRuleLibrary& library)
+                [&](const QivXmlNode& rule, QivFbmRuleLibrary& library)
                 {
                   const auto attributes = m_reader.attributes<3>(rule, {"name", "from", "to"});
                   m_reader.onlyElements(rule);
@@ -1103,9 +1096,9 @@ private:
                   item.toType             = m_reader.need(rule, attributes[2], "to");
                   const QivClass* from    = requireFeatureType(rule, item.fromType);
                   requireFeatureType(rule, item.toType);
-                  for (const pugi::xml_node& condition : rule.children())
+                  for (const QivXmlNode& condition : rule.children())
                   {
-                    if (condition.type() != pugi::node_element)
+                    if (condition.kind() != QivXmlKind::Element)
                       continue;
                     if (std::strcmp(condition.name(), "Condition") != 0)
                       m_reader.unknown(condition, rule);
@@ -1124,19 +1117,19 @@ private:
                 });
   }
 
-  void readOperationSets(const pugi::xml_node& node)
+  void readOperationSets(const QivXmlNode& node)
   {
     readLibrary(node, m_library.operationSets, "OperationSet",
-                [&](const pugi::xml_node& set, QivFbmInferRuleLibrary& library)
+                [&](const QivXmlNode& set, QivFbmInferRuleLibrary& library)
                 {
                   m_reader.allowAttributes(set, {"name", "feature"});
                   m_reader.onlyElements(set);
                   QivFbmInferenceRule item{
                       set.attribute("name").value(), m_reader.required(set, "feature"), {}};
                   requireFeatureType(set, item.featureType);
-                  for (const pugi::xml_node& operation : set.children())
+                  for (const QivXmlNode& operation : set.children())
                   {
-                    if (operation.type() != pugi::node_element)
+                    if (operation.kind() != QivXmlKind::Element)
                       continue;
                     if (std::strcmp(operation.name(), "Operation") != 0)
                       m_reader.unknown(operation, set);
@@ -1152,7 +1145,7 @@ private:
   }
 
   // <RuleLibrary name="...">rules</RuleLibrary>: the rule engine's text, kept as written.
-  void readRuleLibrary(const pugi::xml_node& node)
+  void readRuleLibrary(const QivXmlNode& node)
   {
     m_reader.allowAttributes(node, {"name"});
     QivFbmRuleEngineLibrary library;
@@ -1160,13 +1153,13 @@ private:
     for (const QivFbmRuleEngineLibrary& known : m_library.ruleLibraries)
       if (known.name == library.name)
         m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
-    pugi::xml_node first;
-    for (const pugi::xml_node& child : node.children())
+    QivXmlNode first;
+    for (const QivXmlNode& child : node.children())
     {
-      if (child.type() == pugi::node_element)
+      if (child.kind() == QivXmlKind::Element)
         m_reader.fail(child, "<" + std::string(child.name()) +
                                  "> in a rule library: only the rules' text belongs there");
-      if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+      if (child.kind() != QivXmlKind::Text && child.kind() != QivXmlKind::CData)
         continue;
       if (!first)
         first = child;
@@ -1177,10 +1170,10 @@ private:
     m_library.ruleLibraries.push_back(std::move(library));
   }
 
-  void readFunctions(const pugi::xml_node& node)
+  void readFunctions(const QivXmlNode& node)
   {
     readLibrary(node, m_library.functions, "Function",
-                [&](const pugi::xml_node& function, QivFbmExtFunctionLibrary& library)
+                [&](const QivXmlNode& function, QivFbmExtFunctionLibrary& library)
                 {
                   m_reader.allowAttributes(function, {"name", "returns"});
                   m_reader.onlyElements(function);
@@ -1188,9 +1181,9 @@ private:
                                          m_reader.required(function, "returns"),
                                          {}};
                   requireClass(function, item.returnType);
-                  for (const pugi::xml_node& param : function.children())
+                  for (const QivXmlNode& param : function.children())
                   {
-                    if (param.type() != pugi::node_element)
+                    if (param.kind() != QivXmlKind::Element)
                       continue;
                     if (std::strcmp(param.name(), "Param") != 0)
                       m_reader.unknown(param, function);
@@ -1247,10 +1240,10 @@ readLibrary(QivKnowledgeLibrary::Kind kind, const std::string& text, const std::
             const std::vector<const QivKnowledgeLibrary*>& below,
             const QivKnowledgeLibrary*                     named = nullptr)
 {
-  Reader             reader(text, source);
-  pugi::xml_document document;
-  pugi::xml_node     root    = reader.parse(document, rootName(kind));
-  auto               library = std::make_unique<QivKnowledgeLibrary>(kind);
+  Reader     reader(text, source);
+  QivXmlTree document;
+  QivXmlNode root    = reader.parse(document, rootName(kind));
+  auto       library = std::make_unique<QivKnowledgeLibrary>(kind);
   LibraryReader(reader, *library, below, named).read(root);
   return library;
 }
@@ -1552,13 +1545,13 @@ void QivFeatureTolerances::loadFromFile(const std::string& path)
 void QivFeatureTolerances::loadFromStr(const std::string& text, const std::string& source)
 {
   Reader                        reader(text, source);
-  pugi::xml_document            document;
-  pugi::xml_node                root = reader.parse(document, "FeatureTolerances");
+  QivXmlTree                    document;
+  QivXmlNode                    root = reader.parse(document, "FeatureTolerances");
   std::map<std::string, double> metric, english;
   reader.onlyElements(root);
-  for (const pugi::xml_node& system : root.children())
+  for (const QivXmlNode& system : root.children())
   {
-    if (system.type() != pugi::node_element)
+    if (system.kind() != QivXmlKind::Element)
       continue;
     if (std::strcmp(system.name(), "UnitSystem") != 0)
       reader.unknown(system, root);
@@ -1570,9 +1563,9 @@ void QivFeatureTolerances::loadFromStr(const std::string& text, const std::strin
     auto& into = name == "Metric" ? metric : english;
     if (!into.empty())
       reader.fail(system, "unit system " + name + " is given twice");
-    for (const pugi::xml_node& tolerance : system.children())
+    for (const QivXmlNode& tolerance : system.children())
     {
-      if (tolerance.type() != pugi::node_element)
+      if (tolerance.kind() != QivXmlKind::Element)
         continue;
       if (std::strcmp(tolerance.name(), "Tolerance") != 0)
         reader.unknown(tolerance, system);

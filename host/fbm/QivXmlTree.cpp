@@ -1,0 +1,542 @@
+#include "fbm/QivXmlTree.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+enum : std::uint8_t
+{
+  kSpace     = 1,  // tab, LF, CR, space
+  kNameStart = 2,  // letters, '_', ':' and every byte of a multi-byte character
+  kName      = 4,  // kNameStart, digits, '-', '.'
+  kTextStop  = 8,  // '<', '&', CR, NUL: where a text's plain run ends
+  kQuoteStop = 16, // '&', tab, LF, CR, NUL: where an attribute value's plain run ends
+};
+
+constexpr std::array<std::uint8_t, 256> makeClasses()
+{
+  std::array<std::uint8_t, 256> classes{};
+  for (const int c : {'\t', '\n', '\r', ' '})
+    classes[static_cast<std::size_t>(c)] |= kSpace;
+  for (int c = 0; c < 256; ++c)
+  {
+    const bool start =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+    if (start)
+      classes[static_cast<std::size_t>(c)] |= kNameStart | kName;
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+      classes[static_cast<std::size_t>(c)] |= kName;
+  }
+  for (const int c : {'<', '&', '\r', '\0'})
+    classes[static_cast<std::size_t>(c)] |= kTextStop;
+  for (const int c : {'&', '\t', '\n', '\r', '\0'})
+    classes[static_cast<std::size_t>(c)] |= kQuoteStop;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
+
+inline bool is(char c, std::uint8_t what)
+{
+  return (kClasses[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+bool isXmlChar(std::uint32_t code)
+{
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+char* putUtf8(char* out, std::uint32_t code)
+{
+  if (code < 0x80)
+    *out++ = static_cast<char>(code);
+  else if (code < 0x800)
+  {
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  else if (code < 0x10000)
+  {
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  else
+  {
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+struct Fault
+{
+  const char* at;
+  std::string reason;
+};
+} // namespace
+
+// One parse: a cursor over the buffer, which is NUL-terminated and holds no other NUL.
+class QivXmlParser
+{
+public:
+  QivXmlParser(QivXmlTree& tree, char* begin, char* end) : m_tree(tree), m_begin(begin), m_end(end)
+  {
+  }
+
+  void run()
+  {
+    char* p = m_begin;
+    if (m_end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+      p += 3;
+    bool rootSeen = false;
+    for (;;)
+    {
+      if (m_open.empty())
+      {
+        // Between the top-level constructs: only whitespace, comments, instructions and, before
+        // the root, a DOCTYPE.
+        while (is(*p, kSpace))
+          ++p;
+        if (p == m_end)
+        {
+          if (!rootSeen)
+            throw Fault{p, "no root element"};
+          return;
+        }
+        if (*p != '<')
+          throw Fault{p, rootSeen ? "text after the root element" : "text before the root element"};
+        if (p[1] == '!' && std::memcmp(p + 2, "DOCTYPE", 7) == 0)
+        {
+          if (rootSeen)
+            throw Fault{p, "a DOCTYPE after the root element"};
+          p = skipDoctype(p);
+          continue;
+        }
+        if (p[1] == '?' || p[1] == '!')
+        {
+          p = skipMarkup(p);
+          continue;
+        }
+        if (p[1] == '/')
+          throw Fault{p, "an end tag outside the root element"};
+        if (rootSeen)
+          throw Fault{p, "a second root element"};
+        rootSeen = true;
+        p        = startTag(p);
+        continue;
+      }
+      // Inside an element: a text runs up to the next '<'.
+      if (*p != '<')
+        p = text(p);
+      if (p == m_end)
+      {
+        const QivXmlTree::Node& open = m_tree.m_nodes[m_open.back().element];
+        throw Fault{m_begin + open.offset,
+                    "<" + std::string(m_begin + open.text, open.length) + "> is not closed"};
+      }
+      // *p was '<' (a text may have written its terminator over it).
+      const char next = p[1];
+      if (next == '/')
+        p = endTag(p);
+      else if (next == '!' && std::memcmp(p + 2, "[CDATA[", 7) == 0)
+        p = cdata(p);
+      else if (next == '!' && std::memcmp(p + 2, "DOCTYPE", 7) == 0)
+        throw Fault{p, "a DOCTYPE inside an element"};
+      else if (next == '?' || next == '!')
+        p = skipMarkup(p);
+      else
+        p = startTag(p);
+    }
+  }
+
+private:
+  struct Open
+  {
+    std::uint32_t element;
+    std::uint32_t lastChild;
+  };
+
+  std::uint32_t offsetOf(const char* p) const { return static_cast<std::uint32_t>(p - m_begin); }
+
+  std::uint32_t addNode(QivXmlKind kind, const char* text, std::size_t length, const char* at)
+  {
+    const auto index = static_cast<std::uint32_t>(m_tree.m_nodes.size());
+    m_tree.m_nodes.push_back({offsetOf(text), static_cast<std::uint32_t>(length), offsetOf(at),
+                              static_cast<std::uint32_t>(m_tree.m_attributes.size()), 0,
+                              QivXmlNode::kNone, QivXmlNode::kNone, kind});
+    if (!m_open.empty())
+    {
+      Open& parent = m_open.back();
+      if (parent.lastChild == QivXmlNode::kNone)
+        m_tree.m_nodes[parent.element].firstChild = index;
+      else
+        m_tree.m_nodes[parent.lastChild].nextSibling = index;
+      parent.lastChild = index;
+    }
+    return index;
+  }
+
+  // Comments and processing instructions, the XML declaration among them, are skipped.
+  char* skipMarkup(char* p)
+  {
+    if (p[1] == '?')
+    {
+      const char* close = find(p + 2, "?>");
+      if (!close)
+        throw Fault{p, "a processing instruction is not closed"};
+      return const_cast<char*>(close) + 2;
+    }
+    if (p[2] != '-' || p[3] != '-')
+      throw Fault{p, "'<!' begins no comment, character section or DOCTYPE"};
+    const char* close = find(p + 4, "-->");
+    if (!close)
+      throw Fault{p, "a comment is not closed"};
+    return const_cast<char*>(close) + 3;
+  }
+
+  // Skipped whole, internal subset included: no entity it declares is ever expanded.
+  char* skipDoctype(char* p)
+  {
+    char* const start = p;
+    int         depth = 0;
+    for (p += 9; p != m_end; ++p)
+    {
+      const char c = *p;
+      if (c == '"' || c == '\'')
+      {
+        const char* close = static_cast<const char*>(std::memchr(p + 1, c, m_end - p - 1));
+        if (!close)
+          break;
+        p = const_cast<char*>(close);
+      }
+      else if (c == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-')
+      {
+        const char* close = find(p + 4, "-->");
+        if (!close)
+          break;
+        p = const_cast<char*>(close) + 2;
+      }
+      else if (c == '[')
+        ++depth;
+      else if (c == ']')
+        --depth;
+      else if (c == '>' && depth <= 0)
+        return p + 1;
+    }
+    throw Fault{start, "a DOCTYPE is not closed"};
+  }
+
+  const char* find(const char* from, std::string_view what) const
+  {
+    if (from > m_end)
+      return nullptr;
+    return static_cast<const char*>(
+        memmem(from, static_cast<std::size_t>(m_end - from), what.data(), what.size()));
+  }
+
+  // A name at p, ended by NUL written over the byte after it; that byte is returned in `after`.
+  char* name(char* p, char& after)
+  {
+    while (is(*p, kName))
+      ++p;
+    after = *p;
+    *p    = '\0';
+    return p;
+  }
+
+  char* startTag(char* lt)
+  {
+    char* const nameBegin = lt + 1;
+    if (!is(*nameBegin, kNameStart))
+      throw Fault{lt, "'<' begins no element name"};
+    char        c       = 0;
+    char*       p       = name(nameBegin, c);
+    const auto  element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin, nameBegin);
+    std::size_t count   = 0;
+    for (;;)
+    {
+      const bool spaced = is(c, kSpace);
+      if (spaced)
+      {
+        ++p;
+        while (is(*p, kSpace))
+          ++p;
+        c = *p;
+      }
+      if (c == '>')
+      {
+        m_tree.m_nodes[element].attributeCount = static_cast<std::uint32_t>(count);
+        m_open.push_back({element, QivXmlNode::kNone});
+        return p + 1;
+      }
+      if (c == '/')
+      {
+        if (p[1] != '>')
+          throw Fault{p, "'/' in the start tag of <" + std::string(nameBegin) + "> is not '/>'"};
+        m_tree.m_nodes[element].attributeCount = static_cast<std::uint32_t>(count);
+        return p + 2;
+      }
+      if (p == m_end)
+        throw Fault{lt, "the text ends inside the start tag of <" + std::string(nameBegin) + ">"};
+      if (!is(c, kNameStart))
+        throw Fault{p, "a bad character in the start tag of <" + std::string(nameBegin) + ">"};
+      if (!spaced)
+        throw Fault{p, "no space before an attribute of <" + std::string(nameBegin) + ">"};
+      p = attribute(p, c, nameBegin);
+      ++count;
+    }
+  }
+
+  // An attribute at p; returns the byte after its closing quote, which goes to `after`.
+  char* attribute(char* p, char& after, const char* element)
+  {
+    char* const attributeName = p;
+    char        c             = 0;
+    p                         = name(p, c);
+    const auto nameLength     = static_cast<std::size_t>(p - attributeName);
+    if (is(c, kSpace))
+    {
+      ++p;
+      while (is(*p, kSpace))
+        ++p;
+      c = *p;
+    }
+    if (c != '=')
+      throw Fault{attributeName,
+                  "attribute '" + std::string(attributeName) + "' of <" + element + "> has no '='"};
+    ++p;
+    while (is(*p, kSpace))
+      ++p;
+    const char quote = *p;
+    if (quote != '"' && quote != '\'')
+      throw Fault{attributeName, "the value of attribute '" + std::string(attributeName) +
+                                     "' of <" + element + "> is not quoted"};
+    char* const value = ++p;
+    char*       out   = nullptr;
+    // The plain run first: most values need no decoding and stay where they are.
+    for (;;)
+    {
+      while (*p != quote && !is(*p, kQuoteStop))
+        ++p;
+      if (*p == quote)
+      {
+        out = p;
+        break;
+      }
+      if (p == m_end)
+        throw Fault{attributeName, "the value of attribute '" + std::string(attributeName) +
+                                       "' of <" + element + "> is not closed"};
+      // Decoding from here on.
+      out = p;
+      for (;;)
+      {
+        const char d = *p;
+        if (d == quote)
+          break;
+        if (p == m_end)
+          throw Fault{attributeName, "the value of attribute '" + std::string(attributeName) +
+                                         "' of <" + element + "> is not closed"};
+        if (d == '&')
+          p = reference(p, out);
+        else if (d == '\r')
+        {
+          *out++ = ' ';
+          p += p[1] == '\n' ? 2 : 1;
+        }
+        else if (d == '\t' || d == '\n')
+        {
+          *out++ = ' ';
+          ++p;
+        }
+        else
+          *out++ = *p++;
+      }
+      break;
+    }
+    *out = '\0';
+    m_tree.m_attributes.push_back({offsetOf(attributeName), static_cast<std::uint32_t>(nameLength),
+                                   offsetOf(value), static_cast<std::uint32_t>(out - value)});
+    after = p[1];
+    return p + 1;
+  }
+
+  // A reference at p ('&'), decoded to out; an '&' that begins none is kept as it is.
+  char* reference(char* p, char*& out)
+  {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    if (p[1] == '#')
+    {
+      const bool    hex    = p[2] == 'x';
+      char*         q      = p + (hex ? 3 : 2);
+      char* const   digits = q;
+      std::uint32_t code   = 0;
+      for (;; ++q)
+      {
+        const char    c = *q;
+        std::uint32_t digit;
+        if (c >= '0' && c <= '9')
+          digit = static_cast<std::uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+          digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+          digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+          break;
+        // Anything past U+10FFFF is no character; keep the value from wrapping round.
+        code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + digit;
+      }
+      if (q == digits || *q != ';')
+      {
+        *out++ = *p++;
+        return p;
+      }
+      if (!isXmlChar(code))
+        throw Fault{p, "'" + std::string(p, q + 1) + "' refers to no XML character"};
+      out = putUtf8(out, code);
+      return q + 1;
+    }
+    for (const auto& [entity, c] : kEntities)
+      if (std::memcmp(p + 1, entity.data(), entity.size()) == 0)
+      {
+        *out++ = c;
+        return p + 1 + entity.size();
+      }
+    *out++ = *p++;
+    return p;
+  }
+
+  // A text inside an element, up to the next '<' or the end; kept unless it is whitespace only.
+  char* text(char* begin)
+  {
+    char* p = begin;
+    while (is(*p, kSpace))
+      ++p;
+    if (*p == '<' || p == m_end)
+      return p;
+    // Plain run, then decoding once a reference or a CR turns up.
+    while (!is(*p, kTextStop))
+      ++p;
+    char* out = p;
+    while (*p != '<' && p != m_end)
+    {
+      const char d = *p;
+      if (d == '&')
+        p = reference(p, out);
+      else if (d == '\r')
+      {
+        *out++ = '\n';
+        p += p[1] == '\n' ? 2 : 1;
+      }
+      else
+        *out++ = *p++;
+    }
+    addNode(QivXmlKind::Text, begin, out - begin, begin);
+    *out = '\0';
+    return p;
+  }
+
+  // A character section at lt: kept as written but for line ends; "]]>" ends it.
+  char* cdata(char* lt)
+  {
+    char* const value = lt + 9;
+    const char* close = find(value, "]]>");
+    if (!close)
+      throw Fault{lt, "a character section is not closed"};
+    char* const end = const_cast<char*>(close);
+    char*       out = static_cast<char*>(std::memchr(value, '\r', end - value));
+    if (!out)
+      out = end;
+    for (char* p = out; p != end;)
+    {
+      if (*p == '\r')
+      {
+        *out++ = '\n';
+        p += p + 1 != end && p[1] == '\n' ? 2 : 1;
+      }
+      else
+        *out++ = *p++;
+    }
+    addNode(QivXmlKind::CData, value, out - value, value);
+    *out = '\0';
+    return end + 3;
+  }
+
+  char* endTag(char* lt)
+  {
+    const Open              open    = m_open.back();
+    const QivXmlTree::Node& element = m_tree.m_nodes[open.element];
+    const char*             name    = m_begin + element.text;
+    char*                   p       = lt + 2;
+    if (static_cast<std::size_t>(m_end - p) < element.length ||
+        std::memcmp(p, name, element.length) != 0 || is(p[element.length], kName))
+    {
+      char* q = p;
+      while (is(*q, kName))
+        ++q;
+      throw Fault{lt, "</" + std::string(p, q) + "> closes <" + std::string(name) + ">"};
+    }
+    p += element.length;
+    while (is(*p, kSpace))
+      ++p;
+    if (*p != '>')
+      throw Fault{lt, "the end tag of <" + std::string(name) + "> is not closed by '>'"};
+    m_open.pop_back();
+    return p + 1;
+  }
+
+  QivXmlTree&       m_tree;
+  char* const       m_begin;
+  char* const       m_end;
+  std::vector<Open> m_open;
+};
+
+QivXmlTree::QivXmlTree()  = default;
+QivXmlTree::~QivXmlTree() = default;
+
+bool QivXmlTree::parse(std::string_view text)
+{
+  m_nodes.clear();
+  m_attributes.clear();
+  m_error.clear();
+  m_errorOffset = 0;
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+  {
+    m_buffer.reset();
+    m_error = "the text is larger than 4 GB";
+    return false;
+  }
+  // The sentinel NUL stops every scan at the end, so no other NUL may be in the text.
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+  {
+    m_buffer.reset();
+    m_errorOffset = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    m_error       = "a NUL byte";
+    return false;
+  }
+  m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 16);
+  std::memcpy(m_buffer.get(), text.data(), text.size());
+  // Room past the end, so that looking a few bytes ahead for a keyword never reads beyond it.
+  std::memset(m_buffer.get() + text.size(), 0, 16);
+  // The engine's files hold about one node and one attribute in every 24 bytes.
+  m_nodes.reserve(text.size() / 16 + 16);
+  m_attributes.reserve(text.size() / 16 + 16);
+  try
+  {
+    QivXmlParser(*this, m_buffer.get(), m_buffer.get() + text.size()).run();
+  }
+  catch (const Fault& fault)
+  {
+    m_nodes.clear();
+    m_attributes.clear();
+    m_errorOffset = static_cast<std::size_t>(fault.at - m_buffer.get());
+    m_error       = fault.reason;
+    return false;
+  }
+  return true;
+}
