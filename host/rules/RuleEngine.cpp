@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -245,6 +246,9 @@ struct Activation
   std::uint32_t at    = 0;
   std::uint32_t size  = 0;
   std::uint64_t since = 0; // the clock when it was found (not part of what it is)
+  // The clock when it fired, 0 before: kept with the first look's list, whose activations fire
+  // from there once (not part of what it is either).
+  std::uint64_t firedAt = 0;
 
   std::uint32_t rule() const { return static_cast<std::uint32_t>(head); }
 };
@@ -303,12 +307,6 @@ public:
       if (ActivationEqual{&tuples}(e.key, key))
         return &e.stamp;
     }
-  }
-
-  void prefetch(const Activation& key, const Tuples& tuples) const
-  {
-    if (!_entries.empty())
-      Prefetch(&_entries[ActivationHash{&tuples}(key) & (_entries.size() - 1)]);
   }
 
   // A refusal of memory leaves the table as it was.
@@ -434,27 +432,68 @@ struct Quick
 
 // One parameter of every object of a class, in the order of the class's object list, copied for
 // the first look of a run: the commonest patterns test these values object after object, and a
-// plain array of them is read far faster than the objects themselves.
+// plain array of them is read far faster than the objects themselves. An unset value stands as
+// NaN, which no closed range holds.
 struct Column
 {
   using allocator_type = Alloc;
-  struct Cell
-  {
-    double        value  = 0;
-    std::uint32_t serial = 0;
-    bool          isSet  = false;
-  };
-  explicit Column(const allocator_type& a) : cells(a) {}
+  explicit Column(const allocator_type& a) : values(a), isSet(a), serials(a) {}
   Column(Column&& o, const allocator_type& a)
-      : cls(o.cls), parameter(o.parameter), integer(o.integer), cells(std::move(o.cells), a)
+      : cls(o.cls), parameter(o.parameter), integer(o.integer), values(std::move(o.values), a),
+        isSet(std::move(o.isSet), a), serials(std::move(o.serials), a)
   {
   }
 
-  int       cls       = -1;
-  int       parameter = -1;
-  bool      integer   = false;
-  Vec<Cell> cells;
+  int                cls       = -1;
+  int                parameter = -1;
+  bool               integer   = false;
+  Vec<double>        values;
+  Vec<unsigned char> isSet;
+  Vec<std::uint32_t> serials;
 };
+
+// A comparison of a value with a constant as the closed range of the values that meet it:
+// x < b is x <= the largest number below b, and so on. Empty (low above high) when no number
+// meets it; "!=" is no range and is not asked for here.
+inline void RangeOf(char test, double low, double high, double& from, double& to)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  from                 = inf;
+  to                   = -inf;
+  if (std::isnan(low) || (test == 'r' && std::isnan(high)))
+    return;
+  switch (test)
+  {
+  case 'r':
+    from = low;
+    to   = high;
+    return;
+  case '=':
+    from = to = low;
+    return;
+  case '<':
+    if (low != -inf)
+    {
+      from = -inf;
+      to   = std::nextafter(low, -inf);
+    }
+    return;
+  case 'l':
+    from = -inf;
+    to   = low;
+    return;
+  case '>':
+    if (low != inf)
+    {
+      from = std::nextafter(low, inf);
+      to   = inf;
+    }
+    return;
+  default: // >=
+    from = low;
+    to   = inf;
+  }
+}
 
 // One step of a compiled number expression: 'v' a value, 'p' a parameter of a bound object, '~'
 // negation, '^' not, 'f' a function of one or two arguments, else a binary operator; `at` is the
@@ -470,28 +509,6 @@ struct Step
   const Expr* at        = nullptr;
 };
 constexpr int MaxSteps = 32; // the deepest a compiled expression's values may stack
-
-// A compiled comparison on a value: 'r' low <= x <= high, else x op low.
-[[gnu::always_inline]] inline bool Holds(char test, double x, double low, double high)
-{
-  switch (test)
-  {
-  case 'r':
-    return x >= low && x <= high;
-  case '=':
-    return x == low;
-  case '!':
-    return x != low;
-  case '<':
-    return x < low;
-  case 'l':
-    return x <= low;
-  case '>':
-    return x > low;
-  default:
-    return x >= low;
-  }
-}
 
 struct RunStop
 {
@@ -678,6 +695,7 @@ public:
       throw;
     }
     object->indexed = true;
+    callerChanged();
     if (type >= 0 && type < static_cast<int>(std::size(callerObjects)))
       ++callerObjects[type];
     enter(object, list);
@@ -750,6 +768,7 @@ public:
         drop(object);
     bySerial.clear();
     bySerial.push_back(nullptr);
+    callerChanged();
     indexedSerial  = 0;
     firstRunSerial = 1;
     objects.clear();
@@ -845,7 +864,9 @@ public:
   {
     if (rules)
       alloc.delete_object(rules);
-    rules = nullptr;
+    rules        = nullptr;
+    prepared     = false;
+    columnsValid = false;
   }
 
   int selectRules(const IRecAPI::StringList& names)
@@ -1588,9 +1609,25 @@ public:
     return newest;
   }
 
+  // When the activation last fired: the table holds what fired off the sorted agenda (always
+  // later than a firing off the first look's list), the list what fired from it.
+  const std::uint64_t* firedStamp(const Activation& key) const
+  {
+    if (const std::uint64_t* stamp = fired.find(key, tuples))
+      return stamp;
+    if (nextPending == 0)
+      return nullptr;
+    const auto end = pending.begin() + static_cast<std::ptrdiff_t>(nextPending);
+    const auto at  = std::lower_bound(pending.begin(), end, key, ActivationLess{&tuples});
+    return at != end && at->firedAt != 0 && !ActivationLess{&tuples}(key, *at) ? &at->firedAt
+                                                                               : nullptr;
+  }
+
   bool eligible(const Rule& rule, const Activation& key) const
   {
-    const std::uint64_t* stamp = fired.find(key, tuples);
+    if (firstLook)
+      return true; // nothing has fired yet
+    const std::uint64_t* stamp = firedStamp(key);
     return !stamp || newestStamp(rule) > *stamp;
   }
 
@@ -1612,7 +1649,8 @@ public:
   }
 
   // The first pattern tested on the copied columns, object after object; a rule of that one
-  // pattern has its activations made from the columns alone.
+  // pattern has its activations made from the columns alone. The conditions on one column are
+  // one closed range, so the commonest band of a parameter is two comparisons an object.
   template <class Emit> void scanColumns(const Rule& rule, Emit& emit)
   {
     const Pattern& pattern = rule.patterns[0];
@@ -1621,20 +1659,67 @@ public:
     const int      terms   = pattern.quickCount;
     const bool     single  = rule.patterns.size() == 1;
     Object*&       slot    = slots[static_cast<std::size_t>(pattern.slot)];
-    // Each condition as its column, its test ('r' a range, else the comparison) and constants.
-    constexpr int       Most = 8;
-    const Column::Cell* cells[Most];
-    char                tests[Most];
-    double              lows[Most], highs[Most];
+    constexpr int  Most    = 8;
+    struct Range
+    {
+      const double* values;
+      double        from, to;
+    };
+    struct Unequal
+    {
+      const double*        values;
+      const unsigned char* isSet;
+      double               value;
+    };
+    Range   ranges[Most];
+    Unequal unequal[Most];
+    int     rangeCount = 0, unequalCount = 0;
     for (int k = 0; k < terms && k < Most; ++k)
     {
-      cells[k] = columns[static_cast<std::size_t>(q[k].column)].cells.data();
-      tests[k] = q[k].kind == 'r' ? 'r' : q[k].op;
-      lows[k]  = q[k].low;
-      highs[k] = q[k].high;
+      const Column& column = columns[static_cast<std::size_t>(q[k].column)];
+      if (q[k].kind != 'r' && q[k].op == '!')
+      {
+        unequal[unequalCount++] = {column.values.data(), column.isSet.data(), q[k].low};
+        continue;
+      }
+      double from = 0, to = 0;
+      RangeOf(q[k].kind == 'r' ? 'r' : q[k].op, q[k].low, q[k].high, from, to);
+      int r = 0;
+      while (r < rangeCount && ranges[r].values != column.values.data())
+        ++r;
+      if (r == rangeCount)
+        ranges[rangeCount++] = {column.values.data(), from, to};
+      else
+      {
+        ranges[r].from = std::max(ranges[r].from, from);
+        ranges[r].to   = std::min(ranges[r].to, to);
+      }
     }
-    bool copies = terms <= Most && clock == columnsClock;
-    for (std::size_t i = 0; i < list.size(); ++i)
+    const std::uint32_t* serials = columns[static_cast<std::size_t>(q[0].column)].serials.data();
+    bool                 copies  = terms <= Most && clock == columnsClock;
+    const std::size_t    n       = list.size();
+    const auto           add     = [&](std::size_t i)
+    {
+      Activation key;
+      key.head  = headOf(rule);
+      key.at    = static_cast<std::uint32_t>(tuples.size());
+      key.size  = 1;
+      key.since = clock;
+      tuples.push_back(serials[i]);
+      if (!eligible(rule, key) || !enqueue(key))
+        tuples.resize(key.at);
+    };
+    if (copies && single && rangeCount == 1 && unequalCount == 0)
+    {
+      // The commonest rule: one band of one parameter.
+      const double* values = ranges[0].values;
+      const double  from = ranges[0].from, to = ranges[0].to;
+      for (std::size_t i = 0; i < n; ++i)
+        if (values[i] >= from && values[i] <= to)
+          add(i);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
     {
       if (!copies)
       {
@@ -1645,11 +1730,10 @@ public:
         continue;
       }
       bool holds = true;
-      for (int k = 0; k < terms && holds; ++k)
-      {
-        const Column::Cell& cell = cells[k][i];
-        holds                    = cell.isSet && Holds(tests[k], cell.value, lows[k], highs[k]);
-      }
+      for (int r = 0; r < rangeCount && holds; ++r)
+        holds = ranges[r].values[i] >= ranges[r].from && ranges[r].values[i] <= ranges[r].to;
+      for (int u = 0; u < unequalCount && holds; ++u)
+        holds = unequal[u].isSet[i] && unequal[u].values[i] != unequal[u].value;
       if (!holds)
         continue;
       slot = list[i];
@@ -1659,14 +1743,7 @@ public:
         copies = clock == columnsClock;
         continue;
       }
-      Activation key;
-      key.head  = headOf(rule);
-      key.at    = static_cast<std::uint32_t>(tuples.size());
-      key.size  = 1;
-      key.since = clock;
-      tuples.push_back(cells[0][i].serial);
-      if (!eligible(rule, key) || !enqueue(key))
-        tuples.resize(key.at);
+      add(i);
     }
   }
 
@@ -1689,10 +1766,11 @@ public:
     return agenda.insert(key).second;
   }
 
-  // The next activation of the agenda, taken off it.
-  bool takeNext(Activation& key)
+  // The next activation of the agenda, taken off it; `listed` says whether it came from the first
+  // look's list (as its entry nextPending - 1).
+  bool takeNext(Activation& key, bool& listed)
   {
-    const bool listed = nextPending < pending.size();
+    listed = nextPending < pending.size();
     if (!listed && agenda.empty())
       return false;
     if (listed &&
@@ -1701,7 +1779,8 @@ public:
       key = pending[nextPending++];
       return true;
     }
-    key = *agenda.begin();
+    listed = false;
+    key    = *agenda.begin();
     agenda.erase(agenda.begin());
     return true;
   }
@@ -1720,7 +1799,6 @@ public:
           Prefetch(object);
           Prefetch(reinterpret_cast<const char*>(object) + 63);
         }
-      fired.prefetch(a, tuples);
     }
     if (nextPending + Near < pending.size())
     {
@@ -1737,15 +1815,6 @@ public:
   // The first look of a run: every rule in agenda order.
   void collectAll()
   {
-    ruleOrder.clear();
-    for (std::size_t r = 0; r < rules->rules.size(); ++r)
-      ruleOrder.push_back(static_cast<int>(r));
-    std::stable_sort(ruleOrder.begin(), ruleOrder.end(),
-                     [&](int a, int b)
-                     {
-                       return rules->rules[static_cast<std::size_t>(a)]->priority >
-                              rules->rules[static_cast<std::size_t>(b)]->priority;
-                     });
     copyColumns();
     firstLook = true;
     for (int r : ruleOrder)
@@ -1764,8 +1833,12 @@ public:
   }
 
   // The columns the first patterns of the rules test, copied from the objects as they are now.
+  // They hold while the caller's objects stay as they are: every run begins from them.
   void copyColumns()
   {
+    columnsClock = clock;
+    if (columnsValid)
+      return;
     usedColumns = 0;
     for (const Rule* rule : rules->rules)
     {
@@ -1779,14 +1852,14 @@ public:
       for (int k = 0; k < pattern.quickCount; ++k)
         q[k].column = own ? columnOf(pattern.classIndex, q[k].parameter, q[k].integer) : -1;
     }
-    columnsClock = clock;
+    columnsValid = true;
   }
   int columnOf(int cls, int parameter, bool integer)
   {
     for (std::size_t c = 0; c < usedColumns; ++c)
       if (columns[c].cls == cls && columns[c].parameter == parameter)
         return static_cast<int>(c);
-    // The columns of an earlier run keep their room.
+    // The columns of an earlier copy keep their room.
     if (usedColumns == columns.size())
       columns.emplace_back();
     Column& column   = columns[usedColumns];
@@ -1794,16 +1867,50 @@ public:
     column.parameter = parameter;
     column.integer   = integer;
     const auto& list = byClass[static_cast<std::size_t>(cls)];
-    column.cells.clear();
-    column.cells.reserve(list.size());
+    column.values.clear();
+    column.isSet.clear();
+    column.serials.clear();
+    column.values.reserve(list.size());
+    column.isSet.reserve(list.size());
+    column.serials.reserve(list.size());
     for (const Object* object : list)
     {
       const Param& p = object->params[static_cast<std::size_t>(parameter)];
-      column.cells.push_back({integer ? p.integer : p.number, object->serial, p.isSet});
+      column.values.push_back(!p.isSet  ? std::numeric_limits<double>::quiet_NaN()
+                              : integer ? static_cast<double>(p.integer)
+                                        : p.number);
+      column.isSet.push_back(p.isSet ? 1 : 0);
+      column.serials.push_back(object->serial);
     }
     column.cls = cls;
     return static_cast<int>(usedColumns++);
   }
+
+  // What a run works out of the selected rules and the length unit alone, once for as many runs
+  // as keep both.
+  void prepare()
+  {
+    if (prepared && preparedInch == inch)
+      return;
+    prepared     = false;
+    columnsValid = false;
+    ruleOrder.clear();
+    for (std::size_t r = 0; r < rules->rules.size(); ++r)
+      ruleOrder.push_back(static_cast<int>(r));
+    std::stable_sort(ruleOrder.begin(), ruleOrder.end(),
+                     [&](int a, int b)
+                     {
+                       return rules->rules[static_cast<std::size_t>(a)]->priority >
+                              rules->rules[static_cast<std::size_t>(b)]->priority;
+                     });
+    indexRules();
+    prepareConditions();
+    prepared     = true;
+    preparedInch = inch;
+  }
+
+  // The caller added or wrote an object: the first look copies its columns afresh.
+  void callerChanged() { columnsValid = false; }
 
   void indexRules()
   {
@@ -2081,15 +2188,15 @@ public:
     stopRequested = false;
     slots.assign(rules->maxSlots, nullptr);
     setSlots.assign(rules->maxSlots, nullptr);
-    indexRules();
-    prepareConditions();
+    prepare();
     const long long limit = static_cast<long long>(options[OptionFiringLimit]) * count;
     try
     {
       collectAll();
       long long  firings = 0;
       Activation key;
-      while (takeNext(key))
+      bool       listed = false;
+      while (takeNext(key, listed))
       {
         prefetchAhead();
         const Rule& rule = *rules->rules[key.rule()];
@@ -2134,7 +2241,10 @@ public:
         if ((system && system->isInterrupted()) || stopRequested)
           throw RunStop{RecInterrupted,
                         "run interrupted after " + std::to_string(firings) + " firings"};
-        fired.set(key, clock, tuples);
+        if (listed)
+          pending[nextPending - 1].firedAt = clock;
+        else
+          fired.set(key, clock, tuples);
         ++firings;
         if (options[OptionVerbosity] >= 2)
           message("fire " + std::to_string(firings) + ": rule " + describe(rule) + "\n");
@@ -2221,9 +2331,16 @@ public:
   Vec<Step>                                 steps;
   // For each rule, whether what its conditions decide rests on its own objects only (no negated
   // pattern, no procedure).
-  Vec<char>          settled;
-  std::size_t        usedColumns  = 0;
-  std::uint64_t      columnsClock = 0; // when the columns were copied
+  Vec<char>     settled;
+  std::size_t   usedColumns  = 0;
+  std::uint64_t columnsClock = 0; // when the columns were last taken up
+  // Whether the columns still stand for the caller's objects (nothing added or written since
+  // they were copied, the same rules), and whether what a run works out of the selected rules
+  // alone (their order, what watches each class, compiled conditions and values) is in place for
+  // the run's length unit.
+  bool               columnsValid = false;
+  bool               prepared     = false;
+  bool               preparedInch = false;
   Vec<OpSet*>        setSlots;
   Vec<Object*>       dirty;
   Vec<const Object*> tuple;
@@ -2980,6 +3097,7 @@ private:
   // kept of the object.
   template <class W> static void callerWrite(State& s, Object& o, Param& p, W&& write)
   {
+    s.callerChanged();
     write(p);
     p.isSet = true;
     o.stamp = ++s.clock;

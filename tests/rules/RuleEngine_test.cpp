@@ -162,6 +162,79 @@ TEST(RuleOrder, FiringOrder)
   }
 }
 
+TEST(RuleOrder, ComparisonsWithConstantsHoldUpToTheirBounds)
+{
+  struct Case
+  {
+    const char*              conditions;
+    std::vector<std::string> firings;
+  };
+  const std::vector<Case> cases = {
+      {"DIAMETER_1 < 5", {"r f=H3"}},
+      {"DIAMETER_1 <= 5", {"r f=H3", "r f=H5"}},
+      {"DIAMETER_1 > 5", {"r f=H7"}},
+      {"DIAMETER_1 >= 5", {"r f=H5", "r f=H7"}},
+      {"DIAMETER_1 == 5", {"r f=H5"}},
+      {"DIAMETER_1 != 5", {"r f=H3", "r f=H7"}}, // a parameter without value meets nothing
+      {"DIAMETER_1 in [3, 5]", {"r f=H3", "r f=H5"}},
+      {"DIAMETER_1 > 3, DIAMETER_1 < 7", {"r f=H5"}},
+      {"DIAMETER_1 >= 5, DIAMETER_1 <= 3", {}},
+      {"DIAMETER_1 != 3, DIAMETER_1 != 7", {"r f=H5"}},
+      {"DIAMETER_1 > 3, DEPTH < 9", {"r f=H5"}},
+      {"DEPTH < 5.000000000000001", {"r f=H3", "r f=H5", "r f=HU"}},
+      {"DEPTH > 4.999999999999999", {"r f=H3", "r f=H5", "r f=H7", "r f=HU"}},
+      {"DEPTH > 5", {"r f=H7"}},
+      {"COUNT > -1, COUNT < 1", {"r f=H3", "r f=H5", "r f=H7", "r f=HU"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.conditions);
+    Rig rig;
+    ASSERT_EQ(rig.select(std::string("rule r when f: feature.STEP1HOLE(") + c.conditions +
+                         ") then end\n"),
+              0)
+        << rig.api->recGetErrorText(RecRuleFault);
+    rig.hole("H3", 3, 5);
+    rig.hole("H5", 5, 5);
+    rig.hole("H7", 7, 9);
+    ASSERT_EQ(rig.api->recAddObject("HU", 2, "STEP1HOLE", "HU"), 0);
+    ASSERT_EQ(rig.api->recSetDoubleParameter("HU", 2, "DEPTH", 5), 0);
+    ASSERT_EQ(rig.api->recSetIntegerParameter("HU", 2, "COUNT", 0), 0);
+    for (int run = 0; run < 2; ++run)
+    {
+      Messages().clear();
+      rig.api->recComputeOperations();
+      EXPECT_EQ(rig.firings(), c.firings) << "run " << run + 1;
+    }
+  }
+}
+
+TEST(RuleOrder, WhatTheCallerChangesBetweenRunsIsMatchedByTheNextRun)
+{
+  Rig rig;
+  ASSERT_EQ(rig.select("rule small when f: feature.STEP1HOLE(DIAMETER_1 < 5 mm) then\n"
+                       "  new set S for f end\n"),
+            0);
+  rig.hole("H3", 3, 5);
+  rig.hole("H10", 10, 5);
+  const auto run = [&]()
+  {
+    Messages().clear();
+    rig.api->recComputeOperations();
+    return rig.firings();
+  };
+  EXPECT_EQ(run(), (std::vector<std::string>{"small f=H3"}));
+  ASSERT_EQ(rig.api->recSetDoubleParameter("H10", 2, "DIAMETER_1", 4), 0);
+  EXPECT_EQ(run(), (std::vector<std::string>{"small f=H3", "small f=H10"}));
+  rig.hole("H2", 2, 5);
+  EXPECT_EQ(run(), (std::vector<std::string>{"small f=H3", "small f=H10", "small f=H2"}));
+  // In inches 5 mm is about 0.2: no hole is that small, until one is.
+  ASSERT_EQ(rig.api->recSetStringOption(OptionUnits, "inch"), 0);
+  EXPECT_EQ(run(), std::vector<std::string>{});
+  ASSERT_EQ(rig.api->recSetDoubleParameter("H3", 2, "DIAMETER_1", 0.1), 0);
+  EXPECT_EQ(run(), (std::vector<std::string>{"small f=H3"}));
+}
+
 TEST(RuleOrder, TraceNamesRulePlaceAndObjects)
 {
   Rig rig;
