@@ -155,11 +155,14 @@ struct Object
   int              cls     = -1;
   bool             made    = false; // by a rule of the current run
   bool             indexed = false; // found by name (a made object only once it is looked for)
-  Str              name;
-  Str              description;
-  std::uint64_t    setStamp = 0;  // clock of the last change of the object's set
-  int              saved    = -1; // entry of the run's undo record
-  OpSet*           set      = nullptr;
+  // A made object's name is its class's prefix and `number`, written out only once something
+  // reads it (see State::nameOf).
+  mutable Str   name;
+  std::uint32_t number = 0;
+  Str           description;
+  std::uint64_t setStamp = 0;  // clock of the last change of the object's set
+  int           saved    = -1; // entry of the run's undo record
+  OpSet*        set      = nullptr;
   // Operations: the tool chosen; from the run's arena for an operation the run made.
   ToolChoice* choice    = nullptr;
   bool        allocated = false;
@@ -172,7 +175,9 @@ struct OpSet
   using allocator_type = Alloc;
   explicit OpSet(const allocator_type& a) : name(a), features(a), operations(a) {}
 
-  Str          name;
+  // "SET_" and `number`, written out only once something reads it (see State::nameOf).
+  mutable Str  name;
+  std::size_t  number = 0;
   Vec<Object*> features;
   Vec<Object*> operations;
 };
@@ -496,12 +501,14 @@ inline void RangeOf(char test, double low, double high, double& from, double& to
 }
 
 // One step of a compiled number expression: 'v' a value, 'p' a parameter of a bound object, '~'
-// negation, '^' not, 'f' a function of one or two arguments, else a binary operator; `at` is the
-// expression it stands for (where a fault is told).
+// negation, '^' not, 'f' a function of one or two arguments, else a binary operator (on the two
+// values on top, or on the top one and a constant); `at` is the expression it stands for (where a
+// fault is told).
 struct Step
 {
   char        code      = 'v';
   bool        integer   = false;
+  bool        constant  = false; // a binary operator whose right side is `value`
   int         slot      = 0;
   int         parameter = 0;
   int         arity     = 1;
@@ -634,6 +641,44 @@ public:
   }
 
   // ---- objects --------------------------------------------------------------------------------
+  // The name of an object; a made object's (its class's prefix and number) is written out the
+  // first time it is read, in the run's arena with the object.
+  const Str& nameOf(const Object* object) const
+  {
+    if (object->made && object->name.empty())
+    {
+      const Str& base = classAt(object->cls).madeName;
+      char       digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, object->number).ptr;
+      object->name.reserve(base.size() + static_cast<std::size_t>(end - digits));
+      object->name.assign(base.data(), base.size());
+      object->name.append(digits, end);
+    }
+    return object->name;
+  }
+  const Str& nameOf(const OpSet* set) const
+  {
+    if (set->name.empty())
+    {
+      char       digits[24] = "SET_";
+      const auto end        = std::to_chars(digits + 4, digits + sizeof digits, set->number).ptr;
+      set->name.assign(digits, end);
+    }
+    return set->name;
+  }
+  // Whether the object has that name, without writing out a made object's.
+  bool hasName(const Object* object, std::string_view name) const
+  {
+    if (!object->made || !object->name.empty())
+      return object->name == name;
+    const Str& base = classAt(object->cls).madeName;
+    char       digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, object->number).ptr;
+    return name.size() == base.size() + static_cast<std::size_t>(end - digits) &&
+           name.substr(0, base.size()) == base &&
+           name.substr(base.size()) == std::string_view(digits, end);
+  }
+
   // The objects a run makes are found by name only once something looks for one: most runs are
   // read back set by set, and a made name never meets another made one (each ends in a number of
   // its own), so while firing only the caller's objects need to be looked at.
@@ -649,7 +694,7 @@ public:
       for (; indexedSerial + 1 < bySerial.size(); ++indexedSerial)
         if (Object* object = bySerial[indexedSerial + 1]; object && !object->indexed)
         {
-          objects.emplace(ObjectKey{object->type, object->name}, object);
+          objects.emplace(ObjectKey{object->type, nameOf(object)}, object);
           object->indexed = true;
         }
     }
@@ -658,7 +703,7 @@ public:
       // Without room for the index the made objects are looked through one by one.
       for (std::size_t s = indexedSerial + 1; s < bySerial.size(); ++s)
         if (const Object* object = bySerial[s];
-            object && !object->indexed && object->type == type && object->name == name)
+            object && !object->indexed && object->type == type && hasName(object, name))
           return bySerial[s];
       return nullptr;
     }
@@ -709,17 +754,16 @@ public:
     auto&   list                             = byClass[static_cast<std::size_t>(cls)];
     object->made                             = true;
     classMade[static_cast<std::size_t>(cls)] = 1;
-    // The arena drops the object with the run, whatever fails here.
-    const Str& base = classAt(cls).madeName;
-    do
-    {
-      char       digits[24];
-      const auto end    = std::to_chars(digits, digits + sizeof digits, ++nameCounter).ptr;
-      const auto length = static_cast<std::size_t>(end - digits);
-      object->name.reserve(base.size() + length);
-      object->name.assign(base.data(), base.size());
-      object->name.append(digits, length);
-    } while (callerHas(OperationType, object->name));
+    // The arena drops the object with the run, whatever fails here. A made name can only meet
+    // one the caller gave: without operations of the caller it is written out when first read.
+    object->cls    = cls;
+    object->number = static_cast<std::uint32_t>(++nameCounter);
+    if (callerObjects[OperationType] != 0)
+      while (callerHas(OperationType, nameOf(object)))
+      {
+        object->name.clear();
+        object->number = static_cast<std::uint32_t>(++nameCounter);
+      }
     setUp(object, OperationType, cls);
     MakeRoom(bySerial);
     MakeRoom(list);
@@ -947,7 +991,7 @@ public:
     {
       v.isText = true;
       if (object->set)
-        v.text = object->set->name;
+        v.text = nameOf(object->set);
       return v;
     }
     const Param& p  = object->params[static_cast<std::size_t>(parameter)];
@@ -1099,13 +1143,14 @@ public:
     const Step* step = steps.data() + e->program;
     const Step* end  = step + e->programSize;
     for (; step != end; ++step)
+    {
       switch (step->code)
       {
       case 'v':
         ++top;
         v[top] = step->value;
         m[top] = false;
-        break;
+        continue;
       case 'p':
       {
         const Param& p = slots[static_cast<std::size_t>(step->slot)]
@@ -1113,14 +1158,14 @@ public:
         ++top;
         v[top] = step->integer ? p.integer : p.number;
         m[top] = !p.isSet;
-        break;
+        continue;
       }
       case '~':
         v[top] = -v[top];
-        break;
+        continue;
       case '^':
         v[top] = v[top] == 0 ? 1 : 0;
-        break;
+        continue;
       case 'f':
       {
         double b  = 0;
@@ -1133,17 +1178,35 @@ public:
         }
         m[top] = m[top] || mb;
         v[top] = applyFunction(rule, step->at, v[top], b, m[top]);
-        break;
+        continue;
       }
       default:
+        break;
+      }
+      // A binary operator: on the two values on top, or on the top one and the step's constant.
+      double b = step->value;
+      if (!step->constant)
       {
-        const double b  = v[top];
-        const bool   mb = m[top];
+        b             = v[top];
+        const bool mb = m[top];
         --top;
         m[top] = m[top] || mb;
+      }
+      switch (step->code)
+      {
+      case '+':
+        v[top] += b;
+        break;
+      case '-':
+        v[top] -= b;
+        break;
+      case '*':
+        v[top] *= b;
+        break;
+      default:
         v[top] = applyBinary(rule, step->at, v[top], b, m[top]);
       }
-      }
+    }
     missing = m[0];
     return v[0];
   }
@@ -1203,9 +1266,19 @@ public:
       return true;
     case Expr::Binary:
       if (e->op == '&' || e->op == '|' || e->args[0]->isText ||
-          !emit(rule, e->args[0], depth, deepest) || !emit(rule, e->args[1], depth, deepest))
+          !emit(rule, e->args[0], depth, deepest))
         return false;
       step.code = e->op;
+      if (e->args[1]->folded)
+      {
+        // A constant right side goes with the operator: one step less.
+        step.constant = true;
+        step.value    = e->args[1]->foldedValue;
+        steps.push_back(step);
+        return true;
+      }
+      if (!emit(rule, e->args[1], depth, deepest))
+        return false;
       steps.push_back(step);
       --depth;
       return true;
@@ -1970,7 +2043,7 @@ public:
                "parameter \"" +
                    std::string(
                        classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].name) +
-                   "\" of " + std::string(object->name) + " has no value to add to");
+                   "\" of " + std::string(nameOf(object)) + " has no value to add to");
     if (vt == Customization::String)
       p.text = value.text;
     else if (vt == Customization::Integer)
@@ -1992,9 +2065,7 @@ public:
         MakeRoom(sets);
         OpSet* set = runAlloc.new_object<OpSet>();
         sets.push_back(set); // from here on the set goes with the others
-        char       digits[24] = "SET_";
-        const auto end        = std::to_chars(digits + 4, digits + sizeof digits, sets.size()).ptr;
-        set->name.assign(digits, static_cast<std::size_t>(end - digits));
+        set->number = sets.size();
         set->features.reserve(action.features.size());
         set->operations.reserve(4);
         for (int slot : action.features)
@@ -2016,7 +2087,7 @@ public:
           set    = before->set;
           if (!set)
             runFault(rule, action.loc,
-                     "operation " + std::string(before->name) + " belongs to no set");
+                     "operation " + std::string(nameOf(before)) + " belongs to no set");
         }
         else
           set = setSlots[static_cast<std::size_t>(action.place)];
@@ -2034,7 +2105,7 @@ public:
           Param& p    = op->params[static_cast<std::size_t>(refs)];
           auto&  list = p.ownLists().refs;
           for (const Object* feature : set->features)
-            list.emplace_back(feature->name, classAt(feature->cls).name);
+            list.emplace_back(nameOf(feature), classAt(feature->cls).name);
           p.isSet = true;
         }
         for (std::size_t i = 0; i < action.initParams.size(); ++i)
@@ -2119,7 +2190,7 @@ public:
     {
       keep(best);
       ++best->usage;
-      choice.tool    = best->name;
+      choice.tool    = nameOf(best);
       choice.toolNew = false;
     }
     else
@@ -2174,7 +2245,7 @@ public:
     for (const Pattern& pattern : rule.patterns)
       if (!pattern.negated)
         text += " " + std::string(pattern.variable.empty() ? "_" : pattern.variable) + "=" +
-                std::string(slots[static_cast<std::size_t>(pattern.slot)]->name);
+                std::string(nameOf(slots[static_cast<std::size_t>(pattern.slot)]));
     return text;
   }
 
@@ -2274,8 +2345,9 @@ public:
         break;
       // Short whatever the set holds: the host counts these lines as progress steps and cuts
       // long lines.
-      message("----- Set " + std::string(set->name) + ": " + std::to_string(set->features.size()) +
-              " features, " + std::to_string(set->operations.size()) + " operations\n");
+      message("----- Set " + std::string(nameOf(set)) + ": " +
+              std::to_string(set->features.size()) + " features, " +
+              std::to_string(set->operations.size()) + " operations\n");
     }
     if (sets.empty())
       return fail(RecNothingComputed, "the rules computed no operation set");
@@ -2841,16 +2913,16 @@ public:
   int recGetOperationSetName(int set, std::string& name) override
   {
     return withSet(set,
-                   [&](OpSet& o)
+                   [&](State& s, OpSet& o)
                    {
-                     name = o.name;
+                     name = s.nameOf(&o);
                      return 0;
                    });
   }
   int recGetOperationSetOperationCount(int set, int& count) override
   {
     return withSet(set,
-                   [&](OpSet& o)
+                   [&](State&, OpSet& o)
                    {
                      count = static_cast<int>(o.operations.size());
                      return 0;
@@ -2859,12 +2931,12 @@ public:
   int recGetOperationSetOperation(int set, int index, std::string& name, int& type) override
   {
     return withSet(set,
-                   [&](OpSet& o)
+                   [&](State& s, OpSet& o)
                    {
                      if (index < 0 || static_cast<std::size_t>(index) >= o.operations.size())
                        return static_cast<int>(RecBadIndex);
                      const Object* op = o.operations[static_cast<std::size_t>(index)];
-                     name             = op->name;
+                     name             = s.nameOf(op);
                      type             = op->type;
                      return 0;
                    });
@@ -2872,7 +2944,7 @@ public:
   int recGetOperationSetFeatureCount(int set, int& count) override
   {
     return withSet(set,
-                   [&](OpSet& o)
+                   [&](State&, OpSet& o)
                    {
                      count = static_cast<int>(o.features.size());
                      return 0;
@@ -2881,11 +2953,11 @@ public:
   int recGetOperationSetFeature(int set, int index, std::string& name) override
   {
     return withSet(set,
-                   [&](OpSet& o)
+                   [&](State& s, OpSet& o)
                    {
                      if (index < 0 || static_cast<std::size_t>(index) >= o.features.size())
                        return static_cast<int>(RecBadIndex);
-                     name = o.features[static_cast<std::size_t>(index)]->name;
+                     name = s.nameOf(o.features[static_cast<std::size_t>(index)]);
                      return 0;
                    });
   }
@@ -3056,7 +3128,7 @@ private:
         {
           if (set < 0 || static_cast<std::size_t>(set) >= s.sets.size())
             return static_cast<int>(RecBadIndex);
-          return f(*s.sets[static_cast<std::size_t>(set)]);
+          return f(s, *s.sets[static_cast<std::size_t>(set)]);
         });
   }
   template <class F> int withObject(const char* name, int type, F&& f)

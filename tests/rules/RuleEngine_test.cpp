@@ -235,6 +235,43 @@ TEST(RuleOrder, WhatTheCallerChangesBetweenRunsIsMatchedByTheNextRun)
   EXPECT_EQ(run(), (std::vector<std::string>{"small f=H3"}));
 }
 
+TEST(RuleOrder, MadeObjectsAreNamedAfterClassAndCountAndNeverTakeACallersName)
+{
+  Rig rig;
+  ASSERT_EQ(
+      rig.select("rule drill when f: feature.STEP1HOLE() then new set S for f;\n"
+                 "  new hole_making.DRILLING D in S end\n"
+                 "rule mark priority -1 when d: operation.hole_making.DRILLING(set == \"SET_2\")"
+                 " then d.DEPTH = 5 end\n"),
+      0)
+      << rig.api->recGetErrorText(RecRuleFault);
+  ASSERT_EQ(rig.api->recAddObject("hole_making_DRILLING_1", 4, "hole_making.DRILLING", "mine"), 0);
+  ASSERT_EQ(rig.api->recSetDoubleParameter("hole_making_DRILLING_1", 4, "DEPTH", 1), 0);
+  rig.hole("H3", 3, 5);
+  rig.hole("H10", 10, 5);
+  for (int run = 0; run < 2; ++run)
+  {
+    Messages().clear();
+    ASSERT_EQ(rig.api->recComputeOperations(), 0);
+    EXPECT_EQ(rig.firings(), (std::vector<std::string>{"drill f=H3", "drill f=H10",
+                                                       "mark d=hole_making_DRILLING_3"}));
+    std::string set, op;
+    int         type = 0;
+    ASSERT_EQ(rig.api->recGetOperationSetName(1, set), 0);
+    EXPECT_EQ(set, "SET_2");
+    ASSERT_EQ(rig.api->recGetOperationSetOperation(0, 0, op, type), 0);
+    EXPECT_EQ(op, "hole_making_DRILLING_2");
+    double depth = 0;
+    bool   isSet = false;
+    ASSERT_EQ(rig.api->recGetDoubleParameter("hole_making_DRILLING_3", 4, "DEPTH", depth, isSet),
+              0);
+    EXPECT_EQ(depth, 5);
+    ASSERT_EQ(rig.api->recGetDoubleParameter("hole_making_DRILLING_1", 4, "DEPTH", depth, isSet),
+              0);
+    EXPECT_EQ(depth, 1) << "the caller's operation is not the one the rule marked";
+  }
+}
+
 TEST(RuleOrder, TraceNamesRulePlaceAndObjects)
 {
   Rig rig;
