@@ -696,6 +696,7 @@ public:
         {
           objects.emplace(ObjectKey{object->type, nameOf(object)}, object);
           object->indexed = true;
+          indexedMade += object->made ? 1 : 0;
         }
     }
     catch (const std::bad_alloc&)
@@ -739,7 +740,8 @@ public:
       alloc.delete_object(object);
       throw;
     }
-    object->indexed = true;
+    object->indexed     = true;
+    callerAddedSinceRun = true;
     callerChanged();
     if (type >= 0 && type < static_cast<int>(std::size(callerObjects)))
       ++callerObjects[type];
@@ -750,10 +752,11 @@ public:
   // An operation a rule makes, in the run's arena, named after its class and the run's count.
   Object* makeOperation(int cls)
   {
-    Object* object                           = runAlloc.new_object<Object>();
-    auto&   list                             = byClass[static_cast<std::size_t>(cls)];
-    object->made                             = true;
-    classMade[static_cast<std::size_t>(cls)] = 1;
+    Object* object = runAlloc.new_object<Object>();
+    auto&   list   = byClass[static_cast<std::size_t>(cls)];
+    object->made   = true;
+    if (!classMade[static_cast<std::size_t>(cls)])
+      classMade[static_cast<std::size_t>(cls)] = list.size() + 1;
     // The arena drops the object with the run, whatever fails here. A made name can only meet
     // one the caller gave: without operations of the caller it is written out when first read.
     object->cls    = cls;
@@ -813,8 +816,10 @@ public:
     bySerial.clear();
     bySerial.push_back(nullptr);
     callerChanged();
-    indexedSerial  = 0;
-    firstRunSerial = 1;
+    indexedSerial       = 0;
+    firstRunSerial      = 1;
+    indexedMade         = 0;
+    callerAddedSinceRun = false;
     objects.clear();
     std::fill(std::begin(callerObjects), std::end(callerObjects), 0);
     for (auto& list : byClass)
@@ -865,22 +870,38 @@ public:
     clearSets();
     // Only the classes rules made objects of are looked through, and only the serials from the
     // run's first on: the caller's many objects are not touched.
+    // While the caller added nothing since the run began, what the run made stands at the end of
+    // each list, and every serial from the run's first is a made object: the lists are cut
+    // without reading the objects.
+    const bool tails = !callerAddedSinceRun;
     for (std::size_t c = 0; c < byClass.size(); ++c)
       if (classMade[c])
       {
         auto& list = byClass[c];
-        list.erase(
-            std::remove_if(list.begin(), list.end(), [](const Object* o) { return o->made; }),
-            list.end());
+        if (tails)
+          list.resize(classMade[c] - 1);
+        else
+          list.erase(
+              std::remove_if(list.begin(), list.end(), [](const Object* o) { return o->made; }),
+              list.end());
         classMade[c] = 0;
       }
-    for (std::size_t s = std::max<std::size_t>(firstRunSerial, 1); s < bySerial.size(); ++s)
-      if (bySerial[s] && bySerial[s]->made)
-      {
-        if (bySerial[s]->indexed)
-          objects.erase(ObjectKey{bySerial[s]->type, bySerial[s]->name});
-        bySerial[s] = nullptr;
-      }
+    const std::size_t from = std::max<std::size_t>(firstRunSerial, 1);
+    if (tails && indexedMade == 0)
+    {
+      if (bySerial.size() > from)
+        bySerial.resize(from);
+    }
+    else
+      for (std::size_t s = from; s < bySerial.size(); ++s)
+        if (bySerial[s] && bySerial[s]->made)
+        {
+          if (bySerial[s]->indexed)
+            objects.erase(ObjectKey{bySerial[s]->type, bySerial[s]->name});
+          bySerial[s] = nullptr;
+        }
+    indexedMade         = 0;
+    callerAddedSinceRun = false;
     while (bySerial.size() > 1 && !bySerial.back())
       bySerial.pop_back();
     indexedSerial  = std::min<std::size_t>(indexedSerial, bySerial.size() - 1);
@@ -1009,10 +1030,13 @@ public:
 
   Value eval(const Rule& rule, const Expr* e)
   {
-    Value v;
     if (!e->isText && e->kind != Expr::Procedure)
     {
-      v.number = number(rule, e, v.missing);
+      bool         missing = false;
+      const double n       = number(rule, e, missing);
+      Value        v;
+      v.missing = missing;
+      v.number  = n;
       return v;
     }
     return evalAny(rule, e);
@@ -1862,7 +1886,13 @@ public:
   // objects, the objects' parameters and their entries of the fired table are asked for early.
   void prefetchAhead() const
   {
-    constexpr std::size_t Far = 12, Near = 6;
+    constexpr std::size_t Farthest = 24, Far = 12, Near = 6;
+    if (nextPending + Farthest < pending.size())
+    {
+      const Activation& a = pending[nextPending + Farthest];
+      for (std::uint32_t i = 0; i < a.size; ++i)
+        Prefetch(&bySerial[tuples[a.at + i]]);
+    }
     if (nextPending + Far < pending.size())
     {
       const Activation& a = pending[nextPending + Far];
@@ -2379,13 +2409,17 @@ public:
   // How many objects the caller gave of each type.
   std::size_t       callerObjects[16] = {};
   Vec<Vec<Object*>> byClass;
-  // Whether rules of the run made objects of each class; every object made has a serial from
-  // `firstRunSerial` on.
-  Vec<char>   classMade;
-  std::size_t firstRunSerial = 1;
-  Vec<OpSet*> sets;
-  Vec<Saved*> undo;
-  bool        computed = false;
+  // For each class, 0 while rules of the run made no object of it, else 1 + the length of its
+  // list before the first; every object made has a serial from `firstRunSerial` on.
+  Vec<std::size_t> classMade;
+  std::size_t      firstRunSerial = 1;
+  // Whether the caller added an object since the last run was undone, and how many made objects
+  // entered the name index since.
+  bool                callerAddedSinceRun = false;
+  mutable std::size_t indexedMade         = 0;
+  Vec<OpSet*>         sets;
+  Vec<Saved*>         undo;
+  bool                computed = false;
 
   RuleSet* rules = nullptr;
   Tuples   tuples;

@@ -213,7 +213,7 @@ TEST(RuleOrder, WhatTheCallerChangesBetweenRunsIsMatchedByTheNextRun)
 {
   Rig rig;
   ASSERT_EQ(rig.select("rule small when f: feature.STEP1HOLE(DIAMETER_1 < 5 mm) then\n"
-                       "  new set S for f end\n"),
+                       "  new set S for f; new hole_making.DRILLING D in S end\n"),
             0);
   rig.hole("H3", 3, 5);
   rig.hole("H10", 10, 5);
