@@ -186,6 +186,8 @@ private:
   {
     if (p[1] == '?')
     {
+      if (!is(p[2], kNameStart))
+        throw Fault{p, "a processing instruction has no target name"};
       const char* close = find(p + 2, "?>");
       if (!close)
         throw Fault{p, "a processing instruction is not closed"};
@@ -199,36 +201,77 @@ private:
     return const_cast<char*>(close) + 3;
   }
 
-  // Skipped whole, internal subset included: no entity it declares is ever expanded.
+  // Skipped whole, internal subset included: no entity it declares is ever expanded. Inside it,
+  // "<!" opens a declaration that a '>' closes, "<![" a conditional section that "]]>" closes;
+  // quoted strings, comments and instructions are passed over, and any other '<' is a fault.
   char* skipDoctype(char* p)
   {
-    char* const start = p;
-    int         depth = 0;
-    for (p += 9; p != m_end; ++p)
+    char*       at    = p;
+    const char* fault = "a DOCTYPE is not closed";
+    std::size_t depth = 0;
+    for (p += 2; p < m_end;)
     {
       const char c = *p;
-      if (c == '"' || c == '\'')
+      if (c == '<' && p[1] == '!' && p[2] == '[')
       {
-        const char* close = static_cast<const char*>(std::memchr(p + 1, c, m_end - p - 1));
-        if (!close)
+        std::size_t sections = 1;
+        for (p += 3; p < m_end && sections > 0;)
+        {
+          if (p[0] == '<' && p[1] == '!' && p[2] == '[')
+          {
+            p += 3;
+            ++sections;
+          }
+          else if (p[0] == ']' && p[1] == ']' && p[2] == '>')
+          {
+            p += 3;
+            --sections;
+          }
+          else
+            ++p;
+        }
+        if (sections > 0)
           break;
-        p = const_cast<char*>(close);
       }
-      else if (c == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-')
+      else if (c == '<' && p[1] == '!' && p[2] != '-')
       {
-        const char* close = find(p + 4, "-->");
-        if (!close)
-          break;
-        p = const_cast<char*>(close) + 2;
-      }
-      else if (c == '[')
+        p += 2;
         ++depth;
-      else if (c == ']')
+      }
+      else if (c == '"' || c == '\'')
+      {
+        const void* close = std::memchr(p + 1, c, static_cast<std::size_t>(m_end - p - 1));
+        if (!close)
+          break;
+        p = static_cast<char*>(const_cast<void*>(close)) + 1;
+      }
+      else if (c == '<')
+      {
+        const bool  comment = p[1] == '!' && p[2] == '-' && p[3] == '-';
+        const char* close   = comment       ? find(p + 4, "-->")
+                              : p[1] == '?' ? find(p + 2, "?>")
+                                            : nullptr;
+        if (!comment && p[1] != '?')
+        {
+          fault = "a '<' in a DOCTYPE begins no declaration, comment or instruction";
+          at    = p;
+          break;
+        }
+        if (!close)
+          break;
+        p = const_cast<char*>(close) + (comment ? 3 : 2);
+      }
+      else if (c == '>')
+      {
+        if (depth == 0)
+          return p + 1;
         --depth;
-      else if (c == '>' && depth <= 0)
-        return p + 1;
+        ++p;
+      }
+      else
+        ++p;
     }
-    throw Fault{start, "a DOCTYPE is not closed"};
+    throw Fault{at, fault};
   }
 
   const char* find(const char* from, std::string_view what) const
@@ -419,8 +462,9 @@ private:
       ++p;
     if (*p == '<' || p == m_end)
       return p;
-    // Plain run, then decoding once a reference or a CR turns up.
-    while (!is(*p, kTextStop))
+    // Plain run, then decoding once a reference or a CR turns up (the leading whitespace may
+    // hold a CR too).
+    for (p = begin; !is(*p, kTextStop);)
       ++p;
     char* out = p;
     while (*p != '<' && p != m_end)
