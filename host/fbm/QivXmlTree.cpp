@@ -4,15 +4,18 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 enum : std::uint8_t
 {
-  kSpace     = 1,  // tab, LF, CR, space
-  kNameStart = 2,  // letters, '_', ':' and every byte of a multi-byte character
-  kName      = 4,  // kNameStart, digits, '-', '.'
-  kTextStop  = 8,  // '<', '&', CR, NUL: where a text's plain run ends
-  kQuoteStop = 16, // '&', tab, LF, CR, NUL: where an attribute value's plain run ends
+  kSpace     = 1, // tab, LF, CR, space
+  kNameStart = 2, // letters, '_', ':' and every byte of a multi-byte character
+  kName      = 4, // kNameStart, digits, '-', '.'
+  kTextStop  = 8, // '<', '&', CR, NUL: where a text's plain run ends
 };
 
 constexpr std::array<std::uint8_t, 256> makeClasses()
@@ -31,8 +34,6 @@ constexpr std::array<std::uint8_t, 256> makeClasses()
   }
   for (const int c : {'<', '&', '\r', '\0'})
     classes[static_cast<std::size_t>(c)] |= kTextStop;
-  for (const int c : {'&', '\t', '\n', '\r', '\0'})
-    classes[static_cast<std::size_t>(c)] |= kQuoteStop;
   return classes;
 }
 constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
@@ -71,6 +72,32 @@ char* putUtf8(char* out, std::uint32_t code)
     *out++ = static_cast<char>(0x80 | (code & 0x3F));
   }
   return out;
+}
+
+// The first byte from p that is the quote, '&' or a control character (tab, LF, CR and the final
+// NUL among them): the end of the part of an attribute value that needs no decoding. Sixteen bytes
+// at a time where the processor has the instructions; the buffer's padding past the end makes the
+// last loads safe.
+inline char* plainValueRun(char* p, char quote)
+{
+#if defined(__SSE2__)
+  const __m128i quotes    = _mm_set1_epi8(quote);
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i control   = _mm_set1_epi8(0x1F);
+  for (;; p += 16)
+  {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, ampersand)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+    if (const int mask = _mm_movemask_epi8(stop))
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  while (*p != quote && *p != '&' && static_cast<unsigned char>(*p) > 0x1F)
+    ++p;
+  return p;
+#endif
 }
 
 struct Fault
@@ -364,8 +391,7 @@ private:
     // The plain run first: most values need no decoding and stay where they are.
     for (;;)
     {
-      while (*p != quote && !is(*p, kQuoteStop))
-        ++p;
+      p = plainValueRun(p, quote);
       if (*p == quote)
       {
         out = p;
