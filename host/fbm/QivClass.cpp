@@ -40,9 +40,8 @@ std::function<bool(const QivClassMember*)> QivClassMember::byType(const QivClass
 }
 
 QivClass::QivClass(std::string packageName, std::string simpleName, const QivClass* super)
-    : m_packageName(std::move(packageName)), m_simpleName(std::move(simpleName)),
-      m_name(m_packageName.empty() ? m_simpleName : m_packageName + "." + m_simpleName),
-      m_super(super)
+    : m_super(super), m_packageName(std::move(packageName)), m_simpleName(std::move(simpleName)),
+      m_name(m_packageName.empty() ? m_simpleName : m_packageName + "." + m_simpleName)
 {
   if (m_super)
     const_cast<QivClass*>(m_super)->m_subClasses.push_back(this);
@@ -69,20 +68,37 @@ bool QivClass::inherits(const QivClass* other) const
   return false;
 }
 
+std::uint64_t QivClass::memberBit(std::string_view name)
+{
+  // Names of one class often differ only in a trailing number ("DIAMETER_1", "DIAMETER_2"):
+  // the length and the last letters choose the bit.
+  std::uint64_t key = name.size();
+  for (std::size_t i = name.size() > 3 ? name.size() - 3 : 0; i < name.size(); ++i)
+    key = key * 131 + static_cast<unsigned char>(name[i]);
+  return std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 const QivClassMember* QivClass::getMember(std::string_view name, bool inherited) const
 {
+  const std::uint64_t bit = memberBit(name);
   for (const QivClass* cls = this; cls; cls = inherited ? cls->m_super : nullptr)
   {
-    const char* at  = cls->m_memberNames.data();
-    const char* end = at + cls->m_memberNames.size();
-    for (std::size_t i = 0; at < end; ++i)
+    if (!(cls->m_memberMask & bit))
+      continue;
+    const char* at  = cls->memberNames();
+    const char* end = at + cls->m_memberNamesSize;
+    while (at < end)
     {
       std::uint32_t length = 0;
-      std::memcpy(&length, at, sizeof length);
-      at += sizeof length;
-      if (length == name.size() && std::memcmp(at, name.data(), length) == 0)
-        return cls->m_members[i].get();
-      at += length;
+      std::memcpy(&length, at + sizeof(QivClassMember*), sizeof length);
+      const char* text = at + sizeof(QivClassMember*) + sizeof length;
+      if (length == name.size() && std::memcmp(text, name.data(), length) == 0)
+      {
+        QivClassMember* member = nullptr;
+        std::memcpy(&member, at, sizeof member);
+        return member;
+      }
+      at = text + length;
     }
   }
   return nullptr;
@@ -113,46 +129,87 @@ QivClassMember* QivClass::appendMember(std::string name, const QivClass* type)
     throw QivException("a member of class " + getName() + " has no name");
   if (getMember(name))
     throw QivException("class " + getName() + " declares member '" + name + "' twice");
-  if (name.size() > UINT32_MAX)
+  const std::size_t before = m_memberNamesSize;
+  const std::size_t after  = before + sizeof(QivClassMember*) + sizeof(std::uint32_t) + name.size();
+  if (after > UINT32_MAX)
     throw QivException("a member name of class " + getName() + " is too long");
   auto member = std::make_unique<QivClassMember>(std::move(name), type, this);
   // Room for a few members at first: most classes declare few.
   if (m_members.size() == m_members.capacity())
     m_members.reserve(std::max<std::size_t>(4, 2 * m_members.size()));
+  if (after > m_memberNamesCapacity)
+  {
+    const std::size_t capacity = std::max<std::size_t>(2 * after, 2 * m_memberNamesCapacity);
+    if (capacity > UINT32_MAX)
+      throw QivException("a member name of class " + getName() + " is too long");
+    auto block = std::make_unique<char[]>(capacity);
+    std::memcpy(block.get(), memberNames(), before);
+    m_memberNamesHeap     = std::move(block);
+    m_memberNamesCapacity = static_cast<std::uint32_t>(capacity);
+  }
   const std::string_view kept   = member->getName();
   const std::uint32_t    length = static_cast<std::uint32_t>(kept.size());
-  const std::size_t      before = m_memberNames.size();
-  if (m_memberNames.capacity() < before + sizeof length + kept.size())
-    m_memberNames.reserve(std::max<std::size_t>(64, 2 * (before + sizeof length + kept.size())));
-  m_memberNames.append(reinterpret_cast<const char*>(&length), sizeof length).append(kept);
+  char*                  at     = m_memberNamesHeap ? m_memberNamesHeap.get() : m_memberNamesInline;
+  const QivClassMember*  address = member.get();
+  std::memcpy(at + before, &address, sizeof address);
+  std::memcpy(at + before + sizeof address, &length, sizeof length);
+  std::memcpy(at + before + sizeof address + sizeof length, kept.data(), kept.size());
+  m_memberNamesSize = static_cast<std::uint32_t>(after);
+  m_memberMask |= memberBit(kept);
   // Cannot throw: room was made above.
   m_members.push_back(std::move(member));
   return m_members.back().get();
 }
 
+namespace
+{
+// The place of a name in a class's values, or where it would go.
+template <class Values> auto classValueAt(Values& values, std::string_view name)
+{
+  return std::lower_bound(values.begin(), values.end(), name,
+                          [](const auto& entry, std::string_view key)
+                          { return entry.first < key; });
+}
+} // namespace
+
+const QivObject* QivClass::getOwnClassValue(std::string_view name) const
+{
+  const auto it = classValueAt(m_classValues, name);
+  return it != m_classValues.end() && it->first == name ? it->second : nullptr;
+}
+
 const QivObject* QivClass::getClassValue(std::string_view name) const
 {
   for (const QivClass* cls = this; cls; cls = cls->m_super)
-  {
-    auto it = cls->m_classValues.find(std::string(name));
-    if (it != cls->m_classValues.end())
-      return it->second;
-  }
+    if (cls->m_classValues.empty())
+      continue;
+    else if (const QivObject* value = cls->getOwnClassValue(name))
+      return value;
   return nullptr;
 }
 
 void QivClass::setClassValue(const std::string& name, QivObject* value)
 {
-  if (value)
-    value->link();
-  auto it = m_classValues.find(name);
-  if (it != m_classValues.end())
+  const auto it    = classValueAt(m_classValues, name);
+  const bool found = it != m_classValues.end() && it->first == name;
+  if (!found)
   {
-    it->second->purge();
-    m_classValues.erase(it);
+    if (value)
+    {
+      m_classValues.emplace(it, name, value);
+      value->link();
+    }
+    return;
   }
+  QivObject* old = it->second;
   if (value)
-    m_classValues.emplace(name, value);
+  {
+    value->link();
+    it->second = value;
+  }
+  else
+    m_classValues.erase(it);
+  old->purge();
 }
 
 QivObject* QivClass::createObject() const

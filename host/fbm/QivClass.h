@@ -10,6 +10,9 @@
 // Objects are made by the factory of the nearest ancestor that has one, so a class defined in a
 // file below "Fbm.Feature" makes engine features.
 
+#include "fbm/QivSmallVector.h"
+
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +68,10 @@ public:
   };
   using MemberMap = std::map<std::string, const QivClassMember*>;
   using Factory   = std::function<QivObject*(const QivClass* cls)>;
+  // Own class values by name, in name order: few per class, so kept side by side.
+  using ClassValues = QivSmallVector<std::pair<std::string, QivObject*>, 1>;
+  // Own members in declaration order: most classes declare one or two.
+  using Members = QivSmallVector<std::unique_ptr<QivClassMember>, 2>;
 
   // An empty package gives a class named by its simple name alone.
   QivClass(std::string packageName, std::string simpleName, const QivClass* super);
@@ -101,7 +108,7 @@ public:
   MemberMap selectMembers(const std::function<bool(const QivClassMember*)>& predicate,
                           bool                                              inherited = true) const;
   // Own members in the order they were declared.
-  const std::vector<std::unique_ptr<QivClassMember>>& getOwnMembers() const { return m_members; }
+  const Members& getOwnMembers() const { return m_members; }
   // Declares a member; a second member of the same name (own or inherited) or a null type
   // raises QivException.
   QivClassMember* appendMember(std::string name, const QivClass* type);
@@ -127,8 +134,10 @@ public:
   // A value shared by every object of the class, own or inherited; null when none.
   const QivObject* getClassValue(std::string_view name) const;
   // Sets an own class value; the class keeps a link to it; null removes the own value.
-  void                                     setClassValue(const std::string& name, QivObject* value);
-  const std::map<std::string, QivObject*>& getOwnClassValues() const { return m_classValues; }
+  void               setClassValue(const std::string& name, QivObject* value);
+  const ClassValues& getOwnClassValues() const { return m_classValues; }
+  // The own class value of that name; null when the class sets none.
+  const QivObject* getOwnClassValue(std::string_view name) const;
 
   // A new object of the class, not yet linked. An abstract class, or one with no factory on its
   // ancestor line, raises QivException.
@@ -136,23 +145,38 @@ public:
   void       setFactory(Factory factory) { m_factory = std::move(factory); }
 
 private:
-  std::string                                  m_packageName;
-  std::string                                  m_simpleName;
-  std::string                                  m_name;
-  std::string                                  m_niceName;
-  std::string                                  m_packageRevision;
-  const QivClass*                              m_super;
-  bool                                         m_abstract  = false;
-  int                                          m_zqType    = 0;
-  int                                          m_zqSubtype = 0;
-  Holding                                      m_holding   = Holding::Owned;
-  std::string                                  m_ownership = "System";
-  std::vector<const QivClass*>                 m_subClasses;
-  std::vector<std::unique_ptr<QivClassMember>> m_members;
-  // The own members' names side by side, each as its length (4 bytes) and its text, in the order
-  // of m_members: a look-up along the ancestor line reads one small block per class instead of
-  // each member object.
-  std::string                       m_memberNames;
-  std::map<std::string, QivObject*> m_classValues;
-  Factory                           m_factory;
+  // What a member look-up along the ancestor line reads, side by side at the front of the
+  // object: the super, a filter of the own members' names, and the names themselves.
+  const QivClass* m_super;
+  // One bit for each own member name (memberBit), so a look-up skips a class that cannot have
+  // the name without reading its names.
+  std::uint64_t m_memberMask = 0;
+  // The own members side by side, each as its address, its name's length (4 bytes) and the
+  // name's text, in the order of m_members: a look-up reads one small block per class instead of
+  // each member object. The few members of most classes fit in the object itself.
+  static constexpr std::size_t kInlineNames          = 72;
+  std::uint32_t                m_memberNamesSize     = 0;
+  std::uint32_t                m_memberNamesCapacity = kInlineNames;
+  std::unique_ptr<char[]>      m_memberNamesHeap;
+  char                         m_memberNamesInline[kInlineNames];
+  const char*                  memberNames() const
+  {
+    return m_memberNamesHeap ? m_memberNamesHeap.get() : m_memberNamesInline;
+  }
+  static std::uint64_t memberBit(std::string_view name);
+
+  Members                      m_members;
+  ClassValues                  m_classValues;
+  std::string                  m_packageName;
+  std::string                  m_simpleName;
+  std::string                  m_name;
+  std::string                  m_niceName;
+  std::string                  m_packageRevision;
+  bool                         m_abstract  = false;
+  int                          m_zqType    = 0;
+  int                          m_zqSubtype = 0;
+  Holding                      m_holding   = Holding::Owned;
+  std::string                  m_ownership = "System";
+  std::vector<const QivClass*> m_subClasses;
+  Factory                      m_factory;
 };

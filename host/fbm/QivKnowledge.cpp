@@ -739,7 +739,8 @@ private:
   }
   const QivClass* resolveNew(const QivXmlNode& node, std::string_view name)
   {
-    if (const QivClass* cls = lookUp(name))
+    // Not yet in m_found: resolve files what it finds.
+    if (const QivClass* cls = findAnywhere(name))
       return cls;
     auto inner = [&](std::string_view prefix) -> std::optional<std::string>
     {
@@ -940,7 +941,7 @@ private:
       {
         const auto        values = m_reader.attributes<3>(child, {"name", "type", "value"});
         const std::string name   = m_reader.need(child, values[0], "name");
-        if (cls->getOwnClassValues().count(name))
+        if (cls->getOwnClassValue(name))
           m_reader.fail(child, "class " + qualified + " sets class value '" + name + "' twice");
         const QivClass* type = resolve(child, m_reader.need(child, values[1], "type"));
         cls->setClassValue(name, sharedValue(child, type, values[2] ? values[2] : ""));

@@ -12,6 +12,7 @@
 // fault, while the model keeps what it held before.
 
 #include "fbm/QivClass.h"
+#include "fbm/QivSmallVector.h"
 #include "fbm/QivValues.h"
 
 #include <cstdint>
@@ -53,11 +54,12 @@ struct QivFbmMappingCondition
 // Maps features of one type whose members meet every condition to a feature of another type.
 struct QivFbmMappingRule
 {
-  std::string                         name;
-  std::string                         fromType;
-  std::string                         toType;
-  std::vector<QivFbmMappingCondition> conditions;
-  bool                                operator==(const QivFbmMappingRule&) const = default;
+  std::string name;
+  std::string fromType;
+  std::string toType;
+  // Nearly always one: kept in the rule itself.
+  QivSmallVector<QivFbmMappingCondition, 1> conditions;
+  bool                                      operator==(const QivFbmMappingRule&) const = default;
 };
 struct QivFbmRuleLibrary
 {

@@ -1,10 +1,13 @@
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
+#include "fbm/QivSmallVector.h"
 #include "fbm/QivValues.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -111,6 +114,110 @@ TEST(QivClassTest, MembersInNameOrderWithInheritedOnesAndRolesInDeclarationOrder
   EXPECT_THROW(deep.createObject(), QivException);
   EXPECT_EQ(hole.type.getSubClasses(QivClass::byIsAbstract(false), true),
             std::vector<const QivClass*>{&deeper});
+}
+
+// Names of one class that differ only in a trailing number, more of them than a class keeps in
+// itself, and a long one: each is found as the member it names, along the ancestor line too.
+TEST(QivClassTest, ManyMembersOfLikeNamesAreEachFoundAndTwiceIsRefused)
+{
+  HoleType                 hole;
+  QivFbmFeatureType        wide("feature", "HOLE_WIDE", &hole.type);
+  std::vector<std::string> names;
+  for (int i = 1; i <= 12; ++i)
+    names.push_back("DIAMETER_" + std::to_string(i));
+  names.push_back(std::string(100, 'L'));
+  std::vector<const QivClassMember*> members;
+  for (const std::string& name : names)
+    members.push_back(wide.appendMember(name, QivLengthClass::getInstance()));
+  QivFbmFeatureType below("feature", "HOLE_BELOW", &wide);
+  for (std::size_t i = 0; i < names.size(); ++i)
+  {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(wide.getMember(names[i]), members[i]);
+    EXPECT_EQ(below.getMember(names[i]), members[i]);
+    EXPECT_EQ(below.getMember(names[i], false), nullptr);
+    EXPECT_EQ(members[i]->getName(), names[i]);
+    EXPECT_THROW(below.appendMember(names[i], QivDoubleClass::getInstance()), QivException);
+  }
+  for (const char* absent : {"DIAMETER_13", "DIAMETER_", "DIAMETER_01", "IAMETER_1", ""})
+    EXPECT_EQ(below.getMember(absent), nullptr) << absent;
+  EXPECT_EQ(below.getMember("DIAMETER"), hole.type.getMember("DIAMETER"));
+  EXPECT_EQ(below.getMember("Name"), fbmBase("Fbm.Object")->getMember("Name"));
+  ASSERT_EQ(wide.getOwnMembers().size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(wide.getOwnMembers()[i].get(), members[i]) << "declaration order";
+}
+
+// Class values are kept in name order whatever the order they were set in; setting a name again
+// replaces its value, null removes it, and an own value hides the super's.
+TEST(QivClassTest, ClassValuesInNameOrderReplacedRemovedAndInherited)
+{
+  HoleType          hole;
+  QivFbmFeatureType deep("feature", "HOLE_DEEP", &hole.type);
+  hole.type.setClassValue("IsHole", new QivBoolean(true));
+  hole.type.setClassValue("AltDirection", new QivString("AXIS"));
+  deep.setClassValue("IsTurning", new QivBoolean(true));
+  deep.setClassValue("IsHole", new QivBoolean(false));
+  deep.setClassValue("IsSurface", new QivBoolean(true));
+  std::vector<std::string> names;
+  for (const auto& [name, value] : deep.getOwnClassValues())
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"IsHole", "IsSurface", "IsTurning"}));
+  EXPECT_FALSE(deep.isHole()) << "the own value hides the super's";
+  EXPECT_TRUE(hole.type.isHole());
+  EXPECT_TRUE(deep.hasAltDirection()) << "inherited";
+
+  QivLinked kept(new QivBoolean(true));
+  deep.setClassValue("IsSurface", kept.get());
+  EXPECT_EQ(deep.getOwnClassValue("IsSurface"), kept.get());
+  deep.setClassValue("IsSurface", kept.get());
+  EXPECT_EQ(deep.getOwnClassValue("IsSurface"), kept.get()) << "set again to the same value";
+  deep.setClassValue("IsHole", nullptr);
+  EXPECT_EQ(deep.getOwnClassValue("IsHole"), nullptr);
+  EXPECT_TRUE(deep.isHole()) << "the super's shows again";
+  deep.setClassValue("Absent", nullptr);
+  EXPECT_EQ(deep.getOwnClassValues().size(), 2u);
+  EXPECT_EQ(deep.getClassValue("Absent"), nullptr);
+}
+
+// The small sequence behind members, class values and conditions: elements past its own room go
+// to the heap; copies, moves, inserts and erases keep every element and its order.
+TEST(QivSmallVectorTest, KeepsElementsAndOrderInsideAndOnTheHeap)
+{
+  using Texts = QivSmallVector<std::string, 2>;
+  const std::string long1(40, 'a'), long2(40, 'b');
+  for (std::size_t count : {0u, 1u, 2u, 3u, 9u})
+  {
+    SCOPED_TRACE(count);
+    Texts                    texts;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      texts.emplace_back(std::string(20 + i, char('a' + i)));
+      expected.push_back(std::string(20 + i, char('a' + i)));
+    }
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end()), expected);
+    Texts copy(texts);
+    EXPECT_TRUE(copy == texts);
+    Texts moved(std::move(copy));
+    EXPECT_TRUE(moved == texts);
+    EXPECT_TRUE(copy.empty());
+    Texts assigned{long1, long2, long1};
+    assigned = moved;
+    EXPECT_TRUE(assigned == texts);
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned == texts);
+
+    assigned.emplace(assigned.begin(), long1);
+    expected.insert(expected.begin(), long1);
+    assigned.emplace(assigned.end(), long2);
+    expected.push_back(long2);
+    EXPECT_EQ(std::vector<std::string>(assigned.begin(), assigned.end()), expected);
+    assigned.erase(assigned.begin());
+    expected.erase(expected.begin());
+    EXPECT_EQ(std::vector<std::string>(assigned.begin(), assigned.end()), expected);
+    EXPECT_FALSE(assigned == texts) << "one more element";
+  }
 }
 
 TEST(QivObjectTest, ValuesByPathDefaultsAndDeepCopy)
