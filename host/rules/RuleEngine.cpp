@@ -1808,12 +1808,23 @@ public:
     };
     if (copies && single && rangeCount == 1 && unequalCount == 0)
     {
-      // The commonest rule: one band of one parameter.
-      const double* values = ranges[0].values;
-      const double  from = ranges[0].from, to = ranges[0].to;
+      // The commonest rule: one band of one parameter. The first look has nothing fired yet and
+      // finds activations in agenda order, so each goes straight to the end of the list.
+      const double*       values = ranges[0].values;
+      const double        from = ranges[0].from, to = ranges[0].to;
+      const std::uint64_t head = headOf(rule);
       for (std::size_t i = 0; i < n; ++i)
         if (values[i] >= from && values[i] <= to)
-          add(i);
+        {
+          MakeRoom(tuples);
+          MakeRoom(pending);
+          Activation& key = pending.emplace_back();
+          key.head        = head;
+          key.at          = static_cast<std::uint32_t>(tuples.size());
+          key.size        = 1;
+          key.since       = clock;
+          tuples.push_back(serials[i]);
+        }
       return;
     }
     for (std::size_t i = 0; i < n; ++i)
