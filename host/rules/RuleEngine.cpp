@@ -869,10 +869,9 @@ public:
   {
     clearSets();
     // Only the classes rules made objects of are looked through, and only the serials from the
-    // run's first on: the caller's many objects are not touched.
-    // While the caller added nothing since the run began, what the run made stands at the end of
-    // each list, and every serial from the run's first is a made object: the lists are cut
-    // without reading the objects.
+    // run's first on: the caller's many objects are not touched. While the caller added nothing
+    // since the run began, what the run made stands at the end of each list and every serial from
+    // the run's first is a made object, so the lists are cut without reading the objects.
     const bool tails = !callerAddedSinceRun;
     for (std::size_t c = 0; c < byClass.size(); ++c)
       if (classMade[c])
