@@ -31,41 +31,43 @@ namespace
 
 using Customization = ValueType;
 
-// The list values of a parameter, made only for a parameter that has one: most parameters hold
-// a number or a text.
+// The text and list values of a parameter, made only for a parameter that has one: most
+// parameters hold a number.
 struct ParamLists
 {
   using allocator_type = Alloc;
-  explicit ParamLists(const allocator_type& a) : integers(a), texts(a), refs(a) {}
+  explicit ParamLists(const allocator_type& a) : text(a), integers(a), texts(a), refs(a) {}
 
+  Str                      text;
   Vec<int>                 integers;
   Vec<Str>                 texts;
   Vec<std::pair<Str, Str>> refs;
 };
 
-// A parameter of an object. Its lists live with the same memory as its text: the pool for the
-// caller's objects, freed with them; the run's arena for an object a run made.
+// A parameter of an object. Its text and lists live with the memory it was made with: the pool
+// for the caller's objects, freed with them; the run's arena for an object a run made.
 struct Param
 {
   using allocator_type = Alloc;
-  explicit Param(const allocator_type& a) : text(a) {}
+  explicit Param(const allocator_type& a) : memory(a.resource()) {}
   Param(const Param&) = delete;
-  Param(Param&& o, const allocator_type& a)
-      : isSet(o.isSet), number(o.number), integer(o.integer), stamp(o.stamp),
-        text(std::move(o.text), a), lists(std::exchange(o.lists, nullptr))
+  // The vectors holding parameters move them within one memory only.
+  Param(Param&& o, const allocator_type&)
+      : isSet(o.isSet), integer(o.integer), number(o.number), stamp(o.stamp), memory(o.memory),
+        lists(std::exchange(o.lists, nullptr))
   {
   }
   Param& operator=(const Param&) = delete;
   ~Param()
   {
     if (lists)
-      Alloc(text.get_allocator()).delete_object(lists);
+      Alloc(memory).delete_object(lists);
   }
 
   ParamLists& ownLists()
   {
     if (!lists)
-      lists = Alloc(text.get_allocator()).new_object<ParamLists>();
+      lists = Alloc(memory).new_object<ParamLists>();
     return *lists;
   }
   // The lists, empty ones for a parameter that has none.
@@ -74,13 +76,22 @@ struct Param
     static const ParamLists none{Alloc{}};
     return lists ? *lists : none;
   }
+  std::string_view text() const
+  {
+    return lists ? std::string_view(lists->text) : std::string_view();
+  }
+  void setText(std::string_view value)
+  {
+    if (lists || !value.empty())
+      ownLists().text = value;
+  }
 
-  bool          isSet   = false;
-  double        number  = 0;
-  int           integer = 0;
-  std::uint64_t stamp   = 0; // clock of the last change
-  Str           text;
-  ParamLists*   lists = nullptr;
+  bool                       isSet   = false;
+  int                        integer = 0;
+  double                     number  = 0;
+  std::uint64_t              stamp   = 0; // clock of the last change
+  std::pmr::memory_resource* memory  = nullptr;
+  ParamLists*                lists   = nullptr;
 };
 
 // What a run may change of a parameter (rules never change lists), kept to put it back.
@@ -88,7 +99,7 @@ struct Scalar
 {
   using allocator_type = Alloc;
   Scalar(const Param& p, const allocator_type& a)
-      : isSet(p.isSet), number(p.number), integer(p.integer), stamp(p.stamp), text(p.text, a)
+      : isSet(p.isSet), number(p.number), integer(p.integer), stamp(p.stamp), text(p.text(), a)
   {
   }
   Scalar(const Scalar& o, const allocator_type& a)
@@ -102,7 +113,7 @@ struct Scalar
     number  = p.number;
     integer = p.integer;
     stamp   = p.stamp;
-    text    = p.text;
+    text    = p.text();
   }
   void restore(Param& p) const
   {
@@ -110,7 +121,7 @@ struct Scalar
     p.number  = number;
     p.integer = integer;
     p.stamp   = stamp;
-    p.text    = text;
+    p.setText(text);
   }
 
   bool          isSet   = false;
@@ -1020,7 +1031,7 @@ public:
     if (vt == Customization::String)
     {
       v.isText = true;
-      v.text   = p.text;
+      v.text   = p.text();
     }
     else
       v.number = vt == Customization::Integer ? p.integer : p.number;
@@ -2085,7 +2096,7 @@ public:
                        classAt(object->cls).parameters[static_cast<std::size_t>(parameter)].name) +
                    "\" of " + std::string(nameOf(object)) + " has no value to add to");
     if (vt == Customization::String)
-      p.text = value.text;
+      p.setText(value.text);
     else if (vt == Customization::Integer)
       p.integer = static_cast<int>(std::llround(add ? p.integer + value.number : value.number));
     else
@@ -2619,7 +2630,7 @@ public:
     return setScalar(
         object, type, parameter,
         [&](int vt) { return vt == Customization::String && value != nullptr; },
-        [&](Param& p, int) { p.text = value; });
+        [&](Param& p, int) { p.setText(value); });
   }
 
   int recGetObjectClass(const char* object, int type, std::string& className) override
@@ -2724,7 +2735,7 @@ public:
                          return static_cast<int>(RecWrongType);
                        if (!p.isSet)
                          return static_cast<int>(RecNoValue);
-                       value = p.text;
+                       value = p.text();
                        return 0;
                      });
   }

@@ -348,7 +348,8 @@ TEST(RuleLimit, InterruptionAndFaultsLeaveObjectsAsTheyWere)
   const std::vector<Case> cases = {
       {"interrupted by the user", Raise, 3, RecInterrupted},
       {"a rule fails after others changed objects",
-       "rule a priority 2 when f: feature.STEP1HOLE() then f.DEPTH = 50; new set S for f;\n"
+       "rule a priority 2 when f: feature.STEP1HOLE() then f.DEPTH = 50; f.NAME = \"changed\";\n"
+       "  new set S for f;\n"
        "  new hole_making.DRILLING D in S end\n"
        "rule b when f: feature.STEP1HOLE(DEPTH == 50) then f.DEPTH = 1 / (f.DEPTH - 50) end\n",
        0, RecRunFault},
@@ -360,8 +361,12 @@ TEST(RuleLimit, InterruptionAndFaultsLeaveObjectsAsTheyWere)
     rig.system.interruptAt = c.interruptAt;
     ASSERT_EQ(rig.select(c.rules), 0);
     rig.hole("H5", 5, 7);
+    ASSERT_EQ(rig.api->recSetStringParameter("H5", 2, "NAME", "mine"), 0);
     EXPECT_EQ(rig.api->recComputeOperations(), c.status);
     ExpectUntouched(rig);
+    std::string name;
+    ASSERT_EQ(rig.api->recGetStringParameter("H5", 2, "NAME", name), 0);
+    EXPECT_EQ(name, "mine");
   }
 }
 
