@@ -328,6 +328,8 @@ public:
 
   void onlyElements(const QivXmlNode& node) const
   {
+    if (!node.hasText())
+      return;
     for (const QivXmlNode& child : node.children())
       if (child.kind() == QivXmlKind::Text || child.kind() == QivXmlKind::CData)
       {

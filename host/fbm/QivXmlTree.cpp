@@ -195,7 +195,7 @@ private:
     const auto index = static_cast<std::uint32_t>(m_tree.m_nodes.size());
     m_tree.m_nodes.push_back({offsetOf(text), static_cast<std::uint32_t>(length), offsetOf(at),
                               static_cast<std::uint32_t>(m_tree.m_attributes.size()), 0,
-                              QivXmlNode::kNone, QivXmlNode::kNone, kind});
+                              QivXmlNode::kNone, QivXmlNode::kNone, kind, false});
     if (!m_open.empty())
     {
       Open& parent = m_open.back();
@@ -204,6 +204,8 @@ private:
       else
         m_tree.m_nodes[parent.lastChild].nextSibling = index;
       parent.lastChild = index;
+      if (kind != QivXmlKind::Element)
+        m_tree.m_nodes[parent.element].hasText = true;
     }
     return index;
   }
@@ -319,11 +321,17 @@ private:
     return p;
   }
 
+  [[noreturn]] [[gnu::cold]] static void failTag(const char* at, const char* before,
+                                                 const char* element, const char* after)
+  {
+    throw Fault{at, std::string(before) + element + after};
+  }
+
   char* startTag(char* lt)
   {
     char* const nameBegin = lt + 1;
     if (!is(*nameBegin, kNameStart))
-      throw Fault{lt, "'<' begins no element name"};
+      failTag(lt, "'<' begins no element name", "", "");
     char        c       = 0;
     char*       p       = name(nameBegin, c);
     const auto  element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin, nameBegin);
@@ -347,91 +355,100 @@ private:
       if (c == '/')
       {
         if (p[1] != '>')
-          throw Fault{p, "'/' in the start tag of <" + std::string(nameBegin) + "> is not '/>'"};
+          failTag(p, "'/' in the start tag of <", nameBegin, "> is not '/>'");
         m_tree.m_nodes[element].attributeCount = static_cast<std::uint32_t>(count);
         return p + 2;
       }
       if (p == m_end)
-        throw Fault{lt, "the text ends inside the start tag of <" + std::string(nameBegin) + ">"};
+        failTag(lt, "the text ends inside the start tag of <", nameBegin, ">");
       if (!is(c, kNameStart))
-        throw Fault{p, "a bad character in the start tag of <" + std::string(nameBegin) + ">"};
+        failTag(p, "a bad character in the start tag of <", nameBegin, ">");
       if (!spaced)
-        throw Fault{p, "no space before an attribute of <" + std::string(nameBegin) + ">"};
+        failTag(p, "no space before an attribute of <", nameBegin, ">");
       p = attribute(p, c, nameBegin);
       ++count;
     }
   }
 
-  // An attribute at p; returns the byte after its closing quote, which goes to `after`.
-  char* attribute(char* p, char& after, const char* element)
+  [[noreturn]] [[gnu::cold]] static void failAttribute(const char* at, const char* prefix,
+                                                       const char* attributeName,
+                                                       const char* element, const char* fault)
+  {
+    throw Fault{at, std::string(prefix) + "attribute '" + attributeName + "' of <" + element +
+                        "> " + fault};
+  }
+
+  // An attribute at p; returns the byte after its closing quote, which goes to `after`. Kept
+  // small so that it is inlined into the start tag's loop; decoding and faults are out of line.
+  [[gnu::always_inline]] inline char* attribute(char* p, char& after, const char* element)
   {
     char* const attributeName = p;
     char        c             = 0;
     p                         = name(p, c);
     const auto nameLength     = static_cast<std::size_t>(p - attributeName);
-    if (is(c, kSpace))
-    {
-      ++p;
-      while (is(*p, kSpace))
-        ++p;
-      c = *p;
-    }
     if (c != '=')
-      throw Fault{attributeName,
-                  "attribute '" + std::string(attributeName) + "' of <" + element + "> has no '='"};
+    {
+      if (is(c, kSpace))
+      {
+        ++p;
+        while (is(*p, kSpace))
+          ++p;
+        c = *p;
+      }
+      if (c != '=')
+        failAttribute(attributeName, "", attributeName, element, "has no '='");
+    }
     ++p;
     while (is(*p, kSpace))
       ++p;
     const char quote = *p;
     if (quote != '"' && quote != '\'')
-      throw Fault{attributeName, "the value of attribute '" + std::string(attributeName) +
-                                     "' of <" + element + "> is not quoted"};
+      failAttribute(attributeName, "the value of ", attributeName, element, "is not quoted");
     char* const value = ++p;
-    char*       out   = nullptr;
     // The plain run first: most values need no decoding and stay where they are.
-    for (;;)
-    {
-      p = plainValueRun(p, quote);
-      if (*p == quote)
-      {
-        out = p;
-        break;
-      }
-      if (p == m_end)
-        throw Fault{attributeName, "the value of attribute '" + std::string(attributeName) +
-                                       "' of <" + element + "> is not closed"};
-      // Decoding from here on.
-      out = p;
-      for (;;)
-      {
-        const char d = *p;
-        if (d == quote)
-          break;
-        if (p == m_end)
-          throw Fault{attributeName, "the value of attribute '" + std::string(attributeName) +
-                                         "' of <" + element + "> is not closed"};
-        if (d == '&')
-          p = reference(p, out);
-        else if (d == '\r')
-        {
-          *out++ = ' ';
-          p += p[1] == '\n' ? 2 : 1;
-        }
-        else if (d == '\t' || d == '\n')
-        {
-          *out++ = ' ';
-          ++p;
-        }
-        else
-          *out++ = *p++;
-      }
-      break;
-    }
+    p         = plainValueRun(p, quote);
+    char* out = p;
+    if (*p != quote)
+      p = decodeValue(p, out, quote, attributeName, element);
     *out = '\0';
     m_tree.m_attributes.push_back({offsetOf(attributeName), static_cast<std::uint32_t>(nameLength),
                                    offsetOf(value), static_cast<std::uint32_t>(out - value)});
     after = p[1];
     return p + 1;
+  }
+
+  // The rest of a value from its first byte that needs decoding, written to out; returns the
+  // closing quote.
+  [[gnu::noinline]] char* decodeValue(char* p, char*& out, char quote, const char* attributeName,
+                                      const char* element)
+  {
+    for (;;)
+    {
+      const char d = *p;
+      if (d == quote)
+        return p;
+      if (p == m_end)
+        failAttribute(attributeName, "the value of ", attributeName, element, "is not closed");
+      if (d == '&')
+        p = reference(p, out);
+      else if (d == '\r')
+      {
+        *out++ = ' ';
+        p += p[1] == '\n' ? 2 : 1;
+      }
+      else if (d == '\t' || d == '\n')
+      {
+        *out++ = ' ';
+        ++p;
+      }
+      else
+        *out++ = *p++;
+      // The plain run up to the next byte that needs decoding, moved down whole.
+      char* const run = plainValueRun(p, quote);
+      std::memmove(out, p, static_cast<std::size_t>(run - p));
+      out += run - p;
+      p = run;
+    }
   }
 
   // A reference at p ('&'), decoded to out; an '&' that begins none is kept as it is.
@@ -543,8 +560,12 @@ private:
     const QivXmlTree::Node& element = m_tree.m_nodes[open.element];
     const char*             name    = m_begin + element.text;
     char*                   p       = lt + 2;
-    if (static_cast<std::size_t>(m_end - p) < element.length ||
-        std::memcmp(p, name, element.length) != 0 || is(p[element.length], kName))
+    // Names are short: compared here byte by byte; the open element's name ends with its NUL,
+    // which no byte of the text matches.
+    std::uint32_t same = 0;
+    while (same < element.length && p[same] == name[same])
+      ++same;
+    if (same != element.length || is(p[element.length], kName))
     {
       char* q = p;
       while (is(*q, kName))

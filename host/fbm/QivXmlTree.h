@@ -61,6 +61,8 @@ public:
   bool       isElement() const { return kind() == QivXmlKind::Element; }
   // A text or a character section.
   bool isText() const { return kind() != QivXmlKind::Element; }
+  // True when one of the element's children is a text or a character section.
+  bool hasText() const;
   // The byte offset in the file's text where the element's name or the text begins.
   std::size_t offset() const;
 
@@ -164,6 +166,7 @@ private:
     std::uint32_t firstAttribute, attributeCount;
     std::uint32_t firstChild, nextSibling;
     QivXmlKind    kind;
+    bool          hasText;
   };
   struct Attribute
   {
@@ -205,6 +208,10 @@ inline std::string_view QivXmlAttribute::valueView() const
 inline QivXmlKind QivXmlNode::kind() const
 {
   return m_tree->m_nodes[m_index].kind;
+}
+inline bool QivXmlNode::hasText() const
+{
+  return m_tree->m_nodes[m_index].hasText;
 }
 inline std::size_t QivXmlNode::offset() const
 {

@@ -211,6 +211,11 @@ TEST(QivXmlTreeTest, OffsetsAreWhereNamesAndTextsBeginInTheFile)
   EXPECT_STREQ(b.text(), "x&y");
   EXPECT_FALSE(b.attribute("w"));
   EXPECT_STREQ(b.attribute("w").value(), "");
+  // A section counts as text; whitespace between elements does not.
+  EXPECT_TRUE(tree.root().hasText());
+  EXPECT_TRUE(b.hasText());
+  ASSERT_TRUE(tree.parse("<a>\n  <b/>\n</a>")) << tree.error();
+  EXPECT_FALSE(tree.root().hasText());
 }
 
 // Each of the engine's bundled files reads to the tree it always read to.
