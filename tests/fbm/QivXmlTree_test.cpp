@@ -1,5 +1,8 @@
 #include "fbm/QivXmlTree.h"
 
+#include "fbm/QivException.h"
+#include "fbm/QivKnowledge.h"
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -239,4 +242,55 @@ TEST(QivXmlTreeTest, BundledFilesReadAsBefore)
       ++files;
     }
   EXPECT_GE(files, 5);
+}
+
+// The loaders name the file and the line of an XML fault, and a refused load keeps what was read.
+TEST(QivXmlTreeTest, LoadersRefuseDamagedXmlAtItsLineAndKeepWhatTheyHeld)
+{
+  const std::string    good = "<FeatureTolerances format=\"1\">\n  <UnitSystem name=\"Metric\">\n"
+                              "    <Tolerance name=\"Length\" value=\"0.001\"/>\n  </UnitSystem>\n"
+                              "</FeatureTolerances>\n";
+  QivFeatureTolerances tolerances;
+  tolerances.loadFromStr(good, "A.xml");
+  const std::string before = tolerances.saveToStr();
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"mismatched tag",
+       "<FeatureTolerances format=\"1\">\n  <UnitSystem name=\"Metric\">\n"
+       "  </System>\n</FeatureTolerances>",
+       "B.xml:3: damaged XML: </System> closes <UnitSystem>"},
+      {"second root", good + "<FeatureTolerances format=\"1\"/>\n",
+       "B.xml:6: damaged XML: a second root element"},
+      {"reference to NUL", "<FeatureTolerances format=\"1&#0;\"/>",
+       "B.xml:1: damaged XML: '&#0;' refers to no XML character"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    try
+    {
+      tolerances.loadFromStr(c.text, "B.xml");
+      ADD_FAILURE() << "loaded";
+    }
+    catch (const QivException& e)
+    {
+      EXPECT_EQ(e.getMessage(), c.message);
+    }
+    EXPECT_EQ(tolerances.saveToStr(), before);
+  }
+  QivDynObjectModel model;
+  try
+  {
+    model.loadKnowledgeLibraryFromStr("<KnowledgeLibrary format=\"1\">\n<!-- open\n", "K.xml");
+    ADD_FAILURE() << "loaded";
+  }
+  catch (const QivException& e)
+  {
+    EXPECT_EQ(e.getMessage(), "K.xml:2: damaged XML: a comment is not closed");
+  }
 }
