@@ -27,24 +27,43 @@ namespace
 constexpr const char* kFormat = "1";
 
 // A hash of a name, eight bytes at a time: class and member names are short ASCII texts, looked
-// up many times in a load.
+// up many times in a load. The last bytes are read as whole words (overlapping the ones before
+// where the name allows), never byte by byte.
 std::uint64_t hashName(std::string_view name)
 {
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
-  const char*   data = name.data();
-  std::size_t   left = name.size();
-  for (; left >= 8; data += 8, left -= 8)
+  constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDull;
+  std::uint64_t           hash        = 0x9E3779B97F4A7C15ull ^ name.size();
+  const char*             data        = name.data();
+  std::size_t             left        = name.size();
+  const auto              mix         = [&hash](std::uint64_t word)
   {
-    std::uint64_t word = 0;
-    std::memcpy(&word, data, 8);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 32;
-  }
-  if (left)
+  };
+  if (left >= 8)
   {
+    for (; left > 8; data += 8, left -= 8)
+    {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data, 8);
+      mix(word);
+    }
     std::uint64_t word = 0;
-    std::memcpy(&word, data, left);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    std::memcpy(&word, data + left - 8, 8);
+    mix(word);
+  }
+  else if (left >= 4)
+  {
+    std::uint32_t head = 0, tail = 0;
+    std::memcpy(&head, data, 4);
+    std::memcpy(&tail, data + left - 4, 4);
+    mix((std::uint64_t{head} << 32) | tail);
+  }
+  else if (left > 0)
+  {
+    const auto byte = [data](std::size_t i)
+    { return std::uint64_t{static_cast<unsigned char>(data[i])}; };
+    mix(byte(0) | (byte(left / 2) << 8) | (byte(left - 1) << 16));
   }
   hash ^= hash >> 29;
   hash *= 0xC4CEB9FE1A85EC53ull;
@@ -951,7 +970,13 @@ private:
       else
         m_reader.unknown(child, node);
     }
-    m_library.appendClass(std::move(cls));
+    const QivClass* kept = m_library.appendClass(std::move(cls));
+    // Filed where the look-ups of later classes and rules start, while its names are at hand:
+    // found there, it is the class this library's index would give.
+    m_found.insert(m_names.keep(kept->getName()), kept);
+    if (package == QivFbmObjectModel::FeaturePackageName)
+      if (const auto* type = dynamic_cast<const QivFbmFeatureType*>(kept))
+        m_featureTypes.insert(m_names.keep(kept->getSimpleName()), type);
   }
 
   template <class Library, class Read>
