@@ -283,66 +283,74 @@ public:
     if (!document.parse(m_text))
       failAt(document.errorOffset(), "damaged XML: " + document.error());
     QivXmlNode root = document.root();
-    if (std::strcmp(root.name(), rootName) != 0)
+    if (root.nameView() != rootName)
       fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + rootName + ">");
     allowAttributes(root, {"format"});
-    const std::string format = root.attribute("format").value();
+    const std::string format(root.attribute("format").valueView());
     if (format != kFormat)
       fail(root, "format \"" + format + "\" is not a format this reader knows (\"1\")");
     return root;
   }
 
-  void allowAttributes(const QivXmlNode& node, std::initializer_list<const char*> names) const
+  void allowAttributes(const QivXmlNode& node, std::initializer_list<std::string_view> names) const
   {
     for (const QivXmlAttribute& attribute : node.attributes())
       if (std::none_of(names.begin(), names.end(),
-                       [&](const char* name) { return sameName(attribute.name(), name); }))
-        fail(node,
-             "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
+                       [&](std::string_view name) { return attribute.nameView() == name; }))
+        unknownAttribute(node, attribute);
   }
 
-  // Attribute names nearly always differ in their first letter.
-  static bool sameName(const char* a, const char* b)
+  [[noreturn]] [[gnu::cold]] void unknownAttribute(const QivXmlNode&      node,
+                                                   const QivXmlAttribute& attribute) const
   {
-    while (*a && *a == *b)
-      ++a, ++b;
-    return *a == *b;
+    fail(node, "unknown attribute '" + std::string(attribute.nameView()) + "' of <" +
+                   std::string(node.nameView()) + ">");
   }
 
-  // The values of an element's attributes (null when absent) in the order of `names`, read in one
-  // pass; an attribute of another name is a fault.
+  // An attribute's value as read; data() is null when the attribute is absent, and an empty
+  // value of an attribute that is there is still not null.
+  static bool present(std::string_view value) { return value.data() != nullptr; }
+
+  // The values of an element's attributes (absent: null) in the order of `names`, read in one
+  // pass; an attribute of another name is a fault. Names are matched by their length and first
+  // letter before their bytes: attribute names nearly always differ there.
   template <std::size_t N>
-  std::array<const char*, N> attributes(const QivXmlNode&                 node,
-                                        const std::array<const char*, N>& names) const
+  std::array<std::string_view, N> attributes(const QivXmlNode&                      node,
+                                             const std::array<std::string_view, N>& names) const
   {
-    std::array<const char*, N> values{};
+    std::array<std::string_view, N> values{};
     for (const QivXmlAttribute attribute : node.attributes())
     {
-      std::size_t i = 0;
-      while (i < N && !sameName(attribute.name(), names[i]))
+      const std::string_view name = attribute.nameView();
+      std::size_t            i    = 0;
+      while (i < N && !(name.size() == names[i].size() && name[0] == names[i][0] &&
+                        std::memcmp(name.data(), names[i].data(), name.size()) == 0))
         ++i;
       if (i == N)
-        fail(node,
-             "unknown attribute '" + std::string(attribute.name()) + "' of <" + node.name() + ">");
-      if (!values[i]) // the first of a name, as node.attribute() finds it
-        values[i] = attribute.value();
+        unknownAttribute(node, attribute);
+      if (!present(values[i])) // the first of a name, as node.attribute() finds it
+        values[i] = attribute.valueView();
     }
     return values;
   }
   // A value the element must have.
-  const char* need(const QivXmlNode& node, const char* value, const char* name) const
+  std::string_view need(const QivXmlNode& node, std::string_view value, const char* name) const
   {
-    if (!value || !*value)
-      fail(node, "<" + std::string(node.name()) + "> needs attribute '" + name + "'");
+    if (value.empty())
+      needs(node, name);
     return value;
   }
-
-  std::string required(const QivXmlNode& node, const char* name) const
+  [[noreturn]] [[gnu::cold]] void needs(const QivXmlNode& node, const char* name) const
   {
-    const QivXmlAttribute attribute = node.attribute(name);
-    if (!attribute || !*attribute.value())
-      fail(node, "<" + std::string(node.name()) + "> needs attribute '" + name + "'");
-    return attribute.value();
+    fail(node, "<" + std::string(node.nameView()) + "> needs attribute '" + name + "'");
+  }
+
+  std::string required(const QivXmlNode& node, std::string_view name) const
+  {
+    const std::string_view value = node.attribute(name).valueView();
+    if (value.empty())
+      needs(node, std::string(name).c_str());
+    return std::string(value);
   }
 
   void onlyElements(const QivXmlNode& node) const
@@ -374,14 +382,14 @@ public:
     return value;
   }
 
-  long integer(const QivXmlNode& node, const std::string& text) const
+  long integer(const QivXmlNode& node, std::string_view text) const
   {
     long        value = 0;
     const char* begin = text.data();
     const char* end   = begin + text.size();
     auto [ptr, ec]    = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end)
-      fail(node, "\"" + text + "\" is not an integer");
+      fail(node, "\"" + std::string(text) + "\" is not an integer");
     return value;
   }
 
@@ -706,7 +714,7 @@ public:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      const std::string name = child.name();
+      const std::string_view name = child.nameView();
       if (name == "Package")
         readPackage(child);
       else if (rules && name == "RecognitionRules")
@@ -805,8 +813,8 @@ private:
   {
     m_reader.allowAttributes(package, {"name", "revision"});
     m_reader.onlyElements(package);
-    const std::string name     = m_reader.required(package, "name");
-    const std::string revision = package.attribute("revision").value();
+    const std::string name = m_reader.required(package, "name");
+    const std::string revision(package.attribute("revision").valueView());
     if (name == "Qiv" || name == QivFbmObjectModel::BasePackageName)
       m_reader.fail(package, "package " + name + " belongs to the engine library");
     std::size_t classes = 0;
@@ -817,9 +825,9 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      if (std::strcmp(child.name(), "Class") == 0)
+      if (child.nameView() == "Class")
         readClass(child, name, revision);
-      else if (std::strcmp(child.name(), "Enum") == 0)
+      else if (child.nameView() == "Enum")
         readEnum(child, name, revision);
       else
         m_reader.unknown(child, package);
@@ -841,12 +849,12 @@ private:
     auto type = std::make_unique<QivEnumType>(package, simple);
     type->setPackageRevision(revision);
     if (node.attribute("nice"))
-      type->setNiceName(node.attribute("nice").value());
+      type->setNiceName(std::string(node.attribute("nice").valueView()));
     for (const QivXmlNode& value : node.children())
     {
       if (value.kind() != QivXmlKind::Element)
         continue;
-      if (std::strcmp(value.name(), "Value") != 0)
+      if (value.nameView() != "Value")
         m_reader.unknown(value, node);
       m_reader.allowAttributes(value, {"name", "number"});
       try
@@ -883,7 +891,7 @@ private:
     const auto own = m_reader.attributes<8>(
         node, {"name", "super", "nice", "abstract", "zqType", "zqSubtype", "ownership", "holding"});
     m_reader.onlyElements(node);
-    std::string simple = m_reader.need(node, own[Name], "name");
+    std::string simple(m_reader.need(node, own[Name], "name"));
     // One buffer for the qualified names of every class; the class makes its own.
     m_qualified.assign(package).append(".").append(simple);
     const std::string& qualified = m_qualified;
@@ -912,24 +920,25 @@ private:
     }
     cls->setPackageRevision(revision);
     cls->setHolding(super->getHolding());
-    if (own[Nice])
-      cls->setNiceName(own[Nice]);
-    if (own[Abstract])
+    if (Reader::present(own[Nice]))
+      cls->setNiceName(std::string(own[Nice]));
+    if (Reader::present(own[Abstract]))
     {
-      const std::string flag = own[Abstract];
+      const std::string flag(own[Abstract]);
       if (flag != "true" && flag != "false")
         m_reader.fail(node, "abstract is \"" + flag + "\", not true or false");
       cls->setAbstract(flag == "true");
     }
-    if (own[ZqType] || own[ZqSubtype])
-      cls->setZqType(
-          static_cast<int>(m_reader.integer(node, own[ZqType] ? own[ZqType] : "0")),
-          static_cast<int>(m_reader.integer(node, own[ZqSubtype] ? own[ZqSubtype] : "0")));
-    if (own[Ownership])
-      cls->setOwnership(own[Ownership]);
-    if (own[Holding])
+    if (Reader::present(own[ZqType]) || Reader::present(own[ZqSubtype]))
+      cls->setZqType(static_cast<int>(
+                         m_reader.integer(node, Reader::present(own[ZqType]) ? own[ZqType] : "0")),
+                     static_cast<int>(m_reader.integer(
+                         node, Reader::present(own[ZqSubtype]) ? own[ZqSubtype] : "0")));
+    if (Reader::present(own[Ownership]))
+      cls->setOwnership(std::string(own[Ownership]));
+    if (Reader::present(own[Holding]))
     {
-      const std::string holding = own[Holding];
+      const std::string holding(own[Holding]);
       if (holding != "owned" && holding != "shared")
         m_reader.fail(node, "holding is \"" + holding + "\", not owned or shared");
       cls->setHolding(holding == "owned" ? QivClass::Holding::Owned : QivClass::Holding::Shared);
@@ -938,11 +947,11 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      const char* kind = child.name();
-      if (Reader::sameName(kind, "Member"))
+      const std::string_view kind = child.nameView();
+      if (kind == "Member")
       {
         const auto  attributes = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
-        std::string name       = m_reader.need(child, attributes[0], "name");
+        std::string name(m_reader.need(child, attributes[0], "name"));
         const QivClass* type   = resolve(child, m_reader.need(child, attributes[1], "type"));
         QivClassMember* member = nullptr;
         try
@@ -953,19 +962,20 @@ private:
         {
           m_reader.fail(child, e.getMessage());
         }
-        if (attributes[2])
-          member->setNiceName(attributes[2]);
-        if (attributes[3])
+        if (Reader::present(attributes[2]))
+          member->setNiceName(std::string(attributes[2]));
+        if (Reader::present(attributes[3]))
           member->setDefaultValue(sharedValue(child, type, attributes[3]));
       }
-      else if (Reader::sameName(kind, "ClassValue"))
+      else if (kind == "ClassValue")
       {
         const auto        values = m_reader.attributes<3>(child, {"name", "type", "value"});
-        const std::string name   = m_reader.need(child, values[0], "name");
+        const std::string name(m_reader.need(child, values[0], "name"));
         if (cls->getOwnClassValue(name))
           m_reader.fail(child, "class " + qualified + " sets class value '" + name + "' twice");
         const QivClass* type = resolve(child, m_reader.need(child, values[1], "type"));
-        cls->setClassValue(name, sharedValue(child, type, values[2] ? values[2] : ""));
+        cls->setClassValue(name,
+                           sharedValue(child, type, Reader::present(values[2]) ? values[2] : ""));
       }
       else
         m_reader.unknown(child, node);
@@ -980,7 +990,7 @@ private:
   }
 
   template <class Library, class Read>
-  void readLibrary(const QivXmlNode& node, std::vector<Library>& into, const char* itemName,
+  void readLibrary(const QivXmlNode& node, std::vector<Library>& into, std::string_view itemName,
                    Read readItem)
   {
     m_reader.allowAttributes(node, {"name"});
@@ -1003,9 +1013,10 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      if (std::strcmp(child.name(), itemName) != 0)
+      if (child.nameView() != itemName)
         m_reader.unknown(child, node);
-      const std::string_view name = m_reader.need(child, child.attribute("name").value(), "name");
+      const std::string_view name =
+          m_reader.need(child, child.attribute("name").valueView(), "name");
       if (!names.insert(name, true).second)
         m_reader.fail(child,
                       "'" + std::string(name) + "' is defined twice in '" + library.name + "'");
@@ -1099,14 +1110,14 @@ private:
     readLibrary(node, m_library.recognitionRules, "Rule",
                 [&](const QivXmlNode& rule, QivFbmRecRuleLibrary& library)
                 {
-                  const auto  attributes = m_reader.attributes<2>(rule, {"name", "feature"});
-                  const char* feature    = m_reader.need(rule, attributes[1], "feature");
+                  const auto attributes = m_reader.attributes<2>(rule, {"name", "feature"});
+                  const std::string_view feature = m_reader.need(rule, attributes[1], "feature");
                   requireFeatureType(rule, feature);
                   // Made in place: the library is dropped whole on a fault.
                   QivFbmRecognitionRule& item = library.rules.emplace_back();
                   item.name                   = attributes[0];
                   item.featureType            = feature;
-                  item.text                   = rule.text();
+                  item.text                   = rule.textView();
                 });
   }
 
@@ -1128,7 +1139,7 @@ private:
                   {
                     if (condition.kind() != QivXmlKind::Element)
                       continue;
-                    if (std::strcmp(condition.name(), "Condition") != 0)
+                    if (condition.nameView() != "Condition")
                       m_reader.unknown(condition, rule);
                     const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
                     const std::string_view member = m_reader.need(condition, bounds[0], "member");
@@ -1137,9 +1148,9 @@ private:
                                                    " has no member '" + std::string(member) + "'");
                     QivFbmMappingCondition& bound = item.conditions.emplace_back();
                     bound.member                  = member;
-                    if (bounds[1])
+                    if (Reader::present(bounds[1]))
                       bound.min = m_reader.number(condition, bounds[1]);
-                    if (bounds[2])
+                    if (Reader::present(bounds[2]))
                       bound.max = m_reader.number(condition, bounds[2]);
                   }
                 });
@@ -1152,14 +1163,15 @@ private:
                 {
                   m_reader.allowAttributes(set, {"name", "feature"});
                   m_reader.onlyElements(set);
-                  QivFbmInferenceRule item{
-                      set.attribute("name").value(), m_reader.required(set, "feature"), {}};
+                  QivFbmInferenceRule item{std::string(set.attribute("name").valueView()),
+                                           m_reader.required(set, "feature"),
+                                           {}};
                   requireFeatureType(set, item.featureType);
                   for (const QivXmlNode& operation : set.children())
                   {
                     if (operation.kind() != QivXmlKind::Element)
                       continue;
-                    if (std::strcmp(operation.name(), "Operation") != 0)
+                    if (operation.nameView() != "Operation")
                       m_reader.unknown(operation, set);
                     m_reader.allowAttributes(operation, {"type", "tool"});
                     QivFbmOperationStep step{m_reader.required(operation, "type"),
@@ -1185,13 +1197,13 @@ private:
     for (const QivXmlNode& child : node.children())
     {
       if (child.kind() == QivXmlKind::Element)
-        m_reader.fail(child, "<" + std::string(child.name()) +
+        m_reader.fail(child, "<" + std::string(child.nameView()) +
                                  "> in a rule library: only the rules' text belongs there");
       if (child.kind() != QivXmlKind::Text && child.kind() != QivXmlKind::CData)
         continue;
       if (!first)
         first = child;
-      library.text += child.value();
+      library.text += child.valueView();
     }
     library.file      = m_reader.source();
     library.firstLine = m_reader.lineOf(first ? first : node);
@@ -1205,7 +1217,7 @@ private:
                 {
                   m_reader.allowAttributes(function, {"name", "returns"});
                   m_reader.onlyElements(function);
-                  QivFbmExtFunction item{function.attribute("name").value(),
+                  QivFbmExtFunction item{std::string(function.attribute("name").valueView()),
                                          m_reader.required(function, "returns"),
                                          {}};
                   requireClass(function, item.returnType);
@@ -1213,7 +1225,7 @@ private:
                   {
                     if (param.kind() != QivXmlKind::Element)
                       continue;
-                    if (std::strcmp(param.name(), "Param") != 0)
+                    if (param.nameView() != "Param")
                       m_reader.unknown(param, function);
                     m_reader.allowAttributes(param, {"name", "type"});
                     QivFbmExtFunctionParam p{m_reader.required(param, "name"),
@@ -1581,7 +1593,7 @@ void QivFeatureTolerances::loadFromStr(const std::string& text, const std::strin
   {
     if (system.kind() != QivXmlKind::Element)
       continue;
-    if (std::strcmp(system.name(), "UnitSystem") != 0)
+    if (system.nameView() != "UnitSystem")
       reader.unknown(system, root);
     reader.allowAttributes(system, {"name"});
     reader.onlyElements(system);
@@ -1595,7 +1607,7 @@ void QivFeatureTolerances::loadFromStr(const std::string& text, const std::strin
     {
       if (tolerance.kind() != QivXmlKind::Element)
         continue;
-      if (std::strcmp(tolerance.name(), "Tolerance") != 0)
+      if (tolerance.nameView() != "Tolerance")
         reader.unknown(tolerance, system);
       reader.allowAttributes(tolerance, {"name", "value"});
       const std::string quantity = reader.required(tolerance, "name");

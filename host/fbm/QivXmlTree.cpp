@@ -163,7 +163,7 @@ public:
       if (p == m_end)
       {
         const QivXmlTree::Node& open = m_tree.m_nodes[m_open.back().element];
-        throw Fault{m_begin + open.offset,
+        throw Fault{m_begin + open.text,
                     "<" + std::string(m_begin + open.text, open.length) + "> is not closed"};
       }
       // *p was '<' (a text may have written its terminator over it).
@@ -190,17 +190,18 @@ private:
 
   std::uint32_t offsetOf(const char* p) const { return static_cast<std::uint32_t>(p - m_begin); }
 
-  std::uint32_t addNode(QivXmlKind kind, const char* text, std::size_t length, const char* at)
+  // A node at `text`, which is where it begins in the file too.
+  std::uint32_t addNode(QivXmlKind kind, const char* text, std::size_t length)
   {
     const auto index = static_cast<std::uint32_t>(m_tree.m_nodes.size());
-    m_tree.m_nodes.push_back({offsetOf(text), static_cast<std::uint32_t>(length), offsetOf(at),
+    m_tree.m_nodes.push_back({offsetOf(text), static_cast<std::uint32_t>(length),
                               static_cast<std::uint32_t>(m_tree.m_attributes.size()), 0,
-                              QivXmlNode::kNone, QivXmlNode::kNone, kind, false});
+                              QivXmlNode::kNone, kind, false, false});
     if (!m_open.empty())
     {
       Open& parent = m_open.back();
       if (parent.lastChild == QivXmlNode::kNone)
-        m_tree.m_nodes[parent.element].firstChild = index;
+        m_tree.m_nodes[parent.element].hasChildren = true; // the node after it
       else
         m_tree.m_nodes[parent.lastChild].nextSibling = index;
       parent.lastChild = index;
@@ -334,7 +335,7 @@ private:
       failTag(lt, "'<' begins no element name", "", "");
     char        c       = 0;
     char*       p       = name(nameBegin, c);
-    const auto  element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin, nameBegin);
+    const auto  element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin);
     std::size_t count   = 0;
     for (;;)
     {
@@ -523,7 +524,7 @@ private:
       else
         *out++ = *p++;
     }
-    addNode(QivXmlKind::Text, begin, out - begin, begin);
+    addNode(QivXmlKind::Text, begin, out - begin);
     *out = '\0';
     return p;
   }
@@ -549,7 +550,7 @@ private:
       else
         *out++ = *p++;
     }
-    addNode(QivXmlKind::CData, value, out - value, value);
+    addNode(QivXmlKind::CData, value, out - value);
     *out = '\0';
     return end + 3;
   }

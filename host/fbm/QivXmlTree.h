@@ -73,7 +73,8 @@ public:
   const char*      value() const;
   std::string_view valueView() const;
   // The value of the element's first text or character section; empty when it has none.
-  const char* text() const;
+  const char*      text() const;
+  std::string_view textView() const;
 
   QivXmlNode firstChild() const;
   QivXmlNode nextSibling() const;
@@ -158,15 +159,17 @@ private:
   friend class QivXmlNode;
   friend class QivXmlAttribute;
   friend class QivXmlParser;
-  // Offsets into the buffer; an element's text is its name, a text's its value.
+  // Offsets into the buffer; an element's text is its name, a text's its value, and where either
+  // begins is where the node is in the file. Nodes are in document order, so an element's first
+  // child, when it has one, is the node after it.
   struct Node
   {
     std::uint32_t text, length;
-    std::uint32_t offset;
     std::uint32_t firstAttribute, attributeCount;
-    std::uint32_t firstChild, nextSibling;
+    std::uint32_t nextSibling;
     QivXmlKind    kind;
     bool          hasText;
+    bool          hasChildren;
   };
   struct Attribute
   {
@@ -215,7 +218,7 @@ inline bool QivXmlNode::hasText() const
 }
 inline std::size_t QivXmlNode::offset() const
 {
-  return m_tree->m_nodes[m_index].offset;
+  return m_tree->m_nodes[m_index].text;
 }
 inline const char* QivXmlNode::name() const
 {
@@ -241,8 +244,8 @@ inline std::string_view QivXmlNode::valueView() const
 }
 inline QivXmlNode QivXmlNode::firstChild() const
 {
-  const std::uint32_t i = m_tree->m_nodes[m_index].firstChild;
-  return i == kNone ? QivXmlNode(nullptr, kNone) : QivXmlNode(m_tree, i);
+  return m_tree->m_nodes[m_index].hasChildren ? QivXmlNode(m_tree, m_index + 1)
+                                              : QivXmlNode(nullptr, kNone);
 }
 inline QivXmlNode QivXmlNode::nextSibling() const
 {
@@ -251,9 +254,14 @@ inline QivXmlNode QivXmlNode::nextSibling() const
 }
 inline const char* QivXmlNode::text() const
 {
-  for (QivXmlNode child = firstChild(); child; child = child.nextSibling())
-    if (child.isText())
-      return child.value();
+  return textView().data();
+}
+inline std::string_view QivXmlNode::textView() const
+{
+  if (m_tree->m_nodes[m_index].hasText)
+    for (QivXmlNode child = firstChild(); child; child = child.nextSibling())
+      if (child.isText())
+        return child.valueView();
   return "";
 }
 inline std::size_t QivXmlNode::attributeCount() const
@@ -282,7 +290,7 @@ inline QivXmlNode::Attributes QivXmlNode::attributes() const
 }
 inline QivXmlNode::Children QivXmlNode::children() const
 {
-  return {m_tree, m_tree->m_nodes[m_index].firstChild};
+  return {m_tree, m_tree->m_nodes[m_index].hasChildren ? m_index + 1 : kNone};
 }
 inline QivXmlNode QivXmlNode::ChildIterator::operator*() const
 {
