@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 QivClassMember::QivClassMember(std::string name, const QivClass* type, const QivClass* owner)
     : m_name(std::move(name)), m_type(type), m_owner(owner)
@@ -133,7 +134,13 @@ QivClassMember* QivClass::appendMember(std::string name, const QivClass* type)
   const std::size_t after  = before + sizeof(QivClassMember*) + sizeof(std::uint32_t) + name.size();
   if (after > UINT32_MAX)
     throw QivException("a member name of class " + getName() + " is too long");
-  auto member = std::make_unique<QivClassMember>(std::move(name), type, this);
+  MemberPtr member;
+  if (m_members.size() < kInlineMembers)
+    member =
+        MemberPtr(new (m_memberRoom[m_members.size()]) QivClassMember(std::move(name), type, this),
+                  QivClassMemberDeleter{true});
+  else
+    member = MemberPtr(new QivClassMember(std::move(name), type, this));
   // Room for a few members at first: most classes declare few.
   if (m_members.size() == m_members.capacity())
     m_members.reserve(std::max<std::size_t>(4, 2 * m_members.size()));

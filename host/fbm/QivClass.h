@@ -55,6 +55,20 @@ private:
   QivObject*      m_default = nullptr;
 };
 
+// Ends a class's member: deletes one made on the heap, ends the life of one made in the class's
+// own room (QivClass::Members).
+struct QivClassMemberDeleter
+{
+  bool inPlace = false;
+  void operator()(QivClassMember* member) const noexcept
+  {
+    if (inPlace)
+      member->~QivClassMember();
+    else
+      delete member;
+  }
+};
+
 class QivClass
 {
 public:
@@ -70,8 +84,12 @@ public:
   using Factory   = std::function<QivObject*(const QivClass* cls)>;
   // Own class values by name, in name order: few per class, so kept side by side.
   using ClassValues = QivSmallVector<std::pair<std::string, QivObject*>, 1>;
-  // Own members in declaration order: most classes declare one or two.
-  using Members = QivSmallVector<std::unique_ptr<QivClassMember>, 2>;
+  // Own members in declaration order. Most classes declare one or two: those are made in the
+  // class object's own room (kInlineMembers), so they cost no block and sit beside the class;
+  // later ones are made on the heap.
+  using MemberPtr = std::unique_ptr<QivClassMember, QivClassMemberDeleter>;
+  static constexpr std::size_t kInlineMembers = 2;
+  using Members                               = QivSmallVector<MemberPtr, kInlineMembers>;
 
   // An empty package gives a class named by its simple name alone.
   QivClass(std::string packageName, std::string simpleName, const QivClass* super);
@@ -165,6 +183,8 @@ private:
   }
   static std::uint64_t memberBit(std::string_view name);
 
+  // Room for the first members (see Members); they end before the room does.
+  alignas(QivClassMember) unsigned char m_memberRoom[kInlineMembers][sizeof(QivClassMember)];
   Members                      m_members;
   ClassValues                  m_classValues;
   std::string                  m_packageName;
