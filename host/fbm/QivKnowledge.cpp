@@ -70,6 +70,43 @@ std::uint64_t hashName(std::string_view name)
   return hash ^ (hash >> 32);
 }
 
+// Whether two names are the same, compared inline: names are short, and a call to memcmp costs
+// more than comparing them eight bytes at a time (the last word overlapping the one before).
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b)
+{
+  const std::size_t n = a.size();
+  if (n != b.size())
+    return false;
+  const char* p    = a.data();
+  const char* q    = b.data();
+  const auto  word = [](const char* at)
+  {
+    std::uint64_t w = 0;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  if (n >= 8)
+  {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(p + i) != word(q + i))
+        return false;
+    return word(p + n - 8) == word(q + n - 8);
+  }
+  if (n >= 4)
+  {
+    std::uint32_t x = 0, y = 0, z = 0, w = 0;
+    std::memcpy(&x, p, 4);
+    std::memcpy(&y, q, 4);
+    std::memcpy(&z, p + n - 4, 4);
+    std::memcpy(&w, q + n - 4, 4);
+    return x == y && z == w;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i])
+      return false;
+  return true;
+}
+
 // Names seen in one load, looked up by their text: open addressing over a table of a power of
 // two whose slots hold a part of the hash and the entry's place, so a look-up reads one small
 // slot and, nearly always, compares one key; entries are kept in insertion order beside it. Keys
@@ -83,16 +120,21 @@ public:
     m_entries.reserve(expected);
   }
 
-  T* find(std::string_view key)
+  T* find(std::string_view key) { return find(key, hashName(key)); }
+  // With the key's hashName(), for a caller that looks one name up more than once.
+  T* find(std::string_view key, std::uint64_t hash)
   {
-    const std::uint64_t slot = m_slots[locate(key, hashName(key))];
+    const std::uint64_t slot = m_slots[locate(key, hash)];
     return slot ? &m_entries[place(slot)].value : nullptr;
   }
   // The entry of the key, made with `value` when there was none; true when it was made.
   std::pair<T*, bool> insert(std::string_view key, T value)
   {
-    const std::uint64_t hash = hashName(key);
-    std::size_t         at   = locate(key, hash);
+    return insert(key, hashName(key), std::move(value));
+  }
+  std::pair<T*, bool> insert(std::string_view key, std::uint64_t hash, T value)
+  {
+    std::size_t at = locate(key, hash);
     if (const std::uint64_t slot = m_slots[at])
       return {&m_entries[place(slot)].value, false};
     if (2 * (m_entries.size() + 1) > m_slots.size())
@@ -128,7 +170,7 @@ private:
     for (std::size_t i = hash & mask;; i = (i + 1) & mask)
     {
       const std::uint64_t slot = m_slots[i];
-      if (!slot || (((slot ^ hash) & kTagMask) == 0 && m_entries[place(slot)].key == key))
+      if (!slot || (((slot ^ hash) & kTagMask) == 0 && sameText(m_entries[place(slot)].key, key)))
         return i;
     }
   }
@@ -296,7 +338,7 @@ public:
   {
     for (const QivXmlAttribute& attribute : node.attributes())
       if (std::none_of(names.begin(), names.end(),
-                       [&](std::string_view name) { return attribute.nameView() == name; }))
+                       [&](std::string_view name) { return sameText(attribute.nameView(), name); }))
         unknownAttribute(node, attribute);
   }
 
@@ -323,8 +365,7 @@ public:
     {
       const std::string_view name = attribute.nameView();
       std::size_t            i    = 0;
-      while (i < N && !(name.size() == names[i].size() && name[0] == names[i][0] &&
-                        std::memcmp(name.data(), names[i].data(), name.size()) == 0))
+      while (i < N && !(name[0] == names[i][0] && sameText(name, names[i])))
         ++i;
       if (i == N)
         unknownAttribute(node, attribute);
@@ -345,9 +386,18 @@ public:
     fail(node, "<" + std::string(node.nameView()) + "> needs attribute '" + name + "'");
   }
 
+  // The value of the element's first attribute of the name; null when there is none.
+  static std::string_view valueOf(const QivXmlNode& node, std::string_view name)
+  {
+    for (const QivXmlAttribute attribute : node.attributes())
+      if (sameText(attribute.nameView(), name))
+        return attribute.valueView();
+    return {};
+  }
+
   std::string required(const QivXmlNode& node, std::string_view name) const
   {
-    const std::string_view value = node.attribute(name).valueView();
+    const std::string_view value = valueOf(node, name);
     if (value.empty())
       needs(node, std::string(name).c_str());
     return std::string(value);
@@ -733,13 +783,15 @@ public:
   }
 
 private:
-  const QivClass* lookUp(std::string_view name) const
+  const QivClass* lookUp(std::string_view name) const { return lookUp(name, hashName(name)); }
+  // `hash`: the name's hashName().
+  const QivClass* lookUp(std::string_view name, std::uint64_t hash) const
   {
-    if (const QivClass* const* known = m_found.find(name))
+    if (const QivClass* const* known = m_found.find(name, hash))
       return *known;
     const QivClass* cls = findAnywhere(name);
     if (cls)
-      m_found.insert(m_names.keep(name), cls);
+      m_found.insert(m_names.keep(name), hash, cls);
     return cls;
   }
   const QivClass* findAnywhere(std::string_view name) const
@@ -760,10 +812,11 @@ private:
   // A class by name, templates included; raises through the reader for a name of no class.
   const QivClass* resolve(const QivXmlNode& node, std::string_view name)
   {
-    if (const QivClass* const* known = m_found.find(name))
+    const std::uint64_t hash = hashName(name);
+    if (const QivClass* const* known = m_found.find(name, hash))
       return *known;
     const QivClass* cls = resolveNew(node, name);
-    m_found.insert(m_names.keep(name), cls);
+    m_found.insert(m_names.keep(name), hash, cls);
     return cls;
   }
   const QivClass* resolveNew(const QivXmlNode& node, std::string_view name)
@@ -825,19 +878,22 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      if (child.nameView() == "Class")
+      if (sameText(child.nameView(), "Class"))
         readClass(child, name, revision);
-      else if (child.nameView() == "Enum")
+      else if (sameText(child.nameView(), "Enum"))
         readEnum(child, name, revision);
       else
         m_reader.unknown(child, package);
     }
   }
 
-  void checkNew(const QivXmlNode& node, const std::string& qualified)
+  // Returns the name's hashName(), for filing the class once it is made.
+  std::uint64_t checkNew(const QivXmlNode& node, const std::string& qualified)
   {
-    if (lookUp(qualified))
+    const std::uint64_t hash = hashName(qualified);
+    if (lookUp(qualified, hash))
       m_reader.fail(node, "class " + qualified + " is defined twice");
+    return hash;
   }
 
   void readEnum(const QivXmlNode& node, const std::string& package, const std::string& revision)
@@ -894,9 +950,9 @@ private:
     std::string simple(m_reader.need(node, own[Name], "name"));
     // One buffer for the qualified names of every class; the class makes its own.
     m_qualified.assign(package).append(".").append(simple);
-    const std::string& qualified = m_qualified;
-    checkNew(node, qualified);
-    const QivClass*           super = resolve(node, m_reader.need(node, own[Super], "super"));
+    const std::string&        qualified = m_qualified;
+    const std::uint64_t       hash      = checkNew(node, qualified);
+    const QivClass*           super     = resolve(node, m_reader.need(node, own[Super], "super"));
     std::unique_ptr<QivClass> cls;
     switch (superKind(super))
     {
@@ -948,7 +1004,7 @@ private:
       if (child.kind() != QivXmlKind::Element)
         continue;
       const std::string_view kind = child.nameView();
-      if (kind == "Member")
+      if (sameText(kind, "Member"))
       {
         const auto  attributes = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
         std::string name(m_reader.need(child, attributes[0], "name"));
@@ -967,7 +1023,7 @@ private:
         if (Reader::present(attributes[3]))
           member->setDefaultValue(sharedValue(child, type, attributes[3]));
       }
-      else if (kind == "ClassValue")
+      else if (sameText(kind, "ClassValue"))
       {
         const auto        values = m_reader.attributes<3>(child, {"name", "type", "value"});
         const std::string name(m_reader.need(child, values[0], "name"));
@@ -982,11 +1038,12 @@ private:
     }
     const QivClass* kept = m_library.appendClass(std::move(cls));
     // Filed where the look-ups of later classes and rules start, while its names are at hand:
-    // found there, it is the class this library's index would give.
-    m_found.insert(m_names.keep(kept->getName()), kept);
+    // found there, it is the class this library's index would give. The keys view the class's
+    // own names, which outlive the reader.
+    m_found.insert(kept->getName(), hash, kept);
     if (package == QivFbmObjectModel::FeaturePackageName)
       if (const auto* type = dynamic_cast<const QivFbmFeatureType*>(kept))
-        m_featureTypes.insert(m_names.keep(kept->getSimpleName()), type);
+        m_featureTypes.insert(kept->getSimpleName(), type);
   }
 
   template <class Library, class Read>
@@ -1013,10 +1070,9 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      if (child.nameView() != itemName)
+      if (!sameText(child.nameView(), itemName))
         m_reader.unknown(child, node);
-      const std::string_view name =
-          m_reader.need(child, child.attribute("name").valueView(), "name");
+      const std::string_view name = m_reader.need(child, Reader::valueOf(child, "name"), "name");
       if (!names.insert(name, true).second)
         m_reader.fail(child,
                       "'" + std::string(name) + "' is defined twice in '" + library.name + "'");
@@ -1139,7 +1195,7 @@ private:
                   {
                     if (condition.kind() != QivXmlKind::Element)
                       continue;
-                    if (condition.nameView() != "Condition")
+                    if (!sameText(condition.nameView(), "Condition"))
                       m_reader.unknown(condition, rule);
                     const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
                     const std::string_view member = m_reader.need(condition, bounds[0], "member");

@@ -488,12 +488,38 @@ private:
       out = putUtf8(out, code);
       return q + 1;
     }
-    for (const auto& [entity, c] : kEntities)
-      if (std::memcmp(p + 1, entity.data(), entity.size()) == 0)
+    // Told apart by their first letter ("amp;" and "apos;" by their second), then compared whole;
+    // the buffer's padding keeps the bytes looked at inside it.
+    std::size_t e = sizeof kEntities / sizeof kEntities[0];
+    switch (p[1])
+    {
+    case 'a':
+      e = p[2] == 'm' ? 0 : 4;
+      break;
+    case 'l':
+      e = 1;
+      break;
+    case 'g':
+      e = 2;
+      break;
+    case 'q':
+      e = 3;
+      break;
+    default:
+      break;
+    }
+    if (e < sizeof kEntities / sizeof kEntities[0])
+    {
+      const auto& [entity, c] = kEntities[e];
+      std::size_t i           = 0;
+      while (i < entity.size() && p[1 + i] == entity[i])
+        ++i;
+      if (i == entity.size())
       {
         *out++ = c;
         return p + 1 + entity.size();
       }
+    }
     *out++ = *p++;
     return p;
   }
