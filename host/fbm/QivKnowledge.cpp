@@ -227,65 +227,6 @@ std::string printDouble(double value)
   return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
 }
 
-// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong
-// forms, no surrogates, nothing above U+10FFFF), or npos.
-std::size_t firstNonUtf8(std::string_view text)
-{
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();)
-  {
-    // Plain ASCII, nearly all of a knowledge file, 32 bytes at a time, then eight.
-    std::uint64_t words[4];
-    if (i + sizeof words <= text.size() &&
-        (std::memcpy(words, bytes + i, sizeof words),
-         ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0))
-    {
-      i += sizeof words;
-      continue;
-    }
-    if (i + sizeof words[0] <= text.size() &&
-        (std::memcpy(words, bytes + i, sizeof words[0]), (words[0] & 0x8080808080808080ull) == 0))
-    {
-      i += sizeof words[0];
-      continue;
-    }
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80)
-    {
-      ++i;
-      continue;
-    }
-    std::size_t   length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-      length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-      length = 3;
-      low    = lead == 0xE0 ? 0xA0 : 0x80;
-      high   = lead == 0xED ? 0x9F : 0xBF;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-      length = 4;
-      low    = lead == 0xF0 ? 0x90 : 0x80;
-      high   = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    else
-      return i;
-    if (i + length > text.size())
-      return i;
-    for (std::size_t k = 1; k < length; ++k)
-    {
-      const unsigned char c = bytes[i + k];
-      if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF))
-        return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
-}
-
 // A fault already placed in its file and line.
 class FileFault : public QivException
 {
@@ -320,10 +261,13 @@ public:
 
   QivXmlNode parse(QivXmlTree& document, const char* rootName) const
   {
-    if (const std::size_t bad = firstNonUtf8(m_text); bad != std::string::npos)
-      failAt(bad, "the text is not UTF-8 (byte " + std::to_string(bad + 1) + ")");
-    if (!document.parse(m_text))
-      failAt(document.errorOffset(), "damaged XML: " + document.error());
+    if (!document.parse(m_text, true))
+    {
+      const std::size_t at = document.errorOffset();
+      if (document.notUtf8())
+        failAt(at, "the text is not UTF-8 (byte " + std::to_string(at + 1) + ")");
+      failAt(at, "damaged XML: " + document.error());
+    }
     QivXmlNode root = document.root();
     if (root.nameView() != rootName)
       fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + rootName + ">");
@@ -1038,12 +982,12 @@ private:
     }
     const QivClass* kept = m_library.appendClass(std::move(cls));
     // Filed where the look-ups of later classes and rules start, while its names are at hand:
-    // found there, it is the class this library's index would give. The keys view the class's
-    // own names, which outlive the reader.
-    m_found.insert(kept->getName(), hash, kept);
+    // found there, it is the class this library's index would give. The keys are copies side by
+    // side in the reader's store, which later look-ups read far more cheaply than the classes.
+    m_found.insert(m_names.keep(kept->getName()), hash, kept);
     if (package == QivFbmObjectModel::FeaturePackageName)
       if (const auto* type = dynamic_cast<const QivFbmFeatureType*>(kept))
-        m_featureTypes.insert(kept->getSimpleName(), type);
+        m_featureTypes.insert(m_names.keep(kept->getSimpleName()), type);
   }
 
   template <class Library, class Read>

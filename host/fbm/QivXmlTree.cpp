@@ -1,5 +1,6 @@
 #include "fbm/QivXmlTree.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -98,6 +99,89 @@ inline char* plainValueRun(char* p, char quote)
     ++p;
   return p;
 #endif
+}
+
+// Checks the UTF-8 sequences of text from `from` up to at least `until` (whole sequences, so it
+// may end a little past it); returns where it ended, or sets `bad` to the first byte of a
+// sequence that is not well-formed (no overlong forms, no surrogates, nothing above U+10FFFF)
+// and returns npos.
+std::size_t checkUtf8(std::string_view text, std::size_t from, std::size_t until, std::size_t& bad)
+{
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i     = from;
+  while (i < until)
+  {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80)
+    {
+      ++i;
+      continue;
+    }
+    std::size_t   length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+      length = 3;
+      low    = lead == 0xE0 ? 0xA0 : 0x80;
+      high   = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+      length = 4;
+      low    = lead == 0xF0 ? 0x90 : 0x80;
+      high   = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    bool good = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; good && k < length; ++k)
+    {
+      const unsigned char c = bytes[i + k];
+      good                  = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (!good)
+    {
+      bad = i;
+      return std::string_view::npos;
+    }
+    i += length;
+  }
+  return i;
+}
+
+// Copies text to out and finds, in the same pass, its first NUL byte and (with `utf8`) the first
+// byte that is not well-formed UTF-8; npos where there is none. Plain ASCII, nearly all of a
+// knowledge file, is only copied and looked at sixteen bytes at a time.
+void copyAndCheck(std::string_view text, char* out, bool utf8, std::size_t& nul, std::size_t& bad)
+{
+  const std::size_t n       = text.size();
+  const char*       in      = text.data();
+  std::size_t       i       = 0;
+  std::size_t       checked = 0; // the UTF-8 check has passed every sequence before this
+  nul = bad = std::string_view::npos;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16)
+  {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    if (const int nuls = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
+        nuls && nul == std::string_view::npos)
+      nul = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(nuls)));
+    if (utf8 && _mm_movemask_epi8(bytes) && checked < i + 16)
+    {
+      checked = checkUtf8(text, std::max(checked, i), i + 16, bad);
+      if (checked == std::string_view::npos)
+        return;
+    }
+  }
+#endif
+  std::memcpy(out + i, in + i, n - i);
+  if (nul == std::string_view::npos)
+    if (const void* at = std::memchr(in + i, '\0', n - i))
+      nul = static_cast<std::size_t>(static_cast<const char*>(at) - in);
+  if (utf8)
+    checkUtf8(text, std::max(checked, i), n, bad);
 }
 
 struct Fault
@@ -617,28 +701,35 @@ private:
 QivXmlTree::QivXmlTree()  = default;
 QivXmlTree::~QivXmlTree() = default;
 
-bool QivXmlTree::parse(std::string_view text)
+bool QivXmlTree::parse(std::string_view text, bool utf8)
 {
   m_nodes.clear();
   m_attributes.clear();
   m_error.clear();
-  m_errorOffset = 0;
+  m_errorOffset     = 0;
+  m_notUtf8         = false;
+  const auto refuse = [this](std::size_t offset, const char* reason, bool notUtf8 = false)
+  {
+    m_buffer.reset();
+    m_errorOffset = offset;
+    m_error       = reason;
+    m_notUtf8     = notUtf8;
+    return false;
+  };
+  std::size_t nul = std::string_view::npos, bad = std::string_view::npos;
   if (text.size() >= std::numeric_limits<std::uint32_t>::max())
   {
-    m_buffer.reset();
-    m_error = "the text is larger than 4 GB";
-    return false;
-  }
-  // The sentinel NUL stops every scan at the end, so no other NUL may be in the text.
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-  {
-    m_buffer.reset();
-    m_errorOffset = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-    m_error       = "a NUL byte";
-    return false;
+    if (utf8 && checkUtf8(text, 0, text.size(), bad) == std::string_view::npos)
+      return refuse(bad, "the text is not UTF-8", true);
+    return refuse(0, "the text is larger than 4 GB");
   }
   m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 16);
-  std::memcpy(m_buffer.get(), text.data(), text.size());
+  copyAndCheck(text, m_buffer.get(), utf8, nul, bad);
+  if (bad != std::string_view::npos)
+    return refuse(bad, "the text is not UTF-8", true);
+  // The sentinel NUL stops every scan at the end, so no other NUL may be in the text.
+  if (nul != std::string_view::npos)
+    return refuse(nul, "a NUL byte");
   // Room past the end, so that looking a few bytes ahead for a keyword never reads beyond it.
   std::memset(m_buffer.get() + text.size(), 0, 16);
   // The engine's files hold about one node and one attribute in every 24 bytes.

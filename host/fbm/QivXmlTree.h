@@ -147,10 +147,14 @@ public:
   QivXmlTree& operator=(const QivXmlTree&) = delete;
 
   // Parses a copy of `text`, dropping what an earlier parse held; false for a damaged text, with
-  // the reason in error() and the byte offset of the fault in errorOffset().
-  bool               parse(std::string_view text);
+  // the reason in error() and the byte offset of the fault in errorOffset(). With `utf8`, a text
+  // that is not well-formed UTF-8 (overlong forms, surrogates and anything past U+10FFFF
+  // included) is refused before any other fault, with notUtf8() true and the offset of the first
+  // byte that is not; the check is made as the text is copied, so it costs no pass of its own.
+  bool               parse(std::string_view text, bool utf8 = false);
   const std::string& error() const { return m_error; }
   std::size_t        errorOffset() const { return m_errorOffset; }
+  bool               notUtf8() const { return m_notUtf8; }
 
   // The root element; null before a parse and after a refused one.
   QivXmlNode root() const { return m_nodes.empty() ? QivXmlNode() : QivXmlNode(this, 0); }
@@ -183,6 +187,7 @@ private:
   std::vector<Attribute>  m_attributes;
   std::string             m_error;
   std::size_t             m_errorOffset = 0;
+  bool                    m_notUtf8     = false;
 };
 
 inline const char* QivXmlAttribute::name() const

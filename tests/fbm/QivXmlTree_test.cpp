@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -219,6 +220,69 @@ TEST(QivXmlTreeTest, OffsetsAreWhereNamesAndTextsBeginInTheFile)
   EXPECT_TRUE(b.hasText());
   ASSERT_TRUE(tree.parse("<a>\n  <b/>\n</a>")) << tree.error();
   EXPECT_FALSE(tree.root().hasText());
+}
+
+// The UTF-8 check runs as the text is copied, sixteen bytes at a time: a fault is found at its
+// byte wherever it falls against those blocks, a character across two blocks is kept whole, and a
+// fault anywhere is reported before a NUL byte or a damaged tag.
+TEST(QivXmlTreeTest, RefusesTextsThatAreNotUtf8AtTheirFirstBadByte)
+{
+  struct Sequence
+  {
+    const char* name;
+    std::string bytes;
+    bool        good;
+  };
+  const std::vector<Sequence> sequences = {
+      {"e acute", "\xC3\xA9", true},
+      {"euro sign", "\xE2\x82\xAC", true},
+      {"last before surrogates", "\xED\x9F\xBF", true},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+      {"continuation alone", "\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x9F\xBF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"lead byte F5", "\xF5\x80\x80\x80", false},
+      {"cut short", "\xE2\x82x", false},
+  };
+  for (const Sequence& sequence : sequences)
+    for (std::size_t before = 0; before < 40; ++before)
+    {
+      SCOPED_TRACE(std::string(sequence.name) + " after " + std::to_string(before) + " bytes");
+      const std::string text =
+          "<a>" + std::string(before, 'x') + sequence.bytes + std::string(20, 'y') + "</a>";
+      QivXmlTree tree;
+      if (sequence.good)
+      {
+        ASSERT_TRUE(tree.parse(text, true)) << tree.error();
+        EXPECT_EQ(tree.root().textView(),
+                  std::string(before, 'x') + sequence.bytes + std::string(20, 'y'));
+        continue;
+      }
+      EXPECT_FALSE(tree.parse(text, true));
+      EXPECT_TRUE(tree.notUtf8());
+      EXPECT_EQ(tree.errorOffset(), 3 + before) << tree.error();
+      EXPECT_FALSE(tree.root());
+      // Without the check the same bytes are only text.
+      EXPECT_TRUE(tree.parse(text)) << tree.error();
+    }
+  QivXmlTree tree;
+  // Cut short at the very end of the text, after the root.
+  EXPECT_FALSE(tree.parse("<a/>\xE2\x82", true));
+  EXPECT_EQ(tree.errorOffset(), 4u);
+  const std::string nulFirst = std::string("<a>\0", 4) + std::string(30, 'x') + "\xFF</a>";
+  EXPECT_FALSE(tree.parse(nulFirst, true));
+  EXPECT_TRUE(tree.notUtf8());
+  EXPECT_EQ(tree.errorOffset(), nulFirst.find('\xFF'));
+  EXPECT_FALSE(tree.parse(std::string(30, ' ') + "<a>\xC3\xA9</b>\xC3", true));
+  EXPECT_TRUE(tree.notUtf8());
+  EXPECT_EQ(tree.errorOffset(), 39u);
+  // A NUL in well-formed UTF-8 is still the parse's fault.
+  EXPECT_FALSE(tree.parse(std::string(30, ' ') + std::string("<a>\xC3\xA9\0</a>", 10), true));
+  EXPECT_FALSE(tree.notUtf8());
+  EXPECT_EQ(tree.error(), "a NUL byte");
+  EXPECT_EQ(tree.errorOffset(), 35u);
 }
 
 // Each of the engine's bundled files reads to the tree it always read to.
