@@ -367,13 +367,53 @@ public:
 
   double number(const QivXmlNode& node, std::string_view text) const
   {
-    double      value = 0.0;
+    double value = 0.0;
+    if (plainDecimal(text, value))
+      return value;
     const char* begin = text.data();
     const char* end   = begin + text.size();
     auto [ptr, ec]    = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value))
       fail(node, "\"" + std::string(text) + "\" is not a number");
     return value;
+  }
+
+  // A plain decimal of at most 15 digits, digits at both ends ("12", "-0", "0.125"), as nearly
+  // every number in a knowledge file is: its digits make an integer below 2^53 and its scale a
+  // power of ten below 10^16, both exact in a double, so one correctly rounded division gives the
+  // very double from_chars reads. False for any other form, which from_chars then reads.
+  static bool plainDecimal(std::string_view text, double& value)
+  {
+    static constexpr double kScales[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool              negative  = !text.empty() && text[0] == '-';
+    std::size_t             i         = negative ? 1 : 0;
+    if (text.size() <= i || text.size() - i > 16 || text[i] < '0' || text[i] > '9' ||
+        text.back() < '0' || text.back() > '9')
+      return false;
+    std::uint64_t digits = 0;
+    int           count = 0, scale = 0;
+    bool          point = false;
+    for (; i < text.size(); ++i)
+    {
+      const char c = text[i];
+      if (c >= '0' && c <= '9')
+      {
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        ++count;
+        scale += point;
+      }
+      else if (c == '.' && !point)
+        point = true;
+      else
+        return false;
+    }
+    if (count > 15)
+      return false;
+    value = static_cast<double>(digits) / kScales[scale];
+    if (negative)
+      value = -value;
+    return true;
   }
 
   long integer(const QivXmlNode& node, std::string_view text) const

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +100,67 @@ TEST(QivKnowledgeTest, BundledLibraryDefinesTheTypesTheRulesAndFinderUse)
   EXPECT_EQ(spot->getZqSubtype(), 4);
   EXPECT_NE(spot->getMember(QivFbmMacTool::M_Diameter), nullptr);
   EXPECT_NE(spot->getMember(QivFbmMacDrillTool::M_PointAngle), nullptr);
+}
+
+// Numbers in a file read as the shortest-round-trip reading of their text would give, bit for
+// bit, in the plain forms most files use and in every other form a number may take.
+TEST(QivKnowledgeTest, ConditionBoundsReadToTheDoubleTheirTextNames)
+{
+  const char* const texts[] = {
+      "0",
+      "-0",
+      "12",
+      "0.1",
+      "-0.0",
+      "12.125",
+      "007.50",
+      "999999999999999",
+      "0.000000000000001",
+      "123456789.012345",
+      "1234567890123456",
+      "0.30000000000000004",
+      "1e-3",
+      "-2.5E+4",
+      "1.7976931348623157e308",
+      "4.9e-324",
+      "9007199254740993",
+      "3.",
+  };
+  std::string rules;
+  for (const char* text : texts)
+    rules += std::string("    <Rule name=\"") + text + "\" from=\"H\" to=\"H\">" +
+             "<Condition member=\"DIAMETER\" min=\"" + text + "\"/></Rule>\n";
+  QivDynObjectModel model;
+  model.loadKnowledgeLibraryFromStr(library(R"(  <Package name="feature">
+    <Class name="H" super="Fbm.Feature"><Member name="DIAMETER" type="Qiv.Length"/></Class>
+  </Package>
+  <MappingRules name="m">
+)" + rules + "  </MappingRules>"),
+                                    "numbers.xml");
+  const auto& read = model.getKnowledgeLibrary().mappingRules.front().rules;
+  ASSERT_EQ(read.size(), std::size(texts));
+  for (std::size_t i = 0; i < read.size(); ++i)
+  {
+    SCOPED_TRACE(texts[i]);
+    const std::string_view text     = texts[i];
+    double                 expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(read[i].conditions[0].min.has_value());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*read[i].conditions[0].min),
+              std::bit_cast<std::uint64_t>(expected));
+  }
+  for (const char* bad : {"1.2.3", "-", "--1", "1-", ".", "+1", " 1", "1 ", "0x10", "inf"})
+  {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(model.loadKnowledgeLibraryFromStr(library(R"(  <Package name="feature">
+    <Class name="H" super="Fbm.Feature"><Member name="DIAMETER" type="Qiv.Length"/></Class>
+  </Package>
+  <MappingRules name="m"><Rule name="r" from="H" to="H"><Condition member="DIAMETER" min=")" +
+                                                           std::string(bad) +
+                                                           R"("/></Rule></MappingRules>)"),
+                                                   "numbers.xml"),
+                 QivException);
+  }
 }
 
 // The kinds of an operation's non-cutting-move data (the host's engage/retract, approach/departure
