@@ -45,7 +45,14 @@ QivClass::QivClass(std::string packageName, std::string simpleName, const QivCla
       m_name(m_packageName.empty() ? m_simpleName : m_packageName + "." + m_simpleName)
 {
   if (m_super)
-    const_cast<QivClass*>(m_super)->m_subClasses.push_back(this);
+  {
+    // Room for a few subclasses at once: a block for each doubling costs more than the words
+    // it spares.
+    auto& siblings = const_cast<QivClass*>(m_super)->m_subClasses;
+    if (siblings.empty())
+      siblings.reserve(8);
+    siblings.push_back(this);
+  }
 }
 
 QivClass::~QivClass()
