@@ -41,9 +41,16 @@ std::function<bool(const QivClassMember*)> QivClassMember::byType(const QivClass
 }
 
 QivClass::QivClass(std::string packageName, std::string simpleName, const QivClass* super)
-    : m_super(super), m_packageName(std::move(packageName)), m_simpleName(std::move(simpleName)),
-      m_name(m_packageName.empty() ? m_simpleName : m_packageName + "." + m_simpleName)
+    : m_super(super), m_packageName(std::move(packageName)), m_simpleName(std::move(simpleName))
 {
+  // Made at its size in one go: most qualified names are past what a string keeps in itself.
+  if (m_packageName.empty())
+    m_name = m_simpleName;
+  else
+  {
+    m_name.reserve(m_packageName.size() + 1 + m_simpleName.size());
+    m_name.append(m_packageName).append(1, '.').append(m_simpleName);
+  }
   if (m_super)
   {
     // Room for a few subclasses at once: a block for each doubling costs more than the words
@@ -59,8 +66,13 @@ QivClass::~QivClass()
 {
   if (m_super)
   {
+    // A library ends its classes last made first, so the class is nearly always its super's
+    // last subclass.
     auto& siblings = const_cast<QivClass*>(m_super)->m_subClasses;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    if (!siblings.empty() && siblings.back() == this)
+      siblings.pop_back();
+    else
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   for (auto& [name, value] : m_classValues)
     value->purge();
