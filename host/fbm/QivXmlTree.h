@@ -79,8 +79,7 @@ public:
   QivXmlNode firstChild() const;
   QivXmlNode nextSibling() const;
 
-  std::size_t     attributeCount() const;
-  QivXmlAttribute attributeAt(std::size_t i) const;
+  std::size_t attributeCount() const;
   // The first attribute of the name; null when there is none.
   QivXmlAttribute attribute(std::string_view name) const;
 
@@ -272,10 +271,6 @@ inline std::string_view QivXmlNode::textView() const
 inline std::size_t QivXmlNode::attributeCount() const
 {
   return m_tree->m_nodes[m_index].attributeCount;
-}
-inline QivXmlAttribute QivXmlNode::attributeAt(std::size_t i) const
-{
-  return {m_tree, m_tree->m_nodes[m_index].firstAttribute + static_cast<std::uint32_t>(i)};
 }
 inline QivXmlAttribute QivXmlNode::attribute(std::string_view name) const
 {
