@@ -270,29 +270,48 @@ private:
   {
     std::uint32_t element;
     std::uint32_t lastChild;
+    bool          hasText;
   };
 
   std::uint32_t offsetOf(const char* p) const { return static_cast<std::uint32_t>(p - m_begin); }
 
-  // A node at `text`, which is where it begins in the file too.
+  // A node at `text`, which is where it begins in the file too. Whether an element has children
+  // and texts among them is written when it closes, from what its entry on the stack gathered.
   std::uint32_t addNode(QivXmlKind kind, const char* text, std::size_t length)
   {
-    const auto index = static_cast<std::uint32_t>(m_tree.m_nodes.size());
-    m_tree.m_nodes.push_back({offsetOf(text), static_cast<std::uint32_t>(length),
-                              static_cast<std::uint32_t>(m_tree.m_attributes.size()), 0,
-                              QivXmlNode::kNone, kind, false, false});
+    if (m_tree.m_nodeCount == m_tree.m_nodeCapacity) [[unlikely]]
+      grow(m_tree.m_nodes, m_tree.m_nodeCapacity, m_tree.m_nodeCount);
+    const std::uint32_t index = m_tree.m_nodeCount++;
+    m_tree.m_nodes[index]     = {offsetOf(text),
+                                 static_cast<std::uint32_t>(length),
+                                 m_tree.m_attributeCount,
+                                 QivXmlNode::kNone,
+                                 kind,
+                                 false,
+                                 false};
     if (!m_open.empty())
     {
       Open& parent = m_open.back();
-      if (parent.lastChild == QivXmlNode::kNone)
-        m_tree.m_nodes[parent.element].hasChildren = true; // the node after it
-      else
+      if (parent.lastChild != QivXmlNode::kNone)
         m_tree.m_nodes[parent.lastChild].nextSibling = index;
       parent.lastChild = index;
-      if (kind != QivXmlKind::Element)
-        m_tree.m_nodes[parent.element].hasText = true;
+      parent.hasText |= kind != QivXmlKind::Element;
     }
     return index;
+  }
+
+  // Room for twice as many; the text's size bounds what is ever needed well below 2^32 entries.
+  template <class T>
+  [[gnu::cold]] [[gnu::noinline]] static void grow(std::unique_ptr<T[]>& array,
+                                                   std::uint32_t& capacity, std::uint32_t count)
+  {
+    const std::uint32_t wanted = static_cast<std::uint32_t>(
+        std::min<std::size_t>(2 * std::size_t(capacity) + 16, 0xFFFFFFFEu));
+    auto bigger = std::make_unique_for_overwrite<T[]>(wanted);
+    if (count != 0)
+      std::memcpy(bigger.get(), array.get(), count * sizeof(T));
+    array    = std::move(bigger);
+    capacity = wanted;
   }
 
   // Comments and processing instructions, the XML declaration among them, are skipped.
@@ -417,10 +436,9 @@ private:
     char* const nameBegin = lt + 1;
     if (!is(*nameBegin, kNameStart))
       failTag(lt, "'<' begins no element name", "", "");
-    char        c       = 0;
-    char*       p       = name(nameBegin, c);
-    const auto  element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin);
-    std::size_t count   = 0;
+    char       c       = 0;
+    char*      p       = name(nameBegin, c);
+    const auto element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin);
     for (;;)
     {
       const bool spaced = is(c, kSpace);
@@ -433,15 +451,13 @@ private:
       }
       if (c == '>')
       {
-        m_tree.m_nodes[element].attributeCount = static_cast<std::uint32_t>(count);
-        m_open.push_back({element, QivXmlNode::kNone});
+        m_open.push_back({element, QivXmlNode::kNone, false});
         return p + 1;
       }
       if (c == '/')
       {
         if (p[1] != '>')
           failTag(p, "'/' in the start tag of <", nameBegin, "> is not '/>'");
-        m_tree.m_nodes[element].attributeCount = static_cast<std::uint32_t>(count);
         return p + 2;
       }
       if (p == m_end)
@@ -451,7 +467,6 @@ private:
       if (!spaced)
         failTag(p, "no space before an attribute of <", nameBegin, ">");
       p = attribute(p, c, nameBegin);
-      ++count;
     }
   }
 
@@ -496,8 +511,11 @@ private:
     if (*p != quote)
       p = decodeValue(p, out, quote, attributeName, element);
     *out = '\0';
-    m_tree.m_attributes.push_back({offsetOf(attributeName), static_cast<std::uint32_t>(nameLength),
-                                   offsetOf(value), static_cast<std::uint32_t>(out - value)});
+    if (m_tree.m_attributeCount == m_tree.m_attributeCapacity) [[unlikely]]
+      grow(m_tree.m_attributes, m_tree.m_attributeCapacity, m_tree.m_attributeCount);
+    m_tree.m_attributes[m_tree.m_attributeCount++] = {
+        offsetOf(attributeName), static_cast<std::uint32_t>(nameLength), offsetOf(value),
+        static_cast<std::uint32_t>(out - value)};
     after = p[1];
     return p + 1;
   }
@@ -688,6 +706,9 @@ private:
       ++p;
     if (*p != '>')
       throw Fault{lt, "the end tag of <" + std::string(name) + "> is not closed by '>'"};
+    QivXmlTree::Node& closed = m_tree.m_nodes[open.element];
+    closed.hasChildren       = open.lastChild != QivXmlNode::kNone; // the node after it
+    closed.hasText           = open.hasText;
     m_open.pop_back();
     return p + 1;
   }
@@ -703,8 +724,7 @@ QivXmlTree::~QivXmlTree() = default;
 
 bool QivXmlTree::parse(std::string_view text, bool utf8)
 {
-  m_nodes.clear();
-  m_attributes.clear();
+  m_nodeCount = m_attributeCount = 0;
   m_error.clear();
   m_errorOffset     = 0;
   m_notUtf8         = false;
@@ -732,19 +752,28 @@ bool QivXmlTree::parse(std::string_view text, bool utf8)
     return refuse(nul, "a NUL byte");
   // Room past the end, so that looking a few bytes ahead for a keyword never reads beyond it.
   std::memset(m_buffer.get() + text.size(), 0, 16);
-  // The engine's files hold about one node and one attribute in every 24 bytes.
-  m_nodes.reserve(text.size() / 16 + 16);
-  m_attributes.reserve(text.size() / 16 + 16);
+  // The engine's files hold about one node and one attribute in every 24 bytes; a denser text
+  // makes room as it goes.
+  const auto expected = static_cast<std::uint32_t>(text.size() / 16 + 16);
+  if (m_nodeCapacity < expected)
+  {
+    m_nodes        = std::make_unique_for_overwrite<Node[]>(expected);
+    m_nodeCapacity = expected;
+  }
+  if (m_attributeCapacity < expected)
+  {
+    m_attributes        = std::make_unique_for_overwrite<Attribute[]>(expected);
+    m_attributeCapacity = expected;
+  }
   try
   {
     QivXmlParser(*this, m_buffer.get(), m_buffer.get() + text.size()).run();
   }
   catch (const Fault& fault)
   {
-    m_nodes.clear();
-    m_attributes.clear();
-    m_errorOffset = static_cast<std::size_t>(fault.at - m_buffer.get());
-    m_error       = fault.reason;
+    m_nodeCount = m_attributeCount = 0;
+    m_errorOffset                  = static_cast<std::size_t>(fault.at - m_buffer.get());
+    m_error                        = fault.reason;
     return false;
   }
   return true;

@@ -156,7 +156,7 @@ public:
   bool               notUtf8() const { return m_notUtf8; }
 
   // The root element; null before a parse and after a refused one.
-  QivXmlNode root() const { return m_nodes.empty() ? QivXmlNode() : QivXmlNode(this, 0); }
+  QivXmlNode root() const { return m_nodeCount == 0 ? QivXmlNode() : QivXmlNode(this, 0); }
 
 private:
   friend class QivXmlNode;
@@ -165,10 +165,12 @@ private:
   // Offsets into the buffer; an element's text is its name, a text's its value, and where either
   // begins is where the node is in the file. Nodes are in document order, so an element's first
   // child, when it has one, is the node after it.
+  // An element's attributes run from its own first attribute to the next node's, which is where
+  // the next node's begin (none for a text), or to the end for the last node.
   struct Node
   {
     std::uint32_t text, length;
-    std::uint32_t firstAttribute, attributeCount;
+    std::uint32_t firstAttribute;
     std::uint32_t nextSibling;
     QivXmlKind    kind;
     bool          hasText;
@@ -179,14 +181,20 @@ private:
     std::uint32_t name, nameLength;
     std::uint32_t value, valueLength;
   };
-  const char* at(std::uint32_t offset) const { return m_buffer.get() + offset; }
+  const char*   at(std::uint32_t offset) const { return m_buffer.get() + offset; }
+  std::uint32_t attributeEnd(std::uint32_t node) const
+  {
+    return node + 1 < m_nodeCount ? m_nodes[node + 1].firstAttribute : m_attributeCount;
+  }
 
-  std::unique_ptr<char[]> m_buffer;
-  std::vector<Node>       m_nodes;
-  std::vector<Attribute>  m_attributes;
-  std::string             m_error;
-  std::size_t             m_errorOffset = 0;
-  bool                    m_notUtf8     = false;
+  std::unique_ptr<char[]>      m_buffer;
+  std::unique_ptr<Node[]>      m_nodes;
+  std::unique_ptr<Attribute[]> m_attributes;
+  std::uint32_t                m_nodeCount = 0, m_nodeCapacity = 0;
+  std::uint32_t                m_attributeCount = 0, m_attributeCapacity = 0;
+  std::string                  m_error;
+  std::size_t                  m_errorOffset = 0;
+  bool                         m_notUtf8     = false;
 };
 
 inline const char* QivXmlAttribute::name() const
@@ -270,12 +278,12 @@ inline std::string_view QivXmlNode::textView() const
 }
 inline std::size_t QivXmlNode::attributeCount() const
 {
-  return m_tree->m_nodes[m_index].attributeCount;
+  return m_tree->attributeEnd(m_index) - m_tree->m_nodes[m_index].firstAttribute;
 }
 inline QivXmlAttribute QivXmlNode::attribute(std::string_view name) const
 {
-  const QivXmlTree::Node& n = m_tree->m_nodes[m_index];
-  for (std::uint32_t i = n.firstAttribute; i < n.firstAttribute + n.attributeCount; ++i)
+  const std::uint32_t end = m_tree->attributeEnd(m_index);
+  for (std::uint32_t i = m_tree->m_nodes[m_index].firstAttribute; i < end; ++i)
   {
     const QivXmlTree::Attribute& a = m_tree->m_attributes[i];
     if (std::string_view(m_tree->at(a.name), a.nameLength) == name)
@@ -285,8 +293,7 @@ inline QivXmlAttribute QivXmlNode::attribute(std::string_view name) const
 }
 inline QivXmlNode::Attributes QivXmlNode::attributes() const
 {
-  const QivXmlTree::Node& n = m_tree->m_nodes[m_index];
-  return {m_tree, n.firstAttribute, n.firstAttribute + n.attributeCount};
+  return {m_tree, m_tree->m_nodes[m_index].firstAttribute, m_tree->attributeEnd(m_index)};
 }
 inline QivXmlNode::Children QivXmlNode::children() const
 {
