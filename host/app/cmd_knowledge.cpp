@@ -126,17 +126,19 @@ int RunKnowledge(Session& session, const std::vector<std::string>& givenArgs)
   {
     std::fprintf(session.out, "recognition rules %s\n", rules.name.c_str());
     for (const auto& rule : rules.rules)
-      std::fprintf(session.out, "    %s\n", rule.featureType.c_str());
+      std::fprintf(session.out, "    %.*s\n", static_cast<int>(rule.featureType.size()),
+                   rule.featureType.data());
   }
   for (const auto& rules : library.mappingRules)
   {
     std::fprintf(session.out, "mapping rules %s\n", rules.name.c_str());
     for (const auto& rule : rules.rules)
     {
-      std::fprintf(session.out, "    %s -> %s", rule.fromType.c_str(), rule.toType.c_str());
+      std::fprintf(session.out, "    %.*s -> %.*s", static_cast<int>(rule.fromType.size()),
+                   rule.fromType.data(), static_cast<int>(rule.toType.size()), rule.toType.data());
       for (const auto& bound : rule.conditions)
-        std::fprintf(session.out, "  %s in [%s, %s]", bound.member.c_str(),
-                     bound.min ? std::to_string(*bound.min).c_str() : "",
+        std::fprintf(session.out, "  %.*s in [%s, %s]", static_cast<int>(bound.member.size()),
+                     bound.member.data(), bound.min ? std::to_string(*bound.min).c_str() : "",
                      bound.max ? std::to_string(*bound.max).c_str() : "");
       std::fprintf(session.out, "\n");
     }

@@ -73,7 +73,7 @@ void FbmEngine::mapFeatures(const QivObjList<QivFbmFeature*>& features,
       const QivFbmFeatureType* target = model->getDynModel().getFeatureType(rule->toType);
       if (!target)
       {
-        logError(E_UndefinedClassType, rule->toType.c_str(), "Feature Type");
+        logError(E_UndefinedClassType, std::string(rule->toType).c_str(), "Feature Type");
         continue;
       }
       QivLinked output(target->createObject());
@@ -93,12 +93,12 @@ void FbmEngine::mapFeatures(const QivObjList<QivFbmFeature*>& features,
 
       QivLinked operationObject(operationType->createObject());
       auto*     operation = static_cast<QivFbmOperation*>(operationObject.get());
-      operation->setName(rule->name);
+      operation->setName(std::string(rule->name));
       operation->getInputFeatures().append(feature);
       operation->getOutputFeatures().append(mapped);
       operations.append(operation);
       logTrace("Mapped %s to %s by rule '%s'", type->getName().c_str(), target->getName().c_str(),
-               rule->name.c_str());
+               std::string(rule->name).c_str());
     }
   }
 }

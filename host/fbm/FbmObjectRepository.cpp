@@ -13,13 +13,13 @@ namespace Vorn::Mfg::Core
 {
 namespace
 {
-void addOnce(std::vector<std::string>& list, const std::string& item)
+void addOnce(std::vector<std::string>& list, std::string_view item)
 {
   if (std::find(list.begin(), list.end(), item) == list.end())
-    list.push_back(item);
+    list.emplace_back(item);
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& item)
+bool contains(const std::vector<std::string>& list, std::string_view item)
 {
   return std::find(list.begin(), list.end(), item) != list.end();
 }

@@ -574,6 +574,37 @@ QivObject* parseValue(const Reader& reader, const QivXmlNode& node, const QivCla
 }
 } // namespace
 
+// ---- QivFbmRuleTexts --------------------------------------------------------------------------
+
+// Blocks grow with the library, from a size that suits a hand-written file to one that holds a
+// large library's texts in a few blocks.
+struct QivFbmRuleTexts::Blocks
+{
+  static constexpr std::size_t         kFirst = 1024, kLargest = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t                          used = 0, size = 0;
+};
+
+std::string_view QivFbmRuleTexts::keep(std::string_view text)
+{
+  if (!m_blocks)
+    m_blocks = std::make_shared<Blocks>();
+  Blocks& b = *m_blocks;
+  if (b.size - b.used < text.size() || b.blocks.empty())
+  {
+    const std::size_t next =
+        b.blocks.empty() ? Blocks::kFirst : std::min(2 * b.size, Blocks::kLargest);
+    b.size = std::max(next, text.size());
+    b.blocks.push_back(std::make_unique_for_overwrite<char[]>(b.size));
+    b.used = 0;
+  }
+  char* at = b.blocks.back().get() + b.used;
+  if (!text.empty())
+    std::memcpy(at, text.data(), text.size());
+  b.used += text.size();
+  return {at, text.size()};
+}
+
 // ---- QivKnowledgeLibrary ----------------------------------------------------------------------
 
 QivKnowledgeLibrary::~QivKnowledgeLibrary()
@@ -1126,16 +1157,40 @@ private:
     return it->second;
   }
 
+  // The feature type a rule names by simple name, remembered for the rule after it: rules are
+  // mostly grouped by type, and many map onto one type.
+  struct LastType
+  {
+    std::string_view         name;
+    const QivFbmFeatureType* type = nullptr;
+    // The library's copy of the name, made for the first rule of a run that names it.
+    std::string_view kept;
+  };
+  static std::string_view keptName(QivFbmRuleTexts& texts, LastType& last)
+  {
+    if (last.kept.data() == nullptr)
+      last.kept = texts.keep(last.name);
+    return last.kept;
+  }
+  const QivFbmFeatureType* requireFeatureType(const QivXmlNode& node, std::string_view simpleName,
+                                              LastType& last)
+  {
+    if (last.type && sameText(last.name, simpleName))
+      return last.type;
+    last = {simpleName, requireFeatureType(node, simpleName), {}};
+    return last.type;
+  }
   const QivFbmFeatureType* requireFeatureType(const QivXmlNode& node, std::string_view simpleName)
   {
-    if (const QivFbmFeatureType* const* known = m_featureTypes.find(simpleName))
+    const std::uint64_t hash = hashName(simpleName);
+    if (const QivFbmFeatureType* const* known = m_featureTypes.find(simpleName, hash))
       return *known;
     // One buffer for the qualified names of every rule.
     m_scratch.assign(QivFbmObjectModel::FeaturePackageName).append(".").append(simpleName);
     const auto* type = dynamic_cast<const QivFbmFeatureType*>(lookUp(m_scratch));
     if (!type)
       m_reader.fail(node, "\"" + std::string(simpleName) + "\" names no feature type");
-    m_featureTypes.insert(m_names.keep(simpleName), type);
+    m_featureTypes.insert(m_names.keep(simpleName), hash, type);
     return type;
   }
   void requireClass(const QivXmlNode& node, const std::string& name)
@@ -1147,34 +1202,38 @@ private:
 
   void readRecognitionRules(const QivXmlNode& node)
   {
+    LastType last;
     readLibrary(node, m_library.recognitionRules, "Rule",
                 [&](const QivXmlNode& rule, QivFbmRecRuleLibrary& library)
                 {
                   const auto attributes = m_reader.attributes<2>(rule, {"name", "feature"});
                   const std::string_view feature = m_reader.need(rule, attributes[1], "feature");
-                  requireFeatureType(rule, feature);
+                  requireFeatureType(rule, feature, last);
                   // Made in place: the library is dropped whole on a fault.
                   QivFbmRecognitionRule& item = library.rules.emplace_back();
-                  item.name                   = attributes[0];
-                  item.featureType            = feature;
-                  item.text                   = rule.textView();
+                  item.name                   = library.texts.keep(attributes[0]);
+                  item.featureType            = keptName(library.texts, last);
+                  item.text                   = library.texts.keep(rule.textView());
                 });
   }
 
   void readMappingRules(const QivXmlNode& node)
   {
+    LastType lastFrom, lastTo;
     readLibrary(node, m_library.mappingRules, "Rule",
                 [&](const QivXmlNode& rule, QivFbmRuleLibrary& library)
                 {
                   const auto attributes = m_reader.attributes<3>(rule, {"name", "from", "to"});
                   m_reader.onlyElements(rule);
                   // Made in place: the library is dropped whole on a fault.
-                  QivFbmMappingRule& item = library.rules.emplace_back();
-                  item.name               = attributes[0];
-                  item.fromType           = m_reader.need(rule, attributes[1], "from");
-                  item.toType             = m_reader.need(rule, attributes[2], "to");
-                  const QivClass* from    = requireFeatureType(rule, item.fromType);
-                  requireFeatureType(rule, item.toType);
+                  QivFbmMappingRule&     item     = library.rules.emplace_back();
+                  const std::string_view fromType = m_reader.need(rule, attributes[1], "from");
+                  const std::string_view toType   = m_reader.need(rule, attributes[2], "to");
+                  const QivClass*        from     = requireFeatureType(rule, fromType, lastFrom);
+                  requireFeatureType(rule, toType, lastTo);
+                  item.name     = library.texts.keep(attributes[0]);
+                  item.fromType = keptName(library.texts, lastFrom);
+                  item.toType   = keptName(library.texts, lastTo);
                   for (const QivXmlNode& condition : rule.children())
                   {
                     if (condition.kind() != QivXmlKind::Element)
@@ -1184,10 +1243,10 @@ private:
                     const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
                     const std::string_view member = m_reader.need(condition, bounds[0], "member");
                     if (!from->getMember(member))
-                      m_reader.fail(condition, "feature type " + item.fromType +
+                      m_reader.fail(condition, "feature type " + std::string(fromType) +
                                                    " has no member '" + std::string(member) + "'");
                     QivFbmMappingCondition& bound = item.conditions.emplace_back();
-                    bound.member                  = member;
+                    bound.member                  = library.texts.keep(member);
                     if (Reader::present(bounds[1]))
                       bound.min = m_reader.number(condition, bounds[1]);
                     if (Reader::present(bounds[2]))
@@ -1198,6 +1257,7 @@ private:
 
   void readOperationSets(const QivXmlNode& node)
   {
+    LastType last;
     readLibrary(node, m_library.operationSets, "OperationSet",
                 [&](const QivXmlNode& set, QivFbmInferRuleLibrary& library)
                 {
@@ -1206,7 +1266,7 @@ private:
                   QivFbmInferenceRule item{std::string(set.attribute("name").valueView()),
                                            m_reader.required(set, "feature"),
                                            {}};
-                  requireFeatureType(set, item.featureType);
+                  requireFeatureType(set, Reader::valueOf(set, "feature"), last);
                   for (const QivXmlNode& operation : set.children())
                   {
                     if (operation.kind() != QivXmlKind::Element)
@@ -1437,11 +1497,11 @@ std::string writeLibrary(const QivKnowledgeLibrary& library, const SessionPart& 
     node.append_attribute("name") = rules.name.c_str();
     for (const auto& rule : rules.rules)
     {
-      pugi::xml_node child              = node.append_child("Rule");
-      child.append_attribute("name")    = rule.name.c_str();
-      child.append_attribute("feature") = rule.featureType.c_str();
+      pugi::xml_node child = node.append_child("Rule");
+      child.append_attribute("name").set_value(rule.name.data(), rule.name.size());
+      child.append_attribute("feature").set_value(rule.featureType.data(), rule.featureType.size());
       if (!rule.text.empty())
-        child.text() = rule.text.c_str();
+        child.text().set(rule.text.data(), rule.text.size());
     }
   }
   for (const auto& rules : library.mappingRules)
@@ -1450,14 +1510,14 @@ std::string writeLibrary(const QivKnowledgeLibrary& library, const SessionPart& 
     node.append_attribute("name") = rules.name.c_str();
     for (const auto& rule : rules.rules)
     {
-      pugi::xml_node child           = node.append_child("Rule");
-      child.append_attribute("name") = rule.name.c_str();
-      child.append_attribute("from") = rule.fromType.c_str();
-      child.append_attribute("to")   = rule.toType.c_str();
+      pugi::xml_node child = node.append_child("Rule");
+      child.append_attribute("name").set_value(rule.name.data(), rule.name.size());
+      child.append_attribute("from").set_value(rule.fromType.data(), rule.fromType.size());
+      child.append_attribute("to").set_value(rule.toType.data(), rule.toType.size());
       for (const auto& bound : rule.conditions)
       {
-        pugi::xml_node condition             = child.append_child("Condition");
-        condition.append_attribute("member") = bound.member.c_str();
+        pugi::xml_node condition = child.append_child("Condition");
+        condition.append_attribute("member").set_value(bound.member.data(), bound.member.size());
         if (bound.min)
           condition.append_attribute("min") = printDouble(*bound.min).c_str();
         if (bound.max)

@@ -25,38 +25,59 @@
 #include <unordered_map>
 #include <vector>
 
+// The texts of a rule library's rules (names, types, rule texts, members), copied into blocks
+// that never move: a rule holds views of them and no heap block of its own. Texts are only ever
+// added. A copy of a library shares its texts, which live while any copy does; a rule's views stay
+// valid as long as a library holding its texts lives, so a rule outliving every copy of its
+// library must be copied into another library's texts.
+class QivFbmRuleTexts
+{
+public:
+  // A copy of `text` kept with the library.
+  std::string_view keep(std::string_view text);
+  // Storage, not content: libraries of equal rules are equal whatever blocks hold their texts.
+  bool operator==(const QivFbmRuleTexts&) const { return true; }
+
+private:
+  struct Blocks;
+  std::shared_ptr<Blocks> m_blocks;
+};
+
 // Recognises features of a type: the rule engine's text of the rule, kept as written.
 // The type of a rule or library made in code is the engine library's class it was made of
-// ("Fbm.FDL2RecRule"); rules and libraries of a file have none.
+// ("Fbm.FDL2RecRule"); rules and libraries of a file have none. A rule's texts are its library's
+// (written through QivFbmRuleTexts::keep).
 struct QivFbmRecognitionRule
 {
-  std::string name;
-  std::string featureType;
-  std::string text;
-  std::string type;
-  bool        operator==(const QivFbmRecognitionRule&) const = default;
+  std::string_view name;
+  std::string_view featureType;
+  std::string_view text;
+  std::string_view type;
+  bool             operator==(const QivFbmRecognitionRule&) const = default;
 };
 struct QivFbmRecRuleLibrary
 {
   std::string                        name;
   std::vector<QivFbmRecognitionRule> rules;
   std::string                        type;
+  QivFbmRuleTexts                    texts;
   bool                               operator==(const QivFbmRecRuleLibrary&) const = default;
 };
 
 // One bound on a member of the input feature: min <= value <= max (either may be absent).
 struct QivFbmMappingCondition
 {
-  std::string           member;
+  std::string_view      member;
   std::optional<double> min, max;
   bool                  operator==(const QivFbmMappingCondition&) const = default;
 };
 // Maps features of one type whose members meet every condition to a feature of another type.
+// Its texts are its library's.
 struct QivFbmMappingRule
 {
-  std::string name;
-  std::string fromType;
-  std::string toType;
+  std::string_view name;
+  std::string_view fromType;
+  std::string_view toType;
   // Nearly always one: kept in the rule itself.
   QivSmallVector<QivFbmMappingCondition, 1> conditions;
   bool                                      operator==(const QivFbmMappingRule&) const = default;
@@ -65,6 +86,7 @@ struct QivFbmRuleLibrary
 {
   std::string                    name;
   std::vector<QivFbmMappingRule> rules;
+  QivFbmRuleTexts                texts;
   bool                           operator==(const QivFbmRuleLibrary&) const = default;
 };
 

@@ -86,8 +86,8 @@ QivFbmRecognitionRule* FbmBaseObjectExchanger::_importRule(QivFbmRecRuleLibrary*
   if (library == nullptr || name.empty() || ruleType == nullptr)
     return nullptr;
   QivFbmRecognitionRule& rule = library->rules.emplace_back();
-  rule.name                   = name.str();
-  rule.type                   = ruleType->getName();
+  rule.name                   = library->texts.keep(name.str());
+  rule.type                   = library->texts.keep(ruleType->getName());
   return &rule;
 }
 
@@ -162,13 +162,15 @@ QivUcString FbmBaseObjectExchanger::_loadExtFunctionBody(const QivFbmExtFunction
 QivUcString
 FbmBaseObjectExchanger::_loadFDL1RecRuleCondition(const QivFbmRecognitionRule& rule) const
 {
-  return loadSource("src/fbmengine/no/ind/MachiningFeatures", "%s_fdl1.txt", rule.name);
+  return loadSource("src/fbmengine/no/ind/MachiningFeatures", "%s_fdl1.txt",
+                    std::string(rule.name));
 }
 
 QivUcString
 FbmBaseObjectExchanger::_loadFDL2RecRuleCondition(const QivFbmRecognitionRule& rule) const
 {
-  return loadSource("src/fbmengine/no/ind/InProcessFeatures", "%s_fdl2.txt", rule.name);
+  return loadSource("src/fbmengine/no/ind/InProcessFeatures", "%s_fdl2.txt",
+                    std::string(rule.name));
 }
 
 void FbmBaseClassExchanger::importClasses()

@@ -250,6 +250,54 @@ TEST(QivKnowledgeTest, LoadOfASaveSavesTheSameTextAndSavesReplaceFilesWhole)
                QivException);
 }
 
+TEST(QivKnowledgeTest, RuleRecordsKeepTheirTextsAsLongAsACopyOfTheirLibraryLives)
+{
+  // Enough rules, and texts long enough, to fill more than one of a library's text blocks.
+  std::string body = R"(  <Package name="feature">
+    <Class name="HOLE_ROUND_STRAIGHT" super="Fbm.Feature">
+      <Member name="DIAMETER" type="Qiv.Length" />
+    </Class>
+    <Class name="DRILL_HOLE" super="Fbm.Feature" />
+  </Package>
+  <RecognitionRules name="r">
+)";
+  for (int i = 0; i < 300; ++i)
+    body += "    <Rule name=\"R" + std::to_string(i) + "\" feature=\"HOLE_ROUND_STRAIGHT\">" +
+            std::string(40, static_cast<char>('a' + i % 26)) + "</Rule>\n";
+  body += "  </RecognitionRules>\n  <MappingRules name=\"m\">\n    <Rule name=\"M\" "
+          "from=\"HOLE_ROUND_STRAIGHT\" to=\"DRILL_HOLE\">\n      <Condition "
+          "member=\"DIAMETER\" min=\"1\" />\n    </Rule>\n  </MappingRules>";
+  std::vector<QivFbmRecRuleLibrary> recognition;
+  std::vector<QivFbmRuleLibrary>    mapping;
+  {
+    Bundled     bundled;
+    std::string text = library(body);
+    bundled.model.loadKnowledgeLibraryFromStr(text, "rules.xml");
+    text.assign(text.size(), 'x'); // the rules hold nothing of the text they were read from
+    recognition = bundled.model.getKnowledgeLibrary().recognitionRules;
+    mapping     = bundled.model.getKnowledgeLibrary().mappingRules;
+    // A rule written in code keeps its texts in its library too.
+    QivFbmRecognitionRule& made = recognition.front().rules.emplace_back();
+    made.name = recognition.front().texts.keep(std::string("made in code, past a short text"));
+    // The model's copies die here, with the knowledge they were read into.
+  }
+  ASSERT_EQ(recognition.size(), 1u);
+  ASSERT_EQ(recognition.front().rules.size(), 301u);
+  for (int i = 0; i < 300; ++i)
+  {
+    const QivFbmRecognitionRule& rule = recognition.front().rules[static_cast<std::size_t>(i)];
+    EXPECT_EQ(rule.name, "R" + std::to_string(i));
+    EXPECT_EQ(rule.featureType, "HOLE_ROUND_STRAIGHT");
+    EXPECT_EQ(rule.text, std::string(40, static_cast<char>('a' + i % 26)));
+  }
+  EXPECT_EQ(recognition.front().rules.back().name, "made in code, past a short text");
+  const QivFbmRuleLibrary copy = mapping.front();
+  mapping.clear();
+  ASSERT_EQ(copy.rules.size(), 1u);
+  EXPECT_EQ(copy.rules.front().toType, "DRILL_HOLE");
+  EXPECT_EQ(copy.rules.front().conditions[0].member, "DIAMETER");
+}
+
 TEST(QivKnowledgeTest, RuleLibrariesKeepTheirTextAndTheLineItBeginsOnThroughASave)
 {
   // Comparisons and the text as written survive: the engine reads the rules, not XML.
