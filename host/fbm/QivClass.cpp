@@ -100,7 +100,12 @@ std::uint64_t QivClass::memberBit(std::string_view name)
 
 const QivClassMember* QivClass::getMember(std::string_view name, bool inherited) const
 {
-  const std::uint64_t bit = memberBit(name);
+  return findMember(name, memberBit(name), inherited);
+}
+
+const QivClassMember* QivClass::findMember(std::string_view name, std::uint64_t bit,
+                                           bool inherited) const
+{
   for (const QivClass* cls = this; cls; cls = inherited ? cls->m_super : nullptr)
   {
     if (!(cls->m_memberMask & bit))
@@ -147,7 +152,8 @@ QivClassMember* QivClass::appendMember(std::string name, const QivClass* type)
     throw QivException("member '" + name + "' of class " + getName() + " has no class");
   if (name.empty())
     throw QivException("a member of class " + getName() + " has no name");
-  if (getMember(name))
+  const std::uint64_t bit = memberBit(name);
+  if (findMember(name, bit, true))
     throw QivException("class " + getName() + " declares member '" + name + "' twice");
   const std::size_t before = m_memberNamesSize;
   const std::size_t after  = before + sizeof(QivClassMember*) + sizeof(std::uint32_t) + name.size();
@@ -181,7 +187,7 @@ QivClassMember* QivClass::appendMember(std::string name, const QivClass* type)
   std::memcpy(at + before + sizeof address, &length, sizeof length);
   std::memcpy(at + before + sizeof address + sizeof length, kept.data(), kept.size());
   m_memberNamesSize = static_cast<std::uint32_t>(after);
-  m_memberMask |= memberBit(kept);
+  m_memberMask |= bit;
   // Cannot throw: room was made above.
   m_members.push_back(std::move(member));
   return m_members.back().get();

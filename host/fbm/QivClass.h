@@ -182,6 +182,8 @@ private:
     return m_memberNamesHeap ? m_memberNamesHeap.get() : m_memberNamesInline;
   }
   static std::uint64_t memberBit(std::string_view name);
+  // getMember with the name's memberBit().
+  const QivClassMember* findMember(std::string_view name, std::uint64_t bit, bool inherited) const;
 
   // Room for the first members (see Members); they end before the room does.
   alignas(QivClassMember) unsigned char m_memberRoom[kInlineMembers][sizeof(QivClassMember)];

@@ -305,16 +305,24 @@ public:
                                              const std::array<std::string_view, N>& names) const
   {
     std::array<std::string_view, N> values{};
+    // Files nearly always give the attributes in the order asked for: the name after the last
+    // one matched is tried first.
+    std::size_t next = 0;
     for (const QivXmlAttribute attribute : node.attributes())
     {
       const std::string_view name = attribute.nameView();
-      std::size_t            i    = 0;
-      while (i < N && !(name[0] == names[i][0] && sameText(name, names[i])))
-        ++i;
-      if (i == N)
-        unknownAttribute(node, attribute);
+      std::size_t            i    = next;
+      if (i == N || !sameText(name, names[i]))
+      {
+        i = 0;
+        while (i < N && !(name[0] == names[i][0] && sameText(name, names[i])))
+          ++i;
+        if (i == N)
+          unknownAttribute(node, attribute);
+      }
       if (!present(values[i])) // the first of a name, as node.attribute() finds it
         values[i] = attribute.valueView();
+      next = i + 1;
     }
     return values;
   }
@@ -649,10 +657,20 @@ void QivKnowledgeLibrary::rehash(std::size_t slots)
   m_slots.swap(table);
 }
 
+std::uint64_t QivKnowledgeLibrary::hashOf(std::string_view name)
+{
+  return hashName(name);
+}
+
 const QivClass* QivKnowledgeLibrary::findClass(std::string_view name) const
 {
+  return findClass(name, hashName(name));
+}
+
+const QivClass* QivKnowledgeLibrary::findClass(std::string_view name, std::uint64_t hash) const
+{
   if (!m_slots.empty())
-    if (const std::uint64_t slot = m_slots[locate(name, hashName(name))])
+    if (const std::uint64_t slot = m_slots[locate(name, hash)])
       return m_classes[(slot & ~kClassTagMask) - 1].get();
   if (m_templates.empty())
     return nullptr;
@@ -672,11 +690,30 @@ void QivKnowledgeLibrary::reserveClasses(std::size_t more)
 
 QivClass* QivKnowledgeLibrary::appendClass(std::unique_ptr<QivClass> cls)
 {
+  const std::uint64_t hash = hashName(cls->getName());
+  return appendClass(ClassPtr(cls.release()), hash);
+}
+
+void* QivKnowledgeLibrary::classRoom(std::size_t size, std::size_t align)
+{
+  std::size_t at = (m_classBlockUsed + align - 1) / align * align;
+  if (at + size > kClassBlock)
+  {
+    if (size > kClassBlock)
+      throw std::bad_alloc();
+    m_classBlocks.push_back(std::make_unique_for_overwrite<char[]>(kClassBlock));
+    at = 0;
+  }
+  m_classBlockUsed = at + size;
+  return m_classBlocks.back().get() + at;
+}
+
+QivClass* QivKnowledgeLibrary::appendClass(ClassPtr cls, std::uint64_t hash)
+{
   QivClass* raw = cls.get();
   if (m_slots.empty() || 2 * (m_classes.size() + 1) > m_slots.size())
     rehash(std::max<std::size_t>(16, 2 * m_slots.size()));
-  const std::uint64_t hash = hashName(raw->getName());
-  const std::size_t   at   = locate(raw->getName(), hash);
+  const std::size_t at = locate(raw->getName(), hash);
   if (m_slots[at])
     throw QivException("class " + raw->getName() + " is defined twice");
   // Filed only once the class is kept.
@@ -804,17 +841,18 @@ private:
   {
     if (const QivClass* const* known = m_found.find(name, hash))
       return *known;
-    const QivClass* cls = findAnywhere(name);
+    const QivClass* cls = findAnywhere(name, hash);
     if (cls)
       m_found.insert(m_names.keep(name), hash, cls);
     return cls;
   }
-  const QivClass* findAnywhere(std::string_view name) const
+  // `hash`: the name's hashName(), which is the libraries' own.
+  const QivClass* findAnywhere(std::string_view name, std::uint64_t hash) const
   {
-    if (const QivClass* cls = m_library.findClass(name))
+    if (const QivClass* cls = m_library.findClass(name, hash))
       return cls;
     for (const QivKnowledgeLibrary* lower : m_below)
-      if (const QivClass* cls = lower->findClass(name))
+      if (const QivClass* cls = lower->findClass(name, hash))
         return cls;
     // The engine library's register holds its own packages' classes only.
     if (name.substr(0, 4) != "Qiv." && name.substr(0, 4) != "Fbm.")
@@ -827,17 +865,25 @@ private:
   // A class by name, templates included; raises through the reader for a name of no class.
   const QivClass* resolve(const QivXmlNode& node, std::string_view name)
   {
+    RecentName& recent = m_recent[RecentName::place(name)];
+    if (recent.cls && sameText(recent.name(), name))
+      return recent.cls;
     const std::uint64_t hash = hashName(name);
+    const QivClass*     cls  = nullptr;
     if (const QivClass* const* known = m_found.find(name, hash))
-      return *known;
-    const QivClass* cls = resolveNew(node, name);
-    m_found.insert(m_names.keep(name), hash, cls);
+      cls = *known;
+    else
+    {
+      cls = resolveNew(node, name, hash);
+      m_found.insert(m_names.keep(name), hash, cls);
+    }
+    recent.remember(name, cls);
     return cls;
   }
-  const QivClass* resolveNew(const QivXmlNode& node, std::string_view name)
+  const QivClass* resolveNew(const QivXmlNode& node, std::string_view name, std::uint64_t hash)
   {
     // Not yet in m_found: resolve files what it finds.
-    if (const QivClass* cls = findAnywhere(name))
+    if (const QivClass* cls = findAnywhere(name, hash))
       return cls;
     auto inner = [&](std::string_view prefix) -> std::optional<std::string>
     {
@@ -965,28 +1011,29 @@ private:
     std::string simple(m_reader.need(node, own[Name], "name"));
     // One buffer for the qualified names of every class; the class makes its own.
     m_qualified.assign(package).append(".").append(simple);
-    const std::string&        qualified = m_qualified;
-    const std::uint64_t       hash      = checkNew(node, qualified);
-    const QivClass*           super     = resolve(node, m_reader.need(node, own[Super], "super"));
-    std::unique_ptr<QivClass> cls;
-    switch (superKind(super))
+    const std::string&            qualified = m_qualified;
+    const std::uint64_t           hash      = checkNew(node, qualified);
+    const QivClass*               super = resolve(node, m_reader.need(node, own[Super], "super"));
+    const SuperKind               made  = superKind(super);
+    QivKnowledgeLibrary::ClassPtr cls;
+    switch (made)
     {
     case SuperKind::Refused:
       m_reader.fail(node, "class " + qualified + " cannot derive from " + super->getName());
     case SuperKind::Feature:
-      cls = std::make_unique<QivFbmFeatureType>(package, std::move(simple), super);
+      cls = m_library.newClass<QivFbmFeatureType>(package, std::move(simple), super);
       break;
     case SuperKind::Operation:
-      cls = std::make_unique<QivFbmOperationType>(package, std::move(simple), super);
+      cls = m_library.newClass<QivFbmOperationType>(package, std::move(simple), super);
       break;
     case SuperKind::Tool:
-      cls = std::make_unique<QivFbmToolType>(package, std::move(simple), super);
+      cls = m_library.newClass<QivFbmToolType>(package, std::move(simple), super);
       break;
     case SuperKind::Object:
-      cls = std::make_unique<QivFbmClass>(package, std::move(simple), super);
+      cls = m_library.newClass<QivFbmClass>(package, std::move(simple), super);
       break;
     case SuperKind::Plain:
-      cls = std::make_unique<QivClass>(package, std::move(simple), super);
+      cls = m_library.newClass<QivClass>(package, std::move(simple), super);
       break;
     }
     cls->setPackageRevision(revision);
@@ -1051,14 +1098,14 @@ private:
       else
         m_reader.unknown(child, node);
     }
-    const QivClass* kept = m_library.appendClass(std::move(cls));
+    const QivClass* kept = m_library.appendClass(std::move(cls), hash);
     // Filed where the look-ups of later classes and rules start, while its names are at hand:
     // found there, it is the class this library's index would give. The keys are copies side by
     // side in the reader's store, which later look-ups read far more cheaply than the classes.
     m_found.insert(m_names.keep(kept->getName()), hash, kept);
-    if (package == QivFbmObjectModel::FeaturePackageName)
-      if (const auto* type = dynamic_cast<const QivFbmFeatureType*>(kept))
-        m_featureTypes.insert(m_names.keep(kept->getSimpleName()), type);
+    if (made == SuperKind::Feature && package == QivFbmObjectModel::FeaturePackageName)
+      m_featureTypes.insert(m_names.keep(kept->getSimpleName()),
+                            static_cast<const QivFbmFeatureType*>(kept));
   }
 
   template <class Library, class Read>
@@ -1336,6 +1383,35 @@ private:
                   library.functions.push_back(std::move(item));
                 });
   }
+
+  // The class last resolved by a name of about that form, kept beside its name: the members and
+  // supers of a file name few classes, one after another, and comparing a name with the one
+  // kept costs less than hashing it and probing m_found, whose class it always is.
+  struct RecentName
+  {
+    static constexpr std::size_t kRoom = 48;
+    static std::size_t           place(std::string_view name)
+    {
+      return name.empty() ? 0
+                          : (name.size() * 7 + static_cast<unsigned char>(name.back()) +
+                             static_cast<unsigned char>(name[name.size() / 2])) %
+                                kRecentNames;
+    }
+    std::string_view name() const { return {text, size}; }
+    void             remember(std::string_view name, const QivClass* found)
+    {
+      if (name.size() > kRoom)
+        return;
+      std::memcpy(text, name.data(), name.size());
+      size = name.size();
+      cls  = found;
+    }
+    const QivClass* cls  = nullptr;
+    std::size_t     size = 0;
+    char            text[kRoom];
+  };
+  static constexpr std::size_t         kRecentNames = 16;
+  std::array<RecentName, kRecentNames> m_recent{};
 
   // Names already found in this load: a class once found by a name stays the class of that name
   // (a class of a name already known cannot be defined again).

@@ -18,11 +18,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The texts of a rule library's rules (names, types, rule texts, members), copied into blocks
@@ -147,6 +150,20 @@ struct QivFbmRuleEngineLibrary
 class QivDynObjectModel;
 class QivFbmFeatureType;
 
+// Ends a class of a library: deletes one made on the heap, ends the life of one made in the
+// library's own blocks (QivKnowledgeLibrary::newClass), whose room goes with the library.
+struct QivClassDeleter
+{
+  bool inPlace = false;
+  void operator()(QivClass* cls) const noexcept
+  {
+    if (inPlace)
+      cls->~QivClass();
+    else
+      delete cls;
+  }
+};
+
 // The content of one knowledge file. Owns its classes; template classes ("Qiv.ObjList<...>") over
 // them are made here too, so they die with the library.
 class QivKnowledgeLibrary
@@ -165,13 +182,32 @@ public:
   QivKnowledgeLibrary& operator=(const QivKnowledgeLibrary&) = delete;
   Kind                 getKind() const { return m_kind; }
 
+  using ClassPtr = std::unique_ptr<QivClass, QivClassDeleter>;
   // Classes (enumerations included) in definition order.
-  const std::vector<std::unique_ptr<QivClass>>& getClasses() const { return m_classes; }
-  const QivClass*                               findClass(std::string_view name) const;
+  const std::vector<ClassPtr>& getClasses() const { return m_classes; }
+  const QivClass*              findClass(std::string_view name) const;
   // Takes the class; a second class of the same name raises QivException.
   QivClass* appendClass(std::unique_ptr<QivClass> cls);
   // Makes room for that many more classes, as a reader that has counted them does.
   void reserveClasses(std::size_t more);
+
+  // For a reader that makes many classes: the hash of a class name as the library files it, so
+  // that one name looked up in several libraries and then filed is hashed once.
+  static std::uint64_t hashOf(std::string_view name);
+  // The same as findClass(name) and appendClass(cls); `hash` is hashOf() of the name.
+  const QivClass* findClass(std::string_view name, std::uint64_t hash) const;
+  QivClass*       appendClass(ClassPtr cls, std::uint64_t hash);
+  // A class made in the library's own blocks, side by side with the ones made before it: a file's
+  // thousands of classes cost no heap block each. It is the library's to keep (appendClass) or
+  // end; its room is given back with the library.
+  template <class T, class... Args> std::unique_ptr<T, QivClassDeleter> newClass(Args&&... args)
+  {
+    static_assert(std::is_base_of_v<QivClass, T>);
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* room = classRoom(sizeof(T), alignof(T));
+    return std::unique_ptr<T, QivClassDeleter>(new (room) T(std::forward<Args>(args)...),
+                                               QivClassDeleter{true});
+  }
   // The library's list classes of its own item classes, made once.
   const QivObjListClass* getObjListClass(const QivClass* item, const QivClass* element);
   const QivListClass*    getListClass(const QivClass* item);
@@ -189,8 +225,14 @@ public:
   std::size_t countOperationSets() const;
 
 private:
-  Kind                                   m_kind;
-  std::vector<std::unique_ptr<QivClass>> m_classes;
+  Kind m_kind;
+  // Room for classes made in place: blocks well below the size the heap maps on its own, so a
+  // load and its teardown do not map and unmap pages.
+  static constexpr std::size_t         kClassBlock = 32768;
+  std::vector<std::unique_ptr<char[]>> m_classBlocks;
+  std::size_t                          m_classBlockUsed = kClassBlock;
+  void*                                classRoom(std::size_t size, std::size_t align);
+  std::vector<ClassPtr>                m_classes;
   // The classes by name: open addressing over a power of two of slots, each the high half of
   // the name's hash and the class's place in m_classes plus one (0 when free), so a look-up reads
   // one small slot and nearly always compares one name.
