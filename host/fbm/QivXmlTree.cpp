@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -719,8 +720,47 @@ private:
   std::vector<Open> m_open;
 };
 
-QivXmlTree::QivXmlTree()  = default;
-QivXmlTree::~QivXmlTree() = default;
+namespace
+{
+// Room a thread's trees pass on to the next one: a file is loaded again and again (every
+// knowledge switch, every reload of the class exchanger), and arrays freed after each parse
+// would go back to the system and be faulted in afresh by the next, which costs more than
+// the parse itself. One set a thread, and none past what a large knowledge file needs.
+constexpr std::size_t kSpareBytes = 16u << 20;
+} // namespace
+
+std::size_t QivXmlTree::Storage::bytes() const
+{
+  return bufferCapacity + std::size_t{nodeCapacity} * sizeof(Node) +
+         std::size_t{attributeCapacity} * sizeof(Attribute);
+}
+
+QivXmlTree::Storage& QivXmlTree::spare()
+{
+  static thread_local Storage storage;
+  return storage;
+}
+
+QivXmlTree::QivXmlTree()
+{
+  // A tree made while another of the thread is alive starts empty and grows its own.
+  Storage& kept = spare();
+  m_buffer.swap(kept.buffer);
+  m_nodes.swap(kept.nodes);
+  m_attributes.swap(kept.attributes);
+  m_bufferCapacity    = std::exchange(kept.bufferCapacity, 0);
+  m_nodeCapacity      = std::exchange(kept.nodeCapacity, 0);
+  m_attributeCapacity = std::exchange(kept.attributeCapacity, 0);
+}
+
+QivXmlTree::~QivXmlTree()
+{
+  Storage& kept = spare();
+  Storage  mine{std::move(m_buffer), std::move(m_nodes), std::move(m_attributes),
+               m_bufferCapacity,    m_nodeCapacity,     m_attributeCapacity};
+  if (mine.bytes() <= kSpareBytes && mine.bytes() > kept.bytes())
+    kept = std::move(mine);
+}
 
 bool QivXmlTree::parse(std::string_view text, bool utf8)
 {
@@ -730,7 +770,6 @@ bool QivXmlTree::parse(std::string_view text, bool utf8)
   m_notUtf8         = false;
   const auto refuse = [this](std::size_t offset, const char* reason, bool notUtf8 = false)
   {
-    m_buffer.reset();
     m_errorOffset = offset;
     m_error       = reason;
     m_notUtf8     = notUtf8;
@@ -743,7 +782,11 @@ bool QivXmlTree::parse(std::string_view text, bool utf8)
       return refuse(bad, "the text is not UTF-8", true);
     return refuse(0, "the text is larger than 4 GB");
   }
-  m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 16);
+  if (m_bufferCapacity < text.size() + 16)
+  {
+    m_buffer         = std::make_unique_for_overwrite<char[]>(text.size() + 16);
+    m_bufferCapacity = text.size() + 16;
+  }
   copyAndCheck(text, m_buffer.get(), utf8, nul, bad);
   if (bad != std::string_view::npos)
     return refuse(bad, "the text is not UTF-8", true);

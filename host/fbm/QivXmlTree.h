@@ -187,9 +187,23 @@ private:
     return node + 1 < m_nodeCount ? m_nodes[node + 1].firstAttribute : m_attributeCount;
   }
 
+  // The arrays a parse writes, kept at their capacity from one parse to the next and, when the
+  // tree goes, handed to the thread's next tree (see the destructor).
+  struct Storage
+  {
+    std::unique_ptr<char[]>      buffer;
+    std::unique_ptr<Node[]>      nodes;
+    std::unique_ptr<Attribute[]> attributes;
+    std::size_t                  bufferCapacity = 0;
+    std::uint32_t                nodeCapacity = 0, attributeCapacity = 0;
+    std::size_t                  bytes() const;
+  };
+  static Storage& spare();
+
   std::unique_ptr<char[]>      m_buffer;
   std::unique_ptr<Node[]>      m_nodes;
   std::unique_ptr<Attribute[]> m_attributes;
+  std::size_t                  m_bufferCapacity = 0;
   std::uint32_t                m_nodeCount = 0, m_nodeCapacity = 0;
   std::uint32_t                m_attributeCount = 0, m_attributeCapacity = 0;
   std::string                  m_error;

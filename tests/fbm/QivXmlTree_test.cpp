@@ -358,3 +358,30 @@ TEST(QivXmlTreeTest, LoadersRefuseDamagedXmlAtItsLineAndKeepWhatTheyHeld)
     EXPECT_EQ(e.getMessage(), "K.xml:2: damaged XML: a comment is not closed");
   }
 }
+
+// A tree's arrays pass to the thread's next tree once it goes: a later, shorter text must not see
+// what an earlier one left past its end, and a tree made while another is alive must not take or
+// write the living tree's room.
+TEST(QivXmlTreeTest, ATreeReusesTheRoomOfTheLastOneAndNeverAnotherLivingTreesRoom)
+{
+  const std::string longText = "<a k=\"v\">" + std::string(4000, 'x') + "<b/></a>";
+  {
+    QivXmlTree first;
+    ASSERT_TRUE(first.parse(longText)) << first.error();
+  }
+  QivXmlTree kept;
+  ASSERT_TRUE(kept.parse("<p q=\"r\">s</p>")) << kept.error();
+  {
+    QivXmlTree other;
+    // Shorter than what the reused room held: the bytes of "</a>" still lie past its end.
+    EXPECT_FALSE(other.parse("<a k=\"v\">" + std::string(3990, 'x')));
+    EXPECT_NE(other.error().find("<a> is not closed"), std::string::npos) << other.error();
+    ASSERT_TRUE(other.parse(longText)) << other.error();
+    EXPECT_EQ(dump(other.root()), pugiDump(longText));
+  }
+  EXPECT_EQ(dump(kept.root()), "p{q=r}('s')");
+  QivXmlTree next;
+  ASSERT_TRUE(next.parse("<c/>")) << next.error();
+  EXPECT_EQ(dump(next.root()), "c");
+  EXPECT_EQ(dump(kept.root()), "p{q=r}('s')");
+}
