@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -102,6 +103,27 @@ inline char* plainValueRun(char* p, char quote)
 #endif
 }
 
+// The first byte from p that ends a text's plain run (kTextStop), sixteen at a time.
+inline char* textRun(char* p)
+{
+#if defined(__SSE2__)
+  for (;; p += 16)
+  {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop  = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    if (const int mask = _mm_movemask_epi8(stop))
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  while (!is(*p, kTextStop))
+    ++p;
+  return p;
+#endif
+}
+
 // Checks the UTF-8 sequences of text from `from` up to at least `until` (whole sequences, so it
 // may end a little past it); returns where it ended, or sets `bad` to the first byte of a
 // sequence that is not well-formed (no overlong forms, no surrogates, nothing above U+10FFFF)
@@ -162,19 +184,45 @@ void copyAndCheck(std::string_view text, char* out, bool utf8, std::size_t& nul,
   nul = bad = std::string_view::npos;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  // Sixteen bytes at `at`: where a NUL is, and the UTF-8 check once a byte is past ASCII; false
+  // when that check fails.
+  const auto check = [&](__m128i bytes, std::size_t at)
+  {
+    if (const int nuls = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
+        nuls && nul == std::string_view::npos)
+      nul = at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(nuls)));
+    if (utf8 && _mm_movemask_epi8(bytes) && checked < at + 16)
+    {
+      checked = checkUtf8(text, std::max(checked, at), at + 16, bad);
+      if (checked == std::string_view::npos)
+        return false;
+    }
+    return true;
+  };
+  // Sixty-four bytes a round, with one test for a NUL (the smallest byte) or a byte past ASCII
+  // among them; only then are they looked at sixteen at a time.
+  for (; i + 64 <= n; i += 64)
+  {
+    const auto*   from = reinterpret_cast<const __m128i*>(in + i);
+    auto*         to   = reinterpret_cast<__m128i*>(out + i);
+    const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1),
+                  c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+    _mm_storeu_si128(to, a);
+    _mm_storeu_si128(to + 1, b);
+    _mm_storeu_si128(to + 2, c);
+    _mm_storeu_si128(to + 3, d);
+    const __m128i smallest = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(smallest, zero)) ||
+         (utf8 && _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))))) &&
+        !(check(a, i) && check(b, i + 16) && check(c, i + 32) && check(d, i + 48)))
+      return;
+  }
   for (; i + 16 <= n; i += 16)
   {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-    if (const int nuls = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
-        nuls && nul == std::string_view::npos)
-      nul = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(nuls)));
-    if (utf8 && _mm_movemask_epi8(bytes) && checked < i + 16)
-    {
-      checked = checkUtf8(text, std::max(checked, i), i + 16, bad);
-      if (checked == std::string_view::npos)
-        return;
-    }
+    if (!check(bytes, i))
+      return;
   }
 #endif
   std::memcpy(out + i, in + i, n - i);
@@ -242,9 +290,15 @@ public:
         p        = startTag(p);
         continue;
       }
-      // Inside an element: a text runs up to the next '<'.
+      // Inside an element: a text runs up to the next '<'; whitespace alone, as between the
+      // elements of an indented file, is passed over here.
       if (*p != '<')
-        p = text(p);
+      {
+        char* q = p;
+        while (is(*q, kSpace))
+          ++q;
+        p = *q == '<' || q == m_end ? q : text(p);
+      }
       if (p == m_end)
       {
         const QivXmlTree::Node& open = m_tree.m_nodes[m_open.back().element];
@@ -440,18 +494,29 @@ private:
     char       c       = 0;
     char*      p       = name(nameBegin, c);
     const auto element = addNode(QivXmlKind::Element, nameBegin, p - nameBegin);
+    // Where the attributes go, in locals: to the compiler, every byte written into the text
+    // below could be one of the tree's members, which it would then read again.
+    Attributes out{m_tree.m_attributes.get(), m_tree.m_attributeCount, m_tree.m_attributeCapacity};
     for (;;)
     {
-      const bool spaced = is(c, kSpace);
-      if (spaced)
+      bool spaced = false;
+      if (is(c, kSpace))
       {
         ++p;
         while (is(*p, kSpace))
           ++p;
-        c = *p;
+        c      = *p;
+        spaced = true;
+        // The common case first: a space, then an attribute.
+        if (is(c, kNameStart)) [[likely]]
+        {
+          p = attribute(p, c, nameBegin, out);
+          continue;
+        }
       }
       if (c == '>')
       {
+        m_tree.m_attributeCount = out.count;
         m_open.push_back({element, QivXmlNode::kNone, false});
         return p + 1;
       }
@@ -459,17 +524,22 @@ private:
       {
         if (p[1] != '>')
           failTag(p, "'/' in the start tag of <", nameBegin, "> is not '/>'");
+        m_tree.m_attributeCount = out.count;
         return p + 2;
       }
       if (p == m_end)
         failTag(lt, "the text ends inside the start tag of <", nameBegin, ">");
-      if (!is(c, kNameStart))
+      if (!is(c, kNameStart) || spaced)
         failTag(p, "a bad character in the start tag of <", nameBegin, ">");
-      if (!spaced)
-        failTag(p, "no space before an attribute of <", nameBegin, ">");
-      p = attribute(p, c, nameBegin);
+      failTag(p, "no space before an attribute of <", nameBegin, ">");
     }
   }
+
+  struct Attributes
+  {
+    QivXmlTree::Attribute* array;
+    std::uint32_t          count, capacity;
+  };
 
   [[noreturn]] [[gnu::cold]] static void failAttribute(const char* at, const char* prefix,
                                                        const char* attributeName,
@@ -481,9 +551,11 @@ private:
 
   // An attribute at p; returns the byte after its closing quote, which goes to `after`. Kept
   // small so that it is inlined into the start tag's loop; decoding and faults are out of line.
-  [[gnu::always_inline]] inline char* attribute(char* p, char& after, const char* element)
+  [[gnu::always_inline]] inline char* attribute(char* p, char& after, const char* element,
+                                                Attributes& attributes)
   {
     char* const attributeName = p;
+    char* const begin         = m_begin;
     char        c             = 0;
     p                         = name(p, c);
     const auto nameLength     = static_cast<std::size_t>(p - attributeName);
@@ -512,11 +584,15 @@ private:
     if (*p != quote)
       p = decodeValue(p, out, quote, attributeName, element);
     *out = '\0';
-    if (m_tree.m_attributeCount == m_tree.m_attributeCapacity) [[unlikely]]
-      grow(m_tree.m_attributes, m_tree.m_attributeCapacity, m_tree.m_attributeCount);
-    m_tree.m_attributes[m_tree.m_attributeCount++] = {
-        offsetOf(attributeName), static_cast<std::uint32_t>(nameLength), offsetOf(value),
-        static_cast<std::uint32_t>(out - value)};
+    if (attributes.count == attributes.capacity) [[unlikely]]
+    {
+      grow(m_tree.m_attributes, m_tree.m_attributeCapacity, attributes.count);
+      attributes.array    = m_tree.m_attributes.get();
+      attributes.capacity = m_tree.m_attributeCapacity;
+    }
+    attributes.array[attributes.count++] = {
+        static_cast<std::uint32_t>(attributeName - begin), static_cast<std::uint32_t>(nameLength),
+        static_cast<std::uint32_t>(value - begin), static_cast<std::uint32_t>(out - value)};
     after = p[1];
     return p + 1;
   }
@@ -627,18 +703,12 @@ private:
     return p;
   }
 
-  // A text inside an element, up to the next '<' or the end; kept unless it is whitespace only.
-  char* text(char* begin)
+  // A text inside an element that is not whitespace only, up to the next '<' or the end.
+  [[gnu::noinline]] char* text(char* begin)
   {
-    char* p = begin;
-    while (is(*p, kSpace))
-      ++p;
-    if (*p == '<' || p == m_end)
-      return p;
     // Plain run, then decoding once a reference or a CR turns up (the leading whitespace may
     // hold a CR too).
-    for (p = begin; !is(*p, kTextStop);)
-      ++p;
+    char* p   = textRun(begin);
     char* out = p;
     while (*p != '<' && p != m_end)
     {
@@ -684,18 +754,40 @@ private:
     return end + 3;
   }
 
+  // Whether the `length` bytes at p are the name's. Eight bytes at a time where the loads stay
+  // inside the buffer's padding; else byte by byte, where the name's NUL, which no byte of the
+  // text matches, ends the compare at the end of the text.
+  bool sameName(const char* p, const char* name, std::uint32_t length) const
+  {
+    if constexpr (std::endian::native == std::endian::little)
+      if (static_cast<std::size_t>(m_end + 16 - p) >= std::size_t(length) + 8)
+      {
+        const auto word = [](const char* at)
+        {
+          std::uint64_t w;
+          std::memcpy(&w, at, sizeof w);
+          return w;
+        };
+        std::uint32_t i = 0;
+        for (; i + 8 <= length; i += 8)
+          if (word(p + i) != word(name + i))
+            return false;
+        // The bytes past the name are shifted out; the first byte is the lowest.
+        return i == length || ((word(p + i) ^ word(name + i)) << (64 - 8 * (length - i))) == 0;
+      }
+    std::uint32_t same = 0;
+    while (same < length && p[same] == name[same])
+      ++same;
+    return same == length;
+  }
+
   char* endTag(char* lt)
   {
     const Open              open    = m_open.back();
     const QivXmlTree::Node& element = m_tree.m_nodes[open.element];
     const char*             name    = m_begin + element.text;
     char*                   p       = lt + 2;
-    // Names are short: compared here byte by byte; the open element's name ends with its NUL,
-    // which no byte of the text matches.
-    std::uint32_t same = 0;
-    while (same < element.length && p[same] == name[same])
-      ++same;
-    if (same != element.length || is(p[element.length], kName))
+    if (!sameName(p, name, element.length) || is(p[element.length], kName))
     {
       char* q = p;
       while (is(*q, kName))
