@@ -81,7 +81,7 @@ char* putUtf8(char* out, std::uint32_t code)
 // NUL among them): the end of the part of an attribute value that needs no decoding. Sixteen bytes
 // at a time where the processor has the instructions; the buffer's padding past the end makes the
 // last loads safe.
-inline char* plainValueRun(char* p, char quote)
+[[gnu::always_inline]] inline char* plainValueRun(char* p, char quote)
 {
 #if defined(__SSE2__)
   const __m128i quotes    = _mm_set1_epi8(quote);
@@ -578,8 +578,9 @@ private:
     if (quote != '"' && quote != '\'')
       failAttribute(attributeName, "the value of ", attributeName, element, "is not quoted");
     char* const value = ++p;
-    // The plain run first: most values need no decoding and stay where they are.
-    p         = plainValueRun(p, quote);
+    // The plain run first: most values need no decoding and stay where they are. The two
+    // quotes are told apart here, so that the scan compares with a constant.
+    p         = quote == '"' ? plainValueRun(p, '"') : plainValueRun(p, '\'');
     char* out = p;
     if (*p != quote)
       p = decodeValue(p, out, quote, attributeName, element);
