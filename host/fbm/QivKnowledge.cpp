@@ -849,8 +849,11 @@ private:
   // `hash`: the name's hashName(), which is the libraries' own.
   const QivClass* findAnywhere(std::string_view name, std::uint64_t hash) const
   {
-    if (const QivClass* cls = m_library.findClass(name, hash))
-      return cls;
+    // Every class this reader makes is filed in m_found, where look-ups start: of the library
+    // itself, only the list classes it made over them are asked for, by their full names.
+    if (!name.empty() && name.back() == '>')
+      if (const QivClass* cls = m_library.findClass(name, hash))
+        return cls;
     for (const QivKnowledgeLibrary* lower : m_below)
       if (const QivClass* cls = lower->findClass(name, hash))
         return cls;
@@ -961,9 +964,9 @@ private:
   {
     m_reader.allowAttributes(node, {"name", "nice"});
     m_reader.onlyElements(node);
-    const std::string simple = m_reader.required(node, "name");
-    checkNew(node, package + "." + simple);
-    auto type = std::make_unique<QivEnumType>(package, simple);
+    const std::string   simple = m_reader.required(node, "name");
+    const std::uint64_t hash   = checkNew(node, package + "." + simple);
+    auto                type   = m_library.newClass<QivEnumType>(package, simple);
     type->setPackageRevision(revision);
     if (node.attribute("nice"))
       type->setNiceName(std::string(node.attribute("nice").valueView()));
@@ -989,7 +992,8 @@ private:
         m_reader.fail(value, e.getMessage());
       }
     }
-    m_library.appendClass(std::move(type));
+    const QivClass* kept = m_library.appendClass(std::move(type), hash);
+    m_found.insert(m_names.keep(kept->getName()), hash, kept);
   }
 
   void readClass(const QivXmlNode& node, const std::string& package, const std::string& revision)
@@ -1155,6 +1159,16 @@ private:
   };
   SuperKind superKind(const QivClass* super)
   {
+    // Classes of one super mostly come one after another.
+    if (super == m_lastSuper)
+      return m_lastSuperKind;
+    const SuperKind kind = learnSuperKind(super);
+    m_lastSuper          = super;
+    m_lastSuperKind      = kind;
+    return kind;
+  }
+  SuperKind learnSuperKind(const QivClass* super)
+  {
     const auto [it, added] = m_superKinds.try_emplace(super, SuperKind::Plain);
     if (!added)
       return it->second;
@@ -1185,14 +1199,27 @@ private:
   // which the reader links until the load ends.
   QivObject* sharedValue(const QivXmlNode& node, const QivClass* cls, std::string_view text)
   {
-    int* head = m_valueIndex.insert(text, -1).first;
-    for (int i = *head; i >= 0; i = m_values[static_cast<std::size_t>(i)].next)
+    // The defaults and class values of a file repeat a few texts: the value last given for a
+    // text of about that form is compared before the text is hashed.
+    RecentValue& recent =
+        m_recentValues[(text.size() * 7 +
+                        (text.empty() ? 0 : static_cast<unsigned char>(text.back()))) %
+                       m_recentValues.size()];
+    if (recent.value && recent.cls == cls && sameText(recent.text, text))
+      return recent.value;
+    int*       head  = m_valueIndex.insert(text, -1).first;
+    QivObject* value = nullptr;
+    for (int i = *head; i >= 0 && !value; i = m_values[static_cast<std::size_t>(i)].next)
       if (m_values[static_cast<std::size_t>(i)].cls == cls)
-        return m_values[static_cast<std::size_t>(i)].value;
-    m_values.reserve(m_values.size() + 1);
-    QivObject* value = parseValue(m_reader, node, cls, std::string(text), valueClass(cls));
-    m_values.push_back({cls, value, *head});
-    *head = static_cast<int>(m_values.size() - 1);
+        value = m_values[static_cast<std::size_t>(i)].value;
+    if (!value)
+    {
+      m_values.reserve(m_values.size() + 1);
+      value = parseValue(m_reader, node, cls, std::string(text), valueClass(cls));
+      m_values.push_back({cls, value, *head});
+      *head = static_cast<int>(m_values.size() - 1);
+    }
+    recent = {text, cls, value};
     return value;
   }
 
@@ -1421,6 +1448,14 @@ private:
     QivObject*      value;
     int             next; // the entry of the same text and another class, or -1
   };
+  // Views of the document, or of the reader's own texts, which outlive the load.
+  struct RecentValue
+  {
+    std::string_view text;
+    const QivClass*  cls   = nullptr;
+    QivObject*       value = nullptr;
+  };
+  std::array<RecentValue, 8>                      m_recentValues{};
   NameTable<int>                                  m_valueIndex;
   std::vector<SharedValue>                        m_values;
   mutable NameStore                               m_names;
@@ -1428,6 +1463,8 @@ private:
   NameTable<const QivFbmFeatureType*>             m_featureTypes;
   std::unordered_map<const QivClass*, ValueClass> m_valueClasses;
   std::unordered_map<const QivClass*, SuperKind>  m_superKinds;
+  const QivClass*                                 m_lastSuper     = nullptr;
+  SuperKind                                       m_lastSuperKind = SuperKind::Plain;
   const Reader&                                   m_reader;
   std::string                                     m_scratch;
   std::string                                     m_qualified;
