@@ -91,12 +91,46 @@ bool QivClass::inherits(const QivClass* other) const
 std::uint64_t QivClass::memberBit(std::string_view name)
 {
   // Names of one class often differ only in a trailing number ("DIAMETER_1", "DIAMETER_2"):
-  // the length and the last letters choose the bit.
-  std::uint64_t key = name.size();
-  for (std::size_t i = name.size() > 3 ? name.size() - 3 : 0; i < name.size(); ++i)
-    key = key * 131 + static_cast<unsigned char>(name[i]);
+  // the length and the last letters choose the bit, read as one word where the name allows.
+  const std::size_t n   = name.size();
+  std::uint64_t     key = n;
+  if (n >= 4)
+  {
+    std::uint32_t tail = 0;
+    std::memcpy(&tail, name.data() + n - 4, sizeof tail);
+    key ^= std::uint64_t{tail} << 8;
+  }
+  else
+    for (std::size_t i = 0; i < n; ++i)
+      key = key * 131 + static_cast<unsigned char>(name[i]);
   return std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
 }
+
+namespace
+{
+// Whether a member name is the one asked for: names are short, and comparing them a word at a
+// time (the last word overlapping the one before) costs less than a call to memcmp.
+inline bool sameName(const char* p, const char* q, std::size_t n)
+{
+  const auto word = [](const char* at)
+  {
+    std::uint64_t w = 0;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8)
+  {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(p + i) != word(q + i))
+        return false;
+    return word(p + n - 8) == word(q + n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i])
+      return false;
+  return true;
+}
+} // namespace
 
 const QivClassMember* QivClass::getMember(std::string_view name, bool inherited) const
 {
@@ -117,7 +151,7 @@ const QivClassMember* QivClass::findMember(std::string_view name, std::uint64_t 
       std::uint32_t length = 0;
       std::memcpy(&length, at + sizeof(QivClassMember*), sizeof length);
       const char* text = at + sizeof(QivClassMember*) + sizeof length;
-      if (length == name.size() && std::memcmp(text, name.data(), length) == 0)
+      if (length == name.size() && sameName(text, name.data(), length))
       {
         QivClassMember* member = nullptr;
         std::memcpy(&member, at, sizeof member);
