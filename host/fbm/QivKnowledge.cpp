@@ -1106,9 +1106,11 @@ private:
     // Filed where the look-ups of later classes and rules start, while its names are at hand:
     // found there, it is the class this library's index would give. The keys are copies side by
     // side in the reader's store, which later look-ups read far more cheaply than the classes.
-    m_found.insert(m_names.keep(kept->getName()), hash, kept);
+    const std::string_view key = m_names.keep(kept->getName());
+    m_found.insert(key, hash, kept);
+    // The simple name is the end of the qualified one, after the package and its dot.
     if (made == SuperKind::Feature && package == QivFbmObjectModel::FeaturePackageName)
-      m_featureTypes.insert(m_names.keep(kept->getSimpleName()),
+      m_featureTypes.insert(key.substr(package.size() + 1),
                             static_cast<const QivFbmFeatureType*>(kept));
   }
 
