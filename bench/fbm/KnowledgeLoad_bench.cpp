@@ -8,8 +8,27 @@
 
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
+#if defined(__GLIBC__)
+// Both sides take and give back megabytes in every iteration. Left to itself, glibc moves its
+// trim and map thresholds with what was freed last, so whether an iteration gets its memory back
+// warm or faults it in afresh (about 1,000 page faults, more than the parse itself costs) depends
+// on what ran before: pugixml's parse alone in a process ran at 8.9 ms, after the load at 2-3 ms,
+// and either side's figure moved by half with changes elsewhere in the heap's use. Fixed
+// thresholds keep every iteration's memory in the heap, so the two figures compare the work.
+[[maybe_unused]] const bool kSteadyHeap = []
+{
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
+#endif
+
 const std::string& largeLibrary()
 {
   static const std::string text = []
