@@ -586,30 +586,25 @@ QivObject* parseValue(const Reader& reader, const QivXmlNode& node, const QivCla
 
 // Blocks grow with the library, from a size that suits a hand-written file to one that holds a
 // large library's texts in a few blocks.
-struct QivFbmRuleTexts::Blocks
+std::string_view QivFbmRuleTexts::keepInNewBlock(std::string_view text)
 {
-  static constexpr std::size_t         kFirst = 1024, kLargest = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::size_t                          used = 0, size = 0;
-};
-
-std::string_view QivFbmRuleTexts::keep(std::string_view text)
-{
+  constexpr std::size_t kFirst = 1024, kLargest = 1 << 20;
   if (!m_blocks)
     m_blocks = std::make_shared<Blocks>();
   Blocks& b = *m_blocks;
-  if (b.size - b.used < text.size() || b.blocks.empty())
+  if (b.blocks.empty() || static_cast<std::size_t>(b.end - b.next) < text.size())
   {
-    const std::size_t next =
-        b.blocks.empty() ? Blocks::kFirst : std::min(2 * b.size, Blocks::kLargest);
-    b.size = std::max(next, text.size());
-    b.blocks.push_back(std::make_unique_for_overwrite<char[]>(b.size));
-    b.used = 0;
+    const std::size_t last =
+        b.blocks.empty() ? 0 : static_cast<std::size_t>(b.end - b.blocks.back().get());
+    const std::size_t size = std::max(last ? std::min(2 * last, kLargest) : kFirst, text.size());
+    b.blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    b.next = b.blocks.back().get();
+    b.end  = b.next + size;
   }
-  char* at = b.blocks.back().get() + b.used;
+  char* at = b.next;
   if (!text.empty())
     std::memcpy(at, text.data(), text.size());
-  b.used += text.size();
+  b.next += text.size();
   return {at, text.size()};
 }
 
@@ -1279,18 +1274,18 @@ private:
   void readRecognitionRules(const QivXmlNode& node)
   {
     LastType last;
-    readLibrary(node, m_library.recognitionRules, "Rule",
-                [&](const QivXmlNode& rule, QivFbmRecRuleLibrary& library)
-                {
-                  const auto attributes = m_reader.attributes<2>(rule, {"name", "feature"});
-                  const std::string_view feature = m_reader.need(rule, attributes[1], "feature");
-                  requireFeatureType(rule, feature, last);
-                  // Made in place: the library is dropped whole on a fault.
-                  QivFbmRecognitionRule& item = library.rules.emplace_back();
-                  item.name                   = library.texts.keep(attributes[0]);
-                  item.featureType            = keptName(library.texts, last);
-                  item.text                   = library.texts.keep(rule.textView());
-                });
+    readLibrary(
+        node, m_library.recognitionRules, "Rule",
+        [&](const QivXmlNode& rule, QivFbmRecRuleLibrary& library)
+        {
+          const auto             attributes = m_reader.attributes<2>(rule, {"name", "feature"});
+          const std::string_view feature    = m_reader.need(rule, attributes[1], "feature");
+          requireFeatureType(rule, feature, last);
+          // Views only: made whole, with nothing to clear first.
+          QivFbmRuleTexts& texts = library.texts;
+          library.rules.push_back(
+              {texts.keep(attributes[0]), keptName(texts, last), texts.keep(rule.textView()), {}});
+        });
   }
 
   void readMappingRules(const QivXmlNode& node)

@@ -16,6 +16,7 @@
 #include "fbm/QivValues.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -36,13 +37,30 @@
 class QivFbmRuleTexts
 {
 public:
-  // A copy of `text` kept with the library.
-  std::string_view keep(std::string_view text);
+  // A copy of `text` kept with the library. Inline while the last block has room: a large
+  // library keeps several texts for each of its thousands of rules.
+  std::string_view keep(std::string_view text)
+  {
+    if (!m_blocks || static_cast<std::size_t>(m_blocks->end - m_blocks->next) < text.size() ||
+        text.empty())
+      return keepInNewBlock(text);
+    char* at = m_blocks->next;
+    std::memcpy(at, text.data(), text.size());
+    m_blocks->next += text.size();
+    return {at, text.size()};
+  }
   // Storage, not content: libraries of equal rules are equal whatever blocks hold their texts.
   bool operator==(const QivFbmRuleTexts&) const { return true; }
 
 private:
-  struct Blocks;
+  // Shared by the copies of a library: the room left in the last block is the blocks' own.
+  struct Blocks
+  {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char*                                next = nullptr;
+    char*                                end  = nullptr;
+  };
+  std::string_view        keepInNewBlock(std::string_view text);
   std::shared_ptr<Blocks> m_blocks;
 };
 
