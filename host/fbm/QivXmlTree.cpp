@@ -559,7 +559,8 @@ private:
     char        c             = 0;
     p                         = name(p, c);
     const auto nameLength     = static_cast<std::size_t>(p - attributeName);
-    if (c != '=')
+    // Nearly always the quote follows the '=' right after the name.
+    if (c != '=' || (p[1] != '"' && p[1] != '\''))
     {
       if (is(c, kSpace))
       {
@@ -570,13 +571,15 @@ private:
       }
       if (c != '=')
         failAttribute(attributeName, "", attributeName, element, "has no '='");
+      ++p;
+      while (is(*p, kSpace))
+        ++p;
+      if (*p != '"' && *p != '\'')
+        failAttribute(attributeName, "the value of ", attributeName, element, "is not quoted");
+      --p;
     }
     ++p;
-    while (is(*p, kSpace))
-      ++p;
-    const char quote = *p;
-    if (quote != '"' && quote != '\'')
-      failAttribute(attributeName, "the value of ", attributeName, element, "is not quoted");
+    const char  quote = *p;
     char* const value = ++p;
     // The plain run first: most values need no decoding and stay where they are. The two
     // quotes are told apart here, so that the scan compares with a constant.
