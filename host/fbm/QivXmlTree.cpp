@@ -473,7 +473,10 @@ private:
   // A name at p, ended by NUL written over the byte after it; that byte is returned in `after`.
   char* name(char* p, char& after)
   {
-    while (is(*p, kName))
+    // Two bytes a round: the loop's exits stay predictable, at fewer instructions a byte.
+    while (is(p[0], kName) && is(p[1], kName))
+      p += 2;
+    if (is(*p, kName))
       ++p;
     after = *p;
     *p    = '\0';
