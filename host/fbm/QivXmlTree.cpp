@@ -788,24 +788,36 @@ private:
     return same == length;
   }
 
-  char* endTag(char* lt)
+  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] static void failEndTag(const char* lt,
+                                                                      const char* name)
+  {
+    const char* p = lt + 2;
+    const char* q = p;
+    while (is(*q, kName))
+      ++q;
+    throw Fault{lt, "</" + std::string(p, q) + "> closes <" + std::string(name) + ">"};
+  }
+
+  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] static void failEndTagClose(const char* lt,
+                                                                           const char* name)
+  {
+    throw Fault{lt, "the end tag of <" + std::string(name) + "> is not closed by '>'"};
+  }
+
+  // Small, with its faults out of line, so that it is inlined into the parse's loop.
+  [[gnu::always_inline]] inline char* endTag(char* lt)
   {
     const Open              open    = m_open.back();
     const QivXmlTree::Node& element = m_tree.m_nodes[open.element];
     const char*             name    = m_begin + element.text;
     char*                   p       = lt + 2;
     if (!sameName(p, name, element.length) || is(p[element.length], kName))
-    {
-      char* q = p;
-      while (is(*q, kName))
-        ++q;
-      throw Fault{lt, "</" + std::string(p, q) + "> closes <" + std::string(name) + ">"};
-    }
+      failEndTag(lt, name);
     p += element.length;
     while (is(*p, kSpace))
       ++p;
     if (*p != '>')
-      throw Fault{lt, "the end tag of <" + std::string(name) + "> is not closed by '>'"};
+      failEndTagClose(lt, name);
     QivXmlTree::Node& closed = m_tree.m_nodes[open.element];
     closed.hasChildren       = open.lastChild != QivXmlNode::kNone; // the node after it
     closed.hasText           = open.hasText;
