@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -217,6 +218,51 @@ private:
   static constexpr std::size_t         m_chunkSize = 16384;
   std::vector<std::unique_ptr<char[]>> m_chunks;
   std::size_t                          m_used = 0;
+};
+
+// The names of one library's items, to find a name given twice. An item is filed by its place
+// among the library's items, and its name is read back from the item itself, so a slot is 32
+// bits: the place plus one below, as many bits of the name's hash as the places leave free above.
+// A library of thousands of rules then needs a few pages, not a table of keys beside the rules.
+class ItemNames
+{
+public:
+  explicit ItemNames(std::size_t items)
+  {
+    std::size_t capacity = 16;
+    while (capacity < 2 * items)
+      capacity *= 2;
+    m_slots.assign(capacity, 0);
+    m_placeBits = static_cast<unsigned>(std::bit_width(items));
+    if (m_placeBits > 32)
+      throw QivException("a library of " + std::to_string(items) + " items is too large");
+    m_placeMask = m_placeBits == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << m_placeBits) - 1;
+  }
+
+  // Files the name of the item at `place` (the places so far taken by 0, 1, ...); false when an
+  // item before it has the name. `nameOf(i)` is the name of the item filed at place i.
+  template <class NameOf> bool add(std::string_view name, std::size_t place, NameOf nameOf)
+  {
+    const std::uint64_t hash = hashName(name);
+    const std::uint32_t tag  = static_cast<std::uint32_t>(hash >> 32) & ~m_placeMask;
+    const std::size_t   mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+    {
+      const std::uint32_t slot = m_slots[i];
+      if (!slot)
+      {
+        m_slots[i] = tag | static_cast<std::uint32_t>(place + 1);
+        return true;
+      }
+      if ((slot & ~m_placeMask) == tag && sameText(nameOf((slot & m_placeMask) - 1), name))
+        return false;
+    }
+  }
+
+private:
+  std::vector<std::uint32_t> m_slots;
+  unsigned                   m_placeBits = 0;
+  std::uint32_t              m_placeMask = 0;
 };
 
 // Shortest text that reads back as the same double ("0.1", "-0", "12").
@@ -1120,15 +1166,22 @@ private:
     for (const Library& known : into)
       if (known.name == library.name)
         m_reader.fail(node, "rule library '" + library.name + "' is defined twice");
+    auto& list = [&library]() -> auto&
+    {
+      if constexpr (requires { library.rules; })
+        return library.rules;
+      else
+        return library.functions;
+    }
+    ();
     std::size_t items = 0;
     for (QivXmlNode child = node.firstChild(); child; child = child.nextSibling())
       items += child.kind() == QivXmlKind::Element;
-    if constexpr (requires { library.rules; })
-      library.rules.reserve(items);
-    else
-      library.functions.reserve(items);
-    // Views into the document, which outlives the loop.
-    NameTable<bool> names(items);
+    list.reserve(items);
+    // Every item read is made at the end of the library's list (a fault drops the list whole),
+    // and its name is the one checked here.
+    ItemNames  names(items);
+    const auto nameOf = [&list](std::size_t place) -> std::string_view { return list[place].name; };
     for (const QivXmlNode& child : node.children())
     {
       if (child.kind() != QivXmlKind::Element)
@@ -1136,7 +1189,7 @@ private:
       if (!sameText(child.nameView(), itemName))
         m_reader.unknown(child, node);
       const std::string_view name = m_reader.need(child, Reader::valueOf(child, "name"), "name");
-      if (!names.insert(name, true).second)
+      if (!names.add(name, list.size(), nameOf))
         m_reader.fail(child,
                       "'" + std::string(name) + "' is defined twice in '" + library.name + "'");
       readItem(child, library);

@@ -393,6 +393,33 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
        library("  <RuleLibrary name=\"r\">a</RuleLibrary>\n  <RuleLibrary name=\"r\"/>"),
        "rule library 'r' is defined twice", 3},
   };
+  // A library of many items after the class H with the name of its second item again at the end
+  // (line 8 + n),
+  // and names that differ only in their last letters before it.
+  const auto twice = [](const char* library, const std::string& item, int n)
+  {
+    std::string body = std::string("  <") + library + " name=\"l\">\n";
+    for (int i = 0; i < n; ++i)
+      body += "    " + item.substr(0, item.find("@")) + "N" + std::to_string(i) +
+              item.substr(item.find("@") + 1) + "\n";
+    body += "    " + item.substr(0, item.find("@")) + "N1" + item.substr(item.find("@") + 1) +
+            "\n  </" + library + ">";
+    return body;
+  };
+  const std::string rule         = R"(<Rule name="@" feature="H">faces</Rule>)";
+  const std::string mapping      = R"(<Rule name="@" from="H" to="H" />)";
+  const std::string set          = R"(<OperationSet name="@" feature="H" />)";
+  const std::string function     = R"(<Function name="@" returns="Qiv.String" />)";
+  const Case        twiceCases[] = {
+             {"recognition rule twice", library(hole + "\n" + twice("RecognitionRules", rule, 3000)),
+              "'N1' is defined twice in 'l'", 3008},
+             {"mapping rule twice", library(hole + "\n" + twice("MappingRules", mapping, 70000)),
+              "'N1' is defined twice in 'l'", 70008},
+             {"operation set twice", library(hole + "\n" + twice("OperationSets", set, 3)),
+              "'N1' is defined twice in 'l'", 11},
+             {"function twice", library(hole + "\n" + twice("Functions", function, 2)),
+              "'N1' is defined twice in 'l'", 10},
+  };
   Bundled           bundled;
   const std::string before = bundled.model.saveKnowledgeLibraryToStr();
   // Nothing is fetched or expanded: an external entity stays the text it is.
@@ -405,8 +432,14 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
         "entity.xml");
     EXPECT_EQ(model.findClass("p.A")->getNiceName(), "&secret;");
   }
+  std::vector<const Case*> all;
   for (const Case& c : cases)
+    all.push_back(&c);
+  for (const Case& c : twiceCases)
+    all.push_back(&c);
+  for (const Case* each : all)
   {
+    const Case& c = *each;
     SCOPED_TRACE(c.name);
     try
     {
