@@ -419,7 +419,22 @@ public:
     fail(node, "unknown element <" + std::string(node.name()) + "> in <" + parent.name() + ">");
   }
 
-  double number(const QivXmlNode& node, std::string_view text) const
+  // Most numbers of a file are short whole numbers ("1", "12", "180"), read inline; any other
+  // form is read by numberOf.
+  [[gnu::always_inline]] double number(const QivXmlNode& node, std::string_view text) const
+  {
+    const std::size_t n = text.size();
+    if (n - 1 < 3)
+    {
+      const unsigned d0 = static_cast<unsigned char>(text[0]) - unsigned{'0'};
+      const unsigned d1 = n > 1 ? static_cast<unsigned char>(text[1]) - unsigned{'0'} : 0;
+      const unsigned d2 = n > 2 ? static_cast<unsigned char>(text[2]) - unsigned{'0'} : 0;
+      if ((d0 | d1 | d2) < 10)
+        return n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : d0 * 100 + d1 * 10 + d2;
+    }
+    return numberOf(node, text);
+  }
+  double numberOf(const QivXmlNode& node, std::string_view text) const
   {
     double value = 0.0;
     if (plainDecimal(text, value))
