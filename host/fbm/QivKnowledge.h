@@ -45,7 +45,7 @@ public:
         text.empty())
       return keepInNewBlock(text);
     char* at = m_blocks->next;
-    std::memcpy(at, text.data(), text.size());
+    copy(at, text.data(), text.size());
     m_blocks->next += text.size();
     return {at, text.size()};
   }
@@ -60,7 +60,26 @@ private:
     char*                                next = nullptr;
     char*                                end  = nullptr;
   };
-  std::string_view        keepInNewBlock(std::string_view text);
+  std::string_view keepInNewBlock(std::string_view text);
+  // Names and types of rules are mostly 4 to 16 bytes: copied as two words that may overlap,
+  // with no call; longer texts by memcpy.
+  static void copy(char* to, const char* from, std::size_t n)
+  {
+    const auto move = [&]<class Word>(Word)
+    {
+      Word head, tail;
+      std::memcpy(&head, from, sizeof head);
+      std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+      std::memcpy(to, &head, sizeof head);
+      std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+    };
+    if (n - 4 <= 4)
+      move(std::uint32_t{});
+    else if (n - 8 <= 8)
+      move(std::uint64_t{});
+    else
+      std::memcpy(to, from, n);
+  }
   std::shared_ptr<Blocks> m_blocks;
 };
 
