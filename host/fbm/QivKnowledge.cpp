@@ -1311,11 +1311,16 @@ private:
       last.kept = texts.keep(last.name);
     return last.kept;
   }
-  const QivFbmFeatureType* requireFeatureType(const QivXmlNode& node, std::string_view simpleName,
-                                              LastType& last)
+  [[gnu::always_inline]] const QivFbmFeatureType*
+  requireFeatureType(const QivXmlNode& node, std::string_view simpleName, LastType& last)
   {
     if (last.type && sameText(last.name, simpleName))
       return last.type;
+    return requireOtherFeatureType(node, simpleName, last);
+  }
+  [[gnu::noinline]] const QivFbmFeatureType*
+  requireOtherFeatureType(const QivXmlNode& node, std::string_view simpleName, LastType& last)
+  {
     last = {simpleName, requireFeatureType(node, simpleName), {}};
     return last.type;
   }
