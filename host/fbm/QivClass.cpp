@@ -20,6 +20,16 @@ QivClassMember::~QivClassMember()
     m_default->purge();
 }
 
+void QivClassMember::setNiceName(std::string niceName)
+{
+  if (niceName.empty())
+    m_niceName.reset();
+  else if (m_niceName)
+    *m_niceName = std::move(niceName);
+  else
+    m_niceName = std::make_unique<std::string>(std::move(niceName));
+}
+
 void QivClassMember::setDefaultValue(QivObject* value)
 {
   QivLinked hold(value);
@@ -278,13 +288,37 @@ void QivClass::setClassValue(const std::string& name, QivObject* value)
   old->purge();
 }
 
+const std::string& QivClass::systemOwnership()
+{
+  static const std::string system = "System";
+  return system;
+}
+
+void QivClass::setOwnership(std::string ownership)
+{
+  if (ownership == systemOwnership())
+    m_ownership.reset();
+  else if (m_ownership)
+    *m_ownership = std::move(ownership);
+  else
+    m_ownership = std::make_unique<std::string>(std::move(ownership));
+}
+
+void QivClass::setFactory(Factory factory)
+{
+  if (factory)
+    m_factory = std::make_unique<Factory>(std::move(factory));
+  else
+    m_factory.reset();
+}
+
 QivObject* QivClass::createObject() const
 {
   if (m_abstract)
     throw QivException("class " + getName() + " is abstract and has no objects");
   for (const QivClass* cls = this; cls; cls = cls->m_super)
     if (cls->m_factory)
-      return cls->m_factory(this);
+      return (*cls->m_factory)(this);
   throw QivException("class " + getName() + " cannot make objects");
 }
 

@@ -35,8 +35,8 @@ public:
   const QivClass*    getType() const { return m_type; }
   const QivClass*    getOwner() const { return m_owner; }
   // The name shown to users; the member's name until one is set.
-  const std::string& getNiceName() const { return m_niceName.empty() ? m_name : m_niceName; }
-  void               setNiceName(std::string niceName) { m_niceName = std::move(niceName); }
+  const std::string& getNiceName() const { return m_niceName ? *m_niceName : m_name; }
+  void               setNiceName(std::string niceName);
 
   // The value a new object gets from setMemberDefaultValues; null when the member has none. The
   // member keeps a link to the value; a value of a class not compatible with the member's type
@@ -48,11 +48,13 @@ public:
   static std::function<bool(const QivClassMember*)> byType(const QivClass* type, bool derived);
 
 private:
-  std::string     m_name;
-  std::string     m_niceName;
-  const QivClass* m_type;
-  const QivClass* m_owner;
-  QivObject*      m_default = nullptr;
+  std::string m_name;
+  // Few members have a nice name of their own: kept apart, so the member made in its class's
+  // room stays small.
+  std::unique_ptr<std::string> m_niceName;
+  const QivClass*              m_type;
+  const QivClass*              m_owner;
+  QivObject*                   m_default = nullptr;
 };
 
 // Ends a class's member: deletes one made on the heap, ends the life of one made in the class's
@@ -146,8 +148,8 @@ public:
   void    setHolding(Holding holding) { m_holding = holding; }
   // Who owns the definition: "System" for the engine's and the shipped knowledge's classes,
   // "Customer" for a customer's own types (as the defining file says).
-  const std::string& getOwnership() const { return m_ownership; }
-  void               setOwnership(std::string ownership) { m_ownership = std::move(ownership); }
+  const std::string& getOwnership() const { return m_ownership ? *m_ownership : systemOwnership(); }
+  void               setOwnership(std::string ownership);
 
   // A value shared by every object of the class, own or inherited; null when none.
   const QivObject* getClassValue(std::string_view name) const;
@@ -160,7 +162,7 @@ public:
   // A new object of the class, not yet linked. An abstract class, or one with no factory on its
   // ancestor line, raises QivException.
   QivObject* createObject() const;
-  void       setFactory(Factory factory) { m_factory = std::move(factory); }
+  void       setFactory(Factory factory);
 
 private:
   // What a member look-up along the ancestor line reads, side by side at the front of the
@@ -198,7 +200,10 @@ private:
   int                          m_zqType    = 0;
   int                          m_zqSubtype = 0;
   Holding                      m_holding   = Holding::Owned;
-  std::string                  m_ownership = "System";
   std::vector<const QivClass*> m_subClasses;
-  Factory                      m_factory;
+  // Cold for the thousands of classes a knowledge file makes: nearly all are the system's, and
+  // only the engine's base classes make objects. Null stands for "System" and for no factory.
+  std::unique_ptr<std::string> m_ownership;
+  std::unique_ptr<Factory>     m_factory;
+  static const std::string&    systemOwnership();
 };
