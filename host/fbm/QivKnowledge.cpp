@@ -164,11 +164,17 @@ private:
       capacity *= 2;
     return capacity;
   }
+  // Where a key of that hash is first looked for: the low bits of the hash's high half, which
+  // its slot keeps, so growing the table places every entry again without its key.
+  static std::size_t home(std::uint64_t hashOrSlot, std::size_t mask)
+  {
+    return static_cast<std::size_t>(hashOrSlot >> 32) & mask;
+  }
   // The slot of the key, or the free slot where it would go.
   std::size_t locate(std::string_view key, std::uint64_t hash) const
   {
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+    for (std::size_t i = home(hash, mask);; i = (i + 1) & mask)
     {
       const std::uint64_t slot = m_slots[i];
       if (!slot || (((slot ^ hash) & kTagMask) == 0 && sameText(m_entries[place(slot)].key, key)))
@@ -183,7 +189,7 @@ private:
     {
       if (!slot)
         continue;
-      std::size_t i = hashName(m_entries[place(slot)].key) & mask;
+      std::size_t i = home(slot, mask);
       while (slots[i])
         i = (i + 1) & mask;
       slots[i] = slot;
