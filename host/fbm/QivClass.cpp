@@ -206,8 +206,7 @@ QivClassMember* QivClass::appendMember(std::string name, const QivClass* type)
   MemberPtr member;
   if (m_members.size() < kInlineMembers)
     member =
-        MemberPtr(new (m_memberRoom[m_members.size()]) QivClassMember(std::move(name), type, this),
-                  QivClassMemberDeleter{true});
+        MemberPtr(new (m_memberRoom[m_members.size()]) QivClassMember(std::move(name), type, this));
   else
     member = MemberPtr(new QivClassMember(std::move(name), type, this));
   // Room for a few members at first: most classes declare few.

@@ -57,18 +57,11 @@ private:
   QivObject*                   m_default = nullptr;
 };
 
-// Ends a class's member: deletes one made on the heap, ends the life of one made in the class's
-// own room (QivClass::Members).
+// Ends a class's member: deletes one made on the heap, ends the life of one made in its class's
+// own room (QivClass::Members), which its address tells.
 struct QivClassMemberDeleter
 {
-  bool inPlace = false;
-  void operator()(QivClassMember* member) const noexcept
-  {
-    if (inPlace)
-      member->~QivClassMember();
-    else
-      delete member;
-  }
+  void operator()(QivClassMember* member) const noexcept;
 };
 
 class QivClass
@@ -165,6 +158,15 @@ public:
   void       setFactory(Factory factory);
 
 private:
+  friend struct QivClassMemberDeleter;
+  // Whether the member was made in this class's own room.
+  bool inRoom(const QivClassMember* member) const
+  {
+    const auto at   = reinterpret_cast<std::uintptr_t>(member);
+    const auto room = reinterpret_cast<std::uintptr_t>(m_memberRoom);
+    return at >= room && at < room + sizeof m_memberRoom;
+  }
+
   // What a member look-up along the ancestor line reads, side by side at the front of the
   // object: the super, a filter of the own members' names, and the names themselves.
   const QivClass* m_super;
@@ -207,3 +209,11 @@ private:
   std::unique_ptr<Factory>     m_factory;
   static const std::string&    systemOwnership();
 };
+
+inline void QivClassMemberDeleter::operator()(QivClassMember* member) const noexcept
+{
+  if (member->getOwner()->inRoom(member))
+    member->~QivClassMember();
+  else
+    delete member;
+}
