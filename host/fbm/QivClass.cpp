@@ -2,6 +2,7 @@
 
 #include "fbm/QivException.h"
 #include "fbm/QivObject.h"
+#include "fbm/QivSameText.h"
 #include "fbm/QivValues.h"
 
 #include <algorithm>
@@ -116,32 +117,6 @@ std::uint64_t QivClass::memberBit(std::string_view name)
   return std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
 }
 
-namespace
-{
-// Whether a member name is the one asked for: names are short, and comparing them a word at a
-// time (the last word overlapping the one before) costs less than a call to memcmp.
-inline bool sameName(const char* p, const char* q, std::size_t n)
-{
-  const auto word = [](const char* at)
-  {
-    std::uint64_t w = 0;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  };
-  if (n >= 8)
-  {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (word(p + i) != word(q + i))
-        return false;
-    return word(p + n - 8) == word(q + n - 8);
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] != q[i])
-      return false;
-  return true;
-}
-} // namespace
-
 const QivClassMember* QivClass::getMember(std::string_view name, bool inherited) const
 {
   return findMember(name, memberBit(name), inherited);
@@ -161,7 +136,7 @@ const QivClassMember* QivClass::findMember(std::string_view name, std::uint64_t 
       std::uint32_t length = 0;
       std::memcpy(&length, at + sizeof(QivClassMember*), sizeof length);
       const char* text = at + sizeof(QivClassMember*) + sizeof length;
-      if (length == name.size() && sameName(text, name.data(), length))
+      if (length == name.size() && QivSameText({text, length}, name))
       {
         QivClassMember* member = nullptr;
         std::memcpy(&member, at, sizeof member);

@@ -2,6 +2,7 @@
 
 #include "fbm/QivException.h"
 #include "fbm/QivFbm.h"
+#include "fbm/QivSameText.h"
 #include "fbm/QivXmlTree.h"
 
 #include <pugixml.hpp>
@@ -69,43 +70,6 @@ std::uint64_t hashName(std::string_view name)
   hash ^= hash >> 29;
   hash *= 0xC4CEB9FE1A85EC53ull;
   return hash ^ (hash >> 32);
-}
-
-// Whether two names are the same, compared inline: names are short, and a call to memcmp costs
-// more than comparing them eight bytes at a time (the last word overlapping the one before).
-[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b)
-{
-  const std::size_t n = a.size();
-  if (n != b.size())
-    return false;
-  const char* p    = a.data();
-  const char* q    = b.data();
-  const auto  word = [](const char* at)
-  {
-    std::uint64_t w = 0;
-    std::memcpy(&w, at, 8);
-    return w;
-  };
-  if (n >= 8)
-  {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (word(p + i) != word(q + i))
-        return false;
-    return word(p + n - 8) == word(q + n - 8);
-  }
-  if (n >= 4)
-  {
-    std::uint32_t x = 0, y = 0, z = 0, w = 0;
-    std::memcpy(&x, p, 4);
-    std::memcpy(&y, q, 4);
-    std::memcpy(&z, p + n - 4, 4);
-    std::memcpy(&w, q + n - 4, 4);
-    return x == y && z == w;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] != q[i])
-      return false;
-  return true;
 }
 
 // Names seen in one load, looked up by their text: open addressing over a table of a power of
@@ -177,7 +141,8 @@ private:
     for (std::size_t i = home(hash, mask);; i = (i + 1) & mask)
     {
       const std::uint64_t slot = m_slots[i];
-      if (!slot || (((slot ^ hash) & kTagMask) == 0 && sameText(m_entries[place(slot)].key, key)))
+      if (!slot ||
+          (((slot ^ hash) & kTagMask) == 0 && QivSameText(m_entries[place(slot)].key, key)))
         return i;
     }
   }
@@ -260,7 +225,7 @@ public:
         m_slots[i] = tag | static_cast<std::uint32_t>(place + 1);
         return true;
       }
-      if ((slot & ~m_placeMask) == tag && sameText(nameOf((slot & m_placeMask) - 1), name))
+      if ((slot & ~m_placeMask) == tag && QivSameText(nameOf((slot & m_placeMask) - 1), name))
         return false;
     }
   }
@@ -334,7 +299,8 @@ public:
   {
     for (const QivXmlAttribute& attribute : node.attributes())
       if (std::none_of(names.begin(), names.end(),
-                       [&](std::string_view name) { return sameText(attribute.nameView(), name); }))
+                       [&](std::string_view name)
+                       { return QivSameText(attribute.nameView(), name); }))
         unknownAttribute(node, attribute);
   }
 
@@ -364,10 +330,10 @@ public:
     {
       const std::string_view name = attribute.nameView();
       std::size_t            i    = next;
-      if (i == N || !sameText(name, names[i]))
+      if (i == N || !QivSameText(name, names[i]))
       {
         i = 0;
-        while (i < N && !(name[0] == names[i][0] && sameText(name, names[i])))
+        while (i < N && !(name[0] == names[i][0] && QivSameText(name, names[i])))
           ++i;
         if (i == N)
           unknownAttribute(node, attribute);
@@ -394,7 +360,7 @@ public:
   static std::string_view valueOf(const QivXmlNode& node, std::string_view name)
   {
     for (const QivXmlAttribute attribute : node.attributes())
-      if (sameText(attribute.nameView(), name))
+      if (QivSameText(attribute.nameView(), name))
         return attribute.valueView();
     return {};
   }
@@ -931,7 +897,7 @@ private:
   const QivClass* resolve(const QivXmlNode& node, std::string_view name)
   {
     RecentName& recent = m_recent[RecentName::place(name)];
-    if (recent.cls && sameText(recent.name(), name))
+    if (recent.cls && QivSameText(recent.name(), name))
       return recent.cls;
     const std::uint64_t hash = hashName(name);
     const QivClass*     cls  = nullptr;
@@ -1004,9 +970,9 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      if (sameText(child.nameView(), "Class"))
+      if (QivSameText(child.nameView(), "Class"))
         readClass(child, name, revision);
-      else if (sameText(child.nameView(), "Enum"))
+      else if (QivSameText(child.nameView(), "Enum"))
         readEnum(child, name, revision);
       else
         m_reader.unknown(child, package);
@@ -1132,7 +1098,7 @@ private:
       if (child.kind() != QivXmlKind::Element)
         continue;
       const std::string_view kind = child.nameView();
-      if (sameText(kind, "Member"))
+      if (QivSameText(kind, "Member"))
       {
         const auto  attributes = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
         std::string name(m_reader.need(child, attributes[0], "name"));
@@ -1151,7 +1117,7 @@ private:
         if (Reader::present(attributes[3]))
           member->setDefaultValue(sharedValue(child, type, attributes[3]));
       }
-      else if (sameText(kind, "ClassValue"))
+      else if (QivSameText(kind, "ClassValue"))
       {
         const auto        values = m_reader.attributes<3>(child, {"name", "type", "value"});
         const std::string name(m_reader.need(child, values[0], "name"));
@@ -1207,7 +1173,7 @@ private:
     {
       if (child.kind() != QivXmlKind::Element)
         continue;
-      if (!sameText(child.nameView(), itemName))
+      if (!QivSameText(child.nameView(), itemName))
         m_reader.unknown(child, node);
       const std::string_view name = m_reader.need(child, Reader::valueOf(child, "name"), "name");
       if (!names.add(name, list.size(), nameOf))
@@ -1276,7 +1242,7 @@ private:
         m_recentValues[(text.size() * 7 +
                         (text.empty() ? 0 : static_cast<unsigned char>(text.back()))) %
                        m_recentValues.size()];
-    if (recent.value && recent.cls == cls && sameText(recent.text, text))
+    if (recent.value && recent.cls == cls && QivSameText(recent.text, text))
       return recent.value;
     int*       head  = m_valueIndex.insert(text, -1).first;
     QivObject* value = nullptr;
@@ -1320,7 +1286,7 @@ private:
   [[gnu::always_inline]] const QivFbmFeatureType*
   requireFeatureType(const QivXmlNode& node, std::string_view simpleName, LastType& last)
   {
-    if (last.type && sameText(last.name, simpleName))
+    if (last.type && QivSameText(last.name, simpleName))
       return last.type;
     return requireOtherFeatureType(node, simpleName, last);
   }
@@ -1388,7 +1354,7 @@ private:
                   {
                     if (condition.kind() != QivXmlKind::Element)
                       continue;
-                    if (!sameText(condition.nameView(), "Condition"))
+                    if (!QivSameText(condition.nameView(), "Condition"))
                       m_reader.unknown(condition, rule);
                     const auto bounds = m_reader.attributes<3>(condition, {"member", "min", "max"});
                     const std::string_view member = m_reader.need(condition, bounds[0], "member");
