@@ -35,16 +35,21 @@ bool WorldWritable(const fs::path& path)
   return ::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IWOTH) != 0;
 }
 
-// The file a library name stands for: "X.dll" is "libX.so", other names stay as they are.
 std::string FileName(const std::string& name)
 {
-  const std::string dll = ".dll";
+  return ldr_library_file(name.c_str());
+}
+
+} // namespace
+
+std::string ldr_library_file(const char* library)
+{
+  const std::string name = library ? library : "";
+  const std::string dll  = ".dll";
   if (name.size() > dll.size() && name.compare(name.size() - dll.size(), dll.size(), dll) == 0)
     return "lib" + name.substr(0, name.size() - dll.size()) + ".so";
   return name;
 }
-
-} // namespace
 
 void* ldr_load(const char* library, const char* symbol, std::string& path, std::string& reason)
 {

@@ -13,6 +13,9 @@ namespace Vorn::System::SearchServices
 std::string LocateBinDirectory();
 } // namespace Vorn::System::SearchServices
 
+// The file a library name stands for: "X.dll" is "libX.so", other names stay as they are.
+std::string ldr_library_file(const char* library);
+
 // Opens the library and gives the address of `symbol`; null with `reason` ("PATH: why") when the
 // library is refused, cannot be opened or has no such entry. `path` is the file opened.
 void* ldr_load(const char* library, const char* symbol, std::string& path, std::string& reason);
