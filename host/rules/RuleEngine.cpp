@@ -3194,6 +3194,10 @@ private:
           if (!name)
             return static_cast<int>(RecBadArgument);
           Object* o = s.findObject(type, name);
+          // The feature an operation machines is also its geometry feature: a geometry object
+          // of the feature's name that no rule made reads the feature itself.
+          if (!o && type == GeometryType)
+            o = s.findObject(FeatureType, name);
           if (!o)
           {
             for (int other = 1; other <= GeometryType; ++other)

@@ -129,7 +129,9 @@ TEST_F(ProcessGenerationInit, OptionsGoInInTheirOrderWithThePartsUnits)
     ASSERT_EQ(got.size(), c.option10 ? 12u : 11u);
     EXPECT_EQ(got[10], std::string("recSetStringOption 8 ") + c.option8);
     if (c.option10)
+    {
       EXPECT_EQ(got[11], c.option10);
+    }
   }
   ::unsetenv("TELV_CAM_ALLOW_INCOMPLETE_FEATURE_PROCESS");
 }

@@ -83,14 +83,14 @@ protected:
 
   // A hole of the test knowledge, put in as the generator puts a feature in.
   void Hole(const char* name, double diameter, double depth, const char* label = "",
-            Math::Vector3 direction = {0, 0, 1})
+            Math::Vector3 direction = {0, 0, 1}, double top = 0)
   {
     ASSERT_TRUE(m_generation.CreateObject(2, name, UString("feature.PLAIN_HOLE")));
     ASSERT_TRUE(m_generation.LinkObjects(name, name));
     ASSERT_TRUE(m_generation.SetDoubleParameter(2, name, "DIAMETER", diameter));
     ASSERT_TRUE(m_generation.SetDoubleParameter(2, name, "DEPTH", depth));
     ASSERT_TRUE(m_generation.SetStringParameter(2, name, "LABEL", label));
-    ASSERT_TRUE(m_generation.SetPosition(2, name, {0, 0, 0}));
+    ASSERT_TRUE(m_generation.SetPosition(2, name, {0, 0, top}));
     ASSERT_TRUE(m_generation.SetOrientationD(2, name, direction));
   }
 
