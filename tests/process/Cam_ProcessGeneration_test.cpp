@@ -39,7 +39,20 @@ std::vector<std::string> RecordedCalls()
   return calls;
 }
 
-TEST(ProcessGenerationWrapper, TheEngineIsTakenFromTheHostsLibraryDirectoryOnly)
+class ProcessGenerationWrapper : public SessionFixture
+{
+protected:
+  std::vector<std::string> Started(ProcessGeneration& generation)
+  {
+    EXPECT_TRUE(generation.LoadInterface());
+    EXPECT_TRUE(generation.Init("shop.xml", 3, &Collect));
+    std::vector<std::string> calls = RecordedCalls();
+    generation.Terminate();
+    return calls;
+  }
+};
+
+TEST_F(ProcessGenerationWrapper, TheEngineIsTakenFromTheHostsLibraryDirectoryOnly)
 {
   const fs::path dir = System::SearchServices::LocateBinDirectory();
   const fs::path elsewhere =
@@ -72,20 +85,7 @@ TEST(ProcessGenerationWrapper, TheEngineIsTakenFromTheHostsLibraryDirectoryOnly)
             (dir / "librecengine.so").string());
 }
 
-class ProcessGenerationInit : public SessionFixture
-{
-protected:
-  std::vector<std::string> Started(ProcessGeneration& generation)
-  {
-    EXPECT_TRUE(generation.LoadInterface());
-    EXPECT_TRUE(generation.Init("shop.xml", 3, &Collect));
-    std::vector<std::string> calls = RecordedCalls();
-    generation.Terminate();
-    return calls;
-  }
-};
-
-TEST_F(ProcessGenerationInit, OptionsGoInInTheirOrderWithThePartsUnits)
+TEST_F(ProcessGenerationWrapper, OptionsGoInInTheirOrderWithThePartsUnits)
 {
   ::unsetenv("TELV_CAM_ALLOW_INCOMPLETE_FEATURE_PROCESS");
   ProcessGeneration              recorded("process_test_recording_engine.dll");
@@ -136,11 +136,7 @@ TEST_F(ProcessGenerationInit, OptionsGoInInTheirOrderWithThePartsUnits)
   ::unsetenv("TELV_CAM_ALLOW_INCOMPLETE_FEATURE_PROCESS");
 }
 
-class ProcessGenerationRules : public SessionFixture
-{
-};
-
-TEST_F(ProcessGenerationRules, AnUnknownRuleLibraryIsRefusedWithOneLineAndEmptiesTheTemplates)
+TEST_F(ProcessGenerationWrapper, AnUnknownRuleLibraryIsRefusedWithOneLineAndEmptiesTheTemplates)
 {
   Start("test_drilling");
   ASSERT_TRUE(m_generation.RegisterOperationTemplate("hole_making", "DRILLING"));
@@ -159,7 +155,7 @@ TEST_F(ProcessGenerationRules, AnUnknownRuleLibraryIsRefusedWithOneLineAndEmptie
   EXPECT_TRUE(Lines().empty());
 }
 
-TEST_F(ProcessGenerationInit, ComputingHandsTheEngineTheRegisteredTemplatesOnly)
+TEST_F(ProcessGenerationWrapper, ComputingHandsTheEngineTheRegisteredTemplatesOnly)
 {
   ProcessGeneration generation("process_test_recording_engine.dll");
   ASSERT_TRUE(generation.LoadInterface());
@@ -181,7 +177,7 @@ TEST_F(ProcessGenerationInit, ComputingHandsTheEngineTheRegisteredTemplatesOnly)
   generation.Terminate();
 }
 
-TEST(ProcessGenerationWrapper, ReportRecError)
+TEST_F(ProcessGenerationWrapper, ReportRecError)
 {
   ProcessGeneration generation;
   ASSERT_TRUE(generation.LoadInterface());
@@ -215,7 +211,7 @@ TEST(ProcessGenerationWrapper, ReportRecError)
   generation.Terminate();
 }
 
-TEST(ProcessGenerationWrapper, MessageCallback)
+TEST_F(ProcessGenerationWrapper, MessageCallback)
 {
   ProcessGeneration generation("process_no_such_engine.dll");
   EXPECT_FALSE(generation.Init("k.xml", 1, &Collect)) << "the output is kept without an engine";
@@ -252,7 +248,7 @@ TEST(ProcessGenerationWrapper, MessageCallback)
   }
 }
 
-TEST(ProcessGenerationWrapper, CheckVectorSize)
+TEST_F(ProcessGenerationWrapper, CheckVectorSize)
 {
   ProcessGeneration generation("process_no_such_engine.dll");
   generation.Init("k.xml", 1, &Collect);
@@ -272,7 +268,7 @@ TEST(ProcessGenerationWrapper, CheckVectorSize)
   }
 }
 
-TEST(ProcessGenerationWrapper, MakeIdentifier)
+TEST_F(ProcessGenerationWrapper, MakeIdentifier)
 {
   const std::pair<const char*, const char*> cases[] = {
       {"feature.PLAIN_HOLE", "feature_PLAIN_HOLE"},
@@ -287,7 +283,7 @@ TEST(ProcessGenerationWrapper, MakeIdentifier)
     EXPECT_EQ(ProcessGeneration::MakeIdentifier(name), identifier) << name;
 }
 
-TEST(ProcessGenerationWrapper, SplitTemplatePartName)
+TEST_F(ProcessGenerationWrapper, SplitTemplatePartName)
 {
   struct Case
   {
