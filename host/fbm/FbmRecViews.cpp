@@ -130,10 +130,15 @@ private:
     std::vector<const QivClass*> result;
     const char*                  base = baseOfKind(kind);
     const QivClass*              root = base ? QivFbmObjectModel::getBaseClass(base) : nullptr;
+    // Geometry objects are also what an operation refers to: its step-over, cycle, cut levels,
+    // non-cutting moves and knowledge-language objects, all add-ons of the operation.
+    const QivClass* addOn =
+        kind == 9 ? QivFbmObjectModel::getBaseClass(QivFbmObjectModel::OperationAddOnTypeName)
+                  : nullptr;
     if (!root)
       return result;
     for (const QivClass* cls : m_model.getClasses())
-      if (!cls->isAbstract() && cls->inherits(root))
+      if (!cls->isAbstract() && (cls->inherits(root) || (addOn && cls->inherits(addOn))))
         result.push_back(cls);
     return result;
   }

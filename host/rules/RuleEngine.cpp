@@ -179,6 +179,8 @@ struct Object
   bool        allocated = false;
   // Tools: how many operations use the tool.
   int usage = 0;
+  // Objects an operation refers to: the operation that made them its own.
+  const Object* owner = nullptr;
 };
 
 struct OpSet
@@ -761,7 +763,8 @@ public:
   }
 
   // An operation a rule makes, in the run's arena, named after its class and the run's count.
-  Object* makeOperation(int cls)
+  Object* makeOperation(int cls) { return makeObject(OperationType, cls); }
+  Object* makeObject(int type, int cls)
   {
     Object* object = runAlloc.new_object<Object>();
     auto&   list   = byClass[static_cast<std::size_t>(cls)];
@@ -772,13 +775,13 @@ public:
     // one the caller gave: without operations of the caller it is written out when first read.
     object->cls    = cls;
     object->number = static_cast<std::uint32_t>(++nameCounter);
-    if (callerObjects[OperationType] != 0)
-      while (callerHas(OperationType, nameOf(object)))
+    if (callerObjects[type] != 0)
+      while (callerHas(type, nameOf(object)))
       {
         object->name.clear();
         object->number = static_cast<std::uint32_t>(++nameCounter);
       }
-    setUp(object, OperationType, cls);
+    setUp(object, type, cls);
     MakeRoom(bySerial);
     MakeRoom(list);
     enter(object, list);
@@ -2165,6 +2168,26 @@ public:
         changed(op);
         break;
       }
+      case Action::NewObject:
+      {
+        Object* owner = slots[static_cast<std::size_t>(action.place)];
+        if (!owner->made)
+          runFault(rule, action.loc,
+                   "operation " + std::string(nameOf(owner)) + " was not made by this run");
+        Object* object = makeObject(GeometryType, action.classIndex);
+        object->owner  = owner;
+        Param& p       = owner->params[static_cast<std::size_t>(action.parameter)];
+        p.ownLists().refs.emplace_back(nameOf(object), classAt(object->cls).name);
+        p.isSet = true;
+        changed(owner);
+        p.stamp                                      = owner->stamp;
+        slots[static_cast<std::size_t>(action.slot)] = object;
+        for (std::size_t i = 0; i < action.initParams.size(); ++i)
+          assign(rule, object, action.initParams[i], eval(rule, action.initValues[i]), false,
+                 action.initValues[i]->loc);
+        changed(object);
+        break;
+      }
       case Action::Tool:
         allocateTool(rule, action);
         break;
@@ -2530,6 +2553,10 @@ const char* GenericText(int status)
   }
 }
 
+// The access level of the parameters the engine keeps for itself (an operation's set): two
+// operations of equal sets are the same operation to the caller.
+constexpr int SetAccessLevel = 2;
+
 class Engine final : public IRecAPI
 {
 public:
@@ -2728,6 +2755,15 @@ public:
   int recGetStringParameter(const char* object, int type, const char* parameter,
                             std::string& value) override
   {
+    if (type == OperationType && parameter && std::string_view(parameter) == "set")
+      return withObject(object, type,
+                        [&](State& s, Object& o)
+                        {
+                          if (!o.set)
+                            return static_cast<int>(RecNoValue);
+                          value = s.nameOf(o.set);
+                          return 0;
+                        });
     return withParam(object, type, parameter,
                      [&](State&, Object&, Param& p, int vt)
                      {
@@ -2914,7 +2950,9 @@ public:
     return withObject(object, type,
                       [&](State& s, Object& o)
                       {
-                        count = static_cast<int>(s.classAt(o.cls).parameters.size());
+                        // An operation also has its set, last, at the engine's own access level.
+                        count = static_cast<int>(s.classAt(o.cls).parameters.size()) +
+                                (o.type == OperationType ? 1 : 0);
                         return 0;
                       });
   }
@@ -2925,6 +2963,14 @@ public:
                       [&](State& s, Object& o)
                       {
                         const auto& parameters = s.classAt(o.cls).parameters;
+                        if (o.type == OperationType &&
+                            static_cast<std::size_t>(index) == parameters.size())
+                        {
+                          name        = "set";
+                          accessLevel = SetAccessLevel;
+                          valueType   = Customization::String;
+                          return 0;
+                        }
                         if (index < 0 || static_cast<std::size_t>(index) >= parameters.size())
                           return static_cast<int>(RecBadIndex);
                         const auto& p = parameters[static_cast<std::size_t>(index)];
@@ -2950,10 +2996,16 @@ public:
                         return 0;
                       });
   }
-  int recGetOwnerOperation(const char* object, int type, std::string&) override
+  int recGetOwnerOperation(const char* object, int type, std::string& operation) override
   {
-    // No object of this engine is owned by an operation.
-    return withObject(object, type, [&](State&, Object&) { return static_cast<int>(RecNoValue); });
+    return withObject(object, type,
+                      [&](State& s, Object& o)
+                      {
+                        if (!o.owner)
+                          return static_cast<int>(RecNoValue);
+                        operation = s.nameOf(o.owner);
+                        return 0;
+                      });
   }
 
   int recGetOperationSetCount(int& count) override

@@ -187,6 +187,7 @@ struct Action
   {
     NewSet,
     NewOperation,
+    NewObject, // an object held in a reference parameter (`parameter`) of operation `place`
     Tool,
     Assign,
     AddAssign,

@@ -461,10 +461,36 @@ private:
       action.kind          = Action::NewOperation;
       const Loc classLoc   = _tok.loc;
       action.className     = readClassName();
-      action.classIndex    = resolveClass(OperationType, std::string(action.className), classLoc);
       const Loc   varLoc   = _tok.loc;
       std::string variable = expectName("an operation variable");
-      if (isWord("in"))
+      if (isWord("for"))
+      {
+        // An object an operation refers to (its step-over, cycle, cut levels, ...): of a
+        // geometry class, held in a reference parameter of an operation this rule made.
+        next();
+        action.kind       = Action::NewObject;
+        action.classIndex = resolveClass(GeometryType, std::string(action.className), classLoc);
+        const Loc loc     = _tok.loc;
+        action.place      = objectSlot(expectName("an operation variable"), loc);
+        const auto& owner = _catalog.classAt(_rule->slotClasses[action.place]);
+        if (owner.type != OperationType)
+          fail(loc, std::string(_rule->slotNames[action.place]) + " is no operation");
+        expectSymbol(".");
+        const Loc         parameterLoc = _tok.loc;
+        const std::string reference    = expectName("a reference parameter");
+        action.parameter               = FindParameter(owner, reference);
+        if (action.parameter < 0 ||
+            owner.parameters[action.parameter].valueType != ValueType::ReferenceList)
+          fail(parameterLoc, "class \"" + std::string(owner.name) +
+                                 "\" has no reference parameter \"" + reference + "\"");
+      }
+      else
+        action.classIndex = resolveClass(OperationType, std::string(action.className), classLoc);
+      if (action.kind == Action::NewObject)
+      {
+        // Placed by its owner's reference.
+      }
+      else if (isWord("in"))
       {
         next();
         const Loc   loc = _tok.loc;

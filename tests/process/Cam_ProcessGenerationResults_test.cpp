@@ -6,6 +6,8 @@
 
 #include "process/Cam_DirectionFilter.h"
 
+#include "rules/IRecAPI.h"
+
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_IFeature.h"
 #include "kernel/KernelBodies.h"
@@ -259,6 +261,54 @@ TEST_F(ProcessGenerationEquivalence, GeometryWithTheSameNamesInAnotherOrderIsThe
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G3")) << "a name twice is not two names";
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G4"));
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G5"));
+}
+} // namespace
+} // namespace Vorn::ProcessTest
+
+namespace Vorn::ProcessTest
+{
+namespace
+{
+// The object a rule makes for an operation (its peck increments): held in the operation's
+// reference, owned by it, compared with the operation and as geometry.
+TEST_F(ProcessGenerationEquivalence, AnOperationsStepOverIsItsOwnAndComparedWithIt)
+{
+  Start("test_drilling");
+  Hole("H1", 8, 20);
+  Hole("H2", 8, 20);
+  Hole("H5", 8, 20);
+  ASSERT_TRUE(m_generation.SetStringParameter(2, "H5", "LABEL", "other"));
+  Compute();
+  std::vector<std::string> increments;
+  for (const char* hole : {"H1", "H2", "H5"})
+  {
+    StringList operations, firsts, seconds;
+    ASSERT_TRUE(m_generation.GetOperationSetOperations(SetOf(hole), operations));
+    ASSERT_TRUE(m_generation.GetReferences(operations.at(0).c_str(), "Depth_Increments", firsts,
+                                           seconds));
+    ASSERT_EQ(firsts.size(), 1u);
+    EXPECT_EQ(seconds[0], "geom.PECK");
+    std::string cls;
+    ASSERT_TRUE(m_generation.GetObjectClass(9, firsts[0].c_str(), cls));
+    EXPECT_EQ(cls, "geom.PECK");
+    double increment = 0;
+    ASSERT_TRUE(m_generation.GetDoubleParameter(9, firsts[0].c_str(), "Increment", increment));
+    EXPECT_DOUBLE_EQ(increment, 5.0);
+    std::string owner;
+    ASSERT_EQ(m_generation.GetRuleEngine()->recGetOwnerOperation(firsts[0].c_str(), 9, owner), 0);
+    EXPECT_EQ(owner, operations[0]);
+    increments.push_back(firsts[0]);
+  }
+  ProcessGeneration::ParameterMap parameters;
+  StringList                      operations;
+  m_generation.GetOperationSetOperations(SetOf("H1"), operations);
+  ASSERT_TRUE(m_generation.ListOperationParameters(4, operations.at(0).c_str(), parameters));
+  EXPECT_EQ(parameters.count("set"), 0u) << "the engine's own, at access level 2";
+  EXPECT_EQ(parameters.at("Depth_Increments"), 6);
+  EXPECT_TRUE(m_generation.CompareOperationSets(SetOf("H1"), SetOf("H2")));
+  EXPECT_TRUE(m_generation.IsSameGeometry(increments[0].c_str(), increments[1].c_str()));
+  EXPECT_FALSE(m_generation.IsSameGeometry(increments[0].c_str(), increments[2].c_str()))
+      << "the features their operations machine differ";
 }
 } // namespace
 } // namespace Vorn::ProcessTest
