@@ -67,6 +67,8 @@ public:
       value = cls->getPackageName();
     else if (attribute == "PackageRevision")
       value = cls->getPackageRevision();
+    else if (attribute == "Base" && cls->getSuper())
+      value = cls->getSuper()->getSimpleName();
     else
       return false;
     return true;

@@ -5,9 +5,10 @@
 // the features at hand). The engine owns both views; they read the engine's stores as they are
 // when asked, so a view stays valid until the engine that made it is deleted.
 //
-// Kinds are the rule engine's: 2 features, 4 operations, 5 tools, 9 geometry. Class attributes:
-// "Package" and "PackageRevision". Parameter attributes: "Unit", the quantity class of a number
-// ("Qiv.Length", "Qiv.Angle", "Qiv.Area"; none for a plain number).
+// Kinds are the rule engine's: 2 features, 4 operations, 5 tools, 9 geometry (geometry groups and
+// the operation add-ons an operation refers to). Class attributes: "Package", "PackageRevision"
+// and "Base" (the simple name of the class it derives from). Parameter attributes: "Unit", the
+// quantity class of a number ("Qiv.Length", "Qiv.Angle", "Qiv.Area"; none for a plain number).
 
 #include <string>
 #include <vector>

@@ -50,7 +50,7 @@ public:
   explicit CoreSafeReference(const Object* object) : m_tag(object) {}
 
   // The object while it lives; null once it was deleted (or when none was given).
-  Object* Get() const;
+  Object*               Get() const;
   template <class T> T* GetAs() const { return dynamic_cast<T*>(Get()); }
   bool                  IsValid() const { return Get() != nullptr; }
   tag_t                 Tag() const { return m_tag.Get(); }

@@ -343,7 +343,7 @@ bool ProcessGeneration::CheckVectorSize(const char* parameter, int expected, int
                                               "a parameter of the rule engine has another number "
                                               "of values than the operation needs",
                                               nullptr);
-  char message[kVectorMessageMax];
+  char        message[kVectorMessageMax];
   std::snprintf(message, sizeof message, format, parameter ? parameter : "");
   MessageCallback(message);
   return false;
@@ -351,7 +351,7 @@ bool ProcessGeneration::CheckVectorSize(const char* parameter, int expected, int
 
 std::string ProcessGeneration::MakeIdentifier(const char* name)
 {
-  std::string       text = UString(name ? name : "").utf8();
+  std::string       text  = UString(name ? name : "").utf8();
   const std::size_t colon = text.rfind(':');
   if (colon != std::string::npos)
     text = text.substr(colon + 1);

@@ -113,7 +113,7 @@ public:
   static bool CheckVectorSize(const char* parameter, int expected, int actual);
   // The engine's identifier of a name: the text after the last ':', every ASCII byte that is no
   // letter or digit replaced by '_'.
-  static std::string MakeIdentifier(const char* name);
+  static std::string    MakeIdentifier(const char* name);
   static OutputCallback GetOutputCallback();
 
   static int ToRecObjectType(int kind);
@@ -171,8 +171,8 @@ public:
                      StringList& seconds);
   bool GetFirstReference(const char* object, const char* parameter, std::string& first,
                          std::string& second);
-  bool GetReferenceInfo(int kind, const char* object, const char* parameter,
-                        std::string& typeName, bool& single);
+  bool GetReferenceInfo(int kind, const char* object, const char* parameter, std::string& typeName,
+                        bool& single);
 
   // Placement: "X_POSITION".. ; the D orientation is stored negated both ways.
   bool GetPosition(int kind, const char* object, Math::Point3& point);
@@ -194,12 +194,12 @@ public:
   bool ListParameters(int kind, const char* object, ParameterMap& parameters);
   // As ListParameters; for an operation without placement and with its non-cutting move
   // references as one "Non_Cutting_Subop_List".
-  bool ListOperationParameters(int kind, const char* object, ParameterMap& parameters);
-  bool GetUnitFieldValues(int kind, const char* object, std::map<std::string, int>& values);
+  bool   ListOperationParameters(int kind, const char* object, ParameterMap& parameters);
+  bool   GetUnitFieldValues(int kind, const char* object, std::map<std::string, int>& values);
   double GetParameterTolerance(int kind, const char* object, const char* parameter);
 
-  // The reference type of an object parameter; with base set, the name of the abstract base
-  // class of the customisation it belongs to ("Cycle", "UDEBase", ...).
+  // The reference type of an object parameter; with base set, the simple name of the class that
+  // the class of the object it refers to derives from ("Cycle", "UDEBase", ...).
   bool GetParameterTypeName(int kind, const char* object, const char* parameter,
                             std::string& typeName, bool base);
   // A scalar parameter's value as text (integers and texts as they are, doubles as "%.17g").
@@ -225,10 +225,10 @@ public:
   bool IsOperationAllocated(const char* operation);
   bool GetGeometryTemplate(const char* object, std::string& templatePart, std::string& tail);
   static void SplitClassName(std::string& className, std::string& tail);
-  bool GetOperationTool(const char* operation, std::string& tool);
-  bool GetOperationToolClass(const char* operation, std::string& toolClass);
+  bool        GetOperationTool(const char* operation, std::string& tool);
+  bool        GetOperationToolClass(const char* operation, std::string& toolClass);
   // Engine required. The operation's tool query: its terms joined by " AND ".
-  bool GetToolQuery(const char* operation, std::string& query);
+  bool                      GetToolQuery(const char* operation, std::string& query);
   const IQivRecRuleLibrary* GetMachiningRuleLibrary(const std::vector<unsigned>& features);
 
   const std::map<std::string, std::string>& OperationTemplates() const
@@ -253,7 +253,7 @@ public:
 
 private:
   // The status as an error of this wrapper's engine, written with the context.
-  bool reportError(int status, const std::string& context = std::string()) const;
+  bool        reportError(int status, const std::string& context = std::string()) const;
   std::string contextOf(int kind, const char* object, const char* parameter);
   template <class T, class Read>
   bool readArray(int kind, const char* object, const char* parameter, int expected,

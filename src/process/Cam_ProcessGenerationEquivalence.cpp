@@ -198,10 +198,11 @@ bool ProcessGeneration::compareReferencePair(const char* operationA, const char*
   std::string type;
   bool        single = true;
   GetReferenceInfo(4, operationA, parameter, type, single);
-  if (firstsA.size() != firstsB.size() || secondsA.size() != secondsB.size() ||
-      firstsA.size() != secondsA.size())
+  // A single reference is its first entry; a list must match entry by entry.
+  if (!single && (firstsA.size() != firstsB.size() || secondsA.size() != secondsB.size() ||
+                  firstsA.size() != secondsA.size()))
     return false;
-  const std::size_t count = single ? std::min<std::size_t>(1, firstsA.size()) : firstsA.size();
+  const std::size_t count = single ? 1 : firstsA.size();
   for (std::size_t i = 0; i < count; ++i)
     if (secondsA[i] != secondsB[i] ||
         !CompareObjects(9, firstsA[i].c_str(), firstsB[i].c_str(), skip))

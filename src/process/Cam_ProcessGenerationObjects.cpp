@@ -11,10 +11,9 @@ namespace Vorn::Cam
 {
 namespace
 {
-constexpr const char* kPlacement[] = {"TimeCompensation", "X_ORIENTATION_D", "X_ORIENTATION_L",
-                                      "X_POSITION",       "Y_ORIENTATION_D", "Y_ORIENTATION_L",
-                                      "Y_POSITION",       "Z_ORIENTATION_D", "Z_ORIENTATION_L",
-                                      "Z_POSITION"};
+constexpr const char* kPlacement[] = {
+    "TimeCompensation", "X_ORIENTATION_D", "X_ORIENTATION_L", "X_POSITION",      "Y_ORIENTATION_D",
+    "Y_ORIENTATION_L",  "Y_POSITION",      "Z_ORIENTATION_D", "Z_ORIENTATION_L", "Z_POSITION"};
 constexpr const char* kPosition[]     = {"X_POSITION", "Y_POSITION", "Z_POSITION"};
 constexpr const char* kOrientationD[] = {"X_ORIENTATION_D", "Y_ORIENTATION_D", "Z_ORIENTATION_D"};
 constexpr const char* kOrientationL[] = {"X_ORIENTATION_L", "Y_ORIENTATION_L", "Z_ORIENTATION_L"};
@@ -70,8 +69,7 @@ bool ProcessGeneration::GetClassAttribute(int kind, const char* object, const ch
   std::string cls;
   if (!GetObjectClass(kind, object, cls))
     return false;
-  return m_pRecAPI->recGetClassAttribute(ToRecObjectType(kind), cls.c_str(), attribute, value) ==
-         0;
+  return m_pRecAPI->recGetClassAttribute(ToRecObjectType(kind), cls.c_str(), attribute, value) == 0;
 }
 
 bool ProcessGeneration::GetParameterAttribute(int kind, const char* object, const char* parameter,
@@ -179,8 +177,7 @@ bool ProcessGeneration::SetStringParameter(int kind, const char* object, const c
       m_pRecAPI->recSetStringParameter(object, ToRecObjectType(kind), id.c_str(), value), id);
 }
 
-bool ProcessGeneration::SetIntegerListParameter(int kind, const char* object,
-                                                const char* parameter,
+bool ProcessGeneration::SetIntegerListParameter(int kind, const char* object, const char* parameter,
                                                 const std::vector<int>& values)
 {
   if (!m_pRecAPI)
@@ -200,8 +197,7 @@ bool ProcessGeneration::SetStringListParameter(int kind, const char* object, con
       m_pRecAPI->recSetStringListParameter(object, ToRecObjectType(kind), id.c_str(), values));
 }
 
-bool ProcessGeneration::GetArraySize(int kind, const char* object, const char* parameter,
-                                     int& size)
+bool ProcessGeneration::GetArraySize(int kind, const char* object, const char* parameter, int& size)
 {
   const std::string id = MakeIdentifier(parameter);
   return m_pRecAPI &&
@@ -227,8 +223,8 @@ bool ProcessGeneration::GetDoubleArrayElement(int kind, const char* object, cons
     return false;
   const std::string id    = MakeIdentifier(parameter);
   bool              isSet = false;
-  return !reportError(m_pRecAPI->recGetDoubleArrayElement(object, ToRecObjectType(kind),
-                                                          id.c_str(), index + 1, value, isSet)) &&
+  return !reportError(m_pRecAPI->recGetDoubleArrayElement(object, ToRecObjectType(kind), id.c_str(),
+                                                          index + 1, value, isSet)) &&
          isSet;
 }
 
@@ -239,14 +235,14 @@ bool ProcessGeneration::GetStringArrayElement(int kind, const char* object, cons
   if (!m_pRecAPI)
     return false;
   const std::string id = MakeIdentifier(parameter);
-  return !reportError(m_pRecAPI->recGetStringArrayElement(object, ToRecObjectType(kind),
-                                                          id.c_str(), index + 1, value)) &&
+  return !reportError(m_pRecAPI->recGetStringArrayElement(object, ToRecObjectType(kind), id.c_str(),
+                                                          index + 1, value)) &&
          !value.empty();
 }
 
 template <class T, class Read>
-bool ProcessGeneration::readArray(int kind, const char* object, const char* parameter,
-                                  int expected, std::vector<T>& values, Read&& read)
+bool ProcessGeneration::readArray(int kind, const char* object, const char* parameter, int expected,
+                                  std::vector<T>& values, Read&& read)
 {
   values.clear();
   if (!m_pRecAPI)
@@ -266,21 +262,24 @@ bool ProcessGeneration::readArray(int kind, const char* object, const char* para
 bool ProcessGeneration::GetIntegerArray(int kind, const char* object, const char* parameter,
                                         int expected, std::vector<int>& values)
 {
-  return readArray(kind, object, parameter, expected, values, [&](int i, int& v)
+  return readArray(kind, object, parameter, expected, values,
+                   [&](int i, int& v)
                    { return GetIntegerArrayElement(kind, object, parameter, i, v); });
 }
 
 bool ProcessGeneration::GetDoubleArray(int kind, const char* object, const char* parameter,
                                        int expected, std::vector<double>& values)
 {
-  return readArray(kind, object, parameter, expected, values, [&](int i, double& v)
+  return readArray(kind, object, parameter, expected, values,
+                   [&](int i, double& v)
                    { return GetDoubleArrayElement(kind, object, parameter, i, v); });
 }
 
 bool ProcessGeneration::GetStringArray(int kind, const char* object, const char* parameter,
                                        int expected, StringList& values)
 {
-  return readArray(kind, object, parameter, expected, values, [&](int i, std::string& v)
+  return readArray(kind, object, parameter, expected, values,
+                   [&](int i, std::string& v)
                    { return GetStringArrayElement(kind, object, parameter, i, v); });
 }
 
@@ -305,23 +304,23 @@ bool ProcessGeneration::GetReferenceCount(int kind, const char* object, const ch
       m_pRecAPI->recGetReferenceCount(object, ToRecObjectType(kind), id.c_str(), count));
 }
 
-bool ProcessGeneration::GetReference(int kind, const char* object, const char* parameter,
-                                     int index, std::string& first, std::string& second)
+bool ProcessGeneration::GetReference(int kind, const char* object, const char* parameter, int index,
+                                     std::string& first, std::string& second)
 {
   if (!m_pRecAPI)
     return false;
   const std::string id = MakeIdentifier(parameter);
   std::string       a, b;
-  if (reportError(m_pRecAPI->recGetReference(object, ToRecObjectType(kind), id.c_str(), index, a,
-                                             b)))
+  if (reportError(
+          m_pRecAPI->recGetReference(object, ToRecObjectType(kind), id.c_str(), index, a, b)))
     return false;
   first  = a;
   second = b;
   return true;
 }
 
-bool ProcessGeneration::GetReferences(const char* object, const char* parameter,
-                                      StringList& firsts, StringList& seconds)
+bool ProcessGeneration::GetReferences(const char* object, const char* parameter, StringList& firsts,
+                                      StringList& seconds)
 {
   int count = 0;
   if (!GetReferenceCount(4, object, parameter, count) || count <= 0)
@@ -525,8 +524,7 @@ bool ProcessGeneration::GetUnitFieldValues(int kind, const char* object,
   return !values.empty();
 }
 
-double ProcessGeneration::GetParameterTolerance(int kind, const char* object,
-                                                const char* parameter)
+double ProcessGeneration::GetParameterTolerance(int kind, const char* object, const char* parameter)
 {
   const double length = EQ_ask_length_tolerance();
   std::string  unit;
@@ -551,11 +549,13 @@ bool ProcessGeneration::GetParameterTypeName(int kind, const char* object, const
     return false;
   if (base)
   {
-    // The class of the customisation whose kind the reference names: its abstract base, which
-    // the engine tells as the class attribute "Base" of the referenced class.
-    std::string value;
-    if (m_pRecAPI->recGetClassAttribute(9, type.c_str(), "Base", value) == 0 && !value.empty())
-      type = value;
+    // What kind of object the parameter holds (a cycle, a user-defined event, ...): the class the
+    // class of the object it refers to derives from.
+    std::string object1, cls, value;
+    if (!GetReference(kind, object, parameter, 0, object1, cls) ||
+        m_pRecAPI->recGetClassAttribute(9, cls.c_str(), "Base", value) != 0 || value.empty())
+      return false;
+    type = value;
   }
   typeName = type;
   return true;

@@ -39,8 +39,8 @@ void ProcessGeneration::SplitTemplatePartName(const std::string& name, std::stri
   const std::size_t slash = name.find('/');
   if (name.empty() || slash == std::string::npos)
     return;
-  package                 = name.substr(0, slash);
-  rest                    = name.substr(slash + 1);
+  package                   = name.substr(0, slash);
+  rest                      = name.substr(slash + 1);
   const std::string lowered = lower(name);
   for (const char* suffix : kUnitSuffixes)
   {
@@ -53,8 +53,7 @@ void ProcessGeneration::SplitTemplatePartName(const std::string& name, std::stri
   }
 }
 
-bool ProcessGeneration::IsTemplatePartInRulePackages(const std::string& partName,
-                                                     int                classId) const
+bool ProcessGeneration::IsTemplatePartInRulePackages(const std::string& partName, int classId) const
 {
   std::string package, rest;
   SplitTemplatePartName(partName, package, rest);
@@ -282,8 +281,8 @@ bool ProcessGeneration::GetToolQuery(const char* operation, std::string& query)
   return !query.empty();
 }
 
-const IQivRecRuleLibrary* ProcessGeneration::GetMachiningRuleLibrary(
-    const std::vector<unsigned>& features)
+const IQivRecRuleLibrary*
+ProcessGeneration::GetMachiningRuleLibrary(const std::vector<unsigned>& features)
 {
   if (!m_pRecAPI)
     return nullptr;

@@ -16,8 +16,8 @@ public:
   static constexpr const char* kAreaLabel = "KT/RECENGINE";
   static constexpr int         kAreaSize  = 16384;
 
-  RecMemoryManager() = default;
-  ~RecMemoryManager() override = default;
+  RecMemoryManager()                                   = default;
+  ~RecMemoryManager() override                         = default;
   RecMemoryManager(const RecMemoryManager&)            = delete;
   RecMemoryManager& operator=(const RecMemoryManager&) = delete;
 

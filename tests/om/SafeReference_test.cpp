@@ -64,8 +64,8 @@ TEST_F(SafeReferenceTest, SafeTagsKeyAMapOfObjectsSomeOfWhichGo)
   std::map<SafeTag, int> cache;
   Item*                  kept = MakeItem();
   Item*                  gone = MakeItem();
-  cache[SafeTag(kept)]      = 1;
-  cache[SafeTag(gone)]      = 2;
+  cache[SafeTag(kept)]        = 1;
+  cache[SafeTag(gone)]        = 2;
   OM_delete_object(gone);
   int alive = 0;
   for (const auto& [key, value] : cache)

@@ -154,8 +154,7 @@ TEST_F(ProcessGenerationObjects, GetParameterTolerance)
       {4, drilling.c_str(), "X_ORIENTATION_D", length * 1e4},
   };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(m_generation.GetParameterTolerance(c.kind, c.object, c.parameter),
-                     c.tolerance)
+    EXPECT_DOUBLE_EQ(m_generation.GetParameterTolerance(c.kind, c.object, c.parameter), c.tolerance)
         << c.parameter;
 }
 } // namespace

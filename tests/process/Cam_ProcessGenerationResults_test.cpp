@@ -33,8 +33,8 @@ namespace
 using Cam::ProcessGeneration;
 using StringList = ProcessGeneration::StringList;
 
-const std::filesystem::path kPlate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." /
-                                     ".." / "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+const std::filesystem::path kPlate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                     "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
 
 double Number(const NCFEAT* record, const char* name)
 {
@@ -73,8 +73,8 @@ protected:
       std::string name = record->GetFeatureName().utf8();
       if (name.empty())
         name = "HOLE_" + std::to_string(tag);
-      Feature(name, record->GetType().utf8(),
-              Number(record, "DIAMETER_1"), Number(record, "DEPTH"));
+      Feature(name, record->GetType().utf8(), Number(record, "DIAMETER_1"),
+              Number(record, "DEPTH"));
     }
   }
 
@@ -257,7 +257,8 @@ TEST_F(ProcessGenerationEquivalence, GeometryWithTheSameNamesInAnotherOrderIsThe
   ASSERT_TRUE(m_generation.GetGeometryTemplate("G1", part, tail));
   EXPECT_EQ(part, "geom/1");
   EXPECT_EQ(tail, "HOLE_GEOMETRY");
-  EXPECT_TRUE(m_generation.IsSameGeometry("G1", "G2")) << "names in another order, offset in tolerance";
+  EXPECT_TRUE(m_generation.IsSameGeometry("G1", "G2"))
+      << "names in another order, offset in tolerance";
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G3")) << "a name twice is not two names";
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G4"));
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G5"));
@@ -284,8 +285,8 @@ TEST_F(ProcessGenerationEquivalence, AnOperationsStepOverIsItsOwnAndComparedWith
   {
     StringList operations, firsts, seconds;
     ASSERT_TRUE(m_generation.GetOperationSetOperations(SetOf(hole), operations));
-    ASSERT_TRUE(m_generation.GetReferences(operations.at(0).c_str(), "Depth_Increments", firsts,
-                                           seconds));
+    ASSERT_TRUE(
+        m_generation.GetReferences(operations.at(0).c_str(), "Depth_Increments", firsts, seconds));
     ASSERT_EQ(firsts.size(), 1u);
     EXPECT_EQ(seconds[0], "geom.PECK");
     std::string cls;
@@ -305,6 +306,10 @@ TEST_F(ProcessGenerationEquivalence, AnOperationsStepOverIsItsOwnAndComparedWith
   ASSERT_TRUE(m_generation.ListOperationParameters(4, operations.at(0).c_str(), parameters));
   EXPECT_EQ(parameters.count("set"), 0u) << "the engine's own, at access level 2";
   EXPECT_EQ(parameters.at("Depth_Increments"), 6);
+  std::string kindOfObject;
+  ASSERT_TRUE(m_generation.GetParameterTypeName(4, operations[0].c_str(), "Depth_Increments",
+                                                kindOfObject, true));
+  EXPECT_EQ(kindOfObject, "DepthIncrementDrilling");
   EXPECT_TRUE(m_generation.CompareOperationSets(SetOf("H1"), SetOf("H2")));
   EXPECT_TRUE(m_generation.IsSameGeometry(increments[0].c_str(), increments[1].c_str()));
   EXPECT_FALSE(m_generation.IsSameGeometry(increments[0].c_str(), increments[2].c_str()))

@@ -4,8 +4,8 @@
 
 #include "ProcessGenerationFixture.h"
 
-#include "rules/IRecAPI.h"
 #include "part/Part.h"
+#include "rules/IRecAPI.h"
 #include "sys/Loader.h"
 #include "sys/ProgressMeter.h"
 
@@ -27,8 +27,8 @@ namespace
 std::vector<std::string> RecordedCalls()
 {
   std::string path, reason;
-  void* entry = ldr_load("process_test_recording_engine.dll", "PROCESS_TEST_recorded_calls", path,
-                         reason);
+  void*       entry =
+      ldr_load("process_test_recording_engine.dll", "PROCESS_TEST_recorded_calls", path, reason);
   EXPECT_NE(entry, nullptr) << reason;
   std::vector<std::string> calls;
   if (!entry)
@@ -89,7 +89,7 @@ TEST_F(ProcessGenerationWrapper, OptionsGoInInTheirOrderWithThePartsUnits)
 {
   ::unsetenv("TELV_CAM_ALLOW_INCOMPLETE_FEATURE_PROCESS");
   ProcessGeneration              recorded("process_test_recording_engine.dll");
-  const std::vector<std::string> calls = Started(recorded);
+  const std::vector<std::string> calls    = Started(recorded);
   const std::vector<std::string> expected = {
       "recInitialize 3",
       "recPrepare",

@@ -444,6 +444,9 @@ TEST(RuleErrors, FaultsInRuleTextsAreToldWithFileLineAndColumn)
        "e.rules:20:63: rule a: S is an operation set, not an object"},
       {"rule a when f: feature.STEP1HOLE(DEPTH > 1 mm + \"x\") then end",
        "e.rules:20:47: rule a: text against number"},
+      {"rule a when f: feature.STEP1HOLE() then new set S for f; new hole_making.DRILLING D in S; "
+       "new base.NOPE I for D.DEPTH end",
+       "e.rules:20:95: rule a: unknown geometry class \"base.NOPE\""},
       {"rule 5 when", "e.rules:20:6: expected a rule name, found '5'"},
       {"drill when", "e.rules:20:1: expected 'rule', found 'drill'"},
   };
