@@ -226,10 +226,25 @@ TEST_F(ProcessGenerationEquivalence, ASetOfTwoFeaturesIsNeverEquivalent)
   Hole("P1", 8, 20, "pair");
   Hole("P2", 8, 30, "pair");
   Hole("H1", 8, 20);
+  Hole("H6", 8, 30);
   Compute();
   const std::string pair = SetOf("P1", 2);
   EXPECT_FALSE(m_generation.CompareOperationSets(pair, pair));
   EXPECT_TRUE(m_generation.CompareOperationSets(SetOf("H1"), SetOf("H1")));
+
+  // Increments of equal values, one for the pair's drilling and one for a single hole's: the
+  // geometry of two features is not that of one, whichever is asked first.
+  const auto incrementOf = [this](const std::string& set)
+  {
+    StringList operations, firsts, seconds;
+    m_generation.GetOperationSetOperations(set, operations);
+    m_generation.GetReferences(operations.at(0).c_str(), "Depth_Increments", firsts, seconds);
+    return firsts.at(0);
+  };
+  const std::string ofPair = incrementOf(pair), ofOne = incrementOf(SetOf("H6"));
+  EXPECT_TRUE(m_generation.CompareGeometryParameters(ofPair.c_str(), ofOne.c_str()));
+  EXPECT_FALSE(m_generation.IsSameGeometry(ofPair.c_str(), ofOne.c_str()));
+  EXPECT_FALSE(m_generation.IsSameGeometry(ofOne.c_str(), ofPair.c_str()));
 }
 
 TEST_F(ProcessGenerationEquivalence, GeometryWithTheSameNamesInAnotherOrderIsTheSame)
@@ -262,6 +277,16 @@ TEST_F(ProcessGenerationEquivalence, GeometryWithTheSameNamesInAnotherOrderIsThe
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G3")) << "a name twice is not two names";
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G4"));
   EXPECT_FALSE(m_generation.IsSameGeometry("G1", "G5"));
+
+  // Objects whose parameters agree as far as the shorter list goes are not the same when one has
+  // more parameters.
+  ASSERT_TRUE(m_generation.CreateObject(10, "G6", UString("geom.HOLE_GEOMETRY_DEPTH")));
+  ASSERT_TRUE(m_generation.SetStringListParameter(10, "G6", "NAMES", {"top", "side"}));
+  ASSERT_TRUE(m_generation.SetDoubleParameter(10, "G6", "OFFSET", 1.0));
+  ASSERT_TRUE(m_generation.SetDoubleParameter(10, "G6", "ZDEPTH", 4.0));
+  EXPECT_FALSE(m_generation.CompareObjects(10, "G1", "G6", {}));
+  EXPECT_FALSE(m_generation.CompareObjects(10, "G6", "G1", {}));
+  EXPECT_TRUE(m_generation.CompareObjects(10, "G1", "G2", {}));
 }
 } // namespace
 } // namespace Vorn::ProcessTest
