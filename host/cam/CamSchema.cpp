@@ -2,10 +2,12 @@
 
 #include "cam/Boundary.h"
 #include "cam/CamModuleRoot.h"
+#include "cam/CamPlanes.h"
 #include "cam/CutLevels.h"
 #include "cam/Cutter.h"
 #include "cam/CycleTable.h"
 #include "cam/GeometryGroups.h"
+#include "cam/LatheWedmClasses.h"
 #include "cam/MachineModel.h"
 #include "cam/Ncgrp.h"
 #include "cam/Ncm.h"
@@ -473,6 +475,9 @@ void RegisterCamClasses()
     DefineGeometryGroupParameters();
     DefineBoundaryParameters();
     DefineWedmParameters();
+    RegisterLatheWedmClasses();
+    DefineLatheWedmParameters();
+    DefinePlaneParameters();
     return true;
   }();
   (void)done;

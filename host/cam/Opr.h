@@ -54,6 +54,9 @@ public:
   // The parent in a view; null when none.
   PARAM* ask_view_parent(SETUP_view_t view) const;
 
+  // The name of the operation's type as the user sees it: its class name ("PMOP_cv").
+  const char* ask_name_of_type() const { return ClassName(); }
+
   CUTTER* ask_cutter() const;
   // Mounts the operation under the tool in the machine view (null takes it off its tool).
   bool set_cutter(CUTTER* tool, Vorn::UString* reason = nullptr);

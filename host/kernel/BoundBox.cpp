@@ -10,7 +10,8 @@
 
 namespace
 {
-double g_wcsOrigin[3] = {0.0, 0.0, 0.0};
+double g_wcsOrigin[3]      = {0.0, 0.0, 0.0};
+double g_wcsOrientation[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
 
 double dot(const double a[3], const double b[3])
 {
@@ -128,4 +129,33 @@ void WCS_ask_origin(double origin[3])
 void WCS_set_origin(const double origin[3])
 {
   std::copy(origin, origin + 3, g_wcsOrigin);
+}
+
+void WCS_ask_orientation(double matrix[9])
+{
+  std::copy(g_wcsOrientation, g_wcsOrientation + 9, matrix);
+}
+
+void WCS_set_orientation(const double matrix[9])
+{
+  std::copy(matrix, matrix + 9, g_wcsOrientation);
+}
+
+int CONTEXT_adjust_point(int from, int to, const double in[3], double out[3])
+{
+  constexpr int kAssembly = 3;
+  constexpr int kWorkPart = 4;
+  if (!in || !out)
+    return 1;
+  if (from == to && (from == kAssembly || from == kWorkPart))
+  {
+    std::copy(in, in + 3, out);
+    return 0;
+  }
+  if (from != kAssembly || to != kWorkPart)
+    return 1;
+  double work[3];
+  BOUNDBOX_convert_coords_from_assem_to_work(in, work);
+  std::copy(work, work + 3, out);
+  return 0;
 }

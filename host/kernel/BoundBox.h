@@ -34,3 +34,14 @@ int BOUNDBOX_create_boundary_ov_block(const double origin[3], const double corne
 // moved. The setting lasts for the session.
 void WCS_ask_origin(double origin[3]);
 void WCS_set_origin(const double origin[3]);
+
+// The work coordinate system's orientation, rows X, Y, Z (the identity until it is turned); the
+// setting lasts for the session.
+void WCS_ask_orientation(double matrix[9]);
+void WCS_set_orientation(const double matrix[9]);
+
+// Point contexts: 3 the absolute coordinates of the displayed assembly (the root part), 4 those of
+// the work part. A point converts from 3 to 4 through the work part's occurrence (unchanged while
+// the work part is the root); a context to itself is a copy. 0, or 1 with out untouched for any
+// other pair.
+int CONTEXT_adjust_point(int from, int to, const double in[3], double out[3]);

@@ -186,3 +186,23 @@ void MATRIX_ask_matrix(tag_t matrix, double values[9])
   for (int i = 0; i < 9; ++i)
     values[i] = m->m_values[i];
 }
+
+int CSYS_ask_matrix_and_origin(tag_t csys, double matrix[9], double origin[3])
+{
+  const auto* c = Vorn::OM::TagToTypedPointer<Vorn::CSYSTEM>(csys);
+  const auto* m = c ? Vorn::OM::TagToTypedPointer<Vorn::MATRIX>(c->GetMatrixTag()) : nullptr;
+  if (!m)
+    return Vorn::PartObjects::kErrorNotACoordinateSystem;
+  if (matrix)
+    for (int i = 0; i < 9; ++i)
+      matrix[i] = m->m_values[i];
+  if (origin)
+    for (int i = 0; i < 3; ++i)
+      origin[i] = c->m_origin[i];
+  return 0;
+}
+
+int ES_ask_csys_origin(tag_t csys, double origin[3])
+{
+  return CSYS_ask_matrix_and_origin(csys, nullptr, origin);
+}

@@ -97,3 +97,10 @@ tag_t CSYSTEM_xform_create(tag_t owner, int updateOption, tag_t xform);
 tag_t ES_ask_matrix_tag_of_entity(tag_t entity);
 // The nine values, rows X, Y, Z. Raises kErrorNotAMatrix for a tag that names no matrix.
 void MATRIX_ask_matrix(tag_t matrix, double values[9]);
+
+// The coordinate-system query: the orientation (rows X, Y, Z) and the origin (part units) of a
+// coordinate system. 0, or kErrorNotACoordinateSystem with the outputs untouched for a tag that
+// names none; either output may be null.
+int CSYS_ask_matrix_and_origin(tag_t csys, double matrix[9], double origin[3]);
+// The origin alone; 0 or kErrorNotACoordinateSystem as above.
+int ES_ask_csys_origin(tag_t csys, double origin[3]);

@@ -3,6 +3,7 @@
 // makes feature process groups the groups the knowledge engine files generated operations under.
 #include "feature_groups/FBM_geom.h"
 #include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
+#include "process/Cam_FeatureGroupClasses.h"
 
 namespace Vorn
 {
@@ -37,6 +38,10 @@ void RegisterFeatureGroupSchema()
         {[](tag_t part) -> Cam::FeatureGeometry* { return FeatureProcessGeometry::Create(part); },
          [](const OM::Object* object)
          { return dynamic_cast<const FeatureProcessGeometry*>(object) != nullptr; }});
+    // The feature process mediator tells the groups by class and walks up to them.
+    Cam::FeatureGroupClasses::Register({FBM_geom::ThisClassId, FeatureProcessGeometry::ThisClassId,
+                                        [](PARAM* object) -> FBM_geom*
+                                        { return dynamic_cast<FBM_geom*>(object); }});
     return true;
   }();
   (void)registered;

@@ -1,0 +1,112 @@
+#include "cam/LatheWedmClasses.h"
+
+#include "cam/CamSchema.h"
+#include "om/ClassRegistrant.h"
+
+int TURN_bnd::ThisClassId     = 0;
+int WEDM_orient::ThisClassId  = 0;
+int WEDM_open::ThisClassId    = 0;
+int WEDM_feature::ThisClassId = 0;
+int LMCOP::ThisClassId        = 0;
+int WEMCOP::ThisClassId       = 0;
+
+namespace
+{
+constexpr int kTypeTurning = 5;
+constexpr int kTypeWireEdm = 700;
+constexpr int kTypeOther   = 100;
+} // namespace
+
+int OPR_ask_type(const OPR* operation)
+{
+  if (!operation)
+    return 0;
+  if (operation->IsKindOf(TROPR::ThisClassId))
+    return kTypeTurning;
+  if (operation->IsKindOf(WEOP::ThisClassId))
+    return kTypeWireEdm;
+  if (const auto* contouring = dynamic_cast<const SCOPR*>(operation))
+    return SCOPR_ask_kind(contouring);
+  return kTypeOther;
+}
+
+int WEOP_ask_rough_passes(const OPR* operation)
+{
+  return operation && operation->IsKindOf(WEOP::ThisClassId)
+             ? operation->ask_int_value(Vorn::CamHost::kParamRoughPasses)
+             : 0;
+}
+
+int WEOP_ask_finish_passes(const OPR* operation)
+{
+  return operation && operation->IsKindOf(WEOP::ThisClassId)
+             ? operation->ask_int_value(Vorn::CamHost::kParamFinishPasses)
+             : 0;
+}
+
+namespace NCGeometryValidationUtils
+{
+bool IsTrimBoundaryContact(const NCGEOM* group)
+{
+  int type = 0;
+  return group && group->ask_int_value(Vorn::CamHost::kParamTrimBoundaryType, &type) &&
+         type == Vorn::CamHost::kTrimBoundaryContact;
+}
+} // namespace NCGeometryValidationUtils
+
+namespace OperationValidationUtils
+{
+bool DoesOprSupportContactTrim(const OPR* operation)
+{
+  return operation &&
+         (operation->IsKindOf(SCOPR::ThisClassId) || operation->IsKindOf(PMOP_zl::ThisClassId));
+}
+} // namespace OperationValidationUtils
+
+namespace Vorn::CamHost
+{
+void RegisterLatheWedmClasses()
+{
+  using OM::CreateCallbackFor;
+  using OM::SizeCallbackFor;
+  RegisterCamClass("TURN_bnd", &TURN_bnd::ThisClassId, 250, 0, {}, "NCGEOM",
+                   &CreateCallbackFor<TURN_bnd>, &SizeCallbackFor<TURN_bnd>);
+  RegisterCamClass("WEDM_orient", &WEDM_orient::ThisClassId, 251, 0, {}, "NCGEOM_orient",
+                   &CreateCallbackFor<WEDM_orient>, &SizeCallbackFor<WEDM_orient>);
+  RegisterCamClass("WEDM_open", &WEDM_open::ThisClassId, 252, 0, {}, "WEDM_geom",
+                   &CreateCallbackFor<WEDM_open>, &SizeCallbackFor<WEDM_open>);
+  RegisterCamClass("WEDM_feature", &WEDM_feature::ThisClassId, 253, 0, {}, "WEDM_geom",
+                   &CreateCallbackFor<WEDM_feature>, &SizeCallbackFor<WEDM_feature>);
+  RegisterCamClass("LMCOP", &LMCOP::ThisClassId, 254, 0, {}, "OPR", &CreateCallbackFor<LMCOP>,
+                   &SizeCallbackFor<LMCOP>);
+  RegisterCamClass("WEMCOP", &WEMCOP::ThisClassId, 255, 0, {}, "OPR", &CreateCallbackFor<WEMCOP>,
+                   &SizeCallbackFor<WEMCOP>);
+}
+
+void DefineLatheWedmParameters()
+{
+  ParamDescriptor trim;
+  trim.index             = kParamTrimBoundaryType;
+  trim.name              = "Trim Boundary Type";
+  trim.type              = kParamInteger;
+  trim.hasDefault        = true;
+  trim.defaultValue.ints = {0};
+  PARAM_define_class_params(NCGEOM::ThisClassId, {trim});
+  ParamDescriptor data;
+  data.index = kParamFeatureGeometryData;
+  data.name  = "Feature Geometry Data";
+  data.type  = kParamTag;
+  PARAM_define_class_params(WEDM_geom::ThisClassId, {data});
+  ParamDescriptor rough;
+  rough.index              = kParamRoughPasses;
+  rough.name               = "Rough Passes";
+  rough.type               = kParamInteger;
+  rough.hasDefault         = true;
+  rough.defaultValue.ints  = {1};
+  ParamDescriptor finish   = rough;
+  finish.index             = kParamFinishPasses;
+  finish.name              = "Finish Passes";
+  finish.defaultValue.ints = {0};
+  PARAM_define_class_params(WEOP::ThisClassId, {rough, finish});
+}
+} // namespace Vorn::CamHost
