@@ -83,30 +83,31 @@ void RegisterLatheWedmClasses()
                    &SizeCallbackFor<WEMCOP>);
 }
 
+namespace
+{
+ParamDescriptor integerRow(int index, const char* name, int value)
+{
+  ParamDescriptor row;
+  row.index             = index;
+  row.name              = name;
+  row.type              = kParamInteger;
+  row.hasDefault        = true;
+  row.defaultValue.ints = {value};
+  return row;
+}
+} // namespace
+
 void DefineLatheWedmParameters()
 {
-  ParamDescriptor trim;
-  trim.index             = kParamTrimBoundaryType;
-  trim.name              = "Trim Boundary Type";
-  trim.type              = kParamInteger;
-  trim.hasDefault        = true;
-  trim.defaultValue.ints = {0};
-  PARAM_define_class_params(NCGEOM::ThisClassId, {trim});
+  PARAM_define_class_params(NCGEOM::ThisClassId,
+                            {integerRow(kParamTrimBoundaryType, "Trim Boundary Type", 0)});
   ParamDescriptor data;
   data.index = kParamFeatureGeometryData;
   data.name  = "Feature Geometry Data";
   data.type  = kParamTag;
   PARAM_define_class_params(WEDM_geom::ThisClassId, {data});
-  ParamDescriptor rough;
-  rough.index              = kParamRoughPasses;
-  rough.name               = "Rough Passes";
-  rough.type               = kParamInteger;
-  rough.hasDefault         = true;
-  rough.defaultValue.ints  = {1};
-  ParamDescriptor finish   = rough;
-  finish.index             = kParamFinishPasses;
-  finish.name              = "Finish Passes";
-  finish.defaultValue.ints = {0};
-  PARAM_define_class_params(WEOP::ThisClassId, {rough, finish});
+  PARAM_define_class_params(WEOP::ThisClassId,
+                            {integerRow(kParamRoughPasses, "Rough Passes", 1),
+                             integerRow(kParamFinishPasses, "Finish Passes", 0)});
 }
 } // namespace Vorn::CamHost

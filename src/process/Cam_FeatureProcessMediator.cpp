@@ -71,6 +71,14 @@ PARAM* depthFirst(const PARAM* object, int classId, Next next,
   return nullptr;
 }
 
+template <class Next> PARAM* search(const PARAM* object, int classId, Next next)
+{
+  if (!object || classId == 0)
+    return nullptr;
+  std::unordered_set<const PARAM*> seen{object};
+  return depthFirst(object, classId, next, seen);
+}
+
 std::vector<PARAM*> parentsOf(const PARAM* object)
 {
   std::vector<PARAM*> parents;
@@ -311,18 +319,12 @@ FBM_geom* FeatureProcessMediator::FindFbmGeomAncestor(const PARAM* object) const
 
 PARAM* FeatureProcessMediator::FindAncestorOfClass(const PARAM* object, int classId) const
 {
-  if (!object || classId == 0)
-    return nullptr;
-  std::unordered_set<const PARAM*> seen{object};
-  return depthFirst(object, classId, parentsOf, seen);
+  return search(object, classId, parentsOf);
 }
 
 PARAM* FeatureProcessMediator::FindDescendantOfClass(const PARAM* object, int classId) const
 {
-  if (!object || classId == 0)
-    return nullptr;
-  std::unordered_set<const PARAM*> seen{object};
-  return depthFirst(object, classId, membersOf, seen);
+  return search(object, classId, membersOf);
 }
 
 void FeatureProcessMediator::CollectDescendantsOfClass(const PARAM* object, int classId,

@@ -98,6 +98,20 @@ double signingComponent(const Planar& planar)
   return planar.kind == 1 ? planar.direction.X() : planar.direction.Z();
 }
 
+// The planar reading when its signing component is not zero (a contract check when it is).
+bool signedPlanarOf(const ParameterContext& context, Planar& planar, double& component)
+{
+  if (!planarOf(context, planar))
+    return false;
+  component = signingComponent(planar);
+  if (std::fabs(component) <= kZero)
+  {
+    contractFailed("false");
+    return false;
+  }
+  return true;
+}
+
 bool csysOriginOf(const PARAM* object, double origin[3])
 {
   tag_t csys = NULL_TAG;
@@ -180,14 +194,9 @@ bool MapPlanarPoint(const ParameterContext& context, double a, double b, Math::P
 bool MapPlanarVector(const ParameterContext& context, double a, double b, Math::Vector3& vector)
 {
   Planar planar;
-  if (!planarOf(context, planar))
+  double component = 0.0;
+  if (!signedPlanarOf(context, planar, component))
     return false;
-  const double component = signingComponent(planar);
-  if (std::fabs(component) <= kZero)
-  {
-    contractFailed("false");
-    return false;
-  }
   const double  signedA = component < -kZero ? -a : a;
   Math::Vector3 local =
       planar.kind == 1 ? Math::Vector3(signedA, b, 1.0) : Math::Vector3(b, 0.0, signedA);
@@ -198,14 +207,9 @@ bool MapPlanarVector(const ParameterContext& context, double a, double b, Math::
 bool ConvertAngle(const ParameterContext& context, double degrees, double& radians)
 {
   Planar planar;
-  if (!planarOf(context, planar))
+  double component = 0.0;
+  if (!signedPlanarOf(context, planar, component))
     return false;
-  const double component = signingComponent(planar);
-  if (std::fabs(component) <= kZero)
-  {
-    contractFailed("false");
-    return false;
-  }
   const double x = degrees * kDegreesToRadians;
   if (component < -kZero)
   {

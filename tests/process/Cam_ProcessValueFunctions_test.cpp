@@ -22,6 +22,14 @@
 using namespace Vorn;
 using namespace Vorn::Cam;
 
+// Open CASCADE's STEP reader keeps process-wide tables that it never frees, allocated where the
+// leak checker cannot see past its allocator: it is told to look past memory Open CASCADE
+// allocated. One definition serves every test of the executable that reads a real part.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
+}
+
 namespace
 {
 const std::filesystem::path kParts =
