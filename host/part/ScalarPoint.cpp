@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 namespace Vorn
 {
@@ -44,13 +45,16 @@ const EXP_expression* askNumberExpression(tag_t expression)
   return e;
 }
 
-// The first name "p<n>" the part does not use yet.
+// The first name "p<n>" the part does not use yet; the part's names are read once.
 std::string freeName(tag_t part)
 {
-  for (int n = 1;; ++n)
+  std::unordered_set<std::string> used;
+  for (const tag_t t : EXP_ask_exps_of_part(part))
+    used.insert(EXP_ask_exp_of_tag(t)->m_name.str());
+  for (std::size_t n = 1;; ++n)
   {
-    const std::string name = "p" + std::to_string(n);
-    if (EXP_generic_ask_exp_of_var(part, name.c_str(), 0) == NULL_TAG)
+    std::string name = "p" + std::to_string(n);
+    if (used.count(name) == 0)
       return name;
   }
 }

@@ -228,6 +228,9 @@ bool ConvertAngle(const ParameterContext& context, double degrees, double& radia
 bool CreatePointFromCoordinates(const ParameterContext&, double x, double y, double z, tag_t& point)
 {
   point = NULL_TAG;
+  // A value the rule engine could not compute makes no expression at all.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+    return false;
   try
   {
     const double in[3] = {x, y, z};
@@ -312,7 +315,7 @@ bool CreatePlaneFromValues(const ParameterContext& context, double distance, tag
   plane = NULL_TAG;
   Math::Point3  position;
   Math::Vector3 axisZ(0, 0, 1);
-  if (!context.feature || !context.feature->GetPosition(position))
+  if (!std::isfinite(distance) || !context.feature || !context.feature->GetPosition(position))
     return false;
   context.feature->GetAxisZ(axisZ);
   if (CAM_GEOMETRY_TYPE_create_plane_from_point_and_direction(position.Data(), axisZ.Data(),

@@ -9,6 +9,7 @@
 #include "cam/GeometryGroups.h"
 #include "cam/Opr.h"
 #include "foundation/Cam_FeatureRecognizerAccess.h"
+#include "kernel/BoundBox.h"
 #include "kernel/KernelBodies.h"
 #include "kernel/KernelImport.h"
 #include "ncfeat/NcfeatTestSupport.h"
@@ -99,6 +100,14 @@ TEST_F(ProcessGeometryValues, TheWorkingPlaneFollowsTheFramesZOrY)
 {
   EXPECT_EQ(FPU::GetWorkPlaneKind(milling()), 1);
   EXPECT_EQ(FPU::GetWorkPlaneKind(turning()), 2);
+  // Against a work coordinate system turned so that its Z is the part's +X, the turning frame's Z
+  // is the one that lies along it.
+  const double turned[9]   = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  WCS_set_orientation(turned);
+  const int kindTurned = FPU::GetWorkPlaneKind(turning());
+  WCS_set_orientation(identity);
+  EXPECT_EQ(kindTurned, 1);
   EXPECT_EQ(FPU::GetWorkPlaneKind({nullptr, operation({}, {0, 0, 1}, {1, 0, 0}), nullptr}), 0)
       << "neither Z nor Y along the work coordinate system's Z";
   EXPECT_EQ(FPU::GetWorkPlaneKind({}), 0);
@@ -306,6 +315,11 @@ TEST_F(ProcessGeometryValues, WithoutFrameOrFeatureNothingIsMade)
   tag_t point = 7;
   EXPECT_FALSE(FPU::CreatePointFromValues(milling(), {1}, point)) << "one value is no position";
   EXPECT_EQ(point, NULL_TAG);
+  // Values the rule engine could not compute.
+  EXPECT_FALSE(FPU::CreatePointFromValues(milling(), {1, 2, std::nan("")}, point));
+  EXPECT_FALSE(FPU::CreatePointFromValues(milling(), {HUGE_VAL, 2}, point));
+  EXPECT_FALSE(FPU::CreateDirectionFromValues(milling(), {0, 0, 1, std::nan(""), 0, 0}, point));
+  EXPECT_FALSE(FPU::CreatePlaneFromValues(milling(), std::nan(""), plane));
   EXPECT_TRUE(EXP_ask_exps_of_part(m_part).empty());
   EXPECT_EQ(count(SMART_POINT::ThisClassId), 0u);
   EXPECT_EQ(count(DIRR::ThisClassId), 0u);
