@@ -194,6 +194,10 @@ const std::vector<Command>& Commands()
       {"operations", "PART.prt",
        "list a part's feature groups with their operations (tool, query) and features",
        &RunOperations},
+      {"customization", "[--level N]",
+       "list the classes, fields, types and defaults the session's events, cycles, non-cutting "
+       "moves and templates offer to knowledge rules",
+       &RunCustomization},
   };
   return commands;
 }

@@ -14,6 +14,7 @@
 #include "cam/Opr.h"
 #include "cam/Param.h"
 #include "cam/PathEntity.h"
+#include "cam/RecordSet.h"
 #include "cam/ScCollector.h"
 #include "cam/Setup.h"
 #include "cam/StepOverParams.h"
@@ -69,18 +70,26 @@ ParamDescriptor withText(int index, const char* name, const char* value)
   d.defaultValue.strings = {UString(value)};
   return d;
 }
+// Part geometry belongs to the part, never to a template.
 ParamDescriptor kernelList(int index, const char* name)
 {
   ParamDescriptor d = noDefault(index, name, kParamTag);
   d.kernelEntities  = true;
+  d.templateStatus  = false;
+  return d;
+}
+// Written by the system only (the template a copy came from).
+ParamDescriptor systemText(int index, const char* name)
+{
+  ParamDescriptor d = noDefault(index, name, kParamText);
+  d.readOnly        = true;
   return d;
 }
 
 void defineParameterTables()
 {
   PARAM_define_class_params(PARAM::ThisClassId,
-                            {noDefault(105, "Template Type", kParamText),
-                             noDefault(106, "Template Subtype", kParamText),
+                            {systemText(105, "Template Type"), systemText(106, "Template Subtype"),
                              withInt(116, "Suppressed", kParamLogical, 0),
                              withInt(120, "Geometry Linked", kParamLogical, 0)});
   const std::vector<ParamDescriptor> geometry = {
@@ -462,6 +471,7 @@ void RegisterCamClasses()
     Vorn::Cam::RegisterSubopClasses();
     RegisterStepOverClasses();
     RegisterToolPathClasses();
+    RegisterRecordSetClass();
     defineParameterTables();
     DefineAddOnParameters();
     DefineCutLevelParameters();

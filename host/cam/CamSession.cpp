@@ -103,6 +103,12 @@ void CAM_session_end()
   current().reset();
 }
 
+bool CAM_env_fbm_disable_toolcache()
+{
+  const CAM_session* session = CAM_session_ask_current();
+  return session && session->IsToolCacheDisabled();
+}
+
 std::string CAM_ask_library_directory()
 {
   Dl_info info{};

@@ -88,6 +88,11 @@ public:
   double AskRecognitionLengthToDiameterRatio() const { return m_recognitionRatio; }
   void   SetRecognitionLengthToDiameterRatio(double ratio) { m_recognitionRatio = ratio; }
 
+  // The session setting that switches the library's tool cache off (off by default: the cache
+  // keeps the record sets of tool classes between generations).
+  bool IsToolCacheDisabled() const { return m_toolCacheDisabled; }
+  void SetToolCacheDisabled(bool disabled) { m_toolCacheDisabled = disabled; }
+
   Vorn::Cam::MachiningKnowledge*       AskMachiningKnowledge() { return &m_knowledge; }
   const Vorn::Cam::MachiningKnowledge* AskMachiningKnowledge() const { return &m_knowledge; }
 
@@ -102,7 +107,8 @@ private:
   std::vector<tag_t>            m_outdated;
   bool                          m_deferFeatureUpdate = false;
   Vorn::Cam::MachiningKnowledge m_knowledge;
-  double                        m_recognitionRatio = 0.0;
+  double                        m_recognitionRatio  = 0.0;
+  bool                          m_toolCacheDisabled = false;
 };
 
 // The current session; null outside manufacturing.
@@ -110,6 +116,8 @@ CAM_session* CAM_session_ask_current();
 // Starts a session (ending the current one); answers it.
 CAM_session* CAM_session_start();
 void         CAM_session_end();
+// The current session's tool-cache setting; false outside manufacturing.
+bool CAM_env_fbm_disable_toolcache();
 
 // The folder of the bundled CAM data: data/cam beside the folder of the host libraries, which is
 // the build tree's and the install tree's layout alike.

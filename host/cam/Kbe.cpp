@@ -267,3 +267,60 @@ std::map<std::string, Vorn::UString> CAM_KBE_ask_formula(tag_t object)
   const auto it = table().formulas.find(object);
   return it == table().formulas.end() ? std::map<std::string, Vorn::UString>{} : it->second;
 }
+
+bool PARAM_is_index_kbe_exposed(const PARAM* object, int index)
+{
+  const Vorn::CamHost::ParamDescriptor* row = object ? object->ask_descriptor(index) : nullptr;
+  return row && row->visible && row->kbeExposed;
+}
+
+bool PARAM_ask_value_from_kbe_name(const PARAM* object, const Vorn::UString& kbeName,
+                                   Vorn::UString* value)
+{
+  using namespace Vorn::CamHost;
+  if (!object || !value)
+    return false;
+  for (const int index : object->ask_indices())
+  {
+    Vorn::UString name;
+    if (!PARAM_ask_kbe_name_of_index(object, index, &name) || name != kbeName)
+      continue;
+    ParamValue stored;
+    if (!object->ask_value(index, &stored))
+      return false;
+    Vorn::Cam::Kbe::Value v;
+    switch (object->ask_descriptor(index)->type)
+    {
+    case kParamLogical:
+      if (stored.ints.empty())
+        return false;
+      v = Vorn::Cam::Kbe::Value::Bool(stored.ints.front() != 0);
+      break;
+    case kParamInteger:
+      if (stored.ints.empty())
+        return false;
+      v = Vorn::Cam::Kbe::Value::Int(stored.ints.front());
+      break;
+    case kParamFeed:
+    case kParamDouble:
+    case kParamDoubleUnit:
+      if (stored.doubles.empty())
+        return false;
+      v = Vorn::Cam::Kbe::Value::Number(stored.doubles.front());
+      break;
+    case kParamText:
+      if (stored.strings.empty())
+        return false;
+      v = Vorn::Cam::Kbe::Value::String(stored.strings.front());
+      break;
+    case kParamTextList:
+      v = Vorn::Cam::Kbe::Value::StringList(stored.strings);
+      break;
+    default:
+      return false;
+    }
+    *value = v.ToText();
+    return true;
+  }
+  return false;
+}

@@ -81,5 +81,13 @@ bool CAM_KBE_ask_string_list_attr_value(tag_t object, const char* name,
 // blanks as '_' ("Cut Depth" is Cut_Depth). False (name untouched) for an index the class lacks.
 bool CAM_KBE_is_exposable_in_context(const PARAM* object, int index);
 bool PARAM_ask_kbe_name_of_index(const PARAM* object, int index, Vorn::UString* name);
+// Exposed to the knowledge engine: exposable, and the row does not keep rules out
+// (ParamDescriptor::kbeExposed).
+bool PARAM_is_index_kbe_exposed(const PARAM* object, int index);
+// The value in effect of the parameter whose rule-language name is kbeName, as the rule language
+// prints it ("3", "2.5", "SYS_CL_TIP", "true"; lists "{a, b}"); false (value untouched) when no
+// parameter of the object has that name or it holds no value of a printable kind.
+bool PARAM_ask_value_from_kbe_name(const PARAM* object, const Vorn::UString& kbeName,
+                                   Vorn::UString* value);
 // The formulas of the object's parameters by rule-language name; empty when it has none.
 std::map<std::string, Vorn::UString> CAM_KBE_ask_formula(tag_t object);

@@ -141,6 +141,12 @@ void PARAM_define_class_params(int classId, const std::vector<ParamDescriptor>& 
     t[row.index] = row;
 }
 
+bool PARAM_is_read_only_index(const PARAM* param, int index)
+{
+  const Vorn::CamHost::ParamDescriptor* row = param ? param->ask_descriptor(index) : nullptr;
+  return row && row->readOnly;
+}
+
 bool PARAM_ask_att_by_index(const PARAM* param, int index, UString* name, int* type)
 {
   const ParamDescriptor* d = param ? param->ask_descriptor(index) : nullptr;

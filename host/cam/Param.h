@@ -102,6 +102,12 @@ struct ParamDescriptor
   bool        hasDefault = false; // false: the index is unset (status 2) until written
   ParamValue  defaultValue;
   bool        kernelEntities = false; // type 9 rows holding kernel entities, not objects
+  // What the knowledge engine and templates see of the row: whether rules may read and set it
+  // (besides being visible), whether a template keeps its value, and whether only the system
+  // writes it (rules and dialogs read it only).
+  bool kbeExposed     = true;
+  bool templateStatus = true;
+  bool readOnly       = false;
 };
 
 // The parameter change flag reported to the update log (a minor change: it does not pass through
@@ -416,6 +422,13 @@ void PARAM_define_class_params(int                                              
 bool PARAM_ask_att_by_index(const PARAM* param, int index, Vorn::UString* name, int* type);
 // The same for a class (its run-time id), without an object of it.
 bool PARAM_ask_class_att_by_index(int classId, int index, Vorn::UString* name, int* type);
+
+// A row of the object's class that only the system writes (ParamDescriptor::readOnly); false for
+// an index the class lacks.
+bool PARAM_is_read_only_index(const PARAM* param, int index);
+// The label of the kind of CAM object: "Operation", "Program Group", "Method Group", "Geometry
+// Group", "Machine Group" (by the view a group lives in), "Tool", else "CAM Object".
+Vorn::UString PARAM_ask_name_of_type(const PARAM* param);
 
 // Parameter updates (OnParamIndexChange, propagated updates) are on unless suspended. A suspended
 // session still logs changes for undo and reports them to the update log.

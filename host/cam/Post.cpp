@@ -46,6 +46,20 @@ public:
       MOM_POST::Definition definition;
       definition.name  = UString(text(n, "name"));
       definition.label = UString(n.attribute("label").as_string(definition.name.utf8()));
+      if (kind == "Event" && n.attribute("categories"))
+      {
+        std::istringstream words(n.attribute("categories").as_string());
+        std::string        word;
+        while (words >> word)
+        {
+          char* end       = nullptr;
+          errno           = 0;
+          const long code = std::strtol(word.c_str(), &end, 10);
+          if (*end != '\0' || errno != 0 || code < 0 || code > 1000)
+            fail(n, "category \"" + word + "\" is not a category code");
+          definition.categories.push_back(static_cast<int>(code));
+        }
+      }
       for (const MOM_POST::Definition& other : list)
         if (other.name == definition.name)
           fail(n, std::string(kind) + " \"" + definition.name.str() + "\" is defined twice");
@@ -225,6 +239,12 @@ std::vector<UString> MOM_POST__ask_all_ude_names(const MOM_POST* post)
 {
   return post ? namesOf(post->ask_events()) : std::vector<UString>{};
 }
+std::vector<int> MOM_POST__ask_ude_categories(const MOM_POST* post, const UString& ude)
+{
+  const MOM_POST::Definition* d = post ? post->find_event(ude) : nullptr;
+  return d ? d->categories : std::vector<int>{};
+}
+
 std::vector<UString> MOM_POST__ask_ude_parm_names(const MOM_POST* post, const UString& ude)
 {
   std::vector<UString> names;

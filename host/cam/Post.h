@@ -4,7 +4,9 @@
 //
 // A definition is an XML file (data/cam/post/mill_3axis.xml is bundled): <Post version name>
 // holding <Event name label> and <Cycle name label> elements, each with <Param name label type
-// toggle default> rows and, for option parameters, <Option> texts. Type codes: 0 integer,
+// toggle default> rows and, for option parameters, <Option> texts. An event may name the machining
+// categories it is offered for (categories="1 3": codes 0 all, 1 mill, 2 lathe, 3 drill, 4 wire
+// EDM, 5 turn, separated by blanks). Type codes: 0 integer,
 // 1 double, 2 text, 3 logical, 4 option, 5 point, 6 direction, 7 label, 8 group heading (7 and 8
 // hold no value). Toggle mode: 0 switchable and off, 1 switchable and on, 2 always output. A file
 // that is not of this form (an unknown type code, an event, cycle or parameter named twice, an
@@ -38,6 +40,7 @@ public:
     Vorn::UString                    name;
     Vorn::UString                    label;
     std::vector<MOM_POST_ude_parm_s> parms;
+    std::vector<int>                 categories; // events only
   };
 
   // Reads a definition file; raises kErrorPostFile.
@@ -71,6 +74,8 @@ std::string MOM_POST_bundled_file();
 
 // Queries in file order. Unknown names give empty lists, false and null.
 std::vector<Vorn::UString> MOM_POST__ask_all_ude_names(const MOM_POST* post);
+// The machining categories an event is offered for, as the file lists them.
+std::vector<int> MOM_POST__ask_ude_categories(const MOM_POST* post, const Vorn::UString& ude);
 std::vector<Vorn::UString> MOM_POST__ask_ude_parm_names(const MOM_POST*      post,
                                                         const Vorn::UString& ude);
 const MOM_POST_ude_parm_s* MOM_POST__ask_ude_parm_data(const MOM_POST*      post,

@@ -2,8 +2,11 @@
 
 #include "cam/CamErrors.h"
 #include "cam/CamSession.h"
+#include "cam/Cutter.h"
 #include "cam/Ncgrp.h"
+#include "cam/Ncm.h"
 #include "cam/Opr.h"
+#include "cam/Subop.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/OmTypes.h"
@@ -101,6 +104,11 @@ PARAM* PARAM::create_dup(const char* name) const
     Vorn::OM::SetAttributeValue(copy, id, Vorn::OM::GetAttributeValue(this, id));
   }
   copy->SetName(UString(name && *name ? name : GetName().utf8()));
+  // The move sets and manual moves of the source are its own: the copy does not point at them
+  // (it makes its own sets when asked).
+  for (const int index : {Vorn::Cam::kParamNcmSets, Vorn::Cam::kParamSubops})
+    if (copy->ask_param_status(index) == 1)
+      copy->set_tag_vla(index, {});
   const tag_t destination = PART_ask_part_of_object(copy->Tag());
   PARAM_record_matching_tag(Tag(), copy->Tag(), destination);
 
@@ -304,6 +312,11 @@ public:
           if (std::find(names.begin(), names.end(), member) == names.end())
             fail(row, "member \"" + member + "\" is no earlier template of the set");
         }
+        else if (kind == "NonCuttingMoves" || kind == "ManualMove")
+        {
+          if (!Vorn::OM::IsSubClass(classId, OPR::ThisClassId))
+            fail(row, "<" + std::string(kind) + "> belongs to operation templates only");
+        }
         else if (kind != "Param")
           fail(row, "unknown element <" + std::string(kind) + "> in <Template>");
       }
@@ -435,6 +448,11 @@ void CAM_options::LoadTemplateSets(const std::string& folder)
           if (status != 1 && !object->set_param_status(index, status))
             reader.fail(row, "status " + std::to_string(status) + " cannot be set");
         }
+        if (t.child("NonCuttingMoves"))
+          Vorn::Cam::CreateNcms(object);
+        for ([[maybe_unused]] pugi::xml_node row : t.children("ManualMove"))
+          Vorn::Cam::append_to_subop_list(
+              object, Vorn::Cam::ManualMoveFactory::Create(s.part, Vorn::Cam::kManualMoveMotion));
         for (pugi::xml_node row : t.children("Member"))
         {
           PARAM*  member = made.at(row.attribute("name").as_string());
@@ -458,7 +476,25 @@ void CAM_options::LoadTemplateSets(const std::string& folder)
           OM_delete_object(o);
     throw;
   }
-  m_sets = std::move(sets);
+  m_sets   = std::move(sets);
+  m_folder = dir.string();
+}
+
+bool CAM_options::AskTemplateManagerName(UString* name) const
+{
+  if (m_sets.empty())
+    return false;
+  const Set* named = m_sets.front().get();
+  for (const auto& s : m_sets)
+    if (std::any_of(s->templates.begin(), s->templates.end(),
+                    [](tag_t t) { return Vorn::OM::TagToTypedPointer<OPR>(t) != nullptr; }))
+    {
+      named = s.get();
+      break;
+    }
+  if (name)
+    *name = UString(m_folder + "/" + named->type.str());
+  return true;
 }
 
 const CAM_options::Set* CAM_options::setFor(const UString& type) const
@@ -506,4 +542,27 @@ UString CAM_options::AskTemplateSetName(const UString& type) const
 {
   const Set* s = setFor(type);
   return s ? s->name : UString();
+}
+
+Vorn::UString PARAM_ask_name_of_type(const PARAM* param)
+{
+  if (dynamic_cast<const OPR*>(param))
+    return Vorn::UString("Operation");
+  if (dynamic_cast<const CUTTER*>(param))
+    return Vorn::UString("Tool");
+  if (dynamic_cast<const NCGRP*>(param))
+    switch (param->ask_view())
+    {
+    case SETUP_program_view:
+      return Vorn::UString("Program Group");
+    case SETUP_method_view:
+      return Vorn::UString("Method Group");
+    case SETUP_geometry_view:
+      return Vorn::UString("Geometry Group");
+    case SETUP_machine_view:
+      return Vorn::UString("Machine Group");
+    default:
+      break;
+    }
+  return Vorn::UString("CAM Object");
 }

@@ -7,10 +7,12 @@
 // (class: a registered CAM class name) with <Param index value status> rows (value as the index's
 // type code reads it, lists separated by blanks; status 1 set, 2 switched off keeping the value,
 // 0 the class default) and <Member name propagate> rows that place earlier templates of the set in
-// a group template (propagate 1 sets the member's template flag). The set's name is the file's
-// name and its version: "hole_making_metric/1". Each set is read into a template part of its own,
-// which is never saved; a damaged set raises kErrorTemplateFile with file, line and reason and no
-// set of it is kept.
+// a group template (propagate 1 sets the member's template flag). An operation template may hold
+// <NonCuttingMoves/> (it gets its six move sets, parameter 7024) and <ManualMove/> rows (one motion
+// manual move each, parameter 7000); a copy never shares them (it makes its own when asked). The
+// set's name is the file's name and its version: "hole_making_metric/1". Each set is read into a
+// template part of its own, which is never saved; a damaged set raises kErrorTemplateFile with
+// file, line and reason and no set of it is kept.
 //
 // The options object (CAM_options) answers, for the work part's units, which template types offer
 // templates of a class (the class or a subclass), the subtypes (template names) of a type, and the
@@ -37,11 +39,16 @@ public:
   PARAM* FindTemplate(const Vorn::UString& type, const Vorn::UString& subtype, int classId) const;
   // The set name for a type in the work part's units ("hole_making_metric/1"); empty when none.
   Vorn::UString AskTemplateSetName(const Vorn::UString& type) const;
+  // The template manager of the session is there once template sets are read; its name is the
+  // folder the sets came from and the type of the first set holding operation templates (the
+  // first set's type when none does): ".../templates/hole_making". False without sets.
+  bool AskTemplateManagerName(Vorn::UString* name) const;
 
 private:
   struct Set;
   const Set*                        setFor(const Vorn::UString& type) const;
   std::vector<std::unique_ptr<Set>> m_sets;
+  std::string                       m_folder;
 };
 
 // The options object of the current CAM session; null outside a session.

@@ -277,6 +277,43 @@ CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vor
   return tool;
 }
 
+namespace
+{
+bool materialText(const CAMMAT* material, const char* attribute, UString* text)
+{
+  const CAM_session* session = CAM_session_ask_current();
+  Vorn::DBC*         library = session ? session->AskMaterialLibrary() : nullptr;
+  if (!material || !library || material->m_libref.empty())
+    return false;
+  std::unique_ptr<Vorn::RSET> record = recordOf(*library, material->m_libref);
+  UString                     value;
+  if (!record || !record->AskString(0, record->AskColumnIndex(attribute), &value) || value.empty())
+    return false;
+  if (text)
+    *text = value;
+  return true;
+}
+} // namespace
+
+bool CAMMAT_ask_description(const CAMMAT* material, UString* text)
+{
+  return materialText(material, "Description", text);
+}
+
+bool CAMMAT_ask_material_code(const CAMMAT* material, UString* text)
+{
+  if (!material || material->m_libref.empty())
+    return false;
+  if (text)
+    *text = material->m_libref;
+  return true;
+}
+
+bool CAMMAT_ask_hardness(const CAMMAT* material, UString* text)
+{
+  return materialText(material, "Hardness", text);
+}
+
 CAMMAT* CAMMAT_retrieve_and_assign(const UString& libref, Vorn::DBC* library, MILL_geom* workpiece)
 {
   if (!library)

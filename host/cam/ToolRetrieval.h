@@ -99,6 +99,12 @@ CUTTER* NCMCT_retrieve_tool_and_mount(const Vorn::UString& libref, NCMCT* machin
 
 // A material object of the material library's record (named by "matname"), kept in the
 // workpiece's parameter 4000. Raises kErrorNoRecord for an unknown reference.
+// What the session's material library says of a material: its "Description" and "Hardness"
+// texts, and its material code (the library reference). False (text untouched) when the material
+// has no such text, no reference, or the session has no material library.
+bool    CAMMAT_ask_description(const CAMMAT* material, Vorn::UString* text);
+bool    CAMMAT_ask_material_code(const CAMMAT* material, Vorn::UString* text);
+bool    CAMMAT_ask_hardness(const CAMMAT* material, Vorn::UString* text);
 CAMMAT* CAMMAT_retrieve_and_assign(const Vorn::UString& libref, Vorn::DBC* library,
                                    MILL_geom* workpiece);
 

@@ -1606,3 +1606,33 @@ TEST(Camhost, RecogniseListsThePocketsSlotsAndStepsOfAStepBlock)
   std::filesystem::remove(out);
   std::filesystem::remove(out + ".holes.prt");
 }
+
+// The customisation dump of the bundled session, at the default level and with --level 2.
+TEST(Camhost, CustomizationDumpsTheBundledSession)
+{
+  const ProcessRun run = runCamhost({"customization"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream       in(run.out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  auto has = [&](const std::string& line)
+  { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "******************* Ude types (#4) *******************");
+  EXPECT_TRUE(has("******************* Cycle types (#4) *******************"));
+  EXPECT_TRUE(has("<Class name=\"Dwell\" CATEGORY=\"MILL,DRILL\">"));
+  EXPECT_TRUE(has("******************* Ncm types *******************"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<Class name=\"Ncm\">"), 2);
+  EXPECT_TRUE(has("Vorn::Cam::HoleDrilling.Approach_Distance = 3"));
+  EXPECT_EQ(run.out.find("(rdonly)"), std::string::npos);
+  EXPECT_EQ(run.out.find("(type)"), std::string::npos);
+
+  const ProcessRun detailed = runCamhost({"customization", "--level", "2"});
+  ASSERT_EQ(detailed.exitCode, 0) << detailed.err;
+  EXPECT_NE(detailed.out.find("(rdonly)Template_Type"), std::string::npos);
+  EXPECT_NE(detailed.out.find("(tpnone)"), std::string::npos);
+
+  EXPECT_EQ(runCamhost({"customization", "--level"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"customization", "--level", "x"}).exitCode, 2);
+}
