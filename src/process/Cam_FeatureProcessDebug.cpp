@@ -77,43 +77,48 @@ void FeatureProcessDebug::Init(Output output, int level)
   }
 }
 
+namespace
+{
+// Formats into a buffer of the process and hands the line on; a host error on the way is
+// reported as a severe error located at file, and the caller goes on.
+void emit(char* buffer, const char* format, va_list args, void (*sink)(const char*),
+          const char* file, int line)
+{
+  try
+  {
+    std::vsnprintf(buffer, FeatureProcessDebug::kBufferSize, format, args);
+    sink(buffer);
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), file, line).Report();
+  }
+}
+} // namespace
+
 void FeatureProcessDebug::Print(const FeatureProcessDebug* debug, int level, const char* format,
                                 ...)
 {
   if (!debug || !debug->m_output || !format || level > debug->m_level)
     return;
-  try
-  {
-    static char buffer[kBufferSize];
-    va_list     args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    debug->m_output(buffer);
-  }
-  catch (...)
-  {
-    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
-  }
+  static char buffer[kBufferSize];
+  va_list     args;
+  va_start(args, format);
+  emit(buffer, format, args, debug->m_output, __FILE__, __LINE__);
+  va_end(args);
 }
 
 void FeatureProcessDebug::ListingPrint(const void*, const char* format, ...)
 {
   if (!format)
     return;
-  try
-  {
-    static char buffer[kBufferSize];
-    va_list     args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    base_ListWin_AddLine(nat110(buffer));
-  }
-  catch (...)
-  {
-    Error::Severe::Convert(std::current_exception(), kUtilsSource, __LINE__).Report();
-  }
+  static char buffer[kBufferSize];
+  va_list     args;
+  va_start(args, format);
+  emit(
+      buffer, format, args, [](const char* line) { base_ListWin_AddLine(nat110(line)); },
+      kUtilsSource, __LINE__);
+  va_end(args);
 }
 
 void FeatureProcessDebug::MonitorPerformance(const FeatureProcessDebug* debug, int level,

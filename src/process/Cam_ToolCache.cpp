@@ -122,12 +122,12 @@ std::unique_ptr<QRY> ToolCache::CreateToolQuery(DBC* library, ClassInfo* classIn
   return query;
 }
 
-tag_t ToolCache::GetToolRecordSet(const std::string& filter, DBC* library, ClassInfo* classInfo)
+tag_t ToolCache::GetToolRecordSet(const std::string& filter, DBC* pLibrary, ClassInfo* class_info)
 {
-  ERROR_ASSERT((library != NULL) && (classInfo != NULL));
-  if (!library || !classInfo)
+  ERROR_ASSERT((pLibrary != NULL) && (class_info != NULL));
+  if (!pLibrary || !class_info)
     return NULL_TAG;
-  const Key  cacheKey = key(library, classInfo, filter);
+  const Key  cacheKey = key(pLibrary, class_info, filter);
   const bool enabled  = cacheEnabled();
   const bool dump     = dumpOn();
   if (enabled)
@@ -146,10 +146,10 @@ tag_t ToolCache::GetToolRecordSet(const std::string& filter, DBC* library, Class
   tag_t set = NULL_TAG;
   try
   {
-    std::unique_ptr<QRY> query = CreateToolQuery(library, classInfo, filter);
+    std::unique_ptr<QRY> query = CreateToolQuery(pLibrary, class_info, filter);
     if (!query)
       return NULL_TAG;
-    set = QRY_execute(library, *query, classInfo);
+    set = QRY_execute(pLibrary, *query, class_info);
     query->Release();
   }
   catch (...)
@@ -162,19 +162,19 @@ tag_t ToolCache::GetToolRecordSet(const std::string& filter, DBC* library, Class
     m_recordSets[cacheKey] = set;
     if (dump)
     {
-      const UString& label = library->AskClassLabel(classInfo);
+      const UString& label = pLibrary->AskClassLabel(class_info);
       m_readFromLibrary[label.empty() ? std::string("-") : label.str()] = set;
     }
   }
   return set;
 }
 
-int ToolCache::GetToolQueryValue(const std::string& filter, DBC* library, ClassInfo* classInfo)
+int ToolCache::GetToolQueryValue(const std::string& filter, DBC* pLibrary, ClassInfo* class_info)
 {
-  ERROR_ASSERT((library != NULL) && (classInfo != NULL));
-  if (!library || !classInfo)
+  ERROR_ASSERT((pLibrary != NULL) && (class_info != NULL));
+  if (!pLibrary || !class_info)
     return 0;
-  const Key  cacheKey = key(library, classInfo, filter);
+  const Key  cacheKey = key(pLibrary, class_info, filter);
   const bool enabled  = cacheEnabled();
   if (enabled)
     if (const auto found = m_values.find(cacheKey); found != m_values.end())
@@ -182,10 +182,10 @@ int ToolCache::GetToolQueryValue(const std::string& filter, DBC* library, ClassI
   int value = 0;
   try
   {
-    std::unique_ptr<QRY> query = CreateToolQuery(library, classInfo, filter);
+    std::unique_ptr<QRY> query = CreateToolQuery(pLibrary, class_info, filter);
     if (!query)
       return 0;
-    value = QRY_execute_int(library, *query, classInfo, 0);
+    value = QRY_execute_int(pLibrary, *query, class_info, 0);
     query->Release();
   }
   catch (...)

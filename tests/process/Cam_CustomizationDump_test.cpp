@@ -29,6 +29,8 @@
 using namespace Vorn;
 using Vorn::Cam::CustomizationDump;
 
+extern "C" int MF_dump_customization(int level, void (*output)(const char* line));
+
 namespace
 {
 const std::string kCamData = std::string(MF_TEST_DATA_DIR) + "/../../data/cam";
@@ -157,8 +159,18 @@ TEST_F(CustomizationDumpTest, NothingWithoutTemplateManagerOrFlag)
   debug.Init(&collect, 2);
   EXPECT_TRUE(g_lines.empty());
 
+  // The entry camhost runs: it turns the flag on for the dump only.
+  System::Debug::ResetForTests();
+  g_lines.clear();
+  EXPECT_EQ(MF_dump_customization(0, &collect), 0);
+  EXPECT_FALSE(g_lines.empty());
+  EXPECT_FALSE(RDEBUG__enabled);
+  EXPECT_EQ(RDEBUG_ask_flag("Cam_Customization", -1), -1);
+
   CAM_session_end();
   CAM_session_start();
+  g_lines.clear();
+  EXPECT_EQ(MF_dump_customization(0, &collect), -1);
   EXPECT_TRUE(dump(2).empty()) << "a session without template sets has no template manager";
   CAM_session_end();
   EXPECT_TRUE(dump(2).empty());

@@ -13,6 +13,7 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "part/Part.h"
+#include "sys/Assert.h"
 #include "sys/Debug.h"
 #include "sys/ListingWindow.h"
 
@@ -318,5 +319,22 @@ TEST_F(ToolCacheTest, StatisticsInTheListingWhileDumping)
           "ToolCache> Current cache status - tool classes (num tools) - 2 ( " + sum + " )",
           "ToolCache> Number of tool classes (num tools) loaded from the cache - 2 ( " + sum + " )",
           "ToolCache> Current cache status - tool classes (num tools) - 2 ( " + sum + " )"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ToolCacheTest, MissingLibraryOrClassIsAContractFaultAndGivesNone)
+{
+  const int checking   = MACH__checking_level;
+  MACH__checking_level = 1;
+  System::Assert::ClearReports();
+  EXPECT_EQ(m_cache->GetToolRecordSet("", nullptr, nullptr), NULL_TAG);
+  EXPECT_EQ(m_cache->GetToolQueryValue("", library(), nullptr), 0);
+  MACH__checking_level                              = checking;
+  const std::vector<System::Assert::Report> reports = System::Assert::Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].text, "(pLibrary != NULL) && (class_info != NULL)");
+  EXPECT_EQ(QRY_ask_execution_count(), 0);
 }
 } // namespace
