@@ -86,6 +86,7 @@ TEST_F(PathEventsTest, ADamagedPostIsRefusedAndTheCurrentPostStays)
       {"default not a number",
        R"(<Event name="A"><Param name="x" type="1" default="fast"/></Event>)"},
       {"unknown element", R"(<Macro name="A"/>)"},
+      {"category not a code", R"(<Event name="A" categories="1 mill"/>)"},
   };
   for (const auto& c : cases)
   {

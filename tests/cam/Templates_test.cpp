@@ -214,6 +214,10 @@ TEST_F(TemplatesTest, DamagedSetsAreRefusedAndTheOptionsKept)
        "name=\"A\"/></Template></TemplateSet>",
        "no earlier template"},
       {"units", "<TemplateSet type=\"t\" units=\"cm\"/>", "units"},
+      {"move sets on a group",
+       "<TemplateSet type=\"t\" units=\"mm\"><Template name=\"G\" class=\"NCGEOM\">\n"
+       "<NonCuttingMoves/></Template></TemplateSet>",
+       "operation templates only"},
   };
   for (const auto& c : cases)
   {
