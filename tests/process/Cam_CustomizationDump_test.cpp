@@ -10,11 +10,16 @@
 #include "cam/CamSession.h"
 #include "cam/CutLevels.h"
 #include "cam/Kbe.h"
+#include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/PathEntity.h"
 #include "cam/Post.h"
+#include "cam/StepOverParams.h"
 #include "cam/Templates.h"
+#include "cam/ToolRetrieval.h"
 #include "om/ObjectStore.h"
+#include "part/Curves.h"
+#include "part/Dirr.h"
 #include "part/Part.h"
 #include "sys/Debug.h"
 
@@ -298,5 +303,82 @@ TEST_F(CustomizationDumpTest, EventsAndCyclesOfAPost)
   host.Init(&collect, 0);
   EXPECT_EQ(count(g_lines, "<Class name=\"Two_Ints\" CATEGORY=\"DRILL,,MILL\">"), 1);
   EXPECT_EQ(count(g_lines, "<Class name=\"Mixed\" CATEGORY=\"\">"), 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CustomizationDumpTest, TagValuesOfMaterialsDirectionsAndPoints)
+{
+  m_session->LoadLibraries(kCamData);
+  auto* workpiece = dynamic_cast<MILL_geom*>(PARAM_create(MILL_geom::ThisClassId, UString("WP")));
+  ASSERT_NE(workpiece, nullptr);
+  CAMMAT* steel =
+      CAMMAT_retrieve_and_assign(UString("MAT_C45"), m_session->AskMaterialLibrary(), workpiece);
+  ASSERT_NE(steel, nullptr);
+  Cam::FeatureProcessDebugInternal debug;
+  debug.Init(&collect, 1);
+  std::string text;
+  ASSERT_TRUE(CustomizationDump::DescribeTagValue(&debug, steel->Tag(), text));
+  EXPECT_EQ(text,
+            R"({{"Description","Medium carbon steel, normalised"},{"MaterialCode","MAT_C45"},)"
+            R"({"Hardness","190 HB"}})");
+
+  // The workpiece shows it under its material field from level 1 (a tag rules cannot use).
+  CustomizationDump::TypeMap  types;
+  CustomizationDump::ValueMap values;
+  CustomizationDump::DescribeParameters(&debug, workpiece, "", types, values);
+  EXPECT_EQ(types["(type)Material"], "(CAMMAT)");
+  EXPECT_EQ(values["(type)Material.dbg"], text);
+
+  text.clear();
+  const tag_t direction =
+      DIRR_create_doubles(NULL_TAG, 0, Math::Point3(1, 2, 3), Math::Vector3(0, 1, 0));
+  ASSERT_TRUE(CustomizationDump::DescribeTagValue(&debug, direction, text));
+  EXPECT_EQ(text, "{0,1,0}");
+  text.clear();
+  ASSERT_TRUE(CustomizationDump::DescribeTagValue(&debug, PT_create(m_part, {1.5, -2, 30}), text));
+  EXPECT_EQ(text, "{1.5,-2,30}");
+  text.clear();
+  EXPECT_FALSE(CustomizationDump::DescribeTagValue(&debug, workpiece->Tag(), text));
+  EXPECT_FALSE(CustomizationDump::DescribeTagValue(&debug, NULL_TAG, text));
+  EXPECT_TRUE(text.empty());
+}
+
+// Fields hidden from the user or kept from rules are written from level 1 with their modifiers,
+// the later flag in front.
+TEST_F(CustomizationDumpTest, HiddenAndKeptOutFieldsFromLevelOne)
+{
+  CamHost::ParamDescriptor hidden;
+  hidden.index   = 9901;
+  hidden.name    = "Hidden Note";
+  hidden.type    = CamHost::kParamInteger;
+  hidden.visible = false;
+  CamHost::ParamDescriptor keptOut;
+  keptOut.index      = 9902;
+  keptOut.name       = "Rules Kept Out";
+  keptOut.type       = CamHost::kParamDouble;
+  keptOut.kbeExposed = false;
+  PARAM_define_class_params(Cam::ThreadMilling::ThisClassId, {hidden, keptOut});
+  PARAM* op = PARAM_create(Cam::ThreadMilling::ThisClassId, UString("THREAD"));
+  ASSERT_TRUE(op->set_int_value(9901, 7));
+  ASSERT_TRUE(op->set_double_value(9902, 0.25));
+
+  for (const int level : {0, 1})
+  {
+    SCOPED_TRACE(level);
+    Cam::FeatureProcessDebugInternal debug;
+    debug.Init(&collect, level);
+    CustomizationDump::TypeMap  types;
+    CustomizationDump::ValueMap values;
+    CustomizationDump::DescribeParameters(&debug, op, "", types, values);
+    EXPECT_EQ(types.count("(dqnone)(hidden)Hidden_Note"), level == 1 ? 1u : 0u);
+    EXPECT_EQ(values.count("(dqnone)Rules_Kept_Out"), level == 1 ? 1u : 0u);
+    if (level == 1)
+    {
+      EXPECT_EQ(values["(dqnone)(hidden)Hidden_Note"], "7");
+      EXPECT_EQ(values["(dqnone)Rules_Kept_Out"], "0.25");
+    }
+  }
 }
 } // namespace
