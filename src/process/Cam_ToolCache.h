@@ -55,7 +55,7 @@ private:
   friend IToolCache* GetToolCache();
   ToolCache();
 
-  // Where a library came from: the part of the key that keeps libraries apart.
+  // A cache key: the source of the library (which keeps libraries apart) and the key text.
   using Key = std::pair<std::string, std::string>;
   Key  key(const DBC* library, ClassInfo* classInfo, const std::string& filter) const;
   void dumpStatistics() const;
