@@ -15,6 +15,7 @@
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_SubFeature.h"
 #include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
@@ -60,8 +61,30 @@ struct Plate
 
 // A 250 x 200 x 40 mm plate with 25 x 20 blind drilled holes, found by the engine of a fresh
 // session: every iteration starts from one, so that what earlier iterations left in the session
-// does not weigh on the next. Making the plate (500 booleans) is the slow part, hence few
-// iterations.
+// does not weigh on the next. The plate is cut once, all holes in one subtraction, and every
+// session takes a copy of it.
+tag_t masterPlate()
+{
+  static const tag_t body = []
+  {
+    FeatureBodyBuilder     builder(0.001);
+    std::vector<RoundSpec> holes;
+    builder.Block(250, 200, 40);
+    for (int i = 0; i < 25; ++i)
+      for (int j = 0; j < 20; ++j)
+      {
+        RoundSpec s;
+        s.at    = {-125 + 10.0 * (i + 0.5), -100 + 10.0 * (j + 0.5), 40};
+        s.steps = {{5, 15}};
+        s.end   = RoundSpec::point;
+        holes.push_back(s);
+      }
+    builder.CutAll(holes);
+    return builder.Body();
+  }();
+  return body;
+}
+
 std::unique_ptr<Plate> freshPlate()
 {
   static const bool registered = []
@@ -89,19 +112,11 @@ std::unique_ptr<Plate> freshPlate()
   q->engine->loadKnowledge(false);
   q->part = PART_create_part("bench_export", PART_millimetres);
   Part::Context::SetWorkPart(q->part);
-  FeatureBodyBuilder builder(0.001);
-  builder.Block(250, 200, 40);
-  for (int i = 0; i < 25; ++i)
-    for (int j = 0; j < 20; ++j)
-    {
-      RoundSpec s;
-      s.at    = {-125 + 10.0 * (i + 0.5), -100 + 10.0 * (j + 0.5), 40};
-      s.steps = {{5, 15}};
-      s.end   = RoundSpec::point;
-      builder.Add(s);
-    }
-  Vorn::Test::Check(Kernel::SetBodyPart(builder.Body(), q->part), "body part");
-  q->body = builder.Body();
+  QB_ENTITY_copy_o_t copyOptions;
+  QB_TRACK_r_t       tracking{};
+  Vorn::Test::Check(QB_ENTITY_copy_2(masterPlate(), &copyOptions, &q->body, &tracking), "copy");
+  QB_TOPOL_track_r_f(&tracking);
+  Vorn::Test::Check(Kernel::SetBodyPart(q->body, q->part), "body part");
   std::vector<tag_t> faces;
   VK_body_ask_faces_sm(q->body, faces);
   q->engine->findFeatures({"HOLE_ROUND_STRAIGHT"}, faces, QivProperties(), q->found);
@@ -141,7 +156,7 @@ void BM_ExportFeatures(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations() * 500),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportFeatures)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportFeatures)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ExportFeaturesReference(benchmark::State& state)
 {
@@ -197,5 +212,5 @@ void BM_ExportFeaturesReference(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations() * 500),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportFeaturesReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportFeaturesReference)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace

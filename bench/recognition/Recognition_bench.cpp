@@ -1,9 +1,11 @@
 // Recognition of a plate end to end (the recogniser's main entry: the engine's find, the records,
 // the choice of one reading per feature by ray tests, the choice of directions, colour and names)
 // beside the least any recogniser pays on the same plate: the engine's find and one ray from each
-// reading's origin, all rays through one intersector. Plate200: a 100 x 80 x 40 mm block with 200
-// holes, through, blind drilled, counterbored and countersunk in turn. The counter gives the time
-// per feature.
+// reading's origin, all rays through one intersector; and beside the engine's find alone, so that
+// what recognition adds to the find shows at every size. Plates keep one pitch of 5 by 8 mm and a
+// depth of 40 mm, with holes through, blind drilled, counterbored and countersunk in turn:
+// Plate100 (10 x 10 on 50 x 80), Plate200 (20 x 10 on 100 x 80), Plate3000 (60 x 50 on 300 x
+// 400). The counters give the time per feature, which must not grow with the plate.
 #include "support/FeatureBodies.h"
 
 #include "cam/CamSchema.h"
@@ -35,17 +37,18 @@ using Vorn::Test::FeatureBodyBuilder;
 
 const std::string kData = std::string(MF_SOURCE_DIR) + "/data/fbm";
 
-tag_t plate(int columns, int rows)
+struct Plate
 {
-  FeatureBodyBuilder builder(0.001);
-  builder.Block(100, 80, 40);
-  builder.AddHoleGrid(columns, rows);
-  return builder.Body();
-}
+  int    columns, rows;
+  double lx, ly;
+};
+
+constexpr Plate kPlates[] = {{10, 10, 50, 80}, {20, 10, 100, 80}, {60, 50, 300, 400}};
 
 struct Setup
 {
-  tag_t                   part = NULL_TAG, body = NULL_TAG;
+  tag_t                   part = NULL_TAG;
+  std::vector<tag_t>      bodies;
   Cam::FeatureRecognizer* recognizer = nullptr;
   std::vector<UString>    types;
 };
@@ -67,8 +70,6 @@ Setup& setup()
         UString(kData + "/machining_knowledge.xml"));
     made.part = PART_create_part("bench", PART_millimetres);
     Part::Context::SetWorkPart(made.part);
-    made.body = plate(20, 10);
-    Kernel::SetBodyPart(made.body, made.part);
     made.recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
     made.recognizer->Initialize();
     made.recognizer->GetParametricFeatureTypes(made.types);
@@ -78,14 +79,35 @@ Setup& setup()
   return s;
 }
 
+// The plate's body, made on first use: plates are built with one multi-tool cut each, and only
+// the plates a run asks for are built.
+tag_t plate(int which)
+{
+  Setup& s = setup();
+  if (s.bodies.empty())
+    s.bodies.assign(std::size(kPlates), NULL_TAG);
+  tag_t& body = s.bodies[static_cast<std::size_t>(which)];
+  if (body == NULL_TAG)
+  {
+    const Plate&       p = kPlates[which];
+    FeatureBodyBuilder builder(0.001);
+    builder.Block(p.lx, p.ly, 40);
+    builder.CutHoleGrid(p.columns, p.rows, p.lx, p.ly);
+    body = builder.Body();
+    Kernel::SetBodyPart(body, s.part);
+  }
+  return body;
+}
+
 void Recognize(benchmark::State& state)
 {
   Setup&      s        = setup();
+  tag_t       body     = plate(static_cast<int>(state.range(0)));
   std::size_t features = 0;
   for (auto _ : state)
   {
     std::vector<tag_t> found;
-    s.recognizer->RecognizeFeatures(1, &s.body, s.types, {}, false, true, false, UString(), found);
+    s.recognizer->RecognizeFeatures(1, &body, s.types, {}, false, true, false, UString(), found);
     features = found.size();
     state.PauseTiming();
     for (tag_t t : found)
@@ -101,14 +123,42 @@ void Recognize(benchmark::State& state)
                                                          benchmark::Counter::kInvert);
 }
 
-void FindAndRays(benchmark::State& state)
+std::vector<std::string> findTypes(const Setup& s)
 {
-  Setup&                   s = setup();
   std::vector<std::string> types;
   for (const UString& t : s.types)
     types.emplace_back(t.str());
-  std::vector<tag_t> faces;
-  VK_body_ask_faces_sm(s.body, faces);
+  return types;
+}
+
+void FindFeatures(benchmark::State& state)
+{
+  Setup&                         s     = setup();
+  const tag_t                    body  = plate(static_cast<int>(state.range(0)));
+  const std::vector<std::string> types = findTypes(s);
+  std::vector<tag_t>             faces;
+  VK_body_ask_faces_sm(body, faces);
+  std::size_t features = 0;
+  for (auto _ : state)
+  {
+    QivObjList<QivFbmFeature*> found;
+    s.recognizer->GetFbmEngine()->Vorn::Mfg::Core::FbmEngine::findFeatures(types, faces,
+                                                                           QivProperties(), found);
+    features = found.size();
+  }
+  state.counters["features"]    = static_cast<double>(features);
+  state.counters["per_feature"] = benchmark::Counter(static_cast<double>(features),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void FindAndRays(benchmark::State& state)
+{
+  Setup&                   s    = setup();
+  const tag_t              body = plate(static_cast<int>(state.range(0)));
+  const std::vector<std::string> types = findTypes(s);
+  std::vector<tag_t>             faces;
+  VK_body_ask_faces_sm(body, faces);
   std::size_t features = 0;
   for (auto _ : state)
   {
@@ -123,7 +173,7 @@ void FindAndRays(benchmark::State& state)
       const double         out[3]    = {-z.x, -z.y, -z.z};
       VK_BODY_pick_options options;
       VK_BODY_picked       picked;
-      VK_BODY_pick_topols({s.body}, origin, out, options, picked);
+      VK_BODY_pick_topols({body}, origin, out, options, picked);
       hits += picked.GetFaces().size();
     };
     for (const QivFbmFeature* f : found)
@@ -139,5 +189,8 @@ void FindAndRays(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(Recognize)->Name("Recognize/Plate200")->Unit(benchmark::kMillisecond);
-BENCHMARK(FindAndRays)->Name("FindAndRays/Plate200")->Unit(benchmark::kMillisecond);
+BENCHMARK(Recognize)->Name("Recognize/Plate100")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Recognize)->Name("Recognize/Plate200")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindAndRays)->Name("FindAndRays/Plate200")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Recognize)->Name("Recognize/Plate3000")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindFeatures)->Name("FindFeatures/Plate3000")->Arg(2)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "kernel/EdgeConvexity.h"
 #include "kernel/OcctConvert.h"
+#include "kernel/RayTarget.h"
 #include "kernel/qb.h"
 #include "part/Occurrence.h"
 
@@ -654,31 +655,21 @@ int VK_face_ask_offset_boundary(tag_t face, double inward,
 
 namespace
 {
-// One intersector per body, loaded on the body's first ray and kept while its shape stays the
-// same: loading one costs as much as many rays, and recognition casts several rays per feature.
-struct RayTarget
+// One ray target per body, made on the body's first ray and kept while its shape stays the same:
+// making one costs as much as many rays, and recognition casts several rays per feature.
+Vorn::Kernel::RayTarget& rayTargetOf(tag_t body, const TopoDS_Shape& shape)
 {
-  TopoDS_Shape                                    shape;
-  std::unique_ptr<IntCurvesFace_ShapeIntersector> intersector;
-};
-
-IntCurvesFace_ShapeIntersector& intersectorOf(tag_t body, const TopoDS_Shape& shape)
-{
-  static std::map<tag_t, RayTarget> targets;
+  static std::map<tag_t, std::unique_ptr<Vorn::Kernel::RayTarget>> targets;
   // Bodies that are gone or changed are forgotten.
   for (auto it = targets.begin(); it != targets.end();)
   {
     const Entity* e = reg().Find(it->first);
-    it = e == nullptr || !e->shape.IsEqual(it->second.shape) ? targets.erase(it) : std::next(it);
+    it = e == nullptr || !e->shape.IsEqual(it->second->Shape()) ? targets.erase(it) : std::next(it);
   }
-  RayTarget& target = targets[body];
-  if (!target.intersector)
-  {
-    target.shape       = shape;
-    target.intersector = std::make_unique<IntCurvesFace_ShapeIntersector>();
-    target.intersector->Load(shape, 1e-7);
-  }
-  return *target.intersector;
+  std::unique_ptr<Vorn::Kernel::RayTarget>& target = targets[body];
+  if (!target)
+    target = std::make_unique<Vorn::Kernel::RayTarget>(shape, 1e-7);
+  return *target;
 }
 } // namespace
 
@@ -698,13 +689,12 @@ int VK_BODY_pick_topols(const std::vector<tag_t>& bodies, const double origin[3]
         std::vector<std::pair<double, tag_t>> hits;
         for (tag_t body : bodies)
         {
-          const Entity&                   b           = reg().Require(body, QB_CLASS_body);
-          IntCurvesFace_ShapeIntersector& intersector = intersectorOf(body, b.shape);
-          intersector.Perform(ray, std::max(options.min_distance, -1e100),
-                              std::min(options.max_distance, 1e100));
-          for (int i = 1; i <= intersector.NbPnt(); ++i)
-            if (const tag_t face = reg().TagOf(body, intersector.Face(i)); face != QB_ENTITY_null)
-              hits.emplace_back(intersector.WParameter(i), face);
+          const Entity&            b      = reg().Require(body, QB_CLASS_body);
+          Vorn::Kernel::RayTarget& target = rayTargetOf(body, b.shape);
+          for (const auto& hit : target.Cast(ray, std::max(options.min_distance, -1e100),
+                                             std::min(options.max_distance, 1e100)))
+            if (const tag_t face = reg().TagOf(body, hit.face); face != QB_ENTITY_null)
+              hits.emplace_back(hit.distance, face);
         }
         std::stable_sort(hits.begin(), hits.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

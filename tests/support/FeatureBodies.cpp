@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace Vorn::Test
 {
@@ -121,9 +122,12 @@ tag_t FeatureBodyBuilder::tool(const RoundSpec& s) const
   return result;
 }
 
-void FeatureBodyBuilder::AddHoleGrid(int columns, int rows, double lx, double ly)
+namespace
 {
-  const double px = lx / columns, py = ly / rows;
+std::vector<RoundSpec> holeGrid(int columns, int rows, double lx, double ly)
+{
+  std::vector<RoundSpec> specs;
+  const double           px = lx / columns, py = ly / rows;
   for (int i = 0; i < columns; ++i)
     for (int j = 0; j < rows; ++j)
     {
@@ -146,8 +150,44 @@ void FeatureBodyBuilder::AddHoleGrid(int columns, int rows, double lx, double ly
         s.steps = {{d, 38}}, s.entryDepth = 2, s.entryAngle = 45;
         break;
       }
-      Add(s);
+      specs.push_back(s);
     }
+  return specs;
+}
+} // namespace
+
+void FeatureBodyBuilder::AddHoleGrid(int columns, int rows, double lx, double ly)
+{
+  for (const RoundSpec& s : holeGrid(columns, rows, lx, ly))
+    Add(s);
+}
+
+void FeatureBodyBuilder::CutHoleGrid(int columns, int rows, double lx, double ly)
+{
+  CutAll(holeGrid(columns, rows, lx, ly));
+}
+
+void FeatureBodyBuilder::CutAll(const std::vector<RoundSpec>& specs)
+{
+  std::vector<tag_t> tools;
+  for (const RoundSpec& s : specs)
+  {
+    if (s.kind == RoundSpec::boss)
+      throw std::runtime_error("a boss is added, not cut");
+    tools.push_back(tool(s));
+  }
+  QB_BODY_boolean_o_t options;
+  options.function = QB_boolean_subtract;
+  QB_TRACK_r_t   tracking{};
+  QB_boolean_r_t results{};
+  Check(QB_BODY_boolean_2(m_body, static_cast<int>(tools.size()), tools.data(), &options,
+                          &tracking, &results),
+        "multi-tool cut");
+  QB_TOPOL_track_r_f(&tracking);
+  const int n = results.n_bodies;
+  QB_boolean_r_f(&results);
+  if (n != 1)
+    throw std::runtime_error("multi-tool cut gave " + std::to_string(n) + " bodies");
 }
 
 void FeatureBodyBuilder::Add(const RoundSpec& s)

@@ -62,6 +62,11 @@ public:
   // Holes on a columns by rows grid from the top of an lx by ly by 40 block: through, blind
   // drilled, counterbored and countersunk in turn.
   void AddHoleGrid(int columns, int rows, double lx = 100.0, double ly = 80.0);
+  // The same holes cut in one multi-tool subtraction: the same body, built in time that grows
+  // with the holes rather than with holes times faces, for plates of thousands of holes.
+  void CutHoleGrid(int columns, int rows, double lx = 100.0, double ly = 80.0);
+  // Round features cut into the stock in one multi-tool subtraction (no bosses).
+  void CutAll(const std::vector<RoundSpec>& specs);
   // A plain box cut out of the stock (a slot or a cavity), corner at low, sizes along x, y, z.
   void CutBox(const Vec& low, const Vec& size);
   // A box cut whose four edges along z are rounded to the radius (a milled pocket's corners).
