@@ -154,8 +154,8 @@ void FindFeatures(benchmark::State& state)
 
 void FindAndRays(benchmark::State& state)
 {
-  Setup&                   s    = setup();
-  const tag_t              body = plate(static_cast<int>(state.range(0)));
+  Setup&                         s     = setup();
+  const tag_t                    body  = plate(static_cast<int>(state.range(0)));
   const std::vector<std::string> types = findTypes(s);
   std::vector<tag_t>             faces;
   VK_body_ask_faces_sm(body, faces);

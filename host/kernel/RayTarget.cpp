@@ -1,12 +1,12 @@
 #include "kernel/RayTarget.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepTools.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <BRepAdaptor_Surface.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -29,8 +29,7 @@ constexpr int kIndexedLoops = 8;
 
 // Boxes in D dimensions in a tree of median splits: the items of a node are a range of `order`,
 // its children split that range at the median of the items' centres along the node's longest side.
-template <int D>
-class BoxTree
+template <int D> class BoxTree
 {
 public:
   struct Box
@@ -51,8 +50,7 @@ public:
   }
 
   // Calls visit(item) for every item whose box `crosses` accepts, having accepted its nodes' boxes.
-  template <class Crosses, class Visit>
-  void Query(const Crosses& crosses, const Visit& visit) const
+  template <class Crosses, class Visit> void Query(const Crosses& crosses, const Visit& visit) const
   {
     if (m_nodes.empty())
       return;
@@ -127,8 +125,8 @@ private:
     std::nth_element(m_order.begin() + first, m_order.begin() + first + half,
                      m_order.begin() + first + count,
                      [&](int a, int b) { return centre(a) < centre(b); });
-    const int left                                  = build(first, half);
-    const int right                                 = build(first + half, count - half);
+    const int left                                 = build(first, half);
+    const int right                                = build(first + half, count - half);
     m_nodes[static_cast<std::size_t>(index)].left  = left;
     m_nodes[static_cast<std::size_t>(index)].right = right;
     return index;
@@ -158,10 +156,8 @@ Box3 boxOf(const TopoDS_Face& face, double tolerance)
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
   const double inf = std::numeric_limits<double>::infinity();
-  b.lo             = {box.IsOpenXmin() ? -inf : x0, box.IsOpenYmin() ? -inf : y0,
-                      box.IsOpenZmin() ? -inf : z0};
-  b.hi             = {box.IsOpenXmax() ? inf : x1, box.IsOpenYmax() ? inf : y1,
-                      box.IsOpenZmax() ? inf : z1};
+  b.lo = {box.IsOpenXmin() ? -inf : x0, box.IsOpenYmin() ? -inf : y0, box.IsOpenZmin() ? -inf : z0};
+  b.hi = {box.IsOpenXmax() ? inf : x1, box.IsOpenYmax() ? inf : y1, box.IsOpenZmax() ? inf : z1};
   return b;
 }
 
@@ -282,22 +278,22 @@ struct RayTarget::Face
   TopAbs_State classify(double u, double v) const
   {
     TopAbs_State state = TopAbs_IN;
-    loops.Query(
-        [&](const Box2& b) { return u >= b.lo[0] && u <= b.hi[0] && v >= b.lo[1] && v <= b.hi[1]; },
-        [&](int loop)
-        {
-          if (state == TopAbs_OUT)
-            return;
-          TopoDS_Face& bound = bounds[static_cast<std::size_t>(loop)];
-          if (bound.IsNull())
-            bound = bounded({outer, inner[static_cast<std::size_t>(loop)]});
-          const TopAbs_State s =
-              BRepClass_FaceClassifier(bound, gp_Pnt2d(u, v), classification).State();
-          if (s == TopAbs_OUT)
-            state = TopAbs_OUT;
-          else if (s == TopAbs_ON)
-            state = TopAbs_ON;
-        });
+    loops.Query([&](const Box2& b)
+                { return u >= b.lo[0] && u <= b.hi[0] && v >= b.lo[1] && v <= b.hi[1]; },
+                [&](int loop)
+                {
+                  if (state == TopAbs_OUT)
+                    return;
+                  TopoDS_Face& bound = bounds[static_cast<std::size_t>(loop)];
+                  if (bound.IsNull())
+                    bound = bounded({outer, inner[static_cast<std::size_t>(loop)]});
+                  const TopAbs_State s =
+                      BRepClass_FaceClassifier(bound, gp_Pnt2d(u, v), classification).State();
+                  if (s == TopAbs_OUT)
+                    state = TopAbs_OUT;
+                  else if (s == TopAbs_ON)
+                    state = TopAbs_ON;
+                });
     return state;
   }
 
@@ -330,7 +326,8 @@ RayTarget::~RayTarget() = default;
 std::vector<RayTarget::Hit> RayTarget::Cast(const gp_Lin& ray, double from, double to) const
 {
   std::vector<int> candidates;
-  m_tree->Query([&](const Box3& box) { return crosses(ray, from - m_tolerance, to + m_tolerance, box); },
+  m_tree->Query([&](const Box3& box)
+                { return crosses(ray, from - m_tolerance, to + m_tolerance, box); },
                 [&](int face) { candidates.push_back(face); });
   std::sort(candidates.begin(), candidates.end());
   std::vector<Hit> hits;
@@ -343,7 +340,8 @@ std::vector<RayTarget::Hit> RayTarget::Cast(const gp_Lin& ray, double from, doub
       continue;
     for (int i = 1; i <= intersector.NbPnt(); ++i)
     {
-      if (f.indexed && f.classify(intersector.UParameter(i), intersector.VParameter(i)) == TopAbs_OUT)
+      if (f.indexed &&
+          f.classify(intersector.UParameter(i), intersector.VParameter(i)) == TopAbs_OUT)
         continue;
       hits.push_back({intersector.WParameter(i), intersector.Pnt(i), f.face});
     }

@@ -1,6 +1,7 @@
 // The host's kernel extensions on real fixtures: topology as the host sees it, face data, loops,
 // convexity, ray picks and extreme points.
 #include "KernelTestUtil.h"
+#include "support/FeatureBodies.h"
 #include "support/KernelFixtures.h"
 
 #include "kernel/qb.h"
@@ -143,6 +144,54 @@ TEST(HostKernel, RayThroughTheHoleAxisMeetsWallsAndSidesAtSignedDistances)
   const double above[3] = {0, 0, 0.1}, down[3] = {0, 0, -1};
   ASSERT_EQ(VK_BODY_pick_topols({hole.body}, above, down, VK_BODY_pick_options(), picked), 0);
   EXPECT_TRUE(picked.GetFaces().empty());
+}
+
+// A plate of 25 through holes: its top and bottom faces have more inner loops than a ray tests
+// one by one. A ray down a hole meets nothing, a ray on the web between holes meets top and
+// bottom, and a ray a hair outside a hole's rim still meets both while one a hair inside does not.
+TEST(HostKernel, RaysDownAPerforatedPlateMeetOnlyTheMaterial)
+{
+  FeatureBodyBuilder     builder(0.001);
+  std::vector<RoundSpec> holes;
+  builder.Block(50, 50, 40);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+    {
+      RoundSpec s;
+      s.at    = {-20.0 + 10 * i, -20.0 + 10 * j, 40};
+      s.steps = {{4, 40}};
+      holes.push_back(s);
+    }
+  builder.CutAll(holes);
+  const tag_t  body    = builder.Body();
+  const double down[3] = {0, 0, -1};
+  struct Case
+  {
+    double x, y; // millimetres, on the plate
+    int    faces;
+  };
+  const Case cases[] = {
+      {-20, -20, 0},             // a hole's axis
+      {10, 0, 0},                // another hole's axis
+      {-15, -20, 2},             // the web between two holes
+      {25 - 1e-3, 25 - 1e-3, 2}, // a corner of the plate
+      {12 + 1e-4, 0, 2},         // just outside a hole's rim
+      {12 - 1e-4, 0, 0},         // just inside it
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    const double   origin[3] = {c.x * 0.001, c.y * 0.001, 0.05};
+    VK_BODY_picked picked;
+    ASSERT_EQ(VK_BODY_pick_topols({body}, origin, down, VK_BODY_pick_options(), picked), 0);
+    ASSERT_EQ(static_cast<int>(picked.GetFaces().size()), c.faces);
+    if (c.faces == 2)
+    {
+      EXPECT_NEAR(picked.GetDistances()[0], 0.01, 1e-9);
+      EXPECT_NEAR(picked.GetDistances()[1], 0.05, 1e-9);
+      EXPECT_EQ(SurfClass(picked.GetFaces()[0]), QB_CLASS_plane);
+    }
+  }
 }
 
 TEST(HostKernel, ExtremePointsSettleTiesAlongTheFrame)

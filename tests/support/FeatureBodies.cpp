@@ -180,8 +180,8 @@ void FeatureBodyBuilder::CutAll(const std::vector<RoundSpec>& specs)
   options.function = QB_boolean_subtract;
   QB_TRACK_r_t   tracking{};
   QB_boolean_r_t results{};
-  Check(QB_BODY_boolean_2(m_body, static_cast<int>(tools.size()), tools.data(), &options,
-                          &tracking, &results),
+  Check(QB_BODY_boolean_2(m_body, static_cast<int>(tools.size()), tools.data(), &options, &tracking,
+                          &results),
         "multi-tool cut");
   QB_TOPOL_track_r_f(&tracking);
   const int n = results.n_bodies;
