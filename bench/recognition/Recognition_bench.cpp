@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -106,13 +107,21 @@ void Recognize(benchmark::State& state)
   std::size_t features = 0;
   for (auto _ : state)
   {
+    state.PauseTiming();
+    const std::vector<tag_t> before = OM::AllObjects();
+    state.ResumeTiming();
     std::vector<tag_t> found;
     s.recognizer->RecognizeFeatures(1, &body, s.types, {}, false, true, false, UString(), found);
     features = found.size();
     state.PauseTiming();
-    for (tag_t t : found)
-      if (OM::Object* o = OM_ask_object_of_tag(t))
-        UPDATE_log_object_to_delete(o);
+    // A deleted record leaves its attributes, roles and frame behind (they are not owned by the
+    // record in this object model), and so does every reading the recogniser dropped: all that
+    // the iteration made goes, so that each starts from the part as the first one found it.
+    const std::unordered_set<tag_t> kept(before.begin(), before.end());
+    for (tag_t t : OM::AllObjects())
+      if (!kept.count(t))
+        if (OM::Object* o = OM_ask_object_of_tag(t))
+          UPDATE_log_object_to_delete(o);
     UPDATE_do_update_hidden();
     s.recognizer->Reset();
     state.ResumeTiming();
