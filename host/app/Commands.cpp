@@ -171,6 +171,10 @@ const std::vector<Command>& Commands()
        "compute and list the cut volumes of a part's features (of the example part unless IN.prt) "
        "and save",
        &RunVolumes},
+      {"sweeps", "OUT.prt IN.prt [--operation NAME]... [--version 0|1|2]",
+       "record each operation's tool sweep (those named) as a \"Tool Path Volume\" whose faces "
+       "are labelled with the part faces they lie on, list the faces and labels and save",
+       &RunSweeps},
       {"distribute", "OUT.prt [IN.prt]",
        "hand a feature group's features to milling areas, milling and wire-EDM boundary groups "
        "(of the bundled plate unless IN.prt), list what they got and save",

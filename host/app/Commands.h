@@ -90,6 +90,8 @@ int RunKnowledgeClasses(Session& session, Mfg::Core::FbmEngine& engine);
 int RunRules(Session& session, const std::vector<std::string>& args);
 int RunPost(Session& session, const std::vector<std::string>& args);
 int RunVolumes(Session& session, const std::vector<std::string>& args);
+// Tool sweeps kept as labelled records (cmd_sweeps.cpp).
+int RunSweeps(Session& session, const std::vector<std::string>& args);
 int RunDistribute(Session& session, const std::vector<std::string>& args);
 int RunGeometry(Session& session, const std::vector<std::string>& args);
 int RunRecognise(Session& session, const std::vector<std::string>& args);

@@ -1,8 +1,10 @@
 // camhost history FILE.prt: the part's modelling history, one record a line in history order with
 // its kind, status, parameters (part units; a parameter bound to an expression shows its name)
-// and the number of faces it has in the part's bodies now.
+// and the number of faces it has in the part's bodies now, then the diagnostics the machining
+// library put on it (a tool sweep without body, say).
 #include "Commands.h"
 
+#include "modl/CamRecords.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "part/Expression.h"
@@ -69,6 +71,8 @@ int RunHistory(Session& session, const std::vector<std::string>& args)
         std::fprintf(session.out, "   %s\n", line.c_str());
       if (const std::string message = FREC_ask_failure_message(r).str(); !message.empty())
         std::fprintf(session.out, "   failed: %s\n", message.c_str());
+      for (const FREC_diagnostic_t& d : FREC_ask_diagnostics(r))
+        std::fprintf(session.out, "   diagnostic %d: %s\n", d.code, d.text.str().c_str());
     }
   }
   catch (const Error::Exception& e)

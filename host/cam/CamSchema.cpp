@@ -330,9 +330,6 @@ void registerAll()
            nullptr, 306, Member<&OPR::m_secondaryFeatureUser>(), 0, TypeWord(OM::kTypeLogical), 0},
       },
       "PARAM", &OM::CreateCallbackFor<OPR>, &OM::SizeCallbackFor<OPR>);
-  reg("Vorn::Cam::HoleDrilling", &Vorn::Cam::HoleDrilling::ThisClassId, 21, 0, {}, "OPR",
-      &OM::CreateCallbackFor<Vorn::Cam::HoleDrilling>,
-      &OM::SizeCallbackFor<Vorn::Cam::HoleDrilling>);
   using Vorn::Cam::FeatureOperation;
   reg("Vorn::Cam::FeatureOperation", &FeatureOperation::ThisClassId, 22, 0,
       {
@@ -345,6 +342,9 @@ void registerAll()
       },
       "OPR", &OM::CreateCallbackFor<Vorn::Cam::FeatureOperation>,
       &OM::SizeCallbackFor<Vorn::Cam::FeatureOperation>);
+  reg("Vorn::Cam::HoleDrilling", &Vorn::Cam::HoleDrilling::ThisClassId, 21, 0, {}, "Vorn::Cam::FeatureOperation",
+      &OM::CreateCallbackFor<Vorn::Cam::HoleDrilling>,
+      &OM::SizeCallbackFor<Vorn::Cam::HoleDrilling>);
   reg("Vorn::Cam::GenericFeatureOperation", &Vorn::Cam::GenericFeatureOperation::ThisClassId, 23, 0,
       {}, "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::GenericFeatureOperation>,
       &OM::SizeCallbackFor<Vorn::Cam::GenericFeatureOperation>);

@@ -132,24 +132,6 @@ private:
 
 namespace Vorn::Cam
 {
-// A drilling operation. Its depth comes from the model's hole when its integer parameter 264
-// (hole depth mode) is 1, otherwise from the feature's attributes. The geometry role it machines
-// is its text parameter 7496 ("FACES_BOTTOM", "FACES_CYLINDER_2", ...), empty when it names none.
-class HoleDrilling : public ::OPR
-{
-public:
-  static int ThisClassId;
-  int        ask_entity_subtype() const override { return 10; }
-
-  bool          UsesModelDepth() const;
-  Vorn::UString AskGeometryRole() const;
-  // The offset along the tool axis of the tracking point the operation drives (string parameter
-  // 7479) from the tool's tip; false without tool or when the tool has no such point.
-  bool GetDriveTrackingPoint(double& offset) const;
-  // The part geometry (3000, own or inherited) as a CAM geometry list of its kernel entities in
-  // the pool (cam/ToolPathChecker.h); null without pool or part geometry.
-  RING_header_s* GetCachedPartGeometry(CMEM_pool_s* pool) const;
-};
 
 // An operation that machines machining features: the features given to it, each with the
 // in-process feature that stands for it in this operation, made and deleted with it. The host
@@ -199,6 +181,27 @@ public:
 
   Vorn::UString m_featureRole;
   bool          m_featureRoleFixed = false;
+};
+
+// A drilling operation. Its depth comes from the model's hole when its integer parameter 264
+// (hole depth mode) is 1, otherwise from the feature's attributes. The geometry role it machines
+// is its text parameter 7496 ("FACES_BOTTOM", "FACES_CYLINDER_2", ...), empty when it names none.
+// It machines machining features (a FeatureOperation): each hole it is given gets an in-process
+// feature, which tells the path generation where the hole is (cam/ToolPath.h).
+class HoleDrilling : public FeatureOperation
+{
+public:
+  static int ThisClassId;
+  int        ask_entity_subtype() const override { return 10; }
+
+  bool          UsesModelDepth() const;
+  Vorn::UString AskGeometryRole() const;
+  // The offset along the tool axis of the tracking point the operation drives (string parameter
+  // 7479) from the tool's tip; false without tool or when the tool has no such point.
+  bool GetDriveTrackingPoint(double& offset) const;
+  // The part geometry (3000, own or inherited) as a CAM geometry list of its kernel entities in
+  // the pool (cam/ToolPathChecker.h); null without pool or part geometry.
+  RING_header_s* GetCachedPartGeometry(CMEM_pool_s* pool) const;
 };
 
 CAM_DECLARE_OPERATION_CLASS(GenericFeatureOperation, FeatureOperation, 21)

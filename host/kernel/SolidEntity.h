@@ -24,6 +24,8 @@
 #include "om/Entity.h"
 #include "om/OmTypes.h"
 
+#include <cstdint>
+
 namespace Vorn::Solid
 {
 class SolidEntity : public RM_entity
@@ -60,6 +62,12 @@ public:
   static constexpr const char* kClassName = "Vorn::Solid::Face";
   static int                   ThisClassId;
   int                          ask_entity_subtype() const override { return 2; }
+
+  // The host's face type code, from the face's surface: 21 plane, 22 cylinder, 23 cone, 24
+  // sphere, 25 torus, 26 B-surface (Bezier and B-spline), 28 offset, 29 swept (extrusion), 30
+  // swung (revolution), 31 any other (foreign). 17 while the face's entity is gone. Faceted (16),
+  // rubber (20) and blending (27) faces are never made here.
+  std::uint16_t AskFaceType() const;
 };
 
 class Edge : public SolidEntity

@@ -106,6 +106,8 @@ inline constexpr int QB_boolean_result_failed  = 21653;
 inline constexpr int QB_ATTDEF_class_01     = 5801;
 inline constexpr int QB_ATTDEF_class_02     = 5802;
 inline constexpr int QB_ATTDEF_class_03     = 5803;
+inline constexpr int QB_ATTDEF_class_06     = 5806;
+inline constexpr int QB_ATTDEF_class_07     = 5807;
 inline constexpr int QB_FIELD_type_int_c    = 5901;
 inline constexpr int QB_FIELD_type_real_c   = 5902;
 inline constexpr int QB_FIELD_type_string_c = 5903;
@@ -740,6 +742,14 @@ struct QB_UV_t
 // is false); normal is the surface's unit normal (not a face's). p holds room for all of them.
 QB_ERROR_code_t QB_SURF_eval_with_normal(QB_SURF_t surf, QB_UV_t uv, int n_u_derivs, int n_v_derivs,
                                          logical triangular, QB_VECTOR_t p[], QB_VECTOR_t* normal);
+// The surface's points on a grid of parameters, n_u by n_v of them, u-major: the point of (u[i],
+// v[j]) is points[i * n_v + j]. points holds room for all of them.
+QB_ERROR_code_t QB_SURF_eval_grid(QB_SURF_t surf, int n_u, const double* u, int n_v,
+                                  const double* v, QB_VECTOR_t* points);
+// Whether each position lies on the face (on its surface within the session precision, inside
+// its boundary or on it); on_face holds one answer per position.
+QB_ERROR_code_t QB_FACE_contains_vectors(QB_FACE_t face, int n_vectors, const QB_VECTOR_t* vectors,
+                                         logical* on_face);
 
 // Checks of one face, edge or transform, like QB_BODY_check. Face and edge faults are the
 // modeller's check states (18000 + its code); an entity whose tolerance the modeller had to

@@ -79,8 +79,10 @@ QB_ERROR_code_t QB_ATTDEF_create(const QB_ATTDEF_sf_t* attdef_sf, QB_ATTDEF_t* a
                    Fail(QB_ERROR_attdef_exists,
                         std::string("attribute definition \"") + attdef_sf->name + "\" exists",
                         existing);
-                 if (attdef_sf->attdef_class < QB_ATTDEF_class_01 ||
-                     attdef_sf->attdef_class > QB_ATTDEF_class_03)
+                 if ((attdef_sf->attdef_class < QB_ATTDEF_class_01 ||
+                      attdef_sf->attdef_class > QB_ATTDEF_class_03) &&
+                     attdef_sf->attdef_class != QB_ATTDEF_class_06 &&
+                     attdef_sf->attdef_class != QB_ATTDEF_class_07)
                    Fail(QB_ERROR_bad_argument, "unknown attribute definition class");
                  if (attdef_sf->n_owner_types < 1 || attdef_sf->owner_types == nullptr)
                    Fail(QB_ERROR_bad_owner, "attribute definition needs owner classes");

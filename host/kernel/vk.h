@@ -73,6 +73,9 @@ int VK_edge_ask_shape(tag_t edge, int* kind, bool* convex);
 // 1 with the face's unit normal for a planar face, 0 otherwise (no error is set).
 int VK_get_planar_face_normal(tag_t face, double normal[3]);
 int VK_is_face_planar(tag_t face);
+// The face's midpoint, the point of its surface at the middle of its parameter box, and the face's
+// unit normal there (turned where the face runs against its surface), kernel units.
+int VK_face_ask_normal_at_midpoint(tag_t face, double point[3], double normal[3]);
 
 // The point of the entity (vertex, edge, face or body) furthest along directions[0..2]; a tie along
 // the first direction (within 1e-9 m) is settled by the second, then the third.

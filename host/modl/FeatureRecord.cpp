@@ -22,7 +22,8 @@ AttributeId FEATURE_RECORD::m_parmsAttId, FEATURE_RECORD::m_timestampAttId,
     FEATURE_RECORD::m_suppressedAttId, FEATURE_RECORD::m_parentAttId, FEATURE_RECORD::m_ownerAttId,
     FEATURE_RECORD::m_profileAttId, FEATURE_RECORD::m_statusAttId, FEATURE_RECORD::m_messageAttId,
     FEATURE_RECORD::m_faceRefsAttId, FEATURE_RECORD::m_edgeRefsAttId, FEATURE_RECORD::sew_tolAttId,
-    FEATURE_RECORD::m_parentSelectsAttId, FEATURE_RECORD::m_parentSelectNamesAttId;
+    FEATURE_RECORD::m_parentSelectsAttId, FEATURE_RECORD::m_parentSelectNamesAttId,
+    FEATURE_RECORD::m_diagnosticValuesAttId, FEATURE_RECORD::m_diagnosticTextsAttId;
 
 namespace
 {
@@ -59,6 +60,11 @@ void registerRecord()
        kRefWordReference},
       {&R::ThisClassId, &R::m_parentSelectNamesAttId, "m_parentSelectNames", nullptr, nullptr, 113,
        Member<&R::m_parentSelectNames>(), 0x200 | kAttUString,
+       TypeWord(kTypeUString, kDimensionVariable), 0},
+      {&R::ThisClassId, &R::m_diagnosticValuesAttId, "m_diagnosticValues", nullptr, nullptr, 114,
+       Member<&R::m_diagnosticValues>(), 0x200, TypeWord(kTypeInteger, kDimensionVariable), 0},
+      {&R::ThisClassId, &R::m_diagnosticTextsAttId, "m_diagnosticTexts", nullptr, nullptr, 115,
+       Member<&R::m_diagnosticTexts>(), 0x200 | kAttUString,
        TypeWord(kTypeUString, kDimensionVariable), 0},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(

@@ -32,7 +32,8 @@ public:
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_parmsAttId, m_timestampAttId, m_suppressedAttId, m_parentAttId,
       m_ownerAttId, m_profileAttId, m_statusAttId, m_messageAttId, m_faceRefsAttId, m_edgeRefsAttId,
-      sew_tolAttId, m_parentSelectsAttId, m_parentSelectNamesAttId;
+      sew_tolAttId, m_parentSelectsAttId, m_parentSelectNamesAttId, m_diagnosticValuesAttId,
+      m_diagnosticTextsAttId;
 
   tag_t              m_parms      = NULL_TAG;
   int                m_timestamp  = 0;
@@ -51,12 +52,18 @@ public:
   // with the name of its role (CMCP_parent_select_c), in the order the record's kind gives them.
   std::vector<tag_t>         m_parentSelects;
   std::vector<Vorn::UString> m_parentSelectNames;
+  // Diagnostics put on the record (modl/CamRecords.h): code, severity and kind of each, in turn,
+  // and their texts.
+  std::vector<int>           m_diagnosticValues;
+  std::vector<Vorn::UString> m_diagnosticTexts;
 
   // Session only: what the record was last built from.
   bool                m_built = false;
   std::vector<double> m_builtValues;
   bool                m_builtSuppressed = false;
   std::vector<tag_t>  m_toolBodies; // bodies handed over while the record builds
+  // Body tracking of its last build: per body the face references of its faces.
+  std::vector<std::pair<tag_t, std::vector<tag_t>>> m_bodyTracking;
 
   FEATURE_PARMS* Parms() const;
   void           cascade_post_load() override;

@@ -141,7 +141,7 @@ int buildRecord(tag_t part, FEATURE_RECORD* r, std::string& message)
     message = "the record has no parameters";
     return Modl::kErrorBuildFailed;
   }
-  if (SUP_is_feature_suppressed(r->Tag()) || parms->MakesNoGeometry())
+  if (SUP_is_feature_suppressed(r->Tag()) || parms->MakesNoGeometry() || parms->IsWithoutBody())
     return 0;
   MODL_build_context_t context;
   context.part         = part;
@@ -381,7 +381,7 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
       ++failed;
       ERROR_lprintf("Feature %s failed to update: %s\n", nameOf(r->Tag()).c_str(), message.c_str());
       if (failures)
-        failures->push_back({r->Tag(), nameOf(r->Tag()), message});
+        failures->push_back({r->Tag(), nameOf(r->Tag()), message, code});
     }
     else
     {

@@ -40,6 +40,7 @@ struct MODL_update_failure_t
   tag_t       frec = NULL_TAG;
   std::string name;    // displayed name
   std::string message; // why
+  int         code = 0; // the build's code
 };
 
 // A new record of the part with parameters of the class (values in part units, in the class's

@@ -16,6 +16,11 @@ double TOLER_ask_distance_tol()
   return workPartInInches() ? 0.0004 : 0.01;
 }
 
+double TOLER_ask_distance_tol_metres()
+{
+  return TOLER_ask_distance_tol() * vksfac();
+}
+
 double TOLER_ask_angular_tol()
 {
   return 0.5;

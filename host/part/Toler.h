@@ -6,5 +6,7 @@
 // hold. vksfac is the work part's part-to-kernel factor (0.001 or 0.0254).
 
 double TOLER_ask_distance_tol();
+// The same distance tolerance in kernel units (metres).
+double TOLER_ask_distance_tol_metres();
 double TOLER_ask_angular_tol(); // degrees
 double vksfac();

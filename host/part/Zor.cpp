@@ -15,6 +15,25 @@ bool ZOR_can_use_handle_sid(const Vorn::OM::Object* object)
   return object && TAG_ask_pointer_of_tag(object->Tag()) == object && !OM_is_stub(object);
 }
 
+namespace
+{
+bool& runningAutotest()
+{
+  static bool running = false;
+  return running;
+}
+} // namespace
+
+bool ZOR_is_running_autotest()
+{
+  return runningAutotest();
+}
+
+void ZOR_set_running_autotest(bool running)
+{
+  runningAutotest() = running;
+}
+
 Vorn::UString ZOR_ask_sid_by_handle(const Vorn::OM::Object* object)
 {
   // The same text as RM_entity::GetSid of the base.

@@ -38,6 +38,11 @@ bool ZOR_can_use_handle_sid(const Vorn::OM::Object* object);
 // The identifier by handle; "" for an object that has none (null or a stub).
 Vorn::UString ZOR_ask_sid_by_handle(const Vorn::OM::Object* object);
 
+// Whether the host runs an automatic test (a journal replayed unattended); off unless the test
+// harness switches it on. Checks that would interrupt a user keep quiet then.
+bool ZOR_is_running_autotest();
+void ZOR_set_running_autotest(bool running);
+
 namespace Vorn::ZOR
 {
 struct CallRecord

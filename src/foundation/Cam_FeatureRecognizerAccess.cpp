@@ -39,8 +39,14 @@ IFeatureRecognizer* GetFeatureRecognizer()
 UString GetFbmClassSimpleName(const UString& featureType)
 {
   IFeatureRecognizer* recognizer = GetFeatureRecognizer();
-  return recognizer && recognizer->HasEngine() ? recognizer->GetFbmClassSimpleName(featureType)
-                                               : UString();
+  if (!recognizer || !recognizer->HasEngine())
+    return UString();
+  const UString     next = recognizer->GetFbmClassSimpleName(featureType);
+  const std::string asked = featureType.str();
+  const std::string own   = asked.substr(asked.rfind('.') == std::string::npos ? 0 : asked.rfind('.') + 1);
+  // Callers walk up the type tree until the answer is empty: an answer naming the type asked for
+  // again would never end that walk.
+  return next.str() == own ? UString() : next;
 }
 
 bool IsFbmFeatureTypeDerived(const UString& type, const UString& baseType)

@@ -9,6 +9,7 @@
 #include "foundation/Cam_FeatureAdapter.h"
 #include "foundation/Cam_FeatureSetServices.h"
 #include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_HoleAdapter.h"
 #include "foundation/Cam_IFeatureThread.h"
 #include "foundation/Cam_IPWServices.h"
 #include "foundation/Cam_VolumeCalculatorEntries.h"
@@ -994,6 +995,39 @@ void InProcessFeature::Reset()
     }
   }
   SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
+}
+
+void* InProcessFeature::GetInterfaceByTypeInfo(const std::type_info& type)
+{
+  if (type == typeid(CamHost::IHoleGeometrySource))
+    return static_cast<CamHost::IHoleGeometrySource*>(this);
+  return Generated::GetInterfaceByTypeInfo(type);
+}
+
+bool InProcessFeature::GenerateHoleGeometry(double top[3], double axis[3], double* depth)
+{
+  IMachiningFeature* feature = GetFeature();
+  Math::Point3       origin;
+  Math::Vector3      z;
+  if (!feature || !top || !axis || !depth || !GetPosition(origin) || !GetAxisZ(z))
+    return false;
+  IFeature* holeFeature = Schema::GetInterface<IFeature>(feature->GetBaseOMObject());
+  if (!holeFeature)
+    return false;
+  HoleAdapter hole(holeFeature);
+  double      value = 0.0;
+  if (!hole.IsHole() || !hole.GetDepthValue(value) || !(value > 0.0))
+    return false;
+  const double length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  if (!(length > 0.0))
+    return false;
+  for (int i = 0; i < 3; ++i)
+  {
+    top[i]  = origin[i];
+    axis[i] = z[i] / length;
+  }
+  *depth = value;
+  return true;
 }
 
 bool InProcessFeature::OnParamIndexChange(int index)

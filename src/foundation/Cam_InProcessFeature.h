@@ -23,6 +23,7 @@
 // features (holes, bosses, grooves, threads, chamfers) derive from this class.
 
 #include "cam/Opr.h"
+#include "cam/ToolPath.h"
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
@@ -34,7 +35,8 @@ class SETUP;
 namespace Vorn::Cam
 {
 class InProcessFeature : public Schema::Generated<InProcessFeature, Feature, IInProcessFeature>,
-                         public CamHost::IOperationParamObserver
+                         public CamHost::IOperationParamObserver,
+                         public CamHost::IHoleGeometrySource
 {
   MF_SCHEMA_CLASS(InProcessFeature);
 
@@ -105,6 +107,12 @@ public:
   SenseStatus GetDefaultSense() const override;
   bool        HasDiagnostics() const override;
   bool        IsSuspect() const override;
+
+  // The hole this feature stands for, as the host's drilling path asks it: its top (the frame's
+  // origin), the axis out of the material (the frame's Z, turned with the sense) and its depth, in
+  // part units. False when the feature reads as no hole or has no frame or depth.
+  bool  GenerateHoleGeometry(double top[3], double axis[3], double* depth) override;
+  void* GetInterfaceByTypeInfo(const std::type_info& type) override;
 
   // ---- IFeature ----
   bool IsSuppressed() const override;
