@@ -49,11 +49,10 @@ tag_t box(double x, double z, double sx, double sy, double sz)
 
 Sweep makeSweep(int faces)
 {
-  static int made   = 0;
-  const int  n      = faces / 6;
+  static int made = 0;
+  const int  n    = faces / 6;
   Sweep      s;
-  s.part            = PART_create_part(("label_sweep_" + std::to_string(++made)).c_str(),
-                                       PART_millimetres);
+  s.part = PART_create_part(("label_sweep_" + std::to_string(++made)).c_str(), PART_millimetres);
   Part::Context::SetWorkPart(s.part);
   const double length = 14.0 * n + 10.0;
   s.plate             = box(0.0, 0.0, length, 30.0, 20.0);
@@ -91,7 +90,7 @@ void BM_LabelSweep(benchmark::State& state)
 
 void BM_LabelSweepReference(benchmark::State& state)
 {
-  const Sweep s = makeSweep(static_cast<int>(state.range(0)));
+  const Sweep        s = makeSweep(static_cast<int>(state.range(0)));
   std::vector<tag_t> faces;
   for (tag_t b : s.boxes)
   {

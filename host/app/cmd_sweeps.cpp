@@ -81,8 +81,7 @@ int RunSweeps(Session& session, const std::vector<std::string>& args)
   std::vector<const char*> names;
   for (const std::string& name : operations)
     names.push_back(name.c_str());
-  const int listed =
-      sweeps(part, names.data(), static_cast<int>(names.size()), version);
+  const int listed = sweeps(part, names.data(), static_cast<int>(names.size()), version);
   if (listed == -2)
   {
     std::fprintf(session.err, "camhost: %s has no operation of the names given\n",

@@ -41,8 +41,8 @@ TopoDS_Face faceOf(tag_t face)
 // The face's own normal at (u, v): the surface normal, turned where the face runs against it.
 bool normalAt(const TopoDS_Face& face, double u, double v, gp_Pnt& point, gp_Dir& normal)
 {
-  BRepAdaptor_Surface  surface(face, false);
-  BRepLProp_SLProps props(surface, u, v, 1, 1e-9);
+  BRepAdaptor_Surface surface(face, false);
+  BRepLProp_SLProps   props(surface, u, v, 1, 1e-9);
   point = props.Value();
   if (!props.IsNormalDefined())
     return false;
@@ -55,7 +55,7 @@ bool normalAt(const TopoDS_Face& face, double u, double v, gp_Pnt& point, gp_Dir
 // The parameters of the face's surface nearest the point.
 bool parametersOf(const TopoDS_Face& face, const gp_Pnt& point, double& u, double& v)
 {
-  Handle(Geom_Surface)       surface = BRep_Tool::Surface(face);
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
   GeomAPI_ProjectPointOnSurf project(point, surface);
   if (project.NbPoints() < 1)
     return false;
@@ -71,7 +71,7 @@ int VK_face_ask_normal_at_midpoint(tag_t face, double point[3], double normal[3]
                {
                  CheckOut(point);
                  CheckOut(normal);
-                 const TopoDS_Face f = faceOf(face);
+                 const TopoDS_Face f  = faceOf(face);
                  double            u0 = 0, u1 = 0, v0 = 0, v1 = 0;
                  BRepTools::UVBounds(f, u0, u1, v0, v1);
                  gp_Pnt p;
@@ -117,15 +117,15 @@ QB_ERROR_code_t QB_FACE_contains_vectors(QB_FACE_t face, int n_vectors, const QB
                  CheckOut(on_face);
                  if (n_vectors < 0 || (n_vectors > 0 && vectors == nullptr))
                    Fail(QB_ERROR_bad_argument, "no positions given");
-                 const TopoDS_Face       f = faceOf(face);
-                 double                  precision = 1e-8;
+                 const TopoDS_Face f         = faceOf(face);
+                 double            precision = 1e-8;
                  QB_SESSION_ask_precision(&precision);
                  BRepTopAdaptor_FClass2d classifier(f, precision);
                  for (int i = 0; i < n_vectors; ++i)
                  {
                    const gp_Pnt p = ToPnt(vectors[i]);
                    double       u = 0.0, v = 0.0;
-                   on_face[i]     = false;
+                   on_face[i] = false;
                    if (!parametersOf(f, p, u, v))
                      continue;
                    gp_Pnt onSurface;
@@ -134,7 +134,7 @@ QB_ERROR_code_t QB_FACE_contains_vectors(QB_FACE_t face, int n_vectors, const QB
                    if (onSurface.Distance(p) > 10.0 * precision)
                      continue;
                    const TopAbs_State state = classifier.Perform(gp_Pnt2d(u, v));
-                   on_face[i] = state == TopAbs_IN || state == TopAbs_ON;
+                   on_face[i]               = state == TopAbs_IN || state == TopAbs_ON;
                  }
                });
 }

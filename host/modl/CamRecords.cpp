@@ -1,9 +1,9 @@
 #include "modl/CamRecords.h"
 
+#include "kernel/vk.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
-#include "kernel/vk.h"
 #include "om/Member.h"
 #include "om/Object.h"
 #include "om/ObjectStore.h"
@@ -56,8 +56,8 @@ int UNDO_KT_undo_to_mark(UNDO_mark_t mark)
 int UNDO_KT_delete_to_mark(UNDO_mark_t mark)
 {
   const std::vector<OM::MarkInfo> marks = UNDO_ask_marks();
-  const auto                      at    = std::find_if(marks.begin(), marks.end(),
-                                                       [&](const OM::MarkInfo& m) { return m.id == mark; });
+  const auto                      at =
+      std::find_if(marks.begin(), marks.end(), [&](const OM::MarkInfo& m) { return m.id == mark; });
   if (at == marks.end())
     return OM::kErrorBadMark;
   // Latest first, so each deletion joins a step to one that is still there.
@@ -114,8 +114,8 @@ std::vector<FREC_diagnostic_t> FREC_ask_diagnostics(tag_t frec)
   const FEATURE_RECORD*          r = FREC_ask_frec(frec);
   if (!r)
     return out;
-  for (std::size_t i = 0; i < r->m_diagnosticTexts.size() && 3 * i + 2 < r->m_diagnosticValues.size();
-       ++i)
+  for (std::size_t i = 0;
+       i < r->m_diagnosticTexts.size() && 3 * i + 2 < r->m_diagnosticValues.size(); ++i)
     out.push_back({r->m_diagnosticValues[3 * i], r->m_diagnosticValues[3 * i + 1],
                    r->m_diagnosticValues[3 * i + 2], r->m_diagnosticTexts[i]});
   return out;
@@ -167,7 +167,8 @@ void ASSO_sort_ref_tags(const FREF_face_label_s_t&, tag_t* tags, int count)
     if (type == VK_face_type_none ||
         VK_face_ask_data(tags[i], nullptr, nullptr, nullptr, box, nullptr, nullptr, nullptr) != 0)
       type = VK_face_type_none;
-    keys.push_back({tags[i], type,
+    keys.push_back({tags[i],
+                    type,
                     {0.5 * (box[0] + box[3]), 0.5 * (box[1] + box[4]), 0.5 * (box[2] + box[5])}});
   }
   std::stable_sort(keys.begin(), keys.end(),

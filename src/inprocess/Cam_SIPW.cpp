@@ -362,8 +362,8 @@ void ConvertLegacyFaceLabels(tag_t zqEntity)
     const UString name = Attr::UserName::Get(face);
     if (!name.empty())
     {
-      Attr::SetUserAttribute(face, MakeVersionedAttributeName(UString(kNameOfProductFace), VERSION::V0),
-                             name);
+      Attr::SetUserAttribute(
+          face, MakeVersionedAttributeName(UString(kNameOfProductFace), VERSION::V0), name);
       Attr::UserName::Set(face, UString());
     }
     int value = 0;
@@ -371,8 +371,8 @@ void ConvertLegacyFaceLabels(tag_t zqEntity)
         Attr::HasUserAttribute(face, UString(kTagOfProductFace), kIntegerType))
     {
       if (value != 0)
-        Attr::SetUserAttribute(face, MakeVersionedAttributeName(UString(kTagOfProductFace), VERSION::V0),
-                               value);
+        Attr::SetUserAttribute(
+            face, MakeVersionedAttributeName(UString(kTagOfProductFace), VERSION::V0), value);
       Attr::RemoveUserAttribute(face, UString(kTagOfProductFace), kIntegerType);
     }
   }
@@ -384,8 +384,8 @@ namespace
 void activateFace(tag_t face, VERSION version)
 {
   UString text;
-  if (!Attr::GetUserAttribute(face, MakeVersionedAttributeName(UString(kNameOfProductFace), version),
-                              &text))
+  if (!Attr::GetUserAttribute(
+          face, MakeVersionedAttributeName(UString(kNameOfProductFace), version), &text))
     text = UString();
   Attr::UserName::Set(face, text.to_upper());
   int value = 0;

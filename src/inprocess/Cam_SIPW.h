@@ -133,12 +133,12 @@ public:
   virtual std::vector<tag_t> GetCounterBodies(const PARAM* geometrySource);
   virtual void               SetProductFaceTag(tag_t tTargetFace, tag_t tProductFace);
   virtual UString            GetProductFaceName(tag_t tTargetFace, tag_t tReferenceFace);
-  virtual tag_t   FindProductFace(tag_t face, const std::vector<tag_t>& vecCounterBodies);
-  virtual FaceHit FindProductFaceFromPoint(tag_t face, const Math::Point3& point,
-                                           const Math::Point3&       midpoint,
-                                           const std::vector<tag_t>& vecCounterBodies);
-  virtual FaceHit PickFace(const Math::Point3& origin, const Math::Vector3& vecDirection,
-                           const std::vector<tag_t>& vecZqCounterBodies);
+  virtual tag_t         FindProductFace(tag_t face, const std::vector<tag_t>& vecCounterBodies);
+  virtual FaceHit       FindProductFaceFromPoint(tag_t face, const Math::Point3& point,
+                                                 const Math::Point3&       midpoint,
+                                                 const std::vector<tag_t>& vecCounterBodies);
+  virtual FaceHit       PickFace(const Math::Point3& origin, const Math::Vector3& vecDirection,
+                                 const std::vector<tag_t>& vecZqCounterBodies);
   virtual Math::Point3  GetRayOrigin(tag_t face, const Math::Point3& point,
                                      const Math::Point3& midpoint);
   virtual Math::Vector3 GetRayDirection(tag_t face, const Math::Point3& origin);
@@ -173,7 +173,8 @@ public:
 // ---- the framework ----
 // A new scheme of the version, none for anything but 0, 1, 2 (the caller deletes it).
 IMatchingScheme*        CreateMatchingScheme(VERSION version);
-IMatchingScheme::Input* CreateMatchingInput(const std::vector<tag_t>& bodies, const OPR* pOperation);
+IMatchingScheme::Input* CreateMatchingInput(const std::vector<tag_t>& bodies,
+                                            const OPR*                pOperation);
 void                    ApplyMatchingScheme(const IMatchingScheme::Input* pInput, VERSION version);
 // Each version of the set in ascending order.
 void ApplyMatchingSchemes(const IMatchingScheme::Input* pInput, const std::set<VERSION>& versions);
@@ -215,9 +216,9 @@ void GetReferencingFeatureRecords(const OM::Object* object, std::vector<OM::Obje
 // ---- helpers of the schemes ----
 // The 25 points of the face's 5 x 5 parameter grid, each pulled onto the face where it lies off it.
 std::vector<Math::Point3> SampleFacePoints(tag_t zqFace);
-RangeResult               FindClosestPoint(const std::vector<tag_t>& solids, const Math::Point3& point);
-bool UpdateClosestPoint(tag_t solid, const Math::Point3& point, Math::Point3& closest,
-                        double& distance);
+RangeResult FindClosestPoint(const std::vector<tag_t>& solids, const Math::Point3& point);
+bool        UpdateClosestPoint(tag_t solid, const Math::Point3& point, Math::Point3& closest,
+                               double& distance);
 RangeResult RangeToSolid(tag_t solid, const Math::Point3& point);
 // A product body counts when it is the work part's own or seen through a component placed
 // directly under the root part.

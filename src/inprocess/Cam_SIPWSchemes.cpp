@@ -177,8 +177,8 @@ tag_t MatchingSchemeV0::FindProductFace(tag_t face, const std::vector<tag_t>& ve
 {
   if (!ERROR_ALWAYS(!vecCounterBodies.empty()))
     return NULL_TAG;
-  const double tol = TOLER_ask_distance_tol();
-  const double p2k = partToKernel(face);
+  const double tol  = TOLER_ask_distance_tol();
+  const double p2k  = partToKernel(face);
   double       m[3] = {}, n[3] = {};
   if (VK_face_ask_normal_at_midpoint(face, m, n) != 0)
     return NULL_TAG;
@@ -236,9 +236,9 @@ FaceHit MatchingSchemeV0::PickFace(const Point3& origin, const Vector3& vecDirec
   auto cast = [&](const std::vector<tag_t>& bodies, const Point3& from, const Vector3& along,
                   tag_t partOccurrence)
   {
-    const double         p2k       = partToKernel(bodies.front());
-    const QB_VECTOR_t    o         = toKernel(from, p2k);
-    const double         d[3]      = {along[0], along[1], along[2]};
+    const double      p2k  = partToKernel(bodies.front());
+    const QB_VECTOR_t o    = toKernel(from, p2k);
+    const double      d[3] = {along[0], along[1], along[2]};
     // Ahead of the origin; a face through the origin itself counts, within the tolerance.
     VK_BODY_pick_options options;
     options.min_distance = -TOLER_ask_distance_tol_metres();
@@ -266,8 +266,8 @@ FaceHit MatchingSchemeV0::PickFace(const Point3& origin, const Vector3& vecDirec
     const tag_t partOccurrence = OCC_ask_part_occurrence(body);
     if (prototype == NULL_TAG)
       continue;
-    double from[3] = {origin[0], origin[1], origin[2]}, along[3] = {vecDirection[0], vecDirection[1],
-                                                                    vecDirection[2]};
+    double from[3]  = {origin[0], origin[1], origin[2]},
+           along[3] = {vecDirection[0], vecDirection[1], vecDirection[2]};
     double localFrom[3], localAlong[3];
     OCC_untransform_point(body, from, localFrom);
     OCC_untransform_direction(body, along, localAlong);
@@ -327,7 +327,7 @@ UString MatchingSchemeV1::GetProductFaceName(tag_t tTargetFace, tag_t tReference
       const double c = std::fabs(Math::Dot(unit(Vector3(n[0], n[1], n[2])), unit(a)));
       const char*  orientation =
           c <= EQ_ask_systol() ? "Vertical"
-                               : (std::fabs(c - 1.0) <= EQ_ask_systol() ? "Horizontal" : "Slanted");
+                                : (std::fabs(c - 1.0) <= EQ_ask_systol() ? "Horizontal" : "Slanted");
       words = std::string(orientation) + " " + words;
     }
   }
@@ -351,7 +351,7 @@ Vector3 MatchingSchemeV1::GetRayDirection(tag_t face, const Point3& origin)
   Vector3 p;
   if (parallel)
   {
-    const double axis[3] = {au[0], au[1], au[2]};
+    const double axis[3]          = {au[0], au[1], au[2]};
     double       perpendicular[3] = {};
     if (VEC3_ask_perpendicular(axis, perpendicular) != 0)
       return nu;

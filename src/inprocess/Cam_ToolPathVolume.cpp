@@ -72,8 +72,8 @@ FEATURE_RECORD* ToolPathVolume::Create(const OPR* operation, const std::vector<u
   FEATURE_RECORD*                               record = nullptr;
   try
   {
-    record                = FREC_ask_frec(CM_create_frec(ThisClassId));
-    ToolPathVolume* parms = GetParms(record);
+    record                         = FREC_ask_frec(CM_create_frec(ThisClassId));
+    ToolPathVolume*          parms = GetParms(record);
     const std::vector<tag_t> tags(bodies.begin(), bodies.end());
     input.reset(SIPW::CreateMatchingInput(tags, operation));
     SIPW::ApplyMatchingSchemes(input.get(), {version, SIPW::VERSION::V2});
@@ -261,7 +261,8 @@ ToolPathVolume* ToolPathVolume::GetParms(FEATURE_RECORD* record)
   return record ? dynamic_cast<ToolPathVolume*>(record->Parms()) : nullptr;
 }
 
-void ToolPathVolume::implement_on_reference_deleted(OM::MethodicObject*, const OM::AttributeId& attribute,
+void ToolPathVolume::implement_on_reference_deleted(OM::MethodicObject*,
+                                                    const OM::AttributeId& attribute,
                                                     OM::MethodicObject*,
                                                     OM_deleted_ref_action_t* action)
 {

@@ -64,7 +64,7 @@ void listSweep(const OPR& operation, FEATURE_RECORD* record)
   std::vector<Line>        lines;
   const std::vector<tag_t> bodies   = Cam::SIPW::GetBodiesOfFeature(record);
   int                      labelled = 0;
-  const double             p2k      = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(record->Tag()));
+  const double p2k = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(record->Tag()));
   for (tag_t body : bodies)
   {
     std::vector<tag_t> faces;
@@ -73,8 +73,8 @@ void listSweep(const OPR& operation, FEATURE_RECORD* record)
     {
       FREF_face_label_s_t label;
       FREF_ask_face_label_of_face(face, &label);
-      const auto*       object = dynamic_cast<const Solid::Face*>(Solid::ObjectOf(face));
-      QB_MASS_PROPS_r_t props{};
+      const auto*                  object = dynamic_cast<const Solid::Face*>(Solid::ObjectOf(face));
+      QB_MASS_PROPS_r_t            props{};
       QB_TOPOL_eval_mass_props_o_t options{};
       QB_TOPOL_eval_mass_props(1, &face, 0.99, &options, &props);
       std::string labels;
@@ -117,7 +117,7 @@ std::vector<unsigned> sweptBodies(tag_t part, OPR& operation)
   if (!OPR_ask_tool_path_available(&operation))
     OPR_generate_tool_path(&operation);
   Cam::VolumeFactory*    factory = Cam::VolumeFactory::GetInstance();
-  const std::vector<int> made    = factory ? factory->CreateVolumes(&operation) : std::vector<int>();
+  const std::vector<int> made = factory ? factory->CreateVolumes(&operation) : std::vector<int>();
   std::vector<unsigned>  bodies;
   for (int body : made)
     if (body != 0)
@@ -141,8 +141,9 @@ extern "C" int MF_record_tool_sweeps(unsigned part, const char* const* operation
       return -1;
     SETUP*            setup = SETUP_ask_setup_in_part(part);
     std::vector<OPR*> order;
+    // The program order, then the operations of no program (generated operations start there).
     if (setup)
-      setup->GetProgramOrder(order);
+      setup->GetAllOperations(order);
     std::vector<OPR*> chosen;
     for (OPR* operation : order)
     {
@@ -153,7 +154,8 @@ extern "C" int MF_record_tool_sweeps(unsigned part, const char* const* operation
         chosen.push_back(operation);
     }
     for (int i = 0; i < count; ++i)
-      if (std::none_of(chosen.begin(), chosen.end(), [&](const OPR* o)
+      if (std::none_of(chosen.begin(), chosen.end(),
+                       [&](const OPR* o)
                        { return o->GetUserObjectName() == UString(operations[i]); }))
         return -2;
     Part::Context::CoreContextStateSaver saver;

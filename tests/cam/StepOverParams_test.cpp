@@ -63,7 +63,7 @@ TEST_F(StepOverParamsTest, EachIndexOnItsClassesWithItsWritersTypeCode)
       {272,
        kParamDoubleUnit,
        {Cam::GenericFeatureOperation::ThisClassId, PMOP_fc::ThisClassId, WEOP::ThisClassId},
-       {PMOP::ThisClassId, Cam::HoleDrilling::ThisClassId}},
+       {PMOP::ThisClassId, HMOP::ThisClassId}},
       {273, kParamDouble, {Cam::ThreadMilling::ThisClassId, SCOPR::ThisClassId}, {}},
       {271, kParamDouble, {PMOP_cv::ThisClassId}, {WEOP::ThisClassId}},
       {323, kParamTwoDoubles, {Cam::FeatureOperation::ThisClassId, PMOP_fc::ThisClassId}, {}},

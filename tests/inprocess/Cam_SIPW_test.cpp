@@ -69,7 +69,7 @@ TEST(MatchingSchemes, TheFactoryKnowsVersionsZeroToTwoWithTheirEdgeOffsets)
   for (const auto& c : cases)
   {
     std::unique_ptr<IMatchingScheme> scheme(CreateMatchingScheme(c.version));
-    auto* v0 = dynamic_cast<MatchingSchemeV0*>(scheme.get());
+    auto*                            v0 = dynamic_cast<MatchingSchemeV0*>(scheme.get());
     ASSERT_NE(v0, nullptr);
     EXPECT_EQ(v0->GetVersion(), c.version);
     EXPECT_DOUBLE_EQ(v0->GetEdgeOffsetRatio(), c.ratio);
@@ -147,7 +147,7 @@ TEST(MatchingSchemes, LabelsOfVersionOneNameSurfaceAndStandToTheAxis)
 {
   const Vorn::Test::PocketSweeps s = Vorn::Test::MakePocketSweeps("label_words");
   Part::Context::SetWorkPart(s.part);
-  const double     r  = std::sqrt(0.5);
+  const double     r = std::sqrt(0.5);
   MatchingSchemeV1 v1(VERSION::V1);
   const UString    id = ZOR_ask_sid_by_handle(Solid::ObjectOf(s.pocketFloor));
   const struct
@@ -201,9 +201,9 @@ TEST(MatchingSchemes, OnlyBodiesOfThePartOrOfComponentsDirectlyUnderTheRootCount
 
 TEST(FaceLabels, KernelAttributesAreReplacedNotPiledUpAndBadValuesAreRefused)
 {
-  const Vorn::Test::PocketSweeps s = Vorn::Test::MakePocketSweeps("geom_attr");
-  const tag_t              face = faceOf(s.pocket, 0, 0, -1, 0, 0, 10);
-  const std::string        name = "Name of product face_0";
+  const Vorn::Test::PocketSweeps s    = Vorn::Test::MakePocketSweeps("geom_attr");
+  const tag_t                    face = faceOf(s.pocket, 0, 0, -1, 0, 0, 10);
+  const std::string              name = "Name of product face_0";
   EXPECT_TRUE(GeomAttr::SetUStringAttributeValue(face, name, UString("first")));
   EXPECT_TRUE(GeomAttr::SetUStringAttributeValue(face, name, UString("second")));
   EXPECT_EQ(GeomAttr::GetUStringAttributeValue(face, name), UString("second"));
@@ -250,13 +250,14 @@ TEST(FaceLabels, LabelsTravelFromHostToKernelToACopyAndBack)
   EXPECT_TRUE(Attr::GetUserAttribute(copied[0], nameAttribute(VERSION::V2), &text));
   EXPECT_EQ(text, UString("17 Horizontal Plane"));
   EXPECT_FALSE(Attr::HasUserAttribute(copied[1], nameAttribute(VERSION::V1), 5));
-  EXPECT_TRUE(GeomAttr::GetUStringAttributeValue(faces[0], nameAttribute(VERSION::V0).str()).empty());
+  EXPECT_TRUE(
+      GeomAttr::GetUStringAttributeValue(faces[0], nameAttribute(VERSION::V0).str()).empty());
 }
 
 TEST(FaceLabels, TheVersionShownIsTheUpperCaseNameAndLabelledFacesTakeTheLabelColour)
 {
   const Vorn::Test::PocketSweeps s = Vorn::Test::MakePocketSweeps("label_activation");
-  std::vector<tag_t>       faces;
+  std::vector<tag_t>             faces;
   VK_body_ask_faces_sm(s.pocket, faces);
   Attr::SetUserAttribute(faces[0], nameAttribute(VERSION::V1), UString("12 vertical plane"));
   Attr::SetUserAttribute(faces[1], nameAttribute(VERSION::V0), UString("12"));
@@ -270,10 +271,10 @@ TEST(FaceLabels, TheVersionShownIsTheUpperCaseNameAndLabelledFacesTakeTheLabelCo
 
   // With product tags two faces of one label share a colour.
   Attr::SetUserAttribute(faces[2], nameAttribute(VERSION::V1), UString("12 vertical plane"));
-  Attr::SetUserAttribute(faces[0], MakeVersionedAttributeName(UString(kTagOfProductFace), VERSION::V1),
-                         99);
-  Attr::SetUserAttribute(faces[2], MakeVersionedAttributeName(UString(kTagOfProductFace), VERSION::V1),
-                         99);
+  Attr::SetUserAttribute(faces[0],
+                         MakeVersionedAttributeName(UString(kTagOfProductFace), VERSION::V1), 99);
+  Attr::SetUserAttribute(faces[2],
+                         MakeVersionedAttributeName(UString(kTagOfProductFace), VERSION::V1), 99);
   ActivateFaceLabels(s.pocket, VERSION::V1);
   int tag = 0;
   EXPECT_TRUE(Attr::GetUserAttribute(faces[0], UString(kTagOfProductFace), &tag));

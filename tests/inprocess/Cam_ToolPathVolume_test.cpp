@@ -2,6 +2,7 @@
 // with the block faces they lie on, through save, reload and rebuild.
 #include "inprocess/Cam_ToolPathVolume.h"
 
+#include "cam/ToolPath.h"
 #include "inprocess/Cam_SIPW.h"
 #include "inprocess/GeomAttr.h"
 #include "kernel/KernelBodies.h"
@@ -21,6 +22,7 @@
 #include "part/Zor.h"
 #include "support/CamFixture.h"
 #include "support/SweepFixtures.h"
+#include "volumes/Cam_VolumeFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,7 @@ struct Milled
 {
   Vorn::Test::PocketSweeps sweeps;
   Vorn::Test::CamContext   cam;
-  OPR*               operation = nullptr;
+  OPR*                     operation = nullptr;
 };
 
 // The block milled by one operation whose part geometry is the block.
@@ -104,9 +106,9 @@ struct Expected
 
 TEST(ToolPathVolume, PocketFacesAreLabelledWithTheBlockFaceAndHowTheyStandToTheAxis)
 {
-  Milled          m      = milledBlock("sweep_pocket_v2");
-  FEATURE_RECORD* record = ToolPathVolume::Create(
-      m.operation, {m.sweeps.pocket, m.sweeps.chamfer}, VERSION::V2);
+  Milled          m = milledBlock("sweep_pocket_v2");
+  FEATURE_RECORD* record =
+      ToolPathVolume::Create(m.operation, {m.sweeps.pocket, m.sweeps.chamfer}, VERSION::V2);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(Cam::SIPW::GetActiveMatchingScheme(record), VERSION::V2);
   EXPECT_EQ(Cam::SIPW::GetBestMatchingScheme(record), VERSION::V2);
@@ -251,7 +253,7 @@ TEST(ToolPathVolume, AFailedBuildUndoesToTheMarkAndLeavesThePartAsItWas)
 {
   Milled m = milledBlock("sweep_failed");
   // A swept body that is gone by the time the record is built: nothing can be copied.
-  const tag_t gone = m.sweeps.pocket;
+  const tag_t       gone   = m.sweeps.pocket;
   const std::string before = ::testing::TempDir() + "sweep_failed_before.prt";
   const std::string after  = ::testing::TempDir() + "sweep_failed_after.prt";
   QB_ENTITY_delete(1, &gone);
@@ -284,8 +286,8 @@ TEST(ToolPathVolume, ALegacyRecordGetsVersionZeroAndItsOldLabelsConverted)
   for (tag_t face : faces)
     for (VERSION v : Cam::SIPW::GetSupportedVersions())
       Attr::RemoveUserAttribute(
-          face,
-          Cam::SIPW::MakeVersionedAttributeName(UString(Cam::SIPW::kNameOfProductFace), v), 5);
+          face, Cam::SIPW::MakeVersionedAttributeName(UString(Cam::SIPW::kNameOfProductFace), v),
+          5);
   Attr::UserName::Set(faces.front(), UString("OLD LABEL"));
   ASSERT_FALSE(Cam::SIPW::HasMatchingSchemes(record));
 
@@ -319,7 +321,7 @@ TEST(ToolPathVolume, VersionReadersFollowTheStoredValue)
   // Version 2 numbers faces in one order whatever order the kernel gives them in.
   std::vector<tag_t> faces;
   VK_body_ask_faces_sm(m.sweeps.pocket, faces);
-  std::vector<tag_t>      reversed(faces.rbegin(), faces.rend()), none;
+  std::vector<tag_t>          reversed(faces.rbegin(), faces.rend()), none;
   Cam::SIPW::MatchingSchemeV2 v2(VERSION::V2);
   v2.SortFacesForLabeling(record, faces);
   v2.SortFacesForLabeling(record, reversed);
@@ -331,6 +333,44 @@ TEST(ToolPathVolume, VersionReadersFollowTheStoredValue)
   FEATURE_RECORD* empty = ToolPathVolume::Create(m.operation, {}, VERSION::V0);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(Cam::SIPW::GetActiveMatchingScheme(empty), VERSION::V2);
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// The tool-path calculator writes each swept face's tool axis through the writer this subsystem
+// registered: a flat mill moved once along x sweeps faces that all read back +z.
+TEST(ToolPathVolume, EachSweptFaceReadsBackTheToolAxisOfItsMotion)
+{
+  const tag_t part = PART_create_part("swept_axis", PART_millimetres);
+  Part::Context::SetWorkPart(part);
+  Vorn::Test::CamSetupSpec spec;
+  spec.tools.push_back({"MILL_D10", 1, 0, "", {{}, {{1000, 10.0}, {1001, 30.0}}, {}}});
+  spec.operations.push_back({"SLOT_MILLING", "PMOP", "", "", "", "MILL_D10", {}});
+  const Vorn::Test::CamContext cam       = Vorn::Test::BuildCamContext(spec, part);
+  OPR*                         operation = cam.Operation("SLOT_MILLING");
+  PATH_entity*                 path      = PATH_ud_entityFactory::object(part, 2, false);
+  PATH_motion_record_s         move;
+  move.end = {-25.0, 0.0, 15.0};
+  path->add_event(PATH_create_motion(part, 1, move));
+  move.end = {25.0, 0.0, 15.0};
+  path->add_event(PATH_create_motion(part, 2, move));
+  ASSERT_TRUE(OPR_set_tool_path(operation, path));
+
+  const std::vector<int> bodies = Cam::VolumeFactory::GetInstance()->CreateVolumes(operation);
+  ASSERT_FALSE(bodies.empty());
+  for (int body : bodies)
+  {
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(static_cast<tag_t>(body), faces);
+    ASSERT_FALSE(faces.empty());
+    for (tag_t face : faces)
+      EXPECT_TRUE(::GeomAttr::GetVectorAttributeValue(face, Cam::SIPW::kToolAxisOfMotion)
+                      .Equals(Math::Vector3(0.0, 0.0, 1.0), 1e-9));
+  }
 }
 } // namespace
 } // namespace Vorn
