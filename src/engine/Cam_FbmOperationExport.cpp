@@ -351,6 +351,10 @@ void FbmObjectExchanger::exportFeatureGroup(const QivFbmFeatureGroup* fbmFeature
       if (!group->insert(nullptr, operation, &reason))
         getEngine()->logError("The group %s does not take %s: %s", group->GetName().utf8(),
                               operation->GetName().utf8(), reason.utf8());
+      else
+        // Taking an operation in clears its in-process features; it machines its input features
+        // all the same, so they are given back.
+        exportOperationFeatures(fbmOperation, operation);
     }
   }
   for (const tag_t tag : operations)

@@ -41,9 +41,10 @@ UString GetFbmClassSimpleName(const UString& featureType)
   IFeatureRecognizer* recognizer = GetFeatureRecognizer();
   if (!recognizer || !recognizer->HasEngine())
     return UString();
-  const UString     next = recognizer->GetFbmClassSimpleName(featureType);
+  const UString     next  = recognizer->GetFbmClassSimpleName(featureType);
   const std::string asked = featureType.str();
-  const std::string own   = asked.substr(asked.rfind('.') == std::string::npos ? 0 : asked.rfind('.') + 1);
+  const std::string own =
+      asked.substr(asked.rfind('.') == std::string::npos ? 0 : asked.rfind('.') + 1);
   // Callers walk up the type tree until the answer is empty: an answer naming the type asked for
   // again would never end that walk.
   return next.str() == own ? UString() : next;

@@ -1014,9 +1014,14 @@ bool InProcessFeature::GenerateHoleGeometry(double top[3], double axis[3], doubl
   IFeature* holeFeature = Schema::GetInterface<IFeature>(feature->GetBaseOMObject());
   if (!holeFeature)
     return false;
+  // The hole's depth as its adapter reads it; a stepped hole read without a step role answers
+  // none, and then its overall "DEPTH" is the depth drilled.
   HoleAdapter hole(holeFeature);
   double      value = 0.0;
   if (!hole.IsHole() || !hole.GetDepthValue(value) || !(value > 0.0))
+    if (!GetAttributeValue(holeFeature->GetAttributeByName(UString("DEPTH")), value))
+      return false;
+  if (!(value > 0.0))
     return false;
   const double length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
   if (!(length > 0.0))

@@ -30,6 +30,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1635,4 +1636,87 @@ TEST(Camhost, CustomizationDumpsTheBundledSession)
 
   EXPECT_EQ(runCamhost({"customization", "--level"}).exitCode, 2);
   EXPECT_EQ(runCamhost({"customization", "--level", "x"}).exitCode, 2);
+}
+
+// camhost sweeps on the AS1 plate after recognise and generate: each operation in setup order
+// gets its "Tool Path Volume" record, the saved part lists the same from its records, and neither
+// an unknown operation nor an unreadable part writes anything.
+TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNothing)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_sweeps_plate/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt", plate.string()}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", dir + "plate.prt"}).exitCode, 0);
+
+  const ProcessRun unknown =
+      runCamhost({"sweeps", dir + "bad.prt", dir + "plate.prt", "--operation", "NO_SUCH_OP"});
+  EXPECT_EQ(unknown.exitCode, 2) << unknown.err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "bad.prt"));
+  const ProcessRun badVersion =
+      runCamhost({"sweeps", dir + "bad.prt", dir + "plate.prt", "--version", "3"});
+  EXPECT_EQ(badVersion.exitCode, 2);
+  const ProcessRun unreadable = runCamhost({"sweeps", dir + "bad.prt", dir + "missing.prt"});
+  EXPECT_EQ(unreadable.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir + "bad.prt"));
+
+  const ProcessRun run =
+      runCamhost({"sweeps", dir + "swept.prt", dir + "plate.prt", "--version", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Sweep SPOT_DRILLING: "), std::string::npos) << run.out;
+  EXPECT_LT(run.out.find("Sweep SPOT_DRILLING: "), run.out.find("Sweep DRILLING: ")) << run.out;
+  EXPECT_NE(run.out.find("2 tool sweeps, saved in "), std::string::npos) << run.out;
+  // The drilling's faces: the 10 mm drill's cylinders carry the journal identifier of a wall face
+  // of the hole they stand in (version 0) and the same followed by " Cylinder" (version 2); no
+  // identifier names two holes; faces of any other surface (the clearance tops above the plate,
+  // the drill points below it) carry none.
+  const std::string drilling = run.out.substr(run.out.find("Sweep DRILLING: "));
+  std::map<std::string, std::set<std::string>> holesOfId; // label0 -> hole positions (x, y)
+  std::istringstream                           lines(drilling);
+  std::string                                  line;
+  while (std::getline(lines, line))
+  {
+    if (line.rfind("  face ", 0) != 0)
+      continue;
+    std::istringstream words(line);
+    std::string        face, n, word, at, x, y;
+    words >> face >> n >> word >> at >> x >> y;
+    const auto label = [&](int v)
+    {
+      const std::string key = " label" + std::to_string(v) + "=";
+      const std::size_t k   = line.find(key);
+      if (k == std::string::npos || line[k + key.size()] != '"')
+        return std::string("-");
+      const std::size_t end = line.find('"', k + key.size() + 1);
+      return line.substr(k + key.size() + 1, end - k - key.size() - 1);
+    };
+    if (word != "Cylinder")
+    {
+      EXPECT_EQ(label(0), "-") << line;
+      EXPECT_EQ(label(2), "-") << line;
+      continue;
+    }
+    if (label(0) == "-")
+      continue;
+    EXPECT_EQ(label(1), "-") << line;
+    EXPECT_EQ(label(2), label(0) + " Cylinder") << line;
+    holesOfId[label(0)].insert(x + y);
+  }
+  for (const auto& [id, holes] : holesOfId)
+    EXPECT_EQ(holes.size(), 1u) << id << " names faces of " << holes.size() << " holes";
+  // The drilling sweeps the hole its operation was given: one body of a cylinder between the
+  // clearance top and the drill point.
+  EXPECT_NE(drilling.find("bodies=1 faces=3"), std::string::npos) << drilling;
+  const ProcessRun again = runCamhost({"sweeps", dir + "again.prt", dir + "swept.prt"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  auto sweepLines = [](const std::string& text)
+  { return text.substr(0, text.rfind("\n", text.rfind("tool sweeps"))); };
+  EXPECT_EQ(sweepLines(again.out), sweepLines(run.out));
+  const ProcessRun history = runCamhost({"history", dir + "swept.prt"});
+  EXPECT_NE(history.out.find("Tool Path Volume"), std::string::npos) << history.out;
+  std::filesystem::remove_all(dir);
 }

@@ -227,9 +227,8 @@ TEST_F(FeatureGeometryGroup, MembershipChangesAndWhatTheGroupAccepts)
   auto* mill = dynamic_cast<OPR*>(PARAM_create(MMCOP::ThisClassId, UString("MILL")));
   EXPECT_TRUE(group->can_accept_object(mill, reason));
   EXPECT_STREQ(reason, "");
-  auto* holeDrilling =
-      dynamic_cast<OPR*>(PARAM_create(Cam::HoleDrilling::ThisClassId, UString("OTHER")));
-  EXPECT_FALSE(group->can_accept_object(holeDrilling, reason)) << "only exactly MMCOP";
+  auto* planar = dynamic_cast<OPR*>(PARAM_create(PMOP::ThisClassId, UString("OTHER")));
+  EXPECT_FALSE(group->can_accept_object(planar, reason)) << "only exactly MMCOP";
   auto* owning = dynamic_cast<FeatureOperation*>(
       PARAM_create(FeatureOperation::ThisClassId, UString("OWNING")));
   EXPECT_TRUE(group->can_accept_object(owning, reason));
