@@ -9,6 +9,7 @@
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/CamRecords.h"
+#include "modl/ToolBodies.h"
 #include "part/Assembly.h"
 #include "part/Display.h"
 #include "part/Occurrence.h"
@@ -141,6 +142,33 @@ TEST(MatchingSchemes, VersionOneCastsSlantedFacesAcrossTheAxisWallsAndFloorsAlon
   EXPECT_NEAR(v0.GetRayDirection(slanted, Point3(45, 0, 15))[2], -r, 1e-9);
   EXPECT_NEAR(v1.GetRayDirection(wall, Point3(20, 0, 17.5))[0], 1.0, 1e-9);
   EXPECT_NEAR(v1.GetRayDirection(floor, Point3(0, 0, 10))[2], -1.0, 1e-9);
+}
+
+// Where a curved face's normal runs along the tool axis nothing of it lies across the axis: the ray
+// goes along the normal, not along what rounding leaves of the projection.
+TEST(MatchingSchemes, ACurvedFaceWhoseNormalIsTheAxisCastsAlongTheNormal)
+{
+  const Vorn::Test::PocketSweeps s = Vorn::Test::MakePocketSweeps("ray_along_axis");
+  Part::Context::SetWorkPart(s.part);
+  tag_t       bar = NULL_TAG;
+  std::string message;
+  ASSERT_EQ(
+      Modl::MakeCylinder(0.001, {{0.0, 0.0, 50.0}, {1.0, 0.0, 0.0}}, 5.0, 40.0, &bar, message), 0)
+      << message;
+  Kernel::SetBodyPart(bar, s.part);
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(bar, faces);
+  for (tag_t face : faces)
+  {
+    if (VK_face_ask_type(face) != QB_CLASS_cyl)
+      continue;
+    ASSERT_TRUE(GeomAttr::SetVectorAttributeValue(face, kToolAxisOfMotion, Vector3(0, 0, 1)));
+    MatchingSchemeV1 v1(VERSION::V1);
+    const Vector3    ray = v1.GetRayDirection(face, Point3(20.0, 0.0, 55.0));
+    EXPECT_NEAR(ray[0], 0.0, 1e-9);
+    EXPECT_NEAR(ray[1], 0.0, 1e-9);
+    EXPECT_NEAR(ray[2], 1.0, 1e-9);
+  }
 }
 
 TEST(MatchingSchemes, LabelsOfVersionOneNameSurfaceAndStandToTheAxis)
