@@ -3,12 +3,18 @@
 // Volume" record whose faces are labelled with the part faces they lie on, listed face by face
 // with each version's label, and saved with the part as OUT.prt. An operation without a path has
 // one generated; one whose sweep IN.prt holds is listed from that record. The labels are written by
-// the matching scheme of the version given (2 when none is) and by the newest one.
+// the matching scheme of the version given (2 when none is) and by the newest one, against the
+// workpiece's part geometry (the part's solid bodies when the workpiece has none, as a user picks
+// the part before machining it).
 //
 // Exit codes: 0 done, 1 an unreadable part or a failed run, 2 bad arguments or an operation the
 // part does not have; nothing is written but on 0.
 #include "Commands.h"
 
+#include "cam/Ncgrp.h"
+#include "cam/Setup.h"
+#include "kernel/KernelBodies.h"
+#include "kernel/qb.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "sys/Error.h"
@@ -19,6 +25,42 @@
 
 namespace Vorn::App
 {
+namespace
+{
+// The first geometry group (depth first below the geometry root) that can hold part geometry.
+PARAM* workpieceOf(PARAM* group)
+{
+  for (PARAM* member : group->ask_member_list())
+  {
+    if (!dynamic_cast<NCGRP*>(member))
+      continue;
+    if (member->HasIndex(3000))
+      return member;
+    if (PARAM* below = workpieceOf(member))
+      return below;
+  }
+  return nullptr;
+}
+
+// What a user does before machining a part: a workpiece without part geometry is given the part's
+// solid bodies, so the sweeps are labelled against them.
+void giveWorkpieceThePart(tag_t part)
+{
+  SETUP* setup = SETUP_ask_setup_in_part(part);
+  if (!setup)
+    return;
+  PARAM* workpiece = workpieceOf(setup->ask_root(SETUP_geometry_view));
+  if (!workpiece || !workpiece->GetGeometry(3000, -1, -1).empty())
+    return;
+  std::vector<tag_t> solids;
+  for (tag_t body : Kernel::AskPartBodies(part))
+    if (int type = 0; QB_BODY_ask_type(body, &type) == 0 && type == QB_BODY_type_solid)
+      solids.push_back(body);
+  if (!solids.empty())
+    workpiece->set_tag_vla(3000, solids);
+}
+} // namespace
+
 int RunSweeps(Session& session, const std::vector<std::string>& args)
 {
   std::vector<std::string> operations;
@@ -78,6 +120,7 @@ int RunSweeps(Session& session, const std::vector<std::string>& args)
   Part::Context::SetWorkPart(part);
   Part::Context::SetRootPart(part);
   StartFeatureRecognizer(session, part);
+  giveWorkpieceThePart(part);
   std::vector<const char*> names;
   for (const std::string& name : operations)
     names.push_back(name.c_str());

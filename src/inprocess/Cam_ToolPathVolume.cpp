@@ -204,6 +204,17 @@ int ToolPathVolume::ApplyFeature(FEATURE_RECORD* record)
   return 0;
 }
 
+int ToolPathVolume::PostUpdate(FEATURE_RECORD* record)
+{
+  const SIPW::VERSION version = SIPW::GetActiveMatchingScheme(record);
+  for (tag_t body : SIPW::GetBodiesOfFeature(record))
+  {
+    SIPW::CopyFaceLabelsFromKernel(body);
+    SIPW::ActivateFaceLabels(body, version);
+  }
+  return 0;
+}
+
 OPR* ToolPathVolume::GetOperation() const
 {
   return dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(m_operation));

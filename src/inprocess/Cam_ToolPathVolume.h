@@ -46,8 +46,11 @@ public:
   const char* KindName() const override { return "TOOL_PATH_VOLUME"; }
   // Copies of the swept bodies with their labels become the record's tool bodies; 690025 when no
   // body could be copied.
-  int  CreateBody(FEATURE_RECORD* record, int mode, tag_t* body) override;
-  int  ApplyFeature(FEATURE_RECORD* record) override;
+  int CreateBody(FEATURE_RECORD* record, int mode, tag_t* body) override;
+  int ApplyFeature(FEATURE_RECORD* record) override;
+  // After any update that built the record (a replay of the history too): its bodies' faces take
+  // their labels up from the kernel again and show the active version.
+  int  PostUpdate(FEATURE_RECORD* record) override;
   bool IsWithoutBody() const override { return m_solidBodies.empty(); }
   bool IsMultiBodied() const override { return !m_solidBodies.empty(); }
 

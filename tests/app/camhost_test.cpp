@@ -1639,8 +1639,9 @@ TEST(Camhost, CustomizationDumpsTheBundledSession)
 }
 
 // camhost sweeps on the AS1 plate after recognise and generate: each operation in setup order
-// gets its "Tool Path Volume" record, the saved part lists the same from its records, and neither
-// an unknown operation nor an unreadable part writes anything.
+// gets its "Tool Path Volume" record labelled against the plate (the workpiece's part geometry),
+// the saved part lists the same from its records, and neither an unknown operation nor an
+// unreadable part writes anything.
 TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNothing)
 {
   const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
@@ -1694,14 +1695,16 @@ TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNoth
       const std::size_t end = line.find('"', k + key.size() + 1);
       return line.substr(k + key.size() + 1, end - k - key.size() - 1);
     };
-    if (word != "Cylinder")
+    if (word == "Plane")
     {
+      // The clearance top above the plate lies on no face of it.
       EXPECT_EQ(label(0), "-") << line;
       EXPECT_EQ(label(2), "-") << line;
       continue;
     }
-    if (label(0) == "-")
+    if (word != "Cylinder")
       continue;
+    EXPECT_NE(label(0), "-") << line;
     EXPECT_EQ(label(1), "-") << line;
     EXPECT_EQ(label(2), label(0) + " Cylinder") << line;
     holesOfId[label(0)].insert(x + y);
@@ -1709,8 +1712,9 @@ TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNoth
   for (const auto& [id, holes] : holesOfId)
     EXPECT_EQ(holes.size(), 1u) << id << " names faces of " << holes.size() << " holes";
   // The drilling sweeps the hole its operation was given: one body of a cylinder between the
-  // clearance top and the drill point.
+  // clearance top and the drill point, the cylinder on the hole's wall.
   EXPECT_NE(drilling.find("bodies=1 faces=3"), std::string::npos) << drilling;
+  EXPECT_EQ(holesOfId.size(), 1u) << drilling;
   const ProcessRun again = runCamhost({"sweeps", dir + "again.prt", dir + "swept.prt"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   auto sweepLines = [](const std::string& text)

@@ -207,10 +207,7 @@ TEST(ToolPathVolume, LabelsAndFaceReferencesSurviveSaveReloadAndRebuild)
   }
   // The rebuilt body carries the labels on its kernel faces; the host faces take them up again.
   for (const auto& [n, face] : rebuilt)
-  {
-    Cam::SIPW::CopyFaceLabelsFromKernel(face);
     EXPECT_EQ(labelOf(face, VERSION::V2).str(), before.at(n)) << n;
-  }
 
   const std::string path = ::testing::TempDir() + "sweep_reload.prt";
   PartFile::Save(m.sweeps.part, path);
