@@ -122,6 +122,10 @@ public:
 
   std::vector<RoundFeature> Run()
   {
+    m_groove.assign(m_g.faces.size(), false);
+    m_joined.resize(m_g.groups.size());
+    for (std::size_t c = 0; c < m_g.chains.size(); ++c)
+      groovesOfChain(static_cast<int>(c));
     for (std::size_t c = 0; c < m_g.chains.size(); ++c)
       holesOfChain(static_cast<int>(c));
     holesOnAxes();
@@ -136,6 +140,9 @@ private:
   std::vector<bool>         m_used;
   std::vector<bool>         m_allowed;
   std::vector<RoundFeature> m_found;
+  std::vector<bool>         m_groove; // per face: a wall or floor of a ring groove
+  // Per group: the groups of the wall a groove cuts across, on its other side.
+  std::vector<std::vector<int>> m_joined;
 
   struct Candidate
   {
@@ -273,7 +280,21 @@ private:
     }
     std::sort(elements.begin(), elements.end(),
               [](const Element& a, const Element& b) { return a.Middle() < b.Middle(); });
-    return elements;
+    // A bore broken by a groove cut into it is one bore either side: its pieces of one radius
+    // that follow each other along the axis are one step.
+    std::vector<Element> merged;
+    for (Element& e : elements)
+      if (!merged.empty() && e.kind == Element::cylinder &&
+          merged.back().kind == Element::cylinder &&
+          std::fabs(merged.back().radius - e.radius) < kLinear)
+      {
+        merged.back().faces.insert(merged.back().faces.end(), e.faces.begin(), e.faces.end());
+        merged.back().lo = std::min(merged.back().lo, e.lo);
+        merged.back().hi = std::max(merged.back().hi, e.hi);
+      }
+      else
+        merged.push_back(std::move(e));
+    return merged;
   }
 
   // Whether the profile is closed at its low (atLow) or high end.
@@ -485,6 +506,163 @@ private:
     m_found.push_back(std::move(feature));
   }
 
+  // Ring grooves cut into a bore or round a turned boss or hub: floor faces (a cylinder, with
+  // rounded corners to its walls or a full round of one torus) and the annular walls square to the
+  // axis, joined by concave or smooth circles and bounded on both sides by convex circles to the
+  // wall the groove is cut in, coaxial and of one radius on both sides. A groove is a radial
+  // groove: its profile spun about its axis, frame Z along the axis read from +Z, +Y, +X first
+  // (origin on the axis at the wall met first), its wall's and floor's diameters, its width along
+  // the axis, its depth across it and the floor's corner radius.
+  void groovesOfChain(int c)
+  {
+    const Kernel::FaceChain& chain = m_g.chains[c];
+    const Axis               axis{V(chain.location), V(chain.direction).unit()};
+    auto                     inChain = [&](int f) { return m_g.faces[f].chain == c; };
+    for (int seed : chain.faces)
+    {
+      const GraphFace& sf = m_g.faces[seed];
+      if (!free(seed) || m_groove[seed] ||
+          (sf.kind != SurfaceKind::cylinder && sf.kind != SurfaceKind::torus))
+        continue;
+      // The groove's faces: what the seed reaches through concave or smooth circles in the chain.
+      std::vector<int> in{seed};
+      std::set<int>    inSet{seed};
+      bool             bad = false;
+      for (std::size_t k = 0; k < in.size() && !bad; ++k)
+        for (int ei : m_g.faces[in[k]].edges)
+        {
+          const Kernel::GraphEdge& e = m_g.edges[ei];
+          const int                o = e.Other(in[k]);
+          if (o < 0 || inSet.count(o) || e.convexity == VK_convexity_convex)
+            continue;
+          const GraphFace& of = m_g.faces[o];
+          // Pieces of one surface (a file's split) may meet along any curve.
+          const bool piece = of.group == m_g.faces[in[k]].group;
+          if ((e.curve != CurveKind::circle && !piece) || !inChain(o) || !free(o) ||
+              (of.kind != SurfaceKind::plane && of.kind != SurfaceKind::cylinder &&
+               of.kind != SurfaceKind::torus))
+          {
+            bad = true;
+            break;
+          }
+          inSet.insert(o);
+          in.push_back(o);
+        }
+      // Read once, from its lowest round face.
+      if (bad || !closesRound(in) ||
+          std::any_of(in.begin(), in.end(),
+                      [&](int f) { return f < seed && m_g.faces[f].kind != SurfaceKind::plane; }))
+        continue;
+      // Its sides: convex circles to cylinders of the chain, one radius, two axial places.
+      std::vector<int>    sideFaces;
+      std::vector<double> places;
+      for (int f : in)
+        for (int ei : m_g.faces[f].edges)
+        {
+          const Kernel::GraphEdge& e = m_g.edges[ei];
+          const int                o = e.Other(f);
+          if (o < 0 || inSet.count(o))
+            continue;
+          if (e.convexity != VK_convexity_convex || e.curve != CurveKind::circle || !inChain(o) ||
+              m_g.faces[o].kind != SurfaceKind::cylinder)
+            bad = true;
+          else
+          {
+            sideFaces.push_back(o);
+            places.push_back(axis.T(V(e.centre)));
+          }
+        }
+      if (bad || sideFaces.empty())
+        continue;
+      const GraphFace& side      = m_g.faces[sideFaces.front()];
+      const double     radius    = side.radius;
+      const auto [lowIt, highIt] = std::minmax_element(places.begin(), places.end());
+      const double  low = *lowIt, high = *highIt;
+      std::set<int> sideGroups;
+      for (int o : sideFaces)
+      {
+        sideGroups.insert(m_g.faces[o].group);
+        bad = bad || m_g.faces[o].hollow != side.hollow ||
+              std::fabs(m_g.faces[o].radius - radius) > kLinear;
+      }
+      for (double t : places)
+        bad = bad || (std::fabs(t - low) > kLinear && std::fabs(t - high) > kLinear);
+      if (bad || high - low < kLinear || sideGroups.size() != 2)
+        continue;
+      // Floor: the faces' radius furthest from the wall (inward round a hub, outward in a bore);
+      // walls: the planes. Every face lies between the sides.
+      const bool       hub   = !side.hollow;
+      double           floor = radius, corner = 0.0;
+      std::vector<int> walls, floors;
+      for (int f : in)
+      {
+        const GraphFace& gf   = m_g.faces[f];
+        const double     base = axis.T(V(gf.location));
+        double           r    = radius;
+        if (gf.kind == SurfaceKind::plane)
+        {
+          walls.push_back(f);
+          const double t = axis.T(V(gf.location));
+          bad            = bad || t < low - kLinear || t > high + kLinear;
+          continue;
+        }
+        if (gf.kind == SurfaceKind::cylinder)
+          r = gf.radius;
+        else
+        {
+          r      = hub ? gf.radius - gf.semiAngle : gf.radius + gf.semiAngle;
+          corner = corner > 0 ? std::min(corner, gf.semiAngle) : gf.semiAngle;
+        }
+        const double sign = V(gf.direction).dot(axis.d) > 0 ? 1.0 : -1.0;
+        const double a = base + sign * gf.axialLow, b = base + sign * gf.axialHigh;
+        bad   = bad || std::min(a, b) < low - kLinear || std::max(a, b) > high + kLinear;
+        floor = hub ? std::min(floor, r) : std::max(floor, r);
+        floors.push_back(f);
+      }
+      if (bad || floors.empty() || (hub ? floor > radius - kLinear : floor < radius + kLinear))
+        continue;
+      const double lead = std::fabs(axis.d.z) > 1e-6   ? axis.d.z
+                          : std::fabs(axis.d.y) > 1e-6 ? axis.d.y
+                                                       : axis.d.x;
+      const V      z    = axis.d * (lead > 0 ? -1.0 : 1.0);
+      RoundReading r;
+      r.className                = "ZQGROOVERADIAL";
+      r.frame                    = frameAt(axis, lead > 0 ? high : low, z);
+      r.values["DIAMETER"]       = len(2 * radius);
+      r.values["FLOOR_DIAMETER"] = len(2 * floor);
+      r.values["WIDTH"]          = len(high - low);
+      r.values["DEPTH"]          = len(std::fabs(radius - floor));
+      r.values["FLOOR_RADIUS"]   = len(corner);
+      auto byPlace               = [&](std::vector<int>& list)
+      {
+        std::sort(list.begin(), list.end(),
+                  [&](int a, int b)
+                  {
+                    return z.dot(V(m_g.faces[a].location)) < z.dot(V(m_g.faces[b].location)) ||
+                           (z.dot(V(m_g.faces[a].location)) == z.dot(V(m_g.faces[b].location)) &&
+                            a < b);
+                  });
+      };
+      byPlace(walls);
+      RoundFeature feature;
+      feature.kind = RoundKind::groove;
+      for (int f : walls)
+        r.faces["FACES_WALL"].push_back(m_g.faces[f].tag);
+      for (int f : floors)
+        r.faces["FACES_FLOOR"].push_back(m_g.faces[f].tag);
+      for (const char* role : {"FACES_WALL", "FACES_FLOOR"})
+        for (tag_t t : r.faces[role])
+          feature.faces.push_back(t);
+      feature.readings.push_back(std::move(r));
+      for (int f : in)
+        m_groove[f] = true;
+      const int ga = *sideGroups.begin(), gb = *sideGroups.rbegin();
+      m_joined[ga].push_back(gb);
+      m_joined[gb].push_back(ga);
+      record(std::move(feature), in);
+    }
+  }
+
   void holesOfChain(int c)
   {
     const Kernel::FaceChain& chain = m_g.chains[c];
@@ -503,9 +681,16 @@ private:
             members.push_back(f);
             break;
           }
-    for (std::vector<int>& comp : components(members))
+    // A groove cut into the bore joins the bore's pieces on either side: one hole across it.
+    std::vector<int> joined = members;
+    for (int f : chain.faces)
+      if (m_groove[f])
+        joined.push_back(f);
+    for (std::vector<int>& comp : components(joined))
     {
-      if (!closesRound(comp))
+      comp.erase(std::remove_if(comp.begin(), comp.end(), [&](int f) { return m_groove[f]; }),
+                 comp.end());
+      if (comp.empty() || !closesRound(comp))
         continue;
       auto p = profile(comp, axis);
       if (!p || p->empty())
@@ -687,10 +872,65 @@ private:
     return tags;
   }
 
+  // A through hole counterbored or spot faced from both ends narrows from each opening to one
+  // bore: one stepped hole from each opening, each with its own counterbore, meeting in the bore.
+  // The hole read first (the access from +Z, +Y, +X) holds the bore among its faces; the other
+  // names it as its last step. false where the profile does not narrow so from both ends.
+  bool counterboredFromBothEnds(const std::vector<Element>& p, const Axis& axis)
+  {
+    std::vector<std::size_t> bores;
+    for (std::size_t i = 0; i < p.size(); ++i)
+      if (p[i].kind == Element::cylinder)
+        bores.push_back(i);
+    if (bores.size() < 3)
+      return false;
+    std::size_t narrowest = 0;
+    for (std::size_t k = 1; k < bores.size(); ++k)
+      if (p[bores[k]].radius < p[bores[narrowest]].radius)
+        narrowest = k;
+    if (narrowest == 0 || narrowest + 1 == bores.size())
+      return false;
+    for (std::size_t k = 1; k < bores.size(); ++k)
+    {
+      const double step = p[bores[k]].radius - p[bores[k - 1]].radius;
+      if (k <= narrowest ? step > -kLinear : step < kLinear)
+        return false;
+    }
+    const std::size_t    bore     = bores[narrowest];
+    std::vector<Element> sides[2] = {{p.begin(), p.begin() + bore + 1},
+                                     {p.begin() + bore, p.end()}};
+    RoundReading         reads[2];
+    for (int k = 0; k < 2; ++k)
+    {
+      int steps = 0, back = 0;
+      if (!readStack(sides[k], k == 0, true, axis, reads[k], steps, back) || back > 0 || steps > 6)
+        return false;
+      reads[k].className = fmt("STEP%dHOLE", steps);
+    }
+    const int first = better(reads[1], 0, reads[0], 0) ? 1 : 0;
+    for (int k : {first, 1 - first})
+    {
+      std::vector<Element> own = sides[k];
+      if (k != first) // the shared bore is the first hole's
+        own.erase(k == 0 ? own.end() - 1 : own.begin());
+      std::vector<int> indices;
+      for (const Element& e : own)
+        indices.insert(indices.end(), e.faces.begin(), e.faces.end());
+      RoundFeature feature;
+      feature.kind  = RoundKind::throughHole;
+      feature.faces = orderedFaces(own, reads[k].frame, axis);
+      feature.readings.push_back(std::move(reads[k]));
+      record(std::move(feature), indices);
+    }
+    return true;
+  }
+
   void hole(const std::vector<int>& faceIndices, const std::vector<Element>& p, bool openLow,
             bool openHigh, const Axis& axis)
   {
-    const bool   through = openLow && openHigh;
+    const bool through = openLow && openHigh;
+    if (through && counterboredFromBothEnds(p, axis))
+      return;
     RoundFeature feature;
     struct Read
     {
@@ -715,12 +955,12 @@ private:
       RoundReading& r = rd.r;
       if (through)
       {
-        const int limit = static_cast<int>(std::ceil(rd.steps * 0.5)) - 1;
-        if (rd.steps > 6 || rd.back > std::max(0, limit))
+        // Read from an opening, a stepped hole only narrows: a wider step beyond a narrower one
+        // is no step of this reading.
+        if (rd.steps > 6 || rd.back > 0)
           continue;
         feature.kind = RoundKind::throughHole;
-        r.className  = rd.back == 0 ? fmt("STEP%dHOLE", rd.steps)
-                                    : fmt("STEP%dHOLE", rd.steps) + std::to_string(rd.back);
+        r.className  = fmt("STEP%dHOLE", rd.steps);
         continue;
       }
       if (rd.back > 0 || rd.steps > 6)
@@ -776,30 +1016,70 @@ private:
       const GraphFace& wall = m_g.faces[f];
       if (!free(f) || wall.kind != SurfaceKind::cylinder || wall.hollow)
         continue;
-      std::vector<int> walls;
+      // The wall's pieces, also those a groove cut across it leaves on its other side.
+      std::vector<int> walls, groups{wall.group};
       double           sweep = 0;
-      for (int o : m_g.groups[wall.group])
-        if (free(o))
-        {
-          walls.push_back(o);
-          sweep += m_g.faces[o].sweep;
-        }
-      if (sweep < kFullTurn || walls.front() != f)
+      for (std::size_t k = 0; k < groups.size(); ++k)
+        for (int g : m_joined[groups[k]])
+          if (std::find(groups.begin(), groups.end(), g) == groups.end())
+            groups.push_back(g);
+      for (int g : groups)
+        for (int o : m_g.groups[g])
+          if (free(o))
+          {
+            walls.push_back(o);
+            if (g == wall.group)
+              sweep += m_g.faces[o].sweep;
+          }
+      if (sweep < kFullTurn || *std::min_element(walls.begin(), walls.end()) != f)
         continue;
-      // The flat top (convex, square, in the chain) and the foot: concave edges to faces outside.
-      int    top  = -1;
-      bool   foot = false, other = false;
-      double footT = 0;
+      // The flat top (convex, square, in the chain), straight on the wall or across a chamfer, and
+      // the foot: concave edges to faces outside.
+      int              top = -1, chamfer = -1;
+      std::vector<int> tops; // the top's pieces, where a file split it
+      bool             foot = false, other = false;
+      double           footT = 0;
+      // One more piece of the top: coplanar with the first.
+      auto onTop = [&](int t)
+      {
+        if (top < 0)
+          top = t;
+        else if (top >= 0 && t != top &&
+                 (V(m_g.faces[t].direction).dot(V(m_g.faces[top].direction)) < 1 - 1e-9 ||
+                  std::fabs((V(m_g.faces[t].location) - V(m_g.faces[top].location))
+                                .dot(V(m_g.faces[top].direction))) > kLinear))
+          top = -2;
+        if (std::find(tops.begin(), tops.end(), t) == tops.end())
+          tops.push_back(t);
+      };
+      auto flatTop = [&](int face, const Kernel::GraphEdge& e)
+      {
+        // A plane square to the axis; a piece of a split top need not be bounded by circles.
+        return m_g.faces[face].kind == SurfaceKind::plane &&
+               std::fabs(std::fabs(V(m_g.faces[face].direction).dot(axis.d)) - 1) < 1e-9 &&
+               e.convexity == VK_convexity_convex && free(face);
+      };
       for (int w : walls)
         for (int ei : m_g.faces[w].edges)
         {
           const auto& e = m_g.edges[ei];
           const int   o = e.Other(w);
-          if (o < 0 || std::find(walls.begin(), walls.end(), o) != walls.end())
+          if (o < 0 || o == chamfer || m_groove[o] ||
+              std::find(walls.begin(), walls.end(), o) != walls.end())
             continue;
-          if (m_g.faces[o].kind == SurfaceKind::plane && m_g.faces[o].chain == c &&
-              e.convexity == VK_convexity_convex && free(o))
-            top = top < 0 || top == o ? o : -2;
+          if (m_g.faces[o].kind == SurfaceKind::cone && m_g.faces[o].chain == c && free(o) &&
+              !m_g.faces[o].hollow && e.convexity == VK_convexity_convex && chamfer < 0)
+          {
+            chamfer = o;
+            for (int ci : m_g.faces[o].edges)
+              if (const int t = m_g.edges[ci].Other(o);
+                  t >= 0 && t != w && flatTop(t, m_g.edges[ci]))
+                onTop(t);
+            if (top < 0)
+              other = true;
+          }
+          else if (flatTop(o, e))
+            onTop(o);
           else if (e.convexity == VK_convexity_concave && e.curve == CurveKind::circle)
           {
             foot  = true;
@@ -820,8 +1100,13 @@ private:
       r.values["HEIGHT"]   = height;
       RoundFeature feature;
       feature.kind = RoundKind::boss;
-      feature.faces.push_back(m_g.faces[top].tag);
-      r.faces["FACES_TOP_1"] = {m_g.faces[top].tag};
+      for (int t : tops)
+      {
+        feature.faces.push_back(m_g.faces[t].tag);
+        r.faces["FACES_TOP_1"].push_back(m_g.faces[t].tag);
+      }
+      if (chamfer >= 0)
+        feature.faces.push_back(m_g.faces[chamfer].tag);
       for (int w : walls)
       {
         feature.faces.push_back(m_g.faces[w].tag);
@@ -829,7 +1114,9 @@ private:
       }
       feature.readings.push_back(std::move(r));
       std::vector<int> used = walls;
-      used.push_back(top);
+      used.insert(used.end(), tops.begin(), tops.end());
+      if (chamfer >= 0)
+        used.push_back(chamfer);
       record(std::move(feature), used);
     }
   }

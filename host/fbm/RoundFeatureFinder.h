@@ -2,11 +2,13 @@
 // Holes and bosses of a solid body, read from its face graph (kernel/FaceGraph.h).
 //
 // A hole is a chain of hollow round faces about one axis, closing round wherever it runs (a wall
-// split in two halves counts as one), open at one end (blind) or both (through). A boss is a round
-// wall with a flat top that stands on the body with a concave edge at its foot. Each found feature
-// is given as the readings a tool can make of it: the first is the primary one, a through hole has
-// the reading from its other end as an alternative. A reading holds its feature class, its frame
-// and its values and faces under the names of the class's members ("DIAMETER_1",
+// split in two halves counts as one), open at one end (blind) or both (through); one counterbored
+// from both ends is a stepped hole from each opening. A boss is a round wall with a flat top
+// (chamfered or not) that stands on the body with a concave edge at its foot. A ring groove cut
+// into a bore or round a boss is a feature of its own, and the bore or boss stays whole across it.
+// Each found feature is given as the readings a tool can make of it: the first is the primary one,
+// a through hole has the reading from its other end as an alternative. A reading holds its feature
+// class, its frame and its values and faces under the names of the class's members ("DIAMETER_1",
 // "FACES_CYLINDER_1").
 //
 // A symbolic thread on a wall of the feature gives the threaded kind of its class ("_THREAD").
@@ -50,7 +52,8 @@ enum class RoundKind
   blindStack,      // blind stack of round steps (chamfered or stepped)
   roundPocket,     // one blind bore shallower than the length-to-diameter ratio
   interruptedHole, // coaxial bores of one diameter across a cavity
-  boss
+  boss,
+  groove // a ring groove in a bore or round a boss
 };
 
 struct RoundFeature

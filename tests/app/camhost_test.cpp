@@ -215,7 +215,7 @@ TEST(Camhost, KnowledgeListsTheLibraryAndRefusesADamagedOne)
       << bundled.out;
   EXPECT_NE(bundled.out.find("    HOLE_ROUND_STRAIGHT -> DRILL_HOLE"), std::string::npos);
   EXPECT_NE(
-      bundled.out.find("\nclasses 41, feature types 27, recognition rules 13, mapping rules 1, "
+      bundled.out.find("\nclasses 41, feature types 27, recognition rules 14, mapping rules 1, "
                        "operation sets 1\n"),
       std::string::npos)
       << bundled.out;

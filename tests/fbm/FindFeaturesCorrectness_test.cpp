@@ -7,14 +7,17 @@
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
 #include "kernel/KernelBench.h"
+#include "kernel/KernelImport.h"
 #include "kernel/qb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace Vorn::Test;
@@ -54,6 +57,11 @@ double closedFormVolume(const RoundReading& r)
     const double h = tip >= 180.0 ? 0.0 : rad / std::tan(tip / 2 * kPi / 180.0);
     return kPi * rad * rad * value(r, "DEPTH") + kPi * rad * rad * h / 3;
   }
+  if (r.className == "ZQGROOVERADIAL")
+  {
+    const double outer = value(r, "DIAMETER") / 2, inner = value(r, "FLOOR_DIAMETER") / 2;
+    return kPi * std::fabs(outer * outer - inner * inner) * value(r, "WIDTH");
+  }
   double volume = 0.0, top = 0.0;
   if (const double c = value(r, "DEPTH_TOP_CHAMFER"); c > 0)
   {
@@ -86,6 +94,8 @@ struct Case
   std::function<void(FeatureBodyBuilder&)> build;
   Expected                                 expected;
   double                                   ratio = 0.0;
+  // Further features the body carries (the other end's counterbore, a groove and its bore).
+  std::vector<Expected> others = {};
 };
 
 RoundSpec hole(Vec at, Vec into, std::vector<HoleStep> steps,
@@ -99,7 +109,7 @@ RoundSpec hole(Vec at, Vec into, std::vector<HoleStep> steps,
   return s;
 }
 
-const Vec kDown{0, 0, -1};
+const Vec kDown{0, 0, -1}, kUp{0, 0, 1};
 
 const Case kCases[] = {
     {"Through",
@@ -182,23 +192,165 @@ const Case kCases[] = {
        {"ANGLE_BOTTOM_1", 90}},
       {0, 0, 40},
       kDown}},
-    {"ThreeStepsWithBackStep",
+    // Counterbored from both ends: one stepped hole from each opening, each narrowing to the
+    // bore they share; the hole read from +Z holds the bore.
+    {"CounterboredFromBothEnds",
      [](FeatureBodyBuilder& b)
      {
        b.Block();
        b.Add(hole({0, 0, 40}, kDown, {{18, 8}, {10, 26}, {14, 6}}));
      },
-     {"STEP3HOLE1",
-      5,
-      {{"DIAMETER_1", 18},
-       {"DEPTH_1", 8},
-       {"DIAMETER_2", 10},
-       {"DEPTH_2", 34},
-       {"DIAMETER_3", 14},
-       {"DEPTH_3", 40},
-       {"DEPTH", 40}},
+     {"STEP2HOLE",
+      3,
+      {{"DIAMETER_1", 18}, {"DEPTH_1", 8}, {"DIAMETER_2", 10}, {"DEPTH_2", 34}, {"DEPTH", 34}},
       {0, 0, 40},
-      kDown}},
+      kDown,
+      false},
+     0.0,
+     {{"STEP2HOLE",
+       2,
+       {{"DIAMETER_1", 14}, {"DEPTH_1", 6}, {"DIAMETER_2", 10}, {"DEPTH_2", 32}, {"DEPTH", 32}},
+       {0, 0, 0},
+       kUp,
+       false}}},
+    {"CounterboredFromBothEndsOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{18, 8}, {10, 26}, {14, 6}}));
+       b.TurnTopToSide();
+     },
+     {"STEP2HOLE",
+      3,
+      {{"DIAMETER_1", 18}, {"DEPTH_1", 8}, {"DIAMETER_2", 10}, {"DEPTH_2", 34}, {"DEPTH", 34}},
+      {40, 0, 0},
+      {-1, 0, 0},
+      false},
+     0.0,
+     {{"STEP2HOLE",
+       2,
+       {{"DIAMETER_1", 14}, {"DEPTH_1", 6}, {"DIAMETER_2", 10}, {"DEPTH_2", 32}, {"DEPTH", 32}},
+       {0, 0, 0},
+       {1, 0, 0},
+       false}}},
+    // Stepped twice from the top and once from the bottom.
+    {"SteppedFromBothEnds",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{24, 5}, {16, 10}, {10, 15}, {20, 10}}));
+     },
+     {"STEP3HOLE",
+      5,
+      {{"DIAMETER_1", 24},
+       {"DEPTH_1", 5},
+       {"DIAMETER_2", 16},
+       {"DEPTH_2", 15},
+       {"DIAMETER_3", 10},
+       {"DEPTH_3", 30},
+       {"DEPTH", 30}},
+      {0, 0, 40},
+      kDown,
+      false},
+     0.0,
+     {{"STEP2HOLE",
+       2,
+       {{"DIAMETER_1", 20}, {"DEPTH_1", 10}, {"DIAMETER_2", 10}, {"DEPTH_2", 25}, {"DEPTH", 25}},
+       {0, 0, 0},
+       kUp,
+       false}}},
+    // A ring groove in a through bore: the bore stays one hole of its two pieces.
+    {"GrooveInBore",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{20, 40}}));
+       b.CutCylinder({0, 0, 15}, {0, 0, 1}, 26, 3);
+     },
+     {"STEP1HOLE", 2, {{"DIAMETER_1", 20}, {"DEPTH_1", 40}, {"DEPTH", 40}}, {0, 0, 40}, kDown},
+     0.0,
+     {{"ZQGROOVERADIAL",
+       3,
+       {{"DIAMETER", 20}, {"FLOOR_DIAMETER", 26}, {"WIDTH", 3}, {"DEPTH", 3}, {"FLOOR_RADIUS", 0}},
+       {0, 0, 18},
+       kDown}}},
+    {"GrooveInBoreOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{20, 40}}));
+       b.CutCylinder({0, 0, 15}, {0, 0, 1}, 26, 3);
+       b.TurnTopToSide();
+     },
+     {"STEP1HOLE", 2, {{"DIAMETER_1", 20}, {"DEPTH_1", 40}, {"DEPTH", 40}}, {40, 0, 0}, {-1, 0, 0}},
+     0.0,
+     {{"ZQGROOVERADIAL",
+       3,
+       {{"DIAMETER", 20}, {"FLOOR_DIAMETER", 26}, {"WIDTH", 3}, {"DEPTH", 3}},
+       {18, 0, 0},
+       {-1, 0, 0}}}},
+    // A full round groove in a bore: one torus between the bore's pieces.
+    {"RoundFloorGrooveInBore",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{20, 40}}));
+       b.CutTorusRing({0, 0, 20}, {0, 0, 1}, 20, 4);
+     },
+     {"STEP1HOLE",
+      2,
+      {{"DIAMETER_1", 20}, {"DEPTH_1", 40}, {"DEPTH", 40}},
+      {0, 0, 40},
+      kDown,
+      false},
+     0.0,
+     {{"ZQGROOVERADIAL",
+       2,
+       {{"DIAMETER", 20}, {"FLOOR_DIAMETER", 24}, {"WIDTH", 4}, {"DEPTH", 2}, {"FLOOR_RADIUS", 2}},
+       {0, 0, 22},
+       kDown,
+       false}}},
+    // A groove turned round a boss: the boss stays whole, as high as it stands.
+    {"GrooveOnBoss",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block(100, 80, 10);
+       RoundSpec s = hole({5, -5, 10}, kDown, {{30, 25}});
+       s.kind      = RoundSpec::boss;
+       b.Add(s);
+       b.CutRing({5, -5, 20}, {0, 0, 1}, 24, 40, 4);
+     },
+     {"BOSS_ROUND_STRAIGHT", 3, {{"DIAMETER", 30}, {"HEIGHT", 25}}, {5, -5, 35}, kDown, false},
+     0.0,
+     {{"ZQGROOVERADIAL",
+       3,
+       {{"DIAMETER", 30}, {"FLOOR_DIAMETER", 24}, {"WIDTH", 4}, {"DEPTH", 3}},
+       {5, -5, 24},
+       kDown,
+       false}}},
+    {"GrooveOnBossOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block(100, 80, 10);
+       RoundSpec s = hole({5, -5, 10}, kDown, {{30, 25}});
+       s.kind      = RoundSpec::boss;
+       b.Add(s);
+       b.CutRing({5, -5, 20}, {0, 0, 1}, 24, 40, 4);
+       b.TurnTopToSide();
+     },
+     {"BOSS_ROUND_STRAIGHT",
+      3,
+      {{"DIAMETER", 30}, {"HEIGHT", 25}},
+      {35, -5, -5},
+      {-1, 0, 0},
+      false},
+     0.0,
+     {{"ZQGROOVERADIAL",
+       3,
+       {{"DIAMETER", 30}, {"FLOOR_DIAMETER", 24}, {"WIDTH", 4}, {"DEPTH", 3}},
+       {24, -5, -5},
+       {-1, 0, 0},
+       false}}},
     {"Interrupted",
      [](FeatureBodyBuilder& b)
      {
@@ -301,64 +453,132 @@ const Case kCases[] = {
 
 class FindFeaturesCorrectness : public testing::TestWithParam<Case>
 {
+protected:
+  enum class Copy
+  {
+    none,
+    freeForm,
+    step
+  };
+
+  // Every feature expected found once (told apart by class and opening) and nothing else; faces
+  // counted as surfaces where the copy splits them.
+  void check(Copy copy, double tolerance)
+  {
+    const Case& c = GetParam();
+    for (const PartUnits units : {kMillimetre, kInch})
+    {
+      if (copy == Copy::step && units.partToKernel != kMillimetre.partToKernel)
+        continue;
+      SCOPED_TRACE(units.name);
+      FeatureBodyBuilder builder(units.partToKernel);
+      c.build(builder);
+      tag_t body =
+          copy == Copy::freeForm ? Vorn::Kernel::FreeFormCopy(builder.Body()) : builder.Body();
+      if (copy == Copy::step)
+      {
+        // Free-form and with faces over 300 square millimetres split, read back from the file.
+        const std::string path =
+            testing::TempDir() + "round_" + c.name + "_" + units.name + ".step";
+        ASSERT_TRUE(Vorn::Kernel::WriteStepCopy(builder.Body(), path, true,
+                                                300 * units.partToKernel * units.partToKernel));
+        std::vector<tag_t> bodies;
+        ASSERT_EQ(Vorn::Kernel::ImportBodies(path, bodies), 0);
+        ASSERT_EQ(bodies.size(), 1u);
+        body = bodies[0];
+      }
+      ASSERT_NE(body, NULL_TAG);
+      std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
+      ASSERT_EQ(Vorn::Kernel::AskFaceGraph(body, graph), 0);
+      const auto                   found = find(body, units.partToKernel, c.ratio);
+      std::vector<const Expected*> expected{&c.expected};
+      for (const Expected& e : c.others)
+        expected.push_back(&e);
+      std::string listing;
+      for (const RoundFeature& f : found)
+        listing += " " + f.readings.front().className;
+      ASSERT_EQ(found.size(), expected.size()) << listing;
+      double volume = 0.0;
+      bool   closed = true;
+      for (const Expected* e : expected)
+      {
+        SCOPED_TRACE(e->className);
+        const auto it = std::find_if(found.begin(), found.end(),
+                                     [&](const RoundFeature& f)
+                                     {
+                                       const RoundReading& r = f.readings.front();
+                                       return r.className == e->className &&
+                                              std::fabs(r.frame.origin[0] - e->origin[0]) +
+                                                      std::fabs(r.frame.origin[1] - e->origin[1]) +
+                                                      std::fabs(r.frame.origin[2] - e->origin[2]) <
+                                                  3 * tolerance;
+                                     });
+        ASSERT_NE(it, found.end()) << "no feature of the class at the opening";
+        const RoundReading& r = it->readings.front();
+        if (copy == Copy::step)
+        {
+          std::set<int> groups;
+          for (tag_t f : it->faces)
+            groups.insert(graph->faces[graph->FaceIndex(f)].group);
+          EXPECT_LE(groups.size(), static_cast<std::size_t>(e->faces));
+        }
+        else
+          EXPECT_EQ(it->faces.size(), static_cast<std::size_t>(e->faces));
+        for (const auto& [name, v] : e->values)
+          EXPECT_NEAR(value(r, name), v, tolerance) << name;
+        for (int k = 0; k < 3; ++k)
+          EXPECT_NEAR(r.frame.z[k], e->z[k], copy == Copy::none ? 1e-9 : 1e-4) << "axis " << k;
+        volume += closedFormVolume(r);
+        closed = closed && e->checkVolume;
+      }
+      if (closed && copy == Copy::none)
+      {
+        const double removed = builder.StockVolume() - builder.Volume();
+        EXPECT_NEAR(volume, removed, 1e-6 * removed);
+      }
+    }
+  }
 };
 
 TEST_P(FindFeaturesCorrectness, FindsTheBuiltFeatureAndNothingElse)
 {
-  const Case& c = GetParam();
-  for (const PartUnits units : {kMillimetre, kInch})
-  {
-    SCOPED_TRACE(units.name);
-    FeatureBodyBuilder builder(units.partToKernel);
-    c.build(builder);
-    const auto found = find(builder.Body(), units.partToKernel, c.ratio);
-    ASSERT_EQ(found.size(), 1u);
-    const RoundReading& r = found[0].readings.front();
-    EXPECT_EQ(r.className, c.expected.className);
-    EXPECT_EQ(found[0].faces.size(), static_cast<std::size_t>(c.expected.faces));
-    for (const auto& [name, v] : c.expected.values)
-      EXPECT_NEAR(value(r, name), v, 1e-6) << name;
-    for (int k = 0; k < 3; ++k)
-    {
-      EXPECT_NEAR(r.frame.origin[k], c.expected.origin[k], 1e-6) << "origin " << k;
-      EXPECT_NEAR(r.frame.z[k], c.expected.z[k], 1e-9) << "axis " << k;
-    }
-    if (c.expected.checkVolume)
-    {
-      const double removed = builder.StockVolume() - builder.Volume();
-      EXPECT_NEAR(closedFormVolume(r), removed, 1e-6 * removed);
-    }
-  }
+  check(Copy::none, 1e-6);
 }
 
 // The same bodies as other systems often write them: every surface and curve free-form (closed
 // faces with their seams). The canonical forms found again give the same within 1e-4.
 TEST_P(FindFeaturesCorrectness, FindsTheSameOnTheFreeFormBody)
 {
-  const Case& c = GetParam();
-  for (const PartUnits units : {kMillimetre, kInch})
-  {
-    SCOPED_TRACE(units.name);
-    FeatureBodyBuilder builder(units.partToKernel);
-    c.build(builder);
-    const tag_t freeForm = Vorn::Kernel::FreeFormCopy(builder.Body());
-    ASSERT_NE(freeForm, NULL_TAG);
-    const auto found = find(freeForm, units.partToKernel, c.ratio);
-    ASSERT_EQ(found.size(), 1u);
-    const RoundReading& r = found[0].readings.front();
-    EXPECT_EQ(r.className, c.expected.className);
-    EXPECT_EQ(found[0].faces.size(), static_cast<std::size_t>(c.expected.faces));
-    for (const auto& [name, v] : c.expected.values)
-      EXPECT_NEAR(value(r, name), v, 1e-4) << name;
-    for (int k = 0; k < 3; ++k)
-    {
-      EXPECT_NEAR(r.frame.origin[k], c.expected.origin[k], 1e-4) << "origin " << k;
-      EXPECT_NEAR(r.frame.z[k], c.expected.z[k], 1e-4) << "axis " << k;
-    }
-  }
+  check(Copy::freeForm, 1e-4);
+}
+
+// The bodies of the shapes machine shops meet most through a STEP file, free-form and with their
+// larger faces split (the file round trip is slow: these rows only).
+class FindFeaturesThroughStep : public FindFeaturesCorrectness
+{
+};
+
+TEST_P(FindFeaturesThroughStep, FindsTheSameThroughStep)
+{
+  check(Copy::step, 1e-4);
+}
+
+std::vector<Case> throughStep()
+{
+  const std::set<std::string> names{
+      "CounterboredFromBothEnds", "SteppedFromBothEnds", "GrooveInBore",
+      "RoundFloorGrooveInBore",   "GrooveOnBoss",        "Boss"};
+  std::vector<Case> rows;
+  for (const Case& c : kCases)
+    if (names.count(c.name))
+      rows.push_back(c);
+  return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, FindFeaturesCorrectness, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param)
+                         { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Bodies, FindFeaturesThroughStep, testing::ValuesIn(throughStep()),
                          [](const testing::TestParamInfo<Case>& param)
                          { return param.param.name; });
 

@@ -54,6 +54,8 @@ std::string describe(const RoundFeature& f, double grain)
     out << " " << round(value(r, "DIAMETER"))
         << (r.values.count("HEIGHT") > 0 ? " high " : " deep ")
         << round(value(r, r.values.count("HEIGHT") > 0 ? "HEIGHT" : "DEPTH"));
+  if (r.values.count("FLOOR_DIAMETER") > 0)
+    out << " floor " << round(value(r, "FLOOR_DIAMETER")) << " wide " << round(value(r, "WIDTH"));
   for (int n = 1; r.values.count("DIAMETER_" + std::to_string(n)) > 0; ++n)
     out << " " << round(value(r, "DIAMETER_" + std::to_string(n)));
   if (r.values.count("DEPTH_1") > 0 && r.values.count("DIAMETER_2") > 0)
@@ -73,10 +75,15 @@ struct RealPart
 const RealPart kRealParts[] = {
     {"bug3883_xr2-ct-214_plate.stp", 0.01, {{"STEP1HOLE 10", 6}}},
     {"bug3883_xr2-ct-214_l-bracket.stp", 0.01, {{"STEP1HOLE 10", 4}}},
-    // The hub of diameter 62 stands on the flange with a flat top: a boss.
+    // The hub of diameter 62 stands on the flange, chamfered at its top, with a ring groove down
+    // to 58 turned round it: the groove is a feature of its own and the hub one boss of its full
+    // height.
     {"trj1_io1-ms.stp",
      0.01,
-     {{"STEP1HOLE 7", 6}, {"STEP1HOLE 36", 1}, {"BOSS_ROUND_STRAIGHT 62 high 15", 1}}},
+     {{"STEP1HOLE 7", 6},
+      {"STEP1HOLE 36", 1},
+      {"BOSS_ROUND_STRAIGHT 62 high 25", 1},
+      {"ZQGROOVERADIAL 62 deep 2 floor 58 wide 2", 1}}},
     {"bug32745_pmi1.stp", 0.01, {{"STEP2HOLE 6.5 3.4 deep 3.4", 2}}},
     // Inch: the counterbored sets and the blind holes of the feature index.
     {"nist_ftc_06_asme1_rd.stp",

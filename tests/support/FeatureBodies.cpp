@@ -336,6 +336,37 @@ void FeatureBodyBuilder::CutCylinder(const Vec& from, const Vec& axis, double di
           QB_boolean_subtract);
 }
 
+void FeatureBodyBuilder::CutRing(const Vec& from, const Vec& axis, double inner, double outer,
+                                 double width)
+{
+  const Vec   d    = unit(axis);
+  const tag_t ring = frustum(from, d, 0.0, width, outer / 2, outer / 2, m_f);
+  if (inner > 0)
+    boolean(ring, frustum(from, d, -1.0, width + 1.0, inner / 2, inner / 2, m_f),
+            QB_boolean_subtract);
+  boolean(m_body, ring, QB_boolean_subtract);
+}
+
+void FeatureBodyBuilder::CutTorusRing(const Vec& centre, const Vec& axis, double ringDiameter,
+                                      double tubeDiameter)
+{
+  const Vec d = unit(axis);
+  // The tube's circle in a plane through the axis, spun once round it.
+  const Vec    across = std::fabs(d[0]) < 0.9 ? Vec{1, 0, 0} : Vec{0, 1, 0};
+  const double k      = across[0] * d[0] + across[1] * d[1] + across[2] * d[2];
+  const Vec    radial = unit({across[0] - k * d[0], across[1] - k * d[1], across[2] - k * d[2]});
+  const Vec    normal{radial[1] * d[2] - radial[2] * d[1], radial[2] * d[0] - radial[0] * d[2],
+                   radial[0] * d[1] - radial[1] * d[0]};
+  const Vec    at       = along(centre, radial, ringDiameter / 2);
+  tag_t        torus    = NULL_TAG;
+  const QB_AXIS2_sf_t b = basis(at, normal, m_f);
+  Check(QB_BODY_create_sheet_circle(tubeDiameter / 2 * m_f, &b, &torus), "circle");
+  const QB_AXIS1_sf_t spin{{{centre[0] * m_f, centre[1] * m_f, centre[2] * m_f}},
+                           {{d[0], d[1], d[2]}}};
+  Check(QB_BODY_spin(torus, &spin, 2 * kPi), "spin");
+  boolean(m_body, torus, QB_boolean_subtract);
+}
+
 double FeatureBodyBuilder::Volume() const
 {
   QB_MASS_PROPS_r_t props{};

@@ -85,6 +85,12 @@ public:
   void AddBox(const Vec& low, const Vec& size);
   // A cylinder of the diameter cut out of the stock along an axis, from `from` for length.
   void CutCylinder(const Vec& from, const Vec& axis, double diameter, double length);
+  // A ring between two diameters cut out along an axis, from `from` for the width: a groove with
+  // a square floor round a boss (inner diameter its floor) or, wider than a bore, in it.
+  void CutRing(const Vec& from, const Vec& axis, double inner, double outer, double width);
+  // A full round groove: a torus about the axis through `centre`, its tube's centre on the
+  // circle of the ring diameter, cut out of the stock.
+  void CutTorusRing(const Vec& centre, const Vec& axis, double ringDiameter, double tubeDiameter);
 
   tag_t  Body() const { return m_body; }
   double StockVolume() const { return m_stock; }
