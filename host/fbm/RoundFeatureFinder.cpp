@@ -150,8 +150,35 @@ private:
     std::vector<Element> profile;
     bool                 openLow = false, openHigh = false;
     Axis                 axis;
+    bool                 broken = false; // a wall broken by a keyway or a flat
   };
   std::vector<Candidate> m_candidates;
+
+  // Every round wall of the component covers more than half a turn: a bore broken lengthwise by a
+  // keyway, a flat or a slot's lobe, still a bore a tool follows round.
+  bool coversMoreThanHalf(const std::vector<int>& comp) const
+  {
+    bool any = false;
+    for (int f : comp)
+    {
+      const GraphFace& gf = m_g.faces[f];
+      if (!isRevolved(gf))
+        continue;
+      if (gf.kind != SurfaceKind::cylinder)
+        return false;
+      if (sweepAt(comp, f) <= kPi + 1e-3)
+        return false;
+      // Broken across by another cut, its edges along the axis are sharp: a wall that runs on
+      // smoothly into a plane is the round end of a pocket or slot.
+      for (int ei : gf.edges)
+        if (const Kernel::GraphEdge& e = m_g.edges[ei];
+            e.curve == CurveKind::line && e.Other(f) >= 0 &&
+            m_g.faces[e.Other(f)].group != gf.group && e.convexity != VK_convexity_convex)
+          return false;
+      any = true;
+    }
+    return any;
+  }
 
   bool   free(int f) const { return !m_used[f] && (m_allowed.empty() || m_allowed[f]); }
   double len(double kernel) const { return kernel * m_opt.kernelToPart; }
@@ -186,32 +213,34 @@ private:
   bool closesRound(const std::vector<int>& comp) const
   {
     for (int f : comp)
-    {
-      if (!isRevolved(m_g.faces[f]))
-        continue;
-      // Faces of one surface close round together only side by side, over one stretch of axis.
-      const GraphFace& gf = m_g.faces[f];
-      const Axis       own{V(gf.location), V(gf.direction)};
-      auto             range = [&](const GraphFace& of)
-      {
-        const double base = own.T(V(of.location));
-        const double sign = V(of.direction).dot(own.d) > 0 ? 1.0 : -1.0;
-        const double a = base + sign * of.axialLow, b = base + sign * of.axialHigh;
-        return std::make_pair(std::min(a, b), std::max(a, b));
-      };
-      const auto mine  = range(gf);
-      double     sweep = 0;
-      for (int o : m_g.groups[gf.group])
-      {
-        const auto theirs = range(m_g.faces[o]);
-        if (std::find(comp.begin(), comp.end(), o) != comp.end() &&
-            std::min(mine.second, theirs.second) - std::max(mine.first, theirs.first) > kLinear)
-          sweep += m_g.faces[o].sweep;
-      }
-      if (sweep < kFullTurn)
+      if (isRevolved(m_g.faces[f]) && sweepAt(comp, f) < kFullTurn)
         return false;
-    }
     return true;
+  }
+
+  // The turn a revolved face covers with the faces of its surface in the component beside it:
+  // faces of one surface close round together only side by side, over one stretch of axis.
+  double sweepAt(const std::vector<int>& comp, int f) const
+  {
+    const GraphFace& gf = m_g.faces[f];
+    const Axis       own{V(gf.location), V(gf.direction)};
+    auto             range = [&](const GraphFace& of)
+    {
+      const double base = own.T(V(of.location));
+      const double sign = V(of.direction).dot(own.d) > 0 ? 1.0 : -1.0;
+      const double a = base + sign * of.axialLow, b = base + sign * of.axialHigh;
+      return std::make_pair(std::min(a, b), std::max(a, b));
+    };
+    const auto mine  = range(gf);
+    double     sweep = 0;
+    for (int o : m_g.groups[gf.group])
+    {
+      const auto theirs = range(m_g.faces[o]);
+      if (std::find(comp.begin(), comp.end(), o) != comp.end() &&
+          std::min(mine.second, theirs.second) - std::max(mine.first, theirs.first) > kLinear)
+        sweep += m_g.faces[o].sweep;
+    }
+    return sweep;
   }
 
   // The profile of a component along the axis, sorted; nullopt for faces it cannot read.
@@ -690,7 +719,10 @@ private:
     {
       comp.erase(std::remove_if(comp.begin(), comp.end(), [&](int f) { return m_groove[f]; }),
                  comp.end());
-      if (comp.empty() || !closesRound(comp))
+      if (comp.empty())
+        continue;
+      const bool broken = !closesRound(comp);
+      if (broken && !coversMoreThanHalf(comp))
         continue;
       auto p = profile(comp, axis);
       if (!p || p->empty())
@@ -698,7 +730,7 @@ private:
       const bool openLow = !closedAt(*p, true), openHigh = !closedAt(*p, false);
       if (!openLow && !openHigh)
         continue;
-      m_candidates.push_back({std::move(comp), std::move(*p), openLow, openHigh, axis});
+      m_candidates.push_back({std::move(comp), std::move(*p), openLow, openHigh, axis, broken});
     }
   }
 
@@ -748,7 +780,7 @@ private:
           if (auto p = profile(c.faces, along); p && !p->empty())
           {
             const bool low = !closedAt(*p, true), high = !closedAt(*p, false);
-            turned.push_back({c.faces, std::move(*p), low, high, along});
+            turned.push_back({c.faces, std::move(*p), low, high, along, c.broken});
           }
         if (turned.size() == candidates.size())
           candidates = std::move(turned);
@@ -767,8 +799,25 @@ private:
     // Bores of one diameter on one axis, each a single cylinder, across cavities: one interrupted
     // hole.
     std::vector<bool> taken(candidates.size(), false);
+    // A broken bore of one diameter, through or ending in a flat bottom or a drill point: the
+    // interrupted hole; a broken wall of any other profile is no hole.
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+      const Candidate& k = candidates[i];
+      if (!k.broken)
+        continue;
+      taken[i] = true;
+      const bool plain =
+          k.profile.front().kind == Element::cylinder &&
+          (k.profile.size() == 1 ? k.openLow && k.openHigh
+                                 : k.profile.size() == 2 && k.openLow && !k.openHigh);
+      if (plain)
+        interrupted(candidates, {i}, axis);
+    }
     for (std::size_t i = 0; i + 1 < candidates.size(); ++i)
     {
+      if (taken[i])
+        continue;
       auto single = [&](const Candidate& k)
       { return k.profile.size() == 1 && k.profile[0].kind == Element::cylinder; };
       if (!single(candidates[i]) || !candidates[i].openHigh)
@@ -777,8 +826,9 @@ private:
       for (std::size_t j = i + 1; j < candidates.size(); ++j)
       {
         const Candidate& k = candidates[j];
-        if (!k.openLow || std::fabs(k.profile.front().Radius(k.profile.front().lo) -
-                                    candidates[i].profile[0].radius) > kLinear)
+        if (taken[j] || !k.openLow ||
+            std::fabs(k.profile.front().Radius(k.profile.front().lo) -
+                      candidates[i].profile[0].radius) > kLinear)
           break;
         const bool tipEnd =
             !k.openHigh && k.profile.size() == 2 && k.profile[0].kind == Element::cylinder;

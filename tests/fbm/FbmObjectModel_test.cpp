@@ -235,7 +235,7 @@ TEST_F(ModelNamesTest, RepositoryListsTheTypesItsRulesName)
   std::vector<std::string>        recognised;
   for (const QivFbmFeatureType* type : repository->getRecRuleFeatureTypes())
     recognised.push_back(type->getSimpleName());
-  EXPECT_EQ(recognised.size(), 13u);
+  EXPECT_EQ(recognised.size(), 14u);
   EXPECT_EQ(recognised.front(), "HOLE_ROUND_STRAIGHT");
   EXPECT_EQ(repository->getMappingRuleFeatureTypes({"HOLE_ROUND_STRAIGHT"}, false),
             std::vector<std::string>{"DRILL_HOLE"});

@@ -378,6 +378,36 @@ const Case kCases[] = {
       {-30, 0, 40},
       kDown,
       false}},
+    // A bore keyed along its length: its wall covers less than a turn, still the bore a tool
+    // follows round; the keyway is a slot of its own (the milling finder's).
+    {"KeyedBore",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{20, 40}}));
+       b.CutBox({8, -3, -1}, {5, 6, 42});
+     },
+     {"HOLE_ROUND_INTERRUPTED_STRAIGHT",
+      1,
+      {{"DIAMETER", 20}, {"DEPTH", 40}, {"TIP_ANGLE", 180}},
+      {0, 0, 40},
+      kDown,
+      false}},
+    // A through bore with a flat along its whole length, on the side of the block.
+    {"BoreWithAFlatOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.Block();
+       b.Add(hole({0, 0, 40}, kDown, {{16, 40}}));
+       b.CutBox({6, -10, -1}, {5, 20, 42});
+       b.TurnTopToSide();
+     },
+     {"HOLE_ROUND_INTERRUPTED_STRAIGHT",
+      1,
+      {{"DIAMETER", 16}, {"DEPTH", 40}, {"TIP_ANGLE", 180}},
+      {40, 0, 0},
+      {-1, 0, 0},
+      false}},
     {"RoundPocket",
      [](FeatureBodyBuilder& b)
      {
@@ -565,10 +595,14 @@ TEST_P(FindFeaturesThroughStep, FindsTheSameThroughStep)
 
 std::vector<Case> throughStep()
 {
-  const std::set<std::string> names{
-      "CounterboredFromBothEnds", "SteppedFromBothEnds", "GrooveInBore",
-      "RoundFloorGrooveInBore",   "GrooveOnBoss",        "Boss"};
-  std::vector<Case> rows;
+  const std::set<std::string> names{"CounterboredFromBothEnds",
+                                    "SteppedFromBothEnds",
+                                    "GrooveInBore",
+                                    "RoundFloorGrooveInBore",
+                                    "GrooveOnBoss",
+                                    "Boss",
+                                    "KeyedBore"};
+  std::vector<Case>           rows;
   for (const Case& c : kCases)
     if (names.count(c.name))
       rows.push_back(c);

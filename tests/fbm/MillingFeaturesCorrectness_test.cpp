@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -729,6 +730,48 @@ TEST(MillingFeaturesPassage, ThroughPocketIsReadFromBothEnds)
         const double far = end == 0 ? 0.0 : c.depth * c.z[k];
         EXPECT_NEAR(r.frame.origin[k], c.origin[k] + far, 1e-6) << "end " << end << " " << k;
       }
+    }
+  }
+}
+} // namespace
+
+namespace
+{
+// A keyway cut along a bore: the bore is the interrupted hole, the keyway a slot of its own with
+// its floor and two walls, as deep as it reaches beyond the bore's wall.
+TEST(MillingFeaturesKeyway, KeywayAlongABoreIsASlotOfItsOwn)
+{
+  for (const bool onSide : {false, true})
+  {
+    SCOPED_TRACE(onSide ? "on the side" : "from the top");
+    FeatureBodyBuilder builder(kMillimetre.partToKernel);
+    builder.Block();
+    RoundSpec bore;
+    bore.at    = {0, 0, 40};
+    bore.into  = kDown;
+    bore.steps = {{20, 40}};
+    builder.Add(bore);
+    builder.CutBox({8, -3, -1}, {5, 6, 42});
+    if (onSide)
+      builder.TurnTopToSide();
+    const Found found = find(builder.Body(), kMillimetre.partToKernel);
+    EXPECT_EQ(found.round, 1u);
+    ASSERT_EQ(found.milled.size(), 1u);
+    const RoundReading& r = found.milled[0].readings.front();
+    EXPECT_EQ(r.className, "SLOT_RECTANGULAR_STRAIGHT");
+    EXPECT_EQ(found.surfaces(r.faces.at("FACES_FLOOR")), 1u);
+    EXPECT_EQ(found.surfaces(r.faces.at("FACES_WALL")), 2u);
+    // The bore's wall meets the keyway's walls at the chord of its width.
+    const double edge = std::sqrt(10.0 * 10.0 - 3.0 * 3.0);
+    EXPECT_NEAR(value(r, "LENGTH"), 40, 1e-6);
+    EXPECT_NEAR(value(r, "WIDTH"), 6, 1e-6);
+    EXPECT_NEAR(value(r, "DEPTH"), 13 - edge, 1e-6);
+    const Vec origin = onSide ? Vec{20, 0, -edge} : Vec{edge, 0, 20};
+    const Vec z      = onSide ? kDown : kX;
+    for (int k = 0; k < 3; ++k)
+    {
+      EXPECT_NEAR(r.frame.origin[k], origin[k], 1e-6) << k;
+      EXPECT_NEAR(r.frame.z[k], z[k], 1e-9) << k;
     }
   }
 }
