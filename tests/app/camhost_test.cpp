@@ -1,6 +1,7 @@
 // camhost as a process: exit codes and the one-line diagnostics a user sees.
 #include "cam/CamSchema.h"
 #include "cam/Opr.h"
+#include "kernel/KernelBench.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
@@ -9,6 +10,7 @@
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "support/CamFixture.h"
+#include "support/FeatureBodies.h"
 #include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -652,6 +654,48 @@ TEST(Camhost, FindListsTheHolesOfAPartFileWithTheirSizes)
   EXPECT_EQ(runCamhost({"find", path + ".missing"}).exitCode, 1);
   EXPECT_EQ(runCamhost({"find"}).exitCode, 2);
   EXPECT_EQ(runCamhost({"find", path, "--ratio", "x"}).exitCode, 2);
+}
+
+// Open CASCADE's STEP writer keeps process-wide tables that it never frees, allocated where the
+// leak checker cannot see past its allocator: it is told to look past memory Open CASCADE
+// allocated.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:Standard_MMgrRaw\nleak:libTKXSBase\nleak:libTKSTEP\n";
+}
+
+// A block with a hole counterbored from both ends, a keyed bore and a grooved bore, through STEP:
+// one stepped hole from each opening with that end's counterbore, the keyed bore interrupted with
+// its keyway a slot, the grooved bore whole and its groove.
+TEST(Camhost, FindListsAHoleCounterboredFromBothEndsOncePerOpening)
+{
+  Vorn::Test::FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  Vorn::Test::RoundSpec hole;
+  hole.at    = {-25, 0, 40};
+  hole.into  = {0, 0, -1};
+  hole.steps = {{18, 8}, {10, 26}, {14, 6}};
+  builder.Add(hole);
+  hole.at    = {0, 0, 40};
+  hole.steps = {{20, 40}};
+  builder.Add(hole);
+  builder.CutBox({8, -3, -1}, {5, 6, 42});
+  hole.at = {30, 0, 40};
+  builder.Add(hole);
+  builder.CutCylinder({30, 0, 15}, {0, 0, 1}, 26, 3);
+  const std::string path = ::testing::TempDir() + "camhost_find_both_ends.step";
+  ASSERT_TRUE(Vorn::Kernel::WriteStepCopy(builder.Body(), path, false, 0.0));
+
+  const ProcessRun run = runCamhost({"find", path});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"STEP2HOLE at (-25, 0, 40)", "DEPTH_1=8 DEPTH_2=34 DIAMETER_1=18",
+                           "STEP2HOLE at (-25, 0, 0)", "DEPTH_1=6 DEPTH_2=32 DIAMETER_1=14",
+                           "HOLE_ROUND_INTERRUPTED_STRAIGHT at (0, 0, 40)",
+                           "SLOT_RECTANGULAR_STRAIGHT", "STEP1HOLE at (30, 0, 40)",
+                           "ZQGROOVERADIAL at (30, 0, 18)", "6 features on 1 solid bodies"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+  EXPECT_EQ(run.out.find("STEP3HOLE"), std::string::npos) << run.out;
+  std::filesystem::remove(path);
 }
 
 // A STEP file made in inches lists its holes in inches: the counterbored sets of the inch test
