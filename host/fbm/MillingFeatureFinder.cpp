@@ -80,7 +80,9 @@ public:
         m_taken.insert(i);
     // One number per surface, whether or not its faces meet: a wall cut in two by a slot across
     // it is still one wall. Planes by normal and offset, cylinders by axis and radius.
-    std::map<std::array<long long, 8>, int> ids;
+    std::map<std::array<long long, 8>, int>               ids;
+    std::map<std::array<long long, 7>, double>            outer; // widest convex radius per axis
+    std::vector<std::pair<std::array<long long, 7>, int>> lines;
     auto q = [](double v, double step) { return std::llround(v / step); };
     m_surface.resize(g.faces.size());
     for (std::size_t i = 0; i < g.faces.size(); ++i)
@@ -114,7 +116,25 @@ public:
       else
         key = {2 + static_cast<long long>(f.kind), static_cast<long long>(i), 0, 0, 0, 0, 0, 0};
       m_surface[i] = ids.emplace(key, static_cast<int>(ids.size())).first->second;
+      if (f.kind == SurfaceKind::cylinder)
+      {
+        std::array<long long, 7> line{};
+        std::copy(key.begin(), key.begin() + 7, line.begin());
+        lines.push_back({line, static_cast<int>(i)});
+        if (!f.hollow)
+        {
+          double& widest = outer[line];
+          widest         = std::max(widest, f.radius);
+        }
+      }
     }
+    // The inside of a sheet's bend: a hollow cylinder about the axis of a wider convex one, the
+    // sheet's outside of the bend.
+    m_bend.assign(g.faces.size(), false);
+    for (const auto& [line, i] : lines)
+      if (const auto it = outer.find(line);
+          g.faces[i].hollow && it != outer.end() && it->second > g.faces[i].radius + kLinear)
+        m_bend[i] = true;
   }
 
   std::vector<MillingFeature> Run()
@@ -486,6 +506,9 @@ private:
             b.kind == SurfaceKind::torus && b.hollow && parallel(b.direction, d);
         if (!edgeBlend && !cornerBlend)
           continue;
+        // A floor running on into a sheet's bend is one leg of a bent sheet, no pocket's floor.
+        if (edgeBlend && m_bend[o])
+          return false;
         const double r = cornerBlend ? b.semiAngle : b.radius; // a torus's minor radius
         floorRadius    = floorRadius > 0 ? std::min(floorRadius, r) : r;
         blends.push_back(o);
@@ -757,6 +780,7 @@ private:
   const MillingFinderOptions& m_opt;
   std::set<int>               m_taken;
   std::vector<int>            m_surface; // per face
+  std::vector<bool>           m_bend;    // per face: the inside of a sheet's bend
 };
 } // namespace
 

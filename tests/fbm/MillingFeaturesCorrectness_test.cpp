@@ -776,3 +776,34 @@ TEST(MillingFeaturesKeyway, KeywayAlongABoreIsASlotOfItsOwn)
   }
 }
 } // namespace
+
+namespace
+{
+// A sheet 5 thick bent to an L, inner radius 3 and outer 8: the leg's inside running on into the
+// bend is no step with a floor radius, and the bend's inside no hole.
+TEST(MillingFeaturesNoFalse, InsideOfASheetsBendIsNoFeature)
+{
+  for (const PartUnits units : {kMillimetre, kInch})
+  {
+    SCOPED_TRACE(units.name);
+    FeatureBodyBuilder builder(units.partToKernel);
+    builder.Block();
+    // The outside of the bend: the block's corner taken off and a cylinder of radius 8 put back.
+    builder.CutBox({-51, -41, -1}, {9, 82, 9});
+    RoundSpec outside;
+    outside.kind  = RoundSpec::boss;
+    outside.at    = {-42, 39, 8}; // from y = -40 to 40, as the block
+    outside.into  = {0, 1, 0};
+    outside.steps = {{16, 79}};
+    builder.Add(outside);
+    // The inside: what lies beyond both legs, rounded to radius 3 at the bend.
+    builder.CutBox({-42, -41, 5}, {93, 82, 36});
+    builder.CutBox({-45, -41, 8}, {96, 82, 33});
+    builder.CutCylinder({-42, -41, 8}, {0, 1, 0}, 6, 82);
+    const Found found = find(builder.Body(), units.partToKernel);
+    EXPECT_EQ(found.round, 0u);
+    for (const auto& f : found.milled)
+      ADD_FAILURE() << f.readings.front().className;
+  }
+}
+} // namespace
