@@ -54,6 +54,16 @@ bool straightWall(const GraphFace& f, const V& d)
   return f.kind == SurfaceKind::cylinder && f.hollow && parallel(f.direction, d);
 }
 
+// A wall a pocket, slot or step stands on its floor with: straight, or a plane leaning back from
+// the floor as it rises (drafted, up to 15 degrees from the floor's normal).
+bool floorWall(const GraphFace& f, const V& d)
+{
+  if (straightWall(f, d))
+    return true;
+  const double lean = f.kind == SurfaceKind::plane ? dot(f.direction, d) : -1.0;
+  return lean > 0 && lean < 0.2588190451; // sin 15 degrees
+}
+
 bool joins(int convexity)
 {
   return convexity == VK_convexity_concave || convexity == VK_convexity_smooth;
@@ -476,11 +486,11 @@ private:
         // looking back at the floor, a wall round another axis): the floor is the side of some
         // other cavity, with no way in for a tool from its side.
         if (!fromFloor && o >= 0 && joins(edge.convexity) && !inFloor.count(o) &&
-            !inBlends.count(o) && !m_taken.count(o) && !straightWall(m_g.faces[o], d))
+            !inBlends.count(o) && !m_taken.count(o) && !floorWall(m_g.faces[o], d))
           blocked = true;
         if (o < 0 || o == face || inWalls.count(o) || inFloor.count(o) || m_taken.count(o) ||
             !(fromFloor ? edge.convexity == VK_convexity_concave : joins(edge.convexity)) ||
-            !straightWall(m_g.faces[o], d))
+            !floorWall(m_g.faces[o], d))
           continue;
         inWalls.insert(o);
         walls.push_back(o);
@@ -623,7 +633,12 @@ private:
     const bool          closed = outer.size() == 1 &&
                         std::all_of(c.walls.begin(), c.walls.end(),
                                     [&](int w) { return wallNeighbours(w, inWalls).size() >= 2; });
-    auto normal      = [&](int w) { return m_g.faces[w].direction; };
+    // Walls compared by their normals across the floor: a drafted wall leans, its outline not.
+    auto normal = [&](int w)
+    {
+      const V n = m_g.faces[w].direction;
+      return unit(minus(n, scaled(c.d, dot(n, c.d))));
+    };
     auto opposite    = [&](int a, int b) { return dot(normal(a), normal(b)) < -1 + kAngular; };
     auto rightAngled = [&]()
     {

@@ -78,7 +78,8 @@ struct Case
   double                                   floorRadius = 0.0;
 };
 
-const Vec kDown{0, 0, -1}, kX{1, 0, 0}, kY{0, 1, 0};
+const Vec    kDown{0, 0, -1}, kX{1, 0, 0}, kY{0, 1, 0};
+const double kTan10 = std::tan(10 * 3.14159265358979323846 / 180);
 
 // The stock is the block 100 x 80 x 40 on z = 0 centred on the z axis: x to +-50, y to +-40.
 const Case kCases[] = {
@@ -422,6 +423,39 @@ const Case kCases[] = {
      {-1, 0, 0},
      {0, 0, 1},
      2},
+    // Walls drafted by 10 degrees: the outline at the top of the walls, 10 tan 10 wider all round.
+    {"DraftedPocket",
+     [](FeatureBodyBuilder& b) {
+       b.CutDraftedBox({-20, -10, 30}, {40, 20, 11}, 10);
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     4,
+     0,
+     40 + 20 * kTan10,
+     20 + 20 * kTan10,
+     10,
+     0,
+     {0, 0, 40},
+     kDown,
+     kX},
+    {"DraftedPocketOnSide",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutDraftedBox({-20, -10, 30}, {40, 20, 11}, 10);
+       b.TurnTopToSide();
+     },
+     "POCKET_RECTANGULAR_STRAIGHT",
+     1,
+     4,
+     0,
+     40 + 20 * kTan10,
+     20 + 20 * kTan10,
+     10,
+     0,
+     {40, 0, 0},
+     {-1, 0, 0},
+     {0, 0, 1}},
 };
 
 class MillingFeaturesCorrectness : public testing::TestWithParam<Case>

@@ -308,6 +308,46 @@ void FeatureBodyBuilder::CutBullNoseBox(const Vec& low, const Vec& size, double 
   boolean(m_body, tool, QB_boolean_subtract);
 }
 
+void FeatureBodyBuilder::CutDraftedBox(const Vec& low, const Vec& size, double draft)
+{
+  const double a = draft * kPi / 180.0, spread = size[2] * std::tan(a) + 1.0;
+  auto         block = [&](const Vec& centre, const Vec& sz)
+  {
+    tag_t               box = NULL_TAG;
+    const QB_AXIS2_sf_t b   = basis(centre, {0, 0, 1}, m_f);
+    Check(QB_BODY_create_solid_block(sz[0] * m_f, sz[1] * m_f, sz[2] * m_f, &b, &box), "box");
+    return box;
+  };
+  const double cx = low[0] + size[0] / 2, cy = low[1] + size[1] / 2;
+  const tag_t tool = block({cx, cy, low[2]}, {size[0] + 2 * spread, size[1] + 2 * spread, size[2]});
+  // Each side: the half space behind a plane through the floor's edge, leaning out by the draft.
+  const double big         = 10 * (size[0] + size[1] + size[2]);
+  const double sides[4][3] = {
+      {1, 0, size[0] / 2}, {-1, 0, size[0] / 2}, {0, 1, size[1] / 2}, {0, -1, size[1] / 2}};
+  for (const auto& side : sides)
+  {
+    const tag_t    half = block({-big / 2, 0, -big / 2}, {big, big, big});
+    const double   c = std::cos(a), s = std::sin(a), cz = side[0], sz = side[1];
+    QB_TRANSF_sf_t m{};
+    // Turned about y by the draft, then about z to the side's normal, then onto the floor's edge.
+    const double ry[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+    const double rz[3][3] = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k)
+          m.matrix[i][j] += rz[i][k] * ry[k][j];
+    m.matrix[0][3] = (cx + side[0] * side[2]) * m_f;
+    m.matrix[1][3] = (cy + side[1] * side[2]) * m_f;
+    m.matrix[2][3] = low[2] * m_f;
+    m.matrix[3][3] = 1;
+    tag_t transf   = NULL_TAG;
+    Check(QB_TRANSF_create(&m, &transf), "transformation");
+    Check(QB_BODY_transform_2(half, transf, 1e-8, nullptr), "lean");
+    boolean(tool, half, QB_boolean_intersect);
+  }
+  boolean(m_body, tool, QB_boolean_subtract);
+}
+
 void FeatureBodyBuilder::TurnTopToSide()
 {
   QB_TRANSF_sf_t turn{};

@@ -78,6 +78,9 @@ public:
   // corner radius and its floor's edges to the smaller floor radius, the corners between them
   // quarter tori.
   void CutBullNoseBox(const Vec& low, const Vec& size, double cornerRadius, double floorRadius);
+  // A pocket with drafted walls: the box's floor at low, its sides leaning outward by the draft
+  // angle (degrees) as they rise the height size[2].
+  void CutDraftedBox(const Vec& low, const Vec& size, double draft);
   // Turns the body a quarter turn about the y axis, so that what was cut into its top (z up) now
   // opens on its +x side: x becomes z, z becomes -x.
   void TurnTopToSide();
