@@ -506,17 +506,9 @@ protected:
       tag_t body =
           copy == Copy::freeForm ? Vorn::Kernel::FreeFormCopy(builder.Body()) : builder.Body();
       if (copy == Copy::step)
-      {
-        // Free-form and with faces over 300 square millimetres split, read back from the file.
-        const std::string path =
-            testing::TempDir() + "round_" + c.name + "_" + units.name + ".step";
-        ASSERT_TRUE(Vorn::Kernel::WriteStepCopy(builder.Body(), path, true,
-                                                300 * units.partToKernel * units.partToKernel));
-        std::vector<tag_t> bodies;
-        ASSERT_EQ(Vorn::Kernel::ImportBodies(path, bodies), 0);
-        ASSERT_EQ(bodies.size(), 1u);
-        body = bodies[0];
-      }
+        body = ThroughStepFile(builder.Body(),
+                               testing::TempDir() + "round_" + c.name + "_" + units.name + ".step",
+                               units.partToKernel);
       ASSERT_NE(body, NULL_TAG);
       std::shared_ptr<const Vorn::Kernel::FaceGraph> graph;
       ASSERT_EQ(Vorn::Kernel::AskFaceGraph(body, graph), 0);

@@ -1,5 +1,7 @@
 #include "support/FeatureBodies.h"
 
+#include "kernel/KernelBench.h"
+#include "kernel/KernelImport.h"
 #include "kernel/qb.h"
 #include "support/KernelFixtures.h"
 
@@ -69,6 +71,16 @@ tag_t frustum(const Vec& p, const Vec& d, double w0, double w1, double r0, doubl
   return body;
 }
 } // namespace
+
+tag_t ThroughStepFile(tag_t body, const std::string& path, double partToKernel)
+{
+  if (!Vorn::Kernel::WriteStepCopy(body, path, true, 300 * partToKernel * partToKernel))
+    return NULL_TAG;
+  std::vector<tag_t> bodies;
+  if (Vorn::Kernel::ImportBodies(path, bodies) != 0 || bodies.size() != 1)
+    return NULL_TAG;
+  return bodies[0];
+}
 
 tag_t FeatureBodyBuilder::Block(double lx, double ly, double lz)
 {

@@ -48,6 +48,11 @@ struct RoundSpec
   // A boss: its diameter and height (the first step), standing out against `into`.
 };
 
+// The body as other systems often write it, through a STEP file at the path: every surface and
+// curve free-form and the faces over 300 square millimetres split in pieces, read back. NULL_TAG
+// when the file cannot be written or does not read back as one solid.
+tag_t ThroughStepFile(tag_t body, const std::string& path, double partToKernel);
+
 class FeatureBodyBuilder
 {
 public:
