@@ -1,5 +1,6 @@
 // Holes found on parts made by other people in other CAD systems (the shared parts folder), against
-// the holes their makers documented. Skipped where the folder is absent.
+// the holes their makers documented, and the pockets, slots and steps each part gives beside them,
+// so that a change to the find shows on every part at once. Skipped where the folder is absent.
 #include "fbm/MillingFeatureFinder.h"
 #include "fbm/RoundFeatureFinder.h"
 #include "kernel/FaceGraph.h"
@@ -70,11 +71,14 @@ struct RealPart
   const char*                file;
   double                     grain; // part units the sizes are rounded to
   std::map<std::string, int> expected;
+  // The pockets, slots and steps found on the faces the holes and bosses leave, by class.
+  std::map<std::string, int> milled = {};
 };
 
 const RealPart kRealParts[] = {
     {"bug3883_xr2-ct-214_plate.stp", 0.01, {{"STEP1HOLE 10", 6}}},
-    {"bug3883_xr2-ct-214_l-bracket.stp", 0.01, {{"STEP1HOLE 10", 4}}},
+    // The inside corner of the angle: a floor and one wall.
+    {"bug3883_xr2-ct-214_l-bracket.stp", 0.01, {{"STEP1HOLE 10", 4}}, {{"SIDE_NOTCH_STRAIGHT", 1}}},
     // The hub of diameter 62 stands on the flange, chamfered at its top, with a ring groove down
     // to 58 turned round it: the groove is a feature of its own and the hub one boss of its full
     // height.
@@ -91,11 +95,24 @@ const RealPart kRealParts[] = {
      {{"STEP2HOLE 0.625 0.415 deep 0.5", 4},
       {"STEP2HOLE 0.813 0.563 deep 0.562", 2},
       {"STEP2HOLE 0.4 0.281 deep 0.312", 4},
-      {"HOLE_ROUND_STRAIGHT 0.25 deep 0.5", 2}}},
+      {"HOLE_ROUND_STRAIGHT 0.25 deep 0.5", 2}},
+     {{"SLOT_RECTANGULAR_STRAIGHT", 2}}},
     // All planar: slots, steps, passages and pockets, no round feature.
-    {"bug30149_comb_bug.step", 0.01, {}},
-    {"0-3-8-12-14-23.step", 0.01, {}},
-    {"1-4-9-13-14-23.step", 0.01, {}},
+    {"bug30149_comb_bug.step", 0.01, {}, {{"SLOT_OPEN_STRAIGHT", 2}}},
+    {"0-3-8-12-14-23.step",
+     0.01,
+     {},
+     {{"POCKET_RECTANGULAR_OPEN_STRAIGHT", 1},
+      {"CORNER_NOTCH_STRAIGHT", 1},
+      {"SIDE_NOTCH_STRAIGHT", 1},
+      {"POCKET_GENERAL_STRAIGHT", 1}}},
+    {"1-4-9-13-14-23.step",
+     0.01,
+     {},
+     {{"POCKET_GENERAL_STRAIGHT", 2},
+      {"CORNER_NOTCH_STRAIGHT", 1},
+      {"SIDE_NOTCH_STRAIGHT", 1},
+      {"SLOT_OPEN_STRAIGHT", 1}}},
 };
 
 class RealParts : public testing::TestWithParam<RealPart>
@@ -115,13 +132,21 @@ TEST_P(RealParts, FindsTheDocumentedHolesAndNothingElse)
   ASSERT_EQ(Vorn::Kernel::AskFaceGraph(bodies[0], graph), 0);
   RoundFinderOptions options;
   options.kernelToPart = part.grain < 0.01 ? 1.0 / 0.0254 : 1000.0;
-  std::map<std::string, int> found;
+  std::map<std::string, int>            found, milled;
+  Vorn::Mfg::Core::MillingFinderOptions milling;
+  milling.kernelToPart = options.kernelToPart;
   for (const RoundFeature& f : FindRoundFeatures(*graph, options))
+  {
     ++found[describe(f, part.grain)];
+    milling.taken.insert(milling.taken.end(), f.faces.begin(), f.faces.end());
+  }
+  for (const auto& f : Vorn::Mfg::Core::FindMillingFeatures(*graph, milling))
+    ++milled[f.readings.front().className];
   std::ostringstream listing;
   for (const auto& [what, n] : found)
     listing << n << " x " << what << "\n";
   EXPECT_EQ(found, part.expected) << listing.str();
+  EXPECT_EQ(milled, part.milled);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedParts, RealParts, testing::ValuesIn(kRealParts),
