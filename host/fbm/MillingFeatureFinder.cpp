@@ -533,6 +533,40 @@ private:
       consider(b, false);
     for (std::size_t k = 0; k < walls.size(); ++k)
       consider(walls[k], false);
+    // A slanted step: no straight or drafted wall, but one plane (in pieces or not) leaning back
+    // further from the floor, joined to it by concave straight edges, the floor's only such
+    // neighbour. Its outline is the one at the top of the wall.
+    if (walls.empty() && blends.empty() && !blocked)
+    {
+      std::set<int> slanted;
+      for (int f : floor)
+        for (int e : m_g.faces[f].edges)
+          if (const Kernel::GraphEdge& edge = m_g.edges[e];
+              edge.convexity == VK_convexity_concave && edge.Other(f) >= 0)
+          {
+            const int        o    = edge.Other(f);
+            const GraphFace& w    = m_g.faces[o];
+            const double     lean = w.kind == SurfaceKind::plane ? dot(w.direction, d) : -1.0;
+            if (edge.curve != Kernel::CurveKind::line || m_taken.count(o) || lean <= 0 ||
+                lean > 0.97)
+              return false;
+            slanted.insert(o);
+          }
+      std::set<int> surfaces;
+      for (int w : slanted)
+        surfaces.insert(m_surface[w]);
+      if (surfaces.size() == 1)
+      {
+        walls.assign(slanted.begin(), slanted.end());
+        inWalls = slanted;
+        // The wall's other pieces, where a file split it along its height.
+        for (std::size_t k = 0; k < walls.size(); ++k)
+          for (int o : neighbours(walls[k]))
+            if (m_surface[o] == m_surface[walls[k]] && !m_taken.count(o) &&
+                inWalls.insert(o).second)
+              walls.push_back(o);
+      }
+    }
     if (walls.empty() || blocked)
       return false;
 

@@ -79,7 +79,8 @@ struct Case
 };
 
 const Vec    kDown{0, 0, -1}, kX{1, 0, 0}, kY{0, 1, 0};
-const double kTan10 = std::tan(10 * 3.14159265358979323846 / 180);
+const double kPi    = 3.14159265358979323846;
+const double kTan10 = std::tan(10 * kPi / 180), kTan30 = std::tan(kPi / 6);
 
 // The stock is the block 100 x 80 x 40 on z = 0 centred on the z axis: x to +-50, y to +-40.
 const Case kCases[] = {
@@ -424,6 +425,25 @@ const Case kCases[] = {
      {0, 0, 1},
      2},
     // Walls drafted by 10 degrees: the outline at the top of the walls, 10 tan 10 wider all round.
+    // A step whose wall leans back 30 degrees from the floor's normal, through the block: its
+    // outline at the top of the wall.
+    {"SlantedStep",
+     [](FeatureBodyBuilder& b)
+     {
+       b.CutBeyondPlanes(
+           {{{0, 0, 25}, {0, 0, 1}}, {{20, 0, 25}, {std::cos(kPi / 6), 0, std::sin(kPi / 6)}}});
+     },
+     "SIDE_NOTCH_STRAIGHT",
+     1,
+     1,
+     0,
+     80,
+     30 + 15 * kTan30,
+     15,
+     0,
+     {50 - (30 + 15 * kTan30) / 2, 0, 40},
+     kDown,
+     kY},
     {"DraftedPocket",
      [](FeatureBodyBuilder& b) {
        b.CutDraftedBox({-20, -10, 30}, {40, 20, 11}, 10);
@@ -549,6 +569,23 @@ TEST(MillingFeaturesNoFalse, OuterFacesAndPiercedTopsAreNoPocketOrStep)
   const Found found = find(builder.Body(), kMillimetre.partToKernel);
   EXPECT_EQ(found.round, 2u);
   EXPECT_TRUE(found.milled.empty());
+}
+
+// An edge of the block chamfered at 45 degrees: one plane meeting both neighbours in convex edges,
+// no notch or step.
+TEST(MillingFeaturesNoFalse, EdgeChamferIsNoNotch)
+{
+  for (const PartUnits units : {kMillimetre, kInch})
+  {
+    SCOPED_TRACE(units.name);
+    FeatureBodyBuilder builder(units.partToKernel);
+    builder.Block();
+    builder.CutBeyondPlanes({{{47, 0, 40}, {std::sqrt(0.5), 0, std::sqrt(0.5)}}});
+    const Found found = find(builder.Body(), units.partToKernel);
+    EXPECT_EQ(found.round, 0u);
+    for (const auto& f : found.milled)
+      ADD_FAILURE() << f.readings.front().className;
+  }
 }
 
 // Corner blends of a pocket and the round ends of a slot are never holes: the holes rule leaves

@@ -360,6 +360,24 @@ void FeatureBodyBuilder::CutDraftedBox(const Vec& low, const Vec& size, double d
   boolean(m_body, tool, QB_boolean_subtract);
 }
 
+void FeatureBodyBuilder::CutBeyondPlanes(const std::vector<std::pair<Vec, Vec>>& planes)
+{
+  // Each plane's far side as a block standing on it, far larger than the stock.
+  const double big  = 1000.0;
+  tag_t        tool = NULL_TAG;
+  for (const auto& [point, normal] : planes)
+  {
+    tag_t               half = NULL_TAG;
+    const QB_AXIS2_sf_t b    = basis(point, normal, m_f);
+    Check(QB_BODY_create_solid_block(big * m_f, big * m_f, big * m_f, &b, &half), "half space");
+    if (tool == NULL_TAG)
+      tool = half;
+    else
+      boolean(tool, half, QB_boolean_intersect);
+  }
+  boolean(m_body, tool, QB_boolean_subtract);
+}
+
 void FeatureBodyBuilder::TurnTopToSide()
 {
   QB_TRANSF_sf_t turn{};

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vorn::Test
@@ -86,6 +87,9 @@ public:
   // A pocket with drafted walls: the box's floor at low, its sides leaning outward by the draft
   // angle (degrees) as they rise the height size[2].
   void CutDraftedBox(const Vec& low, const Vec& size, double draft);
+  // Cuts away where the body lies beyond every one of the planes (a point and the normal pointing
+  // to the side taken away): one plane along an edge is a chamfer, two a slanted step.
+  void CutBeyondPlanes(const std::vector<std::pair<Vec, Vec>>& planes);
   // Turns the body a quarter turn about the y axis, so that what was cut into its top (z up) now
   // opens on its +x side: x becomes z, z becomes -x.
   void TurnTopToSide();
