@@ -391,6 +391,9 @@ void registerAll()
            "MT_component", 503, Member<&SETUP::m_machineModel>(),
            kVla | OM::kAttOwnedSubObject | 0x4000, TypeWord(OM::kTypeReference, kDimensionVariable),
            OM::kRefWordReference},
+          {&SETUP::ThisClassId, &SETUP::m_featureManagerConfigAttId, "m_featureManagerConfig",
+           nullptr, nullptr, 504, Member<&SETUP::m_featureManagerConfig>(), 0x4000,
+           TypeWord(OM::kTypeReference), OM::kRefWordReference},
       },
       "PARAM", &OM::CreateCallbackFor<SETUP>, &OM::SizeCallbackFor<SETUP>);
   reg("MT_component", &MT_component::ThisClassId, 47, 0,

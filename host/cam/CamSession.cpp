@@ -92,6 +92,18 @@ CAM_session* CAM_session_ask_current()
   return current().get();
 }
 
+CAM_feature_selection* CAM_session::OpenFeatureSelection()
+{
+  if (!m_selection)
+    m_selection = std::make_unique<CAM_feature_selection>();
+  return m_selection.get();
+}
+
+void CAM_session::SetRuleFeatures(std::vector<tag_t> features)
+{
+  m_ruleFeatures = std::move(features);
+}
+
 CAM_session* CAM_session_start()
 {
   current() = std::make_unique<CAM_session>();

@@ -45,6 +45,20 @@ enum CAM_library_kind_t : int
   CAM_library_material = 2,
 };
 
+// The feature manager's selection holder: the NC features picked in the feature navigator, in
+// pick order, duplicates kept. A session has one only once the navigator has opened it.
+class CAM_feature_selection
+{
+public:
+  void               Fill(std::vector<tag_t>& out) const { out = m_tags; }
+  int                Count() const { return static_cast<int>(m_tags.size()); }
+  void               Add(tag_t object) { m_tags.push_back(object); }
+  void               Clear() { m_tags.clear(); }
+
+private:
+  std::vector<tag_t> m_tags;
+};
+
 class CAM_session
 {
 public:
@@ -93,6 +107,14 @@ public:
   bool IsToolCacheDisabled() const { return m_toolCacheDisabled; }
   void SetToolCacheDisabled(bool disabled) { m_toolCacheDisabled = disabled; }
 
+  // The feature manager's selection holder; null until OpenFeatureSelection made it.
+  CAM_feature_selection* AskFeatureSelection() const { return m_selection.get(); }
+  CAM_feature_selection* OpenFeatureSelection();
+  // The features the rule language's exits work on while one runs; the exit's caller sets them
+  // and empties the list afterwards.
+  void                      SetRuleFeatures(std::vector<tag_t> features);
+  const std::vector<tag_t>& AskRuleFeatures() const { return m_ruleFeatures; }
+
   Vorn::Cam::MachiningKnowledge*       AskMachiningKnowledge() { return &m_knowledge; }
   const Vorn::Cam::MachiningKnowledge* AskMachiningKnowledge() const { return &m_knowledge; }
 
@@ -107,8 +129,10 @@ private:
   std::vector<tag_t>            m_outdated;
   bool                          m_deferFeatureUpdate = false;
   Vorn::Cam::MachiningKnowledge m_knowledge;
-  double                        m_recognitionRatio  = 0.0;
-  bool                          m_toolCacheDisabled = false;
+  double                                 m_recognitionRatio  = 0.0;
+  bool                                   m_toolCacheDisabled = false;
+  std::unique_ptr<CAM_feature_selection> m_selection;
+  std::vector<tag_t>                     m_ruleFeatures;
 };
 
 // The current session; null outside manufacturing.

@@ -235,6 +235,11 @@ public:
   // ---- parameters by index ----
   bool HasIndex(int index) const;       // the class has the index
   bool IsIndexDefined(int index) const; // has it and it has a usable value (status 0 or 1)
+
+  // Adoption into the host's rule language (cam/RuleLanguage.h): adopting gives the object a
+  // rule-language link with an instance, for the session.
+  bool is_object_kbe_adopted() const;
+  void adopt_object_into_kbe();
   int  ask_param_status(int index) const;
   // The index holds a value switched off (status 2 stored, by the user or a template), as
   // opposed to an index without default that was never given one (also answered 2 above).

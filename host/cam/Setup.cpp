@@ -16,7 +16,8 @@ using Vorn::UString;
 using namespace Vorn::CamHost;
 
 int                   SETUP::ThisClassId = 0;
-Vorn::OM::AttributeId SETUP::m_rootsAttId, SETUP::m_taskNullAttId, SETUP::m_machineModelAttId;
+Vorn::OM::AttributeId SETUP::m_rootsAttId, SETUP::m_taskNullAttId, SETUP::m_machineModelAttId,
+    SETUP::m_featureManagerConfigAttId;
 
 namespace
 {
@@ -206,4 +207,15 @@ NCGRP* SETUP_ask_task_null()
 {
   SETUP* s = SETUP_ask_current_setup();
   return s ? s->ask_task_null() : nullptr;
+}
+
+tag_t SETUP_ask_feature_manager_config(const SETUP* setup)
+{
+  return setup ? Vorn::OM::GetReferencedTag(setup, SETUP::m_featureManagerConfigAttId) : NULL_TAG;
+}
+
+void SETUP_set_feature_manager_config(SETUP* setup, tag_t config)
+{
+  if (setup)
+    Vorn::OM::SetReferencedObject(setup, SETUP::m_featureManagerConfigAttId, config);
 }

@@ -26,7 +26,8 @@ class SETUP : public PARAM
 public:
   static constexpr const char* kClassName = "SETUP";
   static int                   ThisClassId;
-  static Vorn::OM::AttributeId m_rootsAttId, m_taskNullAttId, m_machineModelAttId;
+  static Vorn::OM::AttributeId m_rootsAttId, m_taskNullAttId, m_machineModelAttId,
+      m_featureManagerConfigAttId;
 
   // Raises kErrorBadView for a view outside 0 .. 3.
   NCGRP* ask_root(int view) const;
@@ -52,7 +53,14 @@ public:
   // The top components of the initial machine model (cam/MachineModel.h), owned; empty: the setup
   // carries no machine tool model.
   std::vector<tag_t> m_machineModel;
+  // The feature manager's configuration of the setup (a library object); none until attached.
+  tag_t m_featureManagerConfig = NULL_TAG;
 };
+
+// The configuration the feature manager attached to the setup (saved with it); NULL_TAG for none
+// or no setup. Attaching replaces the one before (which stays, its owner deletes it).
+tag_t SETUP_ask_feature_manager_config(const SETUP* setup);
+void  SETUP_set_feature_manager_config(SETUP* setup, tag_t config);
 
 // A new setup in the work part, with its roots and null program group; raises kErrorRefused when
 // the work part already has one.

@@ -1,4 +1,5 @@
 #include "script/Mom.h"
+#include "script/DefinitionFile.h"
 
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
@@ -492,4 +493,9 @@ int SCRIPT_regexp_match(SCRIPT_interp_s* interp, const char* text, const char* p
     *error = Vorn::UString::FromUtf8(Tcl_GetStringResult(tclInterp));
   Tcl_ResetResult(tclInterp);
   return matched < 0 ? -1 : matched;
+}
+
+int Vorn::Script::ReadDefinitionFile(const char* path, std::string* content, std::string* reason)
+{
+  return Vorn::readDefinitionFile(path, content, reason);
 }
