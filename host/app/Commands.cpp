@@ -195,6 +195,13 @@ const std::vector<Command>& Commands()
        "generate the hole-making operations of a part's machining features (of the types given), "
        "file them in feature groups of its setup, list them and save",
        &RunGenerate},
+      {"feature-manager",
+       "PART.prt [--mcs MCS] [--select NAME]... [--collinear TOL [--across-bodies]] "
+       "[--create TYPE] [--exits FILE.tcl]",
+       "list a part's NC features as the feature navigator shows them (MCS filter, access, "
+       "selection, collinear holes), make features of a type with the customer's exits; save "
+       "with --mcs or --create",
+       &RunFeatureManager},
       {"operations", "PART.prt",
        "list a part's feature groups with their operations (tool, query) and features",
        &RunOperations},

@@ -214,3 +214,19 @@ int CFI_close_file(std::FILE* file)
     return CFI_ERR_INVALID_ARGUMENT;
   return std::fclose(file) == 0 ? 0 : CFI_ERR_IO;
 }
+
+bool CFI_is_open_file_at(std::FILE* file, const char* path)
+{
+  struct stat open
+  {
+  }, named{};
+  if (!file || !path || ::fstat(::fileno(file), &open) != 0 || ::lstat(path, &named) != 0)
+    return false;
+  return open.st_nlink > 0 && S_ISREG(named.st_mode) && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+int CFI_flush_file(std::FILE* file)
+{
+  return file && std::fflush(file) == 0 ? 0 : CFI_ERR_IO;
+}

@@ -72,5 +72,10 @@ int CFI_delete_file(const char* path, int options);
 int CFI_open_file(const char* path, int mode, std::FILE** file);
 // Writes line and a line break. CFI_ERR_IO when the write fails.
 int CFI_write_line(std::FILE* file, const char* line);
+// True when path names, without following a link, the very file that is open (same device and
+// inode, still linked): a listing kept open can tell that its file was deleted or replaced.
+bool CFI_is_open_file_at(std::FILE* file, const char* path);
+// Writes the buffered lines of a file of CFI_open_file; CFI_ERR_IO when that fails.
+int CFI_flush_file(std::FILE* file);
 // Closes a file of CFI_open_file; CFI_ERR_IO when buffered data could not be written.
 int CFI_close_file(std::FILE* file);
