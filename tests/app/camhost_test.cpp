@@ -1768,3 +1768,42 @@ TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNoth
   EXPECT_NE(history.out.find("Tool Path Volume"), std::string::npos) << history.out;
   std::filesystem::remove_all(dir);
 }
+
+// camhost feature-manager on the AS1 plate recognised from its STEP file: the MCS filter is set,
+// all six holes are reached along its Z, the part keeps the filter, and unknown names change
+// nothing.
+TEST(Camhost, FeatureManagerKeepsTheMcsFilterAndListsWhatItReaches)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." /
+                                      ".." / "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string part = ::testing::TempDir() + "camhost_feature_manager.prt";
+  std::filesystem::remove(part);
+  ASSERT_EQ(runCamhost({"recognise", part, plate.string()}).exitCode, 0);
+  const ProcessRun set = runCamhost({"feature-manager", part, "--mcs", "MCS_MILL"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.out.find("MCS filter: MCS_MILL (0, 0, 1)\n"), std::string::npos) << set.out;
+  std::size_t reached = 0;
+  for (std::size_t at = set.out.find("accessible=yes"); at != std::string::npos;
+       at             = set.out.find("accessible=yes", at + 1))
+    ++reached;
+  EXPECT_EQ(reached, 6u) << set.out;
+
+  const ProcessRun again =
+      runCamhost({"feature-manager", part, "--select", "STEP1HOLE_2", "--select", "STEP1HOLE_2"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("MCS filter: MCS_MILL (0, 0, 1)\n"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("Selection: STEP1HOLE_2 STEP1HOLE_2\n"), std::string::npos)
+      << again.out;
+  for (const std::vector<std::string>& unknown :
+       {std::vector<std::string>{"--mcs", "MCS_NONE"}, {"--select", "NO_SUCH_HOLE"},
+        {"--create", "NO_SUCH_TYPE"}})
+  {
+    std::vector<std::string> words{"feature-manager", part};
+    words.insert(words.end(), unknown.begin(), unknown.end());
+    EXPECT_EQ(runCamhost(words).exitCode, 2) << unknown[1];
+  }
+  EXPECT_EQ(runCamhost({"feature-manager", part, "--across-bodies"}).exitCode, 2);
+  std::filesystem::remove(part);
+}
