@@ -51,6 +51,12 @@ void       printJobError(int code, const char*, int, const char* message)
 }
 } // namespace
 
+void ReportJobErrorsTo(std::FILE* err)
+{
+  g_jobErrors = err;
+  ERROR_set_report_sink(err ? &printJobError : nullptr);
+}
+
 int RunPartListing(Session& session, const std::vector<std::string>& args, const char* command,
                    const char* jobSymbol, const char* items)
 {

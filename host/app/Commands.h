@@ -58,6 +58,10 @@ int RunFeatureJob(Session& session, const std::string& out, const char* what,
                   const std::function<int(unsigned, const char* const*, int)>& job,
                   const std::vector<std::string>&                              types);
 
+// Errors the library reports while a job runs are printed to err as "camhost: error CODE: TEXT";
+// null stops that.
+void ReportJobErrorsTo(std::FILE* err);
+
 // A listing job of the library on one saved part (camhost features, camhost operations): the part
 // file loaded and the library's job symbol run on it, which prints the listing and answers the
 // count of items (negative when it failed); then "N <items> in FILE". 2 for a bad command line or

@@ -7,8 +7,9 @@
 // on the part's bodies and the feature update listing when one was written. A part without a setup
 // gets one: MCS_MILL with the part's own frame (tool axis +Z) holding a WORKPIECE. --exits names
 // the customer's rule functions (a Tcl file of procedures, TELV_CAM_KBE_FUNCTION_FILE) that the
-// exits around feature creation run. With --mcs or --create the part is saved again. Exit code 2
-// for an MCS, type or feature the part does not know (nothing is saved).
+// exits around feature creation run; what they write to the listing log follows the listing.
+// With --mcs or --create the part is saved again. Exit code 2 for an MCS, type or feature the
+// part does not know (nothing is saved).
 #include "Commands.h"
 
 #include "cam/Ncgrp.h"
@@ -20,9 +21,11 @@
 #include "part/PartFile.h"
 #include "part/Xform.h"
 #include "sys/Error.h"
+#include "sys/Log.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace Vorn::App
 {
@@ -132,14 +135,22 @@ int RunFeatureManager(Session& session, const std::vector<std::string>& args)
     void* handle = CALLBACK_add_function(
         CALLBACK_ask_reason_number(CALLBACK_reason_feature_recognition_update),
         &printRecognitionUpdate, session.out);
+    const std::size_t        logged = System::Log::SystemLogText().size();
     std::vector<const char*> selected;
     for (const std::string& name : request.selected)
       selected.push_back(name.c_str());
+    ReportJobErrorsTo(session.err);
     const int status =
         run(part, request.mcs.empty() ? nullptr : request.mcs.c_str(), selected.data(),
             static_cast<int>(selected.size()), request.collinear, request.acrossBodies ? 1 : 0,
             request.create.empty() ? nullptr : request.create.c_str());
+    ReportJobErrorsTo(nullptr);
     CALLBACK_remove_function(handle);
+    // The exits' own lines of the listing log ("+++The DQ exit function ...").
+    std::istringstream log(System::Log::SystemLogText().substr(logged));
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind("+++", 0) == 0)
+        std::fprintf(session.out, "%s\n", line.c_str());
     if (status == 0 && (!request.mcs.empty() || !request.create.empty()))
     {
       PartFile::Save(part, request.part);
@@ -149,6 +160,7 @@ int RunFeatureManager(Session& session, const std::vector<std::string>& args)
   }
   catch (const Error::Exception& e)
   {
+    ReportJobErrorsTo(nullptr);
     std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
     return 1;
   }

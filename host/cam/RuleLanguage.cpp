@@ -6,6 +6,7 @@
 #include "om/ObjectStore.h"
 #include "script/RuleFunctions.h"
 #include "sys/Environment.h"
+#include "sys/ListingWindow.h"
 #include "sys/Log.h"
 #include "sys/Memory.h"
 
@@ -99,7 +100,7 @@ int log(void*, const std::vector<std::string>& args, std::string* result)
 {
   if (args.size() != 1)
     return *result = "fbm_log takes one text", 1;
-  ERROR_lprintf("%s\n", args[0].c_str());
+  base_ListWin_OutputLine(args[0].c_str());
   return 0;
 }
 

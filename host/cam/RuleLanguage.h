@@ -22,7 +22,7 @@
 //     fbm_name TAG                  the object's name
 //     fbm_attribute TAG NAME        the object's rule-language value as text (an error for none)
 //     fbm_set_attribute TAG NAME V  sets the object's rule-language text value
-//     fbm_log TEXT                  writes the text and a line end to the listing log
+//     fbm_log TEXT                  writes the text as a line of the listing window
 //
 // Adoption. An object adopted into the rule language has a link (KLINK) with one instance until
 // the instance is deleted; the state lasts for the session and is not stored in parts.

@@ -5,6 +5,8 @@
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "modl/BlockParms.h"
+#include "modl/SlotParms.h"
 #include "om/ObjectStore.h"
 #include "part/Expression.h"
 #include "part/Part.h"
@@ -1805,5 +1807,113 @@ TEST(Camhost, FeatureManagerKeepsTheMcsFilterAndListsWhatItReaches)
     EXPECT_EQ(runCamhost(words).exitCode, 2) << unknown[1];
   }
   EXPECT_EQ(runCamhost({"feature-manager", part, "--across-bodies"}).exitCode, 2);
+  std::filesystem::remove(part);
+}
+
+// camhost feature-manager --create on a modelled part: the holes are identified and named, the
+// customer's post-create exit runs once with them, the host hears "Feature Recognition Update";
+// an exit that fails is reported and the features made stay.
+TEST(Camhost, FeatureManagerCreatesFeaturesWithTheCustomersExits)
+{
+  const std::string dir   = ::testing::TempDir();
+  const std::string part  = dir + "camhost_fm_create.prt";
+  const std::string exits = dir + "camhost_fm_exits.tcl";
+  std::filesystem::remove(part);
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakePlateWithHoles("camhost_fm_create");
+  Vorn::PartFile::Save(m.part, part);
+  const auto write = [&](const char* text)
+  {
+    std::filesystem::remove(exits);
+    std::ofstream(exits) << text;
+    std::filesystem::permissions(exits, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_write);
+  };
+  write(R"(proc kt_fbm_postCreateFeatures {self} {
+             fbm_log "post-create on [fbm_name $self]: [llength [fbm_features]] features"
+             return FALSE })");
+  const ProcessRun run =
+      runCamhost({"feature-manager", part, "--create", "SIMPLE_HOLE", "--exits", exits});
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  for (const char* line :
+       {"Feature Recognition Update: 1 features\n", "Created 1: SIMPLE_HOLE_1\n",
+        "post-create on SETUP: 1 features\n",
+        "+++The DQ exit function kt_fbm_postCreateFeatures returned FALSE.\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+  EXPECT_EQ(run.out.find("post-create", run.out.find("post-create") + 1), std::string::npos)
+      << "the exit runs once";
+
+  write("proc kt_fbm_postCreateFeatures {self} { error \"no rule for these\" }");
+  const ProcessRun failing =
+      runCamhost({"feature-manager", part, "--create", "CBORE_HOLE", "--exits", exits});
+  EXPECT_EQ(failing.exitCode, 1);
+  EXPECT_NE(failing.out.find("Created 1: CBORE_HOLE_"), std::string::npos) << failing.out;
+  EXPECT_NE(failing.err.find("The DQ exit function kt_fbm_postCreateFeatures has an error."),
+            std::string::npos)
+      << failing.err;
+  std::filesystem::remove(part);
+  std::filesystem::remove(exits);
+}
+
+// Three lugs on one 8 mm axis, 5 and 15 apart, and a hole of their own: the legacy recogniser
+// makes one record per lug, and the collinear groups follow the tolerance.
+TEST(Camhost, FeatureManagerGroupsCollinearHolesByTheirGaps)
+{
+  const std::string part = ::testing::TempDir() + "camhost_fm_lugs.prt";
+  std::filesystem::remove(part);
+  {
+    const tag_t made = PART_create_part("camhost_fm_lugs", PART_millimetres);
+    const tag_t base =
+        MODL_create_feature(made, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 60, 20, 30});
+    MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId,
+                        {-30, 0, 15, 1, 0, 0, 8, 0, 0, 1}, base);
+    // Lugs from x -30 to -15, -10 to 5 and 20 to 30; a 5 mm web below the slots holds them.
+    for (const auto& [x, width] : std::vector<std::pair<double, double>>{{-12.5, 5}, {12.5, 15}})
+      MODL_create_feature(made, SLOT_PARMS::ThisClassId, {x, 0, 30, 0, 0, -1, 0, 1, 0, 40, width, 25},
+                          base);
+    MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId, {-22, 7, 30, 0, 0, -1, 3, 0, 0, 1},
+                        base);
+    Vorn::Test::UpdateOrThrow(made);
+    Vorn::PartFile::Save(made, part);
+  }
+  ASSERT_EQ(runCamhost({"recognise", part, part, "--legacy"}).exitCode, 0);
+  const auto groups = [&](const char* tolerance)
+  {
+    const ProcessRun run = runCamhost({"feature-manager", part, "--collinear", tolerance});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream       in(run.out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Collinear ", 0) == 0)
+        lines.push_back(line);
+    return lines;
+  };
+  // Holes 1, 3 and 2 lie in the lugs from -x to +x; the group runs from the hole furthest along
+  // the axis (+x), and 10 keeps the pair 5 apart.
+  EXPECT_EQ(groups("100"),
+            std::vector<std::string>{"Collinear 1: SIMPLE_HOLE_2 SIMPLE_HOLE_3 SIMPLE_HOLE_1"});
+  EXPECT_EQ(groups("10"), std::vector<std::string>{"Collinear 1: SIMPLE_HOLE_3 SIMPLE_HOLE_1"});
+  // Without a tolerance the group is not ordered: the first hole's partners, then the hole.
+  EXPECT_EQ(groups("0"),
+            std::vector<std::string>{"Collinear 1: SIMPLE_HOLE_2 SIMPLE_HOLE_3 SIMPLE_HOLE_1"});
+  EXPECT_TRUE(groups("1").empty());
+
+  // Two blocks with a hole each on one axis: one group only across bodies.
+  {
+    const tag_t made = PART_create_part("camhost_fm_blocks", PART_millimetres);
+    for (const double x : {0.0, 50.0})
+    {
+      const tag_t body =
+          MODL_create_feature(made, BLOCK_feature_parms::ThisClassId, {x, 0, 0, 20, 20, 30});
+      MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId,
+                          {x - 10, 0, 15, 1, 0, 0, 8, 0, 0, 1}, body);
+    }
+    Vorn::Test::UpdateOrThrow(made);
+    Vorn::PartFile::Save(made, part);
+  }
+  ASSERT_EQ(runCamhost({"recognise", part, part, "--legacy"}).exitCode, 0);
+  EXPECT_TRUE(groups("0").empty());
+  const ProcessRun across =
+      runCamhost({"feature-manager", part, "--collinear", "0", "--across-bodies"});
+  EXPECT_NE(across.out.find("Collinear 1: SIMPLE_HOLE_"), std::string::npos) << across.out;
   std::filesystem::remove(part);
 }

@@ -20,6 +20,7 @@
 #include "part/PartFile.h"
 #include "part/Xform.h"
 #include "sys/Error.h"
+#include "sys/ListingWindow.h"
 #include "sys/Log.h"
 #include "sys/Memory.h"
 
@@ -46,6 +47,7 @@ protected:
     CAM_session_start();
     m_setup = SETUP_create();
     System::Log::ClearAll();
+    System::ListingWindow::Clear();
   }
   void TearDown() override
   {
@@ -253,14 +255,12 @@ TEST_F(FeatureManager, ExitsRunTheCustomersProceduresAndReportFalseAndFailures)
     }
   }
   EXPECT_TRUE(MFM_is_allowed_to_create_process());
-  System::Log::ClearAll();
   MFM_create_process(group);
-  EXPECT_EQ(System::Log::SystemLogText().find("process"), std::string::npos)
+  EXPECT_EQ(System::ListingWindow::Text().find("process"), std::string::npos)
       << "a group not adopted runs no exit";
   group->adopt_object_into_kbe();
   MFM_create_process(group);
-  EXPECT_NE(System::Log::SystemLogText().find("custom process"), std::string::npos);
-  EXPECT_EQ(System::Log::SystemLogText().find("base process"), std::string::npos);
+  EXPECT_EQ(System::ListingWindow::Text(), "custom process\n");
 }
 
 // The post-create exit sees the new features and leaves the setup's own rule instance alone.
@@ -270,8 +270,7 @@ TEST_F(FeatureManager, PostCreateExitSeesTheNewFeaturesAndReleasesOnlyItsOwnAdop
                  fbm_log "post-create [llength [fbm_features]]"; return TRUE })");
   std::vector<tag_t> features{record(), record()};
   MFM_apply_post_create(features);
-  EXPECT_NE(System::Log::SystemLogText().find("post-create 2"), std::string::npos)
-      << System::Log::SystemLogText();
+  EXPECT_EQ(System::ListingWindow::Text(), "post-create 2\n");
   EXPECT_TRUE(CAM_session_ask_current()->AskRuleFeatures().empty());
   EXPECT_FALSE(m_setup->is_object_kbe_adopted()) << "adopted for the exit only";
   m_setup->adopt_object_into_kbe();
