@@ -214,6 +214,8 @@ TEST_F(FeatureManager, ExitsRunTheCustomersProceduresAndReportFalseAndFailures)
   functions(R"(
     proc give {self text} { return $text }
     proc broken {self} { error "no such feature" }
+    proc spin {self} { while 1 { incr i } }
+    proc deep {self} { deep $self }
     proc kt_fbm_createProcess {self} { fbm_log "base process on [fbm_name $self]"; return TRUE }
     proc kt_fbm_createProcessCustomFunction {self} { fbm_log "custom process"; return TRUE }
   )");
@@ -240,8 +242,10 @@ TEST_F(FeatureManager, ExitsRunTheCustomersProceduresAndReportFalseAndFailures)
               c.logged)
         << System::Log::SystemLogText();
   }
+  // Rule errors, procedures the file does not define, texts of another shape, and procedures
+  // that run past the interpreter's bounds all fail alike.
   for (const char* failing : {"broken(self:);", "undefined(self:);", "give(self:); exec ls",
-                              "give([exec ls]);"})
+                              "give([exec ls]);", "info(self:);", "spin(self:);", "deep(self:);"})
   {
     SCOPED_TRACE(failing);
     try
@@ -331,8 +335,15 @@ TEST_F(FeatureManager, UpdateListingWritesItsHeaderOnceAndStartsAgainAfterDeleti
   EXPECT_EQ(std::filesystem::status(first).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
+  // A link planted where the listing was is not followed: the entry starts a listing of its own.
+  const std::string planted = ::testing::TempDir() + "mfm_planted.txt";
+  std::ofstream(planted) << "keep\n";
   std::filesystem::remove(first);
+  std::filesystem::create_symlink(planted, first);
   MFM_write_update_information("Feature C is marked as deleted.");
+  EXPECT_EQ(linesOf(planted), std::vector<std::string>{"keep"});
+  std::filesystem::remove(planted);
+  std::filesystem::remove(first);
   const std::string second = Mfm::UpdateInformationFile();
   EXPECT_NE(second, first);
   lines = linesOf(second);
@@ -341,6 +352,22 @@ TEST_F(FeatureManager, UpdateListingWritesItsHeaderOnceAndStartsAgainAfterDeleti
   EXPECT_EQ(lines.back(), " ");
   std::filesystem::remove(second);
   std::filesystem::remove(part);
+}
+
+// A type leaves its unsuppressed features out of the part's NC features; no type keeps all.
+TEST_F(FeatureManager, NcFeaturesOfAPartLeaveTheUnsuppressedOnesOfTheTypeOut)
+{
+  const tag_t hole = record(), other = record();
+  dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(hole))->SetType(UString("ZQHOLE"));
+  tag_t* tags  = nullptr;
+  int    count = 0;
+  MFM_ask_nc_features("zqhole", &tags, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(tags[0], other);
+  SM_free(tags);
+  MFM_ask_nc_features(nullptr, &tags, &count);
+  EXPECT_EQ(count, 2);
+  SM_free(tags);
 }
 
 // The multiple-MCS switch is read once: "1" exactly, and a later change has no effect.
