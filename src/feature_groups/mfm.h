@@ -112,6 +112,33 @@ bool MFM_is_accessible(Vorn::NCFEAT* feature, const Vorn::Math::Vector3& directi
 bool MFM_is_subset_of_ncfeat(Vorn::NCFEAT* feature);
 void MFM_ask_operations(PARAM* group, OPR*** operations, int* count);
 
+// Operations of a feature geometry group for which the feature has user-defined start (map index
+// 5) or end (6) events, in the group's order; other indices select none.
+void MFM_ask_operations_with_udes(Vorn::NCFEAT* feature, Vorn::FBM_geom* group, int mapIndex,
+                                  tag_t** operations, int* count);
+bool MFM_has_members_with_udes(Vorn::NCFEAT* feature, Vorn::FBM_geom* group, int mapIndex);
+
+// Legacy per-kind lists of the older geometry-group workflow: NC features of one source kind in no
+// geometry group, named as the type (without regard to case; every name for null), from the work
+// part or from a selection, with the kind's test on the bodies and faces given.
+#define MFM_LEGACY_LISTS_WITH_GEOMETRY(existingName, selectedName)                                 \
+  void existingName(const char* type, const tag_t* bodies, int nBodies, const tag_t* faces,        \
+                    int nFaces, tag_t** features, int* count);                                     \
+  void selectedName(const tag_t* selected, int nSelected, const char* type, const tag_t* bodies,  \
+                    int nBodies, const tag_t* faces, int nFaces, tag_t** features, int* count);
+MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_mfgftr_ncfeats, MFM_ask_selected_mfgftr_ncfeats)
+MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_tagged_edge_ncfeats, MFM_ask_selected_tagged_edge_ncfeats)
+MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_tagged_face_ncfeats, MFM_ask_selected_tagged_face_ncfeats)
+MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_udf_ncfeats, MFM_ask_selected_udf_ncfeats)
+MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_ktf_ncfeats, MFM_ask_selected_ktf_ncfeats)
+#undef MFM_LEGACY_LISTS_WITH_GEOMETRY
+void MFM_ask_tagged_arc_ncfeats(const char* type, tag_t** features, int* count);
+void MFM_ask_selected_tagged_arc_ncfeats(const tag_t* selected, int nSelected, const char* type,
+                                         tag_t** features, int* count);
+void MFM_ask_tagged_point_ncfeats(const char* type, tag_t** features, int* count);
+void MFM_ask_selected_tagged_point_ncfeats(const tag_t* selected, int nSelected, const char* type,
+                                           tag_t** features, int* count);
+
 Vorn::MFM_config* MFM_ask_mfn_configuration();
 bool              MFM_ask_filter_mcs(tag_t* mcs);
 bool              MFM_ask_filter_mcs_tool_axis(Vorn::Math::Vector3* axis);

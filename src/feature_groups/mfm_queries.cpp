@@ -267,6 +267,45 @@ void MFM_ask_operations(PARAM* group, OPR*** operations, int* count)
   }
 }
 
+void MFM_ask_operations_with_udes(NCFEAT* feature, FBM_geom* group, int mapIndex,
+                                  tag_t** operations, int* count)
+{
+  *operations = nullptr;
+  *count      = 0;
+  if (!feature || !group)
+    return;
+  std::vector<tag_t> all;
+  group->GetOperations(all);
+  if (all.empty())
+    return;
+  *operations = static_cast<tag_t*>(SM_alloc_persistent(all.size() * sizeof(tag_t)));
+  for (const tag_t tag : all)
+  {
+    auto*      operation = dynamic_cast<PARAM*>(OM_ask_object_of_tag(tag));
+    const bool events    = operation && ((mapIndex == 5 && feature->GetStartEvents(operation)) ||
+                                      (mapIndex == 6 && feature->GetEndEvents(operation)));
+    if (events)
+      (*operations)[(*count)++] = tag;
+  }
+  if (*count == 0)
+  {
+    SM_free(*operations);
+    *operations = nullptr;
+  }
+  else
+    *operations = static_cast<tag_t*>(
+        SM_realloc_persistent(*operations, static_cast<std::size_t>(*count) * sizeof(tag_t)));
+}
+
+bool MFM_has_members_with_udes(NCFEAT* feature, FBM_geom* group, int mapIndex)
+{
+  tag_t* operations = nullptr;
+  int    count      = 0;
+  MFM_ask_operations_with_udes(feature, group, mapIndex, &operations, &count);
+  SM_free(operations);
+  return count > 0;
+}
+
 MFM_config* MFM_ask_mfn_configuration()
 {
   SETUP* setup = SETUP_ask_current_setup();

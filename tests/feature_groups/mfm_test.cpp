@@ -22,13 +22,18 @@
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
+#include "sys/Environment.h"
 #include "sys/Memory.h"
+#include "kernel/KernelBodies.h"
+#include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace Vorn;
@@ -368,6 +373,78 @@ TEST_F(FeatureManager, NcFeaturesOfAPartLeaveTheUnsuppressedOnesOfTheTypeOut)
   MFM_ask_nc_features(nullptr, &tags, &count);
   EXPECT_EQ(count, 2);
   SM_free(tags);
+}
+
+// The legacy recogniser's holes of a modelled plate, named; the per-kind lists take those in no
+// group, of the type asked for whatever its case, and of the selection those on the bodies given.
+TEST_F(FeatureManager, LegacyHolesAreNamedAndListedByKind)
+{
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "mfm_defs";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "feature_definitions.def") << R"(FEATURE_DEFINITIONS {
+  ATOM CYL { DIA "DIAMETER" DEPTH "DEPTH" }
+  FEATURE SIMPLE_HOLE THROUGH_HOLE { CYL / + }
+})";
+  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (dir.string() + "/").c_str(), 1);
+  System::EnvironmentVariable::ResetForTests();
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakePlateWithHoles("mfm_legacy");
+  Part::Context::SetWorkPart(m.part);
+  const std::vector<tag_t> bodies = Kernel::AskPartBodies(m.part);
+  std::vector<tag_t>       found;
+  MFM_recognize_options_s  options;
+  MFM_recognize_holes(bodies, {UString("SIMPLE_HOLE")}, &options, found);
+  ASSERT_FALSE(found.empty());
+  auto* first = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(found.front()));
+  EXPECT_EQ(first->GetFeatureName().str(), "SIMPLE_HOLE_1");
+  EXPECT_EQ(MFM_ask_ncfeat_type(first), MFM_SOURCE_MFGFTR);
+
+  tag_t* listed = nullptr;
+  int    count  = 0;
+  MFM_ask_mfgftr_ncfeats("simple_hole", nullptr, 0, nullptr, 0, &listed, &count);
+  const auto named = std::count_if(found.begin(), found.end(), [](tag_t tag)
+                                   { return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag))
+                                                ->GetName()
+                                                .str() == "SIMPLE_HOLE"; });
+  EXPECT_GT(named, 0);
+  EXPECT_EQ(count, named);
+  SM_free(listed);
+  MFM_ask_mfgftr_ncfeats("CBORE", nullptr, 0, nullptr, 0, &listed, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(listed, nullptr);
+  MFM_ask_selected_mfgftr_ncfeats(found.data(), 1, nullptr, bodies.data(),
+                                  static_cast<int>(bodies.size()), nullptr, 0, &listed, &count);
+  ASSERT_EQ(count, 1) << "on the plate's body, no faces asked for";
+  SM_free(listed);
+  const tag_t elsewhere = NULL_TAG + 999999;
+  MFM_ask_selected_mfgftr_ncfeats(found.data(), 1, nullptr, &elsewhere, 1, nullptr, 0, &listed,
+                                  &count);
+  EXPECT_EQ(count, 0) << "not on the bodies given";
+  MFM_ask_udf_ncfeats(nullptr, bodies.data(), static_cast<int>(bodies.size()), nullptr, 0,
+                      &listed, &count);
+  EXPECT_EQ(count, 0) << "no user-defined features";
+
+  // Recognised features merge into one of their faces; any other kind among them makes none.
+  NCFEAT* pair[] = {first, dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(found.back()))};
+  NCFEAT* merged = MFM_create_ncfeat("POCKET", pair, 2);
+  ASSERT_NE(merged, nullptr);
+  std::set<tag_t> expected;
+  for (NCFEAT* one : pair)
+  {
+    int    n    = 0;
+    tag_t* list = nullptr;
+    one->ask_list_of_faces(&n, &list);
+    expected.insert(list, list + n);
+    SM_free(list);
+  }
+  int    faces = 0;
+  tag_t* list  = nullptr;
+  merged->ask_list_of_faces(&faces, &list);
+  EXPECT_EQ(std::set<tag_t>(list, list + faces), expected);
+  SM_free(list);
+  NCFEAT* mixed[] = {first, dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(record()))};
+  EXPECT_EQ(MFM_create_ncfeat("POCKET", mixed, 2), nullptr);
+  ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+  System::EnvironmentVariable::ResetForTests();
 }
 
 // The multiple-MCS switch is read once: "1" exactly, and a later change has no effect.
