@@ -77,14 +77,14 @@ void ensureSetup(tag_t part)
     return;
   Part::Context::SetWorkPart(part);
   SETUP* setup = SETUP_create();
-  auto*  mcs = static_cast<NCGRP*>(PARAM_create(NCGEOM_orient::ThisClassId, UString("MCS_MILL")));
+  auto*  mcs   = static_cast<NCGRP*>(PARAM_create(NCGEOM_orient::ThisClassId, UString("MCS_MILL")));
   const tag_t frame = XFORM_create_doubles(part, 1, Math::Point3(0, 0, 0), Math::Vector3(1, 0, 0),
                                            Math::Vector3(0, 1, 0), 1.0);
   mcs->set_int_value(280, 0);
   mcs->set_eid_value(59, CSYSTEM_xform_create(part, 1, frame));
   setup->ask_root(SETUP_geometry_view)->insert(nullptr, mcs);
-  mcs->insert(nullptr, static_cast<NCGRP*>(PARAM_create(MILL_geom::ThisClassId,
-                                                        UString("WORKPIECE"))));
+  mcs->insert(nullptr,
+              static_cast<NCGRP*>(PARAM_create(MILL_geom::ThisClassId, UString("WORKPIECE"))));
 }
 
 void printRecognitionUpdate(int, void* data, void* clientData)
@@ -109,9 +109,8 @@ int RunFeatureManager(Session& session, const std::vector<std::string>& args)
                  "[--collinear TOL [--across-bodies]] [--create TYPE] [--exits FILE.tcl]\n");
     return 2;
   }
-  using JobFn =
-      int (*)(unsigned, const char*, const char* const*, int, double, int, const char*);
-  auto run = reinterpret_cast<JobFn>(session.library.Symbol("MF_run_feature_manager"));
+  using JobFn = int (*)(unsigned, const char*, const char* const*, int, double, int, const char*);
+  auto run    = reinterpret_cast<JobFn>(session.library.Symbol("MF_run_feature_manager"));
   if (!run)
   {
     std::fprintf(session.err, "camhost: the library has no feature manager\n");

@@ -198,9 +198,9 @@ int KBL_init_part(tag_t, bool* problem)
 {
   if (problem)
     *problem = false;
-  RuleSession& state   = session();
-  const char*  setting = ENV_translate_variable(KBE_function_file_setting);
-  const std::string path = setting ? setting : "";
+  RuleSession&      state   = session();
+  const char*       setting = ENV_translate_variable(KBE_function_file_setting);
+  const std::string path    = setting ? setting : "";
   if (path == state.path && (state.file || path.empty()))
     return 0;
   state.file.reset();
@@ -233,10 +233,10 @@ int DFK_file_ask_func_file(const char* name, char** file)
 
 char* CAM_KBE_eval_rule_on_object(Vorn::OM::MethodicObject* object, const char* text, bool* ok)
 {
-  bool               succeeded = false;
-  char*              result    = nullptr;
-  RuleSession&       state     = session();
-  const std::string  rule      = text ? std::string(text, strnlen(text, kMaxRuleText + 1)) : "";
+  bool                    succeeded = false;
+  char*                   result    = nullptr;
+  RuleSession&            state     = session();
+  const std::string       rule = text ? std::string(text, strnlen(text, kMaxRuleText + 1)) : "";
   std::optional<RuleCall> call;
   if (object && rule.size() <= kMaxRuleText)
     call = CallParser(rule.c_str()).Parse();
@@ -271,10 +271,10 @@ void PARAM::adopt_object_into_kbe()
   RuleSession& state = session();
   if (state.linkOfObject.count(Tag()))
     return;
-  const tag_t link         = state.next++;
-  const tag_t instance     = state.next++;
-  state.links[link]        = {Tag(), instance};
-  state.linkOfObject[Tag()] = link;
+  const tag_t link               = state.next++;
+  const tag_t instance           = state.next++;
+  state.links[link]              = {Tag(), instance};
+  state.linkOfObject[Tag()]      = link;
   state.linkOfInstance[instance] = link;
 }
 

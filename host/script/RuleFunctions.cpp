@@ -193,6 +193,5 @@ void SCRIPT_rule_file_add_command(SCRIPT_rule_file_s* file, const char* name,
 {
   if (!file || !name || !*name || !fn)
     return;
-  Tcl_CreateObjCommand(file->interp, name, &runBinding, new Binding{fn, clientData},
-                       &dropBinding);
+  Tcl_CreateObjCommand(file->interp, name, &runBinding, new Binding{fn, clientData}, &dropBinding);
 }

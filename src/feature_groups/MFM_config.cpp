@@ -17,10 +17,10 @@ namespace Vorn
 {
 namespace
 {
-constexpr int    kToolAxisType    = 280;
+constexpr int    kToolAxisType     = 280;
 constexpr int    kCoordinateSystem = 59;
-constexpr int    kFixedToolAxis   = 1202;
-constexpr double kAxisTolerance   = 1e-10;
+constexpr int    kFixedToolAxis    = 1202;
+constexpr double kAxisTolerance    = 1e-10;
 
 // Copies the text with its terminator into the buffer, cut to its size; false when cut.
 bool copyText(const std::string& text, char* buffer, std::size_t size)
@@ -129,8 +129,8 @@ bool MFM_ask_tool_axis_of_mcs(tag_t mcs, Math::Vector3* axis)
   tag_t         tag   = NULL_TAG;
   if (group && group->ask_int_value(kToolAxisType) == 0)
   {
-    if (const auto* csys = group->ask_eid_value(kCoordinateSystem, &tag) ? objectOf<CSYSTEM>(tag)
-                                                                         : nullptr)
+    if (const auto* csys =
+            group->ask_eid_value(kCoordinateSystem, &tag) ? objectOf<CSYSTEM>(tag) : nullptr)
     {
       double matrix[9];
       csys->GetMatrix(matrix);
@@ -186,9 +186,9 @@ void MFM_config::set_sorting_columns(int count, char** names, int* directions)
 
 void MFM_config::ask_sorting_columns(int* count, char*** names, int** directions) const
 {
-  *count      = 0;
-  *names      = nullptr;
-  *directions = nullptr;
+  *count              = 0;
+  *names              = nullptr;
+  *directions         = nullptr;
   const std::size_t n = std::min(sorting_column_names.size(), sorting_directions.size());
   if (n == 0)
     return;
@@ -324,8 +324,8 @@ bool MFM_type_filter_setting::ask_checked_status() const
 }
 
 void MFM_type_filter_setting::implement_on_reference_deleted(OM::MethodicObject*,
-                                                             const OM::AttributeId& attribute,
-                                                             OM::MethodicObject*    deleted,
+                                                             const OM::AttributeId&   attribute,
+                                                             OM::MethodicObject*      deleted,
                                                              OM_deleted_ref_action_t* action)
 {
   if (attribute == filter_criteriaAttId && deleted)
@@ -505,9 +505,9 @@ tag_t MFM_filter_mcs::ask_mcs_tag() const
 }
 
 void MFM_filter_mcs::implement_notify_on_update(OM::MethodicObject*,
-                                                const OM::AttributeId&  attribute,
-                                                OM::MethodicObject*,
-                                                const OM::ChangedFlags& flags, bool* pass)
+                                                const OM::AttributeId& attribute,
+                                                OM::MethodicObject*, const OM::ChangedFlags& flags,
+                                                bool* pass)
 {
   if (!flags.HasAnyMajorFlags())
     return;

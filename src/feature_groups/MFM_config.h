@@ -41,17 +41,17 @@ class MFM_config : public Cam::Schema::Generated<MFM_config, OM::TaggedObject>
 public:
   static constexpr const char* kClassName = "Vorn::MFM_config";
   static int                   ThisClassId;
-  static OM::AttributeId       filter_settingsAttId, sorting_column_namesAttId,
-      sorting_directionsAttId, filter_mcsAttId, filters_in_partAttId;
+  static OM::AttributeId filter_settingsAttId, sorting_column_namesAttId, sorting_directionsAttId,
+      filter_mcsAttId, filters_in_partAttId;
 
-  virtual void delete_all_filter_settings();
-  virtual void set_filter_settings(int count, MFM_filter_setting** filters);
-  virtual void ask_filter_settings(int* count, MFM_filter_setting*** filters) const;
-  virtual void set_sorting_columns(int count, char** names, int* directions);
-  virtual void ask_sorting_columns(int* count, char*** names, int** directions) const;
-  virtual void free_names(int count, char** names) const;
-  virtual void add_one_filter_setting(MFM_filter_setting* filter);
-  virtual void set_mcs_tag(tag_t mcs);
+  virtual void  delete_all_filter_settings();
+  virtual void  set_filter_settings(int count, MFM_filter_setting** filters);
+  virtual void  ask_filter_settings(int* count, MFM_filter_setting*** filters) const;
+  virtual void  set_sorting_columns(int count, char** names, int* directions);
+  virtual void  ask_sorting_columns(int* count, char*** names, int** directions) const;
+  virtual void  free_names(int count, char** names) const;
+  virtual void  add_one_filter_setting(MFM_filter_setting* filter);
+  virtual void  set_mcs_tag(tag_t mcs);
   virtual tag_t ask_mcs_tag() const;
   virtual bool  ask_mcs_tool_axis(Math::Vector3* axis) const;
   virtual void  set_filters_in_part(int count, MFM_filter_setting** filters);
@@ -93,7 +93,8 @@ protected:
   MFM_filter_setting() = default;
 };
 
-class MFM_type_filter_setting : public Cam::Schema::Generated<MFM_type_filter_setting, OM::TaggedObject>
+class MFM_type_filter_setting
+    : public Cam::Schema::Generated<MFM_type_filter_setting, OM::TaggedObject>
 {
   MF_SCHEMA_CLASS(MFM_type_filter_setting);
 
@@ -132,33 +133,33 @@ public:
       int_valueAttId, logical_valueAttId, string_valueAttId, criterion_strAttId, tag_valueAttId,
       ijkAttId;
 
-  virtual void                 set_cri_name(const char* name);
-  virtual bool                 ask_cri_name(char* buffer, std::size_t size) const;
-  virtual void                 set_value_type(Cam::IValue::ValueType type);
+  virtual void                   set_cri_name(const char* name);
+  virtual bool                   ask_cri_name(char* buffer, std::size_t size) const;
+  virtual void                   set_value_type(Cam::IValue::ValueType type);
   virtual Cam::IValue::ValueType ask_value_type() const;
-  virtual void                 set_operation_type(int type);
-  virtual int                  ask_operation_type() const;
-  virtual void                 set_double_value(double value);
-  virtual double               ask_double_value() const;
-  virtual void                 set_int_value(int value);
-  virtual int                  ask_int_value() const;
-  virtual void                 set_logical_value(bool value);
-  virtual bool                 ask_logical_value() const;
-  virtual void                 set_str_value(const char* value);
-  virtual bool                 ask_str_value(char* buffer, std::size_t size) const;
-  virtual void                 set_tag_value(tag_t value);
-  virtual tag_t                ask_tag_value() const;
-  virtual void                 set_criterion_string(const char* text);
-  virtual bool                 ask_criterion_string(char* buffer, std::size_t size) const;
-  virtual void                 set_ijk(const double* ijk);
-  virtual void                 ask_ijk(double* ijk) const;
+  virtual void                   set_operation_type(int type);
+  virtual int                    ask_operation_type() const;
+  virtual void                   set_double_value(double value);
+  virtual double                 ask_double_value() const;
+  virtual void                   set_int_value(int value);
+  virtual int                    ask_int_value() const;
+  virtual void                   set_logical_value(bool value);
+  virtual bool                   ask_logical_value() const;
+  virtual void                   set_str_value(const char* value);
+  virtual bool                   ask_str_value(char* buffer, std::size_t size) const;
+  virtual void                   set_tag_value(tag_t value);
+  virtual tag_t                  ask_tag_value() const;
+  virtual void                   set_criterion_string(const char* text);
+  virtual bool                   ask_criterion_string(char* buffer, std::size_t size) const;
+  virtual void                   set_ijk(const double* ijk);
+  virtual void                   ask_ijk(double* ijk) const;
 
   std::string           cri_name;
-  int                   m_valueType     = 0;
-  int                   operation_type  = 0;
-  double                double_value    = 0.0;
-  int                   int_value       = 0;
-  bool                  logical_value   = false;
+  int                   m_valueType    = 0;
+  int                   operation_type = 0;
+  double                double_value   = 0.0;
+  int                   int_value      = 0;
+  bool                  logical_value  = false;
   std::string           string_value;
   std::string           criterion_str;
   tag_t                 tag_value = NULL_TAG;
@@ -199,11 +200,11 @@ private:
                                       OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
 };
 
-inline int& MFM_configClassId               = MFM_config::ThisClassId;
-inline int& MFM_filter_settingClassId       = MFM_filter_setting::ThisClassId;
-inline int& MFM_type_filter_settingClassId  = MFM_type_filter_setting::ThisClassId;
-inline int& MFM_filter_criterionClassId     = MFM_filter_criterion::ThisClassId;
-inline int& MFM_filter_mcsClassId           = MFM_filter_mcs::ThisClassId;
+inline int& MFM_configClassId              = MFM_config::ThisClassId;
+inline int& MFM_filter_settingClassId      = MFM_filter_setting::ThisClassId;
+inline int& MFM_type_filter_settingClassId = MFM_type_filter_setting::ThisClassId;
+inline int& MFM_filter_criterionClassId    = MFM_filter_criterion::ThisClassId;
+inline int& MFM_filter_mcsClassId          = MFM_filter_mcs::ThisClassId;
 
 // Factories: a new object of the class, created by the host object factory and given its owner.
 struct MFM_configFactory

@@ -73,11 +73,9 @@ Vorn::MFM_source_type_e MFM_ask_ncfeat_type(const Vorn::NCFEAT* feature);
 
 // ---- creation ---------------------------------------------------------------------------------
 void MFM_create_nc_features_from_ktfs(const char* type, const tag_t* entities, int nEntities,
-                                      const tag_t* faces, int nFaces, tag_t** features,
-                                      int* count);
+                                      const tag_t* faces, int nFaces, tag_t** features, int* count);
 void MFM_create_nc_features_from_udfs(const char* type, const tag_t* entities, int nEntities,
-                                      const tag_t* faces, int nFaces, tag_t** features,
-                                      int* count);
+                                      const tag_t* faces, int nFaces, tag_t** features, int* count);
 void MFM_create_nc_features_from_tagged_edges(const char* type, const tag_t* entities,
                                               int nEntities, const tag_t* faces, int nFaces,
                                               tag_t** features, int* count);
@@ -89,10 +87,9 @@ void MFM_create_nc_features_from_tagged_points(const char* type, tag_t** feature
 Vorn::NCFEAT* MFM_create_a_machining_feature(const Vorn::UString&      type,
                                              const std::vector<tag_t>& faces);
 Vorn::NCFEAT* MFM_create_ncfeat(const char* type, Vorn::NCFEAT** features, int count);
-void          MFM_recognize_holes(const std::vector<tag_t>&         bodies,
-                                  const std::vector<Vorn::UString>& types,
-                                  const Vorn::MFM_recognize_options_s* options,
-                                  std::vector<tag_t>&                  features);
+void MFM_recognize_holes(const std::vector<tag_t>& bodies, const std::vector<Vorn::UString>& types,
+                         const Vorn::MFM_recognize_options_s* options,
+                         std::vector<tag_t>&                  features);
 
 // ---- selection and queries --------------------------------------------------------------------
 void MFM_set_selected_fea_list(const tag_t* tags, int count);
@@ -124,7 +121,7 @@ bool MFM_has_members_with_udes(Vorn::NCFEAT* feature, Vorn::FBM_geom* group, int
 #define MFM_LEGACY_LISTS_WITH_GEOMETRY(existingName, selectedName)                                 \
   void existingName(const char* type, const tag_t* bodies, int nBodies, const tag_t* faces,        \
                     int nFaces, tag_t** features, int* count);                                     \
-  void selectedName(const tag_t* selected, int nSelected, const char* type, const tag_t* bodies,  \
+  void selectedName(const tag_t* selected, int nSelected, const char* type, const tag_t* bodies,   \
                     int nBodies, const tag_t* faces, int nFaces, tag_t** features, int* count);
 MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_mfgftr_ncfeats, MFM_ask_selected_mfgftr_ncfeats)
 MFM_LEGACY_LISTS_WITH_GEOMETRY(MFM_ask_tagged_edge_ncfeats, MFM_ask_selected_tagged_edge_ncfeats)

@@ -103,9 +103,9 @@ const char* MFM_execute_dq_exit(OM::MethodicObject* object, const char* ruleText
 {
   if (!object || !ruleText || !*ruleText)
     return nullptr;
-  bool        ok     = false;
-  char*       result = CAM_KBE_eval_rule_on_object(object, ruleText, &ok);
-  const bool  isFalse = result && std::strcmp(result, "FALSE") == 0;
+  bool       ok      = false;
+  char*      result  = CAM_KBE_eval_rule_on_object(object, ruleText, &ok);
+  const bool isFalse = result && std::strcmp(result, "FALSE") == 0;
   if (ok && !isFalse)
     return result;
   const char*       open = std::strchr(ruleText, '(');
@@ -313,8 +313,8 @@ void MFM_create_nc_features_from_tagged_points(const char* type, tag_t** feature
   std::vector<tag_t> points;
   appendEntitiesOfType(2, points);
   if (!points.empty())
-    MFM_create_nc_features_from_ktfs(type, points.data(), static_cast<int>(points.size()),
-                                     nullptr, 0, features, count);
+    MFM_create_nc_features_from_ktfs(type, points.data(), static_cast<int>(points.size()), nullptr,
+                                     0, features, count);
 }
 
 NCFEAT* MFM_create_a_machining_feature(const UString&            feature_type,
@@ -355,6 +355,5 @@ void MFM_recognize_holes(const std::vector<tag_t>& bodies, const std::vector<USt
   MFGFTR_recognize_holes(bodies, types, options && options->flag, features);
   if (features.size() > before)
     Cam::FeatureUtils::SetDefaultFeatureNames(
-        std::vector<tag_t>(features.begin() + static_cast<std::ptrdiff_t>(before),
-                           features.end()));
+        std::vector<tag_t>(features.begin() + static_cast<std::ptrdiff_t>(before), features.end()));
 }

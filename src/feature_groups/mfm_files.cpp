@@ -84,7 +84,8 @@ void writeHeader(std::FILE* file)
   CFI_write_line(file, rule.c_str());
   CFI_write_line(file, ("Information listing created by :  " + MACH_ask_username().str()).c_str());
   CFI_write_line(file, ("Node name                      :  " + MACH_ask_nodename().str()).c_str());
-  CFI_write_line(file, (std::string("Date                           :  ") + ERROR_timestamp()).c_str());
+  CFI_write_line(file,
+                 (std::string("Date                           :  ") + ERROR_timestamp()).c_str());
   CFI_write_line(file, rule.c_str());
   CFI_write_line(file, "   ");
   CFI_write_line(file, "   ");
@@ -113,10 +114,10 @@ void Vorn::Mfm::WriteUpdateInformation(const char* text)
   }
   if (state.file)
     CFI_close_file(state.file);
-  state.file                 = nullptr;
-  state.firstWrite           = true;
-  const std::string path     = temporaryPath("fbm_update_", nullptr);
-  std::FILE*        file     = nullptr;
+  state.file             = nullptr;
+  state.firstWrite       = true;
+  const std::string path = temporaryPath("fbm_update_", nullptr);
+  std::FILE*        file = nullptr;
   if (path.empty())
   {
     ERROR_note("Cannot output CAM feature update information");

@@ -112,7 +112,7 @@ void listCollinear(double tolerance, bool acrossBodies)
   const std::vector<tag_t> features = ncFeatures();
   CMEM_pool_s*             pool     = CMEM_private_create_pool(4096, "collinear holes");
   const RING_header_s*     groups   = MFM_get_collinear_holes(
-      features.data(), static_cast<int>(features.size()), tolerance, acrossBodies, pool);
+            features.data(), static_cast<int>(features.size()), tolerance, acrossBodies, pool);
   int number = 0;
   for (const RING_node_s* node = groups ? groups->first : nullptr; node; node = node->next)
   {
@@ -146,9 +146,9 @@ int MF_run_feature_manager(unsigned part, const char* mcsName, const char* const
     std::vector<tag_t> picked;
     for (int i = 0; i < selectedCount; ++i)
     {
-      const std::vector<tag_t> all = ncFeatures();
-      const auto found = std::find_if(all.begin(), all.end(),
-                                      [&](tag_t tag) { return nameOf(tag) == selected[i]; });
+      const std::vector<tag_t> all   = ncFeatures();
+      const auto               found = std::find_if(all.begin(), all.end(),
+                                                    [&](tag_t tag) { return nameOf(tag) == selected[i]; });
       if (found == all.end())
       {
         base_ListWin_OutputPrintf("The part has no NC feature %s\n", selected[i]);
@@ -194,7 +194,8 @@ int MF_run_feature_manager(unsigned part, const char* mcsName, const char* const
       tag_t* tags  = nullptr;
       int    count = 0;
       MFM_ask_selected_fea_list(&tags, &count);
-      base_ListWin_OutputPrintf("Selection:%s\n", names(std::vector<tag_t>(tags, tags + count)).c_str());
+      base_ListWin_OutputPrintf("Selection:%s\n",
+                                names(std::vector<tag_t>(tags, tags + count)).c_str());
       SM_free(tags);
     }
     if (collinearTolerance >= 0.0)

@@ -59,12 +59,12 @@ bool passes(NCFEAT* feature, MFM_source_type_e kind, const Scope& scope, bool ex
   {
     if (existing)
       return true;
-    const std::vector<tag_t> faces = entitiesOf(feature);
-    const bool onBodies = std::any_of(faces.begin(), faces.end(), [&](tag_t face)
-                                      { return among(scope.bodies, scope.nBodies,
-                                                     VK_face_ask_body_sm(face)); });
-    return onBodies && NCFEAT_is_feature_adjacent_to_faces(feature->Tag(), NULL_TAG, scope.faces,
-                                                           scope.nFaces);
+    const std::vector<tag_t> faces    = entitiesOf(feature);
+    const bool               onBodies = std::any_of(
+                      faces.begin(), faces.end(),
+                      [&](tag_t face) { return among(scope.bodies, scope.nBodies, VK_face_ask_body_sm(face)); });
+    return onBodies &&
+           NCFEAT_is_feature_adjacent_to_faces(feature->Tag(), NULL_TAG, scope.faces, scope.nFaces);
   }
   case MFM_SOURCE_TAGGED_EDGE:
   case MFM_SOURCE_TAGGED_FACE:
@@ -75,10 +75,9 @@ bool passes(NCFEAT* feature, MFM_source_type_e kind, const Scope& scope, bool ex
         std::any_of(scope.bodies, scope.bodies + std::max(scope.nBodies, 0),
                     [&](tag_t body) { return OCC_ask_real_occurrence(body) == real; });
     const std::vector<tag_t> entities = entitiesOf(feature);
-    return onBody && NCFEAT_is_entity_adjacent_to_faces(entities.empty() ? NULL_TAG
-                                                                          : entities.front(),
-                                                        partBodyOf(feature), scope.faces,
-                                                        scope.nFaces);
+    return onBody &&
+           NCFEAT_is_entity_adjacent_to_faces(entities.empty() ? NULL_TAG : entities.front(),
+                                              partBodyOf(feature), scope.faces, scope.nFaces);
   }
   case MFM_SOURCE_UDF:
   case MFM_SOURCE_KTF:
@@ -144,7 +143,7 @@ void chosen(const tag_t* selected, int nSelected, MFM_source_type_e kind, const 
   {                                                                                                \
     existing(kind, {type, bodies, nBodies, faces, nFaces}, features, count);                       \
   }                                                                                                \
-  void selectedName(const tag_t* selected, int nSelected, const char* type, const tag_t* bodies,  \
+  void selectedName(const tag_t* selected, int nSelected, const char* type, const tag_t* bodies,   \
                     int nBodies, const tag_t* faces, int nFaces, tag_t** features, int* count)     \
   {                                                                                                \
     chosen(selected, nSelected, kind, {type, bodies, nBodies, faces, nFaces}, features, count);    \

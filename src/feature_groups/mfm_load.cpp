@@ -37,12 +37,11 @@ void Vorn::Mfm::RegisterServices()
 {
   RegisterFeatureManagerConfigSchema();
   Cam::FeatureManagerHooks::Services hooks = Cam::FeatureManagerHooks::Get();
-  hooks.isDqFunction = [](const std::string& name) { return MFM_is_dq_function(name.c_str()); };
+  hooks.isDqFunction  = [](const std::string& name) { return MFM_is_dq_function(name.c_str()); };
   hooks.executeDqExit = [](tag_t object, const std::string& call)
   {
-    const char* result =
-        MFM_execute_dq_exit(dynamic_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(object)),
-                            call.c_str());
+    const char* result = MFM_execute_dq_exit(
+        dynamic_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(object)), call.c_str());
     SM_free(const_cast<char*>(result));
   };
   hooks.askMcsToolAxis = [](tag_t mcs, Math::Vector3& axis)

@@ -88,8 +88,8 @@ void MFM_set_selected_fea_list(const tag_t* tags, int count)
 
 void MFM_ask_selected_fea_list(tag_t** tags, int* count)
 {
-  *tags                          = nullptr;
-  *count                         = 0;
+  *tags                           = nullptr;
+  *count                          = 0;
   const std::vector<tag_t> picked = selection();
   if (picked.empty())
     return;
@@ -120,8 +120,8 @@ bool MFM_has_selected_fea_list()
 
 void MFM_ask_types_of_selected_fea_list(char*** names, int* count)
 {
-  *names = nullptr;
-  *count = 0;
+  *names      = nullptr;
+  *count      = 0;
   tag_t* tags = nullptr;
   int    n    = 0;
   MFM_ask_selected_fea_list(&tags, &n);
@@ -186,7 +186,7 @@ void MFM_ask_colors(NCFEAT* feature, int** colours, int* count)
   *colours = static_cast<int*>(SM_alloc_persistent(faces.size() * sizeof(int)));
   for (const tag_t face : faces)
   {
-    int type = 0, subtype = 0;
+    int        type = 0, subtype = 0;
     const bool solidFace =
         ES_solid_ask_type_and_subtype(face, &type, &subtype) && type == 70 && subtype == 2;
     if (faces.size() == 1 || solidFace)
@@ -218,9 +218,10 @@ bool MFM_is_accessible(NCFEAT* feature, const Math::Vector3& direction)
   std::vector<Math::Vector3> directions;
   std::vector<Math::Point3>  points;
   feature->ask_vectors(directions, points);
-  return directions.empty() ||
-         std::any_of(directions.begin(), directions.end(), [&](const Math::Vector3& d)
-                     { return (d - direction).Length() <= kDirectionTolerance; });
+  return directions.empty() || std::any_of(directions.begin(), directions.end(),
+                                           [&](const Math::Vector3& d) {
+                                             return (d - direction).Length() <= kDirectionTolerance;
+                                           });
 }
 
 bool MFM_is_subset_of_ncfeat(NCFEAT* feature)
@@ -240,7 +241,8 @@ bool MFM_is_subset_of_ncfeat(NCFEAT* feature)
       continue;
     const std::vector<tag_t> theirs = facesOf(other);
     if (mine.size() <= theirs.size() &&
-        std::all_of(mine.begin(), mine.end(), [&](tag_t f)
+        std::all_of(mine.begin(), mine.end(),
+                    [&](tag_t f)
                     { return std::find(theirs.begin(), theirs.end(), f) != theirs.end(); }))
       return true;
   }
@@ -323,7 +325,7 @@ bool MFM_ask_filter_mcs(tag_t* mcs)
 {
   if (!mcs)
     return false;
-  *mcs                      = NULL_TAG;
+  *mcs                     = NULL_TAG;
   const MFM_config* config = MFM_ask_mfn_configuration();
   if (!config)
     return false;

@@ -11,6 +11,7 @@
 #include "cam/Setup.h"
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/MFM_config.h"
+#include "kernel/KernelBodies.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
 #include "ncfeat/ncfeat_update_information.h"
@@ -19,19 +20,18 @@
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/Xform.h"
+#include "support/ModelFixtures.h"
+#include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "sys/Log.h"
-#include "sys/Environment.h"
 #include "sys/Memory.h"
-#include "kernel/KernelBodies.h"
-#include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -90,7 +90,10 @@ protected:
     ASSERT_FALSE(problem) << System::Log::SystemLogText();
   }
 
-  tag_t record() { return NcfeatTest::TestRecord::Create(m_part, {smartObject()}, NULL_TAG)->Tag(); }
+  tag_t record()
+  {
+    return NcfeatTest::TestRecord::Create(m_part, {smartObject()}, NULL_TAG)->Tag();
+  }
 
   SETUP* m_setup = nullptr;
 };
@@ -173,7 +176,7 @@ TEST_F(FeatureManager, ConfigurationOfTheSetupSurvivesSaveAndReload)
   std::filesystem::remove(path);
 }
 
-int g_removals = 0;
+int  g_removals = 0;
 void countRemoval(int, void*, void*)
 {
   ++g_removals;
@@ -285,6 +288,21 @@ TEST_F(FeatureManager, PostCreateExitSeesTheNewFeaturesAndReleasesOnlyItsOwnAdop
   m_setup->adopt_object_into_kbe();
   MFM_apply_post_create(features);
   EXPECT_TRUE(m_setup->is_object_kbe_adopted()) << "the rules' own instance stays";
+
+  // A function file others may write is refused: no exit runs from it.
+  const char* path = std::getenv(KBE_function_file_setting);
+  ASSERT_NE(path, nullptr);
+  const std::string shared = std::string(path) + ".shared";
+  std::filesystem::copy_file(path, shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::group_write,
+                               std::filesystem::perm_options::add);
+  ::setenv(KBE_function_file_setting, shared.c_str(), 1);
+  System::ListingWindow::Clear();
+  MFM_apply_post_create(features);
+  EXPECT_EQ(System::ListingWindow::Text(), "");
+  EXPECT_NE(System::Log::SystemLogText().find("others may write it"), std::string::npos)
+      << System::Log::SystemLogText();
+  std::filesystem::remove(shared);
 }
 
 // The selection keeps duplicates; the machined status of a group that is an operation is 2.
@@ -339,6 +357,17 @@ TEST_F(FeatureManager, UpdateListingWritesItsHeaderOnceAndStartsAgainAfterDeleti
   EXPECT_EQ(lines[11], "Feature B is marked as deleted.");
   EXPECT_EQ(std::filesystem::status(first).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Another work part: its own line, then its entry.
+  const tag_t other = PART_create_part("mfm_other", PART_millimetres);
+  PartFile::Save(other, part + ".other.prt");
+  Part::Context::SetWorkPart(other);
+  MFM_write_update_information("Feature D is marked as deleted.");
+  lines = linesOf(first);
+  ASSERT_EQ(lines.size(), 7u + 2u + 4u + 4u);
+  EXPECT_EQ(lines[13].rfind("Current work part              :  ", 0), 0u);
+  EXPECT_NE(lines[13], lines[7]);
+  Part::Context::SetWorkPart(m_part);
+  std::filesystem::remove(part + ".other.prt");
 
   // A link planted where the listing was is not followed: the entry starts a listing of its own.
   const std::string planted = ::testing::TempDir() + "mfm_planted.txt";
@@ -401,10 +430,11 @@ TEST_F(FeatureManager, LegacyHolesAreNamedAndListedByKind)
   tag_t* listed = nullptr;
   int    count  = 0;
   MFM_ask_mfgftr_ncfeats("simple_hole", nullptr, 0, nullptr, 0, &listed, &count);
-  const auto named = std::count_if(found.begin(), found.end(), [](tag_t tag)
-                                   { return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag))
-                                                ->GetName()
-                                                .str() == "SIMPLE_HOLE"; });
+  const auto named = std::count_if(
+      found.begin(), found.end(),
+      [](tag_t tag) {
+        return dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag))->GetName().str() == "SIMPLE_HOLE";
+      });
   EXPECT_GT(named, 0);
   EXPECT_EQ(count, named);
   SM_free(listed);
@@ -419,8 +449,8 @@ TEST_F(FeatureManager, LegacyHolesAreNamedAndListedByKind)
   MFM_ask_selected_mfgftr_ncfeats(found.data(), 1, nullptr, &elsewhere, 1, nullptr, 0, &listed,
                                   &count);
   EXPECT_EQ(count, 0) << "not on the bodies given";
-  MFM_ask_udf_ncfeats(nullptr, bodies.data(), static_cast<int>(bodies.size()), nullptr, 0,
-                      &listed, &count);
+  MFM_ask_udf_ncfeats(nullptr, bodies.data(), static_cast<int>(bodies.size()), nullptr, 0, &listed,
+                      &count);
   EXPECT_EQ(count, 0) << "no user-defined features";
 
   // Recognised features merge into one of their faces; any other kind among them makes none.

@@ -5,11 +5,11 @@
 
 namespace Vorn
 {
-int MFM_config::ThisClassId              = 0;
-int MFM_filter_setting::ThisClassId      = 0;
-int MFM_type_filter_setting::ThisClassId = 0;
-int MFM_filter_criterion::ThisClassId    = 0;
-int MFM_filter_mcs::ThisClassId          = 0;
+int             MFM_config::ThisClassId              = 0;
+int             MFM_filter_setting::ThisClassId      = 0;
+int             MFM_type_filter_setting::ThisClassId = 0;
+int             MFM_filter_criterion::ThisClassId    = 0;
+int             MFM_filter_mcs::ThisClassId          = 0;
 OM::AttributeId MFM_config::filter_settingsAttId, MFM_config::sorting_column_namesAttId,
     MFM_config::sorting_directionsAttId, MFM_config::filter_mcsAttId,
     MFM_config::filters_in_partAttId;
@@ -26,13 +26,13 @@ OM::AttributeId MFM_filter_mcs::tool_axisAttId, MFM_filter_mcs::mcs_tagAttId;
 void RegisterFeatureManagerConfigSchema()
 {
   using namespace OM;
-  namespace S              = Cam::Schema;
-  using C                  = MFM_config;
-  using F                  = MFM_filter_setting;
-  using T                  = MFM_type_filter_setting;
-  using R                  = MFM_filter_criterion;
-  using M                  = MFM_filter_mcs;
-  constexpr auto kVariable = kDimensionVariable;
+  namespace S                                 = Cam::Schema;
+  using C                                     = MFM_config;
+  using F                                     = MFM_filter_setting;
+  using T                                     = MFM_type_filter_setting;
+  using R                                     = MFM_filter_criterion;
+  using M                                     = MFM_filter_mcs;
+  constexpr auto                    kVariable = kDimensionVariable;
   static const AttributeDescription kConfig[] = {
       S::Row<&C::filter_settings>(C::filter_settingsAttId, "filter_settings", 1001, 0x00800200,
                                   TypeWord(kTypeReference, kVariable), kRefWordReference,
@@ -51,8 +51,7 @@ void RegisterFeatureManagerConfigSchema()
       S::Row<&F::type_filter_settings>(F::type_filter_settingsAttId, "type_filter_settings", 2001,
                                        0x00800200, TypeWord(kTypeReference, kVariable),
                                        kRefWordReference, T::kClassName),
-      S::Row<&F::filter_name>(F::filter_nameAttId, "filter_name", 2002, 0x200,
-                              TypeWord(kTypeText)),
+      S::Row<&F::filter_name>(F::filter_nameAttId, "filter_name", 2002, 0x200, TypeWord(kTypeText)),
   };
   static const AttributeDescription kType[] = {
       S::Row<&T::type_name>(T::type_nameAttId, "type_name", 3001, 0x200, TypeWord(kTypeText)),
@@ -64,8 +63,7 @@ void RegisterFeatureManagerConfigSchema()
   };
   static const AttributeDescription kCriterion[] = {
       S::Row<&R::cri_name>(R::cri_nameAttId, "cri_name", 4001, 0x200, TypeWord(kTypeText)),
-      S::Row<&R::m_valueType>(R::m_valueTypeAttId, "m_valueType", 4002, 0,
-                              TypeWord(kTypeInteger)),
+      S::Row<&R::m_valueType>(R::m_valueTypeAttId, "m_valueType", 4002, 0, TypeWord(kTypeInteger)),
       S::Row<&R::operation_type>(R::operation_typeAttId, "operation_type", 4003, 0,
                                  TypeWord(kTypeInteger)),
       S::Row<&R::double_value>(R::double_valueAttId, "double_value", 4004, 0,
@@ -91,7 +89,7 @@ void RegisterFeatureManagerConfigSchema()
     description.legacyName = legacy;
     return description;
   };
-  const char* base = TaggedObject::kClassName;
+  const char*                        base = TaggedObject::kClassName;
   static const S::SchemaRegistration registration(
       "Vorn::MFM_CONFIG", 5, {"MFM_CONFIG", "Vorn::MFM_CONFIG"},
       {describe(S::Describe<C>(1000, 0x0, kConfig, base, 0xFB6A2D07u), "MFM_config"),
