@@ -2,16 +2,12 @@
 // the feature update information that the records and groups append to during updates.
 #include "feature_groups/mfm.h"
 
-#include "modl/BooleanParms.h"
-#include "modl/CopyBody.h"
-#include "modl/FeatureRecord.h"
 #include "part/Part.h"
 #include "sys/Assert.h"
 #include "sys/Cfi.h"
 #include "sys/Log.h"
 #include "sys/Mach.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -130,16 +126,4 @@ void Vorn::Mfm::WriteUpdateInformation(const char* text)
   writeHeader(file);
   writeEntry(state, text);
   state.firstWrite = false;
-}
-
-tag_t NCFEAT_ask_first_copy_body_frec(tag_t bodyReference)
-{
-  std::vector<tag_t> records = BREF_ask_frecs_of_bref(bodyReference);
-  std::sort(records.begin(), records.end(),
-            [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
-  for (const tag_t frec : records)
-    if (const FEATURE_RECORD* record = FREC_ask_frec(frec);
-        record && dynamic_cast<const COPY_BODY_feature_parms*>(record->Parms()))
-      return frec;
-  return NULL_TAG;
 }

@@ -9,6 +9,9 @@
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/MFM_config.h"
 #include "kernel/vk.h"
+#include "modl/BooleanParms.h"
+#include "modl/CopyBody.h"
+#include "modl/FeatureRecord.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
 #include "part/Display.h"
@@ -357,4 +360,16 @@ bool MFM_is_ncoptim_allow_multiple_mcs()
     return value && std::strcmp(value, "1") == 0;
   }();
   return allowed;
+}
+
+tag_t NCFEAT_ask_first_copy_body_frec(tag_t bodyReference)
+{
+  std::vector<tag_t> records = BREF_ask_frecs_of_bref(bodyReference);
+  std::sort(records.begin(), records.end(),
+            [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
+  for (const tag_t frec : records)
+    if (const FEATURE_RECORD* record = FREC_ask_frec(frec);
+        record && dynamic_cast<const COPY_BODY_feature_parms*>(record->Parms()))
+      return frec;
+  return NULL_TAG;
 }

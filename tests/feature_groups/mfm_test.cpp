@@ -20,7 +20,11 @@
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/Xform.h"
+#include "support/HistoryFixtures2.h"
 #include "support/ModelFixtures.h"
+#include "modl/BooleanParms.h"
+#include "modl/History.h"
+#include "modl/FeatureRecord.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
@@ -475,6 +479,17 @@ TEST_F(FeatureManager, LegacyHolesAreNamedAndListedByKind)
   EXPECT_EQ(MFM_create_ncfeat("POCKET", mixed, 2), nullptr);
   ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
   System::EnvironmentVariable::ResetForTests();
+}
+
+// The copy-body record that made a copied body is the first among its body reference's records;
+// the source body has none.
+TEST_F(FeatureManager, FirstCopyBodyRecordOfABodyReference)
+{
+  const Vorn::Test::ModelFixture m    = Vorn::Test::MakeCopiedBody("mfm_copied");
+  const tag_t                    copy = m.features[1];
+  EXPECT_EQ(NCFEAT_ask_first_copy_body_frec(BREF_ask_bref_of_eidbody(FREC_ask_body_of_frec(copy))),
+            copy);
+  EXPECT_EQ(NCFEAT_ask_first_copy_body_frec(BREF_ask_bref_of_frec(m.base)), NULL_TAG);
 }
 
 // The multiple-MCS switch is read once: "1" exactly, and a later change has no effect.
