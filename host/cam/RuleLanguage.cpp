@@ -184,8 +184,23 @@ private:
   const char* m_p;
 };
 
+struct AddedCommand
+{
+  std::string              name;
+  SCRIPT_rule_command_fn_t fn;
+  void*                    clientData;
+};
+
+std::vector<AddedCommand>& addedCommands()
+{
+  static std::vector<AddedCommand> commands;
+  return commands;
+}
+
 void addCommands(SCRIPT_rule_file_s* file)
 {
+  for (const AddedCommand& command : addedCommands())
+    SCRIPT_rule_file_add_command(file, command.name.c_str(), command.fn, command.clientData);
   SCRIPT_rule_file_add_command(file, "fbm_features", &features, nullptr);
   SCRIPT_rule_file_add_command(file, "fbm_name", &name, nullptr);
   SCRIPT_rule_file_add_command(file, "fbm_attribute", &attribute, nullptr);
@@ -313,6 +328,17 @@ void KLINK_delete_instance(tag_t instance)
     state.links.erase(link);
   }
   state.linkOfInstance.erase(it);
+}
+
+void KBL_add_rule_command(const char* name, SCRIPT_rule_command_fn_t fn, void* clientData)
+{
+  if (!name || !*name || !fn)
+    return;
+  auto& commands = addedCommands();
+  std::erase_if(commands, [&](const AddedCommand& c) { return c.name == name; });
+  commands.push_back({name, fn, clientData});
+  if (session().file)
+    SCRIPT_rule_file_add_command(session().file.get(), name, fn, clientData);
 }
 
 void KBL_reset_session()

@@ -23,10 +23,12 @@
 //     fbm_attribute TAG NAME        the object's rule-language value as text (an error for none)
 //     fbm_set_attribute TAG NAME V  sets the object's rule-language text value
 //     fbm_log TEXT                  writes the text as a line of the listing window
+// and those the library adds (KBL_add_rule_command) for what only it knows of its objects.
 //
 // Adoption. An object adopted into the rule language has a link (KLINK) with one instance until
 // the instance is deleted; the state lasts for the session and is not stored in parts.
 
+#include "script/RuleFunctions.h"
 #include "sys/Types.h"
 
 #include <cstddef>
@@ -61,5 +63,9 @@ tag_t KLINK_ask_instance(tag_t klink);
 void KLINK_disconnect(tag_t klink);
 void KLINK_delete_instance(tag_t instance);
 
-// The session's rule-language state: no file loaded, nothing adopted.
+// Adds a command for the customer's functions under exactly that name: to the function file
+// loaded now and to every one loaded later (a command of the name added before is replaced).
+void KBL_add_rule_command(const char* name, SCRIPT_rule_command_fn_t fn, void* clientData);
+
+// The session's rule-language state: no file loaded, nothing adopted (added commands stay).
 void KBL_reset_session();

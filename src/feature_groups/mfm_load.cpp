@@ -1,8 +1,10 @@
 // What the feature manager gives the subsystems below it when the library is loaded: the rule
 // exits and the MCS tool axis to the recogniser, the update listing, the post-create exit and the
-// machined status to the NC feature records.
+// machined status to the NC feature records; and to the customer's rule functions the features
+// of a feature geometry group.
 #include "recognition/Cam_FeatureManagerHooks.h"
 
+#include "cam/RuleLanguage.h"
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/MFM_config.h"
 #include "feature_groups/mfm.h"
@@ -12,6 +14,9 @@
 #include "ncfeat/ncfeat_update_information.h"
 #include "om/ObjectStore.h"
 #include "sys/Memory.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -30,6 +35,24 @@ int machinedStatus(Vorn::NCFEAT* record, tag_t group, int& status)
 void postCreate(std::vector<tag_t>& records)
 {
   ::MFM_apply_post_create(records);
+}
+
+// fbm_group_features TAG: the features of a feature geometry group, in the group's order.
+int groupFeatures(void*, const std::vector<std::string>& args, std::string* result)
+{
+  char*       end = nullptr;
+  const tag_t group =
+      args.size() == 1 ? static_cast<tag_t>(std::strtoul(args[0].c_str(), &end, 10)) : NULL_TAG;
+  const auto* geometry =
+      end && *end == '\0' ? dynamic_cast<Vorn::Cam::FeatureGeometry*>(TAG_ask_pointer_of_tag(group))
+                          : nullptr;
+  if (!geometry)
+    return *result = "fbm_group_features takes the tag of a feature geometry group", 1;
+  std::vector<tag_t> features;
+  geometry->GetFeatures(features);
+  for (const tag_t feature : features)
+    *result += (result->empty() ? "" : " ") + std::to_string(feature);
+  return 0;
 }
 } // namespace
 
@@ -53,6 +76,7 @@ void Vorn::Mfm::RegisterServices()
   FeatureGroupServices::Register(entries);
   NcfeatUpdateInformation::Register(&Mfm::WriteUpdateInformation);
   MFM_set_post_create_hook(&postCreate);
+  KBL_add_rule_command("fbm_group_features", &groupFeatures, nullptr);
 }
 
 namespace

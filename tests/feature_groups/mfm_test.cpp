@@ -12,6 +12,9 @@
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/MFM_config.h"
 #include "kernel/KernelBodies.h"
+#include "modl/BooleanParms.h"
+#include "modl/FeatureRecord.h"
+#include "modl/History.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
 #include "ncfeat/ncfeat_update_information.h"
@@ -22,9 +25,6 @@
 #include "part/Xform.h"
 #include "support/HistoryFixtures2.h"
 #include "support/ModelFixtures.h"
-#include "modl/BooleanParms.h"
-#include "modl/History.h"
-#include "modl/FeatureRecord.h"
 #include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
@@ -229,7 +229,8 @@ TEST_F(FeatureManager, ExitsRunTheCustomersProceduresAndReportFalseAndFailures)
     proc spin {self} { while 1 { incr i } }
     proc deep {self} { deep $self }
     proc kt_fbm_createProcess {self} { fbm_log "base process on [fbm_name $self]"; return TRUE }
-    proc kt_fbm_createProcessCustomFunction {self} { fbm_log "custom process"; return TRUE }
+    proc kt_fbm_createProcessCustomFunction {self} {
+      fbm_log "custom process on [llength [fbm_group_features $self]] features"; return TRUE }
   )");
   FeatureProcessGeometry* group = FeatureProcessGeometry::Create(m_part);
   const struct
@@ -275,8 +276,10 @@ TEST_F(FeatureManager, ExitsRunTheCustomersProceduresAndReportFalseAndFailures)
   EXPECT_EQ(System::ListingWindow::Text().find("process"), std::string::npos)
       << "a group not adopted runs no exit";
   group->adopt_object_into_kbe();
+  for (int i = 0; i < 2; ++i)
+    group->InsertFeature(Cam::Schema::GetInterface<Cam::IFeature>(OM_ask_object_of_tag(record())));
   MFM_create_process(group);
-  EXPECT_EQ(System::ListingWindow::Text(), "custom process\n");
+  EXPECT_EQ(System::ListingWindow::Text(), "custom process on 2 features\n");
 }
 
 // The post-create exit sees the new features and leaves the setup's own rule instance alone.
