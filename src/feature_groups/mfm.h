@@ -40,7 +40,9 @@ namespace OM
 class MethodicObject;
 }
 
-// Where an NC feature record comes from, by the exact class of the record.
+// Where an NC feature record comes from, by the exact class of the record. (The recogniser's
+// creation of records passes a source enumeration of its own, of the same name outside this
+// namespace; include its headers before this one.)
 enum MFM_source_type_e : int
 {
   MFM_SOURCE_OTHER        = 0,
