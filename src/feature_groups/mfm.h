@@ -93,6 +93,13 @@ void MFM_recognize_holes(const std::vector<tag_t>& bodies, const std::vector<Vor
                          const Vorn::MFM_recognize_options_s* options,
                          std::vector<tag_t>&                  features);
 
+// The distinct feature types (without regard to case) of the bodies' modelling features and the
+// symbolic threads on them, in the order found; with onlyNew, modelling features that already have
+// an NC feature on the body offer none (threads always do). Faces are accepted and not used. The
+// names are separate SM_alloc copies in an SM_alloc array; null and 0 when none is found.
+void MFM_ask_types_from_ktfs(const tag_t* bodies, int nBodies, const tag_t* faces, int nFaces,
+                             bool onlyNew, char*** names, int* count);
+
 // ---- selection and queries --------------------------------------------------------------------
 void MFM_set_selected_fea_list(const tag_t* tags, int count);
 void MFM_ask_selected_fea_list(tag_t** tags, int* count);

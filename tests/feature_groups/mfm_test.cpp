@@ -15,6 +15,7 @@
 #include "modl/BooleanParms.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
+#include "ncfeat/NCFEAT_standard.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
 #include "ncfeat/ncfeat_update_information.h"
@@ -493,6 +494,43 @@ TEST_F(FeatureManager, FirstCopyBodyRecordOfABodyReference)
   EXPECT_EQ(NCFEAT_ask_first_copy_body_frec(BREF_ask_bref_of_eidbody(FREC_ask_body_of_frec(copy))),
             copy);
   EXPECT_EQ(NCFEAT_ask_first_copy_body_frec(BREF_ask_bref_of_frec(m.base)), NULL_TAG);
+}
+
+UString typeOfKind(FEATURE_RECORD* record, bool)
+{
+  const std::string kind = record && record->Parms() ? record->Parms()->KindName() : "";
+  return UString(kind == "SIMPLE_HOLE" ? "Hole" : kind == "CBORE_HOLE" ? "HOLE" : kind.c_str());
+}
+
+// The types a plate's modelling features offer, each once whatever its case; with onlyNew the
+// records that already have an NC feature offer none.
+TEST_F(FeatureManager, TypesOfModellingFeaturesComeOnceAndOnlyNewOnesWhenAsked)
+{
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakePlateWithHoles("mfm_types");
+  Part::Context::SetWorkPart(m.part);
+  CamTest::FakeFeatureRecognizer recognizer;
+  recognizer.featureTypeOf = &typeOfKind;
+  recognizer.Install();
+  const tag_t body  = FREC_ask_body_of_frec(m.base);
+  const auto  types = [&](bool onlyNew)
+  {
+    char**                   names = nullptr;
+    int                      count = 0;
+    std::vector<std::string> out;
+    MFM_ask_types_from_ktfs(&body, 1, nullptr, 0, onlyNew, &names, &count);
+    for (int i = 0; i < count; ++i)
+    {
+      out.emplace_back(names[i]);
+      SM_free(names[i]);
+    }
+    SM_free(names);
+    return out;
+  };
+  const std::vector<std::string> all = types(false);
+  EXPECT_EQ(all, (std::vector<std::string>{"BLOCK", "Hole", "CSUNK_HOLE"}));
+  ASSERT_NE(NCFEAT_standardFactory::object(m.part, UString("BLOCK"), m.base, body, {}), nullptr);
+  EXPECT_EQ(types(true), (std::vector<std::string>{"Hole", "CSUNK_HOLE"}));
+  EXPECT_EQ(types(false), all);
 }
 
 // The multiple-MCS switch is read once: "1" exactly, and a later change has no effect.
