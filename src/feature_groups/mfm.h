@@ -99,6 +99,10 @@ void MFM_recognize_holes(const std::vector<tag_t>& bodies, const std::vector<Vor
 // names are separate SM_alloc copies in an SM_alloc array; null and 0 when none is found.
 void MFM_ask_types_from_ktfs(const tag_t* bodies, int nBodies, const tag_t* faces, int nFaces,
                              bool onlyNew, char*** names, int* count);
+// The same for the user-defined features of the bodies (their sets when those carry attributes of
+// their own, the ones a mirror pattern mirrors, and those of the bodies a body was mirrored from).
+void MFM_ask_types_from_udfs(const tag_t* bodies, int nBodies, const tag_t* faces, int nFaces,
+                             bool onlyNew, char*** names, int* count);
 
 // ---- selection and queries --------------------------------------------------------------------
 void MFM_set_selected_fea_list(const tag_t* tags, int count);

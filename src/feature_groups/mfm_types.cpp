@@ -1,5 +1,5 @@
-// The feature types the modelling features of bodies offer the feature navigator: each type once,
-// without regard to case.
+// The feature types the user-defined features and the modelling features of bodies offer the
+// feature navigator: each type once, without regard to case.
 #include "feature_groups/mfm.h"
 
 #include "foundation/Cam_FeatureRecognizerAccess.h"
@@ -7,12 +7,14 @@
 #include "kernel/GeometryFactory.h"
 #include "kernel/vk.h"
 #include "modl/BooleanParms.h"
+#include "modl/CopyBody.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
 #include "modl/InstanceSet.h"
 #include "modl/SymbolicThread.h"
 #include "ncfeat/NCFEAT.h"
+#include "ncfeat/NCFEAT_ftr.h"
 #include "ncfeat/NCFEAT_user_defined.h"
 #include "ncfeat/ncfeat_entities.h"
 #include "ncfeat/ncfeat_module_functions.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,15 +80,26 @@ tag_t partBodyOf(const NCFEAT* record)
   return body ? body->GetTag() : NULL_TAG;
 }
 
-// An NC feature already stands for the modelling record on the body.
-bool hasNcFeature(tag_t frec, tag_t body)
+// An NC feature already stands for the object on the body: a user-defined feature's record also
+// names the mirror pattern it came through (group), any other record only stands when no group
+// is asked for.
+bool hasNcFeature(tag_t object, tag_t body, tag_t group = NULL_TAG)
 {
-  for (const OM::Referrer& referrer : OM_ask_referencing_objects(TAG_ask_pointer_of_tag(frec)))
-    if (const auto* record = dynamic_cast<const NCFEAT*>(referrer.object);
-        record && record->ask_feature_tag() == frec &&
-        (body == NULL_TAG || partBodyOf(record) == body) &&
-        record->ClassId() != NCFEAT_user_defined::ThisClassId)
+  for (const OM::Referrer& referrer : OM_ask_referencing_objects(TAG_ask_pointer_of_tag(object)))
+  {
+    const auto* record = dynamic_cast<const NCFEAT*>(referrer.object);
+    if (!record || record->ask_feature_tag() != object ||
+        (body != NULL_TAG && partBodyOf(record) != body))
+      continue;
+    if (const auto* udf = dynamic_cast<const NCFEAT_user_defined*>(record);
+        udf && record->ClassId() == NCFEAT_user_defined::ThisClassId)
+    {
+      if (udf->ask_mirrored_feature_tag() == group)
+        return true;
+    }
+    else if (group == NULL_TAG)
       return true;
+  }
   return false;
 }
 
@@ -106,6 +120,87 @@ void addType(tag_t object, std::vector<std::string>& types)
     types.push_back(type);
 }
 
+constexpr int kMaxChain = 64;
+
+struct UdfWalk
+{
+  tag_t                     body;
+  bool                      onlyNew;
+  std::vector<std::string>& types;
+
+  void Yield(tag_t object, tag_t group = NULL_TAG)
+  {
+    if (object != NULL_TAG && !(onlyNew && hasNcFeature(object, body, group)))
+      addType(object, types);
+  }
+
+  // The user-defined features among a mirror pattern's masters, nested patterns walked alike.
+  void MirrorPattern(tag_t pattern, int depth)
+  {
+    std::map<tag_t, tag_t> masters;
+    if (depth > kMaxChain || DM_ask_frec_map(pattern, &masters) != 0)
+      return;
+    for (const auto& [instance, master] : masters)
+    {
+      if (const tag_t udf = UDFS_frec_ask_group(master); udf != NULL_TAG)
+        Yield(udf, pattern);
+      else if (FSET_frec_is_a_member(master) &&
+               isMirrorPattern(FSET_frec_ask_group_of_member(master)))
+        MirrorPattern(FSET_frec_ask_group_of_member(master), depth + 1);
+    }
+  }
+
+  void Body(tag_t walked, int depth)
+  {
+    const tag_t prototype = NCFEAT_ask_prototype_of_entity(walked);
+    if (prototype == NULL_TAG || depth > kMaxChain)
+      return;
+    for (const tag_t frec : BREF_ask_all_frecs_of_bref(BREF_ask_bref_of_eidbody(prototype)))
+    {
+      if (const tag_t udf = UDFS_frec_ask_group(frec); udf != NULL_TAG)
+      {
+        const tag_t set =
+            FSET_frec_is_a_member(udf) ? FSET_frec_ask_group_of_member(udf) : NULL_TAG;
+        Yield(set != NULL_TAG && carriesAttributes(set) ? set : udf);
+      }
+      else if (FSET_frec_is_a_member(frec))
+      {
+        const tag_t set = FSET_frec_ask_group_of_member(frec);
+        if (isMirrorPattern(set))
+          MirrorPattern(set, 0);
+        else if (setQualifies(set))
+          Yield(set);
+      }
+      else if (ISET_is_an_instance_frec(frec))
+      {
+        const tag_t master = ISET_ask_iset_initial_master(frec);
+        if (isUdfGroup(master))
+          Yield(master);
+        else if (FSET_frec_is_a_member(master))
+          Yield(FSET_frec_ask_group_of_member(master));
+      }
+      else if (dynamic_cast<const MODL_mirror_body_parms*>(FREC_ask_parms_of_frec(frec)))
+        MirroredFrom(frec, prototype, depth);
+    }
+  }
+
+  // The bodies a mirrored body was mirrored from, up the chain of mirror records.
+  void MirroredFrom(tag_t mirror, tag_t self, int depth)
+  {
+    for (int step = 0; mirror != NULL_TAG && step < kMaxChain; ++step)
+    {
+      const tag_t defining = COPY_BODY_ask_defining_body(mirror);
+      if (defining == NULL_TAG || defining == self || TAG_ask_tag_loaded(defining) == 0)
+        return;
+      Body(defining, depth + 1);
+      const tag_t next = NCFEAT_ask_first_copy_body_frec(BREF_ask_bref_of_eidbody(defining));
+      mirror = dynamic_cast<const MODL_mirror_body_parms*>(FREC_ask_parms_of_frec(next)) ? next
+                                                                                         : NULL_TAG;
+      self   = defining;
+    }
+  }
+};
+
 void namesOut(const std::vector<std::string>& types, char*** names, int* count)
 {
   *names = nullptr;
@@ -117,6 +212,16 @@ void namesOut(const std::vector<std::string>& types, char*** names, int* count)
     (*names)[(*count)++] = SM_string_copy(type.c_str());
 }
 } // namespace
+
+void MFM_ask_types_from_udfs(const tag_t* bodies, int nBodies, const tag_t*, int, bool onlyNew,
+                             char*** names, int* count)
+{
+  std::vector<std::string> types;
+  Cam::GetFeatureRecognizer();
+  for (int b = 0; bodies && b < nBodies; ++b)
+    UdfWalk{bodies[b], onlyNew, types}.Body(bodies[b], 0);
+  namesOut(types, names, count);
+}
 
 void MFM_ask_types_from_ktfs(const tag_t* bodies, int nBodies, const tag_t*, int, bool onlyNew,
                              char*** names, int* count)

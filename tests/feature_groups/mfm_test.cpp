@@ -531,6 +531,21 @@ TEST_F(FeatureManager, TypesOfModellingFeaturesComeOnceAndOnlyNewOnesWhenAsked)
   ASSERT_NE(NCFEAT_standardFactory::object(m.part, UString("BLOCK"), m.base, body, {}), nullptr);
   EXPECT_EQ(types(true), (std::vector<std::string>{"Hole", "CSUNK_HOLE"}));
   EXPECT_EQ(types(false), all);
+  char** names = nullptr;
+  int    count = 0;
+  MFM_ask_types_from_udfs(&body, 1, nullptr, 0, false, &names, &count);
+  EXPECT_EQ(count, 0) << "the plate has no user-defined feature";
+  EXPECT_EQ(names, nullptr);
+
+  // A user-defined feature offers its set's type once, however many members it has.
+  const Vorn::Test::ModelFixture udf   = Vorn::Test::MakeUserDefinedFeatureSet("mfm_udf");
+  const tag_t                    plate = FREC_ask_body_of_frec(udf.base);
+  Part::Context::SetWorkPart(udf.part);
+  MFM_ask_types_from_udfs(&plate, 1, nullptr, 0, false, &names, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(names[0], "UDF_SET");
+  SM_free(names[0]);
+  SM_free(names);
 }
 
 // The multiple-MCS switch is read once: "1" exactly, and a later change has no effect.
