@@ -282,29 +282,12 @@ void FeatureRecognizer::MapFeatures(const std::vector<tag_t>& features, std::vec
 {
   RunPreMappingCustomFunction(features);
   SetUnits();
-  QivObjList<QivFbmFeature*> in, out;
-  m_fbmEngine->getObjectExchanger()->importFeatures(features, in);
-  m_fbmEngine->Vorn::Mfg::Core::FbmEngine::mapFeatures(in, out);
-  // A mapped feature still names the record it was made from; it becomes a record of its own on
-  // that record's faces and frame.
-  for (QivFbmFeature* f : out)
-  {
-    for (const QivFbmFeature* source : in)
-      if (source->getExtTag() == f->getExtTag())
-      {
-        f->setGeometry(source->getGeometry());
-        if (const QivCSys* position = source->getPosition())
-          f->setPosition(*position);
-        break;
-      }
-    f->setExtTag(0);
-  }
+  // The driver refreshes the records, maps them and makes a mapped record of each output on its
+  // sources' faces; the sources it replaced are deleted, the ones no rule took come back.
   std::vector<tag_t> result;
   if (!features.empty())
     m_fbmEngine->setGeomExchanger(features.front());
-  m_fbmEngine->getObjectExchanger()->exportFeatures(out, result);
-  for (QivFbmFeature* f : in)
-    f->purge();
+  m_fbmEngine->mapFeatures(features, result);
   for (const tag_t tag : result)
   {
     auto*         record = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));

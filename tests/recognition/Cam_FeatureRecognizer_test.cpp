@@ -16,6 +16,7 @@
 #include "kernel/vk.h"
 #include "ncfeat/NCFEAT_arc_wedm.h"
 #include "ncfeat/NCFEAT_face.h"
+#include "ncfeat/NCFEAT_mapped.h"
 #include "ncfeat/schema/NCFEAT_Schema.h"
 #include "om/ObjectStore.h"
 #include "support/KernelFixtures.h"
@@ -992,6 +993,42 @@ TEST_F(RecognitionTest, FeatureManagerServicesSteerDirectionFacesAndMapping)
       EXPECT_EQ(exits[0].second, "kt_fbm_preMappingFeaturesCustomFunction(self:);");
     }
   }
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// Mapping replaces the recognised record by a mapped one: the saved part holds only the record of
+// the mapped type, never the recognised source beside it, and the record read back is a mapped
+// record (its kind tells later updates to map it again rather than to re-recognise it).
+TEST_F(RecognitionTest, MappingLeavesOnlyTheMappedRecordInThePart)
+{
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  const tag_t        blind = throughHolePlate(m_part, 0, 0, 1);
+  auto*              r     = started();
+  std::vector<tag_t> found;
+  r->RecognizeFeatures(1, &blind, {UString("DRILL_HOLE")}, {}, true, false, false, UString(),
+                       found);
+  ASSERT_EQ(found.size(), 1u);
+
+  const std::string path = ::testing::TempDir() + "mapped_plate.prt";
+  PartFile::Save(m_part, path);
+  CAM_session_end();
+  OM::ResetSessionForTesting();
+  const tag_t              reloaded = PartFile::Load(path);
+  const std::vector<tag_t> records  = PART_cycle_objects(reloaded, NCFEAT::ThisClassId);
+  ASSERT_EQ(records.size(), 1u) << "the recognised source goes with the mapping";
+  const auto* mapped = dynamic_cast<NCFEAT_mapped*>(OM_ask_object_of_tag(records[0]));
+  ASSERT_NE(mapped, nullptr) << OM_ask_object_of_tag(records[0])->ClassName();
+  EXPECT_EQ(mapped->GetType().str(), "DRILL_HOLE");
+  std::vector<tag_t> faces;
+  mapped->GetFaces(faces);
+  EXPECT_FALSE(faces.empty()) << "the mapped record stands on the source's faces";
+  std::filesystem::remove(path);
 }
 } // namespace
 } // namespace Vorn
