@@ -113,6 +113,26 @@ void deleteRecord(tag_t tag)
     UPDATE_log_object_to_delete(object);
 }
 
+// The records of the work part in tag order, to tell afterwards which ones a search made.
+std::vector<tag_t> workPartRecords()
+{
+  std::vector<tag_t> records = PART_cycle_objects(CONTEXT_ask_work_part(), NCFEAT::ThisClassId);
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// A search that failed leaves nothing of its own in the part: every record made since `before`
+// (chosen ones, the alternatives kept beside them, candidates not yet chosen) goes, except those
+// already handed to the caller.
+void deleteRecordsMadeSince(const std::vector<tag_t>& before, const std::vector<tag_t>& kept)
+{
+  for (const tag_t tag : workPartRecords())
+    if (!std::binary_search(before.begin(), before.end(), tag) &&
+        std::find(kept.begin(), kept.end(), tag) == kept.end())
+      deleteRecord(tag);
+  UPDATE_do_update_hidden();
+}
+
 int entitySubtype(tag_t entity)
 {
   int type = 0, subtype = 0;
@@ -490,6 +510,7 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
   Clear();
   std::optional<Error::Exception> runError;
   std::vector<tag_t>              results;
+  const std::vector<tag_t>        recordsBefore = workPartRecords();
   try
   {
     if (!m_fbmEngine)
@@ -530,6 +551,7 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
                                                            : mappingTypes.size());
         std::vector<tag_t> freeFaces;
         GetFaces(body, features, freeFaces);
+        const std::vector<tag_t> bodyBefore = workPartRecords();
         try
         {
           std::vector<tag_t> found;
@@ -543,8 +565,10 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
         }
         catch (...)
         {
-          // One body that fails does not stop the others.
-          RECOGNIZER_CAUGHT().Report();
+          // One body that fails does not stop the others, and leaves no record of its own.
+          const Error::Exception error = RECOGNIZER_CAUGHT();
+          deleteRecordsMadeSince(bodyBefore, {});
+          error.Report();
         }
         UPDATE_do_update_hidden();
         m_progressMeter->AdvanceCurrentStep(1);
@@ -597,11 +621,9 @@ void FeatureRecognizer::RecognizeFeatures(int count, const tag_t* objects,
   catch (...)
   {
     runError = RECOGNIZER_CAUGHT();
-    // What was found for earlier bodies is not kept half-recorded in the part.
-    for (const tag_t tag : results)
-      if (!contains(features, tag))
-        deleteRecord(tag);
-    UPDATE_do_update_hidden();
+    // What was found for earlier bodies, or for the body whose search failed, is not kept
+    // half-recorded in the part.
+    deleteRecordsMadeSince(recordsBefore, features);
   }
   m_recognizedFeatures.insert(m_recognizedFeatures.end(), features.begin(), features.end());
   // Names come from the feature identifiers of manufacturing information; without any in the

@@ -1032,3 +1032,68 @@ TEST_F(RecognitionTest, MappingLeavesOnlyTheMappedRecordInThePart)
 }
 } // namespace
 } // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// A body whose search fails leaves nothing of it in the part: neither the records chosen for it
+// nor their kept alternatives. Whole bodies: the other bodies are still searched and recorded;
+// a face subset: the run ends with nothing recorded. The failure here is the machine coordinate
+// system's tool axis, asked while the found features are filtered by direction.
+TEST_F(RecognitionTest, ABodyWhoseSearchFailsLeavesNoRecordInThePart)
+{
+  struct Restore
+  {
+    ~Restore() { Cam::FeatureManagerHooks::Register({}); }
+  } restore;
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  const tag_t failing = throughHolePlate(m_part, 0, 0, 1);
+  const tag_t other   = throughHolePlate(m_part, 0, 0, 0);
+  ASSERT_TRUE(cam.Find("MCS_MAIN")->set_eid_value(59, failing));
+  int                                calls = 0, failures = 0;
+  Cam::FeatureManagerHooks::Services services;
+  services.askMcsToolAxis = [&](tag_t, Math::Vector3& axis)
+  {
+    if (calls++ < failures)
+      ERROR_RAISE(3935001, "the machine coordinate system cannot be read");
+    axis = Math::Vector3(0, 0, -1);
+    return true;
+  };
+  Cam::FeatureManagerHooks::Register(services);
+  const auto recordsOfBody = [&](tag_t body)
+  {
+    int n = 0;
+    for (const tag_t t : PART_cycle_objects(m_part, NCFEAT::ThisClassId))
+    {
+      std::vector<tag_t> faces;
+      OM::TagToTypedPointer<NCFEAT>(t)->GetFaces(faces);
+      if (!faces.empty() && VK_face_ask_body_sm(faces.front()) == body)
+        ++n;
+    }
+    return n;
+  };
+
+  auto*              r = started();
+  std::vector<tag_t> found;
+  const tag_t        bodies[] = {failing, other};
+  failures                    = 1;
+  r->RecognizeFeatures(2, bodies, allTypes(), {}, false, false, false, UString(), found);
+  EXPECT_EQ(recordsOfBody(failing), 0) << "the failed body's records go";
+  EXPECT_EQ(recordsOfBody(other), 1) << "the other body is searched and recorded";
+  EXPECT_EQ(found.size(), 1u);
+  for (const tag_t t : PART_cycle_objects(m_part, NCFEAT::ThisClassId))
+    OM_delete_object(OM_ask_object_of_tag(t));
+
+  r->Reset();
+  calls = 0, failures = 1000;
+  std::vector<tag_t> faces;
+  VK_body_ask_faces_sm(failing, faces);
+  r->RecognizeFeatures(1, &failing, allTypes(), faces, false, false, false, UString(), found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), 0u)
+      << "a face subset that fails records nothing";
+}
+} // namespace
+} // namespace Vorn
