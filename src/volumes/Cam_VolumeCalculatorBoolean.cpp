@@ -24,6 +24,14 @@ void release(QB_TRACK_r_t& tracking, QB_boolean_r_t& result)
   result   = QB_boolean_r_t{};
 }
 
+// The kernel could not do the boolean: it answered an error, or a failed status without a report
+// of what it refused. Neither says anything about the material that is left.
+bool couldNotBeDone(QB_ERROR_code_t code, const QB_boolean_r_t& result)
+{
+  return code != QB_ERROR_no_errors ||
+         (result.result == QB_boolean_result_failed && result.n_reports == 0);
+}
+
 int bodyType(tag_t body)
 {
   int type = 0;
@@ -127,14 +135,16 @@ VolumeCalculatorBoolean::ApplyBoolean(tag_t target, const std::vector<tag_t>& to
   QB_boolean_r_t     booleanResult{};
   std::vector<tag_t> result;
   OvUndoScope        scope;
-  runBoolean(target, working, options, &tracking, &booleanResult);
-  if (isRetriable(booleanResult))
+  QB_ERROR_code_t    code = runBoolean(target, working, options, &tracking, &booleanResult);
+  bool               done = !couldNotBeDone(code, booleanResult);
+  if (done && isRetriable(booleanResult))
   {
     release(tracking, booleanResult);
     scope.rollback();
     options.non_manifold = QB_boolean_non_manifold_keep_c;
-    runBooleanWithGeneralTopology(target, working, options, &tracking, &booleanResult);
-    for (int i = 0; i < booleanResult.n_bodies; ++i)
+    code = runBooleanWithGeneralTopology(target, working, options, &tracking, &booleanResult);
+    done = !couldNotBeDone(code, booleanResult);
+    for (int i = 0; done && i < booleanResult.n_bodies; ++i)
     {
       const tag_t body = booleanResult.bodies[i];
       const int   type = bodyType(body);
@@ -153,16 +163,31 @@ VolumeCalculatorBoolean::ApplyBoolean(tag_t target, const std::vector<tag_t>& to
         QBPlus::DeleteBrevikEntity(body);
       }
     }
+    if (done && booleanResult.n_reports > 0 && checkEntity(target))
+      result.push_back(target); // refused again: the target stands as it was
   }
-  else if (booleanResult.n_reports == 0)
+  else if (done && booleanResult.n_reports == 0)
   {
     for (int i = 0; i < booleanResult.n_bodies; ++i)
       result.push_back(booleanResult.bodies[i]);
   }
-  else if (checkEntity(target))
+  else if (done && checkEntity(target))
   {
     // The kernel refused the boolean and changed nothing: the target stands as it was.
     result.push_back(target);
+  }
+  if (!done)
+  {
+    // Not "nothing left": the calculation fails, and the target stands as it was.
+    release(tracking, booleanResult);
+    scope.rollback();
+    for (const tag_t copy : copyTools ? working : std::vector<tag_t>())
+      if (QBPlus::EntityIsAlive(copy))
+        QBPlus::DeleteBrevikEntity(copy);
+    QB_ERROR_clear_last();
+    ERROR_RAISE(QB_ERROR_boolean_failed,
+                "%s: the kernel could not compute the boolean of body %d (kernel error %d)",
+                GetName(), static_cast<int>(target), static_cast<int>(code));
   }
 
   if (copyTools)

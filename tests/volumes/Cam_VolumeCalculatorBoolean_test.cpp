@@ -9,6 +9,7 @@
 #include "om/ObjectStore.h"
 #include "part/Part.h"
 #include "support/KernelFixtures.h"
+#include "sys/Error.h"
 #include "sys/Log.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +260,36 @@ TEST_F(BooleanCalculatorTest, CopyAndTransformOfGivenBodies)
   none->SetBodies({});
   EXPECT_TRUE(Run(std::move(none)).empty());
   EXPECT_TRUE(LogHas("No feature body defined"));
+}
+
+// A boolean the kernel could not do (a failed status without a report of why) is a failure of
+// the calculation, raised to the caller with the kernel's code; it never reads as an empty cut
+// volume, which a feature would take for "already machined". The target stands as it was and no
+// copy of a tool is left behind. A kernel that answers success with no body does leave nothing.
+TEST_F(BooleanCalculatorTest, BooleanTheKernelCouldNotDoFailsTheCalculation)
+{
+  const tag_t target = Box(20, 20, 20);
+  const tag_t tool   = Box(10, 10, 40, 0, 0, -10);
+  const int   before = CountBodies();
+  QB_TEST_force_boolean_outcome(1, QB_boolean_result_failed, 0, nullptr);
+  auto subtract =
+      Factory::CreateSubtractBodyCalculator(static_cast<int>(target), static_cast<int>(tool));
+  subtract->SetLogProgress(true);
+  try
+  {
+    const std::vector<int> result = subtract->CreateFeatureBodies();
+    ADD_FAILURE() << "a failed subtract gave " << result.size() << " bodies";
+  }
+  catch (const Error::Exception& error)
+  {
+    EXPECT_EQ(error.code(), QB_ERROR_boolean_failed) << error.message();
+  }
+  EXPECT_NEAR(VolumeMm3(target), 8000.0, 1e-6);
+  EXPECT_TRUE(QBPlus::EntityIsAlive(tool));
+  EXPECT_EQ(CountBodies(), before) << "the tool's copy goes";
+
+  QB_TEST_force_boolean_outcome(1, QB_boolean_result_success, 0, nullptr);
+  EXPECT_TRUE(Run(Factory::CreateSubtractBodyCalculator(static_cast<int>(target),
+                                                        static_cast<int>(tool)))
+                  .empty());
 }
