@@ -257,6 +257,7 @@ bool SteppedFeatureVolume::GetParameters(const IFeature*)
 std::vector<int> SteppedFeatureVolume::CreateVolume()
 {
   SetBody(0);
+  m_pieces.clear();
   const IFeature* feature = GetFeature();
   // The feature may have moved since the creator was made; without a frame nothing is placed.
   if (!ReadBasis(feature))
@@ -277,12 +278,25 @@ std::vector<int> SteppedFeatureVolume::CreateVolume()
   AddBottomChamfer(steps);
   if (GetType() == kPocket)
     AddBottomPocket(steps);
-  return {m_qbBody};
+  std::vector<int> volume{m_qbBody};
+  volume.insert(volume.end(), m_pieces.begin(), m_pieces.end());
+  m_pieces.clear();
+  return volume;
 }
 
 void SteppedFeatureVolume::unite(int piece)
 {
-  SetBody(m_qbBody == 0 ? piece : UniteBodies(m_qbBody, piece));
+  if (m_qbBody == 0)
+  {
+    SetBody(piece);
+    return;
+  }
+  // Every piece built so far takes part, so a new piece that joins two of them makes them one.
+  std::vector<int> built{m_qbBody};
+  built.insert(built.end(), m_pieces.begin(), m_pieces.end());
+  const std::vector<int> united = UniteBodies(built, piece);
+  m_pieces.assign(united.empty() ? united.end() : united.begin() + 1, united.end());
+  SetBody(united.empty() ? 0 : united.front());
 }
 
 int SteppedFeatureVolume::CreateCone(double diameter, double height, double depth, double angle,

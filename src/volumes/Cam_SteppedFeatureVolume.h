@@ -68,6 +68,10 @@ protected:
   void implement_destroy();
 
 private:
+  // Pieces of the volume that touch no other piece yet (a step below a chamfer that is not
+  // built): kept beside the body and handed back with it.
+  std::vector<int> m_pieces;
+
   void SetBody(int body);
   void SetLastDepth(double depth);
   void SetStepCount(int count);

@@ -121,6 +121,29 @@ int VolumeCreator::UniteBodies(int target, int tool)
 {
   if (target == 0 || tool == 0)
     return target == 0 ? tool : target;
+  std::vector<int> bodies = UniteBodies(std::vector<int>{target}, tool);
+  if (bodies.empty())
+    return 0;
+  const int first = bodies.front();
+  std::vector<tag_t> others;
+  for (auto it = bodies.begin() + 1; it != bodies.end(); ++it)
+    others.push_back(static_cast<tag_t>(*it));
+  QBPlus::DeleteBrevikEntityList(others);
+  return first;
+}
+
+std::vector<int> VolumeCreator::UniteBodies(const std::vector<int>& bodies, int tool)
+{
+  std::vector<int> given;
+  for (const int body : bodies)
+    if (body != 0)
+      given.push_back(body);
+  if (tool == 0 || given.empty())
+  {
+    if (tool != 0)
+      given.push_back(tool);
+    return given;
+  }
 
   QB_BODY_boolean_o_t options;
   options.function      = QB_boolean_unite;
@@ -128,17 +151,23 @@ int VolumeCreator::UniteBodies(int target, int tool)
   options.non_manifold  = QB_boolean_non_manifold_refuse_c;
   options.heal_result   = 23470;
 
-  const QB_BODY_t    toolBody = static_cast<QB_BODY_t>(tool);
-  std::vector<tag_t> bodies;
+  const QB_BODY_t        target = static_cast<QB_BODY_t>(given.front());
+  std::vector<QB_BODY_t> tools;
+  for (auto it = given.begin() + 1; it != given.end(); ++it)
+    tools.push_back(static_cast<QB_BODY_t>(*it));
+  const QB_BODY_t toolBody = static_cast<QB_BODY_t>(tool);
+  tools.push_back(toolBody);
+  std::vector<int> united;
   // The kernel may report a unite as failed because the tool faces the wrong way; turning the
   // tool once settles that. A kernel that keeps reporting it would otherwise keep us here.
   for (int attempt = 0; attempt < 2; ++attempt)
   {
     QB_TRACK_r_t          tracking{};
     QB_boolean_r_t        result{};
-    const QB_ERROR_code_t code = QB_BODY_boolean_2(static_cast<QB_BODY_t>(target), 1, &toolBody,
-                                                   &options, &tracking, &result);
-    const bool            turn = code == QB_ERROR_no_errors && result.n_reports > 0 &&
+    const QB_ERROR_code_t code =
+        QB_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options,
+                          &tracking, &result);
+    const bool turn = code == QB_ERROR_no_errors && result.n_reports > 0 &&
                       result.reports[0].type == QB_boolean_report_unite_failed;
     if (turn && attempt == 0)
     {
@@ -147,16 +176,20 @@ int VolumeCreator::UniteBodies(int target, int tool)
       continue;
     }
     for (int i = 0; i < result.n_bodies; ++i)
-      bodies.push_back(result.bodies[i]);
+      united.push_back(static_cast<int>(result.bodies[i]));
     release(tracking, result);
+    if (code != QB_ERROR_no_errors)
+      QB_ERROR_clear_last();
     break;
   }
-  if (bodies.empty())
-    return 0;
-  const int first = static_cast<int>(bodies.front());
-  bodies.erase(bodies.begin());
-  QBPlus::DeleteBrevikEntityList(bodies);
-  return first;
+  if (!united.empty())
+    return united;
+  // Refused: the bodies and the tool stand as they were, and go back to the caller.
+  given.push_back(tool);
+  given.erase(std::remove_if(given.begin(), given.end(), [](int body)
+                             { return !QBPlus::EntityIsAlive(static_cast<tag_t>(body)); }),
+              given.end());
+  return given;
 }
 
 VolumeCreator* VolumeCreatorFactory::Create(const OM::Object* owner)

@@ -72,10 +72,15 @@ public:
   void InitCreate(const OM::Object* owner);
 
   // The tool united into the target: 0 when both are 0, the other tag when one is 0, else the
-  // first body of one kernel unite (further result bodies are deleted; 0 when none comes back).
-  // A unite the kernel reports as failed (21601) is tried once more with the tool turned inside
-  // out, and no more.
+  // first body of one kernel unite (further result bodies are deleted). A unite that gives no body
+  // keeps the target as it was (the tool is deleted). A unite the kernel reports as failed (21601)
+  // is tried once more with the tool turned inside out, and no more.
   static int UniteBodies(int target, int tool);
+  // The tool united with every body built so far, the first of them the target: every body the
+  // kernel gives back, the target's first, so that a piece apart from the others keeps its
+  // material. A unite that gives no body keeps the bodies and the tool as they were. Zero tags
+  // are left out.
+  static std::vector<int> UniteBodies(const std::vector<int>& bodies, int tool);
 
 protected:
   VolumeCreator() = default;

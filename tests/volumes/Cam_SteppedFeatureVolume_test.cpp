@@ -243,3 +243,34 @@ TEST_F(SteppedFeatureVolumeTest, DebugProgressShowsEachBodyAndDepthAndLeavesNoth
   EXPECT_EQ(n, 1) << "no preview copy is left";
   EXPECT_NEAR(volumeMm(bodies[0]), 836.0 * kPi, 1e-3);
 }
+
+// A second step that does not touch the first keeps its volume: the top chamfer of a wider second
+// step given by its radius alone is not built, so the step's cylinder starts the chamfer's depth
+// below the first step's end. Both pieces come back, and no kernel body is left that nobody holds.
+TEST_F(SteppedFeatureVolumeTest, ASecondStepApartFromTheFirstKeepsItsVolume)
+{
+  int          before   = 0;
+  QB_ENTITY_t* entities = nullptr;
+  QB_SESSION_ask_entities(QB_CLASS_body, &before, &entities);
+  QB_MEMORY_free(entities);
+  Feature* hole = feature({{"DIAMETER_1", 10},
+                           {"DEPTH_1", 10},
+                           {"DIAMETER_2", 20},
+                           {"DEPTH", 30},
+                           {"ANGLE_BOTTOM_1", 90},
+                           {"DEPTH_TOP_CHAMFER_2", 2},
+                           {"RADIUS_TOP_CHAMFER_2", 1}});
+  const std::vector<int> bodies = Cam::VolumeFactory::GetInstance()->CreateVolume(hole);
+  double                 total  = 0.0;
+  for (const int body : bodies)
+  {
+    ASSERT_NE(body, 0);
+    total += volumeMm(body);
+  }
+  // 10 wide from 0 to 10, then 20 wide from 12 to 30.
+  EXPECT_NEAR(total, 25.0 * 10.0 * kPi + 100.0 * 18.0 * kPi, 1e-3);
+  int after = 0;
+  QB_SESSION_ask_entities(QB_CLASS_body, &after, &entities);
+  QB_MEMORY_free(entities);
+  EXPECT_EQ(after - before, static_cast<int>(bodies.size()));
+}

@@ -363,8 +363,14 @@ TEST_F(VolumeFactoryTest, UniteReportedAsFailedIsTriedOnceMoreWithTheToolTurned)
   const int b = static_cast<int>(block(0.005, 0.01));
   // A kernel that keeps answering "unite failed": the unite turns the tool once and gives up.
   const int failed[] = {QB_boolean_report_unite_failed};
+  // Nothing is lost by it: the target and the tool come back as they stand.
   QB_TEST_force_boolean_outcome(100, QB_boolean_result_failed, 1, failed);
-  EXPECT_EQ(Cam::VolumeCreator::UniteBodies(a, b), 0);
+  EXPECT_EQ(Cam::VolumeCreator::UniteBodies(std::vector<int>{a}, b), (std::vector<int>{a, b}));
   QB_TEST_force_boolean_outcome(0, 0, 0, nullptr);
   EXPECT_LT(kernelVolume(b), 0.0) << "the tool was turned inside out once";
+  EXPECT_NEAR(kernelVolume(a), 1e-6, 1e-12) << "the target stands as it was";
+  const int c = static_cast<int>(block(0.005, 0.01));
+  QB_TEST_force_boolean_outcome(100, QB_boolean_result_failed, 1, failed);
+  EXPECT_EQ(Cam::VolumeCreator::UniteBodies(a, c), a) << "one body asked for: the target kept";
+  QB_TEST_force_boolean_outcome(0, 0, 0, nullptr);
 }
