@@ -1011,10 +1011,12 @@ QB_ERROR_code_t QB_VECTOR_perpendicular(const QB_VECTOR_t* vector, QB_VECTOR_t* 
 
 // The volume an axisymmetric tool solid sweeps moving along a wire body with its axis fixed (the
 // line through the wire's start along axis, where the tool must stand): a new solid body; the tool
-// and the wire are left as they are. Each edge of the wire must run across the axis (a curve in a
-// plane perpendicular to it) or along it (a line parallel to it); the tool's radius must not
-// shrink away from its tip for motions along the axis (true of drills and mills). Other motions are
-// refused with QB_ERROR_modelling_failed.
+// and the wire are left as they are. An edge across the axis (a curve in a plane perpendicular to
+// it) sweeps the tool's outline, one along it (a line parallel to it) the tool's shank end; the
+// tool's radius must not shrink away from its tip for motions along the axis (true of drills and
+// mills). A line oblique to the axis (a ramp) is swept exactly for a tool whose surfaces of
+// revolution are cylinders, cones and spheres. Other curves (a helix) and other tools are refused
+// with QB_ERROR_modelling_failed.
 QB_ERROR_code_t QB_BODY_make_swept_tool(QB_BODY_t tool, QB_BODY_t wire, const QB_VECTOR_t* axis,
                                         double tolerance, QB_BODY_t* swept);
 

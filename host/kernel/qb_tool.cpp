@@ -10,6 +10,8 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -24,7 +26,9 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Wire.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Vorn::Kernel;
 
@@ -79,6 +83,103 @@ TopoDS_Face shankEnd(const TopoDS_Shape& tool, const gp_Dir& axis)
   if (best.IsNull())
     Fail(QB_ERROR_modelling_failed, "the tool has no flat shank end for a motion along its axis");
   return best;
+}
+
+// The faces of the part of a solid that lies on a plane (empty when the plane misses it).
+std::vector<TopoDS_Face> sectionFaces(const TopoDS_Shape& solid, const gp_Pln& plane, double reach)
+{
+  const TopoDS_Face  cut = BRepBuilderAPI_MakeFace(plane, -reach, reach, -reach, reach).Face();
+  BRepAlgoAPI_Common common(solid, cut);
+  std::vector<TopoDS_Face> faces;
+  if (!common.IsDone() || common.HasErrors())
+    Fail(QB_ERROR_modelling_failed, "the tool has no section by the plane of its outline");
+  for (TopExp_Explorer face(common.Shape(), TopAbs_FACE); face.More(); face.Next())
+    faces.push_back(TopoDS::Face(face.Current()));
+  return faces;
+}
+
+// What a tool of revolution placed with its tip at `from` sweeps moving by d with its axis a
+// held, less the tool at both ends (the caller adds those). The tool is cut into slabs between
+// the heights of its vertices along the axis; each slab is convex with one surface of revolution
+// (cylinder, cone or sphere). A line along d meets a slab in one chord: when an end of the chord
+// lies on a flat end of the slab, the prism of that end along d covers the gap between the slab
+// at the start and at the end of the motion; otherwise both ends lie on the quadric, and the
+// chord's midpoint lies on the plane conjugate to d (through the axis across the motion for a
+// cylinder, through the apex for a cone, through the centre for a sphere), so the prism of the
+// slab's section by that plane covers it. The union is exact.
+std::vector<TopoDS_Shape> obliqueSweep(const TopoDS_Shape& here, const gp_Pnt& from,
+                                       const gp_Vec& d, const gp_Dir& a, double reach)
+{
+  const gp_Vec        axis(a);
+  std::vector<double> heights;
+  for (TopExp_Explorer v(here, TopAbs_VERTEX); v.More(); v.Next())
+    heights.push_back(gp_Vec(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())).XYZ()).Dot(axis));
+  std::sort(heights.begin(), heights.end());
+  const double apart = std::max(reach * 1e-9, Precision::Confusion());
+  heights.erase(std::unique(heights.begin(), heights.end(),
+                            [&](double x, double y) { return std::abs(x - y) <= apart; }),
+                heights.end());
+  if (heights.size() < 2)
+    Fail(QB_ERROR_modelling_failed, "the tool has no length along its axis");
+  const gp_Vec across = d - axis * d.Dot(axis);
+  gp_Dir       x      = std::abs(a.Z()) < 0.9 ? a.Crossed(gp::DZ()) : a.Crossed(gp::DX());
+  const gp_Dir y      = a.Crossed(x);
+  const double fromAt = gp_Vec(from.XYZ()).Dot(axis);
+
+  std::vector<TopoDS_Shape> pieces;
+  for (std::size_t i = 0; i + 1 < heights.size(); ++i)
+  {
+    const gp_Pnt corner = from.Translated(axis * (heights[i] - fromAt) - gp_Vec(x) * reach -
+                                          gp_Vec(y) * reach);
+    const TopoDS_Shape box =
+        BRepPrimAPI_MakeBox(gp_Ax2(corner, a, x), 2 * reach, 2 * reach, heights[i + 1] - heights[i])
+            .Shape();
+    BRepAlgoAPI_Common slab(here, box);
+    if (!slab.IsDone() || slab.HasErrors())
+      Fail(QB_ERROR_modelling_failed, "the tool could not be cut into slabs along its axis");
+    bool   conjugate = false;
+    gp_Pln plane;
+    for (TopExp_Explorer it(slab.Shape(), TopAbs_FACE); it.More(); it.Next())
+    {
+      const TopoDS_Face   face = TopoDS::Face(it.Current());
+      BRepAdaptor_Surface surface(face);
+      switch (surface.GetType())
+      {
+      case GeomAbs_Plane:
+        if (!surface.Plane().Axis().Direction().IsParallel(a, 1e-9))
+          Fail(QB_ERROR_modelling_failed, "the tool is not a solid of revolution about its axis");
+        pieces.push_back(BRepPrimAPI_MakePrism(face, d).Shape());
+        continue;
+      case GeomAbs_Cylinder:
+        if (across.Magnitude() <= Precision::Confusion())
+          continue; // along the axis: the flat ends cover it
+        plane = gp_Pln(surface.Cylinder().Location(), gp_Dir(across));
+        break;
+      case GeomAbs_Cone:
+      {
+        const gp_Cone cone = surface.Cone();
+        const gp_Vec  ca(cone.Axis().Direction());
+        const double  t = std::tan(cone.SemiAngle());
+        const gp_Vec  n = ca * ((1.0 + t * t) * ca.Dot(d)) - d;
+        if (n.Magnitude() <= Precision::Confusion())
+          continue;
+        plane = gp_Pln(cone.Apex(), gp_Dir(n));
+        break;
+      }
+      case GeomAbs_Sphere:
+        plane = gp_Pln(surface.Sphere().Location(), gp_Dir(d));
+        break;
+      default:
+        Fail(QB_ERROR_modelling_failed,
+             "a motion oblique to the tool axis sweeps only cylinders, cones and spheres");
+      }
+      conjugate = true;
+    }
+    if (conjugate)
+      for (const TopoDS_Face& section : sectionFaces(slab.Shape(), plane, reach))
+        pieces.push_back(BRepPrimAPI_MakePrism(section, d).Shape());
+  }
+  return pieces;
 }
 } // namespace
 
@@ -164,9 +265,14 @@ QB_ERROR_code_t QB_BODY_make_swept_tool(QB_BODY_t tool, QB_BODY_t wire, const QB
                 TopoDS::Face(movedBy(shankEnd(t.shape, a), gp_Vec(origin, from)));
             pieces.push_back(BRepPrimAPI_MakePrism(end, gp_Vec(from, to)).Shape());
           }
+          else if (c.GetType() == GeomAbs_Line)
+          {
+            for (TopoDS_Shape& piece : obliqueSweep(here, from, gp_Vec(from, to), a, reach))
+              pieces.push_back(std::move(piece));
+          }
           else
-            Fail(QB_ERROR_modelling_failed, "only motions across or along the tool axis are swept",
-                 wire);
+            Fail(QB_ERROR_modelling_failed,
+                 "only lines and curves across the tool axis are swept (not a helix)", wire);
         }
         BRepAlgoAPI_Fuse     fuse;
         TopTools_ListOfShape args, tools;

@@ -9,6 +9,7 @@
 #include "part/Toler.h"
 #include "sys/Assert.h"
 #include "sys/Error.h"
+#include "sys/ListingWindow.h"
 #include "sys/Tolerance.h"
 #include "sys/Vec3.h"
 #include "volumes/Cam_GeomAttr.h"
@@ -411,6 +412,19 @@ std::vector<tag_t> VolumeCalculatorTp::sweepSegment(const PathSegment& segment)
     const tag_t wire = createPathWireBody(one.m_curves, one.m_intervals, start);
     addTemporaryEntity(wire);
     showBodyInDebugDisplay(wire);
+    // The user is told which motion's material the volume leaves out, never left to guess.
+    int curveClass = 0;
+    if (QB_ENTITY_ask_class(segment.m_curves[i], &curveClass) != QB_ERROR_no_errors)
+      QB_ERROR_clear_last();
+    const char* kind = curveClass == QB_CLASS_line     ? "line"
+                       : curveClass == QB_CLASS_circle ? "arc"
+                                                       : "curve (a helix)";
+    char        line[512];
+    std::snprintf(line, sizeof line,
+                  "Tool Path Volume of %s: the tool cannot be swept along the %s of motion %zu of "
+                  "the segment; its material is left out of the volume",
+                  m_pOperation ? m_pOperation->GetName().utf8() : "", kind, i + 1);
+    base_ListWin_OutputLine(line);
   }
   return bodies;
 }

@@ -740,6 +740,10 @@ TEST(SweptTool, FlatMillVolumesAcrossAlongAndRoundItsAxis)
       // The section 10 x 30 round a radius of 20 for a quarter turn (Pappus), and the two halves
       // of the tool that stand out at the ends.
       {"quarter arc of radius 20", true, {}, 10 * 30 * (2 * M_PI * 20 / 4) + M_PI * 25 * 30},
+      // A ramp 10 along the axis and 10 across: the tool's volume and the motion's length times
+      // the area of the tool's shadow across it (25 pi cos 45 + 300 sin 45), Cauchy's formula.
+      {"ramp 10 along and 10 across", false, {{10 * mm, 10 * mm, 0}},
+       M_PI * 25 * 30 + 10 * (M_PI * 25 + 300)},
   };
   for (const Case& c : cases)
   {
@@ -764,12 +768,16 @@ TEST(SweptTool, FlatMillVolumesAcrossAlongAndRoundItsAxis)
     EXPECT_EQ(BodyType(swept), QB_BODY_type_solid);
     EXPECT_NEAR(Amount(mill), M_PI * 25 * 30 * 1e-9, 1e-15); // the tool stays
   }
-  // An oblique motion is refused and makes nothing.
-  tag_t mill = 0, line = 0, path = 0, swept = 0;
+  // A helix about the axis is refused and makes nothing.
+  tag_t mill = 0, helix = 0, path = 0, swept = 0, start = 0;
   ASSERT_EQ(QB_BODY_create_solid_cyl(5 * mm, 30 * mm, &along, &mill), 0);
-  QB_INTERVAL_t span{};
-  line = Line({{0, 0, 0}}, {{10 * mm, 10 * mm, 0}}, &span);
-  ASSERT_EQ(QB_CURVE_make_wire_body_2(1, &line, &span, 1e-8, &path), 0);
+  const QB_POINT_sf_t at{{{0, 10 * mm, 0}}};
+  const QB_VECTOR_t   centre{{0, 0, 0}};
+  ASSERT_EQ(QB_POINT_create(&at, &start), 0);
+  ASSERT_EQ(QB_POINT_make_helical_curve(start, &axis, &centre, 1, {{0, 1}}, 5 * mm, 0, 1e-9, &helix),
+            0);
+  const QB_INTERVAL_t span{{0, 1}};
+  ASSERT_EQ(QB_CURVE_make_wire_body_2(1, &helix, &span, 1e-8, &path), 0);
   int        before = 0;
   QB_BODY_t* all    = nullptr;
   QB_SESSION_ask_entities(QB_CLASS_body, &before, &all);

@@ -11,6 +11,7 @@
 #include "volumes/Cam_GeomAttr.h"
 #include "volumes/Cam_VolumeFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -255,5 +256,85 @@ TEST_F(ToolPathVolumeTest, AGivenMotionPathIsSweptAndAMissingToolGivesNothing)
   EXPECT_TRUE(calculator->CreateFeatureBodies().empty());
   EXPECT_TRUE(LogHas("No tool defined")) << "the run names the missing tool";
   EXPECT_FALSE(VolumeCalculatorFactory::CreateToolPathCalculator(nullptr, nullptr)->CheckInput());
+}
+
+// The volume a flat mill sweeps along plunge (0,0,20)-(0,0,10), ramp to (50,0,0) and cut to
+// (100,0,0), integrated from its definition: above each point (x, y) of the floor, the tool covers
+// the heights from the lowest tip position within its radius to the highest plus its length. The
+// tip positions within reach of x lie between s = x - w and x + w along the path, w the chord
+// half-width at y.
+double rampedSlotVolume()
+{
+  const double L      = kLength;
+  const auto   lowest = [](double s) { return s <= 0 ? 10.0 : s < 50 ? 10.0 - s / 5.0 : 0.0; };
+  const auto   height = [&](double x, double w)
+  {
+    const double s0 = std::max(x - w, 0.0), s1 = std::min(x + w, 100.0);
+    const double top = x - w <= 0 ? 20.0 : lowest(s0);
+    return top + L - lowest(s1);
+  };
+  // In x the height is linear between its breaks: trapezoids over the pieces are exact.
+  const auto across = [&](double w)
+  {
+    std::vector<double> breaks = {-w, w, 50 - w, 50 + w, 100 - w, 100 + w};
+    std::sort(breaks.begin(), breaks.end());
+    double area = 0.0;
+    for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
+    {
+      const double a = breaks[i], b = breaks[i + 1];
+      if (b - a < 1e-12)
+        continue;
+      area += (b - a) * (height(a + 1e-12, w) + height(b - 1e-12, w)) / 2.0;
+    }
+    return area;
+  };
+  // y = r sin(phi): Simpson's rule over a smooth integrand.
+  const int n    = 2000;
+  double    sum  = 0.0;
+  const double h = kPi / n;
+  for (int i = 0; i <= n; ++i)
+  {
+    const double phi    = -kPi / 2 + i * h;
+    const double weight = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+    sum += weight * across(kRadius * std::cos(phi)) * kRadius * std::cos(phi);
+  }
+  return sum * h / 3.0;
+}
+
+// A ramp, a motion oblique to the tool axis, sweeps its solid like the plunge and the cut, and the
+// three give one body.
+TEST_F(ToolPathVolumeTest, ARampSweepsItsSolidWithThePlungeAndTheCut)
+{
+  GivePath(slot, {straight({0, 0, 20}), straight({0, 0, 10}), straight({50, 0, 0}),
+                  straight({100, 0, 0})});
+  const std::vector<int> bodies =
+      Run(VolumeCalculatorFactory::CreateToolPathCalculator(slot, nullptr));
+  ASSERT_EQ(bodies.size(), 1u);
+  const double expected = rampedSlotVolume();
+  EXPECT_NEAR(GetBodyVolume(static_cast<tag_t>(bodies[0])), expected, 1e-4 * expected);
+}
+
+// A helix the kernel cannot sweep is named on the listing window, not dropped without a word;
+// the motions before it keep their volume.
+TEST_F(ToolPathVolumeTest, AMotionThatCannotBeSweptIsNamedOnTheListingWindow)
+{
+  PATH_motion_record_s helix = straight({10, 0, 0});
+  helix.kind                 = 5;
+  helix.arcAxis              = {0, 0, 1};
+  helix.arcCentre            = {0, 0, 0};
+  helix.radius               = 10;
+  helix.turns                = 1;
+  GivePath(slot, {straight({10, 0, 10}), straight({10, 0, 5}), helix});
+  System::ListingWindow::Clear();
+  const std::vector<int> bodies =
+      Run(VolumeCalculatorFactory::CreateToolPathCalculator(slot, nullptr));
+  ASSERT_EQ(bodies.size(), 1u);
+  const double plunge = kPi * kRadius * kRadius * (kLength + 5);
+  EXPECT_NEAR(GetBodyVolume(static_cast<tag_t>(bodies[0])), plunge, kSweepAccuracy * plunge);
+  EXPECT_NE(System::ListingWindow::Text().find(
+                "Tool Path Volume of SLOT_MILL: the tool cannot be swept along the curve (a "
+                "helix) of motion 2 of the segment"),
+            std::string::npos)
+      << System::ListingWindow::Text();
 }
 } // namespace
