@@ -12,7 +12,10 @@
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
 #include "fbm/QivValues.h"
+#include "cam/Ncgrp.h"
 #include "foundation/Cam_Feature.h"
+#include "foundation/Cam_FeatureUtils.h"
+#include "foundation/Cam_IMachiningFeature.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
@@ -291,10 +294,31 @@ void FbmObjectExchanger::importFeatureSubGeometry(const IFeature* feature,
       importFeatureAttribute(feature, UString(), fbmFeature, member->getName());
 }
 
-// Geometry groups of a feature are carried with the groups themselves.
-void FbmObjectExchanger::importFeatureGeometryParents(const IFeature* /*feature*/,
-                                                      QivFbmFeature* /*fbmFeature*/) const
+// A feature comes into the engine with the geometry groups that hold it and the workpieces of its
+// body, also when it is imported alone: the rules and the copy onto another workpiece ask for them.
+void FbmObjectExchanger::importFeatureGeometryParents(const IFeature* feature,
+                                                      QivFbmFeature*  fbmFeature) const
 {
+  const auto* object  = feature ? dynamic_cast<const Feature*>(feature->GetBaseOMObject()) : nullptr;
+  auto*       machining =
+      object ? Schema::GetInterface<IMachiningFeature>(const_cast<Feature*>(object)) : nullptr;
+  if (machining == nullptr || fbmFeature == nullptr)
+    return;
+  std::vector<tag_t> groups;
+  machining->GetGeometryGroups(groups);
+  for (const tag_t tag : groups)
+    if (const auto* group = dynamic_cast<const PARAM*>(OM_ask_object_of_tag(tag)))
+      if (QivFbmGeometryGroup* fbmGroup = importGeometryGroup(group))
+        fbmGroup->appendFeature(fbmFeature);
+  for (MILL_geom* workpiece : FeatureUtils::GetWorkpieces(machining))
+  {
+    DBC_ASSERT(std::find(groups.begin(), groups.end(), workpiece->Tag()) == groups.end(),
+               "workpiece not among the feature's geometry groups");
+    QivFbmGeometryGroup* fbmGroup = importGeometryGroup(workpiece);
+    DBC_ASSERT(fbmGroup == nullptr || fbmGroup->getType() == "1", "fbmWorkpiece->isWorkpiece()");
+    if (fbmGroup != nullptr)
+      fbmGroup->appendFeature(fbmFeature);
+  }
 }
 
 void FbmObjectExchanger::importSubFeatures(const IFeature* /*feature*/,

@@ -201,6 +201,44 @@ TEST_F(VqxObjectExchanger, AFeatureTemplateIsClonedOntoTheOtherWorkpieceOfTheSam
   EXPECT_EQ(kept, std::vector<tag_t>{first}) << "the template stays where it is";
 }
 
+// A record of a feature group, imported alone, comes into the engine with the geometry groups
+// that hold it and, above them, their workpiece; nothing links them by hand. Its copy then finds
+// its workpiece.
+TEST_F(VqxObjectExchanger, AFeatureImportedAloneComesWithItsGroupsAndWorkpieces)
+{
+  TwoWorkpieces  two = makeTwoWorkpieces();
+  NCFEAT_mfgftr* tmpl =
+      record(two.cam.part, "GROUPED_HOLE",
+             {OCC_find_occurrence(two.assembly.occurrences[0], two.faces[0])}, two.bodies[0]);
+  auto* group = Cam::CylindricalGeometryFactory::Create(two.cam.part);
+  group->SetUserObjectName(UString("HOLES"));
+  ASSERT_TRUE(two.workpieces[0]->insert(nullptr, group));
+  group->InsertFeature(tmpl);
+  std::vector<tag_t> hostGroups;
+  tmpl->GetGeometryGroups(hostGroups);
+  ASSERT_EQ(hostGroups.size(), 1u);
+  plan(two.cam.setup);
+
+  QivObjList<QivFbmFeature*> imported;
+  vqx->importFeatures({tmpl->Tag()}, imported);
+  ASSERT_EQ(imported.size(), 1u);
+  QivFbmFeature* engineFeature = imported.getFirst();
+  std::vector<std::string> groups;
+  for (const QivFbmGeometryGroup* g : engineFeature->getGeometryGroups())
+    for (const QivFbmGroup* node = g; node != nullptr; node = node->getParent())
+      groups.push_back(node->getName() +
+                       (dynamic_cast<const QivFbmGeometryGroup*>(node) &&
+                                static_cast<const QivFbmGeometryGroup*>(node)->getType() == "1"
+                            ? " (workpiece)"
+                            : ""));
+  EXPECT_EQ(groups, (std::vector<std::string>{"HOLES", "WP_1 (workpiece)", "MCS_MAIN", "GEOMETRY"}));
+  engineFeature->setName("GROUPED_COPY");
+  EXPECT_NE(codeOf([&] { vqx->exportFeature(engineFeature); }), 3935117)
+      << "the copy finds the workpiece the feature came with";
+  for (QivFbmFeature* f : imported)
+    f->purge();
+}
+
 TEST_F(VqxObjectExchanger, AFeatureCopyNeedsItsWorkpiecesByNameAndOneOnTheSameComponent)
 {
   TwoWorkpieces  two = makeTwoWorkpieces();
