@@ -256,12 +256,29 @@ extern "C" int MF_generate_operations(unsigned part, const char* knowledgeFile,
 
     std::vector<OPR*> order;
     setup->GetAllOperations(order);
+    // What was asked for and not made is told, and the result says so: a run that made no group,
+    // or an operation without a tool, is not a run that made everything.
+    std::vector<std::string> notMade;
     for (const tag_t tag : made)
       if (const auto* group =
               dynamic_cast<const Cam::FeatureGeometry*>(TAG_ask_pointer_of_tag(tag)))
+      {
         listGroup(*group, order);
+        std::vector<tag_t> operations;
+        group->GetOperations(operations);
+        for (const tag_t operation : operations)
+          if (const auto* opr = dynamic_cast<const OPR*>(TAG_ask_pointer_of_tag(operation));
+              opr && opr->ask_cutter() == nullptr)
+            notMade.push_back("operation " + opr->GetUserObjectName().str() +
+                              " has no tool: the tool library has none its query selects");
+      }
+    if (made.empty())
+      notMade.emplace_back("no feature group was made: the rules give no operations for the "
+                           "features");
     listInaccessible(logFrom);
-    return result == Cam::FbmEngine::InaccessibleOperations ? 2 : 1;
+    for (const std::string& reason : notMade)
+      base_ListWin_OutputLine(("Not made: " + reason).c_str());
+    return result == Cam::FbmEngine::InaccessibleOperations || !notMade.empty() ? 2 : 1;
   }
   catch (const Error::Exception& error)
   {

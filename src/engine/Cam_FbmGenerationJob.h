@@ -17,8 +17,9 @@
 
 extern "C"
 {
-  // 1 when every operation was created, 2 when some were not because no geometry group reaches
-  // them, -1 on a failure (no machining feature of the types, an unknown type, a refusal of the
+  // 1 when every operation was created with its tool, 2 when some were not (no geometry group
+  // reaches them, no feature group was made, an operation got no tool; the listing window says
+  // which, each on a line "Not made: ..."), -1 on a failure (no machining feature of the types, an unknown type, a refusal of the
   // rule engine, ...).
   int MF_generate_operations(unsigned part, const char* knowledgeFile, const char* ruleLibrary,
                              const char* const* types, int typeCount);

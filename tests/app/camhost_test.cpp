@@ -1554,6 +1554,33 @@ TEST(CamhostGenerate, BadInputIsRefusedWithItsReasonAndThePartIsKept)
   std::filesystem::remove_all(dir);
 }
 
+// Generation says what it made: on the example plate every operation gets a tool of the bundled
+// library (the counterbore's too) and the result is 1; a boss, for which the bundled rules make
+// nothing, ends with the result 2 and the reason, never with 1.
+TEST(CamhostGenerate, TheResultTellsWhatWasNotMade)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_generate_made/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt"}).exitCode, 0);
+  std::filesystem::copy_file(dir + "plate.prt", dir + "boss.prt");
+
+  const ProcessRun run = runCamhost({"generate", dir + "plate.prt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<ListedGroup> groups = listedGroups(run.out);
+  ASSERT_FALSE(groups.empty()) << run.out;
+  for (const ListedGroup& group : groups)
+    for (const ListedGroup::Operation& operation : group.operations)
+      EXPECT_NE(operation.tool, "-") << operation.name << " has no tool";
+  EXPECT_EQ(run.out.find("Not made:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Result 1, saved in"), std::string::npos) << run.out;
+
+  const ProcessRun boss = runCamhost({"generate", dir + "boss.prt", "--type", "BOSS_ROUND_STRAIGHT"});
+  EXPECT_NE(boss.out.find("Not made: no feature group was made"), std::string::npos) << boss.out;
+  EXPECT_NE(boss.out.find("Result 2, saved in"), std::string::npos) << boss.out;
+  std::filesystem::remove_all(dir);
+}
+
 // Holes that open downward while the setup's tool axis is +Z: no geometry group reaches them, so
 // their operations are not created; the listing says which, per operation and feature, and the
 // result is 2; the holes from the top are machined and those from below are in no group. Needs the
