@@ -1017,3 +1017,41 @@ TEST_F(FeatureExportTest, AStructuredMemberTravelsInTheAttributesOfItsFlatNames)
   EXPECT_EQ(value("TOP_CHAMFER.LENGTH"), 1.5);
   back->purge();
 }
+
+// Without a geometry exchanger the engine's entity numbers are taken as host tags, but only those
+// of entities that are alive: a number that names nothing (an entity deleted since the search, or
+// never made) gives the record no link.
+TEST_F(FeatureExportTest, WithoutAGeometryExchangerOnlyLiveEntitiesBecomeTheRecordsFaces)
+{
+  FeatureBodyBuilder builder(0.001);
+  builder.Block();
+  builder.Add(blindHole(20, 8, 20, RoundSpec::flat));
+  const auto found = find(builder);
+  ASSERT_EQ(found.size(), 1u);
+  QivList<long> geometry = found.get(1)->getGeometry();
+  ASSERT_FALSE(geometry.empty());
+  const std::size_t live = geometry.size();
+  tag_t             gone = NULL_TAG;
+  const QB_AXIS2_sf_t at{{{0.5, 0.5, 0.5}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  ASSERT_EQ(QB_BODY_create_solid_block(0.01, 0.01, 0.01, &at, &gone), 0);
+  ASSERT_EQ(QB_ENTITY_delete(1, &gone), 0);
+  geometry.append(static_cast<long>(gone));
+  geometry.append(0x3fffffffL);
+  // The host's own exchanger answers none for no entity.
+  Mfg::Core::FbmGeomExchanger::SetFactory({});
+  engine->setGeomExchanger(NULL_TAG);
+  ASSERT_EQ(engine->getGeomExchanger(), nullptr);
+
+  auto* feature = static_cast<QivFbmFeature*>(
+      engine->getObjectModel()->getFeatureType(UString("HOLE_ROUND_STRAIGHT"))->createObject());
+  feature->setGeometry(geometry);
+  Cam::IFeature* record = exchanger->exportFeature(feature);
+  ASSERT_NE(record, nullptr);
+  std::vector<tag_t> faces;
+  dynamic_cast<NCFEAT*>(record->GetBaseOMObject())->GetGeometry(faces);
+  EXPECT_EQ(faces.size(), live);
+  for (const tag_t face : faces)
+    EXPECT_NE(VK_face_ask_body_sm(face), NULL_TAG) << face;
+  feature->purge();
+}
+
