@@ -90,8 +90,11 @@ int Combine(tag_t target, const std::vector<tag_t>& tools, int function, std::st
   const int code = QB_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options,
                                      &tracking, &results);
   QB_TOPOL_track_r_f(&tracking);
-  const int nBodies = results.n_bodies;
-  const int result  = results.result;
+  const int        nBodies = results.n_bodies;
+  const int        result  = results.result;
+  std::vector<int> reports;
+  for (int i = 0; i < results.n_reports; ++i)
+    reports.push_back(results.reports[i].type);
   if (code == 0)
     QB_boolean_r_f(&results);
   if (code != 0)
@@ -99,7 +102,17 @@ int Combine(tag_t target, const std::vector<tag_t>& tools, int function, std::st
     DeleteBodies(tools);
     return finish(code, message);
   }
-  if (result != QB_boolean_result_success || nBodies != 1)
+  if (result != QB_boolean_result_success)
+  {
+    // A refusal changes nothing: the input is at fault, not the amount of material.
+    message = "the kernel refused the operation";
+    for (std::size_t i = 0; i < reports.size(); ++i)
+      message += (i == 0 ? " (report " : ", ") + std::to_string(reports[i]);
+    if (!reports.empty())
+      message += ")";
+    return QB_ERROR_modelling_failed;
+  }
+  if (nBodies != 1)
   {
     message = nBodies == 0
                   ? "the operation leaves no material"

@@ -4,6 +4,7 @@
 #include "modl/BooleanParms.h"
 
 #include "HistoryTestUtils.h"
+#include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/BlockParms.h"
 #include "modl/CopyBody.h"
@@ -131,4 +132,24 @@ TEST(BooleanParms, TheSubtractionSurvivesSaveReloadAndUpdate)
   EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(extract)), 100 * 80 * 20 - 20 * 40 * 10,
               1e-6 * m.volume);
   EXPECT_EQ(MODL_ask_history_bodies(part).size(), 2u);
+}
+
+// A Boolean the kernel refuses is told as a refusal with the kernel's report, never as a result
+// without material: the user looks for the faulty input, not for a tool that swallows the stock.
+TEST(BooleanParms, ARefusedBooleanSaysItWasRefused)
+{
+  const ModelFixture m    = MakeExtractAndSubtract("refused");
+  const tag_t        tool = m.features[1];
+  FREC_ask_parms_of_frec(tool)->SetValue(BLOCK_feature_parms::kLength, 30);
+  const int report[] = {QB_boolean_report_faulty_input};
+  QB_TEST_force_boolean_outcome(1, QB_boolean_result_failed, 1, report);
+  std::vector<MODL_update_failure_t> failures;
+  const int                          code = MODL_update_part(m.part, &failures);
+  QB_TEST_force_boolean_outcome(0, 0, 0, nullptr);
+  EXPECT_NE(code, 0);
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures.front().message.find("leaves no material"), std::string::npos)
+      << failures.front().message;
+  EXPECT_NE(failures.front().message.find("refused"), std::string::npos)
+      << failures.front().message;
 }
