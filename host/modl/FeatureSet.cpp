@@ -88,6 +88,17 @@ void checkMembers(tag_t set, const std::vector<tag_t>& members)
     if (m == set)
       ERROR_RAISE(Modl::kErrorBadParameter, "a set cannot be its own member");
   }
+  // Nor a member of its own: a set that holds this set, however far up, would make a ring that
+  // every walk over members follows for ever. The walk up stops at a ring already there.
+  std::vector<tag_t> holders;
+  for (tag_t up = FSET_frec_ask_group_of_member(set);
+       up != NULL_TAG && std::find(holders.begin(), holders.end(), up) == holders.end();
+       up = FSET_frec_ask_group_of_member(up))
+    holders.push_back(up);
+  for (tag_t m : members)
+    if (std::find(holders.begin(), holders.end(), m) != holders.end())
+      ERROR_RAISE(Modl::kErrorBadParameter, "%s holds the set and cannot be its member",
+                  FREC_ask_displayed_legacy_name(m).str().c_str());
 }
 } // namespace
 

@@ -170,3 +170,40 @@ TEST(FeatureSet, HiddenNamedGroupsOfOtherSubsystemsKeepTheirFlagAndOrderThroughS
   EXPECT_FALSE(FSET_ask_hidden_flag(op));
   ASSERT_EQ(MODL_update_part(part), 0);
 }
+
+// Sets that would hold each other are refused, however deep the ring: matching the entities of a
+// set walks its members, and a ring would never end. What the sets held stays as it was.
+TEST(FeatureSet, SetsThatWouldHoldEachOtherAreRefused)
+{
+  const ModelFixture m = MakeFeatureSetPart("ring");
+  const tag_t        a = m.features[0], b = m.features[1], set = m.features[2];
+  FSET_replace_members(set, {a});
+  const tag_t outer = FSET_create_fset(m.part, {set});
+  const tag_t top   = FSET_create_fset(m.part, {outer, b});
+  for (const tag_t holder : {outer, top})
+  {
+    SCOPED_TRACE(holder == outer ? "one level" : "two levels");
+    try
+    {
+      FSET_append_members(set, {holder});
+      ADD_FAILURE() << "a set took the set that holds it";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), Modl::kErrorBadParameter) << e.message();
+    }
+    try
+    {
+      FSET_replace_members(set, {a, holder});
+      ADD_FAILURE() << "a set took the set that holds it";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), Modl::kErrorBadParameter) << e.message();
+    }
+  }
+  EXPECT_EQ(FSET_ask_group_members(set), std::vector<tag_t>{a});
+  EXPECT_EQ(FSET_frec_ask_group_of_member(set), outer);
+  EXPECT_EQ(FSET_frec_ask_group_of_member(outer), top);
+}
+
