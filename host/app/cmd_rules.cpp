@@ -2,8 +2,8 @@
 // the hole-making rules of the bundled knowledge library, over the classes the engine gives the
 // rule engine) with their priorities and lines; with features, the operation sets the rule engine
 // computes for them: operations with class, tool, tool class and tool query. A FILE is read over
-// the classes of the bundled customization base and hole-making knowledge library. A faulty rule,
-// or a run the engine stops, is told with the engine's message and exit code 2.
+// the same classes as the bundled rules. A faulty rule, or a run the engine stops, is told with
+// the engine's message ("FILE:LINE:COL: rule NAME: message") and exit code 2.
 #include "Commands.h"
 
 #include "fbm/FbmEngine.h"
@@ -29,109 +29,6 @@ namespace Vorn::App
 {
 namespace
 {
-// The rule engine's view of the loaded knowledge: concrete features, operations and tools by
-// qualified name, with the members a rule can read (numbers, texts, integer and text lists, object
-// lists as references) and the quantity of each number.
-class KnowledgeView final : public IQivRecCustomization
-{
-public:
-  explicit KnowledgeView(const QivKnowledgeLibrary& library)
-  {
-    const QivClass* feature   = QivFbmObjectModel::getBaseClass("Fbm.Feature");
-    const QivClass* operation = QivFbmObjectModel::getBaseClass("Fbm.Operation");
-    const QivClass* tool      = QivFbmObjectModel::getBaseClass("Fbm.Tool");
-    for (const auto& cls : library.getClasses())
-    {
-      Entry entry;
-      entry.kind = cls->inherits(feature)     ? 2
-                   : cls->inherits(operation) ? 4
-                   : cls->inherits(tool)      ? 5
-                                              : 0;
-      if (!entry.kind || cls->isAbstract())
-        continue;
-      entry.name                          = cls->getName();
-      entry.attributes["Package"]         = cls->getPackageName();
-      entry.attributes["PackageRevision"] = cls->getPackageRevision();
-      for (const auto& [name, member] : cls->getMembers())
-      {
-        Parameter p;
-        p.name              = name;
-        const QivClass*   t = member->getType();
-        const std::string n = t->getName();
-        if (n == "Qiv.Integer" || n == "Qiv.Boolean")
-          p.valueType = 1;
-        else if (n == "Qiv.Double" || n == "Qiv.Length" || n == "Qiv.Angle" || n == "Qiv.Area")
-          p.valueType = 2;
-        else if (n == "Qiv.String")
-          p.valueType = 3;
-        else if (const auto* list = dynamic_cast<const QivListClass*>(t))
-          p.valueType = list->getItemClass()->getName() == "Qiv.String" ? 5 : 4;
-        else if (dynamic_cast<const QivObjListClass*>(t))
-        {
-          p.valueType     = 6;
-          p.referenceType = name;
-        }
-        else
-          continue;
-        if (n == "Qiv.Length" || n == "Qiv.Angle" || n == "Qiv.Area")
-          entry.units[name] = n;
-        entry.parameters.push_back(p);
-      }
-      _entries.push_back(entry);
-    }
-  }
-
-  std::vector<std::string> getClassNames(int kind) const override
-  {
-    std::vector<std::string> names;
-    for (const Entry& e : _entries)
-      if (e.kind == kind)
-        names.push_back(e.name);
-    return names;
-  }
-  bool getClassAttribute(int kind, const std::string& className, const std::string& attribute,
-                         std::string& value) const override
-  {
-    const Entry* e = find(kind, className);
-    if (!e || !e->attributes.count(attribute))
-      return false;
-    value = e->attributes.at(attribute);
-    return true;
-  }
-  bool getParameterAttribute(int kind, const std::string& className, const std::string& parameter,
-                             const std::string& attribute, std::string& value) const override
-  {
-    const Entry* e = find(kind, className);
-    if (!e || attribute != "Unit" || !e->units.count(parameter))
-      return false;
-    value = e->units.at(parameter);
-    return true;
-  }
-  std::vector<Parameter> getParameters(int kind, const std::string& className) const override
-  {
-    const Entry* e = find(kind, className);
-    return e ? e->parameters : std::vector<Parameter>();
-  }
-
-private:
-  struct Entry
-  {
-    int                                kind = 0;
-    std::string                        name;
-    std::map<std::string, std::string> attributes;
-    std::map<std::string, std::string> units;
-    std::vector<Parameter>             parameters;
-  };
-  const Entry* find(int kind, const std::string& name) const
-  {
-    for (const Entry& e : _entries)
-      if (e.kind == kind && e.name == name)
-        return &e;
-    return nullptr;
-  }
-  std::vector<Entry> _entries;
-};
-
 class FileRules final : public IQivRecRuleLibrary
 {
 public:
@@ -194,18 +91,24 @@ int RunRules(Session& session, const std::vector<std::string>& args)
     else
       return usage(session, "unexpected argument " + args[i]);
   }
-  const std::string dir = BundledKnowledgeDir();
-  // Without a file: the hole-making rules of the bundled knowledge library over the classes the
-  // engine gives the rule engine (the knowledge's, the stepped holes and the session's). A file is
-  // read over the classes of the bundled customization base and hole-making knowledge.
+  // The rules, the bundled hole-making ones without a file, are read over the classes the engine
+  // gives the rule engine (the knowledge's, the stepped holes and the session's), so a copy of the
+  // bundled rule text reads as the bundled run reads it.
   std::unique_ptr<Mfg::Core::FbmEngine> knowledgeEngine;
   const IQivRecCustomization*           view  = nullptr;
   const IQivRecRuleLibrary*             rules = nullptr;
   std::string                           libraryToSelect;
-  QivDynObjectModel                     model;
-  std::unique_ptr<KnowledgeView>        fileView;
   FileRules                             fileRules;
-  if (file.empty())
+  std::string                           text;
+  if (!file.empty())
+  {
+    std::ifstream in(file);
+    if (!in)
+      return usage(session, "cannot read " + file);
+    std::ostringstream read;
+    read << in.rdbuf();
+    text = read.str();
+  }
   {
     using StartFn  = Mfg::Core::FbmEngine* (*)(const char*);
     using ImportFn = void (*)(Mfg::Core::FbmEngine*);
@@ -228,7 +131,10 @@ int RunRules(Session& session, const std::vector<std::string>& args)
                    e.message().c_str());
       return 2;
     }
-    view            = knowledgeEngine->getRecGenObjectModel();
+    view = knowledgeEngine->getRecGenObjectModel();
+  }
+  if (file.empty())
+  {
     rules           = knowledgeEngine->getRecGenMachiningRuleLibrary();
     libraryToSelect = "hole_making";
     for (const IQivRecRuleLibrary::RuleText& library :
@@ -238,23 +144,7 @@ int RunRules(Session& session, const std::vector<std::string>& args)
   }
   else
   {
-    std::ifstream in(file);
-    if (!in)
-      return usage(session, "cannot read " + file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    try
-    {
-      model.loadCustomizationBase(dir + "/customization_base.xml");
-      model.loadKnowledgeLibrary(dir + "/hole_making_knowledge.xml");
-    }
-    catch (const QivException& e)
-    {
-      return usage(session, e.getMessage());
-    }
-    fileView = std::make_unique<KnowledgeView>(model.getKnowledgeLibrary());
-    fileRules.libraries.push_back({libraryName(file), text.str(), file, 1});
-    view            = fileView.get();
+    fileRules.libraries.push_back({libraryName(file), text, file, 1});
     rules           = &fileRules;
     libraryToSelect = fileRules.libraries.front().name;
   }

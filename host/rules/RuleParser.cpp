@@ -344,8 +344,12 @@ private:
     Rule* rule = make<Rule>();
     rule->file = _file;
     rule->line = start.line;
-    rule->name = expectName("a rule name");
+    // The rule is named before the next token is scanned, so a fault there is the rule's.
+    if (_tok.kind != Tok::Word)
+      fail(_tok.loc, "expected a rule name, found " + Describe(_tok));
+    rule->name = _tok.text;
     _rule      = rule;
+    next();
     if (isWord("priority"))
     {
       next();

@@ -638,6 +638,44 @@ TEST(Camhost, RulesListsRulesAndTheSetsTheyMake)
   EXPECT_EQ(runCamhost({"rules", "--feature"}).exitCode, 2);
 }
 
+// A copy of the bundled hole-making rule text, given as FILE, reads as the bundled run reads it
+// (over the same classes) and makes the same sets; a fault in it, the scanner's too, is told as
+// "FILE:LINE:COL: rule NAME: message".
+TEST(Camhost, RulesReadsACopyOfTheBundledRulesAsTheBundledRunDoes)
+{
+  std::ifstream     in(std::string(MF_TEST_DATA_DIR) + "/../../data/fbm/machining_knowledge.xml");
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string knowledge = read.str();
+  const std::string open      = "<RuleLibrary name=\"hole_making\"><![CDATA[";
+  const std::size_t from      = knowledge.find(open);
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t start = from + open.size();
+  const std::string text  = knowledge.substr(start, knowledge.find("]]>", start) - start);
+  const std::string path  = ::testing::TempDir() + "hole_making.rules";
+  std::ofstream(path) << text;
+
+  const ProcessRun listed = runCamhost({"rules", path});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("rule libraries 1, rules 5\n"), std::string::npos) << listed.out;
+  const std::vector<std::string> hole = {"--feature", "STEP1HOLE", "DIAMETER_1=16", "DEPTH=20"};
+  std::vector<std::string>       copy = {"rules", path}, bundled = {"rules"};
+  copy.insert(copy.end(), hole.begin(), hole.end());
+  bundled.insert(bundled.end(), hole.begin(), hole.end());
+  const ProcessRun fromCopy = runCamhost(copy), fromBundle = runCamhost(bundled);
+  ASSERT_EQ(fromCopy.exitCode, 0) << fromCopy.err;
+  EXPECT_EQ(fromCopy.out, fromBundle.out);
+
+  // A stray character right after the first rule's name, on the copy's line 10.
+  std::string faulty = text;
+  faulty.insert(faulty.find("rule plain_hole") + std::string("rule plain_hole").size(), " @");
+  std::ofstream(path) << faulty;
+  const ProcessRun fault = runCamhost({"rules", path});
+  EXPECT_EQ(fault.exitCode, 2);
+  EXPECT_EQ(fault.err, "camhost: " + path + ":10:17: rule plain_hole: unexpected character '@'\n");
+  std::filesystem::remove(path);
+}
+
 // camhost find: the holes of a modelled plate saved as a part file, with their sizes.
 TEST(Camhost, FindListsTheHolesOfAPartFileWithTheirSizes)
 {

@@ -448,6 +448,8 @@ TEST(RuleErrors, FaultsInRuleTextsAreToldWithFileLineAndColumn)
        "new base.NOPE I for D.DEPTH end",
        "e.rules:20:95: rule a: unknown geometry class \"base.NOPE\""},
       {"rule 5 when", "e.rules:20:6: expected a rule name, found '5'"},
+      // The scanner's fault right after the name is the rule's too.
+      {"rule a @ when", "e.rules:20:8: rule a: unexpected character '@'"},
       {"drill when", "e.rules:20:1: expected 'rule', found 'drill'"},
   };
   for (const Case& c : cases)
