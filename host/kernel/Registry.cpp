@@ -505,6 +505,20 @@ void Registry::GotoMark(tag_t mark)
   m_marks.erase(it + 1, m_marks.end());
 }
 
+std::vector<tag_t> Registry::ChangedSince(tag_t mark) const
+{
+  const auto it =
+      std::find_if(m_marks.begin(), m_marks.end(), [&](const auto& m) { return m.first == mark; });
+  if (it == m_marks.end())
+    Fail(QB_ERROR_bad_mark, "no such rollback mark: " + std::to_string(mark));
+  std::vector<tag_t> tags;
+  for (std::size_t i = it->second; i < m_journal.size(); ++i)
+    tags.push_back(m_journal[i].tag);
+  std::sort(tags.begin(), tags.end());
+  tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+  return tags;
+}
+
 void Registry::DeleteMark(tag_t mark)
 {
   const auto it =

@@ -150,6 +150,8 @@ public:
   // Rollback marks.
   tag_t CreateMark();
   void  GotoMark(tag_t mark);
+  // The tags changed, made or killed since the mark was created, each once, in tag order.
+  std::vector<tag_t> ChangedSince(tag_t mark) const;
   void  DeleteMark(tag_t mark);
 
   // Every alive entity, ordered by tag.

@@ -511,6 +511,10 @@ QB_ERROR_code_t QB_SESSION_ask_entities(int entity_class, int* n_entities, QB_EN
 QB_ERROR_code_t QB_MARK_create(QB_MARK_t* mark);
 QB_ERROR_code_t QB_MARK_goto(QB_MARK_t mark);
 QB_ERROR_code_t QB_MARK_delete(QB_MARK_t mark);
+// The entities changed in place, made or deleted since the mark, each once in tag order (what
+// going to the mark would undo); the array is freed with QB_MEMORY_free.
+QB_ERROR_code_t QB_MARK_ask_changed_entities(QB_MARK_t mark, int* n_entities,
+                                             QB_ENTITY_t** entities);
 
 // Entities.
 QB_ERROR_code_t QB_ENTITY_ask_class(QB_ENTITY_t entity, int* entity_class);

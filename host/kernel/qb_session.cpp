@@ -101,6 +101,13 @@ QB_ERROR_code_t QB_MARK_goto(QB_MARK_t mark)
   return Guard("QB_MARK_goto", [&] { reg().GotoMark(mark); });
 }
 
+QB_ERROR_code_t QB_MARK_ask_changed_entities(QB_MARK_t mark, int* n_entities,
+                                             QB_ENTITY_t** entities)
+{
+  return Guard("QB_MARK_ask_changed_entities",
+               [&] { HandOut(reg().ChangedSince(mark), n_entities, entities); });
+}
+
 QB_ERROR_code_t QB_MARK_delete(QB_MARK_t mark)
 {
   return Guard("QB_MARK_delete", [&] { reg().DeleteMark(mark); });

@@ -101,7 +101,8 @@ tag_t bodyOfKernelEntity(tag_t entity)
 }
 
 // Going back to a mark undoes everything done after it. That is only the part's own history when
-// no other body has been made or deleted since, and no face, edge or attribute of one made.
+// no other body has been made, deleted or changed since, and no face, edge or attribute of one
+// made.
 bool onlyOwnChangesSince(tag_t part, const Step& step)
 {
   if (otherBodies(part) != step.otherBodies)
@@ -111,12 +112,28 @@ bool onlyOwnChangesSince(tag_t part, const Step& step)
   tag_t*      entities  = nullptr;
   if (QB_SESSION_ask_entities(0, &n, &entities) != 0)
     return false;
-  bool safe = true;
-  for (int i = 0; i < n && safe; ++i)
-    if (entities[i] > watermark)
-      if (const tag_t body = bodyOfKernelEntity(entities[i]); body != NULL_TAG)
-        safe = isOwnBody(part, body);
+  const std::vector<tag_t> alive(entities, entities + n); // in tag order
   QB_MEMORY_free(entities);
+  bool safe = true;
+  for (std::size_t i = 0; i < alive.size() && safe; ++i)
+    if (alive[i] > watermark)
+      if (const tag_t body = bodyOfKernelEntity(alive[i]); body != NULL_TAG)
+        safe = isOwnBody(part, body);
+  // Nor has a body of anything else been changed in place (moved, cut) since: going back would
+  // undo that change too, without a word.
+  if (safe && QB_MARK_ask_changed_entities(step.mark, &n, &entities) == 0)
+  {
+    for (int i = 0; i < n && safe; ++i)
+      if (std::binary_search(alive.begin(), alive.end(), entities[i]))
+        if (const tag_t body = bodyOfKernelEntity(entities[i]); body != NULL_TAG)
+          safe = isOwnBody(part, body);
+    QB_MEMORY_free(entities);
+  }
+  else if (safe)
+  {
+    QB_ERROR_clear_last();
+    safe = false;
+  }
   return safe;
 }
 

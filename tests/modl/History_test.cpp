@@ -300,6 +300,35 @@ TEST(History, BodiesOfOthersDeletedSinceTheMarkStayDeleted)
   EXPECT_NEAR(BodyVolumeMm3(bodyOf(first)), first.volume, 1e-6 * first.volume);
 }
 
+// A body of another part moved in place after the plate's marks (its tag kept): the plate's next
+// update must not roll the move back.
+TEST(History, ABodyOfAnotherPartMovedSinceTheMarkStaysWhereItWasMoved)
+{
+  // The other part is there before the plate is built, so the plate's marks know its body.
+  const ModelFixture second = MakePlateWithBoss("moved");
+  const ModelFixture first  = MakePlateWithHoles("keeps_moves");
+  const tag_t        other  = bodyOf(second);
+  const auto         lowX   = [](tag_t body)
+  {
+    QB_BOX_t box{};
+    EXPECT_EQ(QB_TOPOL_find_box(body, &box), 0);
+    return box.coord[0];
+  };
+  const double      before = lowX(other);
+  const QB_VECTOR_t shift{{0.2, 0, 0}};
+  tag_t             move = NULL_TAG;
+  ASSERT_EQ(QB_TRANSF_create_translation(&shift, &move), 0);
+  ASSERT_EQ(QB_BODY_transform_2(other, move, 1e-8, nullptr), 0);
+  ASSERT_NEAR(lowX(other), before + 0.2, 1e-9);
+
+  FREC_ask_parms_of_frec(first.features[0])->SetValue(HOLE_PARMS::kDiameter, 12.0);
+  ASSERT_EQ(MODL_update_part(first.part), 0);
+  EXPECT_EQ(bodyOf(second), other);
+  EXPECT_NEAR(lowX(other), before + 0.2, 1e-9) << "the move is kept";
+  EXPECT_NEAR(BodyVolumeMm3(other), second.volume, 1e-6 * second.volume);
+  EXPECT_NEAR(first.volume - BodyVolumeMm3(bodyOf(first)), kPi * 11 * 20, 1e-6 * first.volume);
+}
+
 TEST(History, InchPartsScaleEveryLengthToTheKernel)
 {
   const tag_t part = PART_create_part("inch_plate", PART_inches);
