@@ -22,10 +22,16 @@
 #include <STEPControl_Reader.hxx>
 #include <StepGeom_Curve.hxx>
 #include <StepGeom_Pcurve.hxx>
+#include <StepBasic_NamedUnit.hxx>
+#include <StepGeom_GeometricRepresentationItem.hxx>
 #include <StepRepr_DefinitionalRepresentation.hxx>
+#include <StepRepr_MappedItem.hxx>
+#include <StepRepr_Representation.hxx>
 #include <StepRepr_RepresentationItem.hxx>
 #include <StepShape_Face.hxx>
+#include <StepShape_ShapeDimensionRepresentation.hxx>
 #include <StepShape_ShapeRepresentation.hxx>
+#include <StepShape_TopologicalRepresentationItem.hxx>
 #include <TColStd_SequenceOfAsciiString.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_HAsciiString.hxx>
@@ -39,6 +45,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,7 +167,8 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
                                 " (the data section holds other than entity instances at byte " +
                                 std::to_string(at) + ")");
   };
-  std::vector<long long>* current = nullptr; // the instance being read
+  std::vector<long long>* current       = nullptr; // the instance being read
+  long long               currentNumber = 0;
   while (i < size)
   {
     const char c = text[i];
@@ -184,8 +193,9 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
           ++at;
         if (at >= size || text[at] != '=')
           refuse(i);
-        current = &refs[n];
-        i       = at + 1;
+        current       = &refs[n];
+        currentNumber = n;
+        i             = at + 1;
       }
     }
     else if (c == '\'')
@@ -202,6 +212,30 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
     {
       ++i;
       current->push_back(number(i));
+    }
+    else if (c == '"')
+    {
+      // A binary, whose hexadecimal digits are no number.
+      const std::size_t end = text.find('"', i + 1);
+      i                     = end == std::string::npos ? size : end + 1;
+    }
+    else if (std::isdigit(static_cast<unsigned char>(c)) &&
+             !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))
+    {
+      // A number past the range of a double reads as infinity, and the reader's healing of the
+      // geometry that holds it never ends: refused here, before it is read.
+      const std::size_t start = i;
+      while (i < size && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
+                          text[i] == 'E' || text[i] == 'e' ||
+                          ((text[i] == '+' || text[i] == '-') &&
+                           (text[i - 1] == 'E' || text[i - 1] == 'e'))))
+        ++i;
+      const std::string token = text.substr(start, i - start);
+      if (token.find_first_of(".Ee") != std::string::npos &&
+          !std::isfinite(std::strtod(token.c_str(), nullptr)))
+        Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (entity #" +
+                                    std::to_string(currentNumber) +
+                                    " holds a number out of range (" + token + "))");
     }
     else if (c == ';')
     {
@@ -334,7 +368,13 @@ IFSelect_ReturnStatus readStepModel(STEPControl_Reader& reader, const std::strin
 // oriented edge of itself) until the stack runs out. Entities that no shape representation
 // reaches (presentation and PMI of other systems, which real files do get wrong) are not
 // transferred and may fail; a file in which a shape representation reaches a failed entity or a
-// loop is refused before the transfer, naming the entity. The checks are the complete ones: the
+// loop is refused before the transfer, naming the entity. The walk follows what the transfer
+// follows: of a representation its context and the items that are geometry, topology or mapped
+// items (semantic PMI puts values and sets of them among the items, which the transfer passes
+// over), and no dimension representation at all (the values of PMI dimensions, never a shape).
+// A unit whose dimensions the file leaves to be derived from its conversion factor
+// ("NAMED_UNIT(*)", the newer editions' inch) fails the reader's check of that parameter only;
+// the transfer reads the factor and never the dimensions. The checks are the complete ones: the
 // reader reports some damage (an instance run into the next, which leaves a pcurve without its
 // curve) only as a syntax failure of the whole file, which refuses it too.
 void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& path)
@@ -353,6 +393,15 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
       continue;
     if (checks.Number() <= 0 || checks.Number() > count)
       Fail(QB_ERROR_bad_text, "not a readable STEP file: " + path + " (" + check->CFail(1) + ")");
+    if (model->Value(checks.Number())->IsKind(STANDARD_TYPE(StepBasic_NamedUnit)))
+    {
+      bool dimensionsOnly = true;
+      for (int f = 1; f <= check->NbFails(); ++f)
+        dimensionsOnly = dimensionsOnly && std::string(check->CFail(f)).find("(dimensions)") !=
+                                               std::string::npos;
+      if (dimensionsOnly)
+        continue;
+    }
     failure[static_cast<std::size_t>(checks.Number())] = check->CFail(1);
   }
   // Walk what the shape representations reach, depth first: a failed entity or a reference
@@ -386,16 +435,22 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
         refuse(n, "its parameter-space curve is missing");
     }
     state[static_cast<std::size_t>(n)] = 1;
-    Step step{n, {}};
+    Step       step{n, {}};
+    const bool representation = model->Value(n)->IsKind(STANDARD_TYPE(StepRepr_Representation));
     for (Interface_EntityIterator it = graph.Shareds(model->Value(n)); it.More(); it.Next())
       if (const int m = model->Number(it.Value()); m > 0 && m <= count)
-        step.next.push_back(m);
+        if (!representation || !it.Value()->IsKind(STANDARD_TYPE(StepRepr_RepresentationItem)) ||
+            it.Value()->IsKind(STANDARD_TYPE(StepGeom_GeometricRepresentationItem)) ||
+            it.Value()->IsKind(STANDARD_TYPE(StepShape_TopologicalRepresentationItem)) ||
+            it.Value()->IsKind(STANDARD_TYPE(StepRepr_MappedItem)))
+          step.next.push_back(m);
     walk.push_back(std::move(step));
   };
   for (int root = 1; root <= count; ++root)
   {
     if (state[static_cast<std::size_t>(root)] != 0 ||
-        !model->Value(root)->IsKind(STANDARD_TYPE(StepShape_ShapeRepresentation)))
+        !model->Value(root)->IsKind(STANDARD_TYPE(StepShape_ShapeRepresentation)) ||
+        model->Value(root)->IsKind(STANDARD_TYPE(StepShape_ShapeDimensionRepresentation)))
       continue;
     enter(root);
     while (!walk.empty())

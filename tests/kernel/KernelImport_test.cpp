@@ -38,6 +38,42 @@ TEST(KernelImport, StepFileInMillimetresArrivesInMetres)
   EXPECT_EQ(Kernel::AskBodyPart(bodies[0]), NULL_TAG);
 }
 
+// Valid files of other systems in forms the plain plate does not use: each reads as the plate,
+// in its own unit. Semantic PMI (a dimension whose value is a compound item holding a typed set)
+// is never part of the shape, so the reader's trouble with it must not refuse the file; an inch
+// whose dimensions are derived from its conversion factor ("NAMED_UNIT(*)") is the newer
+// editions' way of writing it; lower case and line breaks inside the unit are the file's own.
+TEST(KernelImport, ValidFormsOfOtherSystemsReadAsThePlainFile)
+{
+  struct Case
+  {
+    const char* file;
+    bool        inch;
+  };
+  const double mm3 = 20.0 * 10.0 * 5.0 - M_PI * 4.0 * 5.0;
+  for (const Case& c : {Case{"plate_with_hole.step", false}, Case{"plate_with_hole_pmi.step", false},
+                        Case{"plate_with_hole_inch_derived.step", true},
+                        Case{"plate_with_hole_inch_lines.step", true}})
+  {
+    SCOPED_TRACE(c.file);
+    std::vector<tag_t>     bodies;
+    Kernel::ImportFileUnit unit = Kernel::ImportFileUnit::Millimetre;
+    ASSERT_EQ(Kernel::ImportBodies(std::string(MF_TEST_DATA_DIR) + "/kernel/" + c.file, bodies,
+                                   &unit),
+              0)
+        << [] {
+             QB_ERROR_sf_t error{};
+             QB_ERROR_ask_last(&error);
+             return std::string(error.message);
+           }();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(unit, c.inch ? Kernel::ImportFileUnit::Inch : Kernel::ImportFileUnit::Millimetre);
+    const double scale = c.inch ? 25.4 * 25.4 * 25.4 : 1.0;
+    EXPECT_NEAR(Amount(bodies[0]), mm3 * scale * 1e-9, 1e-9 * mm3 * scale * 1e-9);
+    EXPECT_EQ(FacesOfClass(bodies[0], QB_CLASS_cyl).size(), 1u);
+  }
+}
+
 // Refused files say why in the host's words; the reader's own messages go to the host's system
 // log, never to the terminal (they used to reach it in colour).
 TEST(KernelImport, BrepFileAndRefusedFiles)
@@ -79,6 +115,10 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
     std::string stray = step.str();
     stray.insert(stray.find("#2 = "), "FILE_SCHEMA(('X'));\n");
     std::ofstream(dir / "stray.step") << stray;
+    // A radius past the range of a double: the reader's healing of the circle then ran for ever.
+    std::string huge = step.str();
+    huge.replace(huge.find("#376 = CIRCLE('',#377,2.)"), 25, "#376 = CIRCLE('',#377,1.E400)");
+    std::ofstream(dir / "huge.step") << huge;
   }
   std::vector<tag_t> bodies;
   ASSERT_EQ(Kernel::ImportBodies((dir / "block.brep").string(), bodies), 0);
@@ -98,6 +138,7 @@ TEST(KernelImport, BrepFileAndRefusedFiles)
         Case{"syntax.step", QB_ERROR_bad_text, "Line 6"},
         Case{"unresolved.step", QB_ERROR_bad_text, "#99999, which the file does not hold"},
         Case{"loop.step", QB_ERROR_bad_text, "#296 refers back to itself"},
+        Case{"huge.step", QB_ERROR_bad_text, "#376 holds a number out of range (1.E400)"},
         Case{"cut.brep", QB_ERROR_bad_text, "not a readable BREP file"}})
   {
     SCOPED_TRACE(c.file);
