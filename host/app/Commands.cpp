@@ -42,9 +42,11 @@ std::string BundledKnowledgeFile()
 
 namespace
 {
-std::FILE* g_jobErrors = nullptr;
+std::FILE* g_jobErrors   = nullptr;
+int        g_jobReported = 0;
 void       printJobError(int code, const char*, int, const char* message)
 {
+  ++g_jobReported;
   const char* text = ERROR_decode(code);
   std::fprintf(g_jobErrors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
                text && message && *message ? ": " : "", message ? message : "");
@@ -104,11 +106,14 @@ int RunFeatureJob(Session& session, const std::string& out, const char* what,
     std::vector<const char*> names;
     for (const std::string& t : types)
       names.push_back(t.c_str());
-    g_jobErrors = session.err;
+    g_jobErrors   = session.err;
+    g_jobReported = 0;
     ERROR_set_report_sink(&printJobError);
     const int made = job(part, names.data(), static_cast<int>(names.size()));
     ERROR_set_report_sink(nullptr);
-    if (made < 0)
+    // A job that reported an error ran on data it could not read (definitions, tolerances): what
+    // it found is not what the user asked for, and the part on disk stays as it was.
+    if (made < 0 || g_jobReported > 0)
     {
       std::fprintf(session.err, "camhost: %s failed, %s not written\n", what, out.c_str());
       return 1;

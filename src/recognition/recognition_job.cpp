@@ -147,8 +147,12 @@ extern "C" int MF_recognise_legacy_features(unsigned part, const char* const* ty
     auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer());
     if (recognizer == nullptr)
       return -1;
-    // The definitions are read when the recogniser starts; the older recognition needs no engine.
+    // The definitions are read when the recogniser starts; the older recognition needs no engine,
+    // but it has nothing to match without them.
+    const int reportedBefore = Error::ReportedCount();
     recognizer->Initialize();
+    if (!recognizer->IsInitialized())
+      return -1;
     std::vector<UString> wanted;
     for (int i = 0; i < typeCount; ++i)
       wanted.emplace_back(types[i]);
@@ -158,7 +162,6 @@ extern "C" int MF_recognise_legacy_features(unsigned part, const char* const* ty
     for (const tag_t body : Kernel::AskPartBodies(part))
       if (int type = 0; QB_BODY_ask_type(body, &type) == 0 && type == QB_BODY_type_solid)
         bodies.push_back(body);
-    const int          reportedBefore = Error::ReportedCount();
     std::vector<tag_t> found;
     recognizer->RecognizeZqFeatures(static_cast<int>(bodies.size()), bodies.data(), wanted, {},
                                     false, true, found);

@@ -1982,3 +1982,81 @@ TEST(Camhost, FeatureManagerGroupsCollinearHolesByTheirGaps)
   EXPECT_NE(across.out.find("Collinear 1: SIMPLE_HOLE_"), std::string::npos) << across.out;
   std::filesystem::remove(part);
 }
+
+// A job that fails (its input missing or damaged, or data it needs damaged) says why, exits with a
+// code other than 0 and leaves the part it would have written as it was: a good part is never
+// replaced by an empty one. The feature data directory is the job's own where a case names one.
+TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
+{
+  namespace fs         = std::filesystem;
+  const fs::path dir   = fs::path(::testing::TempDir()) / "camhost_failed_jobs";
+  const fs::path kit   = fs::path(MF_TEST_DATA_DIR) / ".." / ".." / "data" / "fbm";
+  const fs::path good  = dir / "good.prt";
+  const fs::path out   = dir / "out.prt";
+  const fs::path junk  = dir / "junk.prt";
+  const fs::path step  = dir / "junk.step";
+  auto           setUp = [&](const std::string& name, const std::function<void(const fs::path&)>& damage)
+  {
+    const fs::path data = dir / name;
+    fs::create_directories(data);
+    fs::copy(kit, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    damage(data);
+    return data.string() + "/";
+  };
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(junk) << "not a part";
+  std::ofstream(step) << "not a step file";
+  ASSERT_EQ(runCamhost({"new", good.string()}).exitCode, 0);
+  const std::string damagedDefinitions =
+      setUp("damaged", [](const fs::path& d) { std::ofstream(d / "feature_definitions.def") << "HOLE {{{"; });
+  const std::string missingDefinitions =
+      setUp("missing", [](const fs::path& d) { fs::remove(d / "feature_definitions.def"); });
+  const std::string folderDefinitions = setUp(
+      "folder",
+      [](const fs::path& d)
+      {
+        fs::remove(d / "feature_definitions.def");
+        fs::create_directory(d / "feature_definitions.def");
+      });
+  const std::string damagedTolerances = setUp(
+      "tolerances",
+      [](const fs::path& d) { std::ofstream(d / "metric" / "feature_tolerances.xml") << "<x"; });
+
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::string              dataDir; // the feature data directory, the bundled one when empty
+  };
+  const std::string o = out.string();
+  for (const Case& c : {
+           Case{{"recognise", o, "--legacy"}, damagedDefinitions},
+           Case{{"recognise", o, "--legacy"}, missingDefinitions},
+           Case{{"recognise", o, "--legacy"}, folderDefinitions},
+           Case{{"recognise", o}, damagedTolerances},
+           Case{{"identify", o}, damagedTolerances},
+           Case{{"tag", o, junk.string()}, ""},
+           Case{{"import", step.string(), o}, ""},
+           Case{{"generate", o}, ""},
+       })
+  {
+    std::string line;
+    for (const std::string& a : c.args)
+      line += a + " ";
+    SCOPED_TRACE(line + c.dataDir);
+    fs::copy_file(good, out, fs::copy_options::overwrite_existing);
+    if (!c.dataDir.empty())
+      ::setenv("TELV_CAM_FEATURE_DATA_DIR", c.dataDir.c_str(), 1);
+    const ProcessRun run = runCamhost(c.args);
+    ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+    EXPECT_NE(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.err.rfind("camhost: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out.find("saved in"), std::string::npos) << run.out;
+    std::ifstream     a(good, std::ios::binary), b(out, std::ios::binary);
+    std::stringstream before, after;
+    before << a.rdbuf();
+    after << b.rdbuf();
+    EXPECT_TRUE(before.str() == after.str()) << "the part was written over";
+  }
+  fs::remove_all(dir);
+}
