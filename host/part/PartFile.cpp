@@ -1396,15 +1396,37 @@ SaveSet collectSaveSet(tag_t part, const PART_part* partObject)
 }
 
 // The file a save replaces: a symbolic link is followed to the file it names (the link stays), so
-// that saving through a link updates the linked file rather than replacing the link.
+// that saving through a link updates the linked file rather than replacing the link. Only links
+// of the user's own (or the administrator's) are followed, to a file of the user's own that no
+// other user can write: a link planted in a shared folder would otherwise have the save replace
+// whatever file of the user's it names, and a file others can write is theirs to change.
 std::string resolveLinks(const std::string& target)
 {
   std::filesystem::path file = target;
+  const uid_t           self = ::geteuid();
   for (int hops = 0; hops < 40; ++hops)
   {
     std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
+    struct stat     link
+    {
+    };
+    if (::lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+    {
+      struct stat st
+      {
+      };
+      // A file its group can write counts as the user's own where the group is the user's.
+      if (hops > 0 && ::stat(file.c_str(), &st) == 0 &&
+          (st.st_uid != self || (st.st_mode & S_IWOTH) != 0 ||
+           ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid())))
+        fail(Part::kErrorWrite, target,
+             "cannot save (the linked file %s belongs to another user or others can write it)",
+             file.c_str());
       return file.string();
+    }
+    if (link.st_uid != self && link.st_uid != 0)
+      fail(Part::kErrorWrite, target, "cannot save (the link %s belongs to another user)",
+           file.c_str());
     const std::filesystem::path to = std::filesystem::read_symlink(file, ec);
     if (ec)
       fail(Part::kErrorWrite, target, "cannot save (%s)", ec.message().c_str());
@@ -1433,8 +1455,9 @@ public:
     {
     };
     mode_t mode = 0;
+    // The replaced file's setuid and setgid bits are not taken over: a part is no program.
     if (::stat(file.c_str(), &st) == 0)
-      mode = st.st_mode & 07777;
+      mode = st.st_mode & 01777;
     else
     {
       const mode_t mask = ::umask(0);
@@ -1685,6 +1708,10 @@ void Save(tag_t part, const std::string& path)
   completePending(part);
   const SaveSet     set  = collectSaveSet(part, partObject);
   const std::string file = resolveLinks(target);
+  // A part file is a regular file: the rename would put one in place of a FIFO or a device (or
+  // fail on a folder after the whole part was written).
+  if (struct stat st{}; ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    fail(Part::kErrorWrite, target, "cannot save (not a regular file)");
   TemporaryFile     temp(file, target);
   writeDatabase(temp.Path(), set, target);
   temp.RenameOver(file);

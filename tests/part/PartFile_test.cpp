@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -482,6 +484,63 @@ TEST_F(PartFileTest, SaveReplacesOnlyItsFileAndWritesThroughLinks)
           ->m_count,
       77);
   EXPECT_EQ(folderNames(), (std::vector<std::string>{"family.prt", "family.prt.tmp", "link.prt"}));
+}
+
+// A save writes regular files only, and only files of the user's own: a FIFO, a device, a folder,
+// a link to a file that another user owns or can write are refused with the write error and left
+// as they were (the folder holds nothing new). A part saved over a file with the setuid or setgid
+// bit does not take the bit over.
+TEST_F(PartFileTest, SaveRefusesFilesOtherThanTheUsersRegularFiles)
+{
+  const std::string good = saveFamily();
+  const tag_t       part = CONTEXT_ask_work_part();
+  ASSERT_EQ(::mkfifo(file("fifo.prt").c_str(), 0600), 0);
+  std::filesystem::create_directory(file("folder.prt"));
+  const bool device = ::mknod(file("device.prt").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  writeBytes(file("shared.prt"), "another user's part");
+  ::chmod(file("shared.prt").c_str(), 0666);
+  std::filesystem::create_symlink("shared.prt", file("to-shared.prt"));
+  const bool owner = ::geteuid() == 0;
+  if (owner)
+  {
+    writeBytes(file("theirs.prt"), "another user's part");
+    ASSERT_EQ(::chown(file("theirs.prt").c_str(), 12345, 12345), 0);
+    std::filesystem::create_symlink("theirs.prt", file("to-theirs.prt"));
+    std::filesystem::create_symlink("family.prt", file("their-link.prt"));
+    ASSERT_EQ(::lchown(file("their-link.prt").c_str(), 12345, 12345), 0);
+  }
+  const std::vector<std::string> before = folderNames();
+  std::vector<const char*>       refused{"fifo.prt", "folder.prt", "to-shared.prt"};
+  if (device)
+    refused.push_back("device.prt");
+  if (owner)
+    refused.insert(refused.end(), {"to-theirs.prt", "their-link.prt"});
+  for (const char* name : refused)
+  {
+    SCOPED_TRACE(name);
+    try
+    {
+      PartFile::Save(part, file(name));
+      ADD_FAILURE() << "saved";
+    }
+    catch (const Error::Exception& e)
+    {
+      EXPECT_EQ(e.code(), Part::kErrorWrite);
+      EXPECT_NE(e.message().find(name), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(folderNames(), before);
+  }
+  EXPECT_EQ(readBytes(file("shared.prt")), "another user's part");
+  struct stat st{};
+  ASSERT_EQ(::lstat(file("fifo.prt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  ::chmod(good.c_str(), 06755);
+  PartFile::Save(part, good);
+  ASSERT_EQ(::stat(good.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  if (!device || !owner)
+    GTEST_SKIP() << "devices and other users' files need the rights of the administrator";
 }
 
 // Two processes save large parts to one path at once and one is killed while it writes: the file
