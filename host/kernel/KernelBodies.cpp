@@ -415,6 +415,15 @@ void RegisterBodiesSection()
           const int keyed = placeOfKey(row.key);
           const int place = keyed >= 0 ? keyed : next;
           next            = place + 1;
+          // Two rows for one place would leave a body that nothing of the part refers to.
+          if (const auto at = byPlace.find(place);
+              at != byPlace.end() && AskBodyPart(at->second) == part)
+          {
+            QB_MARK_goto(mark);
+            QB_MARK_delete(mark);
+            ERROR_RAISE(Vorn::Part::kErrorDamaged, "kernel body %s of the part is stored twice",
+                        row.key.c_str());
+          }
           tag_t body      = QB_ENTITY_null;
           if (LoadBody(row.data, &body) != 0)
           {

@@ -356,4 +356,32 @@ TEST(KernelBodies, DamagedBodyRecordsOfAPartFileAreRefusedWithoutHarm)
   // The body the session had is untouched, and the undamaged file still loads.
   EXPECT_EQ(Kernel::AskBodyPart(hole.body), part);
   EXPECT_EQ(Kernel::AskPartBodies(PartFile::Load(good)).size(), 1u);
+
+  // A body stored twice at its place (its row copied, or a row keyed by its number alone): the
+  // load used to keep both, one of them a body no object of the part refers to.
+  for (const char* key : {"key", "'0'"})
+  {
+    SCOPED_TRACE(key);
+    const std::string twice = (dir / "twice.prt").string();
+    std::filesystem::copy_file(good, twice, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(twice.c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("INSERT INTO sections SELECT section, ") + key +
+                            ", data FROM sections WHERE section = 'kernel_bodies'";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const int before = BodyCount();
+    try
+    {
+      PartFile::Load(twice);
+      ADD_FAILURE() << "a body stored twice loaded";
+    }
+    catch (const Error::Exception& e)
+    {
+      e.Acknowledge();
+      EXPECT_EQ(e.code(), Part::kErrorSection);
+      EXPECT_NE(e.message().find("stored twice"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(BodyCount(), before);
+  }
 }
