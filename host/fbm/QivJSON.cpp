@@ -275,9 +275,44 @@ std::string QivJSONWriter::toJSON(const QivObject& value)
   return writeBare(value).dump(-1, ' ', false, Json::error_handler_t::strict);
 }
 
+namespace
+{
+// Values of the machining objects nest a few levels (an object list of frames); the reader reads
+// them recursively, so a text nested deeper than this is refused before it is read.
+constexpr int kMaxJsonDepth = 256;
+
+void refuseDeepNesting(const std::string& text)
+{
+  int  depth    = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+  {
+    const char c = text[i];
+    if (inString)
+    {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    }
+    else if (c == '"')
+      inString = true;
+    else if (c == '[' || c == '{')
+    {
+      if (++depth > kMaxJsonDepth)
+        throw QivException("JSON at character " + std::to_string(i + 1) + ": nested deeper than " +
+                           std::to_string(kMaxJsonDepth) + " levels");
+    }
+    else if (c == ']' || c == '}')
+      --depth;
+  }
+}
+} // namespace
+
 QivObject* QivJSONReader::fromJSON(const std::string& text, const QivClass* expected,
                                    const QivDynObjectModel* model)
 {
+  refuseDeepNesting(text);
   Json json;
   try
   {
@@ -286,6 +321,11 @@ QivObject* QivJSONReader::fromJSON(const std::string& text, const QivClass* expe
   catch (const Json::parse_error& e)
   {
     throw QivException("JSON at character " + std::to_string(e.byte) + ": " + e.what());
+  }
+  catch (const Json::exception& e)
+  {
+    // A number past the range of a double, and the like.
+    throw QivException(std::string("JSON: ") + e.what());
   }
   try
   {

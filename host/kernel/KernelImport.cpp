@@ -20,10 +20,10 @@
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
-#include <StepGeom_Curve.hxx>
-#include <StepGeom_Pcurve.hxx>
 #include <StepBasic_NamedUnit.hxx>
+#include <StepGeom_Curve.hxx>
 #include <StepGeom_GeometricRepresentationItem.hxx>
+#include <StepGeom_Pcurve.hxx>
 #include <StepRepr_DefinitionalRepresentation.hxx>
 #include <StepRepr_MappedItem.hxx>
 #include <StepRepr_Representation.hxx>
@@ -225,10 +225,10 @@ std::unordered_map<long long, std::vector<long long>> stepReferences(const std::
       // A number past the range of a double reads as infinity, and the reader's healing of the
       // geometry that holds it never ends: refused here, before it is read.
       const std::size_t start = i;
-      while (i < size && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
-                          text[i] == 'E' || text[i] == 'e' ||
-                          ((text[i] == '+' || text[i] == '-') &&
-                           (text[i - 1] == 'E' || text[i - 1] == 'e'))))
+      while (i < size &&
+             (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
+              text[i] == 'E' || text[i] == 'e' ||
+              ((text[i] == '+' || text[i] == '-') && (text[i - 1] == 'E' || text[i - 1] == 'e'))))
         ++i;
       const std::string token = text.substr(start, i - start);
       if (token.find_first_of(".Ee") != std::string::npos &&
@@ -397,8 +397,8 @@ void refuseFailedShapeEntities(STEPControl_Reader& reader, const std::string& pa
     {
       bool dimensionsOnly = true;
       for (int f = 1; f <= check->NbFails(); ++f)
-        dimensionsOnly = dimensionsOnly && std::string(check->CFail(f)).find("(dimensions)") !=
-                                               std::string::npos;
+        dimensionsOnly = dimensionsOnly &&
+                         std::string(check->CFail(f)).find("(dimensions)") != std::string::npos;
       if (dimensionsOnly)
         continue;
     }

@@ -2,6 +2,7 @@
 
 #include "editor/Cam_TzoCommandCreator.h"
 #include "part/Part.h"
+#include "sys/Error.h"
 
 #include <string>
 
@@ -17,21 +18,33 @@ extern "C" int MF_run_editor_command(unsigned part, const char* command, const c
   {
     ~Release() { Cam::TzoCommandCreator::ReleaseInstance(); }
   } release;
-  Cam::TzoCommandCreator* creator = Cam::TzoCommandCreator::GetInstance();
-  if (!creator->CreateCommand(name, UString(data ? data : "")))
+  try
   {
-    sink("", clientData);
-    return MF_EDITOR_NOT_CREATED;
+    Cam::TzoCommandCreator* creator = Cam::TzoCommandCreator::GetInstance();
+    if (!creator->CreateCommand(name, UString(data ? data : "")))
+    {
+      sink("", clientData);
+      return MF_EDITOR_NOT_CREATED;
+    }
+    Cam::ITzoCommand* editorCommand = creator->GetCommand(name);
+    int               result        = MF_EDITOR_CANNOT_RUN;
+    std::string       response;
+    if (editorCommand->CanExecute(UString(request ? request : "")))
+    {
+      result   = editorCommand->Execute() ? MF_EDITOR_DONE : MF_EDITOR_EXECUTE_FAILED;
+      response = editorCommand->GetResponse().str();
+    }
+    creator->DeleteCommand(name);
+    sink(response.c_str(), clientData);
+    return result;
   }
-  Cam::ITzoCommand* editorCommand = creator->GetCommand(name);
-  int               result        = MF_EDITOR_CANNOT_RUN;
-  std::string       response;
-  if (editorCommand->CanExecute(UString(request ? request : "")))
+  catch (const Error::Exception&)
   {
-    result   = editorCommand->Execute() ? MF_EDITOR_DONE : MF_EDITOR_EXECUTE_FAILED;
-    response = editorCommand->GetResponse().str();
+    throw;
   }
-  creator->DeleteCommand(name);
-  sink(response.c_str(), clientData);
-  return result;
+  catch (...)
+  {
+    // Only the host's errors reach the caller; anything else thrown becomes one.
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Rethrow();
+  }
 }

@@ -285,6 +285,14 @@ extern "C" int MF_generate_operations(unsigned part, const char* knowledgeFile,
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    // The engine's own faults (a group of the setup named as its parent) are the generation's.
+    const Error::Exception thrown =
+        Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__);
+    Error::Exception(kErrorProcessGeneration, __FILE__, __LINE__, thrown.message()).Report();
+    return -1;
+  }
 }
 
 extern "C" int MF_list_operation_groups(unsigned part)
@@ -297,6 +305,11 @@ extern "C" int MF_list_operation_groups(unsigned part)
   catch (const Error::Exception& error)
   {
     error.Report();
+    return -1;
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
     return -1;
   }
 }

@@ -49,7 +49,17 @@ QivFbmSetup* FbmObjectExchanger::importSetup(const SETUP* zqSetup, int flags) co
   }
   auto* fbmSetup = dynamic_cast<QivFbmSetup*>(createObject(type));
   if (fbmSetup && zqSetup)
-    importSetup(zqSetup, fbmSetup, flags);
+    try
+    {
+      importSetup(zqSetup, fbmSetup, flags);
+    }
+    catch (...)
+    {
+      // A setup the engine refuses (a group named as its parent) goes with what it was given.
+      _currentSetup = nullptr;
+      fbmSetup->purge();
+      throw;
+    }
   return fbmSetup;
 }
 

@@ -100,4 +100,9 @@ extern "C" int MF_distribute_feature_geometry(unsigned part, const unsigned* rec
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
 }

@@ -168,4 +168,9 @@ extern "C" int MF_run_navigator(unsigned part, int groupCount, const int* groups
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
 }

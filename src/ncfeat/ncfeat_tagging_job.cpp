@@ -128,6 +128,11 @@ template <class Job> int guarded(Job job)
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
 }
 } // namespace
 } // namespace Vorn

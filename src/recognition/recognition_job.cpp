@@ -48,6 +48,11 @@ extern "C" int MF_start_feature_recognizer(unsigned part, const char* knowledgeF
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    Vorn::Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
 }
 
 extern "C" int MF_recognise_features(unsigned part, const char* knowledgeFile,
@@ -91,6 +96,11 @@ extern "C" int MF_recognise_features(unsigned part, const char* knowledgeFile,
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
 }
 
 extern "C" int MF_identify_features(unsigned part, const char* knowledgeFile,
@@ -131,6 +141,11 @@ extern "C" int MF_identify_features(unsigned part, const char* knowledgeFile,
   catch (const Error::Exception& error)
   {
     error.Report();
+    return -1;
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
     return -1;
   }
 }
@@ -176,6 +191,11 @@ extern "C" int MF_recognise_legacy_features(unsigned part, const char* const* ty
   catch (const Error::Exception& error)
   {
     error.Report();
+    return -1;
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
     return -1;
   }
 }

@@ -235,6 +235,11 @@ extern "C" int MF_compute_cut_volumes(unsigned part)
     error.Report();
     return -1;
   }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
 }
 
 extern "C" int MF_drill_features_on_faces(unsigned operation, const unsigned* faces, int count)
@@ -275,6 +280,11 @@ extern "C" int MF_drill_features_on_faces(unsigned operation, const unsigned* fa
   catch (const Error::Exception& error)
   {
     error.Report();
+    return -1;
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
     return -1;
   }
 }

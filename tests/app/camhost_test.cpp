@@ -14,6 +14,7 @@
 #include "support/CamFixture.h"
 #include "support/FeatureBodies.h"
 #include "support/ModelFixtures.h"
+#include "support/PartFileDoctor.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -1988,14 +1989,14 @@ TEST(Camhost, FeatureManagerGroupsCollinearHolesByTheirGaps)
 // replaced by an empty one. The feature data directory is the job's own where a case names one.
 TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
 {
-  namespace fs         = std::filesystem;
-  const fs::path dir   = fs::path(::testing::TempDir()) / "camhost_failed_jobs";
-  const fs::path kit   = fs::path(MF_TEST_DATA_DIR) / ".." / ".." / "data" / "fbm";
-  const fs::path good  = dir / "good.prt";
-  const fs::path out   = dir / "out.prt";
-  const fs::path junk  = dir / "junk.prt";
-  const fs::path step  = dir / "junk.step";
-  auto           setUp = [&](const std::string& name, const std::function<void(const fs::path&)>& damage)
+  namespace fs        = std::filesystem;
+  const fs::path dir  = fs::path(::testing::TempDir()) / "camhost_failed_jobs";
+  const fs::path kit  = fs::path(MF_TEST_DATA_DIR) / ".." / ".." / "data" / "fbm";
+  const fs::path good = dir / "good.prt";
+  const fs::path out  = dir / "out.prt";
+  const fs::path junk = dir / "junk.prt";
+  const fs::path step = dir / "junk.step";
+  auto setUp = [&](const std::string& name, const std::function<void(const fs::path&)>& damage)
   {
     const fs::path data = dir / name;
     fs::create_directories(data);
@@ -2009,19 +2010,19 @@ TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
   std::ofstream(step) << "not a step file";
   ASSERT_EQ(runCamhost({"new", good.string()}).exitCode, 0);
   const std::string damagedDefinitions =
-      setUp("damaged", [](const fs::path& d) { std::ofstream(d / "feature_definitions.def") << "HOLE {{{"; });
+      setUp("damaged",
+            [](const fs::path& d) { std::ofstream(d / "feature_definitions.def") << "HOLE {{{"; });
   const std::string missingDefinitions =
       setUp("missing", [](const fs::path& d) { fs::remove(d / "feature_definitions.def"); });
-  const std::string folderDefinitions = setUp(
-      "folder",
-      [](const fs::path& d)
-      {
-        fs::remove(d / "feature_definitions.def");
-        fs::create_directory(d / "feature_definitions.def");
-      });
-  const std::string damagedTolerances = setUp(
-      "tolerances",
-      [](const fs::path& d) { std::ofstream(d / "metric" / "feature_tolerances.xml") << "<x"; });
+  const std::string folderDefinitions = setUp("folder",
+                                              [](const fs::path& d)
+                                              {
+                                                fs::remove(d / "feature_definitions.def");
+                                                fs::create_directory(d / "feature_definitions.def");
+                                              });
+  const std::string damagedTolerances =
+      setUp("tolerances", [](const fs::path& d)
+            { std::ofstream(d / "metric" / "feature_tolerances.xml") << "<x"; });
 
   struct Case
   {
@@ -2059,4 +2060,36 @@ TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
     EXPECT_TRUE(before.str() == after.str()) << "the part was written over";
   }
   fs::remove_all(dir);
+}
+
+// What the engine or its JSON reader throws ends the job with the library's error and its reason;
+// nothing crosses the library's entry points (the process used to abort): a program group named
+// as the group above it, a parameter value past the range of a double in the editor's request.
+TEST(CamhostGenerate, WhatTheEngineThrowsEndsTheJobWithTheLibrarysError)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_generate_thrown/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string part = dir + "plate.prt";
+  ASSERT_EQ(runCamhost({"recognise", part, "--legacy"}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", part}).exitCode, 0);
+  Vorn::Test::DoctorPartFile(part, "UPDATE objects SET name = 'NC_PROGRAM' WHERE name = 'PROGRAM'");
+  const std::string before = fileBytes(part);
+  const ProcessRun  run    = runCamhost({"generate", part});
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+  EXPECT_EQ(run.err.rfind("camhost: error 3935010: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("cannot be its own parent"), std::string::npos) << run.err;
+  EXPECT_EQ(fileBytes(part), before);
+
+  for (const char* request : {R"({"operation": "DRILLING", "parameters": {"Cut_Depth": 1e999}})",
+                              R"({"operation": "DRILLING", "parameters": {"Cut_Depth": -1e999}})"})
+  {
+    SCOPED_TRACE(request);
+    const ProcessRun set = runCamhost({"editor", "ZQ4TZO.SetOperationParameters", request, part});
+    EXPECT_EQ(set.exitCode, 1) << set.out << set.err;
+    EXPECT_NE(set.err.find("JSON"), std::string::npos) << set.err;
+    EXPECT_NE(set.err.find("1e999"), std::string::npos) << set.err;
+    EXPECT_EQ(fileBytes(part), before);
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -86,11 +86,17 @@ TEST(QivJSONTest, BadTextRaisesWithThePosition)
 {
   struct Case
   {
-    const char*     text;
+    std::string     text;
     const QivClass* cls;
     const char*     fault;
   };
+  // A number past a double's range and lists nested 100,000 deep (the reader recursed on them
+  // until the stack ran out).
   const Case cases[] = {
+      {"1e999", QivDoubleClass::getInstance(), "number overflow parsing '1e999'"},
+      {std::string(100000, '[') + std::string(100000, ']'),
+       QivListClass::getInstance(QivIntegerClass::getInstance()),
+       "JSON at character 257: nested deeper than 256 levels"},
       {"[1, 2", QivListClass::getInstance(QivIntegerClass::getInstance()), "JSON at character 6"},
       {"{\"x\": }", QivObjectMapClass::getInstance(), "JSON at character 7"},
       {"1.5", QivIntegerClass::getInstance(), "an integer is expected"},
@@ -103,7 +109,7 @@ TEST(QivJSONTest, BadTextRaisesWithThePosition)
   };
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     try
     {
       QivLinked value(QivJSONReader::fromJSON(c.text, c.cls));

@@ -51,21 +51,22 @@ TEST(KernelImport, ValidFormsOfOtherSystemsReadAsThePlainFile)
     bool        inch;
   };
   const double mm3 = 20.0 * 10.0 * 5.0 - M_PI * 4.0 * 5.0;
-  for (const Case& c : {Case{"plate_with_hole.step", false}, Case{"plate_with_hole_pmi.step", false},
-                        Case{"plate_with_hole_inch_derived.step", true},
-                        Case{"plate_with_hole_inch_lines.step", true}})
+  for (const Case& c :
+       {Case{"plate_with_hole.step", false}, Case{"plate_with_hole_pmi.step", false},
+        Case{"plate_with_hole_inch_derived.step", true},
+        Case{"plate_with_hole_inch_lines.step", true}})
   {
     SCOPED_TRACE(c.file);
     std::vector<tag_t>     bodies;
     Kernel::ImportFileUnit unit = Kernel::ImportFileUnit::Millimetre;
-    ASSERT_EQ(Kernel::ImportBodies(std::string(MF_TEST_DATA_DIR) + "/kernel/" + c.file, bodies,
-                                   &unit),
-              0)
-        << [] {
-             QB_ERROR_sf_t error{};
-             QB_ERROR_ask_last(&error);
-             return std::string(error.message);
-           }();
+    ASSERT_EQ(
+        Kernel::ImportBodies(std::string(MF_TEST_DATA_DIR) + "/kernel/" + c.file, bodies, &unit), 0)
+        << []
+    {
+      QB_ERROR_sf_t error{};
+      QB_ERROR_ask_last(&error);
+      return std::string(error.message);
+    }();
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(unit, c.inch ? Kernel::ImportFileUnit::Inch : Kernel::ImportFileUnit::Millimetre);
     const double scale = c.inch ? 25.4 * 25.4 * 25.4 : 1.0;

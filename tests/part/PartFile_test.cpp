@@ -531,7 +531,9 @@ TEST_F(PartFileTest, SaveRefusesFilesOtherThanTheUsersRegularFiles)
     EXPECT_EQ(folderNames(), before);
   }
   EXPECT_EQ(readBytes(file("shared.prt")), "another user's part");
-  struct stat st{};
+  struct stat st
+  {
+  };
   ASSERT_EQ(::lstat(file("fifo.prt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
