@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace Vorn
 {
@@ -113,8 +114,19 @@ private:
     return 0;
   }
 
+  // The evaluation walks the conditions recursively, as the parse reads parentheses: both are
+  // bounded, far beyond what a tool selection needs.
+  static constexpr int kMaxDepth = 1000;
+
   int add(Node node)
   {
+    int depth = 1;
+    if (node.kind != Kind::Compare)
+      depth += std::max(m_depth[static_cast<std::size_t>(node.a)],
+                        m_depth[static_cast<std::size_t>(node.b)]);
+    if (depth > kMaxDepth)
+      fail("conditions joined deeper than 1000 levels");
+    m_depth.push_back(depth);
     m_out.m_nodes.push_back(std::move(node));
     return static_cast<int>(m_out.m_nodes.size()) - 1;
   }
@@ -162,8 +174,11 @@ private:
       fail("AND or OR without a condition before it");
     if (m_text[m_pos] == '(')
     {
+      if (++m_nesting > kMaxDepth)
+        fail("parentheses nested deeper than 1000 levels");
       ++m_pos;
       const int inner = parseOr();
+      --m_nesting;
       skipBlanks();
       if (m_pos == m_text.size() || m_text[m_pos] != ')')
         fail("an opening parenthesis without a closing one");
@@ -244,6 +259,8 @@ private:
   std::string_view m_prefix, m_suffix;
   QueryCondition&  m_out;
   std::size_t      m_pos = 0;
+  int              m_nesting = 0;
+  std::vector<int> m_depth; // of each node made, in conditions
 };
 
 QueryCondition QueryCondition::Parse(std::string_view text, std::string_view refPrefix,

@@ -173,6 +173,20 @@ TEST(LibraryQuery, TextsNotOfTheLanguageAreRefused)
     EXPECT_EQ(q.AskText().str(), "[1] == [1]");
   }
   EXPECT_NE(ERROR_decode(CamHost::kErrorQuerySyntax), nullptr);
+
+  // Parentheses 100,000 deep and a chain of 100,000 conditions: the parse and the evaluation
+  // recursed on them until the stack ran out.
+  std::string chain = "[DB(Dia)] == [10]";
+  for (int i = 0; i < 100000; ++i)
+    chain += " AND [DB(Dia)] == [10]";
+  for (const std::string& deep :
+       {std::string(100000, '(') + "[DB(Dia)] == [10]" + std::string(100000, ')'), chain})
+  {
+    std::string message;
+    EXPECT_EQ(raisedCode([&] { (void)QRY_transFactory::transient_query(UString(deep)); }, &message),
+              CamHost::kErrorQuerySyntax);
+    EXPECT_NE(message.find("deeper than 1000 levels"), std::string::npos) << message.substr(0, 80);
+  }
 }
 
 TEST(LibraryQuery, OperatorTextsByCode)
