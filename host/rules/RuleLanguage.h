@@ -125,6 +125,7 @@ struct Expr
   Vec<Expr*> args;
   Vec<Str>   argNames; // procedures: the variable each argument is handed as
   Loc        loc;
+  int        depth = 1; // of the tree below, itself included: the engine evaluates recursively
   // Set by the engine before each run for a condition that compares a number parameter with
   // constants: 'c' (parameter op low) or 'r' (low <= parameter <= high), the constants in the
   // run's length unit; 0 for any other.

@@ -651,6 +651,34 @@ private:
   }
 
   // ---- expressions ----------------------------------------------------------------------------
+  // The engine evaluates an expression recursively, as the reader reads parentheses, signs and
+  // arguments: both are bounded, far beyond any rule a person writes.
+  static constexpr int kMaxDepth = 1000;
+
+  // An expression made of its arguments, its depth checked.
+  Expr* deepened(Expr* e)
+  {
+    for (const Expr* arg : e->args)
+      e->depth = std::max(e->depth, arg->depth + 1);
+    if (e->depth > kMaxDepth)
+      fail(e->loc, "expression nested deeper than 1000 levels");
+    return e;
+  }
+
+  // Counts the reader's own nesting while it reads one level down.
+  struct Nesting
+  {
+    Nesting(Reader& of, Loc loc) : reader(of)
+    {
+      if (++reader._nesting > kMaxDepth)
+        reader.fail(loc, "expression nested deeper than 1000 levels");
+    }
+    ~Nesting() { --reader._nesting; }
+    Nesting(const Nesting&)            = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    Reader&  reader;
+  };
+
   Expr* binary(char op, Expr* left, Expr* right, Loc loc)
   {
     Expr* e = make<Expr>();
@@ -659,6 +687,7 @@ private:
     e->loc  = loc;
     e->args.push_back(left);
     e->args.push_back(right);
+    deepened(e);
     const bool comparison = std::string_view("<l>g=!").find(op) != std::string_view::npos;
     if (left->isText != right->isText)
       fail(loc, "text against number");
@@ -670,7 +699,8 @@ private:
 
   Expr* readExpr(int self)
   {
-    Expr* left = readAnd(self);
+    const Nesting nesting(*this, _tok.loc);
+    Expr*         left = readAnd(self);
     while (isWord("or"))
     {
       const Loc loc = _tok.loc;
@@ -710,7 +740,7 @@ private:
       e->args.push_back(left);
       e->args.push_back(low);
       e->args.push_back(high);
-      return e;
+      return deepened(e);
     }
     static const char* const comparisons[] = {"==", "!=", "<=", ">=", "<", ">"};
     for (const char* c : comparisons)
@@ -750,8 +780,9 @@ private:
   {
     if (isSymbol("-") || isWord("not"))
     {
-      const Loc  loc    = _tok.loc;
-      const bool negate = isSymbol("-");
+      const Loc     loc    = _tok.loc;
+      const bool    negate = isSymbol("-");
+      const Nesting nesting(*this, loc);
       next();
       Expr* operand = readUnary(self);
       if (operand->isText)
@@ -760,7 +791,7 @@ private:
       e->kind = negate ? Expr::Negate : Expr::Not;
       e->loc  = loc;
       e->args.push_back(operand);
-      return e;
+      return deepened(e);
     }
     return readPrimary(self);
   }
@@ -824,7 +855,7 @@ private:
         e->args.push_back(readExpr(self));
       }
       expectSymbol(")");
-      return e;
+      return deepened(e);
     }
     if (isSymbol("("))
     {
@@ -862,7 +893,7 @@ private:
       expectSymbol(")");
       if (e->args.size() != arity)
         fail(loc, word + " takes " + std::to_string(arity) + " argument" + (arity == 1 ? "" : "s"));
-      return e;
+      return deepened(e);
     }
     e->kind = Expr::Param;
     struct Record
@@ -904,6 +935,7 @@ private:
   Alloc               _alloc;
   std::size_t         _pos    = 0;
   int                 _line   = 1;
+  int                 _nesting = 0; // expressions being read, one inside the other
   int                 _column = 1;
   Token               _tok;
   Rule*               _rule        = nullptr;

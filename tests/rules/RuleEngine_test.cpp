@@ -466,6 +466,33 @@ TEST(RuleErrors, FaultsInRuleTextsAreToldWithFileLineAndColumn)
   }
 }
 
+// Expressions the engine would evaluate recursively past its stack: parentheses, signs and sums
+// 100,000 deep are refused where they pass 1000 levels, before any rule runs.
+TEST(RuleErrors, ExpressionsNestedTooDeepAreRefusedWhereTheyStand)
+{
+  std::string sum = "1";
+  for (int i = 0; i < 100000; ++i)
+    sum += " + 1";
+  const std::string parentheses = std::string(100000, '(') + "1" + std::string(100000, ')');
+  const std::string signs       = std::string(100000, '-') + "1";
+  struct Case
+  {
+    std::string value;
+    std::string at;
+  };
+  for (const Case& c : {Case{parentheses, "e.rules:20:1042: "}, Case{signs, "e.rules:20:1041: "},
+                        Case{sum, "e.rules:20:4040: "}})
+  {
+    SCOPED_TRACE(c.at);
+    Rig rig;
+    EXPECT_EQ(rig.select("rule a when f: feature.STEP1HOLE(DEPTH > " + c.value + ") then end",
+                         "e.rules", 20),
+              RecRuleFault);
+    EXPECT_EQ(rig.api->recGetErrorText(RecRuleFault),
+              c.at + "rule a: expression nested deeper than 1000 levels");
+  }
+}
+
 TEST(RuleErrors, FaultsWhileRunningAreToldWhereTheyStand)
 {
   struct Case
