@@ -916,6 +916,18 @@ private:
     // Not yet in m_found: resolve files what it finds.
     if (const QivClass* cls = findAnywhere(name, hash))
       return cls;
+    // Types are read one level down at a time; a list of lists of tolerances is as deep as the
+    // machining knowledge goes.
+    struct Level
+    {
+      explicit Level(int& depth) : m_depth(++depth) {}
+      ~Level() { --m_depth; }
+      Level(const Level&)            = delete;
+      Level& operator=(const Level&) = delete;
+      int&   m_depth;
+    } level(m_typeDepth);
+    if (m_typeDepth > kMaxTypeDepth)
+      m_reader.fail(node, "a type nested deeper than " + std::to_string(kMaxTypeDepth) + " levels");
     auto inner = [&](std::string_view prefix) -> std::optional<std::string>
     {
       if (name.size() > prefix.size() + 1 && name.substr(0, prefix.size()) == prefix &&
@@ -1481,6 +1493,9 @@ private:
   };
   static constexpr std::size_t         kRecentNames = 16;
   std::array<RecentName, kRecentNames> m_recent{};
+  // Type names being resolved, one inside the other ("Qiv.List<Qiv.Tolerance<...>>").
+  static constexpr int kMaxTypeDepth = 32;
+  int                  m_typeDepth   = 0;
 
   // Names already found in this load: a class once found by a name stays the class of that name
   // (a class of a name already known cannot be defined again).

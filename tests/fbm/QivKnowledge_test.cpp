@@ -392,6 +392,21 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
       {"rule library twice",
        library("  <RuleLibrary name=\"r\">a</RuleLibrary>\n  <RuleLibrary name=\"r\"/>"),
        "rule library 'r' is defined twice", 3},
+      // The type was read recursively, a copy of its rest at every level.
+      {"member type nested 100,000 deep",
+       library("  <Package name=\"p\"><Class name=\"A\" super=\"Qiv.Object\">\n    <Member name=\"M\" "
+               "type=\"" +
+               [] {
+                 std::string type;
+                 for (int i = 0; i < 100000; ++i)
+                   type += "Qiv.List&lt;";
+                 type += "Qiv.Length";
+                 for (int i = 0; i < 100000; ++i)
+                   type += "&gt;";
+                 return type;
+               }() +
+               "\"/></Class></Package>"),
+       "a type nested deeper than 32 levels", 3},
   };
   // A library of many items after the class H with the name of its second item again at the end
   // (line 8 + n),
