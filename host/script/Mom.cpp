@@ -9,7 +9,9 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -75,6 +77,33 @@ Tcl_Interp* tcl(SCRIPT_interp_s* interp)
   return reinterpret_cast<Tcl_Interp*>(interp);
 }
 
+SCRIPT_limits_s& sessionLimits()
+{
+  static SCRIPT_limits_s limits;
+  return limits;
+}
+
+// The limits of an evaluation about to start: so many seconds from now, so many commands more
+// than the interpreter has run. The interpreter's count is read with the limits off (a limit once
+// exceeded refuses every command until it is set again).
+void armLimits(Tcl_Interp* interp)
+{
+  Tcl_LimitTypeReset(interp, TCL_LIMIT_COMMANDS);
+  Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
+  long ran = 0;
+  if (Tcl_Eval(interp, "info cmdcount") == TCL_OK)
+    Tcl_GetLongFromObj(nullptr, Tcl_GetObjResult(interp), &ran);
+  Tcl_ResetResult(interp);
+  const SCRIPT_limits_s limits = sessionLimits();
+  const long            room   = std::max(1L, limits.commands);
+  Tcl_LimitSetCommands(interp, ran > INT_MAX - room ? INT_MAX : static_cast<int>(ran + room));
+  Tcl_Time deadline;
+  Tcl_GetTime(&deadline);
+  deadline.sec += std::max(0, limits.seconds);
+  Tcl_LimitSetTime(interp, &deadline);
+  Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS | TCL_LIMIT_TIME);
+}
+
 Tcl_Interp* newSafeInterp()
 {
   startTcl();
@@ -84,6 +113,14 @@ Tcl_Interp* newSafeInterp()
     Tcl_DeleteInterp(interp);
     return nullptr;
   }
+  // A procedure that waits on the event loop would wait past any limit: it cannot wait.
+  for (const char* waiting : {"after", "vwait", "update"})
+    if (Tcl_HideCommand(interp, waiting, waiting) != TCL_OK)
+    {
+      Tcl_DeleteInterp(interp);
+      return nullptr;
+    }
+  armLimits(interp);
   return interp;
 }
 
@@ -298,6 +335,7 @@ int MOM_TCL::start_translator(const std::string& definition)
   m_nu->m_interp = reinterpret_cast<SCRIPT_interp_s*>(interp);
   add_funcs_to_xlator();
   const ObjRef script(Tcl_NewStringObj(definition.data(), static_cast<int>(definition.size())));
+  armLimits(interp);
   if (Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL) != TCL_OK)
   {
     set_last_result_from_interp();
@@ -433,6 +471,7 @@ int MOM_TCL::do_event(const char* event)
   Tcl_Interp*  interp = tcl(ask_interpreter());
   const ObjRef word(newText(prefixed(ask_procedure_prefix(), event).c_str()));
   Tcl_Obj*     words[] = {word.get()};
+  armLimits(interp);
   if (Tcl_EvalObjv(interp, 1, words, TCL_EVAL_GLOBAL) != TCL_OK)
   {
     set_last_result_from_interp();
@@ -469,6 +508,22 @@ const UString& MOM_TCL::ask_last_result() const
 SCRIPT_interp_s* SCRIPT_create_interpreter()
 {
   return reinterpret_cast<SCRIPT_interp_s*>(Vorn::newSafeInterp());
+}
+
+void SCRIPT_set_limits(const SCRIPT_limits_s& limits)
+{
+  Vorn::sessionLimits() = limits;
+}
+
+SCRIPT_limits_s SCRIPT_ask_limits()
+{
+  return Vorn::sessionLimits();
+}
+
+void SCRIPT_arm_limits(SCRIPT_interp_s* interp)
+{
+  if (interp)
+    Vorn::armLimits(Vorn::tcl(interp));
 }
 
 void SCRIPT_delete_interpreter(SCRIPT_interp_s* interp)

@@ -28,6 +28,11 @@
 // The interpreter is a safe interpreter: it has no commands that reach the file system, other
 // processes, the network or shared libraries (exec, open, socket, file, cd, load, source, glob,
 // exit and their kind are hidden), so a definition file can compute but cannot act outside it.
+// Nor can it wait: the event loop's commands (after, vwait, update) are hidden as well. Every
+// evaluation the host starts (the definition file, an event) is bounded in time and in commands
+// run (SCRIPT_limits_s, the same for every interpreter of the session); a procedure that runs past
+// either (a loop without end) ends with Tcl's "time limit exceeded" or "command count limit
+// exceeded", which the procedure itself cannot catch, and the event fails.
 //
 // Definition file. init() starts the interpreter from the file named by m_definitionFile. The file
 // often lives in a shared temporary directory, so it is read only when it is a regular file owned
@@ -207,6 +212,19 @@ private:
   std::unique_ptr<MOM_TCL_NU> m_nu;
 };
 } // namespace Vorn
+
+// The bounds of one evaluation the host starts in one of its interpreters.
+struct SCRIPT_limits_s
+{
+  int  seconds  = 10;        // of wall-clock time
+  long commands = 100000000; // Tcl commands run, nested ones included
+};
+// The session's bounds (for every interpreter, from their next evaluation on) and the bounds now.
+void            SCRIPT_set_limits(const SCRIPT_limits_s& limits);
+SCRIPT_limits_s SCRIPT_ask_limits();
+// Sets the interpreter's bounds afresh for an evaluation about to start; the host's own
+// evaluations do so themselves, and so must a caller that evaluates in an interpreter of its own.
+void SCRIPT_arm_limits(SCRIPT_interp_s* interp);
 
 // The host's Tcl service for callers that need an interpreter of their own without a definition
 // file (the feature-definition matcher): a safe interpreter made and deleted on request.

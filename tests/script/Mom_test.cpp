@@ -227,6 +227,55 @@ TEST_F(MomTest, InterpreterIsSafe)
   }
 }
 
+// A procedure a rule or an event runs that never ends (a loop, a wait on the event loop) stops at
+// the session's limits with Tcl's reason and the event fails; the procedure cannot catch the
+// limit, the next event runs with its limits afresh, and a definition file that never ends starts
+// no interpreter.
+TEST_F(MomTest, ProceduresWithoutEndStopAtTheLimits)
+{
+  const SCRIPT_limits_s before = SCRIPT_ask_limits();
+  TestTranslator*       t      = Start(Write("loops.tcl", R"tcl(
+proc TZO_sum {} { set ::tzo_integer_result [expr {$::tzo_a + $::tzo_b}] }
+proc TZO_loop {} { while 1 {} }
+proc TZO_count {} { while 1 { set x 1 } }
+proc TZO_caught {} { catch { while 1 { set x 1 } }; set ::tzo_ran caught }
+proc TZO_wait {} { {*}$::tzo_command }
+)tcl"));
+  ASSERT_EQ(m_status, 0);
+  struct Case
+  {
+    const char*     event;
+    SCRIPT_limits_s limits;
+    const char*     reason;
+  };
+  for (const Case& c : {Case{"loop", {1, 1000000000}, "time limit exceeded"},
+                        Case{"count", {100, 100000}, "command count limit exceeded"},
+                        Case{"caught", {100, 100000}, "command count limit exceeded"}})
+  {
+    SCOPED_TRACE(c.reason);
+    SCRIPT_set_limits(c.limits);
+    EXPECT_EQ(t->do_event(c.event), Script::kErrorEventFailed);
+    EXPECT_EQ(t->ask_last_result().str(), c.reason);
+    t->set_int("a", 2);
+    t->set_int("b", 3);
+    EXPECT_EQ(t->do_event("sum"), 0);
+    EXPECT_EQ(t->ask_integer("integer_result", nullptr), 5);
+  }
+  for (const char* waiting : {"after 100000", "vwait forever", "update"})
+  {
+    SCOPED_TRACE(waiting);
+    t->set_string("command", waiting);
+    EXPECT_EQ(t->do_event("wait"), Script::kErrorEventFailed);
+    EXPECT_NE(t->ask_last_result().str().find("invalid command name"), std::string::npos)
+        << t->ask_last_result().str();
+  }
+  SCRIPT_set_limits({1, 100000});
+  t->delete_obj();
+  Start(Write("endless.tcl", "while 1 {}\n"));
+  EXPECT_EQ(m_status, Script::kErrorDefinitionError);
+  SCRIPT_set_limits(before);
+}
+
 TEST_F(MomTest, FailingProcedureIsReportedWithItsMessage)
 {
   TestTranslator* t = StartDefault();
