@@ -1625,10 +1625,22 @@ public:
   // Walks the patterns from `index`, binding slots; `fixed`, when given, holds the object of each
   // positive pattern (checking one activation); otherwise `pin` fixes one positive pattern's
   // object.
+  // A rule of many patterns over many objects has more matches than any run can hold or try: a
+  // run stops at these, naming the rule, before it takes the machine's memory or time.
+  static constexpr std::size_t   kMaxBoundObjects = std::size_t(1) << 22; // in all activations
+  static constexpr std::uint64_t kMaxMatchSteps   = 100000000;            // objects tried
+  [[noreturn]] static void       stopAtLimit(const Rule& rule, const std::string& limit)
+  {
+    throw RunStop{RecFiringLimit, FormatError(rule.file, {rule.line, 1}, rule.name,
+                                              "run stopped at the limit of " + limit)};
+  }
+
   template <class Emit>
   void match(const Rule& rule, std::size_t index, int positive, const Object* const* fixed,
              int pinPattern, Object* pin, Emit& emit)
   {
+    if (++matchSteps > kMaxMatchSteps)
+      stopAtLimit(rule, std::to_string(kMaxMatchSteps) + " objects tried against patterns");
     if (index == rule.patterns.size())
     {
       emit();
@@ -1747,6 +1759,8 @@ public:
     {
       // The tuple stays in the list only for an activation the agenda takes.
       const Activation key = activation(rule);
+      if (tuples.size() > kMaxBoundObjects)
+        stopAtLimit(rule, std::to_string(kMaxBoundObjects) + " objects bound by activations");
       if (!eligible(rule, key) || !enqueue(key))
         tuples.resize(key.at);
     };
@@ -2331,6 +2345,7 @@ public:
     lastStatus = 0;
     lastError.clear();
     stopRequested = false;
+    matchSteps    = 0;
     slots.assign(rules->maxSlots, nullptr);
     setSlots.assign(rules->maxSlots, nullptr);
     prepare();
@@ -2467,6 +2482,8 @@ public:
 
   RuleSet* rules = nullptr;
   Tuples   tuples;
+  // Objects tried against patterns in this run.
+  std::uint64_t matchSteps = 0;
   // The agenda: what the first look of a run found, in order, taken from `nextPending` on, and
   // what later looks found, sorted in.
   Vec<Activation>                           pending;

@@ -336,6 +336,35 @@ TEST(RuleLimit, RuleRaisingWhatItReadsStopsAtTheLimit)
   ExpectUntouched(rig);
 }
 
+// A rule of 500 patterns on 5 holes has 5^500 activations: the run stops at its limit of objects
+// bound, naming the rule, in memory the host counts, and gives the memory back. (Its other limit,
+// of objects tried against patterns, takes longer to reach than a test may run.)
+TEST(RuleLimit, RulesOfManyPatternsStopAtTheLimitsOfMatching)
+{
+  struct Case
+  {
+    const char* last;
+    const char* limit;
+  };
+  for (const Case& c : {Case{"DEPTH > 0", "4194304 objects bound by activations"}})
+  {
+    SCOPED_TRACE(c.limit);
+    std::string rule = "rule wide when\n";
+    for (int i = 1; i < 500; ++i)
+      rule += "  f" + std::to_string(i) + ": feature.STEP1HOLE()\n";
+    rule += std::string("  f500: feature.STEP1HOLE(") + c.last + ")\nthen new set S for f1 end\n";
+    Rig rig;
+    ASSERT_EQ(rig.select(rule, "wide.rules", 3), 0);
+    for (int i = 1; i <= 5; ++i)
+      rig.hole("H" + std::to_string(i), 5, 7);
+    EXPECT_EQ(rig.api->recComputeOperations(), RecFiringLimit);
+    EXPECT_EQ(rig.api->recGetErrorText(RecFiringLimit),
+              std::string("wide.rules:3:1: rule wide: run stopped at the limit of ") + c.limit);
+    EXPECT_LT(rig.memory.live, 1000) << "what the run held went back to the host";
+    ExpectUntouched(rig);
+  }
+}
+
 TEST(RuleLimit, InterruptionAndFaultsLeaveObjectsAsTheyWere)
 {
   struct Case
