@@ -15,11 +15,13 @@ namespace
 CAM_module_recognizer_factory_t g_factory = nullptr;
 
 // Recognisers by root tag. Kept beside the roots rather than in them, so that a root that undo
-// removes without running its hooks leaves nothing behind once it is noticed gone.
+// removes without running its hooks leaves nothing behind once it is noticed gone. The table
+// itself is never destroyed: the library empties it while it is unloaded, which at the end of the
+// process may come after the host's own tables are gone.
 std::map<tag_t, std::unique_ptr<CAM_module_recognizer>>& recognizers()
 {
-  static std::map<tag_t, std::unique_ptr<CAM_module_recognizer>> r;
-  return r;
+  static auto* r = new std::map<tag_t, std::unique_ptr<CAM_module_recognizer>>();
+  return *r;
 }
 
 void dropDeadRoots()
@@ -66,6 +68,8 @@ void CAM_module_root::ResetFeatureRecognizer()
 void CAM_module_root::SetRecognizerFactory(CAM_module_recognizer_factory_t factory)
 {
   g_factory = factory;
+  if (!factory)
+    recognizers().clear();
 }
 
 void CAM_module_root::cascade_destroy()

@@ -36,7 +36,9 @@ public:
   // Drops (deletes) the recogniser; the next GetFeatureRecognizer(true) makes a new one.
   void ResetFeatureRecognizer();
 
-  // The library's factory; null unregisters it. Registering does not touch existing recognisers.
+  // The library's factory. Registering does not touch existing recognisers; null unregisters it
+  // and deletes every recogniser there is, as the library does while it is unloaded (their code
+  // goes with it, so none may outlive it).
   static void SetRecognizerFactory(CAM_module_recognizer_factory_t factory);
 
   void cascade_destroy() override;

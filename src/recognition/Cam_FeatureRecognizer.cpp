@@ -80,6 +80,16 @@ CAM_module_recognizer* makeRecognizer(CAM_module_root*)
 
 const bool kRegistered = (RegisterFeatureRecognizerFactory(), true);
 
+// While the library is unloaded its recognisers go, before their code does: the host keeps them
+// in a table of its own that would otherwise outlive the library.
+struct Unregistration
+{
+  Unregistration()                                 = default;
+  Unregistration(const Unregistration&)            = delete;
+  Unregistration& operator=(const Unregistration&) = delete;
+  ~Unregistration() { CAM_module_root::SetRecognizerFactory(nullptr); }
+} kUnregistration;
+
 // The error in flight as the host's error, stamped where it was caught.
 Error::Exception caught(const char* file, int line)
 {

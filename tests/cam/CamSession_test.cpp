@@ -138,6 +138,16 @@ TEST_F(CamSessionTest, ModuleRootAndItsRecognizer)
   OM_delete_object(root);
   EXPECT_EQ(g_dropped, 1);
   EXPECT_EQ(PART_ask_cam_module_root(m_part), nullptr);
+
+  // The library unregisters its factory while it is unloaded: every recogniser it made goes then,
+  // while its code is still there (one left in the host's table crashed the program's exit).
+  CAM_module_root* again = PART_establish_cam_module_root(m_part);
+  ASSERT_NE(again->GetFeatureRecognizer(true), nullptr);
+  CAM_module_root::SetRecognizerFactory(&makeRecognizer);
+  EXPECT_EQ(g_dropped, 1) << "registering keeps the recognisers there are";
+  CAM_module_root::SetRecognizerFactory(nullptr);
+  EXPECT_EQ(g_dropped, 2);
+  EXPECT_EQ(again->GetFeatureRecognizer(false), nullptr);
 }
 
 TEST_F(CamSessionTest, ApplicationIds)
