@@ -130,6 +130,17 @@ TEST(Camhost, UnusableLibraryGivesOneLineAndCode2)
 {
   const std::string junk = ::testing::TempDir() + "camhost_not_a_library.so";
   std::ofstream(junk) << "not a shared library\n";
+  // The library itself, reached from a folder every user can write (where another user could
+  // have put a library of theirs in its place).
+  const std::filesystem::path open = std::filesystem::path(::testing::TempDir()) / "camhost_open";
+  std::filesystem::remove_all(open);
+  std::filesystem::create_directories(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  const std::string planted = (open / "libmachining_features.so").string();
+  std::filesystem::create_symlink(
+      std::filesystem::canonical(std::filesystem::path(CAMHOST_PATH).parent_path() / ".." / "lib" /
+                                 "libmachining_features.so"),
+      planted);
   struct Row
   {
     const char* what;
@@ -140,6 +151,7 @@ TEST(Camhost, UnusableLibraryGivesOneLineAndCode2)
       {"missing", "/nonexistent/libmachining_features.so", "cannot load library"},
       {"not a shared library", junk, "cannot load library"},
       {"another library", HOST_SYS_PATH, "is not the machining-features library"},
+      {"a folder every user can write", planted, "is writable by every user"},
   };
   for (const Row& row : rows)
   {
@@ -153,6 +165,7 @@ TEST(Camhost, UnusableLibraryGivesOneLineAndCode2)
     EXPECT_EQ(run.out, "");
   }
   std::remove(junk.c_str());
+  std::filesystem::remove_all(open);
 }
 
 TEST(Camhost, CommandLineErrorsShowUsageAndCode2)
