@@ -1932,6 +1932,16 @@ void QivFeatureTolerances::setTolerance(UnitSystem system, const std::string& na
 
 std::string QivKnowledgeFile::readFile(const std::string& path)
 {
+  // The size is known before a byte is read: a file of more than a knowledge file ever holds (a
+  // damaged or foreign file, or a sparse one claiming a gigabyte) is refused from it.
+  constexpr std::uintmax_t kMaxBytes = std::uintmax_t(256) << 20;
+  std::error_code          error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    throw QivException(path + ": not a regular file");
+  if (const std::uintmax_t size = std::filesystem::file_size(path, error);
+      !error && size > kMaxBytes)
+    throw QivException(path + ": " + std::to_string(size) +
+                       " bytes, more than a knowledge file may hold (256 MB)");
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw QivException(path + ": cannot be opened");

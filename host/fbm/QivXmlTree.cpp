@@ -500,6 +500,7 @@ private:
     // Where the attributes go, in locals: to the compiler, every byte written into the text
     // below could be one of the tree's members, which it would then read again.
     Attributes out{m_tree.m_attributes.get(), m_tree.m_attributeCount, m_tree.m_attributeCapacity};
+    const std::uint32_t first = out.count;
     for (;;)
     {
       bool spaced = false;
@@ -519,6 +520,8 @@ private:
       }
       if (c == '>')
       {
+        if (out.count - first > 1)
+          refuseRepeatedAttributes(out, first, nameBegin);
         m_tree.m_attributeCount = out.count;
         m_open.push_back({element, QivXmlNode::kNone, false});
         return p + 1;
@@ -527,6 +530,8 @@ private:
       {
         if (p[1] != '>')
           failTag(p, "'/' in the start tag of <", nameBegin, "> is not '/>'");
+        if (out.count - first > 1)
+          refuseRepeatedAttributes(out, first, nameBegin);
         m_tree.m_attributeCount = out.count;
         return p + 2;
       }
@@ -543,6 +548,25 @@ private:
     QivXmlTree::Attribute* array;
     std::uint32_t          count, capacity;
   };
+
+  // An element that names an attribute twice is malformed XML: which of the two values a reader
+  // takes would be a guess. Elements have few attributes, so each is compared with the others.
+  [[gnu::noinline]] void refuseRepeatedAttributes(const Attributes& attributes, std::uint32_t first,
+                                                  const char* element) const
+  {
+    for (std::uint32_t i = first + 1; i < attributes.count; ++i)
+      for (std::uint32_t j = first; j < i; ++j)
+      {
+        const QivXmlTree::Attribute& a = attributes.array[i];
+        const QivXmlTree::Attribute& b = attributes.array[j];
+        if (a.nameLength == b.nameLength &&
+            std::memcmp(m_begin + a.name, m_begin + b.name, a.nameLength) == 0)
+        {
+          const std::string name(m_begin + a.name, a.nameLength);
+          failAttribute(m_begin + a.name, "", name.c_str(), element, "is given twice");
+        }
+      }
+  }
 
   [[noreturn]] [[gnu::cold]] static void failAttribute(const char* at, const char* prefix,
                                                        const char* attributeName,

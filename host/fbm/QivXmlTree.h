@@ -11,10 +11,10 @@
 // references are decoded, an '&' that begins neither stays as written; line ends become LF, and
 // tab, CR and LF in attribute values become spaces; text of whitespace only between elements is
 // not kept. A damaged text (mismatched or unclosed tags, a second root, text outside the root, a
-// malformed attribute, an unterminated comment, section or instruction, a reference to no XML
-// character, a NUL byte) is refused with a reason and the byte offset where the fault is. The
-// parser keeps its open elements on a stack of its own, so no depth of nesting overflows the
-// call stack.
+// malformed attribute or one given twice in an element, an unterminated comment, section or
+// instruction, a reference to no XML character, a NUL byte) is refused with a reason and the byte
+// offset where the fault is. The parser keeps its open elements on a stack of its own, so no
+// depth of nesting overflows the call stack.
 
 #include <cstddef>
 #include <cstdint>

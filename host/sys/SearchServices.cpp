@@ -60,6 +60,12 @@ void InstallUtils::RaiseInstallError(const char* kit)
               "The installation is incomplete: the kit \"%s\" was not found", kit ? kit : "");
 }
 
+void InstallUtils::RaiseDamagedKitError(const char* kit, const std::string& reason)
+{
+  ERROR_raise(__FILE__, __LINE__, kInstallErrorCode,
+              "The installation is damaged: the kit \"%s\": %s", kit ? kit : "", reason.c_str());
+}
+
 void InstallUtils::RaiseLibraryInstallError(const std::string& reason)
 {
   ERROR_raise(__FILE__, __LINE__, kInstallErrorCode,

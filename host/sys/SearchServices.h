@@ -31,5 +31,8 @@ struct InstallUtils
   // Raises the install error for a library of the host that cannot be used; `reason` names the
   // file and why ("PATH: why").
   [[noreturn]] static void RaiseLibraryInstallError(const std::string& reason);
+  // Raises the install error for a kit whose own files are damaged; `reason` names the file, the
+  // line and the fault.
+  [[noreturn]] static void RaiseDamagedKitError(const char* kit, const std::string& reason);
 };
 } // namespace Vorn::System

@@ -65,9 +65,10 @@ void FbmEngine::_init()
   }
   catch (const std::string& reason)
   {
-    // The kit's own base is damaged: the installation is broken, whatever the knowledge says.
+    // The kit's own base is damaged: the installation is broken, whatever the knowledge says,
+    // and the reason names the file and the line.
     logError("%s", reason.c_str());
-    System::InstallUtils::RaiseInstallError(kKit);
+    System::InstallUtils::RaiseDamagedKitError(kKit, reason);
   }
 }
 

@@ -144,9 +144,11 @@ bool readFile(const std::string&                                                
   {
     document = reader->open(path.c_str());
   }
-  catch (const Error::Exception&)
+  catch (const Error::Exception& error)
   {
-    // A file the reader cannot take gives no document.
+    // A file the reader cannot take gives no document, and the user is told why: its hole
+    // features would otherwise just be missing.
+    error.Report();
   }
   if (!document)
     return false;
@@ -226,8 +228,8 @@ void FeatureRecognizer::IdentifyFwFeatures(tag_t body, std::vector<tag_t>& found
         else
           UPDATE_log_object_to_delete(record);
       };
-      const bool opened = readFile(*path, keep);
-      DBC_ASSERT(opened, "false");
+      // A file the reader refused was reported; it gives no features.
+      readFile(*path, keep);
     }
   }
   catch (const Error::Exception& e)

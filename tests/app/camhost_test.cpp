@@ -1044,6 +1044,34 @@ TEST(Camhost, ImportTakesTheOtherProductsDataFileBesideTheStepFile)
   std::filesystem::remove(part);
 }
 
+// The other product's data file damaged after the import: identify says so, naming the file, and
+// writes no part (its hole features used to be left out without a word).
+TEST(Camhost, IdentifyReportsADamagedDataFileOfTheOtherProduct)
+{
+  namespace fs       = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "camhost_damaged_ferrowin";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(MF_TEST_DATA_DIR) / "ncfeat" / "hole_plate.step", dir / "plate.step");
+  fs::copy_file(fs::path(MF_TEST_DATA_DIR) / "ncfeat" / "hole_plate.ferrowin.xml",
+                dir / "plate.ferrowin.xml");
+  const char*       kept   = std::getenv("ASAN_OPTIONS"); // the STEP reader never frees its tables
+  const std::string before = kept ? kept : "";
+  setenv("ASAN_OPTIONS", (before + (before.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  const std::string part = (dir / "plate.prt").string();
+  ASSERT_EQ(runCamhost({"import", (dir / "plate.step").string(), part}).exitCode, 0);
+  std::ofstream((dir / "plate.ferrowin.xml").string(), std::ios::trunc) << "<Holes><Hole";
+  const ProcessRun run = runCamhost({"identify", (dir / "out.prt").string(), part});
+  if (kept)
+    setenv("ASAN_OPTIONS", before.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("plate.ferrowin.xml"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "out.prt"));
+  fs::remove_all(dir);
+}
+
 // camhost recognise: the example plate's holes and boss become recognised records, listed with
 // their origin and direction and saved; a second run on the saved part finds nothing new; a STEP
 // file's bodies are searched in a new part; a missing or damaged input writes no part.
@@ -2037,10 +2065,21 @@ TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
       setUp("tolerances", [](const fs::path& d)
             { std::ofstream(d / "metric" / "feature_tolerances.xml") << "<x"; });
 
+  // The kit's own customization base damaged: the file and line are named, not a missing kit.
+  const std::string damagedBase =
+      setUp("base",
+            [](const fs::path& d)
+            {
+              std::ofstream(d / "customization_base.xml")
+                  << "<CustomizationBase format=\"1\">\n  <Package name=\"base\" name=\"x\"/>\n"
+                     "</CustomizationBase>\n";
+            });
   struct Case
   {
     std::vector<std::string> args;
     std::string              dataDir; // the feature data directory, the bundled one when empty
+    std::string              kitDir = {};
+    std::string              says   = {};
   };
   const std::string o = out.string();
   for (const Case& c : {
@@ -2050,6 +2089,10 @@ TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
            Case{{"recognise", o}, damagedTolerances},
            Case{{"identify", o}, damagedTolerances},
            Case{{"tag", o, junk.string()}, ""},
+           Case{{"recognise", o},
+                "",
+                damagedBase,
+                damagedBase + "customization_base.xml:2: damaged XML: attribute 'name'"},
            Case{{"import", step.string(), o}, ""},
            Case{{"generate", o}, ""},
        })
@@ -2061,9 +2104,13 @@ TEST(Camhost, AFailedJobExitsNonZeroAndLeavesThePartAsItWas)
     fs::copy_file(good, out, fs::copy_options::overwrite_existing);
     if (!c.dataDir.empty())
       ::setenv("TELV_CAM_FEATURE_DATA_DIR", c.dataDir.c_str(), 1);
+    if (!c.kitDir.empty())
+      ::setenv("TELV_KIT_DIR", c.kitDir.c_str(), 1);
     const ProcessRun run = runCamhost(c.args);
     ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+    ::unsetenv("TELV_KIT_DIR");
     EXPECT_NE(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.err.rfind("camhost: ", 0), 0u) << run.err;
     EXPECT_EQ(run.out.find("saved in"), std::string::npos) << run.out;
     std::ifstream     a(good, std::ios::binary), b(out, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -363,6 +364,8 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
        "unknown element <Script>", 7},
       {"unknown attribute", library(R"(  <Package name="p" href="http://x"/>)"),
        "unknown attribute 'href'", 2},
+      {"attribute twice", library(R"(  <Package name="p" revision="1" name="q"/>)"),
+       "attribute 'name' of <Package> is given twice", 2},
       {"duplicate class", library(hole + "\n" + hole), "class feature.H is defined twice", 8},
       {"class of the library",
        library(R"(  <Package name="p"><Class name="Length" super="Qiv.Object"/></Package>
@@ -394,18 +397,20 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
        "rule library 'r' is defined twice", 3},
       // The type was read recursively, a copy of its rest at every level.
       {"member type nested 100,000 deep",
-       library("  <Package name=\"p\"><Class name=\"A\" super=\"Qiv.Object\">\n    <Member name=\"M\" "
-               "type=\"" +
-               [] {
-                 std::string type;
-                 for (int i = 0; i < 100000; ++i)
-                   type += "Qiv.List&lt;";
-                 type += "Qiv.Length";
-                 for (int i = 0; i < 100000; ++i)
-                   type += "&gt;";
-                 return type;
-               }() +
-               "\"/></Class></Package>"),
+       library(
+           "  <Package name=\"p\"><Class name=\"A\" super=\"Qiv.Object\">\n    <Member name=\"M\" "
+           "type=\"" +
+           []
+           {
+             std::string type;
+             for (int i = 0; i < 100000; ++i)
+               type += "Qiv.List&lt;";
+             type += "Qiv.Length";
+             for (int i = 0; i < 100000; ++i)
+               type += "&gt;";
+             return type;
+           }() +
+           "\"/></Class></Package>"),
        "a type nested deeper than 32 levels", 3},
   };
   // A library of many items after the class H with the name of its second item again at the end
@@ -473,6 +478,31 @@ TEST(QivKnowledgeTest, DamagedFilesAreRefusedWithLineAndFaultAndTheModelKeepsIts
     EXPECT_EQ(bundled.model.saveKnowledgeLibraryToStr(), before);
     EXPECT_NE(bundled.model.getFeatureType("HOLE_ROUND_STRAIGHT"), nullptr);
   }
+
+  // Files that are none: a file of a gigabyte (sparse, so the test writes nothing) is refused
+  // from its size before it is read, a folder as what it is.
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "knowledge-size";
+  std::filesystem::create_directories(dir / "folder.xml");
+  std::ofstream(dir / "huge.xml").close();
+  std::filesystem::resize_file(dir / "huge.xml", std::uintmax_t(1) << 30);
+  for (const auto& [file, fault] : {std::pair<const char*, const char*>{
+                                        "huge.xml", "1073741824 bytes, more than a knowledge file"},
+                                    {"folder.xml", "not a regular file"}})
+  {
+    SCOPED_TRACE(file);
+    const std::string path = (dir / file).string();
+    try
+    {
+      bundled.model.loadKnowledgeLibrary(path);
+      ADD_FAILURE() << "loaded";
+    }
+    catch (const QivException& e)
+    {
+      EXPECT_EQ(e.getMessage(), path + ": " + fault + (*fault == '1' ? " may hold (256 MB)" : ""));
+    }
+    EXPECT_EQ(bundled.model.saveKnowledgeLibraryToStr(), before);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(QivKnowledgeTest, FeatureTolerancesPerUnitSystem)

@@ -116,7 +116,6 @@ TEST(QivXmlTreeTest, DecodesWhatTheEngineFilesHoldAsBefore)
        "<a><![CDATA[x<y>&amp;]]]]><![CDATA[>z]]><![CDATA[]]>\n<![CDATA[\r\n]]></a>",
        "a([x<y>&amp;]]][>z][][\n])"},
       {"spaces in tags", "<a\n  v = \"1\"\n  w='2'\n></a >", "a{v=1,w=2}"},
-      {"duplicate attributes kept in order", "<a v=\"1\" v=\"2\"/>", "a{v=1,v=2}"},
       {"names", "<a:b.c-d_e _f=\"\" g1=\"x\"/>", "a:b.c-d_e{_f=,g1=x}"},
   };
   for (const Case& c : cases)
@@ -172,6 +171,10 @@ TEST(QivXmlTreeTest, RefusesDamagedTextsAtTheLineOfTheFault)
       {"reference past U+10FFFF", "<a>\n&#1114112;</a>", "refers to no XML character", 2},
       {"reference that overflows", "<a>\n&#99999999999999999999;</a>", "refers to no XML", 2},
       {"NUL byte", std::string("<a>\nx\0y</a>", 11), "a NUL byte", 2},
+      {"attribute twice", "<a>\n<b v=\"1\" w=\"2\"\n v=\"3\"/></a>",
+       "attribute 'v' of <b> is given twice", 3},
+      {"attribute twice, element open", "<a v='1' v='1'>\n</a>", "attribute 'v' of <a> is given",
+       1},
   };
   for (const Case& c : cases)
   {
