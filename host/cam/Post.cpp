@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 using Vorn::UString;
 
@@ -35,6 +36,13 @@ public:
     if (std::string_view(root.attribute("version").as_string("1")) != "1")
       fail(root, "post definition version not 1");
     name = UString(text(root, "name"));
+    // Names seen, per list, as views of the document's own text: a definition of many events is
+    // read in time linear in their count.
+    std::size_t children = 0;
+    for ([[maybe_unused]] pugi::xml_node n : root.children())
+      ++children;
+    std::unordered_set<std::string_view> eventNames, cycleNames;
+    eventNames.reserve(children);
     for (pugi::xml_node n : root.children())
     {
       if (n.type() != pugi::node_element)
@@ -60,9 +68,11 @@ public:
           definition.categories.push_back(static_cast<int>(code));
         }
       }
-      for (const MOM_POST::Definition& other : list)
-        if (other.name == definition.name)
-          fail(n, std::string(kind) + " \"" + definition.name.str() + "\" is defined twice");
+      if (!(kind == "Event" ? eventNames : cycleNames)
+               .insert(std::string_view(n.attribute("name").value()))
+               .second)
+        fail(n, std::string(kind) + " \"" + definition.name.str() + "\" is defined twice");
+      std::unordered_set<std::string_view> parmNames;
       for (pugi::xml_node p : n.children())
       {
         if (p.type() != pugi::node_element)
@@ -70,9 +80,8 @@ public:
         if (std::string_view(p.name()) != "Param")
           fail(p, "unknown element <" + std::string(p.name()) + ">");
         MOM_POST_ude_parm_s parm = parameter(p);
-        for (const MOM_POST_ude_parm_s& other : definition.parms)
-          if (other.name == parm.name)
-            fail(p, "parameter \"" + parm.name.str() + "\" is defined twice");
+        if (!parmNames.insert(std::string_view(p.attribute("name").value())).second)
+          fail(p, "parameter \"" + parm.name.str() + "\" is defined twice");
         definition.parms.push_back(std::move(parm));
       }
       list.push_back(std::move(definition));

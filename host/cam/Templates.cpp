@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 #include <variant>
 
 using Vorn::UString;
@@ -287,7 +288,9 @@ public:
     const std::string units = root.attribute("units").as_string();
     if (units != "mm" && units != "inch")
       fail(root, "units are not mm or inch");
-    std::vector<std::string> names;
+    // The names of the templates before, looked up at once: a set of many templates reads in
+    // time linear in their count.
+    std::unordered_set<std::string> names;
     for (pugi::xml_node t : root.children())
     {
       if (t.type() != pugi::node_element)
@@ -295,7 +298,7 @@ public:
       if (std::string_view(t.name()) != "Template")
         fail(t, "only <Template> elements may sit in <TemplateSet>");
       const std::string name = t.attribute("name").as_string();
-      if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
+      if (name.empty() || names.count(name) != 0)
         fail(t, "template name \"" + name + "\" empty or used twice");
       const int classId = classIdOfName(t.attribute("class").as_string());
       if (classId <= 0 || !Vorn::OM::IsSubClass(classId, PARAM::ThisClassId))
@@ -309,7 +312,7 @@ public:
         if (kind == "Member")
         {
           const std::string member = row.attribute("name").as_string();
-          if (std::find(names.begin(), names.end(), member) == names.end())
+          if (names.count(member) == 0)
             fail(row, "member \"" + member + "\" is no earlier template of the set");
         }
         else if (kind == "NonCuttingMoves" || kind == "ManualMove")
@@ -320,7 +323,7 @@ public:
         else if (kind != "Param")
           fail(row, "unknown element <" + std::string(kind) + "> in <Template>");
       }
-      names.push_back(name);
+      names.insert(name);
     }
     return root;
   }
