@@ -27,6 +27,7 @@ constexpr std::uint8_t kStateGotDumb   = 4;
 struct UpdateLog
 {
   std::vector<std::pair<tag_t, std::uint32_t>> changed; // merged per tag, in logging order
+  std::unordered_set<tag_t>                    changedTags; // changed's tags, asked without a scan
   std::vector<tag_t>                           toUpdate;
   std::vector<tag_t>                           toDelete;
   std::unordered_set<tag_t>                    toDeleteSet; // toDelete's tags, asked without a scan
@@ -158,9 +159,10 @@ void DeleteObjectsNow(const std::vector<tag_t>& tags)
 void UpdateLogForget(tag_t tag)
 {
   UpdateLog& l = log();
-  l.changed.erase(std::remove_if(l.changed.begin(), l.changed.end(),
-                                 [&](const auto& c) { return c.first == tag; }),
-                  l.changed.end());
+  if (l.changedTags.erase(tag))
+    l.changed.erase(std::remove_if(l.changed.begin(), l.changed.end(),
+                                   [&](const auto& c) { return c.first == tag; }),
+                    l.changed.end());
   l.toUpdate.erase(std::remove(l.toUpdate.begin(), l.toUpdate.end(), tag), l.toUpdate.end());
   if (l.toDeleteSet.erase(tag))
     l.toDelete.erase(std::remove(l.toDelete.begin(), l.toDelete.end(), tag), l.toDelete.end());
@@ -170,6 +172,7 @@ void UpdateLogDropPending()
 {
   UpdateLog& l = log();
   l.changed.clear();
+  l.changedTags.clear();
   l.toUpdate.clear();
   l.toDelete.clear();
   l.toDeleteSet.clear();
@@ -179,6 +182,7 @@ void UpdateLogReset()
 {
   UpdateLog& l = log();
   l.changed.clear();
+  l.changedTags.clear();
   l.toUpdate.clear();
   l.toDelete.clear();
   l.toDeleteSet.clear();
@@ -206,6 +210,7 @@ void runUpdate()
       {
         const auto [tag, flags] = l.changed.front();
         l.changed.erase(l.changed.begin());
+        l.changedTags.erase(tag);
         if (!l.notified.insert({tag, flags}).second)
           continue;
         auto* changedObject = dynamic_cast<MethodicObject*>(store.find(tag));
@@ -270,14 +275,21 @@ void UPDATE_log_object_changed(Object* object, std::uint32_t flags)
 {
   if (!object)
     return;
-  auto& changed = log().changed;
-  for (auto& c : changed)
-    if (c.first == object->Tag())
+  // An object logged for the first time goes to the end; one logged before has its flags merged,
+  // looked for from the end, where the object changed last nearly always is (a reader that sets
+  // the parameters of many new objects one after the other logs each again and again).
+  UpdateLog& l = log();
+  if (l.changedTags.insert(object->Tag()).second)
+  {
+    l.changed.emplace_back(object->Tag(), flags);
+    return;
+  }
+  for (auto c = l.changed.rbegin(); c != l.changed.rend(); ++c)
+    if (c->first == object->Tag())
     {
-      c.second |= flags;
+      c->second |= flags;
       return;
     }
-  changed.emplace_back(object->Tag(), flags);
 }
 
 void UPDATE_log_entity_changed(tag_t entity, std::uint32_t flags)
@@ -349,9 +361,8 @@ bool UPDATE_is_object_logged(const Object* object)
 bool UPDATE_is_entity_logged(tag_t entity)
 {
   const UpdateLog& l = log();
-  return entity != NULL_TAG && (l.toDeleteSet.count(entity) || contains(l.toUpdate, entity) ||
-                                std::any_of(l.changed.begin(), l.changed.end(),
-                                            [&](const auto& c) { return c.first == entity; }));
+  return entity != NULL_TAG &&
+         (l.toDeleteSet.count(entity) || contains(l.toUpdate, entity) || l.changedTags.count(entity));
 }
 
 bool UPDATE_is_in_update()
