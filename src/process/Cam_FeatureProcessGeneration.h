@@ -1,0 +1,208 @@
+#pragma once
+// Vorn::Cam::FeatureProcessGeneration: the rule-based feature process generator ("Create Feature
+// Process -> Rule Based"). One object serves one request: the host, or a feature process group
+// for its own features, makes it with two line callbacks, sets its options, gives it machining
+// features and gets back the operations the rule engine proposed for them.
+//
+// A run (Generate) first files features that fit an existing feature group with operations into
+// that group (mode 2), then starts the rule engine over the session's machining knowledge, puts
+// the features, the machine, the workpiece material, the library tools that fit them and the
+// template types the knowledge knows in as context, computes, reads the solution (the operations
+// still to be created per feature) and, for each candidate geometry parent, decides which features
+// can be machined there (part geometry, access direction, features that share a process) before
+// the feature groups and operations are created. Every line of the run goes to the add-line
+// callback at the level it is written for ("TELV_CAM_FEATURE_PROCESS", at least 1 with the host's
+// debug flag "Cam_FeatureProcess"); nothing is written without an output-line callback.
+//
+// The object owns the rule-engine wrapper, the debug printer with its performance monitor and
+// the register of what was made; the rule-engine instance exists only between the start of a run
+// and its Finalize.
+#include "process/Cam_FeatureProcessDebug.h"
+#include "process/Cam_GeneratedObjectRegister.h"
+#include "process/Cam_ProcessGeneration.h"
+#include "sys/Types.h"
+#include "sys/UString.h"
+
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class PARAM;
+class NCGRP;
+
+namespace Vorn
+{
+class DBC;
+}
+
+namespace Vorn::Cam
+{
+class FeatureGeometry;
+class IFeature;
+
+class IFeatureProcessGeneration
+{
+public:
+  // Runs the rule engine for the features of one feature group under one undo mark.
+  virtual bool DoGenerateProcess(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
+                                 const std::vector<tag_t>& features,
+                                 std::vector<tag_t>& output) = 0;
+  virtual bool SetOption(int option, bool value)             = 0;
+  virtual ~IFeatureProcessGeneration()                       = default;
+};
+
+class IFeatureProcessFactory
+{
+public:
+  // Status: 0 nothing to do or everything created, 1 created with remarks, 2 no usable solution.
+  virtual int  Generate(const std::vector<tag_t>& features, std::vector<tag_t>& operations) = 0;
+  virtual bool SetRuleLibraries(const std::vector<UString>& libraries)                      = 0;
+  virtual void SetFeatureGroupParent(PARAM* parent)                                         = 0;
+  virtual const IQivRecRuleLibrary* InitializeRuleEngine(const std::vector<unsigned>& features) = 0;
+  virtual void                      SetMode(int mode)                                           = 0;
+  virtual ~IFeatureProcessFactory();
+};
+
+class FeatureProcessGeneration : public IFeatureProcessGeneration, public IFeatureProcessFactory
+{
+public:
+  using LineCallback = void (*)(const char* line);
+
+  // Raises 3935012 when the CAM session has no machining knowledge (after a level-0 line), 3935011
+  // when the rule-engine component cannot be loaded.
+  FeatureProcessGeneration(LineCallback outputLine, LineCallback addLine);
+  ~FeatureProcessGeneration() override;
+  FeatureProcessGeneration(const FeatureProcessGeneration&)            = delete;
+  FeatureProcessGeneration& operator=(const FeatureProcessGeneration&) = delete;
+
+  bool DoGenerateProcess(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
+                         const std::vector<tag_t>& features, std::vector<tag_t>& output) override;
+  bool SetOption(int option, bool value) override;
+
+  int  Generate(const std::vector<tag_t>& features, std::vector<tag_t>& operations) override;
+  bool SetRuleLibraries(const std::vector<UString>& libraries) override;
+  void SetFeatureGroupParent(PARAM* parent) override { m_featureGroupParent = parent; }
+  const IQivRecRuleLibrary* InitializeRuleEngine(const std::vector<unsigned>& features) override;
+  void                      SetMode(int mode) override;
+
+  // ---- read by tests and the process of the feature groups ----------------------------------
+  int                         DebugLevel() const { return m_debugLevel; }
+  int                         Mode() const { return m_mode; }
+  bool                        ShareEqualFeatures() const { return m_shareEqualFeatures; }
+  bool                        VerifyEqualFeatures() const { return m_verifyEqualFeatures; }
+  const std::vector<UString>& RuleLibraries() const { return m_ruleLibraries; }
+  const std::string&          KnowledgeLibraryPath() const { return m_knowledgeLibraryPath; }
+  using NameLists = std::map<std::string, std::vector<std::string>>;
+  const NameLists&                       UnallocatedOperations() const { return m_unallocatedOperations; }
+  const NameLists&                       SolutionOperations() const { return m_solutionOperations; }
+  const NameLists&                       SolutionFeatures() const { return m_solutionFeatures; }
+  const std::unordered_set<std::string>& SkippedFeatureKeys() const { return m_skippedFeatureKeys; }
+  const std::map<std::string, tag_t>&    FeaturesByName() const { return m_mapFeaturesToTag; }
+  ProcessGeneration&                     Engine() { return m_processGeneration; }
+
+  // One line at the level (0 banners, errors, summaries; 1 filtered features; 2 progress).
+  void LogLine(int level, const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+  void ShowStatus(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  // "\n", (78 - n) / 2 dashes, a blank, the text, a blank and the dashes again.
+  void Banner(const char* text);
+
+  // ---- the steps of a run ----------------------------------------------------------------------
+  void Reset();
+  bool Finalize();
+
+  // Context.
+  bool InsertContext();
+  bool InsertFeatures();
+  bool InsertMachine();
+  bool InsertWorkpiece(PARAM* group);
+  bool InsertLibraryTools();
+  bool InsertOperationTypes();
+  bool InsertGeometryTypes();
+
+  // Solution.
+  bool               ReadSolution();
+  int                CountSolutionOperations() const;
+  bool               RemoveUnallocatedOperation(const std::string& set, const std::string& operation,
+                                                const std::string& feature);
+  std::vector<tag_t> AllocateToExistingGroups(const std::vector<tag_t>& features);
+  IFeature* FindSameAxisFeature(const std::vector<FeatureGeometry*>& groups, IFeature* feature,
+                                bool& alone);
+
+  // Geometry parents.
+  void             CollectGeometryParents(std::vector<PARAM*>& parents);
+  FeatureGeometry* NewFeatureGroup(const char* name);
+  PARAM*           GetTemplateGroup();
+  bool CreateProcessesForParent(const std::vector<tag_t>& features, std::vector<tag_t>& output);
+  bool FilterFeature(tag_t feature);
+  bool CanShareProcess(tag_t accepted, tag_t feature);
+
+private:
+  bool initialize(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
+                  const std::vector<tag_t>& features);
+  void initialize(const std::vector<tag_t>& features);
+  bool doGenerate(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
+                  const std::vector<tag_t>& features, std::vector<tag_t>& output);
+  bool doGenerate(const std::vector<tag_t>& features);
+  bool createProcesses(std::vector<tag_t>& output);
+  void startEngine(int count);
+  void readToolAxis();
+  void deleteProcessFeatureGroup();
+  void monitor(int level, const char* label, bool keepRunning = true) const;
+  std::string machineDescription() const;
+  std::string materialName(PARAM* group) const;
+  bool        insertToolsOfClass(DBC* library, const void* toolClass, int& count);
+  std::string parentName() const;
+
+  ProcessGeneration    m_processGeneration;
+  std::vector<UString> m_ruleLibraries;
+  PARAM*               m_templateGroup       = nullptr;
+  FeatureGeometry*     m_processFeatureGroup = nullptr;
+  // Whether the run made m_processFeatureGroup (a group given to DoGenerateProcess is the host's).
+  bool                         m_ownsProcessFeatureGroup = false;
+  double                       m_toolAxis[3]             = {0.0, 0.0, 1.0};
+  int                          m_toolAxisType            = 29;
+  std::vector<tag_t>           m_features;
+  LineCallback                 m_outputLineCallback = nullptr;
+  LineCallback                 m_addLineCallback    = nullptr;
+  std::string                  m_groupKnowledgeLibrary;
+  std::string                  m_knowledgeLibraryPath;
+  PARAM*                       m_featureGroupParent = nullptr;
+  int                          m_mode               = 2;
+  std::string                  m_templateType;
+  UString                      m_templateSubtype;
+  std::map<std::string, tag_t> m_acceptedFeatures;
+  std::map<tag_t, std::vector<tag_t>> m_equalFeatures;
+  std::map<int, std::string>          m_toolClassQueries;
+  std::map<std::string, int>          m_toolCounts;
+  bool                                m_toolCountsFilled = false;
+  int                                 m_debugLevel       = 1;
+  FeatureProcessDebug                 m_debug;
+  GeneratedObjectRegister             m_groupReport;
+  bool                                m_shareEqualFeatures  = true;
+  bool                                m_verifyEqualFeatures = true;
+  NameLists                           m_solutionOperations;
+  NameLists                           m_solutionFeatures;
+  std::map<tag_t, bool>               m_orientationDiffers;
+  NameLists                           m_unallocatedOperations;
+  std::map<std::string, tag_t>        m_mapFeaturesToTag;
+  std::unordered_set<std::string>     m_skippedFeatureKeys;
+  std::vector<PARAM*>                 m_candidateParents;
+};
+
+// The factory interface of a new generator; null when it cannot be allocated.
+IFeatureProcessFactory* CreateFeatureProcessFactory(FeatureProcessGeneration::LineCallback outputLine,
+                                                    FeatureProcessGeneration::LineCallback addLine);
+// A generator for a feature process group; null for any other object.
+IFeatureProcessGeneration*
+CreateFeatureProcessGeneration(const PARAM* object, FeatureProcessGeneration::LineCallback outputLine,
+                               FeatureProcessGeneration::LineCallback addLine);
+} // namespace Vorn::Cam
