@@ -213,6 +213,12 @@ const std::vector<Command>& Commands()
        "selection, collinear holes), make features of a type with the customer's exits; save "
        "with --mcs or --create",
        &RunFeatureManager},
+      {"process",
+       "PART.prt [--feature NAME]... [--type T]... [--rules LIB]... [--mode N] [--group NAME] "
+       "[--knowledge FILE] [--debug FLAG=V]... [--performance]",
+       "create the rule-based feature process of a part's machining features (those named or of "
+       "the types given), list its lines, the feature groups and its status; save unless status 2",
+       &RunProcess},
       {"operations", "PART.prt",
        "list a part's feature groups with their operations (tool, query) and features",
        &RunOperations},

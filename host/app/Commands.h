@@ -48,6 +48,13 @@ bool StartFeatureRecognizer(Session& session, unsigned part);
 // the bundled folder.
 std::string BundledKnowledgeFile();
 
+// Makes the part ready for machining as a user prepares it: the CAM session with its libraries and
+// template sets, a setup (a mill MCS holding the workpiece, a program) when the part has none, the
+// bundled 3-axis vertical machining centre, ALUMINUM 6061-T6 as the workpiece material and the
+// part's bodies as part geometry; what is set already stays. Raises the library's error when the
+// bundled setup template does not build.
+void PrepareMachiningSetup(unsigned part);
+
 // A feature job of the library (recognition, identification) as the camhost commands run it: the
 // library's error table loaded, the part made by makePart (NULL_TAG: it failed and said why), the
 // job run on it with the types while the errors the library reports are printed, and unless the job
@@ -75,6 +82,7 @@ const Command*              FindCommand(const std::string& name);
 
 // One command per file.
 int RunExample(Session& session, const std::vector<std::string>& args);
+int RunProcess(Session& session, const std::vector<std::string>& args);
 int RunError(Session& session, const std::vector<std::string>& args);
 int RunNew(Session& session, const std::vector<std::string>& args);
 int RunInfo(Session& session, const std::vector<std::string>& args);

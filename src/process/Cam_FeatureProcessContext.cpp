@@ -332,7 +332,7 @@ bool FeatureProcessGeneration::InsertLibraryTools()
   if (!library)
     return false;
   monitor(3, "ask_lib_tool");
-  const int   units       = PART_ask_units(Part::Context::GetCoreWorkPartTag()) == 1 ? 0 : 1;
+  const int   units       = PART_ask_units(Part::Context::GetCoreWorkPartTag()) == 1 ? 1 : 0;
   const std::string machine = machineDescription();
   std::string material;
   for (PARAM* parent : m_candidateParents)

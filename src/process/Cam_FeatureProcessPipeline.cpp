@@ -164,7 +164,9 @@ bool FeatureProcessGeneration::doGenerate(FeatureGeometry* templateGroup,
     if (!InsertContext())
       ERROR_RAISE(kErrorProcessGeneration, "Insert context");
     monitor(1, "InsertContext");
-    if (!m_processGeneration.ComputeOperations())
+    // Rules that propose nothing for the features leave the run without solution; only a
+    // failing engine is an error.
+    if (!m_processGeneration.ComputeOperations() && !m_processGeneration.NothingComputed())
       ERROR_RAISE(kErrorRuleEngine, "Compute operations");
     monitor(1, "recComputeOperations");
     if (ReadSolution())
@@ -207,7 +209,9 @@ bool FeatureProcessGeneration::doGenerate(const std::vector<tag_t>& features)
     if (!InsertContext())
       ERROR_RAISE(kErrorProcessGeneration, "Insert context");
     monitor(1, "InsertContext");
-    if (!m_processGeneration.ComputeOperations())
+    // Rules that propose nothing for the features leave the run without solution; only a
+    // failing engine is an error.
+    if (!m_processGeneration.ComputeOperations() && !m_processGeneration.NothingComputed())
       ERROR_RAISE(kErrorRuleEngine, "Compute operations");
     monitor(1, "recComputeOperations");
     result = ReadSolution();

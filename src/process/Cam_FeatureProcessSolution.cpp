@@ -81,9 +81,10 @@ bool FeatureProcessGeneration::ReadSolution()
     for (const std::string& feature : features)
     {
       m_solutionFeatures[set].push_back(feature);
+      // Every operation of the set is still to be created for the feature: the rule engine
+      // flags none to be skipped (its "allocated" flag says a tool was chosen, nothing more).
       for (const std::string& operation : operations)
-        if (!m_processGeneration.IsOperationAllocated(operation.c_str()))
-          m_unallocatedOperations[feature].push_back(operation);
+        m_unallocatedOperations[feature].push_back(operation);
     }
   }
   if (debugFlag())
@@ -270,6 +271,7 @@ void FeatureProcessGeneration::CollectGeometryParents(std::vector<PARAM*>& paren
   FeatureGeometry* probe = FeatureProcessGeometryFactory::object(Part::Context::GetCoreWorkPartTag());
   if (!probe)
     return;
+  probe->SetUserObjectName(UString("PROCESS_FEATURES"));
   const std::vector<const PARAM*> roots{root, SETUP_ask_mct_root(), SETUP_ask_mthd_root(),
                                         SETUP_ask_task_root()};
   std::function<void(NCGRP*)> visit = [&](NCGRP* group) {
@@ -282,7 +284,10 @@ void FeatureProcessGeneration::CollectGeometryParents(std::vector<PARAM*>& paren
       parents.push_back(group);
   };
   visit(root);
+  // The probe goes at once: an undo to a later mark would drop its pending deletion and leave an
+  // empty group in the user's part.
   UPDATE_log_object_to_delete(probe);
+  UPDATE_do_update_hidden();
 }
 
 FeatureGeometry* FeatureProcessGeneration::NewFeatureGroup(const char* name)

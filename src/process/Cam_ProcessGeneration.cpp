@@ -31,6 +31,7 @@ ProcessGeneration::OutputCallback g_output = nullptr;
 
 constexpr const char* kEntry            = "REC_API_get_interface";
 constexpr int         kStatusNoValue    = 30006;
+constexpr int         kRecNothingComputed = 30007;
 constexpr std::size_t kLongLine         = 512;
 constexpr std::size_t kLongLineKept     = 509;
 constexpr const char* kSetAnnouncement  = "----- Set";
@@ -248,6 +249,7 @@ bool ProcessGeneration::ReadRulePackages()
 
 bool ProcessGeneration::ComputeOperations()
 {
+  m_nothingComputed = false;
   StringList keys;
   keys.reserve(m_operationTemplates.size());
   for (const auto& [key, part] : m_operationTemplates)
@@ -258,7 +260,9 @@ bool ProcessGeneration::ComputeOperations()
       return false;
     if (reportError(m_pRecAPI->recSetOperationClasses(keys)))
       return false;
-    return !reportError(m_pRecAPI->recComputeOperations());
+    const int status  = m_pRecAPI->recComputeOperations();
+    m_nothingComputed = status == kRecNothingComputed;
+    return !reportError(status);
   }
   catch (const Error::Exception& error)
   {

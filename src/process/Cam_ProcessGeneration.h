@@ -92,6 +92,9 @@ public:
   bool ReadRulePackages();
   // True when the engine computed the operations for the registered operation templates.
   bool ComputeOperations();
+  // Whether the last ComputeOperations failed only because the rules proposed no operation set
+  // (the engine's status 30007): a run without solution rather than a failing engine.
+  bool NothingComputed() const { return m_nothingComputed; }
   void Terminate();
 
   IRecAPI*   GetRuleEngine() const { return m_pRecAPI; }
@@ -272,6 +275,7 @@ private:
   IRecAPI*   m_pRecAPI   = nullptr;
   FbmEngine* m_engine    = nullptr;
   int        m_verbosity = 0;
+  bool       m_nothingComputed = false;
 
   std::set<std::string>           m_toolClasses;
   std::unordered_set<std::string> m_featureClasses;
