@@ -13,7 +13,9 @@
 #include "cam/Templates.h"
 #include "cam/ToolRetrieval.h"
 #include "kernel/KernelBodies.h"
+#include "part/Csystem.h"
 #include "part/Part.h"
+#include "part/Xform.h"
 #include "sys/Error.h"
 
 namespace Vorn::App
@@ -26,6 +28,7 @@ constexpr const char* kMaterial         = "MAT_AL6061";
 constexpr int         kMachineText      = 2027;
 constexpr int         kMaterialIndex    = 4000;
 constexpr int         kPartGeometry     = 3000;
+constexpr int         kMcsFrame         = 59;
 constexpr int         kErrorSetup       = 3935010;
 
 NCGRP* fromTemplate(CAM_options& options, const char* name, int classId)
@@ -76,6 +79,19 @@ void PrepareMachiningSetup(unsigned part)
         !setup->ask_root(SETUP_program_view)->insert(nullptr, program, &why))
       ERROR_RAISE(kErrorSetup, "the setup template does not build: %s", why.utf8());
   }
+  // The mill MCS machines along the Z axis of a coordinate system of its own, the part's frame.
+  NCGRP* geometry = setup->ask_root(SETUP_geometry_view);
+  for (PARAM* member : geometry ? geometry->ask_member_list() : std::vector<PARAM*>())
+    if (auto* mcs = dynamic_cast<NCGEOM_orient*>(member))
+    {
+      tag_t frame = NULL_TAG;
+      if (!mcs->ask_eid_value(kMcsFrame, &frame) || frame == NULL_TAG)
+        mcs->set_eid_value(kMcsFrame,
+                           CSYSTEM_xform_create(part, 2,
+                                                XFORM_create_doubles(part, 0, Math::Point3{},
+                                                                     Math::Vector3(1, 0, 0),
+                                                                     Math::Vector3(0, 1, 0), 1.0)));
+    }
   if (NCGRP* machine = setup->ask_root(SETUP_machine_view))
   {
     UString libref, text;

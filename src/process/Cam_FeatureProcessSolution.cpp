@@ -46,6 +46,13 @@ std::string nameOf(const OM::Object* object)
   return entity ? entity->GetUserObjectName().str() : std::string();
 }
 
+// A group without its own tool-axis type machines along every axis of its MCS.
+int toolAxisTypeOf(const PARAM* group)
+{
+  int type = 29;
+  return group->ask_int_value(kToolAxisType, &type) ? type : 29;
+}
+
 IFeature* featureOf(tag_t tag)
 {
   OM::Object* object = TAG_ask_pointer_of_tag(tag);
@@ -353,8 +360,7 @@ bool FeatureProcessGeneration::FilterFeature(tag_t tag)
       reached = std::any_of(vectors.begin(), vectors.end(),
                             [&](const Math::Vector3& v) { return distance(v, axis) <= 1e-6; });
     }
-    else if (m_processFeatureGroup &&
-             m_processFeatureGroup->ask_int_value(kToolAxisType) == 29)
+    else if (m_processFeatureGroup && toolAxisTypeOf(m_processFeatureGroup) == 29)
     {
       IFeatureProcessMediator* mediator = FeatureProcessMediatorFactory::GetMediator();
       const PARAM* mcs = mediator ? mediator->FindAncestorOfClass(m_processFeatureGroup,
@@ -445,3 +451,4 @@ bool FeatureProcessGeneration::CreateProcessesForParent(const std::vector<tag_t>
   return true;
 }
 } // namespace Vorn::Cam
+

@@ -1,0 +1,456 @@
+// The rule-based feature process generator over the host's rule engine and the bundled machining
+// knowledge: its options, mode and level, the knowledge it needs, its runs with their banners,
+// undo marks and statuses, the context it puts in, the solution and the allocation to existing
+// feature groups, and the geometry parents with the filters of features. The legacy feature
+// groups answer through a registered double of what they offer the process.
+#include "ProcessGenerationFixture.h"
+
+#include "process/Cam_FeatureGroupServices.h"
+#include "process/Cam_FeatureProcessGeneration.h"
+
+#include "cam/CamSession.h"
+#include "cam/LibraryDatabase.h"
+#include "cam/MachiningKnowledge.h"
+#include "cam/Templates.h"
+#include "cam/ToolRetrieval.h"
+#include "feature_groups/FBM_geom.h"
+#include "foundation/obrix_error_codes.h"
+#include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
+#include "om/Undo.h"
+#include "om/Update.h"
+#include "part/Csystem.h"
+#include "part/Part.h"
+#include "part/Xform.h"
+#include "support/CamFixture.h"
+#include "sys/Debug.h"
+#include "sys/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace Vorn::ProcessTest
+{
+namespace
+{
+using Cam::FeatureGroupServices;
+using Cam::FeatureProcessGeneration;
+
+const std::string kData = std::string(MF_TEST_DATA_DIR) + "/../../data";
+
+bool hasLine(const std::string& text)
+{
+  return std::find(Lines().begin(), Lines().end(), text) != Lines().end();
+}
+int indexOf(const std::string& text)
+{
+  const auto it = std::find(Lines().begin(), Lines().end(), text);
+  return it == Lines().end() ? -1 : static_cast<int>(it - Lines().begin());
+}
+std::string all()
+{
+  std::string text;
+  for (const std::string& line : Lines())
+    text += line + "\n";
+  return text;
+}
+int processGroups(tag_t part)
+{
+  int count = 0;
+  for (const tag_t tag : PART_cycle_objects(part, Cam::FeatureGeometry::ThisClassId))
+    count += Cam::FeatureProcessGeometryFactory::IsFeatureProcessGeometry(
+        TAG_ask_pointer_of_tag(tag));
+  return count;
+}
+
+// A work part with the bundled knowledge, libraries and templates, and a setup of a mill MCS
+// holding the workpiece (ALUMINUM 6061-T6) under the 3-axis vertical machining centre.
+class FeatureProcess : public SessionFixture
+{
+protected:
+  std::string Knowledge() const override { return kBundled + "/machining_knowledge.xml"; }
+  virtual ::Vorn::Test::CamSetupSpec Spec() const
+  {
+    // The MCS's tool axis is its Z axis (the part's +Z without a coordinate system of its own).
+    return {{{"MCS", "NCGEOM_orient", "", {{{280, 0}}, {}, {}}},
+             {"WORKPIECE", "MILL_geom", "MCS", {}}},
+            {},
+            {}};
+  }
+
+  void SetUp() override
+  {
+    SessionFixture::SetUp();
+    OBRIX_init_error_table();
+    RegisterFeatureGroupSchema();
+    CAM_session* session = CAM_session_ask_current();
+    session->LoadLibraries(kData + "/cam");
+    session->AskOptions()->LoadTemplateSets(kData + "/cam/templates");
+    m_cam = ::Vorn::Test::BuildCamContext(Spec(), m_part);
+    SETUP_set_current_setup(m_cam.setup);
+    const tag_t frame = XFORM_create_doubles(m_part, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                             Math::Vector3(0, 1, 0), 1.0);
+    m_cam.Group("MCS")->set_eid_value(59, CSYSTEM_xform_create(m_part, 2, frame));
+    LIB_set_libref_of_object(m_cam.setup->ask_root(SETUP_machine_view), UString("MILL_3AX_VMC"));
+    CAMMAT_retrieve_and_assign(UString("MAT_AL6061"), session->AskMaterialLibrary(),
+                               dynamic_cast<MILL_geom*>(m_cam.Group("WORKPIECE")));
+    FeatureGroupServices::Reset();
+  }
+  void TearDown() override
+  {
+    FeatureGroupServices::Reset();
+    SETUP_set_current_setup(nullptr);
+    System::Debug::ResetForTests();
+    ::unsetenv("TELV_CAM_FEATURE_PROCESS");
+    SessionFixture::TearDown();
+  }
+
+  // A recorded feature of the type, named, with its diameter, at the origin and opening along z.
+  tag_t Feature(const char* type, const char* name, double diameter = 8,
+                Math::Vector3 z = {0, 0, 1})
+  {
+    NCFEAT_mfgftr* record = NCFEAT_mfgftrFactory::object(m_part, UString(type), {}, NULL_TAG,
+                                                          NCFEAT::SearchMethod(1));
+    EXPECT_NE(record, nullptr);
+    record->SetUserObjectName(UString(name));
+    record->AddAttributeDoubleValue(UString("DIAMETER_1"), false, diameter);
+    record->AddAttributeDoubleValue(UString("DEPTH"), false, 20);
+    Math::Point3  origin(0, 0, 0);
+    Math::Vector3 x = std::abs(z.Z()) > 0.5 ? Math::Vector3(1, 0, 0) : Math::Vector3(0, 0, 1);
+    Math::Vector3 y(z.Y() * x.Z() - z.Z() * x.Y(), z.Z() * x.X() - z.X() * x.Z(),
+                    z.X() * x.Y() - z.Y() * x.X());
+    const tag_t xform = XFORM_create_doubles(m_part, 0, origin, x, y, 1.0);
+    record->SetCsystem(CSYSTEM_xform_create(m_part, 2, xform));
+    return record->Tag();
+  }
+
+  std::unique_ptr<FeatureProcessGeneration> Generator(const char* rules = "feature_process")
+  {
+    auto generator = std::make_unique<FeatureProcessGeneration>(&Collect, &Collect);
+    generator->SetRuleLibraries({UString(rules)});
+    Lines().clear();
+    return generator;
+  }
+
+  // Groups take the MCS's workpiece as their parent; each feature is in no group.
+  void RegisterGroups(std::vector<PARAM*>* accepted = nullptr)
+  {
+    FeatureGroupServices::Services services;
+    services.isFeatureGroup = [](const PARAM* object)
+    { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
+    services.setGeometryParent = [accepted](Cam::FeatureGeometry* group, PARAM* parent)
+    {
+      if (accepted)
+        accepted->push_back(parent);
+      auto* into = dynamic_cast<NCGRP*>(parent);
+      return into && (group->ask_parent() == parent || into->insert(nullptr, group));
+    };
+    FeatureGroupServices::Register(services);
+  }
+
+  ::Vorn::Test::CamContext m_cam;
+};
+
+// ---- the generator object --------------------------------------------------------------------
+
+TEST_F(FeatureProcess, OptionsAndModesSetTheSharingAndVerifyingOfEqualFeatures)
+{
+  auto generator = Generator();
+  EXPECT_TRUE(generator->ShareEqualFeatures());
+  EXPECT_TRUE(generator->VerifyEqualFeatures());
+  EXPECT_EQ(generator->Mode(), 2);
+  EXPECT_FALSE(generator->SetOption(2, false)) << "no option 2";
+  EXPECT_TRUE(generator->ShareEqualFeatures() && generator->VerifyEqualFeatures());
+  EXPECT_TRUE(generator->SetOption(0, false));
+  EXPECT_FALSE(generator->ShareEqualFeatures());
+  EXPECT_TRUE(generator->VerifyEqualFeatures());
+  struct Case
+  {
+    int  mode;
+    bool share, verify;
+  };
+  // Mode 1 clears both, mode 0 sets both, mode 3 only changes the mode.
+  for (const Case c : {Case{1, false, false}, Case{3, false, false}, Case{0, true, true},
+                       Case{3, true, true}})
+  {
+    generator->SetMode(c.mode);
+    EXPECT_EQ(generator->Mode(), c.mode);
+    EXPECT_EQ(generator->ShareEqualFeatures(), c.share) << c.mode;
+    EXPECT_EQ(generator->VerifyEqualFeatures(), c.verify) << c.mode;
+  }
+}
+
+TEST_F(FeatureProcess, TheLevelComesFromTheEnvironmentAndTheHostsDebugFlag)
+{
+  struct Case
+  {
+    const char* variable;
+    int         flag, level;
+  };
+  for (const Case c : {Case{nullptr, 0, 1}, Case{"0", 0, 0}, Case{"0", 1, 1}, Case{"3", 1, 3}})
+  {
+    if (c.variable)
+      ::setenv("TELV_CAM_FEATURE_PROCESS", c.variable, 1);
+    else
+      ::unsetenv("TELV_CAM_FEATURE_PROCESS");
+    System::EnvironmentVariable::ResetForTests();
+    System::Debug::ResetForTests();
+    RDEBUG__enabled = c.flag != 0;
+    if (c.flag)
+      System::Debug::SetFlag("Cam_FeatureProcess", c.flag);
+    EXPECT_EQ(Generator()->DebugLevel(), c.level) << (c.variable ? c.variable : "unset");
+  }
+  RDEBUG__enabled = false;
+}
+
+TEST_F(FeatureProcess, LinesGoOutByLevelAndNotAtAllWithoutCallbacks)
+{
+  auto generator = Generator();
+  generator->LogLine(1, "shown %d", 1);
+  generator->LogLine(2, "hidden %d", 2);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"shown 1"});
+  Lines().clear();
+  FeatureProcessGeneration withoutOutput(nullptr, &Collect);
+  withoutOutput.LogLine(0, "never");
+  // An output-line callback without an add-line one must not make the generator call nothing.
+  FeatureProcessGeneration withoutAdd(&Collect, nullptr);
+  withoutAdd.LogLine(0, "never");
+  EXPECT_TRUE(Lines().empty());
+  generator->Banner("Starting Rule Engine");
+  const std::string dashes((78 - 20) / 2, '-');
+  EXPECT_EQ(Lines().back(), "\n" + dashes + " Starting Rule Engine " + dashes);
+}
+
+TEST_F(FeatureProcess, WithoutMachiningKnowledgeTheGeneratorIsNotMade)
+{
+  CAM_session_ask_current()->AskMachiningKnowledge()->SetSourceFilePath(UString());
+  try
+  {
+    FeatureProcessGeneration generator(&Collect, &Collect);
+    FAIL() << "made without knowledge";
+  }
+  catch (const Error::Exception& error)
+  {
+    EXPECT_EQ(error.code(), 3935012);
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines().back().rfind(
+                  "Failed to retrieve Knowledge Library : No machining knowledge library found", 0),
+              0u)
+        << Lines().back();
+  }
+  EXPECT_EQ(Cam::CreateFeatureProcessGeneration(m_cam.Group("WORKPIECE"), &Collect, &Collect),
+            nullptr)
+      << "only a feature process group gets a generator";
+}
+
+// ---- the runs ----------------------------------------------------------------------------------
+
+TEST_F(FeatureProcess, NothingToGenerateStartsNoRuleEngine)
+{
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({}, made), 0);
+  EXPECT_TRUE(Lines().empty()) << all();
+}
+
+TEST_F(FeatureProcess, FeaturesWithoutRulesEndWithoutSolutionAndLeaveThePartAsItWas)
+{
+  const tag_t step      = Feature("SIDE_NOTCH_STRAIGHT", "SIDE_NOTCH_STRAIGHT_5");
+  auto        generator = Generator();
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "2", 1);
+  System::EnvironmentVariable::ResetForTests();
+  generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({step}, made), 2);
+  EXPECT_TRUE(made.empty());
+  const std::string dashes((78 - 20) / 2, '-');
+  const int         start  = indexOf("\n" + dashes + " Starting Rule Engine " + dashes);
+  const int         end    = indexOf("\n" + dashes + " Rule Engine Finished " + dashes);
+  const int         none   = indexOf("No solution has been found for the selected features.");
+  EXPECT_TRUE(start >= 0 && start < end && end < none) << all();
+  EXPECT_TRUE(hasLine("0 features successfully allocated (1 remaining)")) << all();
+  EXPECT_TRUE(hasLine("Inserted machine tool (3-axis vertical machining centre)")) << all();
+  EXPECT_TRUE(hasLine("Inserted material (ALUMINUM 6061-T6)")) << all();
+  EXPECT_TRUE(hasLine("Inserted tools (STD_DRILL (Twist Drill) #12)")) << "millimetre drills only";
+  EXPECT_TRUE(hasLine("Ignored operation types from setup, no machining knowledge defined."));
+  EXPECT_EQ(all().find("failed"), std::string::npos) << all();
+  EXPECT_EQ(all().find("Solution was found"), std::string::npos);
+  UPDATE_do_update_hidden();
+  EXPECT_EQ(processGroups(m_part), 0) << "the run's own feature group is gone";
+}
+
+TEST_F(FeatureProcess, AnUnknownRuleLibraryIsARuleEngineFailureWithoutSolution)
+{
+  const tag_t hole      = Feature("STEP1HOLE", "HOLE_1");
+  auto        generator = Generator("nosuch");
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({hole}, made), 2);
+  const int failed = indexOf("Feature Process Generation failed : Rule engine component error");
+  EXPECT_GE(failed, 0) << all();
+  EXPECT_GT(indexOf("No solution has been found for the selected features."), failed);
+}
+
+TEST_F(FeatureProcess, DoGenerateProcessUndoesToItsMarkWhenTheRunFails)
+{
+  const tag_t hole  = Feature("STEP1HOLE", "HOLE_1");
+  auto*       group = FeatureProcessGeometry::Create(m_part);
+  ASSERT_TRUE(dynamic_cast<NCGRP*>(m_cam.Group("WORKPIECE"))->insert(nullptr, group));
+  const auto marks = UNDO_ask_marks().size();
+  {
+    auto               generator = Generator("nosuch");
+    std::vector<tag_t> made;
+    EXPECT_FALSE(generator->DoGenerateProcess(group, group, {hole}, made));
+    EXPECT_TRUE(hasLine("Feature Process Generation failed : Rule engine component error"))
+        << all();
+    // Not a feature process group: false at once.
+    EXPECT_FALSE(generator->DoGenerateProcess(group, m_cam.Group("MCS") ? nullptr : nullptr,
+                                              {hole}, made));
+  }
+  EXPECT_EQ(UNDO_ask_marks().size(), marks) << "the marks are deleted";
+  UPDATE_do_update_hidden();
+  EXPECT_EQ(TAG_ask_pointer_of_tag(group->Tag()), group)
+      << "the group the host gave the run is the host's: the generator keeps it";
+}
+
+// ---- context, solution and parents -------------------------------------------------------------
+
+TEST_F(FeatureProcess, FeaturesWithOneNameOrAClassWithoutKnowledgeAreLeftOut)
+{
+  const std::vector<tag_t> features{Feature("STEP1HOLE", "HOLE_1"), Feature("STEP1HOLE", "HOLE_1"),
+                                    Feature("NO_SUCH_KIND", "ODD_1"),
+                                    Feature("NO_SUCH_KIND", "ODD_2")};
+  auto generator = Generator();
+  RegisterGroups();
+  std::vector<tag_t> made;
+  // The solution reaches the workpiece, where the making of groups is not there yet.
+  EXPECT_THROW(generator->Generate(features, made), Error::Exception);
+  EXPECT_TRUE(hasLine("Feature HOLE_1 (feature.STEP1HOLE) filtered out: non-unique name. Please "
+                      "give the feature a unique name"))
+      << all();
+  const std::string none = "No knowledge available for feature ODD_%d of class feature.NO_SUCH_KIND."
+                           " No operations can be generated for this feature.";
+  EXPECT_NE(all().find("No knowledge available for feature ODD_1"), std::string::npos) << all();
+  EXPECT_EQ(all().find("No knowledge available for feature ODD_2"), std::string::npos)
+      << "a class without knowledge is told once";
+}
+
+TEST_F(FeatureProcess, ASolutionIsKeptPerFeatureAndReachesTheGeometryParents)
+{
+  const tag_t        hole = Feature("STEP1HOLE", "HOLE_1");
+  std::vector<PARAM*> parents;
+  RegisterGroups(&parents);
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  try
+  {
+    generator->Generate({hole}, made);
+    FAIL() << "the making of feature groups is not there yet";
+  }
+  catch (const Error::Exception& error)
+  {
+    EXPECT_EQ(error.code(), 3935010);
+    EXPECT_EQ(error.message(), "Create processes");
+  }
+  ASSERT_FALSE(parents.empty());
+  EXPECT_EQ(parents.front(), m_cam.Group("WORKPIECE")) << "groups in post-order, no roots";
+  EXPECT_NE(all().find("Processing geometry parent WORKPIECE (1 of "), std::string::npos)
+      << all();
+  UPDATE_do_update_hidden();
+  EXPECT_EQ(processGroups(m_part), 0) << "probe and run groups are gone after the failure too";
+}
+
+TEST_F(FeatureProcess, FeaturesTheToolAxisOrThePartGeometryDoNotReachAreFilteredOut)
+{
+  const tag_t up   = Feature("STEP1HOLE", "UP_1");
+  const tag_t side = Feature("STEP1HOLE", "SIDE_1", 8, {1, 0, 0});
+  RegisterGroups();
+  auto generator = Generator();
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "1", 1);
+  // The MCS reaches +Z only: the side hole fails the access test.
+  std::vector<tag_t> made;
+  EXPECT_THROW(generator->Generate({up, side}, made), Error::Exception);
+  EXPECT_TRUE(hasLine("Feature SIDE_1 filtered out: access direction does not match with MCS of "
+                      "selected geometry group (WORKPIECE)"))
+      << all();
+  EXPECT_EQ(all().find("Feature UP_1 filtered out"), std::string::npos) << all();
+}
+
+// The workpiece holds a feature process group HOLES with a drilling.
+class FeatureProcessWithGroup : public FeatureProcess
+{
+protected:
+  ::Vorn::Test::CamSetupSpec Spec() const override
+  {
+    ::Vorn::Test::CamSetupSpec spec = FeatureProcess::Spec();
+    spec.groups.push_back({"HOLES", FeatureProcessGeometry::kClassName, "WORKPIECE", {}});
+    spec.operations.push_back({"DRILL_1", "Vorn::Cam::HoleDrilling", "", "", "HOLES", "", {}});
+    return spec;
+  }
+  Cam::FeatureGeometry* Holes() const
+  {
+    return dynamic_cast<Cam::FeatureGeometry*>(m_cam.Group("HOLES"));
+  }
+  static Cam::IFeature* FeatureOf(tag_t tag)
+  {
+    return Cam::Schema::GetInterface<Cam::IFeature>(TAG_ask_pointer_of_tag(tag));
+  }
+  // Groups take any record; members are the group's features.
+  static void RegisterAllocation()
+  {
+    FeatureGroupServices::Services services;
+    services.isFeatureGroup  = [](const PARAM* o) { return dynamic_cast<const FBM_geom*>(o); };
+    services.canAcceptRecord = [](const Cam::FeatureGeometry*, tag_t) { return true; };
+    services.isMember        = [](const Cam::FeatureGeometry* g, const Cam::IFeature* f)
+    {
+      std::vector<Cam::IFeature*> held;
+      g->GetFeatures(held);
+      return std::find(held.begin(), held.end(), f) != held.end();
+    };
+    services.setGeometryParent = [](Cam::FeatureGeometry* group, PARAM* parent)
+    {
+      auto* into = dynamic_cast<NCGRP*>(parent);
+      return into && (group->ask_parent() == parent || into->insert(nullptr, group));
+    };
+    FeatureGroupServices::Register(services);
+  }
+};
+
+TEST_F(FeatureProcessWithGroup, InModeTwoAFeatureJoinsTheGroupOfItsSameAxisPartner)
+{
+  const tag_t partner = Feature("STEP1HOLE", "HOLE_1");
+  const tag_t hole    = Feature("STEP1HOLE", "HOLE_2");
+  ASSERT_NE(Holes(), nullptr);
+  ASSERT_TRUE(Holes()->InsertFeature(FeatureOf(partner)));
+  RegisterAllocation();
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "2", 1);
+  System::EnvironmentVariable::ResetForTests();
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({hole}, made), 0);
+  EXPECT_TRUE(hasLine("Feature (HOLE_2) successfully allocated to feature process (HOLES))"))
+      << all();
+  EXPECT_TRUE(hasLine("1 features successfully allocated (0 remaining)")) << all();
+  EXPECT_EQ(all().find("Rule Engine"), std::string::npos) << "no rule run, no banner";
+  std::vector<Cam::IFeature*> held;
+  Holes()->GetFeatures(held);
+  EXPECT_EQ(held.size(), 2u);
+}
+
+TEST_F(FeatureProcessWithGroup, AFeatureAloneInItsGroupGoesThroughTheRulesAgain)
+{
+  const tag_t hole = Feature("STEP1HOLE", "HOLE_1");
+  ASSERT_TRUE(Holes()->InsertFeature(FeatureOf(hole)));
+  RegisterAllocation();
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "2", 1);
+  System::EnvironmentVariable::ResetForTests();
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_THROW(generator->Generate({hole}, made), Error::Exception) << "reaches the parents";
+  EXPECT_TRUE(hasLine("0 features successfully allocated (1 remaining)")) << all();
+}
+} // namespace
+} // namespace Vorn::ProcessTest
