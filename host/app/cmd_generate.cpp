@@ -2,7 +2,8 @@
 // and asks for their machining. The part's machining features (of the types given, every one when
 // none is) go to the library's operation generation with the bundled hole-making rules
 // ("hole_making" of the bundled knowledge library); the feature groups it makes are filed under the
-// setup's workpiece (a setup from the bundled setup template when the part has none) and listed
+// setup's workpiece (the part made ready first as a user prepares it: a setup from the bundled
+// setup template when it has none, the machine, the workpiece material, the part geometry) and listed
 // with their operations (tool and tool query) and features, then the operations no geometry group
 // reaches. The part is saved in place. A failure (no machining features, an unknown type, a rule
 // library with an error) is told on stderr with the library's code and reason, exit code 2, and the
@@ -59,6 +60,7 @@ int RunGenerate(Session& session, const std::vector<std::string>& args)
   try
   {
     const tag_t              loaded = PartFile::Load(part);
+    PrepareMachiningSetup(loaded);
     std::vector<const char*> names;
     for (const std::string& type : types)
       names.push_back(type.c_str());

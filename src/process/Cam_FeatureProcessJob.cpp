@@ -7,6 +7,9 @@
 #include "process/Cam_FeatureProcessGeneration.h"
 
 #include "cam/CamSession.h"
+#include "engine/Cam_FbmEngine.h"
+#include "foundation/Cam_FeatureRecognizerAccess.h"
+#include "recognition/Cam_FeatureRecognizer.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Opr.h"
 #include "cam/Setup.h"
@@ -124,6 +127,12 @@ extern "C" int MF_process_features(unsigned part, const char* knowledgeFile,
     if (session->AskOptions()->AskTemplateTypes(OPR::ThisClassId).empty())
       session->AskOptions()->LoadTemplateSets(CAM_ask_library_directory() + "/templates");
     SETUP_set_current_setup(SETUP_ask_setup_in_part(part));
+    // The session's library classes (machines, materials, tools, ...) become classes of the work
+    // part's knowledge engine, as for every generation: the rules choose tools by them.
+    if (auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer()))
+      if (Cam::FbmEngine* engine = recognizer->GetFbmEngine())
+        if (Cam::FbmClassExchanger* classes = engine->getClassExchanger())
+          classes->importClasses();
 
     const std::vector<tag_t> features =
         selectedFeatures(part, listOf(names, nameCount), listOf(types, typeCount));

@@ -412,6 +412,9 @@ int FeatureProcessGeneration::Generate(const std::vector<tag_t>& features,
   }
 
   Finalize();
+  // The run of Generate closes the monitor as a group's run does, so the next run starts afresh
+  // and the summary per step is written.
+  monitor(1, "Finalize", false);
   deleteProcessFeatureGroup();
   std::vector<tag_t> collected;
   for (const tag_t tag : created)

@@ -2153,3 +2153,130 @@ TEST(CamhostGenerate, WhatTheEngineThrowsEndsTheJobWithTheLibrarysError)
   }
   std::filesystem::remove_all(dir);
 }
+
+// ---- camhost process ----
+
+namespace
+{
+// The recognised l-bracket (made in another CAD system) as a part in dir, or "" when the shared
+// parts are absent.
+std::string recognisedLBracket(const std::string& dir)
+{
+  const std::filesystem::path step = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." /
+                                     ".." / "shared" / "parts" /
+                                     "bug3883_xr2-ct-214_l-bracket.stp";
+  if (!std::filesystem::exists(step))
+    return std::string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const ProcessRun recognised = runCamhost({"recognise", dir + "bracket.prt", step.string()});
+  EXPECT_EQ(recognised.exitCode, 0) << recognised.err;
+  EXPECT_NE(recognised.out.find("Feature SIDE_NOTCH_STRAIGHT_5\n"), std::string::npos)
+      << recognised.out;
+  return dir + "bracket.prt";
+}
+
+// camhost with the level of the feature process lines set.
+ProcessRun runAtLevel(const char* level, const std::vector<std::string>& args)
+{
+  ::setenv("TELV_CAM_FEATURE_PROCESS", level, 1);
+  ProcessRun run = runCamhost(args);
+  ::unsetenv("TELV_CAM_FEATURE_PROCESS");
+  return run;
+}
+} // namespace
+
+// The l-bracket's step: the machine, the material and every leaf class of the tool library with
+// its millimetre tools go in; no rule machines a step, so the run ends without solution between
+// its banners, exit 2 and the part as it was.
+TEST(CamhostProcess, TheLBracketsStepGetsItsContextButNoSolution)
+{
+  const std::string part = recognisedLBracket(::testing::TempDir() + "camhost_process_step/");
+  if (part.empty())
+    GTEST_SKIP() << "shared parts folder absent";
+  const std::string before = fileBytes(part);
+  const ProcessRun  run =
+      runAtLevel("2", {"process", part, "--feature", "SIDE_NOTCH_STRAIGHT_5", "--performance"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  for (const char* line : {"0 features successfully allocated (1 remaining)\n",
+                           "Inserted machine tool (3-axis vertical machining centre)\n",
+                           "Inserted material (ALUMINUM 6061-T6)\n",
+                           "Ignored operation types from setup, no machining knowledge defined.\n",
+                           "No solution has been found for the selected features.\n",
+                           "Status 2\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+  // One line per leaf class of the tool library with its millimetre records.
+  pugi::xml_document doc;
+  doc.load_file(MF_TEST_DATA_DIR "/../../data/cam/tool_library.xml");
+  std::map<std::string, std::string> labels;
+  for (pugi::xpath_node cls : doc.select_nodes("//Class[not(Class)]"))
+    labels[cls.node().attribute("name").as_string()] = cls.node().attribute("label").as_string();
+  std::map<std::string, int> metric;
+  for (const LibraryRecord& tool : bundledTools())
+    metric[tool.className] += tool.values.count("Units") && tool.values.at("Units") == "Metric";
+  ASSERT_FALSE(labels.empty());
+  for (const auto& [cls, label] : labels)
+  {
+    const std::string line = "Inserted tools (" + cls + " (" + label + ") #" +
+                             std::to_string(metric[cls]) + ")\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+  }
+  const std::string dashes((78 - 20) / 2, '-');
+  const auto start = run.out.find("\n" + dashes + " Starting Rule Engine " + dashes + "\n");
+  const auto end   = run.out.find("\n" + dashes + " Rule Engine Finished " + dashes + "\n");
+  const auto none  = run.out.find("No solution has been found");
+  EXPECT_TRUE(start != std::string::npos && start < end && end < none) << run.out;
+  EXPECT_EQ(run.out.find("Feature Process Generation failed"), std::string::npos) << run.out;
+  // Each step of the run is measured from the first mark on.
+  EXPECT_NE(run.out.find("Start monitor : recSelectRules\n"), std::string::npos) << run.out;
+  EXPECT_EQ(fileBytes(part), before) << "the part is left as it was";
+  std::filesystem::remove_all(std::filesystem::path(part).parent_path());
+}
+
+// A rule library the knowledge does not hold: the rule engine's failure, the no-solution text,
+// exit 2 and the part as it was.
+TEST(CamhostProcess, AnUnknownRuleLibraryFailsTheRunAndLeavesThePart)
+{
+  const std::string part = recognisedLBracket(::testing::TempDir() + "camhost_process_rules/");
+  if (part.empty())
+    GTEST_SKIP() << "shared parts folder absent";
+  const std::string before = fileBytes(part);
+  const ProcessRun  run    = runCamhost({"process", part, "--rules", "nosuch"});
+  EXPECT_EQ(run.exitCode, 2);
+  const auto failed = run.out.find("Feature Process Generation failed : Rule engine component error\n");
+  EXPECT_NE(failed, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No solution has been found", failed), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("3935011"), std::string::npos) << run.err;
+  EXPECT_EQ(fileBytes(part), before);
+  std::filesystem::remove_all(std::filesystem::path(part).parent_path());
+}
+
+// Command lines camhost process refuses before it touches the part, and a feature the part does
+// not have, told with the library's code.
+TEST(CamhostProcess, BadCommandLinesAndUnknownFeaturesAreRefused)
+{
+  const std::string part = recognisedLBracket(::testing::TempDir() + "camhost_process_bad/");
+  if (part.empty())
+    GTEST_SKIP() << "shared parts folder absent";
+  const std::string before = fileBytes(part);
+  struct Case
+  {
+    std::vector<std::string> args;
+    const char*              reason;
+  };
+  const Case cases[] = {
+      {{"process"}, "process takes the part file"},
+      {{"process", part, "--mode", "two"}, "process takes the part file"},
+      {{"process", part, "--debug", "Cam_FeatureProcess"}, "process takes the part file"},
+      {{"process", part, "--feature", "NO_SUCH_FEATURE"}, "no machining feature NO_SUCH_FEATURE"},
+      {{"process", part, "--group", "NO_SUCH_GROUP"}, "no feature process group NO_SUCH_GROUP"},
+  };
+  for (const Case& c : cases)
+  {
+    const ProcessRun run = runCamhost(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.reason;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(fileBytes(part), before);
+  std::filesystem::remove_all(std::filesystem::path(part).parent_path());
+}

@@ -13,6 +13,7 @@
 #include "cam/MachiningKnowledge.h"
 #include "cam/Templates.h"
 #include "cam/ToolRetrieval.h"
+#include "engine/Cam_FbmEngine.h"
 #include "feature_groups/FBM_geom.h"
 #include "foundation/obrix_error_codes.h"
 #include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
@@ -98,6 +99,9 @@ protected:
     LIB_set_libref_of_object(m_cam.setup->ask_root(SETUP_machine_view), UString("MILL_3AX_VMC"));
     CAMMAT_retrieve_and_assign(UString("MAT_AL6061"), session->AskMaterialLibrary(),
                                dynamic_cast<MILL_geom*>(m_cam.Group("WORKPIECE")));
+    // The session's library classes become the engine's, as the job of camhost process does.
+    if (Cam::FbmEngine* engine = Recognizer()->GetFbmEngine())
+      engine->getClassExchanger()->importClasses();
     FeatureGroupServices::Reset();
   }
   void TearDown() override
@@ -155,9 +159,23 @@ protected:
   ::Vorn::Test::CamContext m_cam;
 };
 
+// The suites: the generator object, its runs, the context, the solution and the parents.
+class FeatureProcessGenerator : public FeatureProcess
+{
+};
+class FeatureProcessPipeline : public FeatureProcess
+{
+};
+class FeatureProcessContext : public FeatureProcess
+{
+};
+class FeatureProcessParents : public FeatureProcess
+{
+};
+
 // ---- the generator object --------------------------------------------------------------------
 
-TEST_F(FeatureProcess, OptionsAndModesSetTheSharingAndVerifyingOfEqualFeatures)
+TEST_F(FeatureProcessGenerator, OptionsAndModesSetTheSharingAndVerifyingOfEqualFeatures)
 {
   auto generator = Generator();
   EXPECT_TRUE(generator->ShareEqualFeatures());
@@ -184,7 +202,7 @@ TEST_F(FeatureProcess, OptionsAndModesSetTheSharingAndVerifyingOfEqualFeatures)
   }
 }
 
-TEST_F(FeatureProcess, TheLevelComesFromTheEnvironmentAndTheHostsDebugFlag)
+TEST_F(FeatureProcessGenerator, TheLevelComesFromTheEnvironmentAndTheHostsDebugFlag)
 {
   struct Case
   {
@@ -207,7 +225,7 @@ TEST_F(FeatureProcess, TheLevelComesFromTheEnvironmentAndTheHostsDebugFlag)
   RDEBUG__enabled = false;
 }
 
-TEST_F(FeatureProcess, LinesGoOutByLevelAndNotAtAllWithoutCallbacks)
+TEST_F(FeatureProcessGenerator, LinesGoOutByLevelAndNotAtAllWithoutCallbacks)
 {
   auto generator = Generator();
   generator->LogLine(1, "shown %d", 1);
@@ -225,7 +243,7 @@ TEST_F(FeatureProcess, LinesGoOutByLevelAndNotAtAllWithoutCallbacks)
   EXPECT_EQ(Lines().back(), "\n" + dashes + " Starting Rule Engine " + dashes);
 }
 
-TEST_F(FeatureProcess, WithoutMachiningKnowledgeTheGeneratorIsNotMade)
+TEST_F(FeatureProcessGenerator, WithoutMachiningKnowledgeTheGeneratorIsNotMade)
 {
   CAM_session_ask_current()->AskMachiningKnowledge()->SetSourceFilePath(UString());
   try
@@ -249,7 +267,7 @@ TEST_F(FeatureProcess, WithoutMachiningKnowledgeTheGeneratorIsNotMade)
 
 // ---- the runs ----------------------------------------------------------------------------------
 
-TEST_F(FeatureProcess, NothingToGenerateStartsNoRuleEngine)
+TEST_F(FeatureProcessPipeline, NothingToGenerateStartsNoRuleEngine)
 {
   auto               generator = Generator();
   std::vector<tag_t> made;
@@ -257,7 +275,7 @@ TEST_F(FeatureProcess, NothingToGenerateStartsNoRuleEngine)
   EXPECT_TRUE(Lines().empty()) << all();
 }
 
-TEST_F(FeatureProcess, FeaturesWithoutRulesEndWithoutSolutionAndLeaveThePartAsItWas)
+TEST_F(FeatureProcessPipeline, FeaturesWithoutRulesEndWithoutSolutionAndLeaveThePartAsItWas)
 {
   const tag_t step      = Feature("SIDE_NOTCH_STRAIGHT", "SIDE_NOTCH_STRAIGHT_5");
   auto        generator = Generator();
@@ -275,7 +293,7 @@ TEST_F(FeatureProcess, FeaturesWithoutRulesEndWithoutSolutionAndLeaveThePartAsIt
   EXPECT_TRUE(hasLine("0 features successfully allocated (1 remaining)")) << all();
   EXPECT_TRUE(hasLine("Inserted machine tool (3-axis vertical machining centre)")) << all();
   EXPECT_TRUE(hasLine("Inserted material (ALUMINUM 6061-T6)")) << all();
-  EXPECT_TRUE(hasLine("Inserted tools (STD_DRILL (Twist Drill) #12)")) << "millimetre drills only";
+  EXPECT_TRUE(hasLine("Inserted tools (STD_DRILL (Twist Drill) #12)")) << "millimetre drills";
   EXPECT_TRUE(hasLine("Ignored operation types from setup, no machining knowledge defined."));
   EXPECT_EQ(all().find("failed"), std::string::npos) << all();
   EXPECT_EQ(all().find("Solution was found"), std::string::npos);
@@ -283,7 +301,7 @@ TEST_F(FeatureProcess, FeaturesWithoutRulesEndWithoutSolutionAndLeaveThePartAsIt
   EXPECT_EQ(processGroups(m_part), 0) << "the run's own feature group is gone";
 }
 
-TEST_F(FeatureProcess, AnUnknownRuleLibraryIsARuleEngineFailureWithoutSolution)
+TEST_F(FeatureProcessPipeline, AnUnknownRuleLibraryIsARuleEngineFailureWithoutSolution)
 {
   const tag_t hole      = Feature("STEP1HOLE", "HOLE_1");
   auto        generator = Generator("nosuch");
@@ -294,7 +312,7 @@ TEST_F(FeatureProcess, AnUnknownRuleLibraryIsARuleEngineFailureWithoutSolution)
   EXPECT_GT(indexOf("No solution has been found for the selected features."), failed);
 }
 
-TEST_F(FeatureProcess, DoGenerateProcessUndoesToItsMarkWhenTheRunFails)
+TEST_F(FeatureProcessPipeline, DoGenerateProcessUndoesToItsMarkWhenTheRunFails)
 {
   const tag_t hole  = Feature("STEP1HOLE", "HOLE_1");
   auto*       group = FeatureProcessGeometry::Create(m_part);
@@ -318,7 +336,7 @@ TEST_F(FeatureProcess, DoGenerateProcessUndoesToItsMarkWhenTheRunFails)
 
 // ---- context, solution and parents -------------------------------------------------------------
 
-TEST_F(FeatureProcess, FeaturesWithOneNameOrAClassWithoutKnowledgeAreLeftOut)
+TEST_F(FeatureProcessContext, FeaturesWithOneNameOrAClassWithoutKnowledgeAreLeftOut)
 {
   const std::vector<tag_t> features{Feature("STEP1HOLE", "HOLE_1"), Feature("STEP1HOLE", "HOLE_1"),
                                     Feature("NO_SUCH_KIND", "ODD_1"),
@@ -338,7 +356,7 @@ TEST_F(FeatureProcess, FeaturesWithOneNameOrAClassWithoutKnowledgeAreLeftOut)
       << "a class without knowledge is told once";
 }
 
-TEST_F(FeatureProcess, ASolutionIsKeptPerFeatureAndReachesTheGeometryParents)
+TEST_F(FeatureProcessParents, ASolutionIsKeptPerFeatureAndReachesTheGeometryParents)
 {
   const tag_t        hole = Feature("STEP1HOLE", "HOLE_1");
   std::vector<PARAM*> parents;
@@ -363,7 +381,7 @@ TEST_F(FeatureProcess, ASolutionIsKeptPerFeatureAndReachesTheGeometryParents)
   EXPECT_EQ(processGroups(m_part), 0) << "probe and run groups are gone after the failure too";
 }
 
-TEST_F(FeatureProcess, FeaturesTheToolAxisOrThePartGeometryDoNotReachAreFilteredOut)
+TEST_F(FeatureProcessParents, FeaturesTheToolAxisOrThePartGeometryDoNotReachAreFilteredOut)
 {
   const tag_t up   = Feature("STEP1HOLE", "UP_1");
   const tag_t side = Feature("STEP1HOLE", "SIDE_1", 8, {1, 0, 0});
@@ -380,7 +398,7 @@ TEST_F(FeatureProcess, FeaturesTheToolAxisOrThePartGeometryDoNotReachAreFiltered
 }
 
 // The workpiece holds a feature process group HOLES with a drilling.
-class FeatureProcessWithGroup : public FeatureProcess
+class FeatureProcessSolution : public FeatureProcess
 {
 protected:
   ::Vorn::Test::CamSetupSpec Spec() const override
@@ -419,7 +437,7 @@ protected:
   }
 };
 
-TEST_F(FeatureProcessWithGroup, InModeTwoAFeatureJoinsTheGroupOfItsSameAxisPartner)
+TEST_F(FeatureProcessSolution, InModeTwoAFeatureJoinsTheGroupOfItsSameAxisPartner)
 {
   const tag_t partner = Feature("STEP1HOLE", "HOLE_1");
   const tag_t hole    = Feature("STEP1HOLE", "HOLE_2");
@@ -440,7 +458,7 @@ TEST_F(FeatureProcessWithGroup, InModeTwoAFeatureJoinsTheGroupOfItsSameAxisPartn
   EXPECT_EQ(held.size(), 2u);
 }
 
-TEST_F(FeatureProcessWithGroup, AFeatureAloneInItsGroupGoesThroughTheRulesAgain)
+TEST_F(FeatureProcessSolution, AFeatureAloneInItsGroupGoesThroughTheRulesAgain)
 {
   const tag_t hole = Feature("STEP1HOLE", "HOLE_1");
   ASSERT_TRUE(Holes()->InsertFeature(FeatureOf(hole)));
