@@ -186,6 +186,11 @@ const std::vector<Command>& Commands()
        "record each operation's tool sweep (those named) as a \"Tool Path Volume\" whose faces "
        "are labelled with the part faces they lie on, list the faces and labels and save",
        &RunSweeps},
+      {"ipw", "CAM.prt IPW.prt [--offset D]",
+       "calculate the solid in-process workpiece of a CAM part's setup into the IPW part's "
+       "history (made from the part's box when missing), list each operation's group and the "
+       "stock after it and save",
+       &RunIpw},
       {"distribute", "OUT.prt [IN.prt]",
        "hand a feature group's features to milling areas, milling and wire-EDM boundary groups "
        "(of the bundled plate unless IN.prt), list what they got and save",

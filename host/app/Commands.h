@@ -105,6 +105,10 @@ int RunPost(Session& session, const std::vector<std::string>& args);
 int RunVolumes(Session& session, const std::vector<std::string>& args);
 // Tool sweeps kept as labelled records (cmd_sweeps.cpp).
 int RunSweeps(Session& session, const std::vector<std::string>& args);
+int RunIpw(Session& session, const std::vector<std::string>& args);
+// A workpiece without part geometry gets the part's solid bodies, as a user picks the part before
+// machining it (the sweeps are labelled against them).
+void GiveWorkpieceThePart(unsigned part);
 int RunDistribute(Session& session, const std::vector<std::string>& args);
 int RunGeometry(Session& session, const std::vector<std::string>& args);
 int RunRecognise(Session& session, const std::vector<std::string>& args);

@@ -42,9 +42,11 @@ PARAM* workpieceOf(PARAM* group)
   return nullptr;
 }
 
+} // namespace
+
 // What a user does before machining a part: a workpiece without part geometry is given the part's
 // solid bodies, so the sweeps are labelled against them.
-void giveWorkpieceThePart(tag_t part)
+void GiveWorkpieceThePart(tag_t part)
 {
   SETUP* setup = SETUP_ask_setup_in_part(part);
   if (!setup)
@@ -59,7 +61,6 @@ void giveWorkpieceThePart(tag_t part)
   if (!solids.empty())
     workpiece->set_tag_vla(3000, solids);
 }
-} // namespace
 
 int RunSweeps(Session& session, const std::vector<std::string>& args)
 {
@@ -120,7 +121,7 @@ int RunSweeps(Session& session, const std::vector<std::string>& args)
   Part::Context::SetWorkPart(part);
   Part::Context::SetRootPart(part);
   StartFeatureRecognizer(session, part);
-  giveWorkpieceThePart(part);
+  GiveWorkpieceThePart(part);
   std::vector<const char*> names;
   for (const std::string& name : operations)
     names.push_back(name.c_str());

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -2279,4 +2280,69 @@ TEST(CamhostProcess, BadCommandLinesAndUnknownFeaturesAreRefused)
   }
   EXPECT_EQ(fileBytes(part), before);
   std::filesystem::remove_all(std::filesystem::path(part).parent_path());
+}
+
+// camhost ipw on the AS1 plate after recognise and generate: the IPW part is made of the plate's
+// box with its "Input Blank", each operation gets its group behind the one before, and the stock
+// falls at each operation; an IPW part without its input feature and an unreadable part are
+// refused, the IPW part left as it was.
+TEST(CamhostIpw, ThePlatesOperationsCutTheStockInSetupOrderAndAPartWithoutInputIsRefused)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_ipw_plate/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt", plate.string()}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", dir + "plate.prt"}).exitCode, 0);
+
+  const ProcessRun run = runCamhost({"ipw", dir + "plate.prt", dir + "ipw.prt", "--offset", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Start exporting operations for CAM part plate to Solid IPW"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Finish exporting operations for CAM part plate to Solid IPW"),
+            std::string::npos);
+  const std::size_t spot  = run.out.find("Operation SPOT_DRILLING: group SPOT_DRILLING sweep=");
+  const std::size_t drill = run.out.find("Operation DRILLING: group DRILLING sweep=");
+  ASSERT_NE(spot, std::string::npos) << run.out;
+  ASSERT_NE(drill, std::string::npos) << run.out;
+  EXPECT_LT(spot, drill);
+  EXPECT_NE(run.out.find("Input Blank volume=540000.000000, 2 operations, saved in "),
+            std::string::npos)
+      << run.out;
+  // The stock falls at each operation.
+  auto workpiece = [&](std::size_t at)
+  {
+    const std::size_t k = run.out.find("workpiece=", at);
+    return std::stod(run.out.substr(k + 10));
+  };
+  EXPECT_LT(workpiece(spot), 540000.0);
+  EXPECT_LT(workpiece(drill), workpiece(spot));
+  EXPECT_NE(run.out.substr(spot, run.out.find('\n', spot) - spot).find("tools=1 targets=1"),
+            std::string::npos)
+      << run.out;
+  const ProcessRun history = runCamhost({"history", dir + "ipw.prt"});
+  EXPECT_NE(history.out.find("Input Blank"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("Tool Path Volume"), std::string::npos) << history.out;
+
+  // A part without its input feature (the CAM part itself) is left untouched.
+  auto bytes = [](const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before  = bytes(dir + "plate.prt");
+  const ProcessRun  noInput = runCamhost({"ipw", dir + "plate.prt", dir + "plate.prt"});
+  EXPECT_EQ(noInput.exitCode, 2) << noInput.err;
+  EXPECT_NE(noInput.err.find("Solid IPW feature not found. Was it deleted or renamed?"),
+            std::string::npos)
+      << noInput.err;
+  EXPECT_EQ(bytes(dir + "plate.prt"), before);
+  EXPECT_EQ(runCamhost({"ipw", dir + "missing.prt", dir + "other.prt"}).exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir + "other.prt"));
+  EXPECT_EQ(runCamhost({"ipw", dir + "plate.prt", dir + "x.prt", "--offset", "-1"}).exitCode, 2);
+  std::filesystem::remove_all(dir);
 }
