@@ -65,6 +65,7 @@ struct Hole
 {
   const char* operation;
   double      x, y;
+  const char* tool = "MILL_10";
 };
 
 // The CAM part: a plate whose operations each plunge a mill of Ø10 through it at their point
@@ -87,7 +88,7 @@ Plate drilledPlate(const std::string& name, const std::vector<Hole>& holes, bool
   mill.values.doubles = {{1000, 2 * kRadius}, {1001, 50.0}};
   spec.tools          = {mill};
   for (const Hole& hole : holes)
-    spec.operations.push_back({hole.operation, "PMOP", "PROGRAM", "", "WORKPIECE", "MILL_10", {}});
+    spec.operations.push_back({hole.operation, "PMOP", "PROGRAM", "", "WORKPIECE", hole.tool, {}});
   p.context = Test::BuildCamContext(spec, p.cam);
   EXPECT_TRUE(p.context.Group("WORKPIECE")->set_tag_vla(3000, {FREC_ask_body_of_frec(plate)}));
   for (const Hole& hole : holes)
@@ -228,6 +229,28 @@ TEST(SolidIpw, AMissedStockAndAnOperationWithoutPathChangeNothingAndTheCalculati
   EXPECT_EQ(groupMembers(p.ipw, "DRILL").size(), 3u);
   const double hole = kPi * kRadius * kRadius * kPlate;
   EXPECT_NEAR(stock(p), kLength * kWidth * kPlate - hole, kAccuracy * hole);
+}
+
+// An operation whose tool sweeps nothing (it has no tool) keeps its sweep alone and the operations
+// after it still cut; the caller's part context comes back and the finish line is logged.
+TEST(SolidIpw, AnOperationWithoutToolKeepsItsSweepAloneAndTheCallersContextComesBack)
+{
+  const Plate p = drilledPlate("ipw_no_tool", {{"DRILL", 0, 0}, {"NO_TOOL", 30, 0, ""},
+                                                {"AFTER", -30, 0}});
+  System::ListingWindow::Clear();
+  Part::Context::SetWorkPart(p.cam);
+  Part::Context::SetRootPart(p.cam);
+  EXPECT_TRUE(calculate(p));
+  EXPECT_EQ(Part::Context::GetCoreWorkPartTag(), p.cam);
+  EXPECT_EQ(Part::Context::GetCoreRootPartTag(), p.cam);
+  EXPECT_EQ(groupMembers(p.ipw, "DRILL").size(), 3u);
+  EXPECT_EQ(groupMembers(p.ipw, "NO_TOOL").size(), 1u);
+  EXPECT_EQ(groupMembers(p.ipw, "AFTER").size(), 3u);
+  const double hole = kPi * kRadius * kRadius * kPlate;
+  EXPECT_NEAR(stock(p), kLength * kWidth * kPlate - 2 * hole, kAccuracy * hole);
+  EXPECT_NE(System::ListingWindow::Text().find(
+                "Finish exporting operations for CAM part ipw_no_tool to Solid IPW"),
+            std::string::npos);
 }
 
 // Only an extract-body record named exactly "Input Blank" or "Input IPW" is the input.
