@@ -224,6 +224,11 @@ const std::vector<Command>& Commands()
        "create the rule-based feature process of a part's machining features (those named or of "
        "the types given), list its lines, the feature groups and its status; save unless status 2",
        &RunProcess},
+      {"classify",
+       "PART.prt [--type T]... [--criterion NAME]... [--axis X,Y,Z] [--group NAME]",
+       "put a part's NC features of the types into a feature geometry group, classify them by "
+       "the criteria, remove those the tool axis does not reach, list the classes and save",
+       &RunClassify},
       {"operations", "PART.prt",
        "list a part's feature groups with their operations (tool, query) and features",
        &RunOperations},

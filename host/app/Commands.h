@@ -91,6 +91,7 @@ int RunImport(Session& session, const std::vector<std::string>& args);
 int RunHistory(Session& session, const std::vector<std::string>& args);
 int RunTag(Session& session, const std::vector<std::string>& args);
 int RunFeatureManager(Session& session, const std::vector<std::string>& args);
+int RunClassify(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
 int RunTools(Session& session, const std::vector<std::string>& args);
 int RunKnowledge(Session& session, const std::vector<std::string>& args);

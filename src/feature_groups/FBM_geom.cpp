@@ -27,6 +27,13 @@ bool FBM_geom::can_accept_object(const PARAM* object, char* reason) const
          dynamic_cast<const Cam::FeatureOperation*>(object) != nullptr;
 }
 
+FBM_geom* FBM_geom::Create(tag_t owner)
+{
+  auto* group = Cam::Schema::NewObject<FBM_geom>();
+  group->InitCreate(owner, kGeometryType);
+  return group;
+}
+
 void FeatureProcessGeometry::SetKnowledgeLibrary(const char* library)
 {
   OM::OM__log(this);

@@ -27,6 +27,9 @@ public:
   };
 
   const char* ask_user_class_name() const override { return "Feature Geometry Group"; }
+
+  // A new group in the part of the owner (the work part for none).
+  static FBM_geom* Create(tag_t owner);
   bool        can_accept_object(const PARAM* object, char* reason) const override;
 
 protected:

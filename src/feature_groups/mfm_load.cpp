@@ -6,6 +6,7 @@
 
 #include "cam/RuleLanguage.h"
 #include "feature_groups/FBM_geom.h"
+#include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/MFM_config.h"
 #include "feature_groups/mfm.h"
 #include "ncfeat/NCFEAT.h"
@@ -73,6 +74,21 @@ void Vorn::Mfm::RegisterServices()
 
   FeatureGroupServices::Entries entries = FeatureGroupServices::Get();
   entries.askMachinedStatus             = &machinedStatus;
+  entries.isLegacyGeometryGroup         = [](const OM::Object* object)
+  { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
+  entries.isGroupData = [](const OM::Object* object)
+  { return dynamic_cast<const FBM_geom_data*>(object) != nullptr; };
+  // A feature is a member of a group whose data holds it in one of its lists.
+  entries.isMember = [](const OM::Object* group, const Cam::IFeature* feature)
+  {
+    auto* param = dynamic_cast<FBM_geom*>(const_cast<OM::Object*>(group));
+    const OM::Object* object = feature ? feature->GetBaseOMObject() : nullptr;
+    tag_t             data   = NULL_TAG;
+    if (!param || !object || !param->ask_eid_value(5200, &data) || !data)
+      return false;
+    auto* groupData = dynamic_cast<FBM_geom_data*>(OM_ask_object_of_tag(data));
+    return groupData && groupData->GetNcfeatListOfNcfeat(object->Tag()) != nullptr;
+  };
   FeatureGroupServices::Register(entries);
   NcfeatUpdateInformation::Register(&Mfm::WriteUpdateInformation);
   MFM_set_post_create_hook(&postCreate);

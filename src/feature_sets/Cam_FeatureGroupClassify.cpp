@@ -63,6 +63,14 @@ bool IsPositionOrOrientationName(const UString& name)
                      [&](const char* n) { return name.equal_i(UString(n)); });
 }
 
+int GetPositionAttributeIndex(const UString& name)
+{
+  for (std::size_t i = 0; i < std::size(kCoordinateNames); ++i)
+    if (name.equal_i(UString(kCoordinateNames[i])))
+      return static_cast<int>(i) + 1;
+  return 0;
+}
+
 void ClassifyByEqualNames(FeatureProcessGeometry* group, std::vector<IFeature*> features)
 {
   if (!group)

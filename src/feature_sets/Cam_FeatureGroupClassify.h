@@ -19,5 +19,8 @@ namespace FeatureGroupClassify
 void ClassifyByEqualNames(FeatureProcessGeometry* group, std::vector<IFeature*> features);
 // The coordinate-system attributes ("X_POSITION" .. "Z_ORIENTATION_L"), without regard to case.
 bool IsPositionOrOrientationName(const UString& name);
+// The number (1 to 9) of a coordinate-system attribute name, without regard to case; 0 for any
+// other name.
+int GetPositionAttributeIndex(const UString& name);
 } // namespace FeatureGroupClassify
 } // namespace Vorn::Cam

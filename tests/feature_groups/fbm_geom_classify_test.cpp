@@ -1,0 +1,205 @@
+// The data of a feature geometry group and the classification of its NC features, driven as the
+// group's dialogs and template initialisation drive them: features go in through the group data's
+// feature-set face, the criteria are copied from a feature, the classes are read off the rings,
+// and the data survives save and reload.
+#include "feature_groups/fbm_geom.h"
+
+#include "cam/CamSchema.h"
+#include "cam/CamSession.h"
+#include "cam/Ncgrp.h"
+#include "cam/Param.h"
+#include "feature_groups/FBM_geom.h"
+#include "feature_groups/FBM_geom_data.h"
+#include "feature_groups/mfm.h"
+#include "ncfeat/NCFEAT_LIST.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
+#include "ncfeat/NcfeatTestSupport.h"
+#include "om/ObjectStore.h"
+#include "part/Dirr.h"
+#include "part/Part.h"
+#include "part/PartFile.h"
+#include "sys/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace Vorn;
+
+namespace
+{
+class FeatureGroupClassification : public NcfeatTest::Session
+{
+protected:
+  void SetUp() override
+  {
+    NcfeatTest::Session::SetUp();
+    CamHost::RegisterCamClasses();
+    RegisterFeatureGroupSchema();
+    m_group = FBM_geom::Create(m_part);
+    m_data  = FBM_geom_ask_fbm_geom_data(m_group);
+    m_pool  = CMEM_private_create_pool(1024, "classification test");
+  }
+  void TearDown() override
+  {
+    CMEM_private_delete_pool(m_pool);
+    NcfeatTest::Session::TearDown();
+  }
+
+  NCFEAT_mfgftr* hole(const char* name, std::map<std::string, double> doubles,
+                      const char* text = nullptr)
+  {
+    NCFEAT_mfgftr* f = NCFEAT_mfgftrFactory::object(m_part, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+    f->SetName(UString(name));
+    for (const auto& [key, value] : doubles)
+      f->AddAttributeDoubleValue(UString(key.c_str()), false, value);
+    if (text)
+      f->AddAttributeStringValue(UString("MATERIAL"), false, UString(text));
+    return f;
+  }
+  void add(NCFEAT* feature) { ASSERT_TRUE(m_data->InsertFeature(feature)); }
+
+  // "NAME NAME | NAME" per class, "/" between kinds.
+  std::string classes()
+  {
+    RING_header_s* supergroup = FBM_geom_create_a_supergroup(m_group, m_pool);
+    FBM_geom_classify(m_group, supergroup);
+    std::string out;
+    for (RING_node_s* g = supergroup->first; g; g = g->next)
+    {
+      if (!out.empty())
+        out += " | ";
+      std::string members;
+      for (RING_node_s* t = g->subring->first; t; t = t->next)
+        for (RING_node_s* f = t->subring->first; f; f = f->next)
+          members += (members.empty() ? "" : " ") +
+                     static_cast<NCFEAT*>(OM_ask_object_of_tag(FBM_geom_ask_tag_of_node(f)))
+                         ->GetUserObjectName()
+                         .str();
+      out += members;
+    }
+    return out;
+  }
+
+  FBM_geom*      m_group = nullptr;
+  FBM_geom_data* m_data  = nullptr;
+  CMEM_pool_s*   m_pool  = nullptr;
+};
+
+// Numbers equal within the number tolerance and texts differing in case fall into one class; a
+// feature without a criterion falls into none; the criteria values come from the first feature.
+TEST_F(FeatureGroupClassification, ClassesOfEqualCriteriaValuesInFirstMemberOrder)
+{
+  add(hole("A", {{"DIAMETER_1", 10.0}}, "steel"));
+  add(hole("B", {{"DIAMETER_1", 12.0}}, "steel"));
+  add(hole("C", {{"DIAMETER_1", 10.0 + 1e-12}}, "STEEL"));
+  add(hole("D", {{"DEPTH", 5.0}}, "steel"));
+  add(hole("E", {{"DIAMETER_1", 10.0}}, "cast"));
+  m_data->SetClassificationAttributes(NULL_TAG, {UString("DIAMETER_1"), UString("MATERIAL")});
+  ASSERT_EQ(m_data->GetAttributeCount(), 2);
+  EXPECT_EQ(classes(), "A C | B | E");
+
+  RING_header_s* supergroup = FBM_geom_create_a_supergroup(m_group, m_pool);
+  FBM_geom_classify(m_group, supergroup);
+  std::vector<UString> names;
+  FBM_geom_ask_attributes(supergroup->first->subring, names);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].str(), "DIAMETER_1");
+  EXPECT_EQ(FBM_geom_ask_criteria(supergroup->first->subring)->items[0].real, 10.0);
+}
+
+TEST_F(FeatureGroupClassification, WithoutCriteriaOneClassOfEveryKind)
+{
+  EXPECT_EQ(classes(), "") << "no features, no class";
+  add(hole("A", {{"DIAMETER_1", 10.0}}));
+  add(hole("B", {{"DIAMETER_1", 12.0}}));
+  EXPECT_EQ(classes(), "A B");
+}
+
+// The first feature makes the one list and gives the criteria their values; the last one out
+// drops the list; the alternate-group names count up; all of it comes back from the part file.
+TEST_F(FeatureGroupClassification, GroupDataListsNamesAndReload)
+{
+  NCFEAT_mfgftr* a = hole("A", {{"DIAMETER_1", 36.0}});
+  NCFEAT_mfgftr* b = hole("B", {{"DIAMETER_1", 7.0}});
+  add(a);
+  add(b);
+  EXPECT_EQ(m_data->GetNumberOfFeatureLists(), 1);
+  EXPECT_EQ(m_data->ask_num_of_feature_list(), 2);
+  EXPECT_EQ(m_data->ask_update_status(), 2);
+  EXPECT_EQ(m_data->ask_next_ago_name(), "ALT_GROUP_1");
+  EXPECT_EQ(m_data->ask_next_ago_name(), "ALT_GROUP_2");
+  m_data->set_ago_query(UString("[Dia] > 5"), 0);
+  m_data->SetClassificationAttributes(a->Tag(), {UString("DIAMETER_1")});
+
+  const std::string path = ::testing::TempDir() + "fbm_geom_data.prt";
+  std::remove(path.c_str());
+  PartFile::Save(m_part, path);
+  const tag_t loaded = PartFile::Load(path);
+  const auto  groups = PART_cycle_objects(loaded, FBM_geom::ThisClassId);
+  ASSERT_EQ(groups.size(), 1u);
+  auto*          group = OM::TagToTypedPointer<FBM_geom>(groups.front());
+  FBM_geom_data* data  = FBM_geom_ask_fbm_geom_data(group);
+  EXPECT_EQ(data->ask_num_of_feature_list(), 2);
+  EXPECT_EQ(data->ask_next_ago_name(), "ALT_GROUP_3");
+  EXPECT_EQ(data->ask_ago_query(0).str(), "[Dia] > 5");
+  ASSERT_EQ(data->GetAttributeCount(), 1);
+  EXPECT_EQ(data->GetAttribute(0)->GetName().str(), "DIAMETER_1");
+  std::remove(path.c_str());
+
+  Part::Context::SetWorkPart(m_part);
+  EXPECT_TRUE(m_data->RemoveFeature(a));
+  EXPECT_TRUE(m_data->RemoveFeature(b));
+  EXPECT_EQ(m_data->GetNumberOfFeatureLists(), 0);
+}
+
+// A group of a fixed tool axis removes the features whose access directions miss it; a group
+// whose axis is not fixed (29) removes none.
+TEST_F(FeatureGroupClassification, AccessibilityByTheToolAxis)
+{
+  NCFEAT_mfgftr* up   = hole("UP", {{"DIAMETER_1", 7.0}});
+  NCFEAT_mfgftr* side = hole("SIDE", {{"DIAMETER_1", 7.0}});
+  add(up);
+  add(side);
+  up->append_map_tag(m_group, 3, DIRR_create_doubles(m_part, 0, {}, Math::Vector3(0, 1, 0)));
+  side->append_map_tag(m_group, 3, DIRR_create_doubles(m_part, 0, {}, Math::Vector3(1, 0, 0)));
+  m_group->set_int_value(280, 29);
+  FBM_geom_classify_by_accessibility(m_group);
+  EXPECT_EQ(classes(), "UP SIDE");
+  m_group->set_int_value(280, 1);
+  m_group->set_eid_value(1202, DIRR_create_doubles(m_part, 0, {}, Math::Vector3(0, 1, 0)));
+  FBM_geom_classify_by_accessibility(m_group);
+  EXPECT_EQ(classes(), "UP");
+}
+
+// Walking a class wraps across its kinds; moving a kind's only node drops the kind.
+TEST_F(FeatureGroupClassification, ModuleFunctionsWalkAndEditClasses)
+{
+  add(hole("A", {}));
+  add(hole("B", {}));
+  RING_header_s* supergroup = FBM_geom_create_a_supergroup(m_group, m_pool);
+  FBM_geom_classify(m_group, supergroup);
+  RING_header_s* cls   = supergroup->first->subring;
+  RING_node_s*   first = FBM_geom_ask_next_node(m_group, cls, nullptr);
+  RING_node_s*   last  = FBM_geom_ask_next_node(m_group, cls, first);
+  EXPECT_EQ(FBM_geom_ask_next_node(m_group, cls, last), first);
+  EXPECT_EQ(FBM_geom_ask_prev_node(m_group, cls, first), last);
+
+  RING_header_s* other = FBM_geom_get_nc_features(m_group, m_pool);
+  RING_delete_all_nodes(other);
+  FBM_geom_move_a_group_node(m_group, cls, first, other);
+  FBM_geom_move_a_group_node(m_group, cls, last, other);
+  EXPECT_EQ(cls->count, 0) << "the emptied kind leaves its class";
+  ASSERT_EQ(other->count, 1);
+  EXPECT_EQ(other->first->subring->count, 2);
+
+  EXPECT_FALSE(FBM_geom_remove_nc_feature(m_group, nullptr));
+  EXPECT_FALSE(FBM_geom_remove_nc_feature(nullptr, nullptr));
+  EXPECT_EQ(FBM_geom_get_update_status(FBM_geom::Create(m_part)), 2);
+  EXPECT_TRUE(FBM_geom_is_hole_feature_record("QJ_HOLE_THROUGH"));
+  EXPECT_FALSE(FBM_geom_is_hole_feature_record("simple_hole"));
+  EXPECT_TRUE(FBM_geom_is_hole_feature_record("SIMPLE_HOLE"));
+}
+} // namespace
