@@ -82,8 +82,9 @@ int RunClassify(Session& session, const std::vector<std::string>& args)
   Request request;
   if (!parse(args, request))
   {
-    std::fprintf(session.err, "camhost: classify takes PART.prt [--type T]... [--criterion NAME]... "
-                              "[--axis X,Y,Z] [--group NAME]\n");
+    std::fprintf(session.err,
+                 "camhost: classify takes PART.prt [--type T]... [--criterion NAME]... "
+                 "[--axis X,Y,Z] [--group NAME]\n");
     return 2;
   }
   using JobFn = int (*)(unsigned, const char* const*, int, const char* const*, int, const double*,
@@ -100,10 +101,10 @@ int RunClassify(Session& session, const std::vector<std::string>& args)
     const auto  types    = pointers(request.types);
     const auto  criteria = pointers(request.criteria);
     ReportJobErrorsTo(session.err);
-    const int status = run(part, types.data(), static_cast<int>(types.size()), criteria.data(),
-                           static_cast<int>(criteria.size()),
-                           request.hasAxis ? request.axis : nullptr,
-                           request.group.empty() ? nullptr : request.group.c_str());
+    const int status =
+        run(part, types.data(), static_cast<int>(types.size()), criteria.data(),
+            static_cast<int>(criteria.size()), request.hasAxis ? request.axis : nullptr,
+            request.group.empty() ? nullptr : request.group.c_str());
     ReportJobErrorsTo(nullptr);
     if (status == 0)
       PartFile::Save(part, request.part);

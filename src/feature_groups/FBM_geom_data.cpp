@@ -6,14 +6,14 @@
 #include "foundation/Cam_IFeature.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_LIST.h"
+#include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
-#include "om/ClassRegistrant.h"
 #include "part/Attribute.h"
 #include "part/AttributeFactory.h"
-#include "sys/Mach.h"
 #include "part/Part.h"
 #include "sys/Assert.h"
+#include "sys/Mach.h"
 
 #include <cstdio>
 
@@ -289,7 +289,8 @@ tag_t FBM_geom_data::ask_working_feature() const
 {
   if (working_ncfeat)
     return UPDATE_is_entity_logged_to_delete(working_ncfeat) ? NULL_TAG : working_ncfeat;
-  if (ncfeat_lists.empty() || !ncfeat_lists[0] || UPDATE_is_entity_logged_to_delete(ncfeat_lists[0]))
+  if (ncfeat_lists.empty() || !ncfeat_lists[0] ||
+      UPDATE_is_entity_logged_to_delete(ncfeat_lists[0]))
     return NULL_TAG;
   auto* list = dynamic_cast<NCFEAT_LIST*>(OM_ask_object_of_tag(ncfeat_lists[0]));
   return list ? list->ask_representative_feature() : NULL_TAG;
@@ -391,8 +392,8 @@ void FBM_geom_data::SetClassificationAttributes(tag_t ncfeat, const std::vector<
 {
   while (GetAttributeCount() > 0)
   {
-    OM::Object* attribute = Cam::Schema::GetReferenceElement(this, m_attributesAttId,
-                                                             GetAttributeCount() - 1);
+    OM::Object* attribute =
+        Cam::Schema::GetReferenceElement(this, m_attributesAttId, GetAttributeCount() - 1);
     RemoveAttribute(GetAttributeCount() - 1);
     if (attribute)
       UPDATE_log_object_to_delete(attribute);
@@ -428,7 +429,7 @@ void FBM_geom_data::update_classification_data(tag_t ncfeat)
 }
 
 bool FBM_geom_data::CheckParameterClassificationCriteria(Cam::IFeature* feature,
-                                                         UString& reason) const
+                                                         UString&       reason) const
 {
   reason = UString();
   if (!feature)
@@ -472,15 +473,14 @@ bool FBM_geom_data::Convert2ZQ8()
     return false;
   for (int i = 0; i < n; ++i)
   {
-    auto* old = Cam::Schema::GetReferenceElementAs<FBM_geom_classf_data>(
-        this, classification_dataAttId, i);
+    auto* old =
+        Cam::Schema::GetReferenceElementAs<FBM_geom_classf_data>(this, classification_dataAttId, i);
     if (!old)
       continue;
-    const UString name = old->GetName();
-    const int     type = old->GetType();
-    Cam::Attribute* attribute =
-        Cam::AttributeOverrideFactory::CreateAttribute(this, Cam::TransformAttributeName(name),
-                                                       static_cast<Cam::IValue::ValueType>(type));
+    const UString   name      = old->GetName();
+    const int       type      = old->GetType();
+    Cam::Attribute* attribute = Cam::AttributeOverrideFactory::CreateAttribute(
+        this, Cam::TransformAttributeName(name), static_cast<Cam::IValue::ValueType>(type));
     if (!attribute)
       continue;
     if (old->HasValue())

@@ -145,9 +145,9 @@ public:
   static int                   ThisClassId;
   static OM::AttributeId       criteria_nameAttId, criteria_typeAttId, m_bHasValueAttId;
 
-  UString     GetName() const { return UString(criteria_name.c_str()); }
-  virtual int GetType() const { return criteria_type; }
-  bool        HasValue() const { return m_bHasValue; }
+  UString      GetName() const { return UString(criteria_name.c_str()); }
+  virtual int  GetType() const { return criteria_type; }
+  bool         HasValue() const { return m_bHasValue; }
   virtual bool GetIntegerValue(int&) const { return false; }
   virtual bool GetDoubleValue(double&) const { return false; }
   virtual bool GetStringValue(UString&) const { return false; }
@@ -172,7 +172,7 @@ protected:
     static int                   ThisClassId;                                                      \
     static OM::AttributeId       valueAttId;                                                       \
     int                          GetType() const override { return KIND; }                         \
-    bool                         GETTER const override;                                            \
+    bool GETTER const            override;                                                         \
     TYPE                         value{};                                                          \
                                                                                                    \
   protected:                                                                                       \

@@ -60,18 +60,26 @@ void           FBM_geom_classify(PARAM* group, RING_header_s* supergroup);
 void           FBM_geom_classify_by_accessibility(PARAM* group);
 RING_header_s* FBM_geom_create_a_supergroup(PARAM* group, CMEM_pool_s* pool);
 RING_header_s* FBM_geom_get_nc_features(PARAM* group, CMEM_pool_s* pool);
-bool FBM_geom_is_accessible_along(PARAM* group, tag_t feature, const double axis[3]);
+bool           FBM_geom_is_accessible_along(PARAM* group, tag_t feature, const double axis[3]);
 
 // Reading a class.
 int  FBM_geom_ask_count_of_nc_features(PARAM* group);
 void FBM_geom_ask_attributes(RING_header_s* group, std::vector<Vorn::UString>& names);
 const Vorn::FBM_geom_criteria_s* FBM_geom_ask_criteria(RING_header_s* group);
-int  FBM_geom_ask_type_of_ring(RING_header_s* typeRing);
-tag_t FBM_geom_ask_tag_of_node(RING_node_s* node);
+int                              FBM_geom_ask_type_of_ring(RING_header_s* typeRing);
+tag_t                            FBM_geom_ask_tag_of_node(RING_node_s* node);
 RING_node_s* FBM_geom_ask_next_node(PARAM* group, RING_header_s* ring, RING_node_s* node);
 RING_node_s* FBM_geom_ask_prev_node(PARAM* group, RING_header_s* ring, RING_node_s* node);
-void FBM_geom_move_a_group_node(PARAM* group, RING_header_s* from, RING_node_s* node,
-                                RING_header_s* to);
+void         FBM_geom_move_a_group_node(PARAM* group, RING_header_s* from, RING_node_s* node,
+                                        RING_header_s* to);
+// A supergroup of one class without criteria per list with features, each tag in the kind of
+// its feature; null for no lists.
+RING_header_s* FBM_geom_cre_sprgrp_from_lists(PARAM* group, int count, const int* counts,
+                                              const tag_t* const* lists, CMEM_pool_s* pool);
+// The attributes every feature of the group has (same name and value kind), copies owned by the
+// group with the values of the first feature; never the coordinate-system attributes. In
+// descending collating order of their names.
+void FBM_geom_get_list_of_criteria(PARAM* group, std::vector<Vorn::Cam::IAttribute*>& out);
 bool FBM_geom_remove_nc_feature(PARAM* group, Vorn::NCFEAT* feature);
 int  FBM_geom_get_update_status(PARAM* group);
 bool FBM_geom_is_hole_feature_record(const char* typeName);

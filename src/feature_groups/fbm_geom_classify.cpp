@@ -6,9 +6,11 @@
 #include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/mfm.h"
+#include "feature_sets/Cam_FeatureGroupClassify.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_ITypedObject.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/NCFEAT_arc.h"
 #include "ncfeat/NCFEAT_edge.h"
@@ -18,6 +20,7 @@
 #include "ncfeat/NCFEAT_standard.h"
 #include "ncfeat/NCFEAT_user_defined.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "part/Attribute.h"
 #include "part/Dirr.h"
 #include "sys/Assert.h"
@@ -42,13 +45,20 @@ int classOfType(int type)
 {
   switch (type)
   {
-  case FBM_geom_user_defined: return NCFEAT_user_defined::ThisClassId;
-  case FBM_geom_standard: return NCFEAT_standard::ThisClassId;
-  case FBM_geom_edge: return NCFEAT_edge::ThisClassId;
-  case FBM_geom_face: return NCFEAT_face::ThisClassId;
-  case FBM_geom_point: return NCFEAT_point::ThisClassId;
-  case FBM_geom_arc: return NCFEAT_arc::ThisClassId;
-  default: return NCFEAT_mfgftr::ThisClassId;
+  case FBM_geom_user_defined:
+    return NCFEAT_user_defined::ThisClassId;
+  case FBM_geom_standard:
+    return NCFEAT_standard::ThisClassId;
+  case FBM_geom_edge:
+    return NCFEAT_edge::ThisClassId;
+  case FBM_geom_face:
+    return NCFEAT_face::ThisClassId;
+  case FBM_geom_point:
+    return NCFEAT_point::ThisClassId;
+  case FBM_geom_arc:
+    return NCFEAT_arc::ThisClassId;
+  default:
+    return NCFEAT_mfgftr::ThisClassId;
   }
 }
 
@@ -129,11 +139,20 @@ bool buildCriteriaValues(PARAM* group, tag_t tag, Values& out)
     if (at)
       switch (item.type)
       {
-      case Cam::IValue::VT_INTEGER: Cam::GetIntegerAttributeValue(at, item.integer); break;
-      case Cam::IValue::VT_DOUBLE: Cam::GetAttributeValue(at, item.real); break;
-      case Cam::IValue::VT_USTRING: Cam::GetUStringAttributeValue(at, item.string); break;
-      case Cam::IValue::VT_BOOL: Cam::GetBoolAttributeValue(at, item.logical); break;
-      default: break;
+      case Cam::IValue::VT_INTEGER:
+        Cam::GetIntegerAttributeValue(at, item.integer);
+        break;
+      case Cam::IValue::VT_DOUBLE:
+        Cam::GetAttributeValue(at, item.real);
+        break;
+      case Cam::IValue::VT_USTRING:
+        Cam::GetUStringAttributeValue(at, item.string);
+        break;
+      case Cam::IValue::VT_BOOL:
+        Cam::GetBoolAttributeValue(at, item.logical);
+        break;
+      default:
+        break;
       }
     out.items.push_back(item);
   }
@@ -156,7 +175,7 @@ bool equalValues(const FBM_geom_criteria_s& a, const std::vector<FBM_geom_criter
 
 FBM_geom_criteria_s* copyToPool(const std::vector<FBM_geom_criterion_s>& items, CMEM_pool_s* pool)
 {
-  auto* record  = static_cast<FBM_geom_criteria_s*>(
+  auto* record = static_cast<FBM_geom_criteria_s*>(
       CMEM_private_alloc_in_pool(pool, sizeof(FBM_geom_criteria_s)));
   record->count = static_cast<int>(items.size());
   record->items = static_cast<FBM_geom_criterion_s*>(
@@ -196,9 +215,9 @@ int occurrences(RING_header_s* supergroup, tag_t tag)
   int n = 0;
   for (RING_node_s* g = supergroup ? supergroup->first : nullptr; g; g = g->next)
     for (RING_node_s* t = RING_ask_node_subring(g) ? RING_ask_node_subring(g)->first : nullptr; t;
-         t = t->next)
-      for (RING_node_s* f = RING_ask_node_subring(t) ? RING_ask_node_subring(t)->first : nullptr;
-           f; f = f->next)
+         t              = t->next)
+      for (RING_node_s* f = RING_ask_node_subring(t) ? RING_ask_node_subring(t)->first : nullptr; f;
+           f              = f->next)
         n += FBM_geom_ask_tag_of_node(f) == tag ? 1 : 0;
   return n;
 }
@@ -258,7 +277,7 @@ void mergeExitResult(PARAM* group, RING_header_s* built, RING_header_s* result)
       RING_delete_node(result, g);
     g = gNext;
   }
-  FBM_geom_data* data = dataOf(group);
+  FBM_geom_data*     data = dataOf(group);
   std::vector<tag_t> leaving;
   for (RING_node_s* g = built->first; g; g = g->next)
     for (RING_node_s* t = RING_ask_node_subring(g)->first; t; t = t->next)
@@ -362,7 +381,7 @@ void FBM_geom_classify_by_accessibility(PARAM* group)
 {
   if (!group)
     return;
-  double    axis[3] = {0, 0, 1};
+  double    axis[3]  = {0, 0, 1};
   const int axisType = FBM_geom_ask_tool_axis(group, axis);
   if (axisType == kAxisNotFixed)
     return;
@@ -424,7 +443,7 @@ RING_node_s* typeNodeOf(RING_header_s* cls, RING_node_s* node)
 {
   for (RING_node_s* t = cls->first; t; t = t->next)
     for (RING_node_s* f = RING_ask_node_subring(t) ? RING_ask_node_subring(t)->first : nullptr; f;
-         f = f->next)
+         f              = f->next)
       if (f == node)
         return t;
   return nullptr;
@@ -469,7 +488,6 @@ RING_node_s* FBM_geom_ask_prev_node(PARAM*, RING_header_s* cls, RING_node_s* nod
   return prev ? prev : firstNode(cls->last, false);
 }
 
-
 void FBM_geom_move_a_group_node(PARAM*, RING_header_s* from, RING_node_s* node, RING_header_s* to)
 {
   if (!from || !node || !to)
@@ -490,6 +508,83 @@ void FBM_geom_move_a_group_node(PARAM*, RING_header_s* from, RING_node_s* node, 
   RING_insert_after(target, nullptr, data);
   if (source->count == 0)
     RING_disconnect_node(from, t);
+}
+
+RING_header_s* FBM_geom_cre_sprgrp_from_lists(PARAM*, int count, const int* counts,
+                                              const tag_t* const* lists, CMEM_pool_s* pool)
+{
+  if (count <= 0 || !counts || !lists || !pool)
+    return nullptr;
+  RING_header_s* supergroup = newRing(nullptr, kSupergroupKind, pool);
+  for (int i = 0; i < count; ++i)
+  {
+    if (counts[i] <= 0 || !lists[i])
+      continue;
+    RING_header_s* cls = newRing(nullptr, kGroupKind, pool);
+    for (int k = 0; k < counts[i]; ++k)
+    {
+      const NCFEAT*  feature = ncfeatOf(lists[i][k]);
+      const int      type    = feature ? static_cast<int>(MFM_ask_ncfeat_type(feature)) : 0;
+      RING_header_s* ring    = typeRingOf(cls, type);
+      if (!ring)
+      {
+        ring = newTypeRing(type, pool);
+        appendSubring(cls, ring);
+      }
+      appendTag(ring, lists[i][k]);
+    }
+    appendSubring(supergroup, cls);
+  }
+  return supergroup;
+}
+
+void FBM_geom_get_list_of_criteria(PARAM* group, std::vector<Cam::IAttribute*>& out)
+{
+  std::vector<tag_t> tags;
+  for (int type = FBM_geom_user_defined; type <= FBM_geom_mfgftr; ++type)
+  {
+    std::vector<tag_t> ofType;
+    FBM_geom_ask_nc_features(group, type, ofType);
+    tags.insert(tags.end(), ofType.begin(), ofType.end());
+  }
+  // Keys: name by collation, a later name first; equal names by ascending value kind.
+  const auto later = [](const Cam::IAttribute* a, const Cam::IAttribute* b)
+  {
+    const int order = a->GetName().collate(b->GetName());
+    return order != 0 ? order > 0 : a->GetValueType() < b->GetValueType();
+  };
+  std::map<Cam::IAttribute*, int, decltype(later)> counts(later);
+  for (const tag_t tag : tags)
+  {
+    const auto* typed = Cam::Schema::GetInterface<Cam::ITypedObject>(OM_ask_object_of_tag(tag));
+    if (!typed)
+      continue;
+    std::vector<Cam::IAttribute*> attributes;
+    typed->GetAttributes(attributes);
+    for (const Cam::IAttribute* attribute : attributes)
+    {
+      if (!attribute ||
+          Cam::FeatureGroupClassify::IsPositionOrOrientationName(attribute->GetName()))
+        continue;
+      Cam::Attribute* clone = attribute->CreateCopy(group);
+      if (!clone)
+        continue;
+      if (auto found = counts.find(clone); found != counts.end())
+      {
+        ++found->second;
+        UPDATE_log_object_to_delete(clone);
+      }
+      else
+        counts.emplace(clone, 1);
+    }
+  }
+  out.clear();
+  for (const auto& [clone, n] : counts)
+    if (n == static_cast<int>(tags.size()))
+      out.push_back(clone);
+    else
+      UPDATE_log_object_to_delete(static_cast<Cam::Attribute*>(clone));
+  UPDATE_do_update_hidden();
 }
 
 bool FBM_geom_remove_nc_feature(PARAM* group, NCFEAT* feature)

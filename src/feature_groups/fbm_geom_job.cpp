@@ -33,17 +33,17 @@
 using namespace Vorn;
 
 extern "C" int MF_run_classify(unsigned part, const char* const* types, int typeCount,
-                               const char* const* criteria, int criterionCount,
-                               const double* axis, const char* groupName);
+                               const char* const* criteria, int criterionCount, const double* axis,
+                               const char* groupName);
 
 namespace
 {
-constexpr int kUnknown         = 2;
+constexpr int kUnknown = 2;
 // A setup template that does not build, or a group the workpiece refuses.
 constexpr int kErrorSetupTemplate = CamHost::kErrorTemplateFile;
-constexpr int kToolAxisType    = 280;
-constexpr int kFixedToolAxis   = 1202;
-constexpr int kAxisOfDirection = 1;
+constexpr int kToolAxisType       = 280;
+constexpr int kFixedToolAxis      = 1202;
+constexpr int kAxisOfDirection    = 1;
 
 NCFEAT* ncfeatOf(tag_t tag)
 {
@@ -59,12 +59,12 @@ std::string nameOf(tag_t tag)
 // A copy of the bundled setup template's group of the class, in the work part.
 NCGRP* fromTemplate(CAM_session& session, const char* name, int classId)
 {
-  PARAM* tmpl = session.AskOptions()->FindTemplate(UString("setup"), UString(name), classId);
+  PARAM* tmpl  = session.AskOptions()->FindTemplate(UString("setup"), UString(name), classId);
   auto*  group = tmpl ? dynamic_cast<NCGRP*>(tmpl->create_dup(name)) : nullptr;
   if (!group)
     ERROR_RAISE(kErrorSetupTemplate, "the bundled setup template has no %s", name);
-  group->init_from_template(session.AskOptions()->AskTemplateSetName(UString("setup")).utf8(),
-                            name, tmpl);
+  group->init_from_template(session.AskOptions()->AskTemplateSetName(UString("setup")).utf8(), name,
+                            tmpl);
   return group;
 }
 
@@ -76,9 +76,9 @@ NCGRP* workpieceOf(CAM_session& session, tag_t part)
   {
     if (session.AskOptions()->AskTemplateTypes(OPR::ThisClassId).empty())
       session.AskOptions()->LoadTemplateSets(CAM_ask_library_directory() + "/templates");
-    setup          = SETUP_create();
-    NCGRP*  mcs    = fromTemplate(session, "MCS_MILL", NCGEOM_orient::ThisClassId);
-    NCGRP*  piece  = fromTemplate(session, "WORKPIECE", MILL_geom::ThisClassId);
+    setup           = SETUP_create();
+    NCGRP*  mcs     = fromTemplate(session, "MCS_MILL", NCGEOM_orient::ThisClassId);
+    NCGRP*  piece   = fromTemplate(session, "WORKPIECE", MILL_geom::ThisClassId);
     NCGRP*  program = fromTemplate(session, "PROGRAM", NCTASK::ThisClassId);
     UString why;
     if (!setup->ask_root(SETUP_geometry_view)->insert(nullptr, mcs, &why) ||
@@ -107,11 +107,18 @@ std::string valueText(const FBM_geom_criterion_s& item)
   char text[64];
   switch (item.type)
   {
-  case 0: std::snprintf(text, sizeof text, "%d", item.integer); return text;
-  case 1: std::snprintf(text, sizeof text, "%g", item.real); return text;
-  case 2: return item.string.str();
-  case 3: return item.logical ? "true" : "false";
-  default: return "-";
+  case 0:
+    std::snprintf(text, sizeof text, "%d", item.integer);
+    return text;
+  case 1:
+    std::snprintf(text, sizeof text, "%g", item.real);
+    return text;
+  case 2:
+    return item.string.str();
+  case 3:
+    return item.logical ? "true" : "false";
+  default:
+    return "-";
   }
 }
 
@@ -174,7 +181,7 @@ int MF_run_classify(unsigned part, const char* const* types, int typeCount,
     }
     if (typeCount == 0)
       features = partFeatures;
-    const std::string name = groupName && *groupName ? groupName : "FEATURE_GROUP";
+    const std::string name  = groupName && *groupName ? groupName : "FEATURE_GROUP";
     FBM_geom*         group = groupNamed(part, name);
     if (!group)
     {

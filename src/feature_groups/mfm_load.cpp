@@ -81,7 +81,7 @@ void Vorn::Mfm::RegisterServices()
   // A feature is a member of a group whose data holds it in one of its lists.
   entries.isMember = [](const OM::Object* group, const Cam::IFeature* feature)
   {
-    auto* param = dynamic_cast<FBM_geom*>(const_cast<OM::Object*>(group));
+    auto*             param  = dynamic_cast<FBM_geom*>(const_cast<OM::Object*>(group));
     const OM::Object* object = feature ? feature->GetBaseOMObject() : nullptr;
     tag_t             data   = NULL_TAG;
     if (!param || !object || !param->ask_eid_value(5200, &data) || !data)

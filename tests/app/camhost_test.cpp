@@ -2346,3 +2346,52 @@ TEST(CamhostIpw, ThePlatesOperationsCutTheStockInSetupOrderAndAPartWithoutInputI
   EXPECT_EQ(runCamhost({"ipw", dir + "plate.prt", dir + "x.prt", "--offset", "-1"}).exitCode, 2);
   std::filesystem::remove_all(dir);
 }
+
+// camhost classify on the flange recognised from its STEP file: the bore and the six bolt holes
+// fall into two classes of their diameter, in the order of their first member; the saved part
+// lists the same again; a type no feature has changes nothing; the l-bracket's four holes of one
+// diameter are one class.
+TEST(Camhost, ClassifyGroupsTheFlangeHolesByDiameter)
+{
+  const std::filesystem::path parts =
+      std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." / "shared" / "parts";
+  if (!std::filesystem::exists(parts / "trj1_io1-ms.stp"))
+    GTEST_SKIP() << "shared parts folder absent: " << parts;
+  const std::string part = ::testing::TempDir() + "camhost_classify.prt";
+  std::filesystem::remove(part);
+  ASSERT_EQ(runCamhost({"recognise", part, (parts / "trj1_io1-ms.stp").string()}).exitCode, 0);
+  const std::string expected = "Group FEATURE_GROUP: axis (0, 1, 0), 7 features\n"
+                               "Class 1: DIAMETER_1=36\n"
+                               "  STEP1HOLE: STEP1HOLE_1\n"
+                               "Class 2: DIAMETER_1=7\n"
+                               "  STEP1HOLE: STEP1HOLE_2 STEP1HOLE_3 STEP1HOLE_4 STEP1HOLE_5 "
+                               "STEP1HOLE_6 STEP1HOLE_7\n"
+                               "Removed:\n";
+  for (int run = 0; run < 2; ++run)
+  {
+    const ProcessRun classified = runCamhost(
+        {"classify", part, "--type", "STEP1HOLE", "--criterion", "DIAMETER_1", "--axis", "0,1,0"});
+    ASSERT_EQ(classified.exitCode, 0) << classified.err;
+    EXPECT_EQ(classified.out, expected) << "run " << run;
+  }
+  const auto written = std::filesystem::last_write_time(part);
+  EXPECT_EQ(runCamhost({"classify", part, "--type", "POCKET"}).exitCode, 2);
+  EXPECT_EQ(std::filesystem::last_write_time(part), written) << "the part stays as it was";
+  EXPECT_EQ(runCamhost({"classify", part, "--axis", "0,0"}).exitCode, 2);
+  std::filesystem::remove(part);
+
+  const std::string bracket = ::testing::TempDir() + "camhost_classify_bracket.prt";
+  std::filesystem::remove(bracket);
+  ASSERT_EQ(runCamhost({"recognise", bracket,
+                        (parts / "bug3883_xr2-ct-214_l-bracket.stp").string()})
+                .exitCode,
+            0);
+  const ProcessRun holes =
+      runCamhost({"classify", bracket, "--type", "STEP1HOLE", "--criterion", "DIAMETER_1"});
+  ASSERT_EQ(holes.exitCode, 0) << holes.err;
+  EXPECT_NE(holes.out.find("Class 1: DIAMETER_1=10\n  STEP1HOLE: STEP1HOLE_1 STEP1HOLE_2 "
+                           "STEP1HOLE_3 STEP1HOLE_4\nRemoved:\n"),
+            std::string::npos)
+      << holes.out;
+  std::filesystem::remove(bracket);
+}

@@ -8,9 +8,12 @@
 #include "cam/CamSession.h"
 #include "cam/Ncgrp.h"
 #include "cam/Param.h"
+#include "cam/RuleLanguage.h"
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/mfm.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "ncfeat/NCFEAT_LIST.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/NcfeatTestSupport.h"
@@ -18,12 +21,19 @@
 #include "part/Dirr.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "sys/Environment.h"
+#include "sys/Log.h"
 #include "sys/Memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 
 using namespace Vorn;
@@ -110,6 +120,27 @@ TEST_F(FeatureGroupClassification, ClassesOfEqualCriteriaValuesInFirstMemberOrde
   EXPECT_EQ(FBM_geom_ask_criteria(supergroup->first->subring)->items[0].real, 10.0);
 }
 
+// The criteria all features share: never a coordinate-system attribute, nor a name whose value
+// kind differs between them, nor one some feature lacks; the first feature's values.
+TEST_F(FeatureGroupClassification, SharedCriteriaOfAllFeatures)
+{
+  NCFEAT_mfgftr* a = hole("A", {{"DIAMETER_1", 7.0}, {"DEPTH", 3.0}, {"X_POSITION", 1.0}});
+  NCFEAT_mfgftr* b = hole("B", {{"DIAMETER_1", 9.0}, {"X_POSITION", 2.0}});
+  a->AddAttributeIntegerValue(UString("KIND"), false, 1);
+  b->AddAttributeStringValue(UString("KIND"), false, UString("one"));
+  add(a);
+  add(b);
+  std::vector<Cam::IAttribute*> shared;
+  FBM_geom_get_list_of_criteria(m_group, shared);
+  std::string names;
+  for (const Cam::IAttribute* attribute : shared)
+    names += attribute->GetName().str() + " ";
+  EXPECT_EQ(names.find("X_POSITION"), std::string::npos) << names;
+  EXPECT_EQ(names.find("KIND"), std::string::npos) << names;
+  EXPECT_EQ(names.find("DEPTH"), std::string::npos) << names;
+  ASSERT_NE(names.find("DIAMETER_1"), std::string::npos) << names;
+}
+
 TEST_F(FeatureGroupClassification, WithoutCriteriaOneClassOfEveryKind)
 {
   EXPECT_EQ(classes(), "") << "no features, no class";
@@ -153,6 +184,53 @@ TEST_F(FeatureGroupClassification, GroupDataListsNamesAndReload)
   EXPECT_TRUE(m_data->RemoveFeature(a));
   EXPECT_TRUE(m_data->RemoveFeature(b));
   EXPECT_EQ(m_data->GetNumberOfFeatureLists(), 0);
+}
+
+// Criteria of an older part (names with values) become attributes under their old names; a
+// double that is no number gives an attribute without value; the old data is gone after, also
+// from the saved part.
+TEST_F(FeatureGroupClassification, ObsoleteCriteriaConvertToAttributes)
+{
+  auto* diameter          = Cam::Schema::NewObject<FBM_geom_double_value>();
+  diameter->criteria_name = "DIAMETER_1";
+  diameter->criteria_type = 1;
+  diameter->value         = 7.0;
+  auto* material          = Cam::Schema::NewObject<FBM_geom_string_value>();
+  material->criteria_name = "MATERIAL";
+  material->criteria_type = 2;
+  material->value         = "steel";
+  Cam::Schema::SetReferenceElement(m_data, FBM_geom_data::classification_dataAttId, 0, diameter);
+  Cam::Schema::SetReferenceElement(m_data, FBM_geom_data::classification_dataAttId, 1, material);
+
+  // Loading gives the old objects their values.
+  const std::string path = ::testing::TempDir() + "fbm_geom_obsolete.prt";
+  std::remove(path.c_str());
+  PartFile::Save(m_part, path);
+  const tag_t    loaded = PartFile::Load(path);
+  FBM_geom_data* data   = FBM_geom_ask_fbm_geom_data(
+      OM::TagToTypedPointer<FBM_geom>(PART_cycle_objects(loaded, FBM_geom::ThisClassId).front()));
+  ASSERT_EQ(data->classification_data.size(), 2u);
+  // A double that is no number, as older versions could leave it.
+  auto* depth          = Cam::Schema::NewObject<FBM_geom_double_value>();
+  depth->criteria_name = "DEPTH";
+  depth->criteria_type = 1;
+  depth->value         = std::numeric_limits<double>::quiet_NaN();
+  depth->m_bHasValue   = true;
+  Cam::Schema::SetReferenceElement(data, FBM_geom_data::classification_dataAttId, 2, depth);
+  ASSERT_TRUE(data->Convert2ZQ8());
+  ASSERT_EQ(data->GetAttributeCount(), 3);
+  double value = 0.0;
+  EXPECT_EQ(data->GetAttribute(0)->GetName().str(), "DIAMETER_1");
+  EXPECT_TRUE(Cam::GetAttributeValue(data->GetAttribute(0), value));
+  EXPECT_EQ(value, 7.0);
+  UString text;
+  EXPECT_TRUE(Cam::GetUStringAttributeValue(data->GetAttribute(1), text));
+  EXPECT_EQ(text.str(), "steel");
+  EXPECT_EQ(data->GetAttribute(2)->GetName().str(), "DEPTH");
+  EXPECT_FALSE(Cam::GetAttributeValue(data->GetAttribute(2), value)) << "no value";
+  EXPECT_TRUE(data->classification_data.empty());
+  EXPECT_FALSE(data->Convert2ZQ8()) << "nothing left to convert";
+  std::remove(path.c_str());
 }
 
 // A group of a fixed tool axis removes the features whose access directions miss it; a group
@@ -201,5 +279,92 @@ TEST_F(FeatureGroupClassification, ModuleFunctionsWalkAndEditClasses)
   EXPECT_TRUE(FBM_geom_is_hole_feature_record("QJ_HOLE_THROUGH"));
   EXPECT_FALSE(FBM_geom_is_hole_feature_record("simple_hole"));
   EXPECT_TRUE(FBM_geom_is_hole_feature_record("SIMPLE_HOLE"));
+}
+// The customer's classification exit with a stand-in for the rule commands a customer uses to
+// build classes: "test_set_classes SELF CLASS..." where each class is a list of feature names,
+// made in the pool of the classification being run and set as the group's current one.
+class ClassificationExit : public FeatureGroupClassification
+{
+protected:
+  void SetUp() override
+  {
+    FeatureGroupClassification::SetUp();
+    CAM_session_start();
+    KBL_add_rule_command("test_set_classes", &setClasses, this);
+  }
+  void TearDown() override
+  {
+    KBL_reset_session();
+    ::unsetenv(KBE_function_file_setting);
+    CAM_session_end();
+    FeatureGroupClassification::TearDown();
+  }
+  void functions(const std::string& text)
+  {
+    const std::string path = ::testing::TempDir() + "fbm_classify_functions.tcl";
+    std::filesystem::remove(path);
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    ::setenv(KBE_function_file_setting, path.c_str(), 1);
+    bool problem = true;
+    KBL_init_part(m_part, &problem);
+    ASSERT_FALSE(problem) << System::Log::SystemLogText();
+    m_group->adopt_object_into_kbe();
+  }
+  static int setClasses(void* self, const std::vector<std::string>& args, std::string*)
+  {
+    auto*          test  = static_cast<ClassificationExit*>(self);
+    RING_header_s* built = test->m_data->ask_feature_classification();
+    if (!built)
+      return 1;
+    RING_header_s* result = FBM_geom_create_a_supergroup(test->m_group, built->pool);
+    for (std::size_t i = 1; i < args.size(); ++i)
+    {
+      std::vector<tag_t> tags;
+      std::istringstream names(args[i]);
+      for (std::string name; names >> name;)
+        tags.push_back(test->m_names[name]);
+      const int      count = static_cast<int>(tags.size());
+      const tag_t*   list  = tags.data();
+      RING_header_s* one =
+          FBM_geom_cre_sprgrp_from_lists(test->m_group, 1, &count, &list, built->pool);
+      RING_append_ring(result, one);
+    }
+    test->m_data->set_feature_classification(result);
+    return 0;
+  }
+  NCFEAT_mfgftr* named(const char* name)
+  {
+    NCFEAT_mfgftr* f = hole(name, {{"DIAMETER_1", 7.0}});
+    m_names[name]    = f->Tag();
+    return f;
+  }
+  std::map<std::string, tag_t> m_names;
+};
+
+// An exit that leaves the classification as it found it changes nothing.
+TEST_F(ClassificationExit, ThatChangesNothingKeepsTheClasses)
+{
+  add(named("A"));
+  add(named("B"));
+  functions("proc kt_fbm_classifyFeatures {self} { return TRUE }\n");
+  EXPECT_EQ(classes(), "A B");
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(m_group), 2);
+}
+
+// The exit's classes replace the built ones: a feature listed twice stays in its last place, one
+// the group does not hold is dropped, one the exit leaves out leaves the group.
+TEST_F(ClassificationExit, ReplacesTheClassesAndRemovesWhatItLeavesOut)
+{
+  add(named("A"));
+  add(named("B"));
+  add(named("C"));
+  named("OUTSIDE");
+  functions("proc kt_fbm_classifyFeatures {self} { error \"not this one\" }\n"
+            "proc kt_fbm_classifyFeaturesCustomFunction {self} {\n"
+            "  test_set_classes $self \"B OUTSIDE\" \"A B\" }\n");
+  EXPECT_EQ(classes(), "A B");
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(m_group), 2) << "C left the group";
 }
 } // namespace
