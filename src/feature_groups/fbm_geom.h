@@ -80,6 +80,22 @@ RING_header_s* FBM_geom_cre_sprgrp_from_lists(PARAM* group, int count, const int
 // group with the values of the first feature; never the coordinate-system attributes. In
 // descending collating order of their names.
 void FBM_geom_get_list_of_criteria(PARAM* group, std::vector<Vorn::Cam::IAttribute*>& out);
-bool FBM_geom_remove_nc_feature(PARAM* group, Vorn::NCFEAT* feature);
-int  FBM_geom_get_update_status(PARAM* group);
-bool FBM_geom_is_hole_feature_record(const char* typeName);
+// The criterion of the class named (without regard to case) when it is of the kind; 0, 0.0,
+// null or false otherwise. The text is a copy the caller frees (SM_free).
+int    FBM_geom_ask_attr_int_value(PARAM* group, RING_header_s* cls, const char* name);
+double FBM_geom_ask_attr_double_value(PARAM* group, RING_header_s* cls, const char* name);
+char*  FBM_geom_ask_attr_string_value(PARAM* group, RING_header_s* cls, const char* name);
+bool   FBM_geom_ask_attr_logical_value(PARAM* group, RING_header_s* cls, const char* name);
+// Gives back what the module allocated for the class or supergroup in its pool.
+void FBM_geom_delete_group(PARAM* group, RING_header_s* cls);
+void FBM_geom_delete_supergroup(PARAM* group, RING_header_s* supergroup);
+// Removes every feature of the class from the group; the rings stay.
+void           FBM_geom_delete_ncfeat_objects_of_group(PARAM* group, RING_header_s* cls);
+RING_node_s*   FBM_geom_ask_node_with_entity(PARAM* group, RING_header_s* cls, tag_t entity);
+RING_header_s* FBM_geom_ask_group_with_entity(PARAM* group, RING_header_s* supergroup,
+                                              tag_t entity);
+void           FBM_geom_move_all_group_nodes(PARAM* group, RING_header_s* from, RING_header_s* to);
+bool           FBM_geom_is_csys_attribute(const Vorn::UString& name);
+bool           FBM_geom_remove_nc_feature(PARAM* group, Vorn::NCFEAT* feature);
+int            FBM_geom_get_update_status(PARAM* group);
+bool           FBM_geom_is_hole_feature_record(const char* typeName);

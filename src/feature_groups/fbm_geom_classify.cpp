@@ -185,6 +185,24 @@ FBM_geom_criteria_s* copyToPool(const std::vector<FBM_geom_criterion_s>& items, 
   return record;
 }
 
+// The criteria values of a class hold texts of their own; a class that is given up releases
+// them (its rings stay in the pool).
+void releaseCriteria(RING_header_s* cls)
+{
+  auto* record = cls ? static_cast<FBM_geom_criteria_s*>(cls->main_data) : nullptr;
+  if (!record)
+    return;
+  for (int i = 0; i < record->count; ++i)
+    record->items[i].~FBM_geom_criterion_s();
+  record->count = 0;
+}
+
+void releaseAll(RING_header_s* supergroup)
+{
+  for (RING_node_s* g = supergroup ? supergroup->first : nullptr; g; g = g->next)
+    releaseCriteria(RING_ask_node_subring(g));
+}
+
 void classifyOne(PARAM* group, RING_header_s* supergroup, int type, tag_t tag)
 {
   Values values;
@@ -274,7 +292,10 @@ void mergeExitResult(PARAM* group, RING_header_s* built, RING_header_s* result)
       t = tNext;
     }
     if (!cls || cls->count == 0)
+    {
+      releaseCriteria(cls);
       RING_delete_node(result, g);
+    }
     g = gNext;
   }
   FBM_geom_data*     data = dataOf(group);
@@ -290,6 +311,7 @@ void mergeExitResult(PARAM* group, RING_header_s* built, RING_header_s* result)
     if (ERROR_ASSERT(feature != nullptr) && feature)
       data->RemoveFeature(feature);
   }
+  releaseAll(built);
   for (RING_node_s* g = built->first; g; g = g->next)
     RING_delete_all_nodes(RING_ask_node_subring(g));
   RING_delete_all_nodes(built);
@@ -335,6 +357,7 @@ void FBM_geom_classify(PARAM* group, RING_header_s* supergroup)
 {
   if (!supergroup || !group)
     return;
+  releaseAll(supergroup);
   RING_delete_all_nodes(supergroup);
   FBM_geom_data* data = dataOf(group);
   if (data->GetAttributeCount() > 0)
@@ -638,4 +661,121 @@ bool FBM_geom_is_hole_feature_record(const char* typeName)
     if (std::strcmp(typeName, hole) == 0)
       return true;
   return std::strncmp(typeName, "QJ_HOLE", 7) == 0 || std::strncmp(typeName, "VTL_HOLE", 8) == 0;
+}
+
+namespace
+{
+const FBM_geom_criterion_s* criterionNamed(RING_header_s* cls, const char* name, int type)
+{
+  const FBM_geom_criteria_s* record = FBM_geom_ask_criteria(cls);
+  if (!record || !name)
+    return nullptr;
+  for (int i = 0; i < record->count; ++i)
+    if (record->items[i].name.equal_i(UString(name)))
+      return record->items[i].type == type ? &record->items[i] : nullptr;
+  return nullptr;
+}
+} // namespace
+
+int FBM_geom_ask_attr_int_value(PARAM*, RING_header_s* cls, const char* name)
+{
+  const FBM_geom_criterion_s* item = criterionNamed(cls, name, Cam::IValue::VT_INTEGER);
+  return item ? item->integer : 0;
+}
+
+double FBM_geom_ask_attr_double_value(PARAM*, RING_header_s* cls, const char* name)
+{
+  const FBM_geom_criterion_s* item = criterionNamed(cls, name, Cam::IValue::VT_DOUBLE);
+  return item ? item->real : 0.0;
+}
+
+char* FBM_geom_ask_attr_string_value(PARAM*, RING_header_s* cls, const char* name)
+{
+  const FBM_geom_criterion_s* item = criterionNamed(cls, name, Cam::IValue::VT_USTRING);
+  return item ? SM_string_copy(item->string.utf8()) : nullptr;
+}
+
+bool FBM_geom_ask_attr_logical_value(PARAM*, RING_header_s* cls, const char* name)
+{
+  const FBM_geom_criterion_s* item = criterionNamed(cls, name, Cam::IValue::VT_BOOL);
+  return item && item->logical;
+}
+
+// The rings live in the pool; the criteria values hold texts of their own, which go here.
+void FBM_geom_delete_group(PARAM*, RING_header_s* cls)
+{
+  if (!cls)
+    return;
+  if (auto* record = static_cast<FBM_geom_criteria_s*>(cls->main_data))
+  {
+    for (int i = 0; i < record->count; ++i)
+      record->items[i].~FBM_geom_criterion_s();
+    record->count  = 0;
+    cls->main_data = nullptr;
+  }
+  for (RING_node_s* t = cls->first; t; t = t->next)
+    if (RING_header_s* ring = RING_ask_node_subring(t))
+      RING_delete(ring);
+  RING_delete(cls);
+}
+
+void FBM_geom_delete_supergroup(PARAM* group, RING_header_s* supergroup)
+{
+  if (!supergroup)
+    return;
+  for (RING_node_s* g = supergroup->first; g; g = g->next)
+    FBM_geom_delete_group(group, RING_ask_node_subring(g));
+  RING_delete(supergroup);
+}
+
+void FBM_geom_delete_ncfeat_objects_of_group(PARAM* group, RING_header_s* cls)
+{
+  if (!group || !cls)
+    return;
+  FBM_geom_data* data = dataOf(group);
+  for (RING_node_s* t = cls->first; t; t = t->next)
+    for (RING_node_s* f = RING_ask_node_subring(t) ? RING_ask_node_subring(t)->first : nullptr; f;
+         f              = f->next)
+      if (NCFEAT* feature = ncfeatOf(FBM_geom_ask_tag_of_node(f)))
+        data->RemoveFeature(feature);
+}
+
+RING_node_s* FBM_geom_ask_node_with_entity(PARAM*, RING_header_s* cls, tag_t entity)
+{
+  for (RING_node_s* t = cls && entity ? cls->first : nullptr; t; t = t->next)
+    for (RING_node_s* f = RING_ask_node_subring(t) ? RING_ask_node_subring(t)->first : nullptr; f;
+         f              = f->next)
+      if (NCFEAT* feature = ncfeatOf(FBM_geom_ask_tag_of_node(f));
+          feature && feature->is_entity_member(entity))
+        return f;
+  return nullptr;
+}
+
+RING_header_s* FBM_geom_ask_group_with_entity(PARAM* group, RING_header_s* supergroup, tag_t entity)
+{
+  for (RING_node_s* g = supergroup && entity ? supergroup->first : nullptr; g; g = g->next)
+    if (FBM_geom_ask_node_with_entity(group, RING_ask_node_subring(g), entity))
+      return RING_ask_node_subring(g);
+  return nullptr;
+}
+
+void FBM_geom_move_all_group_nodes(PARAM* group, RING_header_s* from, RING_header_s* to)
+{
+  if (!from || !to || !from->first)
+    return;
+  while (from->first)
+  {
+    RING_header_s* ring = RING_ask_node_subring(from->first);
+    if (!ring || !ring->first)
+    {
+      RING_disconnect_node(from, from->first);
+      continue;
+    }
+    FBM_geom_move_a_group_node(group, from, ring->first, to);
+  }
+}
+
+bool FBM_geom_is_csys_attribute(const UString& name)
+{
+  return Cam::FeatureGroupClassify::IsPositionOrOrientationName(name);
 }

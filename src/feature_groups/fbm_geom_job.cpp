@@ -232,6 +232,7 @@ int MF_run_classify(unsigned part, const char* const* types, int typeCount,
       if (!kept.count(tag))
         removed += " " + nameOf(tag);
     base_ListWin_OutputLine(removed.c_str());
+    FBM_geom_delete_supergroup(group, supergroup);
     CMEM_private_delete_pool(pool);
     return 0;
   }

@@ -90,6 +90,7 @@ protected:
                          .str();
       out += members;
     }
+    FBM_geom_delete_supergroup(m_group, supergroup);
     return out;
   }
 
@@ -102,9 +103,10 @@ protected:
 // feature without a criterion falls into none; the criteria values come from the first feature.
 TEST_F(FeatureGroupClassification, ClassesOfEqualCriteriaValuesInFirstMemberOrder)
 {
-  add(hole("A", {{"DIAMETER_1", 10.0}}, "steel"));
-  add(hole("B", {{"DIAMETER_1", 12.0}}, "steel"));
-  add(hole("C", {{"DIAMETER_1", 10.0 + 1e-12}}, "STEEL"));
+  // Texts longer than a short string: the classes give them back.
+  add(hole("A", {{"DIAMETER_1", 10.0}}, "steel of the long sort"));
+  add(hole("B", {{"DIAMETER_1", 12.0}}, "steel of the long sort"));
+  add(hole("C", {{"DIAMETER_1", 10.0 + 1e-12}}, "STEEL OF THE LONG SORT"));
   add(hole("D", {{"DEPTH", 5.0}}, "steel"));
   add(hole("E", {{"DIAMETER_1", 10.0}}, "cast"));
   m_data->SetClassificationAttributes(NULL_TAG, {UString("DIAMETER_1"), UString("MATERIAL")});
@@ -117,7 +119,15 @@ TEST_F(FeatureGroupClassification, ClassesOfEqualCriteriaValuesInFirstMemberOrde
   FBM_geom_ask_attributes(supergroup->first->subring, names);
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].str(), "DIAMETER_1");
-  EXPECT_EQ(FBM_geom_ask_criteria(supergroup->first->subring)->items[0].real, 10.0);
+  EXPECT_EQ(FBM_geom_ask_attr_double_value(m_group, supergroup->first->subring, "diameter_1"),
+            10.0);
+  EXPECT_EQ(FBM_geom_ask_attr_int_value(m_group, supergroup->first->subring, "DIAMETER_1"), 0)
+      << "a criterion of another kind";
+  char* material = FBM_geom_ask_attr_string_value(m_group, supergroup->first->subring, "MATERIAL");
+  ASSERT_NE(material, nullptr);
+  EXPECT_STREQ(material, "steel of the long sort");
+  SM_free(material);
+  FBM_geom_delete_supergroup(m_group, supergroup);
 }
 
 // The criteria all features share: never a coordinate-system attribute, nor a name whose value
@@ -208,7 +218,7 @@ TEST_F(FeatureGroupClassification, ObsoleteCriteriaConvertToAttributes)
   PartFile::Save(m_part, path);
   const tag_t    loaded = PartFile::Load(path);
   FBM_geom_data* data   = FBM_geom_ask_fbm_geom_data(
-      OM::TagToTypedPointer<FBM_geom>(PART_cycle_objects(loaded, FBM_geom::ThisClassId).front()));
+        OM::TagToTypedPointer<FBM_geom>(PART_cycle_objects(loaded, FBM_geom::ThisClassId).front()));
   ASSERT_EQ(data->classification_data.size(), 2u);
   // A double that is no number, as older versions could leave it.
   auto* depth          = Cam::Schema::NewObject<FBM_geom_double_value>();
@@ -272,6 +282,11 @@ TEST_F(FeatureGroupClassification, ModuleFunctionsWalkAndEditClasses)
   EXPECT_EQ(cls->count, 0) << "the emptied kind leaves its class";
   ASSERT_EQ(other->count, 1);
   EXPECT_EQ(other->first->subring->count, 2);
+
+  FBM_geom_move_all_group_nodes(m_group, other, cls);
+  EXPECT_EQ(other->count, 0);
+  EXPECT_EQ(cls->count, 1);
+  FBM_geom_delete_supergroup(m_group, supergroup);
 
   EXPECT_FALSE(FBM_geom_remove_nc_feature(m_group, nullptr));
   EXPECT_FALSE(FBM_geom_remove_nc_feature(nullptr, nullptr));
