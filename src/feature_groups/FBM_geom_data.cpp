@@ -301,6 +301,98 @@ void FBM_geom_data::set_working_feature(tag_t feature)
   working_ncfeat = feature;
 }
 
+// ---- map tags ----
+
+bool FBM_geom_data::set_map_tags(PARAM* param, tag_t ncfeat, int index, const tag_t* tags,
+                                 int count)
+{
+  if (NCFEAT* feature = ncfeatOf(ncfeat))
+    feature->set_map_tags(param, index, tags, count);
+  return false;
+}
+
+void FBM_geom_data::append_map_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag)
+{
+  if (NCFEAT* feature = ncfeatOf(ncfeat))
+    feature->append_map_tag(param, index, tag);
+}
+
+int FBM_geom_data::ask_num_of_map_tags(PARAM* param, tag_t ncfeat, int index) const
+{
+  const NCFEAT* feature = ncfeatOf(ncfeat);
+  return feature ? feature->ask_num_map_tags(param, index) : 0;
+}
+
+void FBM_geom_data::ask_map_tags(PARAM* param, tag_t ncfeat, int index, tag_t* tags) const
+{
+  int count = 0;
+  if (const NCFEAT* feature = ncfeatOf(ncfeat))
+    feature->ask_map_tags(param, index, tags, &count);
+}
+
+tag_t FBM_geom_data::ask_next_map_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag) const
+{
+  const NCFEAT* feature = ncfeatOf(ncfeat);
+  if (!feature)
+    return NULL_TAG;
+  const int p = feature->ask_map_tag_nth(param, index, tag);
+  return p < feature->ask_num_map_tags(param, index) - 1
+             ? feature->ask_nth_map_tag(param, index, p + 1)
+             : NULL_TAG;
+}
+
+tag_t FBM_geom_data::ask_prev_map_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag) const
+{
+  const NCFEAT* feature = ncfeatOf(ncfeat);
+  if (!feature)
+    return NULL_TAG;
+  const int p = feature->ask_map_tag_nth(param, index, tag);
+  return p >= 1 ? feature->ask_nth_map_tag(param, index, p - 1) : NULL_TAG;
+}
+
+void FBM_geom_data::remove_map_by_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag)
+{
+  NCFEAT* feature = ncfeatOf(ncfeat);
+  if (!feature)
+    return;
+  const int p = feature->ask_map_tag_nth(param, index, tag);
+  if (p < 0)
+    return;
+  feature->remove_nth_map_tag(param, index, p);
+  UPDATE_do_update_hidden();
+  if (param)
+    param->set_update_record(PARAM_gen_regenerate);
+}
+
+void FBM_geom_data::remove_map_by_index(PARAM* param, tag_t ncfeat, int index)
+{
+  NCFEAT* feature = ncfeatOf(ncfeat);
+  if (!feature)
+    return;
+  feature->remove_map_by_index(param, index);
+  UPDATE_do_update_hidden();
+  if (param)
+    param->set_update_record(PARAM_gen_regenerate);
+}
+
+void FBM_geom_data::remove_map_by_param(PARAM* param, tag_t ncfeat)
+{
+  NCFEAT* feature = ncfeatOf(ncfeat);
+  if (!feature)
+    return;
+  feature->remove_map_by_param(param);
+  UPDATE_do_update_hidden();
+}
+
+bool FBM_geom_data::has_map_tags(PARAM* param, int index) const
+{
+  for (Cam::IFeature* feature : GetFeatures())
+    if (const auto* ncfeat = feature ? dynamic_cast<NCFEAT*>(feature->GetBaseOMObject()) : nullptr;
+        ncfeat && ncfeat->ask_num_map_tags(param, index) > 0)
+      return true;
+  return false;
+}
+
 void FBM_geom_data::set_update_status(int status)
 {
   Cam::Schema::SetMember(this, update_flag, status);
@@ -531,6 +623,46 @@ bool FBM_geom_logical_value::GetBoolValue(bool& out) const
 {
   out = value;
   return true;
+}
+
+FBM_geom_ago_map* FBM_geom_ago_map::Create(const char* text)
+{
+  auto* map = Cam::Schema::NewObject<FBM_geom_ago_map>();
+  map->set_name(text);
+  return map;
+}
+
+tag_t FBM_geom_ago_map::ask_opr(int index) const
+{
+  return index >= 0 && index < ask_number_of_oprs() ? opr_list[index] : NULL_TAG;
+}
+
+void FBM_geom_ago_map::set_opr(tag_t opr, int index, bool replace)
+{
+  if (!ERROR_ASSERT(index >= 0) || index < 0)
+    return;
+  if (ask_number_of_oprs() < index + 1)
+  {
+    opr_list.resize(index + 1, NULL_TAG);
+    opr_list[index] = opr;
+  }
+  else if (!replace)
+    opr_list.insert(opr_list.begin() + index, opr);
+  else
+    opr_list[index] = opr;
+}
+
+void FBM_geom_ago_map::set_oprs(const tag_t* oprs, int count)
+{
+  if (!ERROR_ASSERT(count >= 0) || count < 0)
+    return;
+  opr_list.assign(oprs, oprs + (oprs ? count : 0));
+  opr_list.resize(count, NULL_TAG);
+}
+
+void FBM_geom_ago_map::delete_null_oprs()
+{
+  std::erase(opr_list, NULL_TAG);
 }
 
 FBM_geom_data* FBM_geom_ask_fbm_geom_data(PARAM* group)

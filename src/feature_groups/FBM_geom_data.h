@@ -72,6 +72,19 @@ public:
   virtual bool  is_so_from_rep_featr(tag_t tag) const;
   virtual int   has_suppressed_geom() const;
 
+  // Data a PARAM keeps per NC feature, by index (the feature holds it); nothing for a tag that is
+  // no NC feature. set_map_tags answers false also when it stored the tags.
+  virtual bool  set_map_tags(PARAM* param, tag_t ncfeat, int index, const tag_t* tags, int count);
+  virtual void  append_map_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag);
+  virtual int   ask_num_of_map_tags(PARAM* param, tag_t ncfeat, int index) const;
+  virtual void  ask_map_tags(PARAM* param, tag_t ncfeat, int index, tag_t* tags) const;
+  virtual tag_t ask_next_map_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag) const;
+  virtual tag_t ask_prev_map_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag) const;
+  virtual void  remove_map_by_tag(PARAM* param, tag_t ncfeat, int index, tag_t tag);
+  virtual void  remove_map_by_index(PARAM* param, tag_t ncfeat, int index);
+  virtual void  remove_map_by_param(PARAM* param, tag_t ncfeat);
+  virtual bool  has_map_tags(PARAM* param, int index) const;
+
   // Update status of the group (2 until set).
   virtual int  ask_update_status() const { return update_flag; }
   virtual void set_update_status(int status);
@@ -193,6 +206,22 @@ public:
   static constexpr const char* kClassName = "Vorn::FBM_geom_ago_map";
   static int                   ThisClassId;
   static OM::AttributeId       nameAttId, queryAttId, opr_listAttId;
+
+  static FBM_geom_ago_map* Create(const char* name);
+
+  virtual const char* ask_name() const { return name.c_str(); }
+  virtual void        set_name(const char* text) { name = text ? text : ""; }
+  virtual UString     ask_query() const { return query; }
+  virtual void        set_query(const UString& text) { query = text; }
+  virtual int         ask_number_of_oprs() const { return static_cast<int>(opr_list.size()); }
+  // Null beyond the list.
+  virtual tag_t ask_opr(int index) const;
+  // At index: replaces the operation there, or (replace false) moves the rest up; a shorter
+  // list grows to index + 1.
+  virtual void set_opr(tag_t opr, int index, bool replace);
+  virtual void set_oprs(const tag_t* oprs, int count);
+  virtual void add_opr_to_end(tag_t opr) { opr_list.push_back(opr); }
+  virtual void delete_null_oprs();
 
   std::string        name;
   UString            query;

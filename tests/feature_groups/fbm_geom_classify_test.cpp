@@ -253,6 +253,9 @@ TEST_F(FeatureGroupClassification, AccessibilityByTheToolAxis)
   add(side);
   up->append_map_tag(m_group, 3, DIRR_create_doubles(m_part, 0, {}, Math::Vector3(0, 1, 0)));
   side->append_map_tag(m_group, 3, DIRR_create_doubles(m_part, 0, {}, Math::Vector3(1, 0, 0)));
+  EXPECT_TRUE(m_data->has_map_tags(m_group, 3));
+  EXPECT_FALSE(m_data->has_map_tags(m_group, 4));
+  EXPECT_FALSE(m_data->set_map_tags(m_group, up->Tag(), 4, nullptr, 0)) << "false all the same";
   m_group->set_int_value(280, 29);
   FBM_geom_classify_by_accessibility(m_group);
   EXPECT_EQ(classes(), "UP SIDE");
@@ -287,6 +290,15 @@ TEST_F(FeatureGroupClassification, ModuleFunctionsWalkAndEditClasses)
   EXPECT_EQ(other->count, 0);
   EXPECT_EQ(cls->count, 1);
   FBM_geom_delete_supergroup(m_group, supergroup);
+
+  FBM_geom_ago_map* map = FBM_geom_ago_map::Create("ALT_GROUP_1");
+  map->set_opr(11, 2, true);
+  map->set_opr(12, 0, false);
+  map->set_opr(13, 1, true);
+  EXPECT_EQ(map->opr_list, (std::vector<tag_t>{12, 13, 0, 11}));
+  map->delete_null_oprs();
+  EXPECT_EQ(map->opr_list, (std::vector<tag_t>{12, 13, 11}));
+  EXPECT_EQ(map->ask_opr(3), NULL_TAG);
 
   EXPECT_FALSE(FBM_geom_remove_nc_feature(m_group, nullptr));
   EXPECT_FALSE(FBM_geom_remove_nc_feature(nullptr, nullptr));
