@@ -62,6 +62,11 @@ RING_header_s* FBM_geom_create_a_supergroup(PARAM* group, CMEM_pool_s* pool);
 RING_header_s* FBM_geom_get_nc_features(PARAM* group, CMEM_pool_s* pool);
 bool           FBM_geom_is_accessible_along(PARAM* group, tag_t feature, const double axis[3]);
 
+// A new class with the criteria values of cls holding only the features reachable along the
+// axis; the others leave the group. cls itself when it is null or empty.
+RING_header_s* FBM_geom_split_group_by_accessibility(PARAM* group, const double axis[3],
+                                                     RING_header_s* cls);
+
 // Reading a class.
 int  FBM_geom_ask_count_of_nc_features(PARAM* group);
 void FBM_geom_ask_attributes(RING_header_s* group, std::vector<Vorn::UString>& names);

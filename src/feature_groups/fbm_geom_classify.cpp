@@ -423,6 +423,37 @@ void FBM_geom_classify_by_accessibility(PARAM* group)
   }
 }
 
+RING_header_s* FBM_geom_split_group_by_accessibility(PARAM* group, const double axis[3],
+                                                     RING_header_s* cls)
+{
+  if (!group || !cls || !cls->first)
+    return cls;
+  const auto*    record = FBM_geom_ask_criteria(cls);
+  RING_header_s* split =
+      newRing(record ? copyToPool(std::vector<FBM_geom_criterion_s>(record->items,
+                                                                    record->items + record->count),
+                                  cls->pool)
+                     : nullptr,
+              kGroupKind, cls->pool);
+  FBM_geom_data* data = dataOf(group);
+  for (RING_node_s* t = cls->first; t; t = t->next)
+  {
+    RING_header_s* source = RING_ask_node_subring(t);
+    RING_header_s* ring   = newTypeRing(FBM_geom_ask_type_of_ring(source), cls->pool);
+    for (RING_node_s* f = source ? source->first : nullptr; f; f = f->next)
+    {
+      const tag_t tag = FBM_geom_ask_tag_of_node(f);
+      if (FBM_geom_is_accessible_along(group, tag, axis))
+        appendTag(ring, tag);
+      else if (NCFEAT* feature = ncfeatOf(tag))
+        data->RemoveFeature(feature);
+    }
+    if (ring->count > 0)
+      appendSubring(split, ring);
+  }
+  return split;
+}
+
 // ---- reading and walking a class ----
 
 int FBM_geom_ask_count_of_nc_features(PARAM* group)

@@ -263,6 +263,18 @@ TEST_F(FeatureGroupClassification, AccessibilityByTheToolAxis)
   m_group->set_eid_value(1202, DIRR_create_doubles(m_part, 0, {}, Math::Vector3(0, 1, 0)));
   FBM_geom_classify_by_accessibility(m_group);
   EXPECT_EQ(classes(), "UP");
+
+  // Splitting a class keeps what the axis reaches; the group keeps it too.
+  const double   along[3]   = {0, 1, 0};
+  RING_header_s* supergroup = FBM_geom_create_a_supergroup(m_group, m_pool);
+  FBM_geom_classify(m_group, supergroup);
+  RING_header_s* reached =
+      FBM_geom_split_group_by_accessibility(m_group, along, supergroup->first->subring);
+  ASSERT_EQ(reached->count, 1);
+  EXPECT_EQ(FBM_geom_ask_tag_of_node(reached->first->subring->first), up->Tag());
+  EXPECT_EQ(classes(), "UP");
+  FBM_geom_delete_group(m_group, reached);
+  FBM_geom_delete_supergroup(m_group, supergroup);
 }
 
 // Walking a class wraps across its kinds; moving a kind's only node drops the kind.
