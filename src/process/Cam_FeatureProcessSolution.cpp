@@ -46,11 +46,14 @@ std::string nameOf(const OM::Object* object)
   return entity ? entity->GetUserObjectName().str() : std::string();
 }
 
-// A group without its own tool-axis type machines along every axis of its MCS.
+// A group without a tool-axis type of its own (the class default in effect, or none) machines
+// along every axis of its MCS.
 int toolAxisTypeOf(const PARAM* group)
 {
   int type = 29;
-  return group->ask_int_value(kToolAxisType, &type) ? type : 29;
+  return group->ask_param_status(kToolAxisType) == 1 && group->ask_int_value(kToolAxisType, &type)
+             ? type
+             : 29;
 }
 
 IFeature* featureOf(tag_t tag)
@@ -127,16 +130,18 @@ bool FeatureProcessGeneration::RemoveUnallocatedOperation(const std::string& set
                                operation.c_str(), feature.c_str());
   }
   bool       removed = false;
-  const auto remove  = [&](NameLists& lists, const std::string& key, bool match) {
+  const auto remove  = [&](NameLists& lists, const std::string& key, bool match)
+  {
     const auto entry = lists.find(key);
     if (entry == lists.end())
       return;
     auto& names = entry->second;
     auto  found = std::find(names.begin(), names.end(), operation);
     if (found == names.end() && match)
-      found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-        return m_processGeneration.CompareOperations(name.c_str(), operation.c_str(), {});
-      });
+      found = std::find_if(
+          names.begin(), names.end(),
+          [&](const std::string& name)
+          { return m_processGeneration.CompareOperations(name.c_str(), operation.c_str(), {}); });
     if (found == names.end())
       return;
     names.erase(found);
@@ -165,12 +170,12 @@ bool FeatureProcessGeneration::RemoveUnallocatedOperation(const std::string& set
 IFeature* FeatureProcessGeneration::FindSameAxisFeature(const std::vector<FeatureGeometry*>& groups,
                                                         IFeature* feature, bool& alone)
 {
-  alone              = false;
-  const tag_t record = feature ? feature->GetTag() : NULL_TAG;
-  FeatureGeometry* group = nullptr;
-  auto first = std::find_if(groups.begin(), groups.end(), [&](FeatureGeometry* candidate) {
-    return FeatureGroupServices::CanAcceptRecord(candidate, record);
-  });
+  alone                   = false;
+  const tag_t      record = feature ? feature->GetTag() : NULL_TAG;
+  FeatureGeometry* group  = nullptr;
+  auto             first  = std::find_if(groups.begin(), groups.end(),
+                                         [&](FeatureGeometry* candidate)
+                                         { return FeatureGroupServices::CanAcceptRecord(candidate, record); });
   if (first != groups.end())
   {
     group = *first;
@@ -199,7 +204,8 @@ IFeature* FeatureProcessGeneration::FindSameAxisFeature(const std::vector<Featur
   return nullptr;
 }
 
-std::vector<tag_t> FeatureProcessGeneration::AllocateToExistingGroups(const std::vector<tag_t>& features)
+std::vector<tag_t>
+FeatureProcessGeneration::AllocateToExistingGroups(const std::vector<tag_t>& features)
 {
   LogLine(2, "%s", nat110("Allocating features using existing feature groups"));
   std::vector<tag_t>  result;
@@ -208,7 +214,8 @@ std::vector<tag_t> FeatureProcessGeneration::AllocateToExistingGroups(const std:
   auto* under = parents.size() == 1 ? dynamic_cast<NCGRP*>(parents.front()) : nullptr;
 
   std::vector<FeatureGeometry*> groups;
-  for (const tag_t tag : PART_cycle_objects(Part::Context::GetCoreWorkPartTag(), FeatureGeometry::ThisClassId))
+  for (const tag_t tag :
+       PART_cycle_objects(Part::Context::GetCoreWorkPartTag(), FeatureGeometry::ThisClassId))
   {
     auto* group = dynamic_cast<FeatureGeometry*>(TAG_ask_pointer_of_tag(tag));
     if (!group || !FeatureGroupServices::IsFeatureGroup(group) ||
@@ -275,13 +282,15 @@ void FeatureProcessGeneration::CollectGeometryParents(std::vector<PARAM*>& paren
   NCGRP* root = SETUP_ask_geom_root();
   if (!root)
     return;
-  FeatureGeometry* probe = FeatureProcessGeometryFactory::object(Part::Context::GetCoreWorkPartTag());
+  FeatureGeometry* probe =
+      FeatureProcessGeometryFactory::object(Part::Context::GetCoreWorkPartTag());
   if (!probe)
     return;
   probe->SetUserObjectName(UString("PROCESS_FEATURES"));
   const std::vector<const PARAM*> roots{root, SETUP_ask_mct_root(), SETUP_ask_mthd_root(),
                                         SETUP_ask_task_root()};
-  std::function<void(NCGRP*)> visit = [&](NCGRP* group) {
+  std::function<void(NCGRP*)>     visit = [&](NCGRP* group)
+  {
     for (PARAM* member : group->ask_member_list())
       if (auto* sub = dynamic_cast<NCGRP*>(member))
         visit(sub);
@@ -299,7 +308,8 @@ void FeatureProcessGeneration::CollectGeometryParents(std::vector<PARAM*>& paren
 
 FeatureGeometry* FeatureProcessGeneration::NewFeatureGroup(const char* name)
 {
-  FeatureGeometry* group = FeatureProcessGeometryFactory::object(Part::Context::GetCoreWorkPartTag());
+  FeatureGeometry* group =
+      FeatureProcessGeometryFactory::object(Part::Context::GetCoreWorkPartTag());
   if (group && name)
     group->SetUserObjectName(UString(name));
   return group;
@@ -322,15 +332,15 @@ std::string FeatureProcessGeneration::parentName() const
 
 bool FeatureProcessGeneration::FilterFeature(tag_t tag)
 {
-  IFeature*   feature = featureOf(tag);
-  const auto  name    = nameOf(TAG_ask_pointer_of_tag(tag));
-  const auto  parent  = parentName();
+  IFeature*  feature = featureOf(tag);
+  const auto name    = nameOf(TAG_ask_pointer_of_tag(tag));
+  const auto parent  = parentName();
   if (!feature)
     return true;
   // Part geometry: the feature lies in one of the group's bodies.
-  const std::vector<tag_t> bodies =
-      m_processFeatureGroup ? m_processFeatureGroup->GetGeometry(kPartGeometry, 70, 0)
-                            : std::vector<tag_t>();
+  const std::vector<tag_t> bodies = m_processFeatureGroup
+                                        ? m_processFeatureGroup->GetGeometry(kPartGeometry, 70, 0)
+                                        : std::vector<tag_t>();
   if (!bodies.empty())
   {
     auto* geometry = dynamic_cast<IGeometry*>(feature);
@@ -363,16 +373,15 @@ bool FeatureProcessGeneration::FilterFeature(tag_t tag)
     else if (m_processFeatureGroup && toolAxisTypeOf(m_processFeatureGroup) == 29)
     {
       IFeatureProcessMediator* mediator = FeatureProcessMediatorFactory::GetMediator();
-      const PARAM* mcs = mediator ? mediator->FindAncestorOfClass(m_processFeatureGroup,
-                                                                  NCGEOM_orient::ThisClassId)
-                                  : nullptr;
+      const PARAM*             mcs = mediator ? mediator->FindAncestorOfClass(m_processFeatureGroup,
+                                                                              NCGEOM_orient::ThisClassId)
+                                              : nullptr;
       if (mcs)
       {
         const McsDirection access(mcs);
         reached = false;
         for (std::size_t i = 0; i < vectors.size(); ++i)
-          if (access.IsDirectionAllowed(i < points.size() ? points[i] : Math::Point3{},
-                                        vectors[i]))
+          if (access.IsDirectionAllowed(i < points.size() ? points[i] : Math::Point3{}, vectors[i]))
             reached = true;
       }
     }
@@ -451,4 +460,3 @@ bool FeatureProcessGeneration::CreateProcessesForParent(const std::vector<tag_t>
   return true;
 }
 } // namespace Vorn::Cam
-

@@ -2362,10 +2362,10 @@ TEST(Camhost, ClassifyGroupsTheFlangeHolesByDiameter)
   ASSERT_EQ(runCamhost({"recognise", part, (parts / "trj1_io1-ms.stp").string()}).exitCode, 0);
   const std::string expected = "Group FEATURE_GROUP: axis (0, 1, 0), 7 features\n"
                                "Class 1: DIAMETER_1=36\n"
-                               "  STEP1HOLE: STEP1HOLE_1\n"
+                               "  STEP1HOLE: STEP1HOLE_2\n"
                                "Class 2: DIAMETER_1=7\n"
-                               "  STEP1HOLE: STEP1HOLE_2 STEP1HOLE_3 STEP1HOLE_4 STEP1HOLE_5 "
-                               "STEP1HOLE_6 STEP1HOLE_7\n"
+                               "  STEP1HOLE: STEP1HOLE_3 STEP1HOLE_4 STEP1HOLE_5 STEP1HOLE_6 "
+                               "STEP1HOLE_7 STEP1HOLE_8\n"
                                "Removed:\n";
   for (int run = 0; run < 2; ++run)
   {
