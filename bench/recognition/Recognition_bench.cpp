@@ -140,7 +140,9 @@ std::vector<std::string> findTypes(const Setup& s)
   return types;
 }
 
-void FindFeatures(benchmark::State& state)
+// The engine's find over the plate's faces, with (rays) or without one ray from each reading's
+// origin out of the material, all through the body's one ray target.
+void find(benchmark::State& state, bool rays)
 {
   Setup&                         s     = setup();
   const tag_t                    body  = plate(static_cast<int>(state.range(0)));
@@ -153,27 +155,7 @@ void FindFeatures(benchmark::State& state)
     QivObjList<QivFbmFeature*> found;
     s.recognizer->GetFbmEngine()->Vorn::Mfg::Core::FbmEngine::findFeatures(types, faces,
                                                                            QivProperties(), found);
-    features = found.size();
-  }
-  state.counters["features"]    = static_cast<double>(features);
-  state.counters["per_feature"] = benchmark::Counter(static_cast<double>(features),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-}
-
-void FindAndRays(benchmark::State& state)
-{
-  Setup&                         s     = setup();
-  const tag_t                    body  = plate(static_cast<int>(state.range(0)));
-  const std::vector<std::string> types = findTypes(s);
-  std::vector<tag_t>             faces;
-  VK_body_ask_faces_sm(body, faces);
-  std::size_t features = 0;
-  for (auto _ : state)
-  {
-    QivObjList<QivFbmFeature*> found;
-    s.recognizer->GetFbmEngine()->Vorn::Mfg::Core::FbmEngine::findFeatures(types, faces,
-                                                                           QivProperties(), found);
+    features         = found.size();
     std::size_t hits = 0;
     auto        ray  = [&](const QivFbmFeature* f)
     {
@@ -185,16 +167,29 @@ void FindAndRays(benchmark::State& state)
       VK_BODY_pick_topols({body}, origin, out, options, picked);
       hits += picked.GetFaces().size();
     };
-    for (const QivFbmFeature* f : found)
-    {
-      ray(f);
-      for (const QivFbmFeature* a : f->getAlternatives())
-        ray(a);
-    }
-    features = found.size();
+    if (rays)
+      for (const QivFbmFeature* f : found)
+      {
+        ray(f);
+        for (const QivFbmFeature* a : f->getAlternatives())
+          ray(a);
+      }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["features"] = static_cast<double>(features);
+  state.counters["features"]    = static_cast<double>(features);
+  state.counters["per_feature"] = benchmark::Counter(static_cast<double>(features),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void FindFeatures(benchmark::State& state)
+{
+  find(state, false);
+}
+
+void FindAndRays(benchmark::State& state)
+{
+  find(state, true);
 }
 } // namespace
 

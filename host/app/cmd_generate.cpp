@@ -3,11 +3,11 @@
 // none is) go to the library's operation generation with the bundled hole-making rules
 // ("hole_making" of the bundled knowledge library); the feature groups it makes are filed under the
 // setup's workpiece (the part made ready first as a user prepares it: a setup from the bundled
-// setup template when it has none, the machine, the workpiece material, the part geometry) and listed
-// with their operations (tool and tool query) and features, then the operations no geometry group
-// reaches. The part is saved in place. A failure (no machining features, an unknown type, a rule
-// library with an error) is told on stderr with the library's code and reason, exit code 2, and the
-// part file is left as it was.
+// setup template when it has none, the machine, the workpiece material, the part geometry) and
+// listed with their operations (tool and tool query) and features, then the operations no geometry
+// group reaches. The part is saved in place. A failure (no machining features, an unknown type, a
+// rule library with an error) is told on stderr with the library's code and reason, exit code 2,
+// and the part file is left as it was.
 #include "Commands.h"
 
 #include "part/PartFile.h"
@@ -15,17 +15,6 @@
 
 namespace Vorn::App
 {
-namespace
-{
-std::FILE* g_errors = nullptr;
-void       printError(int code, const char*, int, const char* message)
-{
-  const char* text = ERROR_decode(code);
-  std::fprintf(g_errors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
-               text && message && *message ? ": " : "", message ? message : "");
-}
-} // namespace
-
 int RunGenerate(Session& session, const std::vector<std::string>& args)
 {
   std::string              part;
@@ -59,16 +48,15 @@ int RunGenerate(Session& session, const std::vector<std::string>& args)
   const std::string knowledge = BundledKnowledgeFile();
   try
   {
-    const tag_t              loaded = PartFile::Load(part);
+    const tag_t loaded = PartFile::Load(part);
     PrepareMachiningSetup(loaded);
     std::vector<const char*> names;
     for (const std::string& type : types)
       names.push_back(type.c_str());
-    g_errors = session.err;
-    ERROR_set_report_sink(&printError);
+    ReportJobErrorsTo(session.err);
     const int result = generate(loaded, knowledge.c_str(), "hole_making", names.data(),
                                 static_cast<int>(names.size()));
-    ERROR_set_report_sink(nullptr);
+    ReportJobErrorsTo(nullptr);
     if (result < 0)
     {
       std::fprintf(session.err, "camhost: generation failed, %s not written\n", part.c_str());
@@ -80,7 +68,7 @@ int RunGenerate(Session& session, const std::vector<std::string>& args)
   }
   catch (const Error::Exception& e)
   {
-    ERROR_set_report_sink(nullptr);
+    ReportJobErrorsTo(nullptr);
     std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
     return 1;
   }

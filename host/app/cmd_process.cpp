@@ -23,14 +23,6 @@ namespace Vorn::App
 {
 namespace
 {
-std::FILE* g_errors = nullptr;
-void       printError(int code, const char*, int, const char* message)
-{
-  const char* text = ERROR_decode(code);
-  std::fprintf(g_errors, "camhost: error %d: %s%s%s\n", code, text ? text : "",
-               text && message && *message ? ": " : "", message ? message : "");
-}
-
 bool isNumber(const std::string& text)
 {
   char* end = nullptr;
@@ -41,12 +33,12 @@ bool isNumber(const std::string& text)
 
 int RunProcess(Session& session, const std::vector<std::string>& args)
 {
-  std::string                                      part, group, knowledge;
-  std::vector<std::string>                         features, types, rules;
-  std::vector<std::pair<std::string, int>>         flags;
-  int                                              mode        = -1;
-  bool                                             performance = false;
-  bool                                             usage       = args.empty();
+  std::string                              part, group, knowledge;
+  std::vector<std::string>                 features, types, rules;
+  std::vector<std::pair<std::string, int>> flags;
+  int                                      mode        = -1;
+  bool                                     performance = false;
+  bool                                     usage       = args.empty();
   for (std::size_t i = 0; i < args.size() && !usage; ++i)
   {
     const std::string& arg  = args[i];
@@ -127,14 +119,12 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
       return pointers;
     };
     const auto featureNames = names(features), typeNames = names(types), ruleNames = names(rules);
-    g_errors                = session.err;
-    ERROR_set_report_sink(&printError);
-    const int status = process(loaded, file.c_str(),
-                               featureNames.data(), static_cast<int>(featureNames.size()),
-                               typeNames.data(), static_cast<int>(typeNames.size()),
-                               ruleNames.data(), static_cast<int>(ruleNames.size()), mode,
-                               group.c_str(), performance ? 1 : 0);
-    ERROR_set_report_sink(nullptr);
+    ReportJobErrorsTo(session.err);
+    const int status =
+        process(loaded, file.c_str(), featureNames.data(), static_cast<int>(featureNames.size()),
+                typeNames.data(), static_cast<int>(typeNames.size()), ruleNames.data(),
+                static_cast<int>(ruleNames.size()), mode, group.c_str(), performance ? 1 : 0);
+    ReportJobErrorsTo(nullptr);
     if (status < 0)
     {
       std::fprintf(session.err, "camhost: the feature process failed, %s not written\n",
@@ -154,7 +144,7 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
   }
   catch (const Error::Exception& e)
   {
-    ERROR_set_report_sink(nullptr);
+    ReportJobErrorsTo(nullptr);
     std::fprintf(session.err, "camhost: error %d: %s\n", e.code(), e.message().c_str());
     return 2;
   }
