@@ -99,9 +99,14 @@ bool FeatureProcessGeneration::SetOption(int option, bool value)
 {
   switch (option)
   {
-  case 0: m_shareEqualFeatures = value; return true;
-  case 1: m_verifyEqualFeatures = value; return true;
-  default: return false;
+  case 0:
+    m_shareEqualFeatures = value;
+    return true;
+  case 1:
+    m_verifyEqualFeatures = value;
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -135,18 +140,17 @@ FeatureProcessGeneration::InitializeRuleEngine(const std::vector<unsigned>& feat
   return m_processGeneration.GetMachiningRuleLibrary(features);
 }
 
-void FeatureProcessGeneration::LogLine(int level, const char* format, ...)
+namespace
 {
-  if (!m_outputLineCallback || !m_addLineCallback || m_debugLevel < level)
-    return;
+// A formatted line handed to a sink; what the sink raises is reported and acknowledged, so a
+// listing that cannot be written never stops the generation.
+void sendFormatted(void (*sink)(const char*), const char* format, va_list args)
+{
   static char buffer[4096];
   try
   {
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    m_addLineCallback(buffer);
+    sink(buffer);
   }
   catch (const Error::Exception& error)
   {
@@ -156,25 +160,24 @@ void FeatureProcessGeneration::LogLine(int level, const char* format, ...)
     copy.Acknowledge();
   }
 }
+} // namespace
+
+void FeatureProcessGeneration::LogLine(int level, const char* format, ...)
+{
+  if (!m_outputLineCallback || !m_addLineCallback || m_debugLevel < level)
+    return;
+  va_list args;
+  va_start(args, format);
+  sendFormatted(m_addLineCallback, format, args);
+  va_end(args);
+}
 
 void FeatureProcessGeneration::ShowStatus(const char* format, ...)
 {
-  static char buffer[4096];
-  try
-  {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    mtStatusAreaImmediate(buffer);
-  }
-  catch (const Error::Exception& error)
-  {
-    Error::Exception copy = error;
-    copy.Stamp(__FILE__, __LINE__);
-    copy.Report();
-    copy.Acknowledge();
-  }
+  va_list args;
+  va_start(args, format);
+  sendFormatted(&mtStatusAreaImmediate, format, args);
+  va_end(args);
 }
 
 void FeatureProcessGeneration::Banner(const char* text)
@@ -197,11 +200,11 @@ void FeatureProcessGeneration::Reset()
   m_toolClassQueries.clear();
   m_equalFeatures.clear();
   m_templateType.clear();
-  m_templateSubtype = UString();
-  m_toolAxisType    = 29;
-  m_toolAxis[0]     = 0.0;
-  m_toolAxis[1]     = 0.0;
-  m_toolAxis[2]     = 1.0;
+  m_templateSubtype  = UString();
+  m_toolAxisType     = 29;
+  m_toolAxis[0]      = 0.0;
+  m_toolAxis[1]      = 0.0;
+  m_toolAxis[2]      = 1.0;
   m_toolCountsFilled = false;
   m_solutionOperations.clear();
   m_solutionFeatures.clear();
@@ -227,15 +230,17 @@ bool FeatureProcessGeneration::Finalize()
   return true;
 }
 
-IFeatureProcessFactory* CreateFeatureProcessFactory(FeatureProcessGeneration::LineCallback outputLine,
-                                                    FeatureProcessGeneration::LineCallback addLine)
+IFeatureProcessFactory*
+CreateFeatureProcessFactory(FeatureProcessGeneration::LineCallback outputLine,
+                            FeatureProcessGeneration::LineCallback addLine)
 {
   auto* generation = new (std::nothrow) FeatureProcessGeneration(outputLine, addLine);
   return generation;
 }
 
 IFeatureProcessGeneration*
-CreateFeatureProcessGeneration(const PARAM* object, FeatureProcessGeneration::LineCallback outputLine,
+CreateFeatureProcessGeneration(const PARAM*                           object,
+                               FeatureProcessGeneration::LineCallback outputLine,
                                FeatureProcessGeneration::LineCallback addLine)
 {
   if (!FeatureProcessGeometryFactory::IsFeatureProcessGeometry(object))

@@ -47,7 +47,7 @@ public:
   // Runs the rule engine for the features of one feature group under one undo mark.
   virtual bool DoGenerateProcess(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
                                  const std::vector<tag_t>& features,
-                                 std::vector<tag_t>& output) = 0;
+                                 std::vector<tag_t>&       output) = 0;
   virtual bool SetOption(int option, bool value)             = 0;
   virtual ~IFeatureProcessGeneration()                       = default;
 };
@@ -56,9 +56,9 @@ class IFeatureProcessFactory
 {
 public:
   // Status: 0 nothing to do or everything created, 1 created with remarks, 2 no usable solution.
-  virtual int  Generate(const std::vector<tag_t>& features, std::vector<tag_t>& operations) = 0;
-  virtual bool SetRuleLibraries(const std::vector<UString>& libraries)                      = 0;
-  virtual void SetFeatureGroupParent(PARAM* parent)                                         = 0;
+  virtual int  Generate(const std::vector<tag_t>& features, std::vector<tag_t>& operations)     = 0;
+  virtual bool SetRuleLibraries(const std::vector<UString>& libraries)                          = 0;
+  virtual void SetFeatureGroupParent(PARAM* parent)                                             = 0;
   virtual const IQivRecRuleLibrary* InitializeRuleEngine(const std::vector<unsigned>& features) = 0;
   virtual void                      SetMode(int mode)                                           = 0;
   virtual ~IFeatureProcessFactory();
@@ -94,9 +94,9 @@ public:
   const std::vector<UString>& RuleLibraries() const { return m_ruleLibraries; }
   const std::string&          KnowledgeLibraryPath() const { return m_knowledgeLibraryPath; }
   using NameLists = std::map<std::string, std::vector<std::string>>;
-  const NameLists&                       UnallocatedOperations() const { return m_unallocatedOperations; }
-  const NameLists&                       SolutionOperations() const { return m_solutionOperations; }
-  const NameLists&                       SolutionFeatures() const { return m_solutionFeatures; }
+  const NameLists& UnallocatedOperations() const { return m_unallocatedOperations; }
+  const NameLists& SolutionOperations() const { return m_solutionOperations; }
+  const NameLists& SolutionFeatures() const { return m_solutionFeatures; }
   const std::unordered_set<std::string>& SkippedFeatureKeys() const { return m_skippedFeatureKeys; }
   const std::map<std::string, tag_t>&    FeaturesByName() const { return m_mapFeaturesToTag; }
   ProcessGeneration&                     Engine() { return m_processGeneration; }
@@ -129,10 +129,10 @@ public:
   bool InsertGeometryTypes();
 
   // Solution.
-  bool               ReadSolution();
-  int                CountSolutionOperations() const;
-  bool               RemoveUnallocatedOperation(const std::string& set, const std::string& operation,
-                                                const std::string& feature);
+  bool ReadSolution();
+  int  CountSolutionOperations() const;
+  bool RemoveUnallocatedOperation(const std::string& set, const std::string& operation,
+                                  const std::string& feature);
   std::vector<tag_t> AllocateToExistingGroups(const std::vector<tag_t>& features);
   IFeature* FindSameAxisFeature(const std::vector<FeatureGeometry*>& groups, IFeature* feature,
                                 bool& alone);
@@ -146,17 +146,18 @@ public:
   bool CanShareProcess(tag_t accepted, tag_t feature);
 
 private:
-  bool initialize(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
-                  const std::vector<tag_t>& features);
-  void initialize(const std::vector<tag_t>& features);
-  bool doGenerate(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
-                  const std::vector<tag_t>& features, std::vector<tag_t>& output);
-  bool doGenerate(const std::vector<tag_t>& features);
-  bool createProcesses(std::vector<tag_t>& output);
-  void startEngine(int count);
-  void readToolAxis();
-  void deleteProcessFeatureGroup();
-  void monitor(int level, const char* label, bool keepRunning = true) const;
+  bool        initialize(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
+                         const std::vector<tag_t>& features);
+  void        initialize(const std::vector<tag_t>& features);
+  bool        doGenerate(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
+                         const std::vector<tag_t>& features, std::vector<tag_t>& output);
+  bool        doGenerate(const std::vector<tag_t>& features);
+  void        runRuleEngine();
+  bool        createProcesses(std::vector<tag_t>& output);
+  void        startEngine(int count);
+  void        readToolAxis();
+  void        deleteProcessFeatureGroup();
+  void        monitor(int level, const char* label, bool keepRunning = true) const;
   std::string machineDescription() const;
   std::string materialName(PARAM* group) const;
   bool        insertToolsOfClass(DBC* library, const void* toolClass, int& count);
@@ -167,19 +168,19 @@ private:
   PARAM*               m_templateGroup       = nullptr;
   FeatureGeometry*     m_processFeatureGroup = nullptr;
   // Whether the run made m_processFeatureGroup (a group given to DoGenerateProcess is the host's).
-  bool                         m_ownsProcessFeatureGroup = false;
-  double                       m_toolAxis[3]             = {0.0, 0.0, 1.0};
-  int                          m_toolAxisType            = 29;
-  std::vector<tag_t>           m_features;
-  LineCallback                 m_outputLineCallback = nullptr;
-  LineCallback                 m_addLineCallback    = nullptr;
-  std::string                  m_groupKnowledgeLibrary;
-  std::string                  m_knowledgeLibraryPath;
-  PARAM*                       m_featureGroupParent = nullptr;
-  int                          m_mode               = 2;
-  std::string                  m_templateType;
-  UString                      m_templateSubtype;
-  std::map<std::string, tag_t> m_acceptedFeatures;
+  bool                                m_ownsProcessFeatureGroup = false;
+  double                              m_toolAxis[3]             = {0.0, 0.0, 1.0};
+  int                                 m_toolAxisType            = 29;
+  std::vector<tag_t>                  m_features;
+  LineCallback                        m_outputLineCallback = nullptr;
+  LineCallback                        m_addLineCallback    = nullptr;
+  std::string                         m_groupKnowledgeLibrary;
+  std::string                         m_knowledgeLibraryPath;
+  PARAM*                              m_featureGroupParent = nullptr;
+  int                                 m_mode               = 2;
+  std::string                         m_templateType;
+  UString                             m_templateSubtype;
+  std::map<std::string, tag_t>        m_acceptedFeatures;
   std::map<tag_t, std::vector<tag_t>> m_equalFeatures;
   std::map<int, std::string>          m_toolClassQueries;
   std::map<std::string, int>          m_toolCounts;
@@ -199,10 +200,12 @@ private:
 };
 
 // The factory interface of a new generator; null when it cannot be allocated.
-IFeatureProcessFactory* CreateFeatureProcessFactory(FeatureProcessGeneration::LineCallback outputLine,
-                                                    FeatureProcessGeneration::LineCallback addLine);
+IFeatureProcessFactory*
+CreateFeatureProcessFactory(FeatureProcessGeneration::LineCallback outputLine,
+                            FeatureProcessGeneration::LineCallback addLine);
 // A generator for a feature process group; null for any other object.
 IFeatureProcessGeneration*
-CreateFeatureProcessGeneration(const PARAM* object, FeatureProcessGeneration::LineCallback outputLine,
+CreateFeatureProcessGeneration(const PARAM*                           object,
+                               FeatureProcessGeneration::LineCallback outputLine,
                                FeatureProcessGeneration::LineCallback addLine);
 } // namespace Vorn::Cam

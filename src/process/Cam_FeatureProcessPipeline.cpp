@@ -72,16 +72,18 @@ std::string nameOf(const PARAM* object)
 
 const char* noSolutionText()
 {
-  static const std::string text = System::L10N::Localize(kContext, "CAMFeatureProcessNoSolutionMsg",
-                                           "No solution has been found for the selected features.", nullptr, nullptr);
+  static const std::string text = System::L10N::Localize(
+      kContext, "CAMFeatureProcessNoSolutionMsg",
+      "No solution has been found for the selected features.", nullptr, nullptr);
   return text.c_str();
 }
 const char* noSolutionEmptyText()
 {
-  static const std::string text =
-      System::L10N::Localize(kContext, "CAMFeatureProcessNoSolutionEmptyMsg",
-               "Solution was found but all features have been removed from the operations due to "
-               "not existing machining areas.", nullptr, nullptr);
+  static const std::string text = System::L10N::Localize(
+      kContext, "CAMFeatureProcessNoSolutionEmptyMsg",
+      "Solution was found but all features have been removed from the operations due to "
+      "not existing machining areas.",
+      nullptr, nullptr);
   return text.c_str();
 }
 
@@ -107,8 +109,8 @@ void FeatureProcessGeneration::readToolAxis()
     m_toolAxisType = 29;
 }
 
-bool FeatureProcessGeneration::initialize(FeatureGeometry* templateGroup,
-                                          FeatureGeometry* featureGroup,
+bool FeatureProcessGeneration::initialize(FeatureGeometry*          templateGroup,
+                                          FeatureGeometry*          featureGroup,
                                           const std::vector<tag_t>& features)
 {
   if (!templateGroup || !featureGroup || features.empty())
@@ -122,7 +124,7 @@ bool FeatureProcessGeneration::initialize(FeatureGeometry* templateGroup,
       UString part;
       if (options->AskTemplateManagerName(&part))
       {
-        std::string name = part.str();
+        std::string name  = part.str();
         const auto  slash = name.find_last_of("/\\");
         m_templateType    = slash == std::string::npos ? name : name.substr(slash + 1);
       }
@@ -141,34 +143,24 @@ void FeatureProcessGeneration::initialize(const std::vector<tag_t>& features)
   startEngine(static_cast<int>(features.size()));
 }
 
-bool FeatureProcessGeneration::doGenerate(FeatureGeometry* templateGroup,
-                                          FeatureGeometry* featureGroup,
+bool FeatureProcessGeneration::doGenerate(FeatureGeometry*          templateGroup,
+                                          FeatureGeometry*          featureGroup,
                                           const std::vector<tag_t>& features,
-                                          std::vector<tag_t>& output)
+                                          std::vector<tag_t>&       output)
 {
   if (!isProcessGroup(templateGroup))
     templateGroup = nullptr;
   if (!isProcessGroup(featureGroup))
     featureGroup = nullptr;
-  bool                  result = false;
-  std::exception_ptr    held;
+  bool               result = false;
+  std::exception_ptr held;
   try
   {
     monitor(1, "DoGenerate");
     if (!initialize(templateGroup, featureGroup, features))
       ERROR_RAISE(kErrorProcessGeneration, "Initialize");
     monitor(1, "Initialize");
-    if (!m_processGeneration.SelectRules(m_ruleLibraries))
-      ERROR_RAISE(kErrorRuleEngine, "Selecting rule libraries");
-    monitor(1, "recSelectRules");
-    if (!InsertContext())
-      ERROR_RAISE(kErrorProcessGeneration, "Insert context");
-    monitor(1, "InsertContext");
-    // Rules that propose nothing for the features leave the run without solution; only a
-    // failing engine is an error.
-    if (!m_processGeneration.ComputeOperations() && !m_processGeneration.NothingComputed())
-      ERROR_RAISE(kErrorRuleEngine, "Compute operations");
-    monitor(1, "recComputeOperations");
+    runRuleEngine();
     if (ReadSolution())
     {
       if (!createProcesses(output))
@@ -191,6 +183,22 @@ bool FeatureProcessGeneration::doGenerate(FeatureGeometry* templateGroup,
   return result;
 }
 
+// The rule engine's part of a run: rule selection, the context, the computation, each step marked
+// on the monitor. Rules that propose nothing for the features leave the run without solution; only
+// a failing engine is an error.
+void FeatureProcessGeneration::runRuleEngine()
+{
+  if (!m_processGeneration.SelectRules(m_ruleLibraries))
+    ERROR_RAISE(kErrorRuleEngine, "Selecting rule libraries");
+  monitor(1, "recSelectRules");
+  if (!InsertContext())
+    ERROR_RAISE(kErrorProcessGeneration, "Insert context");
+  monitor(1, "InsertContext");
+  if (!m_processGeneration.ComputeOperations() && !m_processGeneration.NothingComputed())
+    ERROR_RAISE(kErrorRuleEngine, "Compute operations");
+  monitor(1, "recComputeOperations");
+}
+
 bool FeatureProcessGeneration::doGenerate(const std::vector<tag_t>& features)
 {
   (void)features;
@@ -203,17 +211,7 @@ bool FeatureProcessGeneration::doGenerate(const std::vector<tag_t>& features)
   try
   {
     m_processGeneration.SetVerbosity(m_debugLevel);
-    if (!m_processGeneration.SelectRules(m_ruleLibraries))
-      ERROR_RAISE(kErrorRuleEngine, "Selecting rule libraries");
-    monitor(1, "recSelectRules");
-    if (!InsertContext())
-      ERROR_RAISE(kErrorProcessGeneration, "Insert context");
-    monitor(1, "InsertContext");
-    // Rules that propose nothing for the features leave the run without solution; only a
-    // failing engine is an error.
-    if (!m_processGeneration.ComputeOperations() && !m_processGeneration.NothingComputed())
-      ERROR_RAISE(kErrorRuleEngine, "Compute operations");
-    monitor(1, "recComputeOperations");
+    runRuleEngine();
     result = ReadSolution();
   }
   catch (const Error::Exception& error)
@@ -252,9 +250,9 @@ bool FeatureProcessGeneration::DoGenerateProcess(FeatureGeometry*          templ
                                                  const std::vector<tag_t>& features,
                                                  std::vector<tag_t>&       output)
 {
-  const UNDO_mark_t mark   = setMark("DoGenerateProcess");
-  bool              result = false;
-  bool              undo   = true;
+  const UNDO_mark_t mark    = setMark("DoGenerateProcess");
+  bool              result  = false;
+  bool              undo    = true;
   m_processFeatureGroup     = isProcessGroup(featureGroup) ? featureGroup : nullptr;
   m_ownsProcessFeatureGroup = false;
   if (m_processFeatureGroup)
@@ -292,15 +290,15 @@ int FeatureProcessGeneration::Generate(const std::vector<tag_t>& features,
 {
   std::vector<PARAM*> parents;
   CollectGeometryParents(parents);
-  m_candidateParents = parents;
+  m_candidateParents                 = parents;
   const std::vector<tag_t> remaining = m_mode == 2 ? AllocateToExistingGroups(features) : features;
   if (remaining.empty())
     return 0;
 
-  int                  status      = 0;
-  bool                 solution    = false;
-  std::vector<tag_t>   created;
-  std::exception_ptr   held;
+  int                 status   = 0;
+  bool                solution = false;
+  std::vector<tag_t>  created;
+  std::exception_ptr  held;
   Cam::ProgressMeter* progress = Cam::ProgressMeter::GetInstance();
   try
   {
@@ -331,8 +329,8 @@ int FeatureProcessGeneration::Generate(const std::vector<tag_t>& features,
         progress->StartSubStepPercent(70.0);
         progress->StartSubStep(static_cast<std::size_t>(CountSolutionOperations()));
       }
-      const int left = static_cast<int>(remaining.size()) -
-                       static_cast<int>(m_unallocatedOperations.size());
+      const int left =
+          static_cast<int>(remaining.size()) - static_cast<int>(m_unallocatedOperations.size());
       Banner("Starting Process Creation");
       const int count = static_cast<int>(parents.size());
       for (int i = 0; i < count; ++i)
