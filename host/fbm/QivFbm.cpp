@@ -813,6 +813,25 @@ bool QivFbmFeatureGroup::hasIdenticalOperations(const QivFbmFeatureGroup& other)
   return true;
 }
 
+namespace
+{
+// The group `from` joins `into`, whose operations are identical to its own: the features it
+// brings are machined by `into`'s operations, each taking over what its counterpart machined.
+void joinIdenticalGroup(QivFbmFeatureGroup& into, const QivFbmFeatureGroup& from)
+{
+  into.appendFeatures(from.getFeatures());
+  const QivObjList<QivFbmOperation*>& mine   = into.getOperations();
+  const QivObjList<QivFbmOperation*>& theirs = from.getOperations();
+  for (std::size_t k = 1; k <= mine.size() && k <= theirs.size(); ++k)
+  {
+    QivObjList<QivFbmFeature*>& input = mine.get(k)->getInputFeatures();
+    for (QivFbmFeature* feature : theirs.get(k)->getInputFeatures())
+      if (!input.contains(feature))
+        input.append(feature);
+  }
+}
+} // namespace
+
 void QivFbmFeatureGroup::mergeWithIdenticalOperations(QivObjList<QivFbmFeatureGroup*>& groups)
 {
   // Later groups join the first alike one in their own order, so its features keep the order the
@@ -821,7 +840,7 @@ void QivFbmFeatureGroup::mergeWithIdenticalOperations(QivObjList<QivFbmFeatureGr
     for (std::size_t j = i + 1; j <= groups.size();)
       if (groups.get(i)->hasIdenticalOperations(*groups.get(j)))
       {
-        groups.get(i)->appendFeatures(groups.get(j)->m_features);
+        joinIdenticalGroup(*groups.get(i), *groups.get(j));
         groups.remove(j);
       }
       else
@@ -835,7 +854,7 @@ void QivFbmFeatureGroup::mergeWithIdenticalOperations(
     for (QivFbmFeatureGroup* placed : existing)
       if (placed != groups.get(j) && placed->hasIdenticalOperations(*groups.get(j)))
       {
-        placed->appendFeatures(groups.get(j)->m_features);
+        joinIdenticalGroup(*placed, *groups.get(j));
         groups.remove(j);
         break;
       }

@@ -480,11 +480,12 @@ public:
   // reversed group's operations are appended to the other and the reversed group leaves the list.
   static void mergeWithReversedOperations(QivObjList<QivFbmFeatureGroup*>& groups);
   // Groups whose operations are identical (same classes in the same order, equal values, tools of
-  // the same class) become one: the later group's features join the earlier, and the later leaves
-  // the list.
+  // the same class) become one: the later group's features join the earlier, each of the earlier
+  // group's operations machines what its counterpart in the later did as well, and the later
+  // leaves the list.
   static void mergeWithIdenticalOperations(QivObjList<QivFbmFeatureGroup*>& groups);
   // The same against groups already placed: a group of `groups` identical to one of `existing`
-  // gives its features to that one and leaves `groups`.
+  // gives its features (and its operations' input features) to that one and leaves `groups`.
   static void mergeWithIdenticalOperations(const QivObjList<QivFbmFeatureGroup*>& existing,
                                            QivObjList<QivFbmFeatureGroup*>&       groups);
   // Orders for sorting: more in-process-feature-based operations first.

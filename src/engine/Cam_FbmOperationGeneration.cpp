@@ -164,10 +164,16 @@ FbmEngine::GenerateOperationResults FbmEngine::generateOperations(
       if (!groups.empty())
       {
         DBC_ASSERT(groups.size() == 1, "fbmFeatureGroups.count() == 1");
+        // The operations planned for the one feature machine every feature the group is given.
         QivFbmFeatureGroup* first = groups.getFirst();
         for (QivFbmFeature* feature : fbmFeatures)
+        {
           if (!first->getFeatures().contains(feature))
             first->appendFeature(feature);
+          for (QivFbmOperation* operation : first->getOperations())
+            if (!operation->getInputFeatures().contains(feature))
+              operation->getInputFeatures().append(feature);
+        }
       }
     }
 

@@ -457,6 +457,53 @@ TEST_F(OperationGeneration, OneFeatureAtATimeStopsAtTheFirstThatYieldsAndGivesIt
   hostGroup(0)->GetFeatures(held);
   std::sort(held.begin(), held.end());
   EXPECT_EQ(held, features) << "the group of the second feature holds all three";
+  std::vector<tag_t> operations;
+  hostGroup(0)->GetOperations(operations);
+  ASSERT_EQ(operations.size(), 1u);
+  std::vector<tag_t> machined =
+      dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(operations.front()))->GetMachiningFeatures();
+  std::sort(machined.begin(), machined.end());
+  EXPECT_EQ(machined, features) << "and its drilling machines all three";
+  expectGeneratorGone();
+}
+
+// Result groups of identical operations, one per feature, become one group whose operations
+// machine every feature of it; groups of other operations stay apart with their own features.
+TEST_F(OperationGeneration, GroupsOfIdenticalOperationsBecomeOneWhoseOperationsMachineAllItsFeatures)
+{
+  buildSetup();
+  const std::vector<tag_t> features{record(), record(), record()};
+  // Holes entered from above at three places: no feature is the same as another.
+  rules.script = [this](GenerationRules& r, const std::vector<std::string>& run)
+  {
+    for (std::size_t i = 0; i < run.size(); ++i)
+      dynamic_cast<QivFbmFeature*>(engine->getRecObjectExchanger()->selectObject(run[i]))
+          ->setPosition(
+              QivCSys({10.0 * static_cast<double>(i), 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 0.0, -1.0}));
+    r.sets = {{"FIRST",
+               {{"hole_making.DRILLING", "rough_a", {run.at(0)}},
+                {"hole_making.DRILLING", "drill_a", {run.at(0)}}}},
+              {"SECOND",
+               {{"hole_making.DRILLING", "rough_b", {run.at(1)}},
+                {"hole_making.DRILLING", "drill_b", {run.at(1)}}}},
+              {"THIRD", {{"hole_making.DRILLING", "drill_c", {run.at(2)}}}}};
+    return 0;
+  };
+  EXPECT_EQ(generate(features), Cam::FbmEngine::AllOperationsCreated);
+  ASSERT_EQ(out.size(), 2u);
+  const auto machined = [this](std::size_t group)
+  {
+    std::vector<tag_t> operations;
+    hostGroup(group)->GetOperations(operations);
+    std::vector<std::vector<tag_t>> byOperation;
+    for (const tag_t tag : operations)
+      byOperation.push_back(
+          dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(tag))->GetMachiningFeatures());
+    return byOperation;
+  };
+  const std::vector<tag_t> firstTwo{features[0], features[1]};
+  EXPECT_EQ(machined(0), (std::vector<std::vector<tag_t>>{firstTwo, firstTwo}));
+  EXPECT_EQ(machined(1), (std::vector<std::vector<tag_t>>{{features[2]}}));
   expectGeneratorGone();
 }
 
