@@ -1,5 +1,6 @@
 #include "foundation/Cam_InProcessFeature.h"
 
+#include "cam/Cutter.h"
 #include "cam/Setup.h"
 #include "engine/DBC.h"
 #include "fbm/Diagnostics.h"
@@ -997,6 +998,24 @@ void InProcessFeature::Reset()
   SetGeometryStatus(FTR_GEOMETRY_NOT_GENERATED);
 }
 
+namespace
+{
+// The axial length of the operation's drill point (its diameter and point angle), 0 for a tool
+// without one.
+double drillPointLength(const OPR* operation)
+{
+  const CUTTER* tool = operation ? operation->ask_cutter() : nullptr;
+  if (!tool || CUTTER_ask_type(tool) != 2)
+    return 0.0;
+  double diameter = 0.0, angle = 0.0;
+  if (!tool->ask_double_value(1000, &diameter) && !tool->ask_double_value(1176, &diameter))
+    return 0.0;
+  if (!tool->ask_double_value(1016, &angle) || !(angle > 0.0 && angle < M_PI) || !(diameter > 0.0))
+    return 0.0;
+  return 0.5 * diameter / std::tan(0.5 * angle);
+}
+} // namespace
+
 void* InProcessFeature::GetInterfaceByTypeInfo(const std::type_info& type)
 {
   if (type == typeid(CamHost::IHoleGeometrySource))
@@ -1031,6 +1050,14 @@ bool InProcessFeature::GenerateHoleGeometry(double top[3], double axis[3], doubl
     top[i]  = origin[i];
     axis[i] = z[i] / length;
   }
+  // A through hole is drilled at its full diameter down to its far side: the drill's point goes
+  // out of the material below it. A stepped hole tells whether it is through for the step the
+  // operation machines (its feature role).
+  OPR*          operation = GetOperationImpl();
+  const auto*   machining = dynamic_cast<const FeatureOperation*>(operation);
+  const UString role      = machining ? machining->AskFeatureRole() : UString();
+  if (hole.IsThrough() || (!role.empty() && HoleAdapter(holeFeature, role).IsThrough()))
+    value += drillPointLength(operation);
   *depth = value;
   return true;
 }

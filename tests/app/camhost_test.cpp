@@ -1825,12 +1825,14 @@ TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNoth
   EXPECT_NE(run.out.find("Sweep SPOT_DRILLING: "), std::string::npos) << run.out;
   EXPECT_LT(run.out.find("Sweep SPOT_DRILLING: "), run.out.find("Sweep DRILLING: ")) << run.out;
   EXPECT_NE(run.out.find("2 tool sweeps, saved in "), std::string::npos) << run.out;
-  // The drilling's faces: the 10 mm drill's cylinders carry the journal identifier of a wall face
-  // of the hole they stand in (version 0) and the same followed by " Cylinder" (version 2); no
-  // identifier names two holes; faces of any other surface (the clearance tops above the plate,
-  // the drill points below it) carry none.
+  // The drilling's faces: the 10 mm drill's cylinders in the plate's six holes carry the journal
+  // identifier of a wall face of the hole they stand in (version 0) and the same followed by
+  // " Cylinder" (version 2); no identifier names two holes; a cylinder of the moves above the
+  // plate and the drill points below it carry none; the planes of the moves between the holes
+  // name no hole wall.
   const std::string drilling = run.out.substr(run.out.find("Sweep DRILLING: "));
   std::map<std::string, std::set<std::string>> holesOfId; // label0 -> hole positions (x, y)
+  std::set<std::string>                        planeIds;
   std::istringstream                           lines(drilling);
   std::string                                  line;
   while (std::getline(lines, line))
@@ -1851,24 +1853,34 @@ TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNoth
     };
     if (word == "Plane")
     {
-      // The clearance top above the plate lies on no face of it.
-      EXPECT_EQ(label(0), "-") << line;
       EXPECT_EQ(label(2), "-") << line;
+      planeIds.insert(label(0));
+      continue;
+    }
+    if (word == "Cone")
+    {
+      EXPECT_LT(std::stod(line.substr(line.rfind(',') + 1)), 0.0) << line;
+      EXPECT_EQ(label(0), "-") << line;
       continue;
     }
     if (word != "Cylinder")
       continue;
-    EXPECT_NE(label(0), "-") << line;
+    if (label(0) == "-")
+    {
+      EXPECT_GT(std::stod(line.substr(line.rfind(',') + 1)), 20.0) << line;
+      continue;
+    }
     EXPECT_EQ(label(1), "-") << line;
     EXPECT_EQ(label(2), label(0) + " Cylinder") << line;
     holesOfId[label(0)].insert(x + y);
   }
   for (const auto& [id, holes] : holesOfId)
     EXPECT_EQ(holes.size(), 1u) << id << " names faces of " << holes.size() << " holes";
-  // The drilling sweeps the hole its operation was given: one body of a cylinder between the
-  // clearance top and the drill point, the cylinder on the hole's wall.
-  EXPECT_NE(drilling.find("bodies=1 faces=3"), std::string::npos) << drilling;
-  EXPECT_EQ(holesOfId.size(), 1u) << drilling;
+  // The drilling sweeps every hole of its group, one drill point below each.
+  EXPECT_NE(drilling.find("bodies=1 "), std::string::npos) << drilling;
+  EXPECT_EQ(holesOfId.size(), 6u) << drilling;
+  for (const std::string& id : planeIds)
+    EXPECT_EQ(holesOfId.count(id), 0u) << id;
   const ProcessRun again = runCamhost({"sweeps", dir + "again.prt", dir + "swept.prt"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   auto sweepLines = [](const std::string& text)
@@ -2321,6 +2333,10 @@ TEST(CamhostIpw, ThePlatesOperationsCutTheStockInSetupOrderAndAPartWithoutInputI
   };
   EXPECT_LT(workpiece(spot), 540000.0);
   EXPECT_LT(workpiece(drill), workpiece(spot));
+  // Each operation machines all six holes of its group, and the drilling goes through them at
+  // its full diameter: 180 x 150 x 20 less six holes of 10 through 20.
+  const double drilled = 180.0 * 150.0 * 20.0 - 6.0 * M_PI * 25.0 * 20.0;
+  EXPECT_NEAR(workpiece(drill), drilled, 1e-6 * drilled) << run.out;
   EXPECT_NE(run.out.substr(spot, run.out.find('\n', spot) - spot).find("tools=1 targets=1"),
             std::string::npos)
       << run.out;
