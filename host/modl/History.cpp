@@ -359,7 +359,14 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
   const std::vector<Referenced> referenced = referencedEntities(part);
   auto&                         partSteps  = steps()[part];
   bool                          rolled     = false;
-  if (first > 0 || !rebuildAll)
+  // Records new at the end of a history built in this session are built on the bodies as they
+  // stand: nothing before them changed, so nothing is rolled back or replayed.
+  bool appended = !rebuildAll && first > 0 && partSteps.count(records[first - 1]) != 0;
+  for (std::size_t i = first; i < records.size() && appended; ++i)
+    appended = partSteps.count(records[i]) == 0 && !FREC_ask_frec(records[i])->m_built;
+  if (appended)
+    rolled = false;
+  else if (first > 0 || !rebuildAll)
   {
     const auto it = partSteps.find(records[first]);
     rolled        = it != partSteps.end() && onlyOwnChangesSince(part, it->second) &&
@@ -369,7 +376,7 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
       for (std::size_t i = first + 1; i < records.size(); ++i)
         partSteps.erase(records[i]);
   }
-  if (!rolled)
+  if (!rolled && !appended)
   {
     // Replay from the start: the marks of the part's history are dropped (their changes kept) and
     // the bodies it made are deleted.

@@ -6,6 +6,7 @@
 #include "kernel/qb.h"
 #include "kernel/vk.h"
 #include "modl/BlockParms.h"
+#include "modl/CopyBody.h"
 #include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/HoleParms.h"
@@ -165,6 +166,30 @@ TEST(History, HoleDiameterThroughExpressionChangesVolumeKeepsOtherTagsAndHoleLab
   EXPECT_NEAR(radius, 0.006, 1e-12);
   EXPECT_NE(newHoleFace, oldHoleFace);
   EXPECT_EQ(FEAT_ask_object_status(simple), FEAT_status_ok);
+}
+
+// A record added at the end of a history built in this session is built on the bodies as they
+// stand: no earlier record is replayed, so every face of the plate keeps its tag.
+TEST(History, ARecordAddedAtTheEndBuildsWithoutReplayingTheRecordsBeforeIt)
+{
+  const ModelFixture m    = MakePlateWithHoles("appended");
+  const tag_t        body = bodyOf(m);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  const std::vector<tag_t> before = faces(body);
+  const tag_t              copy   = COPY_BODY_create_frec(m.part, m.base);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_EQ(FEAT_ask_object_status(copy), FEAT_status_ok);
+  ASSERT_NE(FREC_ask_body_of_frec(copy), NULL_TAG);
+  EXPECT_EQ(FREC_ask_body_of_frec(m.base), body);
+  EXPECT_EQ(faces(body), before);
+  // A change before the new record still replays the history from there.
+  const tag_t exp = EXP_create_exp(m.part, "HOLE_D", 10.0, "mm");
+  FREC_ask_parms_of_frec(m.features[0])->SetExpression(HOLE_PARMS::kDiameter, exp);
+  const double drilled = BodyVolumeMm3(body);
+  EXP_edit_value(EXP_ask_exp_of_tag(exp), 12.0);
+  ASSERT_EQ(MODL_update_part(m.part), 0);
+  EXPECT_NEAR(drilled - BodyVolumeMm3(body), kPi * (36 - 25) * 20, 1e-6 * drilled);
+  EXPECT_NEAR(BodyVolumeMm3(FREC_ask_body_of_frec(copy)), BodyVolumeMm3(body), 1e-6);
 }
 
 TEST(History, SuppressRemovesFacesAndUnsuppressBringsThemBackWithLabels)
