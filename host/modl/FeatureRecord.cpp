@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 using namespace Vorn;
 using namespace Vorn::OM;
@@ -218,10 +219,23 @@ tag_t ES_cycle_frecs(tag_t part, tag_t frec)
 
 tag_t FREC_ask_frec_of_timestamp(tag_t part, int timestamp)
 {
+  // Every face label names its record by time stamp, so this is asked for each face of a body:
+  // the records of a part are looked up by stamp, and the look-up is made again whenever what it
+  // answers is no longer that record.
+  static std::unordered_map<tag_t, std::unordered_map<int, tag_t>> byStamp;
+  auto&                                                            records = byStamp[part];
+  const auto                                                       current = [&](tag_t t)
+  {
+    const FEATURE_RECORD* r = FREC_ask_frec(t);
+    return r && r->m_timestamp == timestamp && PART_ask_part_of_object(t) == part;
+  };
+  if (const auto it = records.find(timestamp); it != records.end() && current(it->second))
+    return it->second;
+  records.clear();
   for (tag_t t : PART_cycle_objects(part, FEATURE_RECORD::ThisClassId))
-    if (FREC_ask_frec(t)->m_timestamp == timestamp)
-      return t;
-  return NULL_TAG;
+    records.emplace(FREC_ask_frec(t)->m_timestamp, t);
+  const auto it = records.find(timestamp);
+  return it != records.end() ? it->second : NULL_TAG;
 }
 
 tag_t FREC_ask_parent(tag_t frec)
