@@ -137,3 +137,54 @@ CAM_options* CAM_ask_options()
   CAM_session* session = CAM_session_ask_current();
   return session ? session->AskOptions() : nullptr;
 }
+
+namespace
+{
+std::vector<std::string>& usageRecords()
+{
+  static std::vector<std::string> records;
+  return records;
+}
+bool& customDialogPartLoaded()
+{
+  static bool loaded = false;
+  return loaded;
+}
+} // namespace
+
+void CAM_usage_set_context(const char* name, const char* value)
+{
+  usageRecords().push_back(std::string(name ? name : "") + "=" + (value ? value : ""));
+}
+void CAM_usage_notify_start()
+{
+  usageRecords().emplace_back("start");
+}
+void CAM_usage_notify_stop()
+{
+  usageRecords().emplace_back("stop");
+}
+const std::vector<std::string>& CAM_usage_records()
+{
+  return usageRecords();
+}
+void CAM_usage_reset()
+{
+  usageRecords().clear();
+}
+
+bool CAM_load_custom_dialog_part()
+{
+  if (customDialogPartLoaded())
+    return false;
+  customDialogPartLoaded() = true;
+  return true;
+}
+void CAM_unload_custom_dialog_part()
+{
+  customDialogPartLoaded() = false;
+}
+bool CAM_is_custom_dialog_part_loaded()
+{
+  return customDialogPartLoaded();
+}

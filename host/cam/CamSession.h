@@ -146,3 +146,19 @@ bool CAM_env_fbm_disable_toolcache();
 // The folder of the bundled CAM data: data/cam beside the folder of the host libraries, which is
 // the build tree's and the install tree's layout alike.
 std::string CAM_ask_library_directory();
+
+// The host's usage analytics: context values by name and start/stop notifications. This host
+// records them in order ("Context=Automatic", "start", "stop", ...) and sends nothing anywhere;
+// CAM_usage_records answers the record, CAM_usage_reset clears it.
+void                            CAM_usage_set_context(const char* name, const char* value);
+void                            CAM_usage_notify_start();
+void                            CAM_usage_notify_stop();
+const std::vector<std::string>& CAM_usage_records();
+void                            CAM_usage_reset();
+
+// The part of the customised dialogs that the CAM dialogs read their layouts from. Loading it
+// answers true when this call loaded it (false when it was loaded already); only that caller
+// unloads it. Nothing is read in this host.
+bool CAM_load_custom_dialog_part();
+void CAM_unload_custom_dialog_part();
+bool CAM_is_custom_dialog_part_loaded();

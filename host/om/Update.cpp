@@ -334,13 +334,33 @@ void UPDATE_log_entity_to_update(tag_t entity)
   UPDATE_log_object_to_update(TAG_ask_pointer_of_tag(entity));
 }
 
+namespace
+{
+bool& updateLocked()
+{
+  static bool locked = false;
+  return locked;
+}
+} // namespace
+
+void UPDATE_set_lock_state(bool locked)
+{
+  updateLocked() = locked;
+}
+bool UPDATE_ask_lock_state()
+{
+  return updateLocked();
+}
+
 void UPDATE_do_update()
 {
-  runUpdate();
+  if (!updateLocked())
+    runUpdate();
 }
 void UPDATE_do_update_hidden()
 {
-  runUpdate();
+  if (!updateLocked())
+    runUpdate();
 }
 
 bool UPDATE_is_object_logged_to_delete(const Object* object)

@@ -39,6 +39,10 @@ void UPDATE_log_entity_to_update(tag_t entity);
 
 void UPDATE_do_update();
 void UPDATE_do_update_hidden();
+// The update lock: while it is set, UPDATE_do_update and UPDATE_do_update_hidden run nothing and
+// what is logged waits for the first update after the lock is released. Off at start.
+void UPDATE_set_lock_state(bool locked);
+bool UPDATE_ask_lock_state();
 
 bool UPDATE_is_object_logged_to_delete(const Vorn::OM::Object* object);
 bool UPDATE_is_entity_logged_to_delete(tag_t entity);

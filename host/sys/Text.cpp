@@ -83,3 +83,23 @@ bool TEXT_read_lines(const std::string& path, std::vector<std::string>& lines)
     lines.push_back(line);
   return true;
 }
+
+bool TEXT_isalnum(char c)
+{
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool STR_exceeds_limits(const char* text, int maxBytes, int maxChars)
+{
+  if (!text)
+    return false;
+  int bytes = 0, chars = 0;
+  for (const char* p = text; *p; ++p)
+  {
+    ++bytes;
+    // Continuation bytes of a UTF-8 sequence do not start a character.
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+      ++chars;
+  }
+  return bytes > maxBytes || chars > maxChars;
+}

@@ -14,3 +14,9 @@ bool TEXT_is_utf8(const char* text);
 // without a terminator counts. False, with lines empty, when the file cannot be opened or is no
 // regular file.
 bool TEXT_read_lines(const std::string& path, std::vector<std::string>& lines);
+
+// Whether the byte is an ASCII letter or digit (the classification does not depend on the locale).
+bool TEXT_isalnum(char c);
+
+// Whether the text is longer than maxBytes bytes or, read as UTF-8, than maxChars characters.
+bool STR_exceeds_limits(const char* text, int maxBytes, int maxChars);

@@ -7,6 +7,7 @@
 #include "cam/RuleLanguage.h"
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/FBM_geom_data.h"
+#include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/MFM_config.h"
 #include "feature_groups/mfm.h"
 #include "ncfeat/NCFEAT.h"
@@ -14,6 +15,7 @@
 #include "ncfeat/ncfeat_post_create.h"
 #include "ncfeat/ncfeat_update_information.h"
 #include "om/ObjectStore.h"
+#include "process/Cam_FeatureGroupServices.h"
 #include "sys/Memory.h"
 
 #include <cstdlib>
@@ -90,6 +92,34 @@ void Vorn::Mfm::RegisterServices()
     return groupData && groupData->GetNcfeatListOfNcfeat(object->Tag()) != nullptr;
   };
   FeatureGroupServices::Register(entries);
+
+  // What the rule-based feature process asks of the feature groups.
+  Cam::FeatureGroupServices::Services process = Cam::FeatureGroupServices::Get();
+  process.isFeatureGroup = [](const PARAM* object)
+  { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
+  process.isMember = [](const Cam::FeatureGeometry* group, const Cam::IFeature* feature)
+  { return FeatureGroupServices::IsMember(group, feature); };
+  // A group without a tool-axis type of its own machines along every axis of its MCS.
+  process.askToolAxis = [](const PARAM* group, double axis[3])
+  { return group->ask_param_status(280) == 1 ? FBM_geom_ask_tool_axis(group, axis) : 29; };
+  // A feature process group goes under the geometry group it is to machine in.
+  process.setGeometryParent = [](Cam::FeatureGeometry* group, PARAM* parent)
+  {
+    auto* into = dynamic_cast<NCGRP*>(parent);
+    return into && dynamic_cast<FeatureProcessGeometry*>(group) &&
+           (group->ask_parent() == parent || into->insert(nullptr, group));
+  };
+  process.setKnowledgeLibrary = [](Cam::FeatureGeometry* group, const std::string& path)
+  {
+    if (auto* processGroup = dynamic_cast<FeatureProcessGeometry*>(group))
+      processGroup->SetKnowledgeLibrary(path.c_str());
+  };
+  process.duplicateGroup = [](const PARAM* templateGroup, const char* name) -> Cam::FeatureGeometry*
+  {
+    const auto* tmpl = dynamic_cast<const FeatureProcessGeometry*>(templateGroup);
+    return tmpl ? tmpl->create_dup(name) : nullptr;
+  };
+  Cam::FeatureGroupServices::Register(process);
   NcfeatUpdateInformation::Register(&Mfm::WriteUpdateInformation);
   MFM_set_post_create_hook(&postCreate);
   KBL_add_rule_command("fbm_group_features", &groupFeatures, nullptr);

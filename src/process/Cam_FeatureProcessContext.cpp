@@ -262,7 +262,7 @@ bool FeatureProcessGeneration::insertToolsOfClass(DBC* library, const void* clas
   const RSET* set     = records ? records->AskRecords() : nullptr;
   if (!set)
     return false;
-  m_toolClassQueries[static_cast<int>(m_toolClassQueries.size())] =
+  m_toolClassQueries[classId] =
       library->AskClassQueryText(toolClass).str();
   monitor(2, "RetrieveToolsFromLibrary");
   int                   created = 0;

@@ -213,6 +213,12 @@ void FeatureProcessGeneration::Reset()
   m_mapFeaturesToTag.clear();
   m_skippedFeatureKeys.clear();
   m_toolCounts.clear();
+  m_createdFeatureGroups.clear();
+  m_createdOperations.clear();
+  m_createdGeometryGroups.clear();
+  m_geometryFeatureFrames.clear();
+  m_pOngoingFeature     = nullptr;
+  m_currentFeatureGroup = nullptr;
   if (!m_processGeneration.GetRuleEngine() && !m_processGeneration.LoadInterface())
     ERROR_RAISE(kErrorRuleEngine, "Unable to load component or unable to get required symbol");
 }

@@ -23,6 +23,7 @@
 #include "sys/Types.h"
 #include "sys/UString.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -30,6 +31,8 @@
 
 class PARAM;
 class NCGRP;
+class OPR;
+class CUTTER;
 
 namespace Vorn
 {
@@ -40,6 +43,7 @@ namespace Vorn::Cam
 {
 class FeatureGeometry;
 class IFeature;
+class DirectionFilter;
 
 class IFeatureProcessGeneration
 {
@@ -145,6 +149,82 @@ public:
   bool FilterFeature(tag_t feature);
   bool CanShareProcess(tag_t accepted, tag_t feature);
 
+  // ---- feature groups and operations from the operation sets of the solution ---------------
+  using IdList = std::vector<std::string>;
+  bool   CreateProcesses(std::vector<tag_t>& output);
+  IdList GetOperationSets() const;
+  bool   GetSetOperations(const std::string& set, IdList& operations) const;
+  bool   GetSetFeatures(const std::string& set, IdList& features) const;
+  bool   GetSetsOfFeature(const std::string& feature, IdList& sets) const;
+  std::string GetFeatureId(tag_t feature) const;
+  void ClassifyFeatureGroup(FeatureGeometry* group, IFeature* feature, bool representatives);
+  bool CanMergeIntoFeatureGroup(FeatureGeometry* group, const std::string& set, IFeature* feature);
+  bool CanAddStartHoleFeature(FeatureGeometry* group, IFeature* feature);
+  void TransferMergedFeatureGeometry(FeatureGeometry* group, IFeature* merged,
+                                     const std::string& createdSet, const std::string& mergingSet,
+                                     const DirectionFilter* filter);
+  bool HasPlainMembers(FeatureGeometry* group) const;
+  bool IsFeatureBasedObject(const PARAM* object) const;
+  void SetFeatureGroupName(const std::string& set, FeatureGeometry* group);
+  void DeleteOperationsWithoutInProcessFeatures(const std::string& set);
+  void ReorderSetOperations(const std::string& set);
+
+  FeatureGeometry* CreateProcess(const std::string& feature, const std::string& set,
+                                 IdList& createdIds);
+  FeatureGeometry* CreateFeatureGroup(const std::vector<tag_t>& features);
+  bool             PostCreateFeatureGroup(FeatureGeometry* group);
+  PARAM* CreateObjectFromTemplate(int classId, const std::string& templateSet,
+                                  const std::string& templateName, const std::string& objectName,
+                                  const PARAM** templateOut = nullptr);
+  const PARAM* FindTemplate(int classId, const std::string& templateSet,
+                            const std::string& templateName) const;
+  bool         PostCreateOperation(OPR* operation, const PARAM* operationTemplate);
+  void InsertFeaturesIntoGroup(FeatureGeometry* group, const std::vector<tag_t>& features);
+  static std::string MakeValidName(const std::string& name);
+  bool               HasCuttingTool(const std::string& operation);
+  bool               IsFilteredOnAccessibility(const std::string& operation);
+  bool ExportOperationAddOns(OPR* operation, const std::string& id, int selector);
+  // The rule name of an operation (its "name", else its id) as a valid CAM name.
+  std::string OperationName(const std::string& operation);
+
+  // ---- operation parents, library tools and tool query --------------------------------------
+  bool SetOperationParents(OPR* operation, const std::string& id, FeatureGeometry* group,
+                           const std::string& name);
+  bool SetOperationMethodParent(OPR* operation, const std::string& group, const std::string& name);
+  bool SetOperationProgramParent(OPR* operation, const std::string& group,
+                                 const std::string& name);
+  bool SetOperationToolParent(OPR* operation, const std::string& libref, const std::string& name);
+  bool SetOperationGeometryParent(OPR* operation, const std::string& id, FeatureGeometry* group,
+                                  const std::string& name);
+  bool AttachToParent(PARAM* group, OPR* operation, const char* kind, const std::string& name);
+  CUTTER* CreateLibraryTool(NCGRP* machineRoot, const std::string& libref);
+  CUTTER* FindLibraryToolByLibref(PARAM* group, const std::string& libref);
+  void    PrepareLibraryToolRetrieval(DBC* library, const std::string& libref);
+  bool    SetOperationToolQuery(OPR* operation, const std::string& id);
+  static bool SplitClassName(const std::string& className, std::string& before, std::string& after);
+
+  // ---- defined by the parameter transfer, geometry features, cut levels and step-overs ------
+  bool SetParamParameters(int kind, PARAM* object, const std::string& ruleId);
+  bool SetParamUnits(int kind, PARAM* object, const std::string& ruleId);
+  bool SetListParameters(int kind, PARAM* object, const std::string& ruleId,
+                         std::vector<UString>& collected);
+  bool SetKnowledgeAttributes(OPR* operation, const PARAM* operationTemplate,
+                              const std::string& ruleId);
+  bool SetGeometryFeature(OPR* operation, PARAM* target, const std::string& operationId,
+                          IFeature* feature);
+  bool CopyGeometryFeature(PARAM* target, IFeature* feature);
+  bool DistributeFeatureGeometry(FeatureGeometry* group);
+  bool SetCutLevels(OPR* operation, const std::string& id);
+  void SetStepOvers(OPR* operation, const std::string& id);
+
+  // What the creation made, read by tests and the program sequencing.
+  const std::map<tag_t, std::string>& CreatedOperations() const { return m_createdOperations; }
+  const std::map<std::string, tag_t>& CreatedFeatureGroups() const
+  {
+    return m_createdFeatureGroups;
+  }
+  const std::map<tag_t, std::vector<tag_t>>& EqualFeatures() const { return m_equalFeatures; }
+
 private:
   bool        initialize(FeatureGeometry* templateGroup, FeatureGeometry* featureGroup,
                          const std::vector<tag_t>& features);
@@ -153,7 +233,6 @@ private:
                          const std::vector<tag_t>& features, std::vector<tag_t>& output);
   bool        doGenerate(const std::vector<tag_t>& features);
   void        runRuleEngine();
-  bool        createProcesses(std::vector<tag_t>& output);
   void        startEngine(int count);
   void        readToolAxis();
   void        deleteProcessFeatureGroup();
@@ -182,7 +261,8 @@ private:
   UString                             m_templateSubtype;
   std::map<std::string, tag_t>        m_acceptedFeatures;
   std::map<tag_t, std::vector<tag_t>> m_equalFeatures;
-  std::map<int, std::string>          m_toolClassQueries;
+  // Tool class (the library class, without "tool.") -> the library's query text of the class.
+  std::map<std::string, std::string>  m_toolClassQueries;
   std::map<std::string, int>          m_toolCounts;
   bool                                m_toolCountsFilled = false;
   int                                 m_debugLevel       = 1;
@@ -197,6 +277,16 @@ private:
   std::map<std::string, tag_t>        m_mapFeaturesToTag;
   std::unordered_set<std::string>     m_skippedFeatureKeys;
   std::vector<PARAM*>                 m_candidateParents;
+
+  // ---- what the creation of feature groups and operations keeps ----------------------------
+  std::map<std::string, tag_t>        m_createdFeatureGroups; // feature id -> its feature group
+  std::map<tag_t, std::string>        m_createdOperations;    // operation -> rule-engine id
+  std::map<tag_t, std::string>        m_createdGeometryGroups; // geometry group -> rule object
+  // Objects whose geometry feature is placed in the current CreateProcess, with its frame
+  // relative to the feature (origin, then the X, Y and Z rows).
+  std::map<tag_t, std::array<double, 12>> m_geometryFeatureFrames;
+  IFeature*                           m_pOngoingFeature     = nullptr;
+  FeatureGeometry*                    m_currentFeatureGroup = nullptr;
 };
 
 // The factory interface of a new generator; null when it cannot be allocated.

@@ -163,7 +163,7 @@ bool FeatureProcessGeneration::doGenerate(FeatureGeometry*          templateGrou
     runRuleEngine();
     if (ReadSolution())
     {
-      if (!createProcesses(output))
+      if (!CreateProcesses(output))
         ERROR_RAISE(kErrorProcessGeneration, "Create processes");
       monitor(1, "CreateProcesses");
       result = true;
@@ -236,13 +236,6 @@ bool FeatureProcessGeneration::doGenerate(const std::vector<tag_t>& features)
     std::rethrow_exception(held);
   Banner("Rule Engine Finished");
   return result;
-}
-
-bool FeatureProcessGeneration::createProcesses(std::vector<tag_t>& output)
-{
-  // The feature groups and operations of a solution are not made by this generator yet.
-  (void)output;
-  return false;
 }
 
 bool FeatureProcessGeneration::DoGenerateProcess(FeatureGeometry*          templateGroup,

@@ -150,7 +150,7 @@ bool FeatureProcessGeneration::RemoveUnallocatedOperation(const std::string& set
       lists.erase(entry);
   };
   remove(m_solutionOperations, set, true);
-  remove(m_unallocatedOperations, feature, false);
+  remove(m_unallocatedOperations, feature, true);
   if (Cam::ProgressMeter* progress = Cam::ProgressMeter::GetInstance())
     progress->AdvanceCurrentStep(1);
   if (flag)
@@ -454,7 +454,7 @@ bool FeatureProcessGeneration::CreateProcessesForParent(const std::vector<tag_t>
   if (m_featureGroupParent)
     ShowStatus(nat110("Trying to create feature processes for %s for %d feature(s)"),
                nameOf(m_featureGroupParent).c_str(), static_cast<int>(m_acceptedFeatures.size()));
-  if (!createProcesses(output))
+  if (!CreateProcesses(output))
     ERROR_RAISE(kErrorProcessGeneration, "Create processes");
   monitor(1, "CreateProcesses");
   return true;
