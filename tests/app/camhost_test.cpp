@@ -2294,6 +2294,57 @@ TEST(CamhostProcess, BadCommandLinesAndUnknownFeaturesAreRefused)
   std::filesystem::remove_all(std::filesystem::path(part).parent_path());
 }
 
+// camhost process on the AS1 plate: the six equal through holes share one feature group, which
+// holds all six; its spot drilling and drilling come from the hole-making templates, each with a
+// library tool mounted on the machine, the tool query of its class and rule, and an in-process
+// feature for every hole of the group. The part is saved with them and `operations` lists it.
+TEST(CamhostProcess, ThePlatesSixHolesShareOneGroupWhoseOperationsMachineAllOfThem)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_process_plate/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string part = dir + "plate.prt";
+  ASSERT_EQ(runCamhost({"recognise", part, plate.string()}).exitCode, 0);
+  const ProcessRun run = runCamhost({"process", part});
+  EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::string drillQuery  = "query \"([DB(class)] == [STD_DRILL]) AND ([DB(Dia)] == [10])\"";
+  const std::string groupLines = "Group STEP1HOLE: 6 features, 2 operations\n"
+                                 "  Operation SPOT_DRILL: tool SD_CARB_06, query \"([DB(class)] == "
+                                 "[SPOT_DRILL]) AND ([DB(Dia)] >= [5] AND [DB(Dia)] <= [10])\"\n"
+                                 "  Operation DRILL: tool DR_HSS_10.0, " + drillQuery + "\n";
+  for (const std::string& line :
+       {std::string("Processing geometry parent WORKPIECE (1 of "),
+        std::string("\tCreating feature group STEP1HOLE using parent WORKPIECE\n"),
+        std::string("All operations successfully created\n"), groupLines,
+        std::string("Status 0\n")})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+  EXPECT_EQ(run.out.find("Group STEP1HOLE_1"), std::string::npos) << "one group: " << run.out;
+  EXPECT_EQ(run.out.find("not accessible"), std::string::npos) << run.out;
+
+  const ProcessRun listed = runCamhost({"operations", part});
+  EXPECT_NE(listed.out.find(groupLines), std::string::npos) << listed.out;
+  // The drill's query selects 10 mm twist drills only.
+  const ProcessRun tools =
+      runCamhost({"tools", "([DB(class)] == [STD_DRILL]) AND ([DB(Dia)] == [10])"});
+  EXPECT_NE(tools.out.find("DR_HSS_10.0"), std::string::npos) << tools.out;
+  for (const char* other : {"DR_HSS_8.5", "SD_CARB_06", "DR_HSS_6.8"})
+    EXPECT_EQ(tools.out.find(other), std::string::npos) << other << " in\n" << tools.out;
+  // Each operation carries an in-process feature of every hole of its group.
+  const ProcessRun volumes = runCamhost({"volumes", dir + "volumes.prt", part});
+  std::map<std::string, int> inProcess;
+  std::istringstream         lines(volumes.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("status=") != std::string::npos)
+      ++inProcess[line.substr(0, line.find(' '))];
+  EXPECT_EQ(inProcess["SPOT_DRILL"], 6) << volumes.out;
+  EXPECT_EQ(inProcess["DRILL"], 6) << volumes.out;
+  std::filesystem::remove_all(dir);
+}
+
 // camhost ipw on the AS1 plate after recognise and generate: the IPW part is made of the plate's
 // box with its "Input Blank", each operation gets its group behind the one before, and the stock
 // falls at each operation; an IPW part without its input feature and an unreadable part are

@@ -344,8 +344,8 @@ TEST_F(FeatureProcessContext, FeaturesWithOneNameOrAClassWithoutKnowledgeAreLeft
   auto generator = Generator();
   RegisterGroups();
   std::vector<tag_t> made;
-  // The solution reaches the workpiece, where the making of groups is not there yet.
-  EXPECT_THROW(generator->Generate(features, made), Error::Exception);
+  // The solution reaches the workpiece, where the hole gets its group.
+  EXPECT_NO_THROW(generator->Generate(features, made));
   EXPECT_TRUE(hasLine("Feature HOLE_1 (feature.STEP1HOLE) filtered out: non-unique name. Please "
                       "give the feature a unique name"))
       << all();
@@ -363,22 +363,14 @@ TEST_F(FeatureProcessParents, ASolutionIsKeptPerFeatureAndReachesTheGeometryPare
   RegisterGroups(&parents);
   auto               generator = Generator();
   std::vector<tag_t> made;
-  try
-  {
-    generator->Generate({hole}, made);
-    FAIL() << "the making of feature groups is not there yet";
-  }
-  catch (const Error::Exception& error)
-  {
-    EXPECT_EQ(error.code(), 3935010);
-    EXPECT_EQ(error.message(), "Create processes");
-  }
+  EXPECT_LE(generator->Generate({hole}, made), 1);
+  EXPECT_FALSE(made.empty()) << all();
   ASSERT_FALSE(parents.empty());
   EXPECT_EQ(parents.front(), m_cam.Group("WORKPIECE")) << "groups in post-order, no roots";
   EXPECT_NE(all().find("Processing geometry parent WORKPIECE (1 of "), std::string::npos)
       << all();
   UPDATE_do_update_hidden();
-  EXPECT_EQ(processGroups(m_part), 0) << "probe and run groups are gone after the failure too";
+  EXPECT_EQ(processGroups(m_part), 1) << "the hole's group; the probe and the run's group are gone";
 }
 
 TEST_F(FeatureProcessParents, FeaturesTheToolAxisOrThePartGeometryDoNotReachAreFilteredOut)
@@ -390,7 +382,7 @@ TEST_F(FeatureProcessParents, FeaturesTheToolAxisOrThePartGeometryDoNotReachAreF
   ::setenv("TELV_CAM_FEATURE_PROCESS", "1", 1);
   // The MCS reaches +Z only: the side hole fails the access test.
   std::vector<tag_t> made;
-  EXPECT_THROW(generator->Generate({up, side}, made), Error::Exception);
+  EXPECT_NO_THROW(generator->Generate({up, side}, made));
   EXPECT_TRUE(hasLine("Feature SIDE_1 filtered out: access direction does not match with MCS of "
                       "selected geometry group (WORKPIECE)"))
       << all();
@@ -467,7 +459,7 @@ TEST_F(FeatureProcessSolution, AFeatureAloneInItsGroupGoesThroughTheRulesAgain)
   System::EnvironmentVariable::ResetForTests();
   auto               generator = Generator();
   std::vector<tag_t> made;
-  EXPECT_THROW(generator->Generate({hole}, made), Error::Exception) << "reaches the parents";
+  EXPECT_NO_THROW(generator->Generate({hole}, made)) << "reaches the parents";
   EXPECT_TRUE(hasLine("0 features successfully allocated (1 remaining)")) << all();
 }
 } // namespace
