@@ -12,7 +12,9 @@
 #include "cam/LibraryDatabase.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Templates.h"
+#include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
+#include "cam/Opr.h"
 #include "engine/Cam_FbmEngine.h"
 #include "feature_groups/FBM_geom.h"
 #include "foundation/obrix_error_codes.h"
@@ -30,6 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -461,6 +466,275 @@ TEST_F(FeatureProcessSolution, AFeatureAloneInItsGroupGoesThroughTheRulesAgain)
   std::vector<tag_t> made;
   EXPECT_NO_THROW(generator->Generate({hole}, made)) << "reaches the parents";
   EXPECT_TRUE(hasLine("0 features successfully allocated (1 remaining)")) << all();
+}
+
+// ---- feature groups and operations from the operation sets -----------------------------------
+
+// The bundled knowledge with the drilling able to carry its direction, and rules that name their
+// operations freely and point them off the MCS axis: a hole of 8 mm gets "hole 1/a" exactly
+// 0.0001 off the axis and "far" 0.001 off; a hole of 6 mm only operations far off the axis.
+class ProcessCreation : public FeatureProcess
+{
+protected:
+  std::string Knowledge() const override
+  {
+    std::ifstream in(kBundled + "/machining_knowledge.xml");
+    std::string   text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string member = R"(<Member name="PROGRAM_ORDER_GROUP" type="Qiv.String" />)";
+    const std::size_t drilling = text.find(R"(<Class name="DRILLING" super="Fbm.Operation")");
+    const std::size_t at       = text.find(member, drilling);
+    text.insert(at + member.size(),
+                R"(<Member name="X_ORIENTATION_D" type="Qiv.Double" />)"
+                R"(<Member name="Y_ORIENTATION_D" type="Qiv.Double" />)"
+                R"(<Member name="Z_ORIENTATION_D" type="Qiv.Double" />)");
+    const std::string rules = R"(<RuleLibrary name="process_creation"><![CDATA[
+rule pc_named priority 10
+when
+  f: feature.STEP1HOLE(DIAMETER_1 in [7.5 mm, 8.5 mm])
+then
+  new set S for f;
+  new hole_making.DRILLING D in S { name = "hole 1/a"; X_ORIENTATION_D = -0.0001;
+    Y_ORIENTATION_D = 0; Z_ORIENTATION_D = -1 };
+  tool D tool.STD_DRILL where Dia >= 1;
+  new hole_making.DRILLING E in S { name = "far"; X_ORIENTATION_D = -0.001;
+    Y_ORIENTATION_D = 0; Z_ORIENTATION_D = -1 };
+  tool E tool.STD_DRILL where Dia >= 1
+end
+
+rule pc_off_axis priority 10
+when
+  f: feature.STEP1HOLE(DIAMETER_1 in [5.5 mm, 6.5 mm])
+then
+  new set S for f;
+  new hole_making.DRILLING D in S { name = "away"; X_ORIENTATION_D = -1;
+    Y_ORIENTATION_D = 0; Z_ORIENTATION_D = 0 };
+  tool D tool.STD_DRILL where Dia >= 1
+end
+]]></RuleLibrary>
+)";
+    text.insert(text.rfind("</KnowledgeLibrary>"), rules);
+    const std::string path = ::testing::TempDir() + "process_creation_knowledge.xml";
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Groups take the workpiece as parent; the MCS's tool axis is fixed along +Z; the post-create
+  // exit is the test's.
+  void RegisterCreation(std::function<void(Cam::FeatureGeometry*)> postCreate = {})
+  {
+    FeatureGroupServices::Services services;
+    services.isFeatureGroup = [](const PARAM* object)
+    { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
+    services.setGeometryParent = [](Cam::FeatureGeometry* group, PARAM* parent)
+    {
+      auto* into = dynamic_cast<NCGRP*>(parent);
+      return into && (group->ask_parent() == parent || into->insert(nullptr, group));
+    };
+    services.askToolAxis = [](const PARAM*, double axis[3])
+    {
+      axis[0] = axis[1] = 0.0;
+      axis[2]           = 1.0;
+      return 1;
+    };
+    services.userExitPostCreate = std::move(postCreate);
+    FeatureGroupServices::Register(services);
+  }
+
+  std::vector<Cam::FeatureGeometry*> Groups() const
+  {
+    std::vector<Cam::FeatureGeometry*> groups;
+    for (const tag_t tag : PART_cycle_objects(m_part, Cam::FeatureGeometry::ThisClassId))
+      if (Cam::FeatureProcessGeometryFactory::IsFeatureProcessGeometry(TAG_ask_pointer_of_tag(tag)))
+        groups.push_back(dynamic_cast<Cam::FeatureGeometry*>(TAG_ask_pointer_of_tag(tag)));
+    return groups;
+  }
+  static std::vector<OPR*> Operations(const Cam::FeatureGeometry* group)
+  {
+    std::vector<tag_t> tags;
+    group->GetOperations(tags);
+    std::vector<OPR*> operations;
+    for (const tag_t tag : tags)
+      operations.push_back(dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(tag)));
+    return operations;
+  }
+  static std::string NameOf(const OM::Object* object)
+  {
+    const auto* entity = dynamic_cast<const RM_entity*>(object);
+    return entity ? entity->GetUserObjectName().str() : std::string();
+  }
+  tag_t Moved(tag_t feature, double x)
+  {
+    auto*       record = dynamic_cast<NCFEAT*>(TAG_ask_pointer_of_tag(feature));
+    const tag_t xform  = XFORM_create_doubles(m_part, 0, Math::Point3(x, 0, 0),
+                                              Math::Vector3(1, 0, 0), Math::Vector3(0, 1, 0), 1.0);
+    record->SetCsystem(CSYSTEM_xform_create(m_part, 2, xform));
+    return feature;
+  }
+};
+class ProcessFeatureGroups : public ProcessCreation
+{
+};
+class ProcessOperations : public ProcessCreation
+{
+};
+class ProcessOperationParents : public ProcessCreation
+{
+};
+
+// Two equal holes: one group of both whose drillings each machine both; without the check of
+// equal features (option 1 off) every hole's set stays on its own.
+TEST_F(ProcessFeatureGroups, EqualSingleHoleSetsShareOneGroupUnlessTheCheckIsOff)
+{
+  for (const bool verify : {true, false})
+  {
+    SCOPED_TRACE(verify ? "merging" : "no merging");
+    const tag_t a = Moved(Feature("STEP1HOLE", verify ? "A_1" : "C_1", 10), 0);
+    const tag_t b = Moved(Feature("STEP1HOLE", verify ? "B_1" : "D_1", 10), 40);
+    RegisterGroups();
+    auto generator = Generator();
+    generator->SetOption(0, false);
+    generator->SetOption(1, verify);
+    std::vector<tag_t> made;
+    EXPECT_EQ(generator->Generate({a, b}, made), 0) << all();
+    UPDATE_do_update_hidden();
+    const auto groups = Groups();
+    ASSERT_EQ(groups.size(), verify ? 1u : 2u) << all();
+    for (const Cam::FeatureGeometry* group : groups)
+    {
+      std::vector<tag_t> features;
+      group->GetFeatures(features);
+      EXPECT_EQ(features.size(), verify ? 2u : 1u);
+      const auto operations = Operations(group);
+      ASSERT_EQ(operations.size(), 2u) << "spot drilling and drilling";
+      for (const OPR* operation : operations)
+        EXPECT_EQ(operation->GetInProcessFeatures().size(), features.size())
+            << NameOf(operation) << " machines every hole of its group";
+    }
+    for (Cam::FeatureGeometry* group : groups)
+      UPDATE_log_object_to_delete(group);
+    UPDATE_do_update_hidden();
+  }
+}
+
+// A feature template whose post-create exit adds an operation keeps the group as the exit made
+// it: no operation of the rules goes in, and the run reports the operations as not created.
+TEST_F(ProcessFeatureGroups, APostCreateExitThatAddsOperationsKeepsItsGroupAsItMadeIt)
+{
+  const tag_t hole = Feature("STEP1HOLE", "HOLE_1", 10);
+  RegisterCreation(
+      [](Cam::FeatureGeometry* group)
+      {
+        PARAM* own = PARAM_create(Cam::HoleDrilling::ThisClassId, UString("EXIT_DRILL"));
+        group->insert(nullptr, own);
+      });
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "2", 1);
+  System::EnvironmentVariable::ResetForTests();
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({hole}, made), 2);
+  EXPECT_TRUE(hasLine("Feature template postCreate defines operations (HOLE_1)")) << all();
+  UPDATE_do_update_hidden();
+  // Each geometry parent tried gives the hole such a group; none gets the rules' operations.
+  const auto groups = Groups();
+  ASSERT_FALSE(groups.empty());
+  for (const Cam::FeatureGeometry* group : groups)
+  {
+    const auto operations = Operations(group);
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_EQ(NameOf(operations.front()).rfind("EXIT_DRILL", 0), 0u);
+  }
+  EXPECT_TRUE(made.empty());
+}
+
+// Rule names become CAM names: blanks and slashes (any character but letters, digits and
+// "-._~") become '_'.
+TEST_F(ProcessOperations, RuleNamesBecomeValidNamesAndTheAxisKeepsWhatLiesWithinItsTolerance)
+{
+  const std::pair<const char*, const char*> names[] = {
+      {"hole 1/a", "hole_1_a"}, {"A-b.c_d~9", "A-b.c_d~9"}, {"x*y (2)", "x_y__2_"}};
+  for (const auto& [rule, valid] : names)
+    EXPECT_EQ(FeatureProcessGeneration::MakeValidName(rule), valid) << rule;
+
+  // Along the fixed +Z axis: "hole 1/a" lies exactly 0.0001 off and is made under its valid
+  // name; "far" lies further off and is left out.
+  const tag_t hole = Feature("STEP1HOLE", "HOLE_1", 8);
+  RegisterCreation();
+  ::setenv("TELV_CAM_FEATURE_PROCESS", "2", 1);
+  System::EnvironmentVariable::ResetForTests();
+  auto generator = Generator("process_creation");
+  std::vector<tag_t> made;
+  EXPECT_LE(generator->Generate({hole}, made), 1) << all();
+  EXPECT_TRUE(hasLine("\tFiltered out operation far on accessibility")) << all();
+  UPDATE_do_update_hidden();
+  const auto groups = Groups();
+  ASSERT_EQ(groups.size(), 1u) << all();
+  const auto operations = Operations(groups.front());
+  ASSERT_EQ(operations.size(), 1u);
+  EXPECT_EQ(NameOf(operations.front()), "hole_1_a");
+}
+
+// A set whose every operation the axis cannot reach leaves no feature group behind.
+TEST_F(ProcessOperations, ASetWhoseOperationsAreAllFilteredLeavesNoGroup)
+{
+  const tag_t hole = Feature("STEP1HOLE", "HOLE_1", 6);
+  RegisterCreation();
+  auto               generator = Generator("process_creation");
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({hole}, made), 2) << all();
+  UPDATE_do_update_hidden();
+  EXPECT_TRUE(Groups().empty());
+  EXPECT_TRUE(made.empty());
+}
+
+// Two holes of different sizes: their spot drillings use the one spot drill, retrieved once and
+// found again on the machine; each operation's tool query joins its tool class's query and the
+// rule's condition, each side bracketed; a query switched off in the template stays off.
+TEST_F(ProcessOperationParents, LibraryToolsAreMountedOnceAndQueriesJoinClassAndRule)
+{
+  PARAM* drilling = CAM_session_ask_current()->AskOptions()->FindTemplate(
+      UString("hole_making"), UString("DRILLING"), OPR::ThisClassId);
+  ASSERT_NE(drilling, nullptr);
+  QRY_query* off = QRYFactory::query(UString("[1] == [1]"), drilling);
+  ASSERT_TRUE(drilling->set_eid_value(5600, off->Tag()));
+  ASSERT_TRUE(drilling->set_param_status(5600, 2));
+  const tag_t small = Moved(Feature("STEP1HOLE", "SMALL_1", 10), 0);
+  const tag_t large = Moved(Feature("STEP1HOLE", "LARGE_1", 12), 40);
+  RegisterGroups();
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_EQ(generator->Generate({small, large}, made), 0) << all();
+  UPDATE_do_update_hidden();
+  ASSERT_EQ(Groups().size(), 2u);
+  int spotDrills = 0;
+  std::function<void(PARAM*)> count = [&](PARAM* group)
+  {
+    UString libref;
+    if (dynamic_cast<CUTTER*>(group) && LIB_ask_libref_of_object(group, &libref) &&
+        libref.str().rfind("SD_", 0) == 0)
+      ++spotDrills;
+    for (PARAM* member : group->ask_member_list())
+      count(member);
+  };
+  count(m_cam.setup->ask_root(SETUP_machine_view));
+  EXPECT_EQ(spotDrills, 1) << "one spot drill serves both holes";
+  for (const Cam::FeatureGeometry* group : Groups())
+    for (OPR* operation : Operations(group))
+    {
+      tag_t query = NULL_TAG;
+      operation->ask_eid_value(5600, &query);
+      const auto* text = dynamic_cast<const QRY_query*>(TAG_ask_pointer_of_tag(query));
+      if (NameOf(operation).rfind("DRILL", 0) == 0)
+      {
+        EXPECT_TRUE(operation->IsIndexSwitchedOff(5600))
+            << "the template switched the drilling's query off";
+        continue;
+      }
+      ASSERT_NE(text, nullptr) << NameOf(operation);
+      EXPECT_EQ(text->AskText().str().rfind("([DB(class)] == [SPOT_DRILL]) AND ([DB(Dia)] >= [", 0),
+                0u)
+          << text->AskText().str();
+      ASSERT_NE(operation->ask_cutter(), nullptr);
+    }
 }
 } // namespace
 } // namespace Vorn::ProcessTest
