@@ -939,9 +939,15 @@ std::string FeatureProcessGeneration::MakeValidName(const std::string& name)
 
 bool FeatureProcessGeneration::HasCuttingTool(const std::string& operation)
 {
-  std::string tool;
-  return m_processGeneration.GetOperationTool(operation.c_str(), tool) && !tool.empty() &&
-         tool != "tool.WEDM_WIRE";
+  // A wire-EDM operation's wire is no cutting tool of the library: it is not mounted, gets no
+  // tool query and is not filtered on the tool axis.
+  constexpr const char* kWire = "tool.WEDM_WIRE";
+  std::string           tool, toolClass;
+  if (!m_processGeneration.GetOperationTool(operation.c_str(), tool) || tool.empty() ||
+      tool == kWire)
+    return false;
+  return !m_processGeneration.GetOperationToolClass(operation.c_str(), toolClass) ||
+         toolClass != kWire;
 }
 
 bool FeatureProcessGeneration::IsFilteredOnAccessibility(const std::string& operation)

@@ -144,8 +144,10 @@ bool FeatureProcessGeneration::SetOperationMethodParent(OPR* operation, const st
   ERROR_ASSERT_MSG(current != nullptr, "pParentMethod != NULL");
   if (current)
     return false;
-  NCGRP* fallback = defaultGroup(SETUP_method_view);
-  return fallback && fallback->insert(nullptr, operation) && false;
+  // The setup's default group takes it; the rule's group was not had, so the answer is no.
+  if (NCGRP* fallback = defaultGroup(SETUP_method_view))
+    fallback->insert(nullptr, operation);
+  return false;
 }
 
 bool FeatureProcessGeneration::SetOperationProgramParent(OPR* operation, const std::string& group,
@@ -181,8 +183,9 @@ bool FeatureProcessGeneration::SetOperationToolParent(OPR* operation, const std:
   ERROR_ASSERT_MSG(current != nullptr, "pParentTool != NULL");
   if (current)
     return false;
-  NCGRP* fallback = defaultGroup(SETUP_machine_view);
-  return fallback && fallback->insert(nullptr, operation) && false;
+  if (NCGRP* fallback = defaultGroup(SETUP_machine_view))
+    fallback->insert(nullptr, operation);
+  return false;
 }
 
 CUTTER* FeatureProcessGeneration::FindLibraryToolByLibref(PARAM* group, const std::string& libref)
@@ -442,14 +445,17 @@ bool FeatureProcessGeneration::SetOperationGeometryParent(OPR* operation, const 
     if (carrier)
     {
       // A feature operation filed in the feature group machines every feature of the group,
-      // not only the one the rule engine computed it for.
+      // not only the one the rule engine computed it for: each that has the operation's feature
+      // role and its machining area.
       if (auto* featureOperation = dynamic_cast<FeatureOperation*>(carrier))
       {
         std::vector<IFeature*> features;
         group->GetFeatures(features);
         const UString role = featureOperation->AskFeatureRole();
+        const UString area = featureOperation->ask_machining_area();
         for (IFeature* feature : features)
-          if (feature && (role.empty() || feature->GetRole(role)))
+          if (feature && (role.empty() || feature->GetRole(role)) &&
+              (area.empty() || feature->GetRole(area)))
             featureOperation->AddFeature(feature->GetTag());
       }
       if (!m_geometryFeatureFrames.count(carrier->Tag()) &&

@@ -522,14 +522,8 @@ end
   // exit is the test's.
   void RegisterCreation(std::function<void(Cam::FeatureGeometry*)> postCreate = {})
   {
-    FeatureGroupServices::Services services;
-    services.isFeatureGroup = [](const PARAM* object)
-    { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
-    services.setGeometryParent = [](Cam::FeatureGeometry* group, PARAM* parent)
-    {
-      auto* into = dynamic_cast<NCGRP*>(parent);
-      return into && (group->ask_parent() == parent || into->insert(nullptr, group));
-    };
+    RegisterGroups();
+    FeatureGroupServices::Services services = FeatureGroupServices::Get();
     services.askToolAxis = [](const PARAM*, double axis[3])
     {
       axis[0] = axis[1] = 0.0;
@@ -671,6 +665,30 @@ TEST_F(ProcessOperations, RuleNamesBecomeValidNamesAndTheAxisKeepsWhatLiesWithin
   const auto operations = Operations(groups.front());
   ASSERT_EQ(operations.size(), 1u);
   EXPECT_EQ(NameOf(operations.front()), "hole_1_a");
+}
+
+// A drilling whose machining area none of the group's holes has machines nothing and goes again,
+// with the reason in the listing; the spot drilling stays.
+TEST_F(ProcessOperations, AnOperationWhoseMachiningAreaNoHoleHasIsRemoved)
+{
+  PARAM* drilling = CAM_session_ask_current()->AskOptions()->FindTemplate(
+      UString("hole_making"), UString("DRILLING"), OPR::ThisClassId);
+  ASSERT_NE(drilling, nullptr);
+  ASSERT_TRUE(dynamic_cast<OPR*>(drilling)->set_machining_area(UString("FACES_NO_SUCH_AREA")));
+  const tag_t hole = Feature("STEP1HOLE", "HOLE_1", 10);
+  RegisterGroups();
+  auto               generator = Generator();
+  std::vector<tag_t> made;
+  EXPECT_LE(generator->Generate({hole}, made), 1) << all();
+  EXPECT_TRUE(hasLine("Operation DRILL removed, since none of the features has the defined "
+                      "Machining Area"))
+      << all();
+  UPDATE_do_update_hidden();
+  const auto groups = Groups();
+  ASSERT_EQ(groups.size(), 1u);
+  const auto operations = Operations(groups.front());
+  ASSERT_EQ(operations.size(), 1u);
+  EXPECT_EQ(NameOf(operations.front()), "SPOT_DRILL");
 }
 
 // A set whose every operation the axis cannot reach leaves no feature group behind.
