@@ -715,6 +715,10 @@ TEST_F(ProcessOperationParents, LibraryToolsAreMountedOnceAndQueriesJoinClassAnd
   QRY_query* off = QRYFactory::query(UString("[1] == [1]"), drilling);
   ASSERT_TRUE(drilling->set_eid_value(5600, off->Tag()));
   ASSERT_TRUE(drilling->set_param_status(5600, 2));
+  // The program group the rules name for spot drilling is there; the one for drilling is not.
+  auto* spotProgram = dynamic_cast<NCGRP*>(PARAM_create(NCTASK::ThisClassId, UString("SPOT_DRILL")));
+  ASSERT_NE(spotProgram, nullptr);
+  ASSERT_TRUE(SETUP_ask_task_root()->insert(nullptr, spotProgram));
   const tag_t small = Moved(Feature("STEP1HOLE", "SMALL_1", 10), 0);
   const tag_t large = Moved(Feature("STEP1HOLE", "LARGE_1", 12), 40);
   RegisterGroups();
@@ -741,7 +745,13 @@ TEST_F(ProcessOperationParents, LibraryToolsAreMountedOnceAndQueriesJoinClassAnd
       tag_t query = NULL_TAG;
       operation->ask_eid_value(5600, &query);
       const auto* text = dynamic_cast<const QRY_query*>(TAG_ask_pointer_of_tag(query));
-      if (NameOf(operation).rfind("DRILL", 0) == 0)
+      EXPECT_EQ(operation->ask_view_parent(SETUP_geometry_view), group);
+      EXPECT_EQ(operation->ask_view_parent(SETUP_method_view), SETUP_ask_mthd_root());
+      const bool spot = NameOf(operation).rfind("SPOT_DRILL", 0) == 0;
+      EXPECT_EQ(operation->ask_view_parent(SETUP_program_view),
+                spot ? static_cast<PARAM*>(spotProgram) : SETUP_ask_task_null())
+          << NameOf(operation) << ": the named program group, else where it was filed";
+      if (!spot)
       {
         EXPECT_TRUE(operation->IsIndexSwitchedOff(5600))
             << "the template switched the drilling's query off";
