@@ -328,6 +328,12 @@ void registerAll()
            Member<&OPR::m_suspectCodes>(), kVla, TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
           {&OPR::ThisClassId, &OPR::m_secondaryFeatureUserAttId, "m_secondaryFeatureUser", nullptr,
            nullptr, 306, Member<&OPR::m_secondaryFeatureUser>(), 0, TypeWord(OM::kTypeLogical), 0},
+          {&OPR::ThisClassId, &OPR::m_alternateMembersAttId, "m_alternateMembers", nullptr,
+           nullptr, 307, Member<&OPR::m_alternateMembers>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
+          {&OPR::ThisClassId, &OPR::m_alternatePositionsAttId, "m_alternatePositions", nullptr,
+           nullptr, 308, Member<&OPR::m_alternatePositions>(), kVla,
+           TypeWord(OM::kTypeInteger, kDimensionVariable), 0},
       },
       "PARAM", &OM::CreateCallbackFor<OPR>, &OM::SizeCallbackFor<OPR>);
   using Vorn::Cam::FeatureOperation;
@@ -377,7 +383,9 @@ void registerAll()
       &OM::SizeCallbackFor<UDWOP>);
   reg("WEOP", &::WEOP::ThisClassId, 36, 0, {}, "OPR", &OM::CreateCallbackFor<WEOP>,
       &OM::SizeCallbackFor<WEOP>);
-  reg("TROPR", &::TROPR::ThisClassId, 37, 0, {}, "OPR", &OM::CreateCallbackFor<TROPR>,
+  reg("TOPR", &::TOPR::ThisClassId, 38, 0, {}, "OPR", &OM::CreateCallbackFor<TOPR>,
+      &OM::SizeCallbackFor<TOPR>);
+  reg("TROPR", &::TROPR::ThisClassId, 37, 0, {}, "TOPR", &OM::CreateCallbackFor<TROPR>,
       &OM::SizeCallbackFor<TROPR>);
   reg("SETUP", &SETUP::ThisClassId, 40, 0,
       {

@@ -358,3 +358,28 @@ bool PARAM::set_nth_parent(int n, NCGRP* parent)
     return false;
   return parent->insert(nullptr, this);
 }
+
+void NCGRP_build_compressed_list(const NCGRP* group, std::vector<PARAM*>& out)
+{
+  if (!group)
+    return;
+  for (PARAM* member : group->ask_member_list())
+  {
+    if (std::find(out.begin(), out.end(), member) != out.end())
+      continue;
+    out.push_back(member);
+    if (const auto* subgroup = dynamic_cast<const NCGRP*>(member))
+      NCGRP_build_compressed_list(subgroup, out);
+  }
+}
+
+tag_t NCGEOM_get_tag_of_geom_index(const PARAM* object, int index)
+{
+  if (!object)
+    return NULL_TAG;
+  const std::vector<tag_t> tags = object->GetGeometry(index, -1, -1);
+  for (const tag_t tag : tags)
+    if (tag)
+      return tag;
+  return NULL_TAG;
+}

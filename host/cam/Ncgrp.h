@@ -192,3 +192,10 @@ struct NCGRP_acceptance_row
 };
 // Adds rows in front of the table (library groups use this for their pairs).
 void NCGRP_add_acceptance_rows(const std::vector<NCGRP_acceptance_row>& rows);
+
+// The group's compressed member list: every object below the group at any depth, each once, a
+// subgroup before its own members, in member order; appended to out. Nothing for a null group.
+void NCGRP_build_compressed_list(const NCGRP* group, std::vector<PARAM*>& out);
+// The first object or entity of the geometry index of the object (its own value, else the one
+// inherited from its geometry parents); NULL_TAG when none holds one.
+tag_t NCGEOM_get_tag_of_geom_index(const PARAM* object, int index);

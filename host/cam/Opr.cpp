@@ -17,7 +17,7 @@ using Vorn::UString;
 int                   OPR::ThisClassId = 0;
 Vorn::OM::AttributeId OPR::m_inProcessFeaturesAttId, OPR::m_machiningFeaturesAttId,
     OPR::m_toolAxisAttId, OPR::m_propagateUpdateAttId, OPR::m_suspectCodesAttId,
-    OPR::m_secondaryFeatureUserAttId;
+    OPR::m_secondaryFeatureUserAttId, OPR::m_alternateMembersAttId, OPR::m_alternatePositionsAttId;
 
 int                   Vorn::Cam::HoleDrilling::ThisClassId     = 0;
 int                   Vorn::Cam::FeatureOperation::ThisClassId = 0;
@@ -38,6 +38,7 @@ int                   UDMOP::ThisClassId                              = 0;
 int                   UDLOP::ThisClassId                              = 0;
 int                   UDWOP::ThisClassId                              = 0;
 int                   WEOP::ThisClassId                               = 0;
+int                   TOPR::ThisClassId                               = 0;
 int                   TROPR::ThisClassId                              = 0;
 
 namespace
@@ -226,6 +227,61 @@ void OPR::OnParamIndexChange(int index)
   }
   if (reacted)
     insert_to_update_list(PARAM_gen_regenerate, index);
+}
+
+namespace
+{
+int alternateEntry(const Vorn::OM::Vla<int>& values, int index)
+{
+  return index >= 0 && static_cast<std::size_t>(index) < values.size()
+             ? values[static_cast<std::size_t>(index)]
+             : 0;
+}
+
+void setAlternateEntry(OPR* op, Vorn::OM::Vla<int>& values, int index, int value)
+{
+  if (index < 0 || alternateEntry(values, index) == value)
+    return;
+  Vorn::OM::OM__log(op);
+  if (static_cast<std::size_t>(index) >= values.size())
+    values.resize(static_cast<std::size_t>(index) + 1, 0);
+  values[static_cast<std::size_t>(index)] = value;
+}
+} // namespace
+
+bool OPR::AskAlternateGroupMember(int index) const
+{
+  return alternateEntry(m_alternateMembers, index) != 0;
+}
+
+void OPR::SetAlternateGroupMember(int index, bool member)
+{
+  setAlternateEntry(this, m_alternateMembers, index, member ? 1 : 0);
+}
+
+int OPR::AskAlternateGroupPosition(int index) const
+{
+  return alternateEntry(m_alternatePositions, index);
+}
+
+void OPR::SetAlternateGroupPosition(int index, int position)
+{
+  setAlternateEntry(this, m_alternatePositions, index, position);
+}
+
+void OPR::ClearAlternateGroups()
+{
+  if (m_alternateMembers.empty() && m_alternatePositions.empty())
+    return;
+  Vorn::OM::OM__log(this);
+  m_alternateMembers.clear();
+  m_alternatePositions.clear();
+}
+
+void OPR::OprInsertToUpdateList(PARAM* member, PARAM_gen_index_t generation, int index, PARAM*)
+{
+  if (member)
+    member->insert_to_update_list(generation, index);
 }
 
 std::vector<PARAM*> OPR::geometryParents() const

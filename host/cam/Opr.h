@@ -48,7 +48,8 @@ public:
   static constexpr const char* kClassName = "OPR";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_inProcessFeaturesAttId, m_machiningFeaturesAttId, m_toolAxisAttId,
-      m_propagateUpdateAttId, m_suspectCodesAttId, m_secondaryFeatureUserAttId;
+      m_propagateUpdateAttId, m_suspectCodesAttId, m_secondaryFeatureUserAttId,
+      m_alternateMembersAttId, m_alternatePositionsAttId;
 
   int ask_parent_index_of_view(SETUP_view_t view) const override;
   // The parent in a view; null when none.
@@ -101,6 +102,23 @@ public:
 
   void OnParamIndexChange(int index) override;
 
+  // Alternate groups of operations of the operation's feature group: per alternate group index
+  // (0 and up) whether the operation is a member and its position there. Unset indices read as
+  // not a member at position 0; negative indices are ignored. Saved with the operation; each
+  // write is logged for undo.
+  bool AskAlternateGroupMember(int index) const;
+  void SetAlternateGroupMember(int index, bool member);
+  int  AskAlternateGroupPosition(int index) const;
+  void SetAlternateGroupPosition(int index, int position);
+  // The operation leaves every alternate group (nothing is kept).
+  void ClearAlternateGroups();
+
+  // A group tells a member operation that its parameter index changed: the index goes on the
+  // operation's update list at the generation (PARAM::insert_to_update_list). group is the group
+  // that changed; a null member is ignored.
+  static void OprInsertToUpdateList(PARAM* member, PARAM_gen_index_t generation, int index,
+                                    PARAM* group);
+
   int ask_entity_type() const override { return 100; }
   int ask_entity_subtype() const override { return 0; }
 
@@ -110,6 +128,8 @@ public:
   int                   m_propagateUpdate = 0;
   Vorn::OM::Vla<int>    m_suspectCodes;
   bool                  m_secondaryFeatureUser = false;
+  Vorn::OM::Vla<int>    m_alternateMembers;   // 0 or 1 per alternate group index
+  Vorn::OM::Vla<int>    m_alternatePositions; // position per alternate group index
 
 protected:
   void                dropCopiedLinks() override;
@@ -219,7 +239,9 @@ CAM_DECLARE_OPERATION_CLASS(UDMOP, OPR, 60)
 CAM_DECLARE_OPERATION_CLASS(UDLOP, OPR, 61)
 CAM_DECLARE_OPERATION_CLASS(UDWOP, OPR, 62)
 CAM_DECLARE_OPERATION_CLASS(WEOP, OPR, 70)
-CAM_DECLARE_OPERATION_CLASS(TROPR, OPR, 80)
+// Turning operations: TOPR is the base of every turning operation class.
+CAM_DECLARE_OPERATION_CLASS(TOPR, OPR, 81)
+CAM_DECLARE_OPERATION_CLASS(TROPR, TOPR, 80)
 // A mill operation that machines a geometry group's faces and curves (no features).
 CAM_DECLARE_OPERATION_CLASS(MMCOP, OPR, 90)
 #undef CAM_DECLARE_OPERATION_CLASS

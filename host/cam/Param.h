@@ -346,8 +346,9 @@ public:
   bool is_visible() const { return m_visible; }
   void set_visible(bool visible);
   // The parameter index needs regeneration at a generation level; the object then reports
-  // PARAM_gen_parameters (or the lower level asked) as its update status.
-  void                             insert_to_update_list(PARAM_gen_index_t generation, int index);
+  // PARAM_gen_parameters (or the lower level asked) as its update status. Group kinds of the
+  // library extend it to pass the change on to their members.
+  virtual void                     insert_to_update_list(PARAM_gen_index_t generation, int index);
   std::vector<std::pair<int, int>> ask_update_list() const; // (generation, index) in order
   void                             reset_update_list();
   // Sets the update status; when it changes, logs for undo, reports kUpdateStatusChangedFlag and

@@ -60,14 +60,27 @@ void base_ListWin_OutputSep(int)
   write(std::string(80, '-') + "\n");
 }
 
+namespace
+{
+std::string labelled(const char* label)
+{
+  const std::string text = label ? label : "";
+  if (!text.empty() && text.back() == ':')
+    return text + " ";
+  if (!text.empty() && text.find_first_not_of(' ') == std::string::npos)
+    return text;
+  return text + ": ";
+}
+} // namespace
+
 void base_ListWin_OutputString(const char* label, const char* text)
 {
-  write(std::string(label ? label : "") + ": " + (text ? text : "") + "\n");
+  write(labelled(label) + (text ? text : "") + "\n");
 }
 
 void base_ListWin_OutputInteger(const char* label, int number)
 {
-  write(std::string(label ? label : "") + ": " + std::to_string(number) + "\n");
+  write(labelled(label) + std::to_string(number) + "\n");
 }
 
 bool BASE_LISTWIN_is_listdev_closed()

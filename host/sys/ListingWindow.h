@@ -9,7 +9,9 @@
 // Line forms: AddLine and OutputLine write the text and a line end; OutputPrintf writes its
 // formatted text as it stands (callers give their own line ends); OutputSep writes a separator
 // line of 80 '-' (the kind argument is accepted for every value and changes nothing here);
-// OutputString writes "label: text" and OutputInteger "label: number", each with a line end.
+// OutputString writes "label: text" and OutputInteger "label: number", each with a line end; a
+// label that ends with its own colon is followed by one space only, and a label of blanks alone
+// (an indent) by the text directly.
 
 #include <cstdio>
 #include <string>
