@@ -5,6 +5,10 @@
 
 class PARAM;
 
+// How far apart (as unit vectors) a direction may lie from a tool axis and still count as that
+// axis, wherever a group judges features by its axis.
+inline constexpr double FBM_geom_axis_tolerance = 1e-10;
+
 // The tool-axis type. When axis is given it is set to (0, 0, 1) and then, for type 0, to the Z
 // axis of the coordinate system of parameter 59, for type 1 to the vector of the direction object
 // of parameter 1202; a reference that names nothing of that kind leaves (0, 0, 1), as do all

@@ -23,6 +23,7 @@ namespace Cam
 class IAttribute;
 }
 class NCFEAT;
+class FBM_geom;
 
 // Kinds of NC feature in a group, visited in this order.
 enum FBM_geom_type
@@ -104,3 +105,5 @@ bool           FBM_geom_is_csys_attribute(const Vorn::UString& name);
 bool           FBM_geom_remove_nc_feature(PARAM* group, Vorn::NCFEAT* feature);
 int            FBM_geom_get_update_status(PARAM* group);
 bool           FBM_geom_is_hole_feature_record(const char* typeName);
+// The group's information listing in the listing window (what the group's dump shows).
+void FBM_geom_write_group_listing(Vorn::FBM_geom* group);

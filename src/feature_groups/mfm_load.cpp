@@ -9,6 +9,7 @@
 #include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/MFM_config.h"
+#include "feature_groups/fbm_geom.h"
 #include "feature_groups/mfm.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
@@ -80,16 +81,10 @@ void Vorn::Mfm::RegisterServices()
   { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
   entries.isGroupData = [](const OM::Object* object)
   { return dynamic_cast<const FBM_geom_data*>(object) != nullptr; };
-  // A feature is a member of a group whose data holds it in one of its lists.
   entries.isMember = [](const OM::Object* group, const Cam::IFeature* feature)
   {
-    auto*             param  = dynamic_cast<FBM_geom*>(const_cast<OM::Object*>(group));
-    const OM::Object* object = feature ? feature->GetBaseOMObject() : nullptr;
-    tag_t             data   = NULL_TAG;
-    if (!param || !object || !param->ask_eid_value(5200, &data) || !data)
-      return false;
-    auto* groupData = dynamic_cast<FBM_geom_data*>(OM_ask_object_of_tag(data));
-    return groupData && groupData->GetNcfeatListOfNcfeat(object->Tag()) != nullptr;
+    auto* geometry = dynamic_cast<FBM_geom*>(const_cast<OM::Object*>(group));
+    return geometry && geometry->IsMember(const_cast<Cam::IFeature*>(feature));
   };
   FeatureGroupServices::Register(entries);
 
@@ -121,6 +116,42 @@ void Vorn::Mfm::RegisterServices()
   };
   Cam::FeatureGroupServices::Register(process);
   NcfeatUpdateInformation::Register(&Mfm::WriteUpdateInformation);
+
+  // The process generator's questions about the feature geometry groups.
+  Cam::FeatureGroupServices::Services process;
+  process.isFeatureGroup = [](const PARAM* object)
+  { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
+  process.isManualHole = [](const Cam::FeatureGeometry* group)
+  {
+    const auto* geometry = dynamic_cast<const FBM_geom*>(group);
+    return geometry && geometry->is_manual_hole();
+  };
+  process.isMember = [](const Cam::FeatureGeometry* group, const Cam::IFeature* feature)
+  {
+    const auto* geometry = dynamic_cast<const FBM_geom*>(group);
+    return geometry && geometry->IsMember(const_cast<Cam::IFeature*>(feature));
+  };
+  process.canAcceptRecord = [](const Cam::FeatureGeometry* group, tag_t record)
+  {
+    auto* geometry = dynamic_cast<FBM_geom*>(const_cast<Cam::FeatureGeometry*>(group));
+    auto* ncfeat   = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(record));
+    return geometry && ncfeat && geometry->can_accept_ncfeat(ncfeat);
+  };
+  process.askToolAxis = [](const PARAM* group, double axis[3])
+  { return FBM_geom_ask_tool_axis(group, axis); };
+  process.userExitPostProcess = [](Cam::FeatureGeometry* group)
+  {
+    if (auto* geometry = dynamic_cast<FBM_geom*>(group))
+      geometry->UserExitPostProcess();
+  };
+  Cam::FeatureGroupServices::Register(process);
+
+  FBM_geom_manager_services manager;
+  manager.isDqFunction  = [](const char* name) { return MFM_is_dq_function(name); };
+  manager.executeDqExit = [](OM::MethodicObject* object, const char* call)
+  { SM_free(const_cast<char*>(MFM_execute_dq_exit(object, call))); };
+  manager.writeGroupListing = &FBM_geom_write_group_listing;
+  FBM_geom_register_manager_services(manager);
   MFM_set_post_create_hook(&postCreate);
   KBL_add_rule_command("fbm_group_features", &groupFeatures, nullptr);
 }

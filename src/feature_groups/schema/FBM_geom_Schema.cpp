@@ -128,19 +128,26 @@ void RegisterFeatureGroupSchema()
   static const bool registered = []
   {
     // A feature geometry group has its own tool axis: of its coordinate system (0) or fixed (1).
+    // Until the user gives one the group judges no feature by its axis.
     using CamHost::ParamDescriptor;
-    ParamDescriptor mcs, axisType, fixed;
-    mcs.index                  = 59;
-    mcs.name                   = "MCS";
-    mcs.type                   = CamHost::kParamTag;
-    axisType.index             = 280;
-    axisType.name              = "Tool Axis Type";
-    axisType.hasDefault        = true;
-    axisType.defaultValue.ints = {0};
-    fixed.index                = 1202;
-    fixed.name                 = "Fixed Tool Axis";
-    fixed.type                 = CamHost::kParamTag;
-    PARAM_define_class_params(FBM_geom::ThisClassId, {mcs, axisType, fixed});
+    const auto row = [](int index, const char* name, int type)
+    {
+      ParamDescriptor d;
+      d.index = index;
+      d.name  = name;
+      d.type  = type;
+      return d;
+    };
+    ParamDescriptor manualHole  = row(5229, "Manual Hole Group", CamHost::kParamLogical);
+    manualHole.hasDefault       = true;
+    manualHole.defaultValue.ints = {0};
+    PARAM_define_class_params(
+        FBM_geom::ThisClassId,
+        {row(59, "MCS", CamHost::kParamTag), row(280, "Tool Axis Type", CamHost::kParamInteger),
+         row(1202, "Fixed Tool Axis", CamHost::kParamTag),
+         row(5225, "Parent Geometry Group", CamHost::kParamText),
+         row(5226, "Template Feature Types", CamHost::kParamText), manualHole,
+         row(5703, "Feature Group Required", CamHost::kParamInteger)});
     Cam::FeatureProcessGeometryFactory::Register(
         {[](tag_t part) -> Cam::FeatureGeometry* { return FeatureProcessGeometry::Create(part); },
          [](const OM::Object* object)
