@@ -4,7 +4,9 @@
 #include "sys/Error.h"
 #include "sys/StatusArea.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <limits.h>
@@ -131,6 +133,22 @@ int RunFeatureJob(Session& session, const std::string& out, const char* what,
   return 0;
 }
 
+bool ParseAxis(const std::string& text, double axis[3])
+{
+  const char* p = text.c_str();
+  for (int i = 0; i < 3; ++i)
+  {
+    char* end = nullptr;
+    axis[i]   = std::strtod(p, &end);
+    if (end == p || !std::isfinite(axis[i]))
+      return false;
+    p = end;
+    if (i < 2 && *p++ != ',')
+      return false;
+  }
+  return *p == '\0' && (axis[0] != 0.0 || axis[1] != 0.0 || axis[2] != 0.0);
+}
+
 const std::vector<Command>& Commands()
 {
   static const std::vector<Command> commands = {
@@ -229,6 +247,10 @@ const std::vector<Command>& Commands()
        "put a part's NC features of the types into a feature geometry group, classify them by "
        "the criteria, remove those the tool axis does not reach, list the classes and save",
        &RunClassify},
+      {"feature-groups", "PART.prt [--group NAME] [--axis X,Y,Z]",
+       "list a part's feature geometry groups (information listing, operations); with --axis fix "
+       "their tool axis, re-check their features, list what the update removed and save",
+       &RunFeatureGroups},
       {"operations", "PART.prt",
        "list a part's feature groups with their operations (tool, query) and features",
        &RunOperations},

@@ -76,6 +76,9 @@ void ReportJobErrorsTo(std::FILE* err);
 int RunPartListing(Session& session, const std::vector<std::string>& args, const char* command,
                    const char* jobSymbol, const char* items);
 
+// "X,Y,Z" as three finite numbers that are not all zero; false otherwise.
+bool ParseAxis(const std::string& text, double axis[3]);
+
 // All commands, in the order the usage text lists them. The first is run without a command name.
 const std::vector<Command>& Commands();
 const Command*              FindCommand(const std::string& name);
@@ -92,6 +95,7 @@ int RunHistory(Session& session, const std::vector<std::string>& args);
 int RunTag(Session& session, const std::vector<std::string>& args);
 int RunFeatureManager(Session& session, const std::vector<std::string>& args);
 int RunClassify(Session& session, const std::vector<std::string>& args);
+int RunFeatureGroups(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
 int RunTools(Session& session, const std::vector<std::string>& args);
 int RunKnowledge(Session& session, const std::vector<std::string>& args);

@@ -26,22 +26,6 @@ struct Request
   double                   axis[3] = {0, 0, 1};
 };
 
-bool parseAxis(const std::string& text, double axis[3])
-{
-  const char* p = text.c_str();
-  for (int i = 0; i < 3; ++i)
-  {
-    char* end = nullptr;
-    axis[i]   = std::strtod(p, &end);
-    if (end == p || !std::isfinite(axis[i]))
-      return false;
-    p = end;
-    if (i < 2 && *p++ != ',')
-      return false;
-  }
-  return *p == '\0' && (axis[0] != 0.0 || axis[1] != 0.0 || axis[2] != 0.0);
-}
-
 bool parse(const std::vector<std::string>& args, Request& request)
 {
   for (std::size_t i = 0; i < args.size(); ++i)
@@ -54,7 +38,7 @@ bool parse(const std::vector<std::string>& args, Request& request)
       request.criteria.push_back(args[++i]);
     else if (arg == "--axis" && more)
     {
-      if (!parseAxis(args[++i], request.axis))
+      if (!ParseAxis(args[++i], request.axis))
         return false;
       request.hasAxis = true;
     }

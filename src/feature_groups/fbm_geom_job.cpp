@@ -18,6 +18,7 @@
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/fbm_geom.h"
 #include "feature_groups/mfm.h"
+#include "foundation/Cam_IFeature.h"
 #include "ncfeat/NCFEAT.h"
 #include "om/ObjectStore.h"
 #include "part/Dirr.h"
@@ -201,9 +202,10 @@ int MF_run_classify(unsigned part, const char* const* types, int typeCount,
     }
     FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(group);
     data->SetAllowMultipleTypes(typeCount != 1);
+    // Through the group, so that a group of one type takes the type of its first feature.
     for (const tag_t tag : features)
       if (NCFEAT* feature = ncfeatOf(tag); feature && !data->GetNcfeatListOfNcfeat(tag))
-        data->InsertFeature(feature);
+        group->InsertFeature(Cam::Schema::GetInterface<Cam::IFeature>(feature));
     if (criterionCount > 0 || data->GetAttributeCount() > 0)
     {
       std::vector<UString> names;

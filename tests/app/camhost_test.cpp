@@ -2462,3 +2462,75 @@ TEST(Camhost, ClassifyGroupsTheFlangeHolesByDiameter)
       << holes.out;
   std::filesystem::remove(bracket);
 }
+
+// camhost feature-groups on the l-bracket grouped along Y: fixing the group's tool axis to Y
+// removes the one hole along X with its line of the update information, a second time nothing,
+// X then the three holes along Y; each listing counts what is left, also after reload; an unknown
+// group or a bad axis leaves the part as it was.
+TEST(Camhost, FeatureGroupsToolAxisRemovesTheHolesItNoLongerReaches)
+{
+  const std::filesystem::path parts =
+      std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." / "shared" / "parts";
+  if (!std::filesystem::exists(parts / "bug3883_xr2-ct-214_l-bracket.stp"))
+    GTEST_SKIP() << "shared parts folder absent: " << parts;
+  const std::string part = ::testing::TempDir() + "camhost_feature_groups.prt";
+  std::filesystem::remove(part);
+  ASSERT_EQ(runCamhost({"recognise", part, (parts / "bug3883_xr2-ct-214_l-bracket.stp").string()})
+                .exitCode,
+            0);
+  ASSERT_EQ(runCamhost({"classify", part, "--type", "STEP1HOLE", "--criterion", "DIAMETER_1",
+                        "--axis", "0,1,0"})
+                .exitCode,
+            0);
+  const ProcessRun listed = runCamhost({"feature-groups", part});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("---------- Feature Group Information ----------\n"
+                            "Feature Group Name: FEATURE_GROUP\nFeature Type: STEP1HOLE\n"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("Total Number of Features: 4\n     Recognized Features: 4\n"),
+            std::string::npos);
+  EXPECT_NE(listed.out.find("Number of Used Criteria: 1\nThe List of Used Criteria:\n" +
+                            std::string(35, ' ') + "DIAMETER_1      10.0000000000\n"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("Operations of FEATURE_GROUP: none\n"), std::string::npos);
+
+  const auto removed = [](const std::string& out)
+  {
+    std::string names;
+    for (std::size_t at = out.find("  Feature "); at != std::string::npos;
+         at              = out.find("  Feature ", at + 1))
+      names += out.substr(at + 10, out.find(' ', at + 10) - at - 10) + " ";
+    return names;
+  };
+  const struct
+  {
+    const char* axis;
+    const char* removed;
+    int         left;
+  } steps[] = {{"0,1,0", "STEP1HOLE_1 ", 3},
+               {"0,1,0", "", 3},
+               {"1,0,0", "STEP1HOLE_2 STEP1HOLE_3 STEP1HOLE_4 ", 0}};
+  for (const auto& step : steps)
+  {
+    SCOPED_TRACE(step.axis);
+    const ProcessRun run = runCamhost({"feature-groups", part, "--axis", step.axis});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(removed(run.out), step.removed) << run.out;
+    for (const std::string& line :
+         {std::string("Tool axis of FEATURE_GROUP: (") + (step.axis[0] == '1' ? "1, 0" : "0, 1") +
+              ", 0)\nFeature update information:\n",
+          "Total Number of Features: " + std::to_string(step.left) + "\n"})
+      EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    const ProcessRun again = runCamhost({"feature-groups", part});
+    EXPECT_NE(again.out.find("Total Number of Features: " + std::to_string(step.left) + "\n"),
+              std::string::npos)
+        << "saved: " << again.out;
+  }
+  const auto written = std::filesystem::last_write_time(part);
+  EXPECT_EQ(runCamhost({"feature-groups", part, "--group", "NOPE", "--axis", "0,0,1"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"feature-groups", part, "--axis", "0,0,0"}).exitCode, 2);
+  EXPECT_EQ(std::filesystem::last_write_time(part), written) << "the part stays as it was";
+  std::filesystem::remove(part);
+}
