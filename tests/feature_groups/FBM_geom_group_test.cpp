@@ -17,9 +17,9 @@
 #include "foundation/Cam_IFeature.h"
 #include "kernel/KernelBodies.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
-#include "om/Callback.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
+#include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "part/Csystem.h"
 #include "part/Dirr.h"
@@ -28,8 +28,8 @@
 #include "part/Xform.h"
 #include "process/Cam_FeatureGroupServices.h"
 #include "support/KernelFixtures.h"
-#include "sys/ListingWindow.h"
 #include "sys/Assert.h"
+#include "sys/ListingWindow.h"
 #include "sys/Log.h"
 
 #include <gtest/gtest.h>
@@ -336,9 +336,7 @@ TEST_F(FeatureGeometryGroup, AcceptsTheOperationsThatMachineItsFeatures)
   EXPECT_STREQ(help, "UI_CAM_FBM_GEOM_GROUP");
 }
 
-// The customer's exits: boot once while the library is loaded for the first adopted group (also
-// when the customer defines none), the custom post-process variant before the standard one, and
-// post-create answering false when the exit added an operation under the group.
+// A rule command of the customer's that files a new manual hole making under the group.
 int addOperation(void*, const std::vector<std::string>& args, std::string* result)
 {
   auto* g = dynamic_cast<NCGRP*>(
@@ -347,9 +345,10 @@ int addOperation(void*, const std::vector<std::string>& args, std::string* resul
   return *result = "TRUE", g && op->set_nth_parent(2, g) ? 0 : 1;
 }
 
+// The customer's exits: the custom post-process variant before the standard one, for adopted
+// groups only, and post-create answering false when the exit added an operation under the group.
 TEST_F(FeatureGeometryGroup, ExitsRunAsTheCustomerDefinesThem)
 {
-  FBM_geom_reset_boot_exit_for_testing();
   FBM_geom* notAdopted = group("FIRST");
   FBM_geom* g          = group("SECOND");
   FBM_geom* later      = group("THIRD");
@@ -364,10 +363,6 @@ TEST_F(FeatureGeometryGroup, ExitsRunAsTheCustomerDefinesThem)
       if {[fbm_name $self] eq "SECOND"} { test_add_operation $self }
       return TRUE }
   )");
-  FBM_geom_run_boot_exit(notAdopted);
-  FBM_geom_run_boot_exit(g);
-  EXPECT_EQ(System::ListingWindow::Text(), "");
-
   notAdopted->UserExitPostProcess();
   g->UserExitPostProcess();
   EXPECT_EQ(System::ListingWindow::Text(), "custom post-process on SECOND\n");
@@ -376,19 +371,26 @@ TEST_F(FeatureGeometryGroup, ExitsRunAsTheCustomerDefinesThem)
   EXPECT_TRUE(FBM_geom_run_post_create_exit(later));
 }
 
-// The boot exit runs once, for the first adopted group.
+// The boot exit runs once while the library is loaded, for the first adopted group, also when
+// the customer defines no boot function then.
 TEST_F(FeatureGeometryGroup, BootExitRunsOnceForTheFirstAdoptedGroup)
 {
   FBM_geom_reset_boot_exit_for_testing();
-  functions(R"(proc kt_fbm_boot {self} { fbm_log "boot [fbm_name $self]"; return TRUE })");
   FBM_geom* notAdopted = group("FIRST");
   FBM_geom* g          = group("SECOND");
   FBM_geom* later      = group("THIRD");
   g->adopt_object_into_kbe();
   later->adopt_object_into_kbe();
-  for (FBM_geom* each : {notAdopted, g, later, g})
+  FBM_geom_run_boot_exit(notAdopted);
+  FBM_geom_run_boot_exit(g);
+  functions(R"(proc kt_fbm_boot {self} { fbm_log "boot [fbm_name $self]"; return TRUE })");
+  FBM_geom_run_boot_exit(later);
+  EXPECT_EQ(System::ListingWindow::Text(), "") << "used up by SECOND without a boot function";
+
+  FBM_geom_reset_boot_exit_for_testing();
+  for (FBM_geom* each : {notAdopted, later, g, later})
     FBM_geom_run_boot_exit(each);
-  EXPECT_EQ(System::ListingWindow::Text(), "boot SECOND\n");
+  EXPECT_EQ(System::ListingWindow::Text(), "boot THIRD\n");
 }
 
 // Features by kind: an empty kind has no representative and its access-vector calls do nothing;
@@ -543,7 +545,7 @@ TEST_F(FeatureGeometryGroup, InformationListing)
 
 namespace
 {
-int g_updates = 0;
+int  g_updates = 0;
 void countUpdate(int, void*, void*)
 {
   ++g_updates;
@@ -556,8 +558,8 @@ TEST_F(FeatureGeometryGroup, UpdateNotificationSwitch)
 {
   FBM_geom* g = group();
   ASSERT_TRUE(g->InsertFeature(face(hole("H", kZ))));
-  void* handle = CALLBACK_add_function(CALLBACK_register_reason("cam object update"), &countUpdate,
-                                       nullptr);
+  void* handle =
+      CALLBACK_add_function(CALLBACK_register_reason("cam object update"), &countUpdate, nullptr);
   g_updates = 0;
   EXPECT_TRUE(g->notify_on_obj_updated(nullptr, PARAM_gen_parameters));
   EXPECT_EQ(g_updates, 1);
@@ -573,9 +575,9 @@ TEST_F(FeatureGeometryGroup, UpdateNotificationSwitch)
 // group already lies above, moves nothing.
 TEST_F(FeatureGeometryGroup, ReparentByName)
 {
-  NCGRP* root    = m_setup->ask_root(SETUP_geometry_view);
-  auto*  mcs     = static_cast<NCGRP*>(PARAM_create(NCGEOM_orient::ThisClassId, UString("MCS")));
-  auto*  piece   = static_cast<NCGRP*>(PARAM_create(MILL_geom::ThisClassId, UString("PIECE")));
+  NCGRP* root  = m_setup->ask_root(SETUP_geometry_view);
+  auto*  mcs   = static_cast<NCGRP*>(PARAM_create(NCGEOM_orient::ThisClassId, UString("MCS")));
+  auto*  piece = static_cast<NCGRP*>(PARAM_create(MILL_geom::ThisClassId, UString("PIECE")));
   ASSERT_TRUE(root->insert(nullptr, mcs));
   ASSERT_TRUE(mcs->insert(nullptr, piece));
   FBM_geom* g = group();
@@ -585,9 +587,9 @@ TEST_F(FeatureGeometryGroup, ReparentByName)
   System::Assert::ClearReports();
   EXPECT_FALSE(FBM_geom_reparent_by_name(g, root, "NOWHERE"));
   ASSERT_EQ(System::Assert::Reports().size(), 1u);
-  EXPECT_NE(System::Assert::Reports().front().text.find(
-                "Parent object with name NOWHERE does not exist"),
-            std::string::npos);
+  EXPECT_NE(
+      System::Assert::Reports().front().text.find("Parent object with name NOWHERE does not exist"),
+      std::string::npos);
   MACH__checking_level = level;
   EXPECT_TRUE(FBM_geom_reparent_by_name(g, root, "PIECE"));
   EXPECT_EQ(g->ask_parent(), piece);
