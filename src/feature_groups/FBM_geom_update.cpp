@@ -127,7 +127,7 @@ bool FBM_geom::CheckMcsCriteria(Cam::IFeature* feature)
       continue;
     seen = true;
     if (distance(DIRR_ask_direction(vectors[static_cast<std::size_t>(i)]), axis) <=
-        FBM_geom_axis_tolerance)
+        FBM_geom_axis_tolerance())
       return true;
   }
   if (seen)
@@ -141,7 +141,7 @@ bool FBM_geom::CheckMcsCriteria(Cam::IFeature* feature)
     return true;
   return std::any_of(directions.begin(), directions.end(),
                      [&](const Math::Vector3& direction)
-                     { return distance(direction, axis) <= FBM_geom_axis_tolerance; });
+                     { return distance(direction, axis) <= FBM_geom_axis_tolerance(); });
 }
 
 bool FBM_geom::CheckWorkpieceCriteria(Cam::IFeature* feature)

@@ -394,7 +394,7 @@ bool FBM_geom_is_accessible_along(PARAM* group, tag_t tag, const double axis[3])
       continue;
     const Math::Vector3 v = DIRR_ask_direction(directions[i]);
     if (std::sqrt((v[0] - axis[0]) * (v[0] - axis[0]) + (v[1] - axis[1]) * (v[1] - axis[1]) +
-                  (v[2] - axis[2]) * (v[2] - axis[2])) <= FBM_geom_axis_tolerance)
+                  (v[2] - axis[2]) * (v[2] - axis[2])) <= FBM_geom_axis_tolerance())
       return true;
   }
   return false;

@@ -145,12 +145,12 @@ protected:
 };
 
 // The tool axis decides through the process generator's question: access vectors the group keeps
-// on the feature decide alone, else the feature's own direction, within the one tolerance the
-// classification's split by accessibility uses too.
+// on the feature decide alone, else the feature's own direction, within the host's angle
+// tolerance, which the classification's split by accessibility uses too.
 TEST_F(FeatureGeometryGroup, ToolAxisCheckByAccessVectorsThenOwnDirections)
 {
-  const Math::Vector3 off(0, 1, 1e-7);
-  const Math::Vector3 nearlyY = off / off.Length();
+  const Math::Vector3 near(0, 1, 1e-7), off(0, 1, 1e-5);
+  const Math::Vector3 nearlyY = near / near.Length(), offY = off / off.Length();
   const struct
   {
     const char*                name;
@@ -165,7 +165,9 @@ TEST_F(FeatureGeometryGroup, ToolAxisCheckByAccessVectorsThenOwnDirections)
       {"own direction elsewhere", 1, kX, {}, false},
       {"an access vector elsewhere outweighs the own direction", 1, kY, {kX}, false},
       {"an access vector along the axis", 1, kX, {kZ, kY}, true},
-      {"a direction 1e-7 off is another axis", 1, nearlyY, {}, false},
+      {"within the angle tolerance is the axis", 1, nearlyY, {}, true},
+      {"1e-5 off is another axis", 1, offY, {}, false},
+      {"an access vector 1e-5 off is another axis", 1, kY, {offY}, false},
   };
   for (const auto& c : cases)
   {
