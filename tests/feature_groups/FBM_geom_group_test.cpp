@@ -16,6 +16,7 @@
 #include "feature_groups/mfm.h"
 #include "foundation/Cam_IFeature.h"
 #include "kernel/KernelBodies.h"
+#include "ncfeat/NCFEAT_arc_wedm.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
@@ -183,6 +184,15 @@ TEST_F(FeatureGeometryGroup, ToolAxisCheckByAccessVectorsThenOwnDirections)
       f->append_map_tag(g, FBM_geom::kAccessVectorMapIndex, direction(v));
     EXPECT_EQ(Cam::FeatureGroupServices::CanAcceptRecord(g, f->Tag()), c.accepted);
   }
+  // A wire-EDM arc that lost its arc cannot tell its direction: it does not fit a fixed axis.
+  FBM_geom* g = group();
+  g->set_feature_name("WEDM_ARC");
+  fixAxis(g, kY);
+  NCFEAT_arc_wedm* arc = NCFEAT_arc_wedmFactory::object(m_part, UString("WEDM_ARC"), NULL_TAG);
+  std::vector<Math::Vector3> directions;
+  std::vector<Math::Point3>  points;
+  ASSERT_NE(arc->ask_vectors(directions, points), 0);
+  EXPECT_FALSE(Cam::FeatureGroupServices::CanAcceptRecord(g, arc->Tag()));
 }
 
 // A user fixes a group's tool axis: the type alone (280 = 1) re-checks nothing, the direction
