@@ -92,8 +92,27 @@ void Vorn::Mfm::RegisterServices()
   Cam::FeatureGroupServices::Services process = Cam::FeatureGroupServices::Get();
   process.isFeatureGroup = [](const PARAM* object)
   { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
+  process.isManualHole = [](const Cam::FeatureGeometry* group)
+  {
+    const auto* geometry = dynamic_cast<const FBM_geom*>(group);
+    return geometry && geometry->is_manual_hole();
+  };
   process.isMember = [](const Cam::FeatureGeometry* group, const Cam::IFeature* feature)
-  { return FeatureGroupServices::IsMember(group, feature); };
+  {
+    const auto* geometry = dynamic_cast<const FBM_geom*>(group);
+    return geometry && geometry->IsMember(const_cast<Cam::IFeature*>(feature));
+  };
+  process.canAcceptRecord = [](const Cam::FeatureGeometry* group, tag_t record)
+  {
+    auto* geometry = dynamic_cast<FBM_geom*>(const_cast<Cam::FeatureGeometry*>(group));
+    auto* ncfeat   = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(record));
+    return geometry && ncfeat && geometry->can_accept_ncfeat(ncfeat);
+  };
+  process.userExitPostProcess = [](Cam::FeatureGeometry* group)
+  {
+    if (auto* geometry = dynamic_cast<FBM_geom*>(group))
+      geometry->UserExitPostProcess();
+  };
   // A group without a tool-axis type of its own machines along every axis of its MCS.
   process.askToolAxis = [](const PARAM* group, double axis[3])
   { return group->ask_param_status(280) == 1 ? FBM_geom_ask_tool_axis(group, axis) : 29; };
@@ -117,34 +136,6 @@ void Vorn::Mfm::RegisterServices()
   Cam::FeatureGroupServices::Register(process);
   NcfeatUpdateInformation::Register(&Mfm::WriteUpdateInformation);
 
-  // The process generator's questions about the feature geometry groups.
-  Cam::FeatureGroupServices::Services process;
-  process.isFeatureGroup = [](const PARAM* object)
-  { return dynamic_cast<const FBM_geom*>(object) != nullptr; };
-  process.isManualHole = [](const Cam::FeatureGeometry* group)
-  {
-    const auto* geometry = dynamic_cast<const FBM_geom*>(group);
-    return geometry && geometry->is_manual_hole();
-  };
-  process.isMember = [](const Cam::FeatureGeometry* group, const Cam::IFeature* feature)
-  {
-    const auto* geometry = dynamic_cast<const FBM_geom*>(group);
-    return geometry && geometry->IsMember(const_cast<Cam::IFeature*>(feature));
-  };
-  process.canAcceptRecord = [](const Cam::FeatureGeometry* group, tag_t record)
-  {
-    auto* geometry = dynamic_cast<FBM_geom*>(const_cast<Cam::FeatureGeometry*>(group));
-    auto* ncfeat   = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(record));
-    return geometry && ncfeat && geometry->can_accept_ncfeat(ncfeat);
-  };
-  process.askToolAxis = [](const PARAM* group, double axis[3])
-  { return FBM_geom_ask_tool_axis(group, axis); };
-  process.userExitPostProcess = [](Cam::FeatureGeometry* group)
-  {
-    if (auto* geometry = dynamic_cast<FBM_geom*>(group))
-      geometry->UserExitPostProcess();
-  };
-  Cam::FeatureGroupServices::Register(process);
 
   FBM_geom_manager_services manager;
   manager.isDqFunction  = [](const char* name) { return MFM_is_dq_function(name); };
