@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -50,12 +51,25 @@ class Table final : public IDrillingTable
 public:
   int                type = 0;
   std::vector<Cycle> cycles;
-  const Cycle*       find(const UString& name) const
+  // By its name, or by the name of its class in the session (every character that is not a
+  // letter or digit as '_': "Drill_Deep" for "Drill Deep").
+  const Cycle* find(const UString& name) const
   {
     for (const Cycle& c : cycles)
       if (c.name == name)
         return &c;
+    for (const Cycle& c : cycles)
+      if (classNameOf(c.name) == name.str())
+        return &c;
     return nullptr;
+  }
+  static std::string classNameOf(const UString& name)
+  {
+    std::string text = name.str();
+    for (char& ch : text)
+      if (!std::isalnum(static_cast<unsigned char>(ch)))
+        ch = '_';
+    return text;
   }
   const CycleAttr* find(const UString& cycle, const UString& attribute) const
   {

@@ -11,6 +11,9 @@
 // the degression of a pecking cycle. A damaged file raises kErrorCycleTable with file, line and
 // reason.
 //
+// Every call that takes a cycle knows it by its name or by the name of its class in the session
+// (its name with every character that is not a letter or digit as '_': "Drill_Deep").
+//
 // A cycle attribute set (CycleAttributeSet) is what a drilling operation keeps as its cycle (tag
 // parameter 7460; 7458 says whether the cycle is output canned, 0, or expanded, 1): attributes of
 // the part (Vorn::Cam::Attribute) by name, made from a table's cycle with its defaults, plus the

@@ -33,6 +33,12 @@ class PARAM;
 class NCGRP;
 class OPR;
 class CUTTER;
+class PATH_ude;
+
+namespace Vorn::CamHost
+{
+struct ParamValue;
+}
 
 namespace Vorn
 {
@@ -41,7 +47,10 @@ class DBC;
 
 namespace Vorn::Cam
 {
+class Attribute;
+class CycleAttributeSet;
 class FeatureGeometry;
+class ICycleTable;
 class IFeature;
 class DirectionFilter;
 
@@ -204,15 +213,6 @@ public:
   static bool SplitClassName(const std::string& className, std::string& before, std::string& after);
 
   // ---- defined by the parameter transfer, geometry features, cut levels and step-overs ------
-  bool SetParamParameters(int kind, PARAM* object, const std::string& ruleId);
-  bool SetParamUnits(int kind, PARAM* object, const std::string& ruleId);
-  bool SetListParameters(int kind, PARAM* object, const std::string& ruleId,
-                         std::vector<UString>& collected);
-  bool SetKnowledgeAttributes(OPR* operation, const PARAM* operationTemplate,
-                              const std::string& ruleId);
-  bool SetGeometryFeature(OPR* operation, PARAM* target, const std::string& operationId,
-                          IFeature* feature);
-  bool CopyGeometryFeature(PARAM* target, IFeature* feature);
   bool DistributeFeatureGeometry(FeatureGeometry* group);
   bool SetCutLevels(OPR* operation, const std::string& id);
   void SetStepOvers(OPR* operation, const std::string& id);
@@ -282,11 +282,85 @@ private:
   std::map<std::string, tag_t>        m_createdFeatureGroups; // feature id -> its feature group
   std::map<tag_t, std::string>        m_createdOperations;    // operation -> rule-engine id
   std::map<tag_t, std::string>        m_createdGeometryGroups; // geometry group -> rule object
-  // Objects whose geometry feature is placed in the current CreateProcess, with its frame
-  // relative to the feature (origin, then the X, Y and Z rows).
-  std::map<tag_t, std::array<double, 12>> m_geometryFeatureFrames;
   IFeature*                           m_pOngoingFeature     = nullptr;
   FeatureGeometry*                    m_currentFeatureGroup = nullptr;
+
+  // ---- what a created operation takes from its rule object: parameter values, geometry
+  //      features, cycles and events, knowledge-language rules ----------------------------------
+public:
+  // Rule identifier of a parameter name -> parameter index of the object (the last of equal
+  // identifiers wins); only the kinds a rule value can be written to.
+  using ParamIndexMap = std::map<std::string, int>;
+  // A geometry feature's frame relative to its feature: origin and rows X, Y, Z, in part units.
+  struct GeometryFeatureFrame
+  {
+    double origin[3] = {0.0, 0.0, 0.0};
+    double axes[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+  };
+
+  // Parameter values. Nothing raises: a value that cannot be written is a debug line and the
+  // remark "Failed to set %s." on the object in the group report; a value the rule object does not
+  // give leaves the template's value in place.
+  bool          SetParamParameters(int kind, PARAM* object, const std::string& ruleId);
+  bool          SetParameterValue(int kind, PARAM* object, const std::string& ruleId,
+                                  const std::string& name, int ruleType, int index);
+  bool          SetParamUnits(int kind, PARAM* object, const std::string& ruleId);
+  bool          SetListParameters(int kind, PARAM* object, const std::string& ruleId,
+                                  std::vector<UString>& collected);
+  ParamIndexMap BuildParamIndexMap(const PARAM* object) const;
+  // Whether the parameter already holds the value (doubles and points within 1e-10).
+  static bool ValueEquals(const PARAM* object, int index, int type,
+                          const CamHost::ParamValue& value);
+  bool        CreateParametricValue(int kind, PARAM* object, const std::string& ruleId,
+                                    const std::string& name, const std::string& role, int index);
+  bool        CreatePlaneValue(int kind, PARAM* object, const std::string& ruleId,
+                               const std::string& name, const std::string& role, int index);
+  bool        TransformTurningAngle(int kind, PARAM* object, const std::string& ruleId,
+                                    const std::string& name, int index);
+
+  // Cycles and user-defined events of an operation.
+  bool SetUserDefinedEvents(OPR* operation, const std::string& ruleId);
+  bool SetHoleDrillingCycle(OPR* operation, const std::string& ruleId, const std::string& name);
+  bool SetEventCycle(OPR* operation, const std::string& ruleId, const std::string& name,
+                     int index);
+  bool SetCycleAttributes(CycleAttributeSet* set, const std::string& cycleId,
+                          const ICycleTable* table, const UString& cycle);
+  bool SetCycleToggle(CycleAttributeSet* set, Attribute* attribute, const std::string& cycleId,
+                      const std::string& parameter, const ICycleTable* table,
+                      const UString& cycle);
+  bool SetCycleAttributeValue(Attribute* attribute, const std::string& cycleId,
+                              const std::string& parameter, const UString& cycle);
+  bool SetEventAttributes(int kind, OPR* operation, PATH_ude* event, const std::string& cycleId,
+                          const std::string& name, int index);
+  bool SetEventParameterValue(int kind, OPR* operation, PATH_ude* event,
+                              const std::string& cycleId, const std::string& name, int ruleType,
+                              int index);
+  bool SetEventToggle(int kind, PATH_ude* event, const std::string& cycleId,
+                      const std::string& name, const std::map<std::string, int>& indices);
+
+  // Knowledge-language rules of an operation from its rule object's "DQ" object.
+  bool SetKnowledgeAttributes(OPR* operation, const PARAM* operationTemplate,
+                              const std::string& ruleId);
+
+  // The in-process feature of an operation (or feature-based group) as the rule describes it.
+  bool SetGeometryFeature(OPR* operation, PARAM* target, const std::string& operationId,
+                          IFeature* feature);
+  bool CopyGeometryFeature(PARAM* target, IFeature* feature);
+
+  const GeneratedObjectRegister&                     GroupReport() const { return m_groupReport; }
+  const std::map<tag_t, GeometryFeatureFrame>&       GeometryFeatureFrames() const
+  {
+    return m_geometryFeatureFrames;
+  }
+
+private:
+  bool setTagValue(int kind, PARAM* object, int index, tag_t value);
+  bool setCycleParameter(int kind, PARAM* object, const std::string& ruleId,
+                         const std::string& name, int index);
+
+  std::map<tag_t, GeometryFeatureFrame> m_geometryFeatureFrames;
+  // The rule object whose user-defined events went out last (one export per object).
+  std::string m_lastTransferredId;
 };
 
 // The factory interface of a new generator; null when it cannot be allocated.

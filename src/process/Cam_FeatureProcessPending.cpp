@@ -4,31 +4,6 @@
 
 namespace Vorn::Cam
 {
-bool FeatureProcessGeneration::SetParamParameters(int, PARAM*, const std::string&)
-{
-  return true;
-}
-bool FeatureProcessGeneration::SetParamUnits(int, PARAM*, const std::string&)
-{
-  return true;
-}
-bool FeatureProcessGeneration::SetListParameters(int, PARAM*, const std::string&,
-                                                 std::vector<UString>&)
-{
-  return true;
-}
-bool FeatureProcessGeneration::SetKnowledgeAttributes(OPR*, const PARAM*, const std::string&)
-{
-  return false;
-}
-bool FeatureProcessGeneration::SetGeometryFeature(OPR*, PARAM*, const std::string&, IFeature*)
-{
-  return false;
-}
-bool FeatureProcessGeneration::CopyGeometryFeature(PARAM*, IFeature*)
-{
-  return false;
-}
 bool FeatureProcessGeneration::DistributeFeatureGeometry(FeatureGeometry*)
 {
   return false;
