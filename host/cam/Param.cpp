@@ -475,10 +475,27 @@ bool PARAM::set_param_status(int index, int status)
   return true;
 }
 
+namespace
+{
+std::set<int>& refusedIndices()
+{
+  static std::set<int> indices;
+  return indices;
+}
+} // namespace
+
+void PARAM_refuse_writes_for_testing(int index, bool refuse)
+{
+  if (refuse)
+    refusedIndices().insert(index);
+  else
+    refusedIndices().erase(index);
+}
+
 bool PARAM::store(int index, const ParamValue& value, int expectedKind)
 {
   const ParamDescriptor* d = ask_descriptor(index);
-  if (!d || !fits(static_cast<Kind>(expectedKind), d->type))
+  if (!d || !fits(static_cast<Kind>(expectedKind), d->type) || refusedIndices().count(index))
     return false;
   const int row = findRow(index);
   if (row >= 0 && m_parStatus[static_cast<std::size_t>(row)] == 1)

@@ -451,6 +451,9 @@ bool PARAM_find_matching_tag(tag_t source, tag_t destination, tag_t* matched);
 // Test support: after the next `succeed` calls of PARAM::CreateDup, the `fail` calls that follow
 // raise kErrorRefused, making nothing.
 void PARAM_fail_copies_for_testing(int succeed, int fail);
+// Test support: while set, every write of the index on any object is refused (answers false),
+// as the host refuses a value its dialog would not accept.
+void PARAM_refuse_writes_for_testing(int index, bool refuse);
 
 // What a copy context answers for the copy it is kept on. The target is accepted when it is alive
 // and lies in the context's destination (the destination part, or an object of it) and every

@@ -96,8 +96,6 @@ bool FeatureProcessGeneration::setCycleParameter(int /*kind*/, PARAM* object,
   auto*       operation = dynamic_cast<OPR*>(object);
   std::string typeName;
   m_processGeneration.GetParameterTypeName(4, ruleId.c_str(), name.c_str(), typeName, true);
-  if (typeName == "UDEBase")
-    return SetUserDefinedEvents(operation, ruleId);
   if (typeName != "Cycle" && typeName != "HoleDrillingCycle" && typeName != "HoleMakingCycle")
     return false;
   // With the optimised creation the cycle goes out with the operation's events.

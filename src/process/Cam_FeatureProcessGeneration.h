@@ -319,7 +319,6 @@ public:
                                     const std::string& name, int index);
 
   // Cycles and user-defined events of an operation.
-  bool SetUserDefinedEvents(OPR* operation, const std::string& ruleId);
   bool SetHoleDrillingCycle(OPR* operation, const std::string& ruleId, const std::string& name);
   bool SetEventCycle(OPR* operation, const std::string& ruleId, const std::string& name,
                      int index);
@@ -347,7 +346,7 @@ public:
                           IFeature* feature);
   bool CopyGeometryFeature(PARAM* target, IFeature* feature);
 
-  const GeneratedObjectRegister&                     GroupReport() const { return m_groupReport; }
+  GeneratedObjectRegister&                     GroupReport() { return m_groupReport; }
   const std::map<tag_t, GeometryFeatureFrame>&       GeometryFeatureFrames() const
   {
     return m_geometryFeatureFrames;
