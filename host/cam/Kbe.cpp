@@ -4,8 +4,10 @@
 #include "sys/Memory.h"
 
 #include <algorithm>
-
+#include <cmath>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 #include <utility>
 
 struct CAM_KBE_instance_s
@@ -323,4 +325,91 @@ bool PARAM_ask_value_from_kbe_name(const PARAM* object, const Vorn::UString& kbe
     return true;
   }
   return false;
+}
+
+namespace
+{
+// The text read whole as a number (blanks around it allowed).
+bool readsAsNumber(const std::string& text, double* value)
+{
+  char*        end    = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (end == text.c_str())
+    return false;
+  while (*end == ' ' || *end == '\t')
+    ++end;
+  if (*end != '\0')
+    return false;
+  if (value)
+    *value = number;
+  return true;
+}
+
+bool readsAsThreeNumbers(std::string text)
+{
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::istringstream in(text);
+  std::string        word;
+  int                count = 0;
+  while (in >> word)
+    if (!readsAsNumber(word, nullptr) || ++count > 3)
+      return false;
+  return count == 3;
+}
+
+bool readsAs(int ruleType, const std::string& text)
+{
+  double number = 0.0;
+  switch (ruleType)
+  {
+  case KBL_rule_type_boolean:
+    return text == "true" || text == "false" || text == "1" || text == "0";
+  case KBL_rule_type_integer:
+    return readsAsNumber(text, &number) && number == std::floor(number);
+  case KBL_rule_type_number:
+    return readsAsNumber(text, &number);
+  case KBL_rule_type_vector:
+  case KBL_rule_type_point:
+    return readsAsThreeNumbers(text);
+  case KBL_rule_type_list:
+  case KBL_rule_type_string:
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
+
+bool CAM_KBE_set_rule(PARAM* object, const Vorn::UString& kbeName, int ruleType,
+                      const Vorn::UString& text)
+{
+  if (!object || !readsAs(ruleType, text.str()))
+    return false;
+  for (const int index : object->ask_indices())
+  {
+    Vorn::UString name;
+    if (PARAM_ask_kbe_name_of_index(object, index, &name) && name == kbeName)
+    {
+      Vorn::Cam::Kbe::SetFormula(object->Tag(), kbeName.str(), text);
+      return true;
+    }
+  }
+  return false;
+}
+
+const PARAM_cb_s* PARAM_ask_cb_by_index(const PARAM* object, int index)
+{
+  const Vorn::CamHost::ParamDescriptor* row = object ? object->ask_descriptor(index) : nullptr;
+  if (!row || row->kbeCallbackType == 0)
+    return nullptr;
+  // One record per type code: the host's records say only how the value is seen.
+  static std::map<int, PARAM_cb_s> records;
+  PARAM_cb_s&                      record = records[row->kbeCallbackType];
+  record.type                             = row->kbeCallbackType;
+  return &record;
+}
+
+int PARAM_cb_ask_type(const PARAM_cb_s* callback)
+{
+  return callback ? callback->type : 0;
 }

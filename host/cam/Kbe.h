@@ -91,3 +91,31 @@ bool PARAM_ask_value_from_kbe_name(const PARAM* object, const Vorn::UString& kbe
                                    Vorn::UString* value);
 // The formulas of the object's parameters by rule-language name; empty when it has none.
 std::map<std::string, Vorn::UString> CAM_KBE_ask_formula(tag_t object);
+
+// Rules on a CAM object's parameters. A rule is a text of the rule language that gives the
+// parameter of that rule-language name its value; its type says how the text is read. The rule is
+// kept as the parameter's formula (CAM_KBE_ask_formula).
+enum KBL_rule_type_t : int
+{
+  KBL_rule_type_boolean = 0, // "true", "false", "1" or "0"
+  KBL_rule_type_integer = 2,
+  KBL_rule_type_list    = 3, // any text
+  KBL_rule_type_number  = 5,
+  KBL_rule_type_vector  = 6, // three numbers, separated by blanks or commas
+  KBL_rule_type_string  = 7, // any text
+  KBL_rule_type_point   = 8, // three numbers, separated by blanks or commas
+};
+// False, nothing kept, for a null object, a name none of its parameters has, an unknown type, or
+// a text the type cannot read (a number that is not one, a point of two coordinates).
+bool CAM_KBE_set_rule(PARAM* object, const Vorn::UString& kbeName, int ruleType,
+                      const Vorn::UString& text);
+
+// The callback record of a parameter whose value the host computes for the rule language (a feed
+// or an object tag shown as a point or a list); its type is the parameter type code the rule
+// language sees. Null for a parameter without one (ParamDescriptor::kbeCallbackType 0).
+struct PARAM_cb_s
+{
+  int type = 0;
+};
+const PARAM_cb_s* PARAM_ask_cb_by_index(const PARAM* object, int index);
+int               PARAM_cb_ask_type(const PARAM_cb_s* callback);

@@ -108,6 +108,8 @@ struct ParamDescriptor
   bool kbeExposed     = true;
   bool templateStatus = true;
   bool readOnly       = false;
+  // The type the rule language sees the value as when the host computes it for rules (0: none).
+  int kbeCallbackType = 0;
 };
 
 // The parameter change flag reported to the update log (a minor change: it does not pass through

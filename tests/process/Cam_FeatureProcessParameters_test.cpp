@@ -8,6 +8,7 @@
 
 #include "cam/CamSession.h"
 #include "cam/CycleTable.h"
+#include "cam/Kbe.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Opr.h"
 #include "cam/Templates.h"
@@ -159,6 +160,9 @@ class ProcessParameterValues : public OperationParameters
 {
 };
 class ProcessCycles : public OperationParameters
+{
+};
+class ProcessKnowledgeAttributes : public OperationParameters
 {
 };
 
@@ -374,6 +378,75 @@ TEST_F(ProcessCycles, WithTheOptimisedCreationTheCycleIsLeftToTheEventsAndRemark
   ASSERT_TRUE(m_generator->SetParamParameters(4, operation, id));
   EXPECT_EQ(Cam::HoleDrillingGetCycleAttributes(operation), nullptr);
   EXPECT_EQ(Remarks(operation), 1);
+}
+// ---- knowledge-language rules -----------------------------------------------------------------
+
+TEST_F(ProcessKnowledgeAttributes, RuleTextsBecomeRulesOfTheExposedParametersByKind)
+{
+  const std::string id        = Compute(10, 20);
+  OPR*              operation = Operation();
+  ASSERT_NE(operation, nullptr);
+  auto* tmpl = CAM_session_ask_current()->AskOptions()->FindTemplate(
+      UString("hole_making"), UString("DRILLING"), OPR::ThisClassId);
+  tmpl->adopt_object_into_kbe();
+  operation->adopt_object_into_kbe();
+  EXPECT_TRUE(m_generator->SetKnowledgeAttributes(operation, tmpl, id));
+  const auto formulas = CAM_KBE_ask_formula(operation->Tag());
+  // Text 7479 as a string rule, double 7495 as a number; the feed (a host-computed value without
+  // a callback record) and the name no parameter has are left out; "deep" is no number.
+  EXPECT_EQ(formulas, (std::map<std::string, UString>{{"Approach_Distance", UString("4")},
+                                                      {"Tracking_Point", UString("SYS_CL_TIP")}}));
+  EXPECT_TRUE(hasLine("Warning : String deep is not valid for the DQ attribute Cut_Depth in "
+                      "operation DRILLING."));
+  EXPECT_TRUE(hasLine("Warning : Don't support this DQ attribute Feed_Rate_Per_Feature in "
+                      "operation DRILLING."));
+}
+
+TEST_F(ProcessKnowledgeAttributes, AnOperationNotExposedGetsNoRulesAndSaysWhy)
+{
+  const std::string id   = Compute(10, 20);
+  auto*             tmpl = CAM_session_ask_current()->AskOptions()->FindTemplate(
+      UString("hole_making"), UString("DRILLING"), OPR::ThisClassId);
+  struct Case
+  {
+    bool        templateExposed;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{false, "Created Operation is not exposed to dq as template is not exposed"},
+        Case{true, "Created Operation is not exposed correctly to dq"}})
+  {
+    SCOPED_TRACE(c.line);
+    OPR* operation = Operation();
+    ASSERT_NE(operation, nullptr);
+    if (c.templateExposed)
+      tmpl->adopt_object_into_kbe();
+    Lines().clear();
+    EXPECT_FALSE(m_generator->SetKnowledgeAttributes(operation, tmpl, id));
+    EXPECT_TRUE(hasLine(c.line));
+    EXPECT_TRUE(CAM_KBE_ask_formula(operation->Tag()).empty());
+  }
+}
+
+TEST(ProcessKnowledgeRules, TheHostRefusesATextItsTypeCannotRead)
+{
+  struct Case
+  {
+    int         type;
+    const char* text;
+    bool        read;
+  };
+  for (const Case& c : {Case{KBL_rule_type_number, "2.5", true}, Case{KBL_rule_type_number, "x", false},
+                        Case{KBL_rule_type_integer, "3", true}, Case{KBL_rule_type_integer, "3.5", false},
+                        Case{KBL_rule_type_boolean, "true", true}, Case{KBL_rule_type_boolean, "yes", false},
+                        Case{KBL_rule_type_point, "1, 2, 3", true}, Case{KBL_rule_type_point, "1 2", false},
+                        Case{KBL_rule_type_string, "any", true}, Case{4, "1", false}})
+  {
+    SCOPED_TRACE(c.text);
+    PARAM* object = PARAM_create(OPR::ThisClassId, UString("RULES"));
+    EXPECT_EQ(CAM_KBE_set_rule(object, UString("Cut_Depth"), c.type, UString(c.text)), c.read);
+    EXPECT_FALSE(CAM_KBE_set_rule(object, UString("No_Such_Parameter"), 7, UString("a")));
+  }
 }
 } // namespace
 } // namespace Vorn::ProcessTest
