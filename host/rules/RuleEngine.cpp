@@ -2123,6 +2123,42 @@ public:
     p.stamp = object->stamp;
   }
 
+  // The geometry features of an operation's features, as the rule describes them: one object of
+  // the rule's class per feature of the operation's set, named as the feature, which the
+  // operation's "ZQGeometryFeature" then names in the feature's place. The operations of a set
+  // share them: an object made for an earlier operation is given the rule's values again.
+  void newGeometryFeatures(const Rule& rule, const Action& action, Object* owner)
+  {
+    Param& p = owner->params[static_cast<std::size_t>(action.parameter)];
+    if (!owner->set || owner->set->features.empty())
+      runFault(rule, action.loc,
+               "operation " + std::string(nameOf(owner)) + " machines no feature");
+    Object* last = nullptr;
+    for (const Object* feature : owner->set->features)
+    {
+      const std::string name(nameOf(feature));
+      Object*           object = findObject(GeometryType, name);
+      if (!object)
+      {
+        object       = makeObject(GeometryType, action.classIndex);
+        object->name.assign(name.data(), name.size());
+        object->owner = owner;
+      }
+      for (auto& entry : p.ownLists().refs)
+        if (std::string_view(entry.first) == name)
+          entry.second.assign(classAt(object->cls).name.data(), classAt(object->cls).name.size());
+      for (std::size_t i = 0; i < action.initParams.size(); ++i)
+        assign(rule, object, action.initParams[i], eval(rule, action.initValues[i]), false,
+               action.initValues[i]->loc);
+      changed(object);
+      last = object;
+    }
+    p.isSet = true;
+    changed(owner);
+    p.stamp                                      = owner->stamp;
+    slots[static_cast<std::size_t>(action.slot)] = last;
+  }
+
   void fire(const Rule& rule)
   {
     for (const Action& action : rule.actions)
@@ -2188,6 +2224,11 @@ public:
         if (!owner->made)
           runFault(rule, action.loc,
                    "operation " + std::string(nameOf(owner)) + " was not made by this run");
+        if (action.parameter == owner->klass->geometryReferences)
+        {
+          newGeometryFeatures(rule, action, owner);
+          break;
+        }
         Object* object = makeObject(GeometryType, action.classIndex);
         object->owner  = owner;
         Param& p       = owner->params[static_cast<std::size_t>(action.parameter)];

@@ -345,6 +345,8 @@ public:
   bool SetGeometryFeature(OPR* operation, PARAM* target, const std::string& operationId,
                           IFeature* feature);
   bool CopyGeometryFeature(PARAM* target, IFeature* feature);
+  bool SetFeatureGeometryAttributes(PARAM* target, const std::string& ruleId, IFeature* inProcess,
+                                    const ProcessGeneration::ParameterMap& names);
 
   GeneratedObjectRegister&                     GroupReport() { return m_groupReport; }
   const std::map<tag_t, GeometryFeatureFrame>&       GeometryFeatureFrames() const
