@@ -12,6 +12,7 @@
 #include "feature_sets/Cam_FeatureGeometry.h"
 #include "feature_sets/Cam_IFeatureSet.h"
 #include "feature_sets/Cam_IFeatureSetMutator.h"
+#include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureLink.h"
 #include "foundation/Cam_IGeometry.h"
@@ -182,6 +183,17 @@ bool mapToFeatureCoordinates(const IFeature* feature, const Frame& frame,
   return true;
 }
 
+// The in-process feature says whether its hole goes through as the operation machines it; one
+// that does not carry the flag yet is given it.
+void setThroughFlag(IFeature* inProcess, bool through)
+{
+  const UString name("IS_THROUGH");
+  if (!inProcess->GetAttributeByName(name))
+    if (auto* feature = dynamic_cast<Feature*>(inProcess))
+      feature->AddAttributeBoolValue(name, false, through);
+  SetBoolOverrideValue(inProcess->GetAttributeByName(name), through);
+}
+
 IFeature* findInProcessFeature(IFeature* feature, const PARAM* target)
 {
   auto* machining = dynamic_cast<IMachiningFeature*>(feature);
@@ -222,9 +234,9 @@ bool FeatureProcessGeneration::SetGeometryFeature(OPR* operation, PARAM* target,
   ProcessGeneration::SplitClassName(kind, tail);
   const std::string cls = tail.empty() ? className : tail;
   if (cls == "HoleBlind" || cls == "HoleBlindThread")
-    SetBoolOverrideValue(inProcess->GetAttributeByName(UString("IS_THROUGH")), false);
+    setThroughFlag(inProcess, false);
   else if (cls == "HoleThrough" || cls == "HoleThroughThread")
-    SetBoolOverrideValue(inProcess->GetAttributeByName(UString("IS_THROUGH")), true);
+    setThroughFlag(inProcess, true);
   ipf->CreateCutVolume();
   const bool changed = SetFeatureGeometryAttributes(target, object, inProcess, names);
   linkFeatureGeometry(inProcess, feature, nullptr);
