@@ -251,8 +251,9 @@ const std::vector<Command>& Commands()
        "list a part's feature geometry groups (information listing, operations); with --axis fix "
        "their tool axis, re-check their features, list what the update removed and save",
        &RunFeatureGroups},
-      {"operations", "PART.prt",
-       "list a part's feature groups with their operations (tool, query) and features",
+      {"operations", "PART.prt [--details]",
+       "list a part's feature groups with their operations (tool, query; with --details their "
+       "parameters, parents, in-process features and cycle) and features",
        &RunOperations},
       {"customization", "[--level N]",
        "list the classes, fields, types and defaults the session's events, cycles, non-cutting "

@@ -1,6 +1,8 @@
 #include "engine/Cam_FbmGenerationJob.h"
 
 #include "cam/CamSession.h"
+#include "cam/Cutter.h"
+#include "cam/CycleTable.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
@@ -14,8 +16,11 @@
 #include "fbm/QivProperties.h"
 #include "feature_sets/Cam_FeatureGeometry.h"
 #include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IInProcessFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
@@ -144,7 +149,114 @@ std::string toolQueryOf(const OPR& operation)
   return text ? text->AskText().str() : std::string();
 }
 
-void listGroup(const Cam::FeatureGeometry& group, const std::vector<OPR*>& setupOrder)
+std::string number(double value)
+{
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// A parameter's value as it is held, in part units: numbers, texts quoted, objects by name.
+std::string valueText(const CamHost::ParamValue& value)
+{
+  std::vector<std::string> items;
+  for (const int i : value.ints)
+    items.push_back(std::to_string(i));
+  for (const double d : value.doubles)
+    items.push_back(number(d));
+  for (const UString& text : value.strings)
+    items.push_back("\"" + text.str() + "\"");
+  for (const tag_t tag : value.objects)
+  {
+    const std::string name = tag == NULL_TAG ? "-" : nameOf(TAG_ask_pointer_of_tag(tag));
+    items.push_back(name.empty() ? "#" + std::to_string(tag) : name);
+  }
+  for (const tag_t tag : value.entities)
+    items.push_back("#" + std::to_string(tag));
+  std::string joined;
+  for (const std::string& item : items)
+    joined += (joined.empty() ? "" : " ") + item;
+  return joined;
+}
+
+std::string parentName(const OPR& operation, int classId)
+{
+  const PARAM* parent = operation.GetParentOfClass(classId);
+  return parent ? parent->GetName().str() : std::string("-");
+}
+
+// What an operation holds itself: its parameters, parents, in-process features and cycle.
+void listOperationDetails(const OPR& operation)
+{
+  for (const int index : operation.ask_indices())
+  {
+    CamHost::ParamValue value;
+    UString             name;
+    int                 type = 0;
+    if (operation.ask_param_status(index) != 1 || !operation.ask_value(index, &value) ||
+        !PARAM_ask_att_by_index(&operation, index, &name, &type))
+      continue;
+    base_ListWin_OutputLine(("    param " + std::to_string(index) + " " + name.str() + " = " +
+                             valueText(value))
+                                .c_str());
+  }
+  const CUTTER* tool = operation.ask_cutter();
+  base_ListWin_OutputLine(("    parents program " + parentName(operation, NCTASK::ThisClassId) +
+                           ", method " + parentName(operation, NCMTHD::ThisClassId) + ", tool " +
+                           (tool ? tool->GetName().str() : std::string("-")) + ", geometry " +
+                           parentName(operation, NCGEOM::ThisClassId))
+                              .c_str());
+  for (OM::Object* object : operation.GetInProcessFeatures())
+  {
+    const auto* feature   = dynamic_cast<const Cam::IFeature*>(object);
+    const auto* inProcess = dynamic_cast<const Cam::IInProcessFeature*>(object);
+    if (!feature || !inProcess)
+      continue;
+    bool              through = false;
+    const std::string flag =
+        Cam::GetBoolAttributeValue(feature->GetAttributeByName(UString("IS_THROUGH")), through)
+            ? (through ? "1" : "0")
+            : "-";
+    const Cam::IMachiningFeature* machined = inProcess->GetFeature();
+    base_ListWin_OutputLine(
+        ("    in-process " +
+         (machined ? nameOf(machined->GetBaseOMObject()) : std::string("-")) + ": through " + flag +
+         ", locked " + (feature->IsLocked() ? "1" : "0") + ", sense " +
+         std::to_string(static_cast<int>(inProcess->GetSenseStatus())))
+            .c_str());
+  }
+  if (const Cam::CycleAttributeSet* cycle = Cam::HoleDrillingGetCycleAttributes(&operation))
+  {
+    std::string line = "    cycle " + cycle->AskCycleName().str() +
+                       (operation.ask_int_value(7458) == 1 ? " expanded:" : " canned:");
+    const char* separator = " ";
+    for (int i = 0; i < cycle->GetAttributeCount(); ++i)
+    {
+      const Cam::Attribute* attribute = cycle->GetAttribute(i);
+      if (!attribute || attribute->GetName() == UString("cycle_type"))
+        continue;
+      double  d = 0.0;
+      int     n = 0;
+      bool    b = false;
+      UString text;
+      std::string shown = "-";
+      if (Cam::GetAttributeValue(attribute, d))
+        shown = number(d);
+      else if (Cam::GetIntegerAttributeValue(attribute, n))
+        shown = std::to_string(n);
+      else if (Cam::GetBoolAttributeValue(attribute, b))
+        shown = b ? "1" : "0";
+      else if (Cam::GetUStringAttributeValue(attribute, text))
+        shown = "\"" + text.str() + "\"";
+      line += separator + attribute->GetName().str() + " = " + shown;
+      separator = ", ";
+    }
+    base_ListWin_OutputLine(line.c_str());
+  }
+}
+
+void listGroup(const Cam::FeatureGeometry& group, const std::vector<OPR*>& setupOrder,
+               bool details = false)
 {
   std::vector<tag_t> features, operations;
   group.GetFeatures(features);
@@ -166,12 +278,14 @@ void listGroup(const Cam::FeatureGeometry& group, const std::vector<OPR*>& setup
     const std::string text = "  Operation " + operation->GetUserObjectName().str() + ": tool " +
                              libref.str() + ", query \"" + toolQueryOf(*operation) + "\"";
     base_ListWin_OutputLine(text.c_str());
+    if (details)
+      listOperationDetails(*operation);
   }
   for (const tag_t feature : features)
     base_ListWin_OutputLine(("  Feature " + nameOf(TAG_ask_pointer_of_tag(feature))).c_str());
 }
 
-int listGroups(tag_t part)
+int listGroups(tag_t part, bool details = false)
 {
   SETUP*            setup = SETUP_ask_setup_in_part(part);
   std::vector<OPR*> order;
@@ -183,7 +297,7 @@ int listGroups(tag_t part)
     const OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (!Cam::FeatureProcessGeometryFactory::IsFeatureProcessGeometry(object))
       continue;
-    listGroup(*static_cast<const Cam::FeatureGeometry*>(object), order);
+    listGroup(*static_cast<const Cam::FeatureGeometry*>(object), order, details);
     ++count;
   }
   return count;
@@ -301,6 +415,26 @@ extern "C" int MF_list_operation_groups(unsigned part)
   try
   {
     return listGroups(part);
+  }
+  catch (const Error::Exception& error)
+  {
+    error.Report();
+    return -1;
+  }
+  catch (...)
+  {
+    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
+    return -1;
+  }
+}
+
+// The same with what each operation holds itself (camhost operations --details).
+extern "C" int MF_list_operation_details(unsigned part)
+{
+  using namespace Vorn;
+  try
+  {
+    return listGroups(part, true);
   }
   catch (const Error::Exception& error)
   {

@@ -25,4 +25,9 @@ extern "C"
                              const char* const* types, int typeCount);
   // Lists the part's feature process groups as above; their number, -1 on a failure.
   int MF_list_operation_groups(unsigned part);
+  // The same, each operation followed by what it holds itself: "    param INDEX NAME = VALUE" per
+  // parameter it set (part units, texts quoted), "    parents program P, method M, tool T,
+  // geometry G", "    in-process FEATURE: through T, locked L, sense S" per in-process feature and
+  // "    cycle NAME canned|expanded: ATTRIBUTE = VALUE, ..." for a drilling cycle.
+  int MF_list_operation_details(unsigned part);
 }

@@ -1522,6 +1522,63 @@ TEST(CamhostGenerate, TheModelledBlocksHolesGetTheOperationsOfTheirKind)
   std::filesystem::remove_all(dir);
 }
 
+// camhost operations --details on the generated plate: each operation's own values from its
+// template (part units), its parents and its in-process feature, and nothing of that without the
+// option.
+TEST(CamhostOperations, DetailsListWhatEachOperationHoldsItself)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_operations_details/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt", plate.string()}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", dir + "plate.prt"}).exitCode, 0);
+  const ProcessRun plain = runCamhost({"operations", dir + "plate.prt"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("    param "), std::string::npos);
+  const ProcessRun details = runCamhost({"operations", dir + "plate.prt", "--details"});
+  ASSERT_EQ(details.exitCode, 0) << details.err;
+  // The lines of one operation, from its "  Operation NAME" line to the next line of that depth.
+  const auto linesOf = [&](const std::string& name)
+  {
+    std::vector<std::string> found;
+    std::istringstream       lines(details.out);
+    std::string              line;
+    bool                     inside = false;
+    while (std::getline(lines, line))
+    {
+      if (line.rfind("  Operation ", 0) == 0 || line.rfind("  Feature ", 0) == 0)
+        inside = line.rfind("  Operation " + name + ":", 0) == 0;
+      else if (inside)
+        found.push_back(line);
+    }
+    return found;
+  };
+  const auto has = [](const std::vector<std::string>& lines, const std::string& text)
+  { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+  const std::vector<std::string> spot  = linesOf("SPOT_DRILLING");
+  const std::vector<std::string> drill = linesOf("DRILLING");
+  EXPECT_TRUE(has(spot, "    param 1001 Cut Depth = 1.5")) << details.out;
+  EXPECT_TRUE(has(spot, "    param 7479 Tracking Point = \"SYS_CL_TIP\"")) << details.out;
+  EXPECT_TRUE(has(drill, "    param 7495 Approach Distance = 3")) << details.out;
+  EXPECT_FALSE(has(drill, "    param 1001 Cut Depth = 3")) << "switched off in the template";
+  for (const std::vector<std::string>* lines : {&spot, &drill})
+  {
+    const auto parents = std::find_if(lines->begin(), lines->end(), [](const std::string& line)
+                                      { return line.rfind("    parents program ", 0) == 0; });
+    ASSERT_NE(parents, lines->end()) << details.out;
+    EXPECT_NE(parents->find(", geometry "), std::string::npos);
+    const auto inProcess = std::find_if(lines->begin(), lines->end(), [](const std::string& line)
+                                        { return line.rfind("    in-process ", 0) == 0; });
+    ASSERT_NE(inProcess, lines->end()) << details.out;
+    EXPECT_NE(inProcess->find(": through "), std::string::npos);
+    EXPECT_NE(inProcess->find(", locked 0, sense "), std::string::npos);
+  }
+}
+
 // The real plate: its six through holes of 10 mm, found by recognition, are spot drilled and then
 // drilled with the bundled 10 mm jobber drill; the drill's query selects 10 mm drills only; the
 // saved part lists the same, and a fresh copy generates the same bytes.
