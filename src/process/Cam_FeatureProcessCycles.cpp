@@ -13,6 +13,7 @@
 #include "cam/Ncgrp.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "process/Cam_ProcessGeometryValues.h"
+#include "engine/Cam_FbmEngine.h"
 #include "om/Update.h"
 #include "part/Attribute.h"
 #include "om/ObjectStore.h"
@@ -96,6 +97,8 @@ bool FeatureProcessGeneration::setCycleParameter(int /*kind*/, PARAM* object,
   auto*       operation = dynamic_cast<OPR*>(object);
   std::string typeName;
   m_processGeneration.GetParameterTypeName(4, ruleId.c_str(), name.c_str(), typeName, true);
+  if (typeName == "UDEBase")
+    return SetUserDefinedEvents(operation, ruleId);
   if (typeName != "Cycle" && typeName != "HoleDrillingCycle" && typeName != "HoleMakingCycle")
     return false;
   // With the optimised creation the cycle goes out with the operation's events.
@@ -416,5 +419,19 @@ bool FeatureProcessGeneration::SetEventToggle(int kind, PATH_ude* event, const s
       event->is_switchable(found->second))
     event->set_on(found->second, on);
   return true;
+}
+// The operation's user-defined events go out through the engine's exchangers, once per rule
+// object however many of its parameters name them.
+bool FeatureProcessGeneration::SetUserDefinedEvents(OPR* operation, const std::string& ruleId)
+{
+  if (!operation)
+    return false;
+  FbmEngine* engine = m_processGeneration.GetFbmEngine();
+  if (!engine || !engine->getRecObjectExchanger())
+    return false;
+  if (ruleId == m_lastTransferredId)
+    return true;
+  m_lastTransferredId = ruleId;
+  return ExportOperationAddOns(operation, ruleId, 2);
 }
 } // namespace Vorn::Cam

@@ -319,6 +319,7 @@ public:
                                     const std::string& name, int index);
 
   // Cycles and user-defined events of an operation.
+  bool SetUserDefinedEvents(OPR* operation, const std::string& ruleId);
   bool SetHoleDrillingCycle(OPR* operation, const std::string& ruleId, const std::string& name);
   bool SetEventCycle(OPR* operation, const std::string& ruleId, const std::string& name,
                      int index);
