@@ -34,6 +34,7 @@ class NCGRP;
 class OPR;
 class CUTTER;
 class PATH_ude;
+class PMOP;
 
 namespace Vorn::CamHost
 {
@@ -53,6 +54,8 @@ class FeatureGeometry;
 class ICycleTable;
 class IFeature;
 class DirectionFilter;
+class Ncm;
+class ProgramSequencer;
 
 class IFeatureProcessGeneration
 {
@@ -214,8 +217,44 @@ public:
 
   // ---- defined by the parameter transfer, geometry features, cut levels and step-overs ------
   bool DistributeFeatureGeometry(FeatureGeometry* group);
+
+  // ---- non-cutting moves, cut levels and step-overs of a created operation -------------------
+  // Ids are the rule engine's names of the operation's (or add-on's) rule objects. Nothing here
+  // raises: a reference, value or attribute that is missing leaves the template's setting, and
+  // what cannot be set is a debug line at level 4.
+
+  // The six move sets and their moves from the rule objects the operation refers to ("NcmDefault",
+  // "NcmDefaultEngage", ...); true when something was set.
+  bool SetNonCuttingMoves(OPR* operation, const std::string& id);
+  // The move type an engage or retract rule gives the move of the set kind, or that the move
+  // inherits; false for a rule the table does not know or one that does not hold for the kind and
+  // move (nothing written then).
+  static bool ApplyEngageRetractRule(const UString& kind, const UString& move,
+                                     const std::string& rule, int& moveType, bool& inherit);
+  // The clearance of a move set from its rule object: 0 inherit, 1 none, 2 an automatic plane
+  // "SafeClearanceDistance" above the part.
+  void SetClearance(Ncm* ncm, const std::string& id);
+
+  // The cut levels of a planar-milling operation from its "CutLevel" rule objects.
   bool SetCutLevels(OPR* operation, const std::string& id);
+  bool SetPlanarMillCutLevels(OPR* operation, const std::string& cutLevel);
+  bool SetZLevelCutLevels(OPR* operation, const std::string& cutLevel,
+                          const std::vector<std::string>& ids,
+                          const std::vector<std::string>& classNames);
+  bool SetUserRanges(PMOP* operation, const std::string& cutLevel,
+                     const std::vector<std::string>& ids, const std::vector<std::string>& classNames);
+  bool SetSingleRange(PMOP* operation, const std::string& cutLevel,
+                      const std::vector<std::string>& ids,
+                      const std::vector<std::string>& classNames);
+
+  // The step-over method and its values by the operation's class.
   void SetStepOvers(OPR* operation, const std::string& id);
+  // kind: "Radial stepover type ", "Axial stepover type ", ...; reported as a failed contract
+  // while the host checks. The operation keeps its template's step-over.
+  void ReportUnsupportedStepover(const OPR* operation, const std::string& className,
+                                 const char* kind);
+
+  std::map<tag_t, std::string>& CreatedOperations() { return m_createdOperations; }
 
   // What the creation made, read by tests and the program sequencing.
   const std::map<tag_t, std::string>& CreatedOperations() const { return m_createdOperations; }

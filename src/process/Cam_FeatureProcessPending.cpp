@@ -1,5 +1,4 @@
-// Link-only bodies of the generator's parameter transfer, geometry features, cut levels and
-// step-overs, which are built elsewhere; each does nothing and answers that nothing was set.
+// Link-only body of the feature geometry distribution, built elsewhere.
 #include "process/Cam_FeatureProcessGeneration.h"
 
 namespace Vorn::Cam
@@ -8,9 +7,4 @@ bool FeatureProcessGeneration::DistributeFeatureGeometry(FeatureGeometry*)
 {
   return false;
 }
-bool FeatureProcessGeneration::SetCutLevels(OPR*, const std::string&)
-{
-  return false;
-}
-void FeatureProcessGeneration::SetStepOvers(OPR*, const std::string&) {}
 } // namespace Vorn::Cam
