@@ -160,7 +160,9 @@ TEST_F(TemplatesTest, GroupTemplatesBringTheirPropagatingMembersAndFillTheCopyCo
 TEST_F(TemplatesTest, TypesSubtypesAndMissingTemplates)
 {
   EXPECT_EQ(strings(options->AskTemplateTypes(OPR::ThisClassId)),
-            std::vector<std::string>{"hole_making"});
+            (std::vector<std::string>{"hole_making", "mill_planar"}));
+  EXPECT_EQ(strings(options->AskTemplateSubtypes(UString("mill_planar"), OPR::ThisClassId)),
+            (std::vector<std::string>{"FACE_MILLING", "CAVITY_MILL", "ZLEVEL_PROFILE"}));
   EXPECT_EQ(strings(options->AskTemplateSubtypes(UString("hole_making"), OPR::ThisClassId)),
             (std::vector<std::string>{"SPOT_DRILLING", "DRILLING", "TAPPING", "COUNTERBORING",
                                       "COUNTERSINKING"}));

@@ -49,6 +49,8 @@ class AddOnFixture : public SessionFixture
 {
 protected:
   std::string Knowledge() const override { return kAddOnKnowledge; }
+  // Program groups of the setup, in order.
+  virtual std::vector<::Vorn::Test::CamGroupSpec> Programs() const { return {}; }
 
   // The template (set type, name) each rule operation class is made from.
   struct Made
@@ -69,13 +71,14 @@ protected:
     CAM_session* session   = CAM_session_ask_current();
     session->LoadLibraries(data + "/cam");
     session->AskOptions()->LoadTemplateSets(data + "/cam/templates");
-    m_cam = ::Vorn::Test::BuildCamContext(
-        {{{"MCS", "NCGEOM_orient", "", {}},
-          {"WORKPIECE", "MILL_geom", "MCS", {}},
-          {"POCKETS", FBM_geom::kClassName, "WORKPIECE", {}}},
-         {},
-         {}},
-        m_part);
+    ::Vorn::Test::CamSetupSpec spec{{{"MCS", "NCGEOM_orient", "", {}},
+                                     {"WORKPIECE", "MILL_geom", "MCS", {}},
+                                     {"POCKETS", FBM_geom::kClassName, "WORKPIECE", {}}},
+                                    {},
+                                    {}};
+    for (const ::Vorn::Test::CamGroupSpec& group : Programs())
+      spec.groups.push_back(group);
+    m_cam = ::Vorn::Test::BuildCamContext(spec, m_part);
     SETUP_set_current_setup(m_cam.setup);
     Cam::FeatureGroupServices::Services services;
     services.isFeatureGroup = [](const PARAM* object)
