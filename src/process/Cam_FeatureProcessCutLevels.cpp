@@ -3,6 +3,7 @@
 // the cut levels' axis from the highest feature of the operation's feature group.
 #include "process/Cam_FeatureProcessGeneration.h"
 
+#include "process/Cam_AddOnReferences.h"
 #include "process/Cam_FeatureGroupServices.h"
 
 #include "cam/CutLevels.h"
@@ -173,7 +174,7 @@ bool FeatureProcessGeneration::SetCutLevels(OPR* operation, const std::string& i
   }
 
   std::vector<std::string> ids, classNames;
-  if (!m_processGeneration.GetReferences(id.c_str(), "CutLevel", ids, classNames))
+  if (!GetAddOnReferences(m_processGeneration, id, "CutLevel", ids, classNames))
     return false;
   const std::string name = operation->GetName().str();
   if (!dynamic_cast<PMOP*>(operation))

@@ -3,6 +3,7 @@
 // retract rules (the rule object's class names the move the rule chose).
 #include "process/Cam_FeatureProcessGeneration.h"
 
+#include "process/Cam_AddOnReferences.h"
 #include "process/Cam_CaseCmp.h"
 
 #include "cam/Ncm.h"
@@ -165,10 +166,10 @@ bool refersToMoves(ProcessGeneration& rules, const std::string& id)
   std::string first, second;
   for (const char* kind : kKinds)
   {
-    if (rules.GetFirstReference(id.c_str(), kind, first, second))
+    if (GetAddOnReference(rules, id, kind, first, second))
       return true;
     for (const char* move : kMoves)
-      if (rules.GetFirstReference(id.c_str(), (std::string(kind) + move).c_str(), first, second))
+      if (GetAddOnReference(rules, id, (std::string(kind) + move).c_str(), first, second))
         return true;
   }
   return false;
@@ -242,7 +243,7 @@ bool FeatureProcessGeneration::SetNonCuttingMoves(OPR* operation, const std::str
       continue;
     const UString kind(kKinds[static_cast<std::size_t>(k)]);
     std::string   ncmId, ncmClass;
-    if (m_processGeneration.GetFirstReference(id.c_str(), kind.str().c_str(), ncmId, ncmClass))
+    if (GetAddOnReference(m_processGeneration, id, kind.str().c_str(), ncmId, ncmClass))
     {
       GeneratedObjectRegister::ObjectRecord record;
       GeneratedObjectRegister::FillObjectRecord(record, GeneratedObjectRegister::kNcm,
@@ -260,7 +261,7 @@ bool FeatureProcessGeneration::SetNonCuttingMoves(OPR* operation, const std::str
       const UString     move(kMoves[static_cast<std::size_t>(m)]);
       const std::string parameter = kind.str() + move.str();
       std::string       moveId, moveClass;
-      if (!m_processGeneration.GetFirstReference(id.c_str(), parameter.c_str(), moveId, moveClass))
+      if (!GetAddOnReference(m_processGeneration, id, parameter.c_str(), moveId, moveClass))
         continue;
       const std::string rule = simpleName(moveClass);
       bool              setParameters = true;

@@ -5,6 +5,7 @@
 // milling, wire EDM, turning, and every other operation through the general families.
 #include "process/Cam_FeatureProcessGeneration.h"
 
+#include "process/Cam_AddOnReferences.h"
 #include "process/Cam_ProcessValueFunctions.h"
 
 #include "cam/CycleTable.h"
@@ -191,7 +192,7 @@ StepOverWriter referenced(ProcessGeneration& rules, PARAM* target,
                           const char* parameter)
 {
   std::vector<std::string> ids, classNames;
-  if (!rules.GetReferences(id.c_str(), parameter, ids, classNames))
+  if (!GetAddOnReferences(rules, id, parameter, ids, classNames))
     ids.clear(), classNames.clear();
   return StepOverWriter(rules, target, names, std::move(ids), std::move(classNames));
 }

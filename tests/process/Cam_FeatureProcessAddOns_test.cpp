@@ -591,3 +591,42 @@ TEST_F(ProcessStepOvers, DrillingIncrementsAreBoundedByTheCycle)
   EXPECT_DOUBLE_EQ(values[0], 2.5);
 }
 } // namespace Vorn::ProcessTest
+
+// ---- both ways of transfer -------------------------------------------------------------------
+
+namespace Vorn::ProcessTest
+{
+class ProcessAddOnPaths : public AddOnFixture
+{
+};
+
+// With the flags at their default 1 the cut levels go through an exchanger over this run's rule
+// engine, after which the engine has its own exchanger again; without an exchanger of the engine
+// the moves take the direct way; the missing parameters of an operation class are no errors.
+TEST_F(ProcessAddOnPaths, TheEnginesExchangerIsGivenBackAndTheDirectWayIsTheFallback)
+{
+  Compute({"zlevel ranges", "moves"});
+  Cam::FbmEngine* engine = Rules().GetFbmEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(engine->getRecObjectExchanger(), nullptr);
+  IRecAPI* own = engine->getRecObjectExchanger()->getRecEngine();
+  ASSERT_NE(own, Rules().GetRuleEngine()) << "the engine's rule engine is another instance";
+
+  std::string id;
+  auto*       zlevel = dynamic_cast<PMOP*>(Operation("zlevel ranges", id));
+  ASSERT_NE(zlevel, nullptr);
+  EXPECT_TRUE(m_generator->SetCutLevels(zlevel, id));
+  ASSERT_NE(engine->getRecObjectExchanger(), nullptr) << "the engine keeps an exchanger";
+  EXPECT_EQ(engine->getRecObjectExchanger()->getRecEngine(), own);
+
+  engine->setRecObjectExchanger(nullptr);
+  OPR* drilling = Operation("moves", id);
+  ASSERT_NE(drilling, nullptr);
+  EXPECT_TRUE(m_generator->SetNonCuttingMoves(drilling, id));
+  engine->setRecObjectExchanger(new Cam::FbmRecObjectExchanger(engine, own));
+  const auto ncms = Cam::AskNcms(drilling);
+  ASSERT_NE(ncms[Cam::kNcmFinal], nullptr);
+  EXPECT_EQ(ncms[Cam::kNcmFinal]->ask_move_data(Cam::kNcmRetract)->ask_move_type(), 0);
+  EXPECT_EQ(AllLines().find("Error"), std::string::npos) << AllLines();
+}
+} // namespace Vorn::ProcessTest
