@@ -253,7 +253,7 @@ const std::vector<Command>& Commands()
        &RunFeatureGroups},
       {"operations", "PART.prt [--details]",
        "list a part's feature groups with their operations (tool, query; with --details their "
-       "parameters, parents, in-process features and cycle) and features",
+       "parameters, parents, in-process features, cycle, move sets and cut levels) and features",
        &RunOperations},
       {"customization", "[--level N]",
        "list the classes, fields, types and defaults the session's events, cycles, non-cutting "

@@ -11,6 +11,7 @@
 #include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "engine/Cam_FbmEngine.h"
+#include "engine/Cam_OperationAddOnDetails.h"
 #include "fbm/QivClass.h"
 #include "fbm/QivFbm.h"
 #include "fbm/QivProperties.h"
@@ -279,7 +280,11 @@ void listGroup(const Cam::FeatureGeometry& group, const std::vector<OPR*>& setup
                              libref.str() + ", query \"" + toolQueryOf(*operation) + "\"";
     base_ListWin_OutputLine(text.c_str());
     if (details)
+    {
       listOperationDetails(*operation);
+      for (const std::string& detail : Cam::OperationAddOnDetails(*operation))
+        base_ListWin_OutputLine(detail.c_str());
+    }
   }
   for (const tag_t feature : features)
     base_ListWin_OutputLine(("  Feature " + nameOf(TAG_ask_pointer_of_tag(feature))).c_str());
@@ -377,7 +382,7 @@ extern "C" int MF_generate_operations(unsigned part, const char* knowledgeFile,
       if (const auto* group =
               dynamic_cast<const Cam::FeatureGeometry*>(TAG_ask_pointer_of_tag(tag)))
       {
-        listGroup(*group, order);
+        listGroup(*group, order, false);
         std::vector<tag_t> operations;
         group->GetOperations(operations);
         for (const tag_t operation : operations)
@@ -409,12 +414,14 @@ extern "C" int MF_generate_operations(unsigned part, const char* knowledgeFile,
   }
 }
 
-extern "C" int MF_list_operation_groups(unsigned part)
+namespace
+{
+int listOperationGroups(unsigned part, bool details)
 {
   using namespace Vorn;
   try
   {
-    return listGroups(part);
+    return listGroups(part, details);
   }
   catch (const Error::Exception& error)
   {
@@ -427,23 +434,14 @@ extern "C" int MF_list_operation_groups(unsigned part)
     return -1;
   }
 }
+} // namespace
 
-// The same with what each operation holds itself (camhost operations --details).
+extern "C" int MF_list_operation_groups(unsigned part)
+{
+  return listOperationGroups(part, false);
+}
+
 extern "C" int MF_list_operation_details(unsigned part)
 {
-  using namespace Vorn;
-  try
-  {
-    return listGroups(part, true);
-  }
-  catch (const Error::Exception& error)
-  {
-    error.Report();
-    return -1;
-  }
-  catch (...)
-  {
-    Error::Severe::Convert(std::current_exception(), __FILE__, __LINE__).Report();
-    return -1;
-  }
+  return listOperationGroups(part, true);
 }

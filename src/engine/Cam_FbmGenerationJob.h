@@ -27,7 +27,8 @@ extern "C"
   int MF_list_operation_groups(unsigned part);
   // The same, each operation followed by what it holds itself: "    param INDEX NAME = VALUE" per
   // parameter it set (part units, texts quoted), "    parents program P, method M, tool T,
-  // geometry G", "    in-process FEATURE: through T, locked L, sense S" per in-process feature and
-  // "    cycle NAME canned|expanded: ATTRIBUTE = VALUE, ..." for a drilling cycle.
+  // geometry G", "    in-process FEATURE: through T, locked L, sense S" per in-process feature,
+  // "    cycle NAME canned|expanded: ATTRIBUTE = VALUE, ..." for a drilling cycle, then its move
+  // sets and cut levels (engine/Cam_OperationAddOnDetails.h).
   int MF_list_operation_details(unsigned part);
 }

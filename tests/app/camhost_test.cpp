@@ -1582,6 +1582,46 @@ TEST(CamhostOperations, DetailsListWhatEachOperationHoldsItself)
 // The real plate: its six through holes of 10 mm, found by recognition, are spot drilled and then
 // drilled with the bundled 10 mm jobber drill; the drill's query selects 10 mm drills only; the
 // saved part lists the same, and a fresh copy generates the same bytes.
+namespace
+{
+// With --details every operation lists its six move sets (all inherited, as the engine made them)
+// under its line, and the listing is otherwise the one without.
+void expectSixInheritedMoveSetsEach(const std::string& part, const std::string& plain)
+{
+  const ProcessRun detailed = runCamhost({"operations", part, "--details"});
+  ASSERT_EQ(detailed.exitCode, 0) << detailed.err;
+  std::istringstream       in(detailed.out);
+  std::vector<std::string> lines;
+  std::string              withoutDetails;
+  for (std::string line; std::getline(in, line);)
+  {
+    lines.push_back(line);
+    if (line.rfind("    ", 0) != 0)
+      withoutDetails += line + "\n";
+  }
+  EXPECT_EQ(withoutDetails, plain);
+  int operations = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+  {
+    if (lines[i].rfind("  Operation ", 0) != 0)
+      continue;
+    ++operations;
+    SCOPED_TRACE(lines[i]);
+    const char* kinds[] = {"NcmDefault", "NcmInitial", "NcmFinal",
+                           "NcmCheck",   "NcmLocal",   "NcmReposition"};
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+      ASSERT_LT(i + 1 + k, lines.size());
+      EXPECT_EQ(lines[i + 1 + k],
+                std::string("    ncm ") + kinds[k] +
+                    ": clearance inherit, Engage inherit, EngageClosed inherit, Retract inherit, "
+                    "Approach inherit, DepData inherit, Traverse inherit");
+    }
+  }
+  EXPECT_GT(operations, 0) << detailed.out;
+}
+} // namespace
+
 TEST(CamhostGenerate, ThePlatesSixHolesAreSpotDrilledAndDrilledWithTheTenMillimetreDrill)
 {
   const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
@@ -1640,6 +1680,7 @@ TEST(CamhostGenerate, ThePlatesSixHolesAreSpotDrilledAndDrilledWithTheTenMillime
   const ProcessRun listed = runCamhost({"operations", dir + "plate.prt"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(groupLines(listed.out), groupLines(run.out));
+  expectSixInheritedMoveSetsEach(dir + "plate.prt", listed.out);
 
   const ProcessRun again = runCamhost({"generate", dir + "copy.prt"});
   ASSERT_EQ(again.exitCode, 0) << again.err;

@@ -10,6 +10,7 @@
 #include "cam/Ncm.h"
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmRecObjectExchanger.h"
+#include "engine/Cam_OperationAddOnDetails.h"
 #include "modl/BlockParms.h"
 #include "modl/BooleanParms.h"
 #include "modl/FeatureParms.h"
@@ -205,6 +206,15 @@ TEST_F(ProcessNonCuttingMoves, RulesSetTheMoveTypesAndClearancesOfTheSixSets)
     EXPECT_EQ(data->is_inherited(Cam::kParamMoveType), c.inherited);
     EXPECT_EQ(data->ask_move_type(), c.type);
   }
+  // As camhost operations --details lists them.
+  const std::vector<std::string> details = Cam::OperationAddOnDetails(*drilling);
+  ASSERT_EQ(details.size(), 6u);
+  EXPECT_EQ(details[0], "    ncm NcmDefault: clearance plane 10, Engage inherit, EngageClosed 500, "
+                        "Retract 200, Approach inherit, DepData inherit, Traverse inherit");
+  EXPECT_EQ(details[1], "    ncm NcmInitial: clearance none, Engage inherit, EngageClosed inherit, "
+                        "Retract inherit, Approach inherit, DepData inherit, Traverse inherit");
+  EXPECT_EQ(details[4], "    ncm NcmLocal: clearance inherit, Engage 111, EngageClosed inherit, "
+                        "Retract inherit, Approach inherit, DepData inherit, Traverse inherit");
   const std::string name = drilling->GetName().str();
   EXPECT_TRUE(HasLine("Warning : EngageRetract_Default is not valid for the NCM Type Engage in "
                       "operation " + name + "."))
@@ -287,6 +297,8 @@ TEST_F(ProcessCutLevels, UserRangesComeOutInAscendingDepthBelowTheCurrentTop)
     EXPECT_NEAR(got[i].first, expected[i].first, 1e-9) << i;
     EXPECT_NEAR(got[i].second, expected[i].second, 1e-9) << i;
   }
+  const std::vector<std::string> details = Cam::OperationAddOnDetails(*zlevel);
+  EXPECT_EQ(details.back(), "    levels 30: 20/3 10/4");
   EXPECT_EQ(PMOP_ask_clv_range_subdiv_type(zlevel), 2) << "z-level milling keeps 'Optimized'";
   EXPECT_EQ(PMOP_ask_feature(zlevel), NULL_TAG);
 }
