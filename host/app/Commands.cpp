@@ -255,6 +255,10 @@ const std::vector<Command>& Commands()
        "list a part's feature groups with their operations (tool, query; with --details their "
        "parameters, parents, in-process features, cycle, move sets and cut levels) and features",
        &RunOperations},
+      {"reorder", "PART.prt OPERATION...",
+       "re-file the named operations in that program order (each in a group of its program "
+       "group's name, a copy where needed), save and print the program view",
+       &RunReorder},
       {"customization", "[--level N]",
        "list the classes, fields, types and defaults the session's events, cycles, non-cutting "
        "moves and templates offer to knowledge rules",

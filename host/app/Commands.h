@@ -125,5 +125,7 @@ int      RunIdentify(Session& session, const std::vector<std::string>& args);
 // Operation generation and the saved feature groups (cmd_generate.cpp, cmd_operations.cpp).
 int RunGenerate(Session& session, const std::vector<std::string>& args);
 int RunOperations(Session& session, const std::vector<std::string>& args);
+// Operations re-filed in a given program order (cmd_reorder.cpp).
+int RunReorder(Session& session, const std::vector<std::string>& args);
 int RunCustomization(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -131,6 +131,23 @@ void currentTop(const CLV_s* levels, const Frame& frame, double point[3])
       point[i] = frame.origin[i];
 }
 
+// The operation's levels as it stores them, brought up to date; null (with the debug line) when
+// it has none.
+CLV_s* workingLevels(PMOP* operation, const FeatureProcessDebug* debug)
+{
+  CLV_s* levels = PMOP_ask_cut_levels(operation);
+  if (!levels)
+  {
+    FeatureProcessDebug::Print(debug, 4,
+                               "Failed to retrieve the Cut Levels object from the operation %s.",
+                               operation->GetName().str().c_str());
+    return nullptr;
+  }
+  PMOP_read_cut_level_records(operation);
+  PMOP_update_cut_levels(operation);
+  return levels;
+}
+
 const char* skippedRangesText()
 {
   static const std::string text = System::L10N::Localize(
@@ -273,16 +290,9 @@ bool FeatureProcessGeneration::SetUserRanges(PMOP* operation, const std::string&
                                              const std::vector<std::string>& ids,
                                              const std::vector<std::string>& classNames)
 {
-  CLV_s* levels = PMOP_ask_cut_levels(operation);
+  CLV_s* levels = workingLevels(operation, &m_debug);
   if (!levels)
-  {
-    FeatureProcessDebug::Print(&m_debug, 4,
-                               "Failed to retrieve the Cut Levels object from the operation %s.",
-                               operation->GetName().str().c_str());
     return false;
-  }
-  PMOP_read_cut_level_records(operation);
-  PMOP_update_cut_levels(operation);
   const Frame frame = frameOf(levels);
 
   double base[3];
@@ -338,16 +348,9 @@ bool FeatureProcessGeneration::SetSingleRange(PMOP* operation, const std::string
                                               const std::vector<std::string>& ids,
                                               const std::vector<std::string>& classNames)
 {
-  CLV_s* levels = PMOP_ask_cut_levels(operation);
+  CLV_s* levels = workingLevels(operation, &m_debug);
   if (!levels)
-  {
-    FeatureProcessDebug::Print(&m_debug, 4,
-                               "Failed to retrieve the Cut Levels object from the operation %s.",
-                               operation->GetName().str().c_str());
     return false;
-  }
-  PMOP_read_cut_level_records(operation);
-  PMOP_update_cut_levels(operation);
   const Frame frame = frameOf(levels);
 
   double topZc = 0.0;

@@ -1584,6 +1584,13 @@ TEST(CamhostOperations, DetailsListWhatEachOperationHoldsItself)
 // saved part lists the same, and a fresh copy generates the same bytes.
 namespace
 {
+// The name of the first group's operation at index.
+std::string group0Operation(const std::vector<ListedGroup>& groups, std::size_t index)
+{
+  return groups.empty() || groups[0].operations.size() <= index ? std::string()
+                                                                : groups[0].operations[index].name;
+}
+
 // With --details every operation lists its six move sets (all inherited, as the engine made them)
 // under its line, and the listing is otherwise the one without.
 void expectSixInheritedMoveSetsEach(const std::string& part, const std::string& plain)
@@ -1688,6 +1695,24 @@ TEST(CamhostGenerate, ThePlatesSixHolesAreSpotDrilledAndDrilledWithTheTenMillime
             run.out.substr(0, run.out.find("Result ")))
       << "the same listing";
   EXPECT_EQ(fileBytes(dir + "copy.prt"), fileBytes(dir + "plate.prt"));
+
+  // The drilling re-filed before the spot drilling, saved; an unknown operation changes nothing.
+  const std::string before = fileBytes(dir + "plate.prt");
+  const ProcessRun  bad    = runCamhost({"reorder", dir + "plate.prt", "DRILLING", "BORING"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("Unknown operation BORING"), std::string::npos) << bad.err;
+  EXPECT_EQ(fileBytes(dir + "plate.prt"), before);
+  const ProcessRun reordered =
+      runCamhost({"reorder", dir + "plate.prt", group0Operation(groups, 1), group0Operation(groups, 0)});
+  ASSERT_EQ(reordered.exitCode, 0) << reordered.err;
+  const std::size_t drilling = reordered.out.find("operation " + group0Operation(groups, 1) + "\n");
+  const std::size_t spot     = reordered.out.find("operation " + group0Operation(groups, 0) + "\n");
+  ASSERT_NE(drilling, std::string::npos) << reordered.out;
+  ASSERT_NE(spot, std::string::npos) << reordered.out;
+  EXPECT_LT(drilling, spot) << reordered.out;
+  const ProcessRun again2 = runCamhost({"reorder", dir + "plate.prt", group0Operation(groups, 1),
+                                        group0Operation(groups, 0)});
+  EXPECT_EQ(again2.out, reordered.out) << "the saved order is the one asked for";
   std::filesystem::remove_all(dir);
 }
 
