@@ -14,8 +14,8 @@ namespace
 {
 constexpr std::array<const char*, kNcmSetCount> kKinds = {
     "NcmDefault", "NcmInitial", "NcmFinal", "NcmCheck", "NcmLocal", "NcmReposition"};
-constexpr std::array<const char*, kNcmMoveCount> kMoves = {
-    "Engage", "EngageClosed", "Retract", "Approach", "DepData", "Traverse"};
+constexpr std::array<const char*, kNcmMoveCount> kMoves = {"Engage",   "EngageClosed", "Retract",
+                                                           "Approach", "DepData",      "Traverse"};
 
 std::string number(double value)
 {
@@ -36,7 +36,7 @@ std::string clearanceOf(const Ncm& ncm)
 
 std::vector<std::string> OperationAddOnDetails(const OPR& operation)
 {
-  std::vector<std::string> lines;
+  std::vector<std::string>             lines;
   const std::array<Ncm*, kNcmSetCount> ncms = AskNcms(&operation);
   for (std::size_t k = 0; k < ncms.size(); ++k)
   {

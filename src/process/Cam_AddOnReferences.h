@@ -21,6 +21,14 @@ inline bool GetAddOnReferences(ProcessGeneration& rules, const std::string& oper
   return rules.GetReferences(operation.c_str(), parameter, ids, classNames);
 }
 
+// The rule engine names classes with their package ("base.EngageRetract_Linear"); add-on rules
+// are known by the class alone.
+inline std::string AddOnClassName(const std::string& className)
+{
+  const std::size_t dot = className.find('.');
+  return dot == std::string::npos ? className : className.substr(dot + 1);
+}
+
 inline bool GetAddOnReference(ProcessGeneration& rules, const std::string& operation,
                               const char* parameter, std::string& id, std::string& className)
 {

@@ -24,8 +24,8 @@ namespace Vorn::Cam
 {
 namespace
 {
-constexpr int kCutLevelKind = 15;
-constexpr int kSelectCutLevels = 4;
+constexpr int kCutLevelKind            = 15;
+constexpr int kSelectCutLevels         = 4;
 constexpr int kOperationGeometryParent = 2;
 
 constexpr const char* kContext = "Manufacturing: Create Feature Process -> Rule Based";
@@ -34,15 +34,9 @@ constexpr const char* kRange   = "ZLevelRange";
 // Depths closer than this are one range.
 constexpr double kSameDepth = 1e-10;
 
-std::string simpleName(const std::string& className)
-{
-  const std::size_t dot = className.find('.');
-  return dot == std::string::npos ? className : className.substr(dot + 1);
-}
-
 bool isRange(const std::string& className)
 {
-  return simpleName(className) == kRange;
+  return AddOnClassName(className) == kRange;
 }
 
 struct Frame
@@ -185,8 +179,8 @@ bool FeatureProcessGeneration::SetCutLevels(OPR* operation, const std::string& i
           hadOwn ? new FbmRecObjectExchanger(engine, engine->getRecEngine()) : nullptr);
       throw;
     }
-    engine->setRecObjectExchanger(
-        hadOwn ? new FbmRecObjectExchanger(engine, engine->getRecEngine()) : nullptr);
+    engine->setRecObjectExchanger(hadOwn ? new FbmRecObjectExchanger(engine, engine->getRecEngine())
+                                         : nullptr);
     return true;
   }
 
@@ -212,7 +206,7 @@ bool FeatureProcessGeneration::SetCutLevels(OPR* operation, const std::string& i
         name.c_str());
     return false;
   }
-  if (simpleName(classNames[chosen]) == "ZLevelBase")
+  if (AddOnClassName(classNames[chosen]) == "ZLevelBase")
     return SetZLevelCutLevels(operation, ids[chosen], ids, classNames);
   return SetPlanarMillCutLevels(operation, ids[chosen]);
 }
@@ -264,7 +258,8 @@ bool FeatureProcessGeneration::SetZLevelCutLevels(OPR* operation, const std::str
     {
       PMOP_set_clv_range_subdiv_type(pmop, 0);
       FeatureProcessDebug::Print(
-          &m_debug, 4, "Warning : The clv Range subdiv type couldn't be 'Optimized' in the operation %s!",
+          &m_debug, 4,
+          "Warning : The clv Range subdiv type couldn't be 'Optimized' in the operation %s!",
           name.c_str());
     }
     if (SetUserRanges(pmop, cutLevel, ids, classNames))
@@ -275,9 +270,8 @@ bool FeatureProcessGeneration::SetZLevelCutLevels(OPR* operation, const std::str
       PMOP_write_cut_level_records(pmop);
     break;
   default:
-    FeatureProcessDebug::Print(&m_debug, 4,
-                               "Failed to retrieve the clv range type from the operation %s.",
-                               name.c_str());
+    FeatureProcessDebug::Print(
+        &m_debug, 4, "Failed to retrieve the clv range type from the operation %s.", name.c_str());
     result = false;
     break;
   }

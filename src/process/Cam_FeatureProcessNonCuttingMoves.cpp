@@ -19,13 +19,13 @@ namespace Vorn::Cam
 {
 namespace
 {
-constexpr int kNcmKind = 14;
+constexpr int kNcmKind    = 14;
 constexpr int kSelectNcms = 1;
 
 constexpr std::array<const char*, kNcmSetCount> kKinds = {
     "NcmDefault", "NcmInitial", "NcmFinal", "NcmCheck", "NcmLocal", "NcmReposition"};
-constexpr std::array<const char*, kNcmMoveCount> kMoves = {
-    "Engage", "EngageClosed", "Retract", "Approach", "DepData", "Traverse"};
+constexpr std::array<const char*, kNcmMoveCount> kMoves = {"Engage",   "EngageClosed", "Retract",
+                                                           "Approach", "DepData",      "Traverse"};
 
 // A rule of the table: a condition on (kind, move) and what it writes when the condition holds.
 struct EngageRetractRule
@@ -132,14 +132,6 @@ const Table& engageRetractTable()
   return table;
 }
 
-// The rule engine names classes with their package ("base.EngageRetract_Linear"); rules are
-// known by the class alone.
-std::string simpleName(const std::string& className)
-{
-  const std::size_t dot = className.find('.');
-  return dot == std::string::npos ? className : className.substr(dot + 1);
-}
-
 // Whether the move data is of the class its place in the set asks for.
 bool usable(const NcmData* data, int move)
 {
@@ -233,9 +225,10 @@ bool FeatureProcessGeneration::SetNonCuttingMoves(OPR* operation, const std::str
   const std::string              name = operation->GetName().str();
   std::array<Ncm*, kNcmSetCount> ncms = AskNcms(operation);
   // A copy of a template makes its own move sets when it is first given moves.
-  if (!ncms[kNcmDefault] && operation->HasIndex(kParamNcmSets) && refersToMoves(m_processGeneration, id))
+  if (!ncms[kNcmDefault] && operation->HasIndex(kParamNcmSets) &&
+      refersToMoves(m_processGeneration, id))
     ncms = CreateNcms(operation);
-  bool                           changed = false;
+  bool changed = false;
   for (int k = 0; k < kNcmSetCount; ++k)
   {
     Ncm* ncm = ncms[static_cast<std::size_t>(k)];
@@ -247,8 +240,8 @@ bool FeatureProcessGeneration::SetNonCuttingMoves(OPR* operation, const std::str
     {
       GeneratedObjectRegister::ObjectRecord record;
       GeneratedObjectRegister::FillObjectRecord(record, GeneratedObjectRegister::kNcm,
-                                                simpleName(ncmClass).c_str(), operation, nullptr,
-                                                nullptr);
+                                                AddOnClassName(ncmClass).c_str(), operation,
+                                                nullptr, nullptr);
       m_groupReport.RegisterObject(ncm, record);
       changed = SetParamParameters(kNcmKind, ncm, ncmId) || changed;
       SetClearance(ncm, ncmId);
@@ -263,17 +256,17 @@ bool FeatureProcessGeneration::SetNonCuttingMoves(OPR* operation, const std::str
       std::string       moveId, moveClass;
       if (!GetAddOnReference(m_processGeneration, id, parameter.c_str(), moveId, moveClass))
         continue;
-      const std::string rule = simpleName(moveClass);
+      const std::string rule          = AddOnClassName(moveClass);
       bool              setParameters = true;
       if (dynamic_cast<EngRetData*>(data))
       {
-        int  type    = PARAM_move_type_inherit;
-        bool inherit = false;
+        int  type     = PARAM_move_type_inherit;
+        bool inherit  = false;
         setParameters = false;
         if (!ApplyEngageRetractRule(kind, move, rule, type, inherit))
-          FeatureProcessDebug::Print(&m_debug, 4,
-                                     "Warning : %s is not valid for the NCM Type %s in operation %s.",
-                                     rule.c_str(), move.str().c_str(), name.c_str());
+          FeatureProcessDebug::Print(
+              &m_debug, 4, "Warning : %s is not valid for the NCM Type %s in operation %s.",
+              rule.c_str(), move.str().c_str(), name.c_str());
         else if (inherit)
         {
           if (!data->is_inherited(kParamMoveType))

@@ -11,8 +11,8 @@
 #include "cam/CycleTable.h"
 #include "cam/Opr.h"
 #include "cam/StepOverParams.h"
-#include "sys/Assert.h"
 #include "engine/Cam_FbmEngine.h"
+#include "sys/Assert.h"
 #include "sys/Debug.h"
 
 #include <algorithm>
@@ -43,8 +43,8 @@ bool containsAny(const std::string& className, std::initializer_list<const char*
 // Whether every index is a parameter the object can take a value of.
 bool has(const PARAM* object, std::initializer_list<int> indices)
 {
-  return object && std::all_of(indices.begin(), indices.end(), [&](int index)
-                               { return object->ask_param_status(index) < 2; });
+  return object && std::all_of(indices.begin(), indices.end(),
+                               [&](int index) { return object->ask_param_status(index) < 2; });
 }
 
 // The values of one referenced step-over object written into one object (the operation or its
@@ -459,8 +459,8 @@ void FeatureProcessGeneration::SetStepOvers(OPR* operation, const std::string& i
       operation->ask_length_composite(1690, &length, nullptr, nullptr, nullptr);
       values.resize(static_cast<std::size_t>(std::max(length, 0)), 0.0);
       const std::vector<int> units(values.size(), 0);
-      operation->set_length_composite(1690, static_cast<int>(values.size()), nullptr,
-                                      values.data(), units.data());
+      operation->set_length_composite(1690, static_cast<int>(values.size()), nullptr, values.data(),
+                                      units.data());
       step.Type(270, 5);
     }
     else

@@ -17,6 +17,11 @@
 #include <cctype>
 #include <set>
 
+// A contract check of the sequencers, reported by the text the host knows it by.
+#define SEQUENCER_CHECK(cond, text)                                                                \
+  (::MACH__checking_level < 1 || static_cast<bool>(cond) ||                                        \
+   ::Vorn::System::Assert::Failed(__FILE__, __LINE__, text))
+
 namespace Vorn::Cam
 {
 namespace
@@ -106,12 +111,11 @@ bool ProgramSequencer::Generate()
     {
       ERROR_ASSERT(pOperation != nullptr);
       ERROR_ASSERT(!strProgramGroupName.empty());
-      if (!pOperation ||
-          std::find(m_filed.begin(), m_filed.end(), pOperation) != m_filed.end())
+      if (!pOperation || std::find(m_filed.begin(), m_filed.end(), pOperation) != m_filed.end())
         continue;
       m_filed.push_back(pOperation);
-      NCTASK* pProgramGroup = RetrieveProgramGroup(m_pSequenceRoot, pPredecessor,
-                                                   strProgramGroupName);
+      NCTASK* pProgramGroup =
+          RetrieveProgramGroup(m_pSequenceRoot, pPredecessor, strProgramGroupName);
       if (!pProgramGroup)
         pProgramGroup = m_pSequenceRoot;
       ERROR_ASSERT(pProgramGroup != nullptr);
@@ -120,7 +124,8 @@ bool ProgramSequencer::Generate()
         pProgramGroup->insert(nullptr, pOperation);
       else if (pPredecessor && !IsSuccessor(m_pSequenceRoot, pPredecessor, pOperation))
       {
-        ERROR_ASSERT(pProgramGroup->is_in_extended_list( pPredecessor ));
+        SEQUENCER_CHECK(pProgramGroup->is_in_extended_list(pPredecessor),
+                        "pProgramGroup->is_in_extended_list( pPredecessor )");
         MakeSuccessor(pProgramGroup, pPredecessor, pOperation);
       }
       else if (!pPredecessor)
@@ -129,11 +134,13 @@ bool ProgramSequencer::Generate()
         // its group.
         if (pProgramGroup->ask_next_obj_in_list(NCGRP_member_operation, nullptr) != pOperation &&
             GetOperations(m_pSequenceRoot).size() == sequence.size())
-          pProgramGroup->append(pProgramGroup == SETUP_ask_task_root() ? SETUP_ask_task_null()
-                                                                      : nullptr,
-                                pOperation);
+          pProgramGroup->append(
+              pProgramGroup == SETUP_ask_task_root() ? SETUP_ask_task_null() : nullptr, pOperation);
       }
-      ERROR_ASSERT(pPredecessor == nullptr || this->IsSuccessor( m_pSequenceRoot, pPredecessor, pOperation ));
+      SEQUENCER_CHECK(
+          pPredecessor == nullptr || IsSuccessor(m_pSequenceRoot, pPredecessor, pOperation),
+          "pPredecessor == nullptr || this->IsSuccessor( m_pSequenceRoot, pPredecessor, "
+          "pOperation )");
       pPredecessor = pOperation;
     }
   }
@@ -158,14 +165,21 @@ NCTASK* ProgramSequencer::RetrieveProgramGroup(NCTASK* pSequenceRoot, OPR* pPred
     return found;
   NCTASK* pProgramGroup =
       CreateSuccessorProgramGroup(pSequenceRoot, pPredecessor, strProgramGroupName);
-  ERROR_ASSERT(( pPredecessor != nullptr ? this->FindMatchingSuccessor( pSequenceRoot, pPredecessor, strProgramGroupName) : this->FindMatchingOffspring( pSequenceRoot, strProgramGroupName ) ) == pProgramGroup);
+  SEQUENCER_CHECK((pPredecessor != nullptr
+                       ? FindMatchingSuccessor(pSequenceRoot, pPredecessor, strProgramGroupName)
+                       : FindMatchingOffspring(pSequenceRoot, strProgramGroupName)) ==
+                      pProgramGroup,
+                  "( pPredecessor != nullptr ? this->FindMatchingSuccessor( pSequenceRoot, "
+                  "pPredecessor, strProgramGroupName) : this->FindMatchingOffspring( "
+                  "pSequenceRoot, strProgramGroupName ) ) == pProgramGroup");
   return pProgramGroup;
 }
 
 bool ProgramSequencer::MatchesName(const NCTASK* pTask, const std::string& strProgramGroupName,
                                    bool exact) const
 {
-  if (!ERROR_ALWAYS(pTask != nullptr && !strProgramGroupName.empty( )))
+  if (!System::Assert::Always(pTask != nullptr && !strProgramGroupName.empty(), __FILE__, __LINE__,
+                              "pTask != nullptr && !strProgramGroupName.empty( )"))
     return false;
   const std::string name = lower(pTask->GetName().utf8());
   const std::string want = lower(strProgramGroupName);
@@ -208,8 +222,8 @@ NCTASK* ProgramSequencer::FindMatchingSuccessor(NCTASK* root, OPR* pPredecessor,
     NCTASK* parent = ProgramParent(current);
     if (!parent)
       return nullptr;
-    for (auto* member = dynamic_cast<NCTASK*>(
-             parent->ask_next_obj_in_list(NCGRP_member_group, current));
+    for (auto* member =
+             dynamic_cast<NCTASK*>(parent->ask_next_obj_in_list(NCGRP_member_group, current));
          member;
          member = dynamic_cast<NCTASK*>(parent->ask_next_obj_in_list(NCGRP_member_group, member)))
       if (NCTASK* found = FindMatchingOffspring(member, name))
@@ -223,12 +237,18 @@ NCTASK* ProgramSequencer::FindMatchingSuccessor(NCTASK* root, OPR* pPredecessor,
 
 bool ProgramSequencer::IsSuccessor(NCTASK* pRoot, OPR* pPredecessor, OPR* pSuccessor) const
 {
-  if (!ERROR_ALWAYS(pRoot != nullptr && pPredecessor != nullptr && pSuccessor != nullptr && pRoot->is_in_extended_list( pPredecessor ) && pRoot->is_in_extended_list( pSuccessor )))
+  if (!System::Assert::Always(
+          pRoot != nullptr && pPredecessor != nullptr && pSuccessor != nullptr &&
+              pRoot->is_in_extended_list(pPredecessor) && pRoot->is_in_extended_list(pSuccessor),
+          __FILE__, __LINE__,
+          "pRoot != nullptr && pPredecessor != nullptr && pSuccessor != nullptr "
+          "&& pRoot->is_in_extended_list( pPredecessor ) && "
+          "pRoot->is_in_extended_list( pSuccessor )"))
     return true;
   const std::vector<PARAM*> operations = GetOperations(pRoot);
-  const auto first = std::find(operations.begin(), operations.end(), pPredecessor);
-  return first != operations.end() && std::find(first + 1, operations.end(), pSuccessor) !=
-                                          operations.end();
+  const auto                first = std::find(operations.begin(), operations.end(), pPredecessor);
+  return first != operations.end() &&
+         std::find(first + 1, operations.end(), pSuccessor) != operations.end();
 }
 
 void ProgramSequencer::MakeSuccessor(NCTASK* pProgramGroup, OPR* pPredecessor, OPR* pSuccessor)
@@ -237,7 +257,8 @@ void ProgramSequencer::MakeSuccessor(NCTASK* pProgramGroup, OPR* pPredecessor, O
     return;
   ERROR_ASSERT(pProgramGroup != nullptr);
   ERROR_ASSERT(pSuccessor != nullptr);
-  ERROR_ASSERT(pProgramGroup->is_in_extended_list( pPredecessor ));
+  SEQUENCER_CHECK(pProgramGroup->is_in_extended_list(pPredecessor),
+                  "pProgramGroup->is_in_extended_list( pPredecessor )");
   if (!pProgramGroup || !pSuccessor)
     return;
   PARAM* pPredecessorParam = nullptr;
@@ -284,7 +305,7 @@ ProcessGenerationSequencer::ProcessGenerationSequencer(FeatureProcessGeneration*
 
 std::vector<ProgramSequencer::Sequence> ProcessGenerationSequencer::CollectSequences()
 {
-  std::vector<Sequence> sequences;
+  std::vector<Sequence>         sequences;
   ProcessGeneration::StringList sets;
   if (!m_generation || !m_processGeneration || !m_processGeneration->GetOperationSets(sets))
     return sequences;
@@ -297,10 +318,9 @@ std::vector<ProgramSequencer::Sequence> ProcessGenerationSequencer::CollectSeque
     Sequence sequence;
     for (const std::string& name : names)
     {
-      const auto it = std::find_if(created.begin(), created.end(),
-                                   [&](const auto& entry) { return entry.second == name; });
-      OPR* operation =
-          it == created.end() ? nullptr : OM::TagToTypedPointer<OPR>(it->first);
+      const auto it        = std::find_if(created.begin(), created.end(),
+                                          [&](const auto& entry) { return entry.second == name; });
+      OPR*       operation = it == created.end() ? nullptr : OM::TagToTypedPointer<OPR>(it->first);
       if (operation)
         sequence.emplace_back(operation, GetProgramGroupName(operation, name));
     }
@@ -350,7 +370,7 @@ NCTASK* ProcessGenerationSequencer::CreateProgramGroup(NCTASK* parent, const std
   return group;
 }
 
-NCTASK* ProcessGenerationSequencer::CreateSuccessorProgramGroup(NCTASK* root, OPR*,
+NCTASK* ProcessGenerationSequencer::CreateSuccessorProgramGroup(NCTASK*            root, OPR*,
                                                                 const std::string& name)
 {
   return CreateProgramGroup(root, name);

@@ -41,12 +41,12 @@ public:
   // Re-files the operations in the given order.
   static ProgramSequencer* Create(const std::vector<OPR*>& operations);
 
-  virtual ~ProgramSequencer() = default;
+  virtual ~ProgramSequencer()                          = default;
   ProgramSequencer(const ProgramSequencer&)            = delete;
   ProgramSequencer& operator=(const ProgramSequencer&) = delete;
 
   // Files every operation of every sequence; true in every case.
-  virtual bool Generate();
+  virtual bool                  Generate();
   virtual std::vector<Sequence> CollectSequences() = 0;
   // A new program group that is a member of parent; null when none can be made there.
   virtual NCTASK* CreateProgramGroup(NCTASK* parent, const std::string& name) = 0;
@@ -71,8 +71,7 @@ protected:
   NCTASK* FindMatchingOffspring(NCTASK* root, const std::string& name) const;
   NCTASK* FindMatchingSuccessor(NCTASK* root, OPR* pPredecessor, const std::string& name) const;
   bool    IsSuccessor(NCTASK* pRoot, OPR* pPredecessor, OPR* pSuccessor) const;
-  bool    MatchesName(const NCTASK* pTask, const std::string& strProgramGroupName,
-                      bool exact) const;
+  bool MatchesName(const NCTASK* pTask, const std::string& strProgramGroupName, bool exact) const;
   std::vector<PARAM*> GetTasks(NCTASK* pProgram) const;
   std::vector<PARAM*> GetOperations(NCTASK* pProgram) const;
   NCTASK*             GetDefaultTaskRoot() const;
@@ -93,9 +92,9 @@ public:
                              ProcessGeneration*        processGeneration);
 
   std::vector<Sequence> CollectSequences() override;
-  NCTASK* CreateProgramGroup(NCTASK* parent, const std::string& name) override;
-  NCTASK* CreateSuccessorProgramGroup(NCTASK* root, OPR* predecessor,
-                                      const std::string& name) override;
+  NCTASK*               CreateProgramGroup(NCTASK* parent, const std::string& name) override;
+  NCTASK*               CreateSuccessorProgramGroup(NCTASK* root, OPR* predecessor,
+                                                    const std::string& name) override;
 
   // The rule's "PROGRAM_ORDER_GROUP", else the group the operation sits in, else the operation
   // class of its rule object without its package.

@@ -22,14 +22,14 @@ extern "C" int MF_reorder_operations(unsigned part, const char* const* names, in
   using namespace Vorn;
   try
   {
-    SETUP* setup = SETUP_ask_setup_in_part(part);
+    SETUP*            setup = SETUP_ask_setup_in_part(part);
     std::vector<OPR*> all;
     if (setup)
       setup->GetAllOperations(all);
     std::vector<OPR*> operations;
     for (int i = 0; i < count; ++i)
     {
-      const std::string name = names && names[i] ? names[i] : "";
+      const std::string name  = names && names[i] ? names[i] : "";
       OPR*              found = nullptr;
       for (OPR* operation : all)
         if (operation->GetName().str() == name)

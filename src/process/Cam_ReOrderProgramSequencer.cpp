@@ -9,6 +9,11 @@
 #include "part/Part.h"
 #include "sys/Assert.h"
 
+// A contract check of the re-ordering, reported by the text the host knows it by.
+#define REORDER_CHECK(cond, text)                                                                  \
+  (::MACH__checking_level < 1 || static_cast<bool>(cond) ||                                        \
+   ::Vorn::System::Assert::Failed(__FILE__, __LINE__, text))
+
 namespace Vorn::Cam
 {
 namespace
@@ -40,7 +45,7 @@ std::vector<ProgramSequencer::Sequence> ReOrderProgramSequencer::CollectSequence
 
 NCTASK* ReOrderProgramSequencer::CreateProgramGroup(NCTASK* pRoot, const std::string& strName)
 {
-  ERROR_ASSERT(!strName.empty( ));
+  REORDER_CHECK(!strName.empty(), "!strName.empty( )");
   ERROR_ASSERT(pRoot != nullptr);
   if (!pRoot || strName.empty())
     return nullptr;
@@ -49,8 +54,8 @@ NCTASK* ReOrderProgramSequencer::CreateProgramGroup(NCTASK* pRoot, const std::st
   if (!pSetup)
     return nullptr;
   NCGRP* programs = pSetup->ask_root(SETUP_program_view);
-  auto*  named    = programs ? dynamic_cast<NCTASK*>(programs->ask_object_of_name(strName.c_str()))
-                             : nullptr;
+  auto*  named =
+      programs ? dynamic_cast<NCTASK*>(programs->ask_object_of_name(strName.c_str())) : nullptr;
   return named ? DuplicateProgramGroup(named) : nullptr;
 }
 
@@ -83,8 +88,9 @@ NCTASK* ReOrderProgramSequencer::CreateSuccessorProgramGroup(NCTASK* pParent, OP
                                                              const std::string& strName)
 {
   ERROR_ASSERT(pParent != nullptr);
-  ERROR_ASSERT(pPredecessor == nullptr || pParent->is_in_extended_list( pPredecessor ));
-  ERROR_ASSERT(!strName.empty( ));
+  REORDER_CHECK(pPredecessor == nullptr || pParent->is_in_extended_list(pPredecessor),
+                "pPredecessor == nullptr || pParent->is_in_extended_list( pPredecessor )");
+  REORDER_CHECK(!strName.empty(), "!strName.empty( )");
   NCTASK* group = CreateProgramGroup(pParent, strName);
   if (!group || !pPredecessor || FindMatchingSuccessor(pParent, pPredecessor, strName) == group)
     return group;

@@ -14,9 +14,9 @@ public:
   explicit ReOrderProgramSequencer(std::vector<OPR*> operations);
 
   std::vector<Sequence> CollectSequences() override;
-  NCTASK* CreateProgramGroup(NCTASK* pRoot, const std::string& strName) override;
-  NCTASK* CreateSuccessorProgramGroup(NCTASK* pParent, OPR* pPredecessor,
-                                      const std::string& strName) override;
+  NCTASK*               CreateProgramGroup(NCTASK* pRoot, const std::string& strName) override;
+  NCTASK*               CreateSuccessorProgramGroup(NCTASK* pParent, OPR* pPredecessor,
+                                                    const std::string& strName) override;
 
   // A copy of the group after the last member of its parent; null when none can be made.
   static NCTASK* DuplicateProgramGroup(NCTASK* pTemplate);

@@ -67,8 +67,8 @@ protected:
     SessionFixture::SetUp();
     OBRIX_init_error_table();
     RegisterFeatureGroupSchema();
-    const std::string data = std::string(MF_TEST_DATA_DIR) + "/../../data";
-    CAM_session* session   = CAM_session_ask_current();
+    const std::string data    = std::string(MF_TEST_DATA_DIR) + "/../../data";
+    CAM_session*      session = CAM_session_ask_current();
     session->LoadLibraries(data + "/cam");
     session->AskOptions()->LoadTemplateSets(data + "/cam/templates");
     ::Vorn::Test::CamSetupSpec spec{{{"MCS", "NCGEOM_orient", "", {}},
@@ -160,12 +160,12 @@ protected:
   {
     std::string className;
     EXPECT_TRUE(Rules().GetObjectClass(4, id.c_str(), className));
-    static const Made made[] = {{"hole_making.DRILLING", "hole_making", "DRILLING"},
-                                {"hole_making.SPOT_DRILLING", "hole_making", "SPOT_DRILLING"},
-                                {"mill_planar.FACE_MILLING", "mill_planar", "FACE_MILLING"},
-                                {"mill_planar.CAVITY_MILL", "mill_planar", "CAVITY_MILL"},
-                                {"mill_planar.ZLEVEL_PROFILE", "mill_planar", "ZLEVEL_PROFILE"}};
-    OPR* operation = nullptr;
+    static const Made made[]    = {{"hole_making.DRILLING", "hole_making", "DRILLING"},
+                                   {"hole_making.SPOT_DRILLING", "hole_making", "SPOT_DRILLING"},
+                                   {"mill_planar.FACE_MILLING", "mill_planar", "FACE_MILLING"},
+                                   {"mill_planar.CAVITY_MILL", "mill_planar", "CAVITY_MILL"},
+                                   {"mill_planar.ZLEVEL_PROFILE", "mill_planar", "ZLEVEL_PROFILE"}};
+    OPR*              operation = nullptr;
     for (const Made& m : made)
       if (className == m.ruleClass)
       {
@@ -193,8 +193,8 @@ protected:
     return operation;
   }
 
-  ::Vorn::Test::CamContext                  m_cam;
+  ::Vorn::Test::CamContext                       m_cam;
   std::unique_ptr<Cam::FeatureProcessGeneration> m_generator;
-  std::map<std::string, std::string>        m_labels;
+  std::map<std::string, std::string>             m_labels;
 };
 } // namespace Vorn::ProcessTest

@@ -128,7 +128,7 @@ TEST(ProcessNonCuttingMovesTable, EveryRuleGivesItsOutputWhereItsConditionHolds)
       {
         SCOPED_TRACE(std::string(row.rule) + " " + kind + " " + move);
         const std::string k(kind), m(move);
-        bool holds = true;
+        bool              holds = true;
         switch (row.when)
         {
         case When::Always:
@@ -189,14 +189,14 @@ TEST_F(ProcessNonCuttingMoves, RulesSetTheMoveTypesAndClearancesOfTheSixSets)
     int  type; // in effect
   };
   const Case cases[] = {
-      {Cam::kNcmDefault, Cam::kNcmEngage, true, 200},         // "Default" is no move of the default set
-      {Cam::kNcmDefault, Cam::kNcmEngageClosed, false, 500},  // helical on closed areas
-      {Cam::kNcmDefault, Cam::kNcmRetract, false, 200},       // linear
-      {Cam::kNcmInitial, Cam::kNcmEngage, true, 200},         // "Default": inherits
-      {Cam::kNcmFinal, Cam::kNcmRetract, false, 0},           // none
-      {Cam::kNcmLocal, Cam::kNcmEngage, false, 111},          // lift on local moves
-      {Cam::kNcmCheck, Cam::kNcmEngage, true, 200},           // unknown rule: left alone
-      {Cam::kNcmReposition, Cam::kNcmRetract, true, 200},     // no rule object
+      {Cam::kNcmDefault, Cam::kNcmEngage, true, 200}, // "Default" is no move of the default set
+      {Cam::kNcmDefault, Cam::kNcmEngageClosed, false, 500}, // helical on closed areas
+      {Cam::kNcmDefault, Cam::kNcmRetract, false, 200},      // linear
+      {Cam::kNcmInitial, Cam::kNcmEngage, true, 200},        // "Default": inherits
+      {Cam::kNcmFinal, Cam::kNcmRetract, false, 0},          // none
+      {Cam::kNcmLocal, Cam::kNcmEngage, false, 111},         // lift on local moves
+      {Cam::kNcmCheck, Cam::kNcmEngage, true, 200},          // unknown rule: left alone
+      {Cam::kNcmReposition, Cam::kNcmRetract, true, 200},    // no rule object
   };
   for (const Case& c : cases)
   {
@@ -217,10 +217,12 @@ TEST_F(ProcessNonCuttingMoves, RulesSetTheMoveTypesAndClearancesOfTheSixSets)
                         "Retract inherit, Approach inherit, DepData inherit, Traverse inherit");
   const std::string name = drilling->GetName().str();
   EXPECT_TRUE(HasLine("Warning : EngageRetract_Default is not valid for the NCM Type Engage in "
-                      "operation " + name + "."))
+                      "operation " +
+                      name + "."))
       << AllLines();
   EXPECT_TRUE(HasLine("Warning : EngageRetract_Unknown is not valid for the NCM Type Engage in "
-                      "operation " + name + "."))
+                      "operation " +
+                      name + "."))
       << AllLines();
 }
 
@@ -268,10 +270,10 @@ TEST_F(ProcessCutLevels, UserRangesComeOutInAscendingDepthBelowTheCurrentTop)
 {
   Direct();
   Compute({"zlevel ranges"});
-  const tag_t base = MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId,
-                                         {0, 0, 0, 100, 60, 30});
-  const tag_t tool = MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId,
-                                         {20, 0, 10, 30, 30, 30});
+  const tag_t base =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 60, 30});
+  const tag_t tool =
+      MODL_create_feature(m_part, BLOCK_feature_parms::ThisClassId, {20, 0, 10, 30, 30, 30});
   ModlFeature::CreateBooleanFeature(m_part, ModlFeature::BooleanParameters::kSubtract, base,
                                     {tool});
   ASSERT_EQ(MODL_update_part(m_part), 0);
@@ -346,8 +348,7 @@ TEST_F(ProcessCutLevels, CasesThatSetNoLevelsSayWhy)
        "Failed to create the PlanarMill Cut Levels Object in the operation %s."},
       {"ranges only", false,
        "Warning: there is no Cut Levels Object that could be assigned into the operation %s."},
-      {"drilling levels", false,
-       "Warning: the operation %s can not have any Cut Levels objects."},
+      {"drilling levels", false, "Warning: the operation %s can not have any Cut Levels objects."},
       {"plain", false, nullptr},
   };
   std::vector<std::string> labels;
@@ -533,7 +534,7 @@ TEST_F(ProcessStepOvers, AnUnsupportedMethodIsReportedAndKeepsTheTemplateStepOve
   MACH__checking_level = 1;
   m_generator->SetStepOvers(cavity, id);
   MACH__checking_level = 0;
-  const auto reports = System::Assert::Reports();
+  const auto reports   = System::Assert::Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].text.find("Radial stepover type addon.Unsupported is not supported by CFP "
                                  "for operation class PMOP_cv"),

@@ -10,6 +10,7 @@
 #include "om/ObjectStore.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "sys/Assert.h"
 
 #include <filesystem>
 
@@ -78,9 +79,9 @@ TEST_F(ProgramSequencer, OperationSetsAreFiledIntoTheirGroupsInRuleOrder)
   EXPECT_TRUE(sequencer->Generate());
   // "SPOT_DRILL" finds the group that begins with it; "drill" has no group after the spot
   // drilling and gets one from the program template, after it.
-  const std::vector<std::string> expected = {
-      "program Spot_Drill_Main", "  operation " + spot1, "  operation " + spot2,
-      "program drill",           "  operation " + drill1, "  operation " + drill2};
+  const std::vector<std::string> expected = {"program Spot_Drill_Main", "  operation " + spot1,
+                                             "  operation " + spot2,    "program drill",
+                                             "  operation " + drill1,   "  operation " + drill2};
   EXPECT_EQ(programView(Program()), expected);
   auto* made1 = dynamic_cast<NCTASK*>(Cam::ProgramSequencer::CurrentProgramGroup(made[1]));
   ASSERT_NE(made1, nullptr);
@@ -95,7 +96,7 @@ TEST_F(ProgramSequencer, OperationSetsAreFiledIntoTheirGroupsInRuleOrder)
       std::filesystem::path(::testing::TempDir()) / "program_sequencer.prt";
   PartFile::Save(m_part, path.string());
   OM::ResetSessionForTesting();
-  const tag_t part = PartFile::Load(path.string());
+  const tag_t part    = PartFile::Load(path.string());
   NCTASK*     program = nullptr;
   for (const tag_t tag : PART_cycle_objects(part, NCTASK::ThisClassId))
     if (auto* task = OM::TagToTypedPointer<NCTASK>(tag); task && task->GetName().str() == "PROGRAM")
@@ -133,7 +134,7 @@ TEST_F(ProgramSequencer, ReorderingMakesACopyOfAGroupAfterTheOneBefore)
   OPR* spot  = MakeOperation(operations[0]);
   OPR* drill = MakeOperation(operations[1]);
   ASSERT_TRUE(spot && drill);
-  auto* spotGroup  = dynamic_cast<NCTASK*>(PARAM_create(NCTASK::ThisClassId, UString("SPOT_DRILL")));
+  auto* spotGroup = dynamic_cast<NCTASK*>(PARAM_create(NCTASK::ThisClassId, UString("SPOT_DRILL")));
   auto* drillGroup = dynamic_cast<NCTASK*>(PARAM_create(NCTASK::ThisClassId, UString("DRILL")));
   ASSERT_TRUE(Program()->insert(nullptr, spotGroup));
   ASSERT_TRUE(Program()->insert(nullptr, drillGroup));
@@ -152,5 +153,29 @@ TEST_F(ProgramSequencer, ReorderingMakesACopyOfAGroupAfterTheOneBefore)
   EXPECT_EQ(view[4].rfind("program SPOT_DRILL", 0), 0u) << view[4];
   EXPECT_NE(view[4], "program SPOT_DRILL") << "a copy of its own name";
   EXPECT_EQ(view[5], "  operation " + spot->GetName().str());
+}
+} // namespace Vorn::ProcessTest
+
+namespace Vorn::ProcessTest
+{
+// An operation in no program group has no group name to keep: the search reports it with the
+// host's text at every checking level, and the operation is filed under the root.
+TEST_F(ProgramSequencer, AnOperationOfNoProgramIsReportedAndFiledUnderTheRoot)
+{
+  Compute({"plain"});
+  std::string id;
+  OPR*        drilling = Operation("plain", id);
+  ASSERT_NE(drilling, nullptr);
+  ASSERT_EQ(Cam::ProgramSequencer::CurrentProgramGroup(drilling), nullptr);
+  System::Assert::ClearReports();
+  std::unique_ptr<Cam::ProgramSequencer> sequencer(
+      Cam::ProgramSequencer::Create(std::vector<OPR*>{drilling}));
+  EXPECT_TRUE(sequencer->Generate());
+  bool reported = false;
+  for (const auto& report : System::Assert::Reports())
+    reported = reported || report.text == "Always condition false: pTask != nullptr && "
+                                          "!strProgramGroupName.empty( )";
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(Cam::ProgramSequencer::CurrentProgramGroup(drilling), Program());
 }
 } // namespace Vorn::ProcessTest
