@@ -46,7 +46,7 @@ int RunReorder(Session& session, const std::vector<std::string>& args)
     std::fprintf(session.err, "camhost: reorder takes the part file and the operations in order\n");
     return 2;
   }
-  using JobFn = int (*)(unsigned, const char* const*, int, void (*)(const char*));
+  using JobFn  = int (*)(unsigned, const char* const*, int, void (*)(const char*));
   auto reorder = reinterpret_cast<JobFn>(session.library.Symbol("MF_reorder_operations"));
   if (!reorder)
   {
