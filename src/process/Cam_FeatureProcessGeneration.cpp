@@ -1,6 +1,7 @@
 // The generator object: construction over the session's machining knowledge, options, mode,
 // logging, and the reset and finalisation around every run.
 #include "process/Cam_FeatureProcessGeneration.h"
+#include "process/Cam_ProgramSequencer.h"
 
 #include "process/Cam_FeatureGroupServices.h"
 

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -316,6 +317,8 @@ private:
   std::map<std::string, tag_t>        m_mapFeaturesToTag;
   std::unordered_set<std::string>     m_skippedFeatureKeys;
   std::vector<PARAM*>                 m_candidateParents;
+  // Made by the first geometry parent that gets operations; files them into program groups.
+  std::unique_ptr<ProgramSequencer>   m_programSequencer;
 
   // ---- what the creation of feature groups and operations keeps ----------------------------
   std::map<std::string, tag_t>        m_createdFeatureGroups; // feature id -> its feature group

@@ -265,8 +265,10 @@ bool FeatureProcessGeneration::SetParameterValue(int kind, PARAM* object,
     break;
   }
   case CamHost::kParamNonCutting:
-    // The non-cutting moves of an operation are set with its add-ons; nothing else is written
-    // here.
+    // Only an operation's own move sets are set from its rule; any other such index is left.
+    if (index == kNonCuttingMovesIndex)
+      if (auto* operation = dynamic_cast<OPR*>(object))
+        return SetNonCuttingMoves(operation, id);
     return true;
   case CamHost::kParamTextList:
   {

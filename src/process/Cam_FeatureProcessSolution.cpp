@@ -2,6 +2,7 @@
 // feature), the allocation of features to existing feature groups, and the geometry parents with
 // the filters that decide which features a parent can machine.
 #include "process/Cam_FeatureProcessGeneration.h"
+#include "process/Cam_ProgramSequencer.h"
 
 #include "process/Cam_FeatureGroupServices.h"
 #include "process/Cam_FeatureProcessDebugInternal.h"
@@ -457,6 +458,11 @@ bool FeatureProcessGeneration::CreateProcessesForParent(const std::vector<tag_t>
   if (!CreateProcesses(output))
     ERROR_RAISE(kErrorProcessGeneration, "Create processes");
   monitor(1, "CreateProcesses");
+  // The created operations go into the program groups their rules name, in the rules' order.
+  if (!m_programSequencer)
+    m_programSequencer.reset(ProgramSequencer::Create(this, &m_processGeneration));
+  if (m_programSequencer)
+    m_programSequencer->Generate();
   return true;
 }
 } // namespace Vorn::Cam
