@@ -1,5 +1,6 @@
 #include "sys/ListingWindow.h"
 
+#include "sys/Cfi.h"
 #include "sys/UString.h"
 
 #include <cstdarg>
@@ -11,8 +12,10 @@ struct ListingState
 {
   std::mutex  lock;
   std::string text;
-  bool        open = true;
-  std::FILE*  echo = nullptr;
+  bool        open   = true;
+  std::FILE*  echo   = nullptr;
+  int         device = 0;
+  std::FILE*  file   = nullptr;
 };
 
 ListingState& state()
@@ -26,6 +29,10 @@ void write(const std::string& text)
   ListingState&               s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.open)
+    return;
+  if (s.file)
+    std::fputs(text.c_str(), s.file);
+  if (s.device == 1)
     return;
   s.text += text;
   if (s.echo)
@@ -107,6 +114,39 @@ void BASE_LISTWIN_close_device()
 bool LISTUI_ask_uf_lwin_open()
 {
   return !BASE_LISTWIN_is_listdev_closed();
+}
+
+bool LISTWIN_select_device(int kind, const char* fileName)
+{
+  if (kind < 0 || kind > 2)
+    return false;
+  std::FILE* file = nullptr;
+  if (kind != 0 &&
+      (!fileName || !*fileName || CFI_open_file(fileName, CFI_OPEN_CREATE, &file) != 0))
+    return false;
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.file)
+    CFI_close_file(s.file);
+  s.file   = file;
+  s.device = kind;
+  return true;
+}
+
+void LISTWIN_close_output()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.file)
+    CFI_close_file(s.file);
+  s.file = nullptr;
+}
+
+int LISTWIN_ask_device()
+{
+  ListingState&               s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.device;
 }
 
 namespace Vorn::System::ListingWindow

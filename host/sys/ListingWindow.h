@@ -30,6 +30,16 @@ void BASE_LISTWIN_close_device();
 // Whether the user-function listing window is open; the same state as the device here.
 bool LISTUI_ask_uf_lwin_open();
 
+// Output devices of the listing window interface ("ZQOpen.ListingWindow"): 0 the window (as at
+// start), 1 a listing file alone, 2 the listing file and the window. Selecting 1 or 2 makes the
+// named file new and exclusive (never a file that is there already, never through a link,
+// readable by the user only); false, with the device as it was, when it cannot be made. Lines
+// written while the device is closed go nowhere. Closing the output closes the file; the device
+// kind stays until another is selected.
+bool LISTWIN_select_device(int kind, const char* fileName);
+void LISTWIN_close_output();
+int  LISTWIN_ask_device();
+
 namespace Vorn::System::ListingWindow
 {
 // Everything written since start or the last Clear.

@@ -5,6 +5,10 @@
 // from and the status of that process (1 after creation; 2 when its features changed since).
 #include "feature_sets/Cam_FeatureGeometry.h"
 
+#include <map>
+#include <memory>
+#include <vector>
+
 struct RING_header_s;
 class OPR;
 
@@ -176,6 +180,10 @@ public:
 
   // A new group in the part of the owner (the work part for none).
   static FBM_geom* Create(tag_t owner);
+  virtual bool CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* parent,
+                                         const std::vector<tag_t>& features,
+                                         std::vector<OM::Object*>& created,
+                                         std::vector<tag_t>&       rejected);
 
 protected:
   FBM_geom() = default;
@@ -249,11 +257,49 @@ public:
   UString m_knowledgeLibrary;
   int     m_processStatus = kNotSuspected;
 
+  // ---- the feature process of the group ----
+  // Feature tag to Status of the feature in this group; kept for the session only, rebuilt from
+  // the criteria on first use after loading.
+  using FeatureStatusMap = std::map<tag_t, int>;
+
+  // Adoption into the customer's rule language, and the exits that adoption enables.
+  virtual bool AdoptWithTemplate(PARAM* tmpl);
+  virtual void AdoptWithoutTemplate();
+  virtual void UserExitPostCreate();
+  // Under the geometry group named by the group's text 5225, else under parent.
+  virtual bool      SetGeometryParent(PARAM* parent);
+  virtual Status    GetFeatureStatus(Cam::IFeature* feature);
+  FeatureStatusMap* GetFeatureStatusMap() const { return m_featureStatusCache.get(); }
+  void              SetFeatureStatusMap(FeatureStatusMap* map) { m_featureStatusCache.reset(map); }
+
+  bool CheckClassificationCriteria(Cam::IFeature* feature, int kind) override;
+  bool CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* parent, const std::vector<tag_t>& features,
+                                 std::vector<OM::Object*>& created,
+                                 std::vector<tag_t>&       rejected) override;
+  // A group made from a template makes its feature process from the feature manager's selection.
+  void             init_template_data(const PARAM* tmpl) override;
+  void             DistributeGeometry() override;
+  OM::UpdateResult update() override;
+  void             cascade_disconnect() override;
+  bool             can_accept_object(const PARAM* object, char* reason) const override;
+
 protected:
   FeatureProcessGeometry() = default;
+  virtual bool SetFeatureStatus(Cam::IFeature* feature, Status status);
+  // Hands the feature manager's selection to process generation, with a listing file; true when
+  // created holds objects on return (also those it held on entry).
+  virtual bool CreateFeatureProcesses(PARAM* group, std::vector<OM::Object*>& created);
+  bool         DoInsertFeature(Cam::IFeature* feature) override;
+  bool         DoRemoveFeature(Cam::IFeature* feature) override;
+  void         MarkFeature(Cam::IFeature* feature, Status status) override;
+  bool         CheckMcsCriteria(Cam::IFeature* feature) override;
 
 private:
-  void init_object(tag_t owner);
+  void              init_object(tag_t owner);
+  FeatureStatusMap* CacheFeatureStatus();
+  void              implement_disconnect();
+
+  std::shared_ptr<FeatureStatusMap> m_featureStatusCache;
 };
 
 // Registers the schema "Vorn::FBM_GEOM" and the maker of feature process groups; once per process.

@@ -48,7 +48,9 @@ TEST_F(FeatureProcessGroup, TakesHoleMakingAndFeatureOperationsOnly)
     PARAM* object;
     bool   accepted;
   } cases[] = {
-      {drilling, true}, {feature, true}, {plain, false}, {linked, false}, {geometry, false}};
+      // A geometry-linked operation that the geometry distribution serves is the feature process
+      // mediator's to decide, and it takes it.
+      {drilling, true}, {feature, true}, {plain, false}, {linked, true}, {geometry, false}};
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.object->GetUserObjectName().str());

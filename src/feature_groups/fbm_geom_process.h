@@ -1,0 +1,49 @@
+#pragma once
+// The module functions the feature groups share for their processes and template copies: the
+// customer exits of a group, the move under a parent by name and the adoption of a template's
+// rules, and how a feature process group reaches process generation.
+#include "process/Cam_FeatureProcessGeneration.h"
+#include "sys/UString.h"
+
+class PARAM;
+
+// The customer's exits of a group; each runs only for a group adopted into the rule language.
+bool FBM_geom_adopt_template_rules(PARAM* group, PARAM* tmpl);
+void FBM_geom_run_boot_exit(PARAM* group);
+// False when the exit changed the group's members.
+bool FBM_geom_run_post_create_exit(PARAM* group);
+// Under the geometry group of that name below the setup's geometry root, or under parent for an
+// empty name; false when there is no such group or the group lies below it already.
+bool FBM_geom_reparent_by_name(PARAM* group, PARAM* parent, const Vorn::UString& name);
+// Whether object lies anywhere below root.
+bool FBM_geom_is_in_subtree(const PARAM* object, const PARAM* root);
+
+namespace Vorn
+{
+// The update-notification switch of the group classes (on while the library is loaded, off while
+// a process or a template copy is made); the scope restores the earlier value on every way out.
+bool FBM_geom_ask_notify_on_update();
+void FBM_geom_set_notify_on_update(bool on);
+class FBM_geom_NotifyOff
+{
+public:
+  FBM_geom_NotifyOff() : m_saved(FBM_geom_ask_notify_on_update())
+  {
+    FBM_geom_set_notify_on_update(false);
+  }
+  ~FBM_geom_NotifyOff() { FBM_geom_set_notify_on_update(m_saved); }
+  FBM_geom_NotifyOff(const FBM_geom_NotifyOff&)            = delete;
+  FBM_geom_NotifyOff& operator=(const FBM_geom_NotifyOff&) = delete;
+
+private:
+  bool m_saved;
+};
+
+// How a feature process group makes its generator: process generation's own unless replaced
+// (tests put a recording double in; null restores the real one).
+using FeatureProcessGenerationMaker =
+    Cam::IFeatureProcessGeneration* (*)(const PARAM*                                group,
+                                        Cam::FeatureProcessGeneration::LineCallback outputLine,
+                                        Cam::FeatureProcessGeneration::LineCallback addLine);
+void FBM_geom_set_generation_maker(FeatureProcessGenerationMaker maker);
+} // namespace Vorn

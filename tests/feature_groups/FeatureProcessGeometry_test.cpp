@@ -1,0 +1,342 @@
+// The feature process group and groups copied from a template group, driven as the host drives
+// them: the host instantiates a template (init_template_data), the feature manager's selection is
+// what the process is made for, and process generation is a recording double that writes its own
+// listing lines (the real generation needs the rule engine and the session's knowledge).
+#include "feature_groups/FBM_geom.h"
+#include "feature_groups/FBM_geom_data.h"
+#include "feature_groups/fbm_geom_process.h"
+#include "feature_groups/fbm_geom_template.h"
+#include "feature_groups/mfm.h"
+
+#include "cam/CamSchema.h"
+#include "cam/CamSession.h"
+#include "cam/Ncgrp.h"
+#include "cam/Opr.h"
+#include "cam/Preferences.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
+#include "ncfeat/NcfeatTestSupport.h"
+#include "om/ObjectStore.h"
+#include "sys/ListingWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using namespace Vorn;
+
+namespace
+{
+// What the generation was given, for the checks; one run at a time.
+struct Recorded
+{
+  int                 made = 0;
+  std::vector<tag_t>  features;
+  PARAM*              parent = nullptr;
+  std::map<int, bool> options;
+  bool                notifyDuringRun = true;
+  bool                fail            = false;
+  bool                raise           = false;
+};
+Recorded g_recorded;
+
+class RecordingGeneration : public Cam::IFeatureProcessGeneration,
+                            public Cam::IFeatureProcessFactory
+{
+public:
+  RecordingGeneration(Cam::FeatureProcessGeneration::LineCallback out,
+                      Cam::FeatureProcessGeneration::LineCallback add)
+      : m_out(out), m_add(add)
+  {
+  }
+  bool DoGenerateProcess(Cam::FeatureGeometry*, Cam::FeatureGeometry*, const std::vector<tag_t>&,
+                         std::vector<tag_t>&) override
+  {
+    return false;
+  }
+  bool SetOption(int option, bool value) override
+  {
+    g_recorded.options[option] = value;
+    return option == 0 || option == 1;
+  }
+  int Generate(const std::vector<tag_t>& features, std::vector<tag_t>& operations) override
+  {
+    g_recorded.features        = features;
+    g_recorded.notifyDuringRun = FBM_geom_ask_notify_on_update();
+    m_out("generation: features handed over");
+    m_add("generation: one operation per feature");
+    if (g_recorded.raise)
+      throw std::runtime_error("rule engine stopped");
+    for (const tag_t feature : features)
+      operations.push_back(feature);
+    return g_recorded.fail ? 2 : 0;
+  }
+  bool SetRuleLibraries(const std::vector<UString>&) override { return true; }
+  void SetFeatureGroupParent(PARAM* parent) override { g_recorded.parent = parent; }
+  const IQivRecRuleLibrary* InitializeRuleEngine(const std::vector<unsigned>&) override
+  {
+    return nullptr;
+  }
+  void SetMode(int) override {}
+
+private:
+  Cam::FeatureProcessGeneration::LineCallback m_out;
+  Cam::FeatureProcessGeneration::LineCallback m_add;
+};
+
+Cam::IFeatureProcessGeneration* makeRecording(const PARAM*,
+                                              Cam::FeatureProcessGeneration::LineCallback out,
+                                              Cam::FeatureProcessGeneration::LineCallback add)
+{
+  ++g_recorded.made;
+  return new RecordingGeneration(out, add);
+}
+
+std::string contents(const std::string& path)
+{
+  std::ifstream      in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class FeatureProcessGroupTemplates : public NcfeatTest::Session
+{
+protected:
+  void SetUp() override
+  {
+    NcfeatTest::Session::SetUp();
+    CamHost::RegisterCamClasses();
+    RegisterFeatureGroupSchema();
+    if (!CAM_session_ask_current())
+      CAM_session_start();
+    g_recorded = Recorded{};
+    FBM_geom_set_generation_maker(&makeRecording);
+    m_workpiece = dynamic_cast<NCGRP*>(PARAM_create(MILL_geom::ThisClassId, UString("WORKPIECE")));
+    System::ListingWindow::Clear();
+  }
+  void TearDown() override
+  {
+    FBM_geom_set_generation_maker(nullptr);
+    MFM_clean_selected_fea_list();
+    CP_set_listing_preferences(1, 0);
+    BASE_LISTWIN_open_device();
+    NcfeatTest::Session::TearDown();
+  }
+
+  NCFEAT_mfgftr* hole(const char* name, double diameter)
+  {
+    NCFEAT_mfgftr* f = NCFEAT_mfgftrFactory::object(m_part, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+    f->SetName(UString(name));
+    f->AddAttributeDoubleValue(UString("DIAMETER_1"), false, diameter);
+    return f;
+  }
+  // A feature process group under the workpiece, made from the template as the host makes it.
+  FeatureProcessGeometry* instantiate(const PARAM* tmpl)
+  {
+    auto* group = FeatureProcessGeometry::Create(m_part);
+    group->SetName(UString("FEATURE_PROCESS_1"));
+    EXPECT_TRUE(m_workpiece->insert(nullptr, group));
+    group->init_from_template("hole_making", "FEATURE_PROCESS", tmpl);
+    group->init_template_data(tmpl);
+    return group;
+  }
+  // The listing file the run named, from the window's lines or the generator's record.
+  static std::string listingFile()
+  {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+      if (entry.path().filename().string().rfind("fbm_process_", 0) == 0)
+        return entry.path().string();
+    return std::string();
+  }
+
+  NCGRP* m_workpiece = nullptr;
+};
+
+// Three selected features go to the generation in selection order with the group's parent; the
+// run writes the template type line and the generator's lines into a new private listing file,
+// with the update notification off only while it runs, and the listing device is back on the
+// window with no file afterwards.
+TEST_F(FeatureProcessGroupTemplates, HandsTheSelectionToProcessGenerationWithAListingFile)
+{
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    if (entry.path().filename().string().rfind("fbm_process_", 0) == 0)
+      std::filesystem::remove(entry.path());
+  NCFEAT_mfgftr* a           = hole("A", 6.0);
+  NCFEAT_mfgftr* b           = hole("B", 6.0);
+  NCFEAT_mfgftr* c           = hole("C", 8.0);
+  const tag_t    selection[] = {c->Tag(), a->Tag(), b->Tag()};
+  MFM_set_selected_fea_list(selection, 3);
+  auto* tmpl = FeatureProcessGeometry::Create(m_part);
+  ASSERT_TRUE(tmpl->set_string_value(105, UString("hole_making")));
+
+  FeatureProcessGeometry* group = instantiate(tmpl);
+
+  EXPECT_EQ(g_recorded.made, 1);
+  EXPECT_EQ(g_recorded.features, std::vector<tag_t>(selection, selection + 3));
+  EXPECT_EQ(g_recorded.parent, m_workpiece);
+  EXPECT_FALSE(g_recorded.notifyDuringRun);
+  EXPECT_TRUE(FBM_geom_ask_notify_on_update());
+  EXPECT_EQ(LISTWIN_ask_device(), 0);
+  const std::string file = listingFile();
+  ASSERT_FALSE(file.empty()) << "the run leaves its listing file for the user";
+  struct stat info
+  {
+  };
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "only the user reads the listing file";
+  const std::string text = contents(file);
+  EXPECT_NE(text.find("\nTemplate Type and Subtype: hole_making, FEATURE_PROCESS\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("generation: features handed over\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("generation: one operation per feature\n"), std::string::npos) << text;
+  // The window was open, so it shows the run as well.
+  EXPECT_NE(System::ListingWindow::Text().find("generation: one operation per feature"),
+            std::string::npos);
+  EXPECT_EQ(group->GetProcessStatus(), FBM_geom::kNotSuspected);
+  std::filesystem::remove(file);
+}
+
+// The customer default for processing a feature group's features sets both generator options:
+// false for 1, true for anything else. With the window closed and the information window off,
+// the lines go to the file alone.
+TEST_F(FeatureProcessGroupTemplates, CustomerDefaultsChooseOptionsAndDevice)
+{
+  const struct
+  {
+    int  groupProcess;
+    bool options;
+  } cases[]  = {{0, true}, {1, false}, {2, true}};
+  auto* tmpl = FeatureProcessGeometry::Create(m_part);
+  for (const auto& row : cases)
+  {
+    SCOPED_TRACE(row.groupProcess);
+    g_recorded = Recorded{};
+    CP_set_listing_preferences(1, row.groupProcess);
+    instantiate(tmpl);
+    EXPECT_EQ(g_recorded.options, (std::map<int, bool>{{0, row.options}, {1, row.options}}));
+  }
+  CP_set_listing_preferences(0, 0);
+  BASE_LISTWIN_close_device();
+  System::ListingWindow::Clear();
+  instantiate(tmpl);
+  EXPECT_EQ(System::ListingWindow::Text(), "") << "device 1 writes the file alone";
+  EXPECT_EQ(LISTWIN_ask_device(), 0);
+}
+
+// A generator that throws passes its error on; the update notification and the listing device are
+// back as they were.
+TEST_F(FeatureProcessGroupTemplates, AGenerationThatThrowsRestoresTheSwitchAndDevice)
+{
+  g_recorded.raise = true;
+  auto* tmpl       = FeatureProcessGeometry::Create(m_part);
+  EXPECT_THROW(instantiate(tmpl), std::runtime_error);
+  EXPECT_TRUE(FBM_geom_ask_notify_on_update());
+  EXPECT_EQ(LISTWIN_ask_device(), 0);
+}
+
+// A template that is no feature process group makes nothing: no generator, no listing file.
+TEST_F(FeatureProcessGroupTemplates, OnlyAFeatureProcessTemplateStartsGeneration)
+{
+  auto* tmpl = FBM_geom::Create(m_part);
+  instantiate(tmpl);
+  EXPECT_EQ(g_recorded.made, 0);
+}
+
+// The process from a template takes only the features that pass the template's criteria, prints
+// why each other one was left out, and gives back the features of a group whose process was not
+// made (here: the template is an ordinary group, which starts no generation).
+TEST_F(FeatureProcessGroupTemplates, ProcessFromTemplateFiltersAndReportsRejectedFeatures)
+{
+  NCFEAT_mfgftr* ten   = hole("TEN", 10.0);
+  NCFEAT_mfgftr* eight = hole("EIGHT", 8.0);
+  auto*          tmpl  = FBM_geom::Create(m_part);
+  FBM_geom_data* data  = FBM_geom_ask_fbm_geom_data(tmpl);
+  ASSERT_TRUE(data->InsertFeature(ten));
+  data->SetClassificationAttributes(ten->Tag(), {UString("DIAMETER_1")});
+  ASSERT_EQ(data->GetAttributeCount(), 1);
+  data->SetName(UString("STEP1HOLE"));
+
+  // The group has the template's criteria, as a copy of the template has them.
+  auto* group = FeatureProcessGeometry::Create(m_part);
+  FBM_geom_ask_fbm_geom_data(group)->SetClassificationAttributes(ten->Tag(),
+                                                                 {UString("DIAMETER_1")});
+  std::vector<OM::Object*> created;
+  std::vector<tag_t>       rejected;
+  EXPECT_FALSE(group->CreateProcessFromTemplate(tmpl, m_workpiece, {eight->Tag(), ten->Tag()},
+                                                created, rejected));
+  EXPECT_NE(System::ListingWindow::Text().find(
+                "filtered out: feature type does not match classification criteria"),
+            std::string::npos)
+      << System::ListingWindow::Text();
+  EXPECT_EQ(rejected, std::vector<tag_t>{ten->Tag()}) << System::ListingWindow::Text();
+  EXPECT_EQ(group->GetFeatureStatus(ten), FBM_geom::kNotSuspected) << "inserted";
+  EXPECT_EQ(group->GetFeatureStatus(eight), FBM_geom::kNoStatus) << "never a member";
+  EXPECT_EQ(group->GetFeatureStatus(nullptr), FBM_geom::kNoStatus);
+  EXPECT_EQ(group->GetProcessStatus(), FBM_geom::kSuspected) << "features changed since";
+  EXPECT_EQ(group->ask_parent(), m_workpiece);
+
+  System::ListingWindow::Clear();
+  auto* empty = FeatureProcessGeometry::Create(m_part);
+  EXPECT_FALSE(empty->CreateProcessFromTemplate(tmpl, m_workpiece, {}, created, rejected));
+  EXPECT_EQ(System::ListingWindow::Text(),
+            "All features have been filtered out, no feature process created\n");
+}
+
+// Alternate groups: without any the copied operations stay and are listed; a bare "GROUP_ONLY"
+// rule never holds, so with no rule holding every operation of the group is deleted.
+TEST_F(FeatureProcessGroupTemplates, AlternateGroupsKeepOrDeleteTheCopiedOperations)
+{
+  auto* tmpl  = FBM_geom::Create(m_part);
+  auto* group = FBM_geom::Create(m_part);
+  group->SetName(UString("HOLES"));
+  ASSERT_TRUE(m_workpiece->insert(nullptr, group));
+  auto* spot =
+      dynamic_cast<OPR*>(PARAM_create(Cam::HoleDrilling::ThisClassId, UString("SPOT_DRILLING")));
+  auto* drill =
+      dynamic_cast<OPR*>(PARAM_create(Cam::HoleDrilling::ThisClassId, UString("DRILLING")));
+  ASSERT_TRUE(group->append(nullptr, spot));
+  ASSERT_TRUE(group->append(spot, drill));
+
+  FBM_geom_apply_alternate_group(group, tmpl, true, true);
+  const std::string text = System::ListingWindow::Text();
+  EXPECT_NE(text.find("\n\tCreating Group: HOLES\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\tTotal Number of Features : 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\t\tCreating Operation: SPOT_DRILLING\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\t\tCreating Operation: DRILLING\n"), std::string::npos) << text;
+  EXPECT_EQ(group->ask_opr_count(), 2);
+
+  const UString rule("GROUP_ONLY");
+  FBM_geom_ask_fbm_geom_data(tmpl)->set_ago_names(std::vector<const char*>{"ANY"}.data(), 1);
+  FBM_geom_ask_fbm_geom_data(tmpl)->set_ago_queries(&rule, 1);
+  FBM_geom_apply_alternate_group(group, tmpl, false, true);
+  EXPECT_EQ(group->ask_opr_count(), 0);
+}
+
+// Criteria of a template apply as they are to a group of its own feature type; to a group of
+// another type only through the customer's matching exit, which is not defined here.
+TEST_F(FeatureProcessGroupTemplates, MatchingCriteriaOfAnotherFeatureType)
+{
+  NCFEAT_mfgftr* ten  = hole("TEN", 10.0);
+  auto*          tmpl = FBM_geom::Create(m_part);
+  FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(tmpl);
+  ASSERT_TRUE(data->InsertFeature(ten));
+  data->SetClassificationAttributes(ten->Tag(), {UString("DIAMETER_1")});
+  data->SetName(UString("STEP1HOLE"));
+  auto* same  = FBM_geom::Create(m_part);
+  auto* other = FBM_geom::Create(m_part);
+  FBM_geom_ask_fbm_geom_data(same)->SetName(UString("STEP1HOLE"));
+  FBM_geom_ask_fbm_geom_data(other)->SetName(UString("SIMPLE_HOLE"));
+  std::vector<Cam::IAttribute*> out;
+  FBM_geom_ask_matching_criteria(same, tmpl, out);
+  EXPECT_EQ(out.size(), 1u);
+  FBM_geom_ask_matching_criteria(other, tmpl, out);
+  EXPECT_TRUE(out.empty());
+}
+} // namespace
