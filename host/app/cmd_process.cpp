@@ -1,13 +1,16 @@
 // camhost process PART.prt [--feature NAME]... [--type T]... [--rules LIB]... [--mode N]
-// [--group NAME] [--knowledge FILE] [--debug FLAG=V]... [--performance]: what a user does who asks
-// "Create Feature Process -> Rule Based" for a part's recognised machining features (those named,
-// of the types given, or all). The part's setup is made ready as a user prepares it (a machine,
-// the workpiece material, the part's bodies as part geometry, a mill MCS); the library's rule-based
-// feature process runs with the rule libraries given ("feature_process" of the bundled knowledge
-// unless --rules), in the mode given, or on the feature process group named by --group. Its
-// lines and the listing window are printed, then the feature groups of the part and "Status S".
-// Status 0 or 1: the part is saved, exit 0. Status 2 or an error (the code and reason on stderr):
-// exit 2, and the part file is left as it was.
+// [--group NAME] [--knowledge FILE] [--debug FLAG=V]... [--performance] [--feature-group]: what a
+// user does who asks "Create Feature Process -> Rule Based" for a part's recognised machining
+// features (those named, of the types given, or all). The part's setup is made ready as a user
+// prepares it (a machine, the workpiece material, the part's bodies as part geometry, a mill MCS);
+// the library's rule-based feature process runs with the rule libraries given ("feature_process" of
+// the bundled knowledge unless --rules), in the mode given, or on the feature process group named
+// by --group. Its lines and the listing window are printed, then the feature groups of the part and
+// "Status S". Status 0 or 1: the part is saved, exit 0. Status 2 or an error (the code and reason
+// on stderr): exit 2, and the part file is left as it was. With --feature-group the features
+// (--feature, all unless given) are the feature manager's selection and a new feature process group
+// under the workpiece makes their process; its lines and "Listing file: PATH" (the run's listing,
+// left for the user) are printed; status 0 when operations were made, else 2.
 #include "Commands.h"
 
 #include "cam/CamSession.h"
@@ -36,9 +39,10 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
   std::string                              part, group, knowledge;
   std::vector<std::string>                 features, types, rules;
   std::vector<std::pair<std::string, int>> flags;
-  int                                      mode        = -1;
-  bool                                     performance = false;
-  bool                                     usage       = args.empty();
+  int                                      mode         = -1;
+  bool                                     performance  = false;
+  bool                                     featureGroup = false;
+  bool                                     usage        = args.empty();
   for (std::size_t i = 0; i < args.size() && !usage; ++i)
   {
     const std::string& arg  = args[i];
@@ -66,6 +70,8 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
     }
     else if (arg == "--performance")
       performance = true;
+    else if (arg == "--feature-group")
+      featureGroup = true;
     else if (arg.rfind("--", 0) != 0 && part.empty())
       part = arg;
     else
@@ -75,16 +81,19 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
   {
     std::fprintf(session.err,
                  "camhost: process takes the part file, then --feature NAME, --type T, --rules "
-                 "LIB, --mode N, --group NAME, --knowledge FILE, --debug FLAG=V, --performance\n");
+                 "LIB, --mode N, --group NAME, --knowledge FILE, --debug FLAG=V, --performance, "
+                 "--feature-group\n");
     return 2;
   }
-  using InitFn = void (*)();
-  using JobFn  = int (*)(unsigned, const char*, const char* const*, int, const char* const*, int,
+  using InitFn  = void (*)();
+  using JobFn   = int (*)(unsigned, const char*, const char* const*, int, const char* const*, int,
                         const char* const*, int, int, const char*, int);
-  using ListFn = int (*)(unsigned);
-  auto process = reinterpret_cast<JobFn>(session.library.Symbol("MF_process_features"));
-  auto list    = reinterpret_cast<ListFn>(session.library.Symbol("MF_list_operation_groups"));
-  if (!process || !list)
+  using ListFn  = int (*)(unsigned);
+  using GroupFn = int (*)(unsigned, const char*, const char* const*, int);
+  auto process  = reinterpret_cast<JobFn>(session.library.Symbol("MF_process_features"));
+  auto processGroup = reinterpret_cast<GroupFn>(session.library.Symbol("MF_process_feature_group"));
+  auto list         = reinterpret_cast<ListFn>(session.library.Symbol("MF_list_operation_groups"));
+  if (!process || !list || (featureGroup && !processGroup))
   {
     std::fprintf(session.err, "camhost: the library has no rule-based feature process\n");
     return 2;
@@ -120,10 +129,13 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
     };
     const auto featureNames = names(features), typeNames = names(types), ruleNames = names(rules);
     ReportJobErrorsTo(session.err);
-    const int status =
-        process(loaded, file.c_str(), featureNames.data(), static_cast<int>(featureNames.size()),
-                typeNames.data(), static_cast<int>(typeNames.size()), ruleNames.data(),
-                static_cast<int>(ruleNames.size()), mode, group.c_str(), performance ? 1 : 0);
+    const int status = featureGroup ? processGroup(loaded, file.c_str(), featureNames.data(),
+                                                   static_cast<int>(featureNames.size()))
+                                    : process(loaded, file.c_str(), featureNames.data(),
+                                              static_cast<int>(featureNames.size()),
+                                              typeNames.data(), static_cast<int>(typeNames.size()),
+                                              ruleNames.data(), static_cast<int>(ruleNames.size()),
+                                              mode, group.c_str(), performance ? 1 : 0);
     ReportJobErrorsTo(nullptr);
     if (status < 0)
     {

@@ -39,6 +39,7 @@ constexpr int    kTemplateType    = 105;
 constexpr int    kTemplateSubtype = 106;
 
 FeatureProcessGenerationMaker g_maker = nullptr;
+std::string                   g_listingFile;
 
 FBM_geom_data* dataOf(const PARAM* group)
 {
@@ -86,6 +87,11 @@ std::string userDefinedName(const NCFEAT* feature)
 void FBM_geom_set_generation_maker(FeatureProcessGenerationMaker maker)
 {
   g_maker = maker;
+}
+
+const std::string& FBM_geom_ask_process_listing_file()
+{
+  return g_listingFile;
 }
 
 // ---- adoption and exits ------------------------------------------------------------------------
@@ -302,7 +308,8 @@ bool FeatureProcessGeometry::CreateFeatureProcesses(PARAM* group, std::vector<OM
   if (!file.empty())
   {
     const int device = windowOpen || CCD_ask_display_info_window() != 0 ? 2 : 1;
-    LISTWIN_select_device(device, file.c_str());
+    if (LISTWIN_select_device(device, file.c_str()))
+      g_listingFile = file;
     BASE_LISTWIN_open_device();
     base_ListWin_OutputPrintf("\nTemplate Type and Subtype: %s, %s\n",
                               stringParameter(this, kTemplateType).utf8(),

@@ -5,6 +5,8 @@
 #include "process/Cam_FeatureProcessGeneration.h"
 #include "sys/UString.h"
 
+#include <string>
+
 class PARAM;
 
 // The customer's exits of a group; each runs only for a group adopted into the rule language.
@@ -46,4 +48,7 @@ using FeatureProcessGenerationMaker =
                                         Cam::FeatureProcessGeneration::LineCallback outputLine,
                                         Cam::FeatureProcessGeneration::LineCallback addLine);
 void FBM_geom_set_generation_maker(FeatureProcessGenerationMaker maker);
+// The listing file of the session's last feature process of a group (it stays for the user to
+// read); empty before the first.
+const std::string& FBM_geom_ask_process_listing_file();
 } // namespace Vorn

@@ -119,9 +119,8 @@ void Vorn::Mfm::RegisterServices()
   // A feature process group goes under the geometry group it is to machine in.
   process.setGeometryParent = [](Cam::FeatureGeometry* group, PARAM* parent)
   {
-    auto* into = dynamic_cast<NCGRP*>(parent);
-    return into && dynamic_cast<FeatureProcessGeometry*>(group) &&
-           (group->ask_parent() == parent || into->insert(nullptr, group));
+    auto* processGroup = dynamic_cast<FeatureProcessGeometry*>(group);
+    return processGroup && processGroup->SetGeometryParent(parent);
   };
   process.setKnowledgeLibrary = [](Cam::FeatureGeometry* group, const std::string& path)
   {

@@ -4,18 +4,19 @@
 // Generate, or DoGenerateProcess on a feature process group of the part when one is named. Its
 // lines go to the listing window. The answer is the status (0, 1, 2), or -1 after the error was
 // reported.
+#include "process/Cam_FeatureProcessJob.h"
+
 #include "process/Cam_FeatureProcessGeneration.h"
 
 #include "cam/CamSession.h"
-#include "engine/Cam_FbmEngine.h"
-#include "foundation/Cam_FeatureRecognizerAccess.h"
-#include "recognition/Cam_FeatureRecognizer.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Opr.h"
 #include "cam/Setup.h"
 #include "cam/Templates.h"
+#include "engine/Cam_FbmEngine.h"
 #include "feature_sets/Cam_FeatureGeometry.h"
 #include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
+#include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IMachiningFeature.h"
@@ -23,6 +24,7 @@
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Part.h"
+#include "recognition/Cam_FeatureRecognizer.h"
 #include "sys/Assert.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
@@ -52,15 +54,16 @@ std::vector<std::string> listOf(const char* const* texts, int count)
   return list;
 }
 
-// The part's machining features that are named (any when none is) and of the types (any when
-// none is), in the part's order. A name no feature has is refused.
-std::vector<tag_t> selectedFeatures(tag_t part, const std::vector<std::string>& names,
-                                    const std::vector<std::string>& types)
+} // namespace
+
+std::vector<tag_t> Vorn::Cam::FeatureProcessJobFeatures(tag_t                           part,
+                                                        const std::vector<std::string>& names,
+                                                        const std::vector<std::string>& types)
 {
   std::vector<Cam::IMachiningFeature*> all;
   Cam::FeatureUtils::CollectFeatures(all, part);
-  std::vector<tag_t>    features;
-  std::vector<bool>     found(names.size(), false);
+  std::vector<tag_t> features;
+  std::vector<bool>  found(names.size(), false);
   for (Cam::IMachiningFeature* feature : all)
   {
     OM::Object* object    = feature ? feature->GetBaseOMObject() : nullptr;
@@ -82,6 +85,31 @@ std::vector<tag_t> selectedFeatures(tag_t part, const std::vector<std::string>& 
                   names[i].c_str());
   return features;
 }
+
+void Vorn::Cam::PrepareFeatureProcessJob(tag_t part, const char* knowledgeFile)
+{
+  CAM_session* session = CAM_session_ask_current();
+  if (!session)
+    session = CAM_session_start();
+  if (knowledgeFile && *knowledgeFile)
+    session->AskMachiningKnowledge()->SetSourceFilePath(UString(knowledgeFile));
+  Part::Context::SetWorkPart(part);
+  if (!session->AskToolLibrary() && !session->AskMachineLibrary() && !session->AskMaterialLibrary())
+    session->LoadLibraries();
+  if (session->AskOptions()->AskTemplateTypes(OPR::ThisClassId).empty())
+    session->AskOptions()->LoadTemplateSets(CAM_ask_library_directory() + "/templates");
+  SETUP_set_current_setup(SETUP_ask_setup_in_part(part));
+  // The session's library classes (machines, materials, tools, ...) become classes of the work
+  // part's knowledge engine, as for every generation: the rules choose tools by them.
+  if (auto* recognizer = dynamic_cast<FeatureRecognizer*>(GetFeatureRecognizer()))
+    if (FbmEngine* engine = recognizer->GetFbmEngine())
+      if (FbmClassExchanger* classes = engine->getClassExchanger())
+        classes->importClasses();
+}
+
+namespace
+{
+using namespace Vorn;
 
 Cam::FeatureGeometry* groupNamed(tag_t part, const std::string& name)
 {
@@ -115,27 +143,9 @@ extern "C" int MF_process_features(unsigned part, const char* knowledgeFile,
   const int checking = MACH__performance_checking_level;
   try
   {
-    CAM_session* session = CAM_session_ask_current();
-    if (!session)
-      session = CAM_session_start();
-    if (knowledgeFile && *knowledgeFile)
-      session->AskMachiningKnowledge()->SetSourceFilePath(UString(knowledgeFile));
-    Part::Context::SetWorkPart(part);
-    if (!session->AskToolLibrary() && !session->AskMachineLibrary() &&
-        !session->AskMaterialLibrary())
-      session->LoadLibraries();
-    if (session->AskOptions()->AskTemplateTypes(OPR::ThisClassId).empty())
-      session->AskOptions()->LoadTemplateSets(CAM_ask_library_directory() + "/templates");
-    SETUP_set_current_setup(SETUP_ask_setup_in_part(part));
-    // The session's library classes (machines, materials, tools, ...) become classes of the work
-    // part's knowledge engine, as for every generation: the rules choose tools by them.
-    if (auto* recognizer = dynamic_cast<Cam::FeatureRecognizer*>(Cam::GetFeatureRecognizer()))
-      if (Cam::FbmEngine* engine = recognizer->GetFbmEngine())
-        if (Cam::FbmClassExchanger* classes = engine->getClassExchanger())
-          classes->importClasses();
-
+    Cam::PrepareFeatureProcessJob(part, knowledgeFile);
     const std::vector<tag_t> features =
-        selectedFeatures(part, listOf(names, nameCount), listOf(types, typeCount));
+        Cam::FeatureProcessJobFeatures(part, listOf(names, nameCount), listOf(types, typeCount));
     std::vector<UString> libraries;
     for (const std::string& rule : listOf(rules, ruleCount))
       libraries.emplace_back(rule);
