@@ -180,6 +180,9 @@ public:
 
   // A new group in the part of the owner (the work part for none).
   static FBM_geom* Create(tag_t owner);
+  // The group the host makes from a template group finds the work part's features of the
+  // template's type, classifies and splits them and makes one group per further class.
+  void init_template_data(const PARAM* tmpl) override;
   virtual bool CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* parent,
                                          const std::vector<tag_t>& features,
                                          std::vector<OM::Object*>& created,

@@ -573,3 +573,12 @@ bool NCFEAT_ask_matching_entity_guarded(tag_t entity, void* pair, tag_t* match)
   }
   return response;
 }
+
+tag_t NCFEAT_ask_loaded_body_prototype(tag_t body)
+{
+  constexpr int kSolidBody = 70;
+  if (body == NULL_TAG || !OCC_is_occurrence(body) || ES_ask_entity_type(body) != kSolidBody)
+    return body;
+  const tag_t prototype = OCC_ask_prototype_of_occ(body);
+  return prototype != NULL_TAG ? prototype : body;
+}

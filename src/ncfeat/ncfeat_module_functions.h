@@ -166,3 +166,7 @@ void NCFEAT_ask_hole_interrupt_points(Vorn::NCFEAT* record, const Vorn::Math::Ve
                                       double value, Vorn::Math::Point3** tops,
                                       Vorn::Math::Point3**       bottoms,
                                       NCFEAT__interrupt_type_e** types, int* count);
+
+// The prototype body of an occurrence of a solid body, its part data loaded on demand; any other
+// tag as it is. Callers use it only for the loading, before they read the body's faces.
+tag_t NCFEAT_ask_loaded_body_prototype(tag_t body);

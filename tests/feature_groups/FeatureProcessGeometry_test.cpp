@@ -4,6 +4,7 @@
 // listing lines (the real generation needs the rule engine and the session's knowledge).
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/FBM_geom_data.h"
+#include "feature_groups/fbm_geom.h"
 #include "feature_groups/fbm_geom_process.h"
 #include "feature_groups/fbm_geom_template.h"
 #include "feature_groups/mfm.h"
@@ -13,9 +14,11 @@
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Preferences.h"
+#include "cam/RuleLanguage.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "om/ObjectStore.h"
+#include "part/Part.h"
 #include "sys/ListingWindow.h"
 
 #include <gtest/gtest.h>
@@ -338,5 +341,151 @@ TEST_F(FeatureProcessGroupTemplates, MatchingCriteriaOfAnotherFeatureType)
   EXPECT_EQ(out.size(), 1u);
   FBM_geom_ask_matching_criteria(other, tmpl, out);
   EXPECT_TRUE(out.empty());
+}
+// A template group in a template part of its own: criterion DIAMETER_1 from its representative
+// hole, spot drilling in both alternate groups, a small and a large drill in one each. The rules
+// are the customer's procedures: the first alternate group holds for a group of two features.
+class GroupTemplateInitialisation : public FeatureProcessGroupTemplates
+{
+protected:
+  void SetUp() override
+  {
+    FeatureProcessGroupTemplates::SetUp();
+    const std::string path = ::testing::TempDir() + "template_functions.tcl";
+    std::filesystem::remove(path);
+    std::ofstream(path)
+        << R"(proc two_holes {self} { return [expr {[llength [fbm_group_features $self]] == 2}] }
+proc one_hole {self} { return [expr {[llength [fbm_group_features $self]] == 1}] }
+)";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    ::setenv(KBE_function_file_setting, path.c_str(), 1);
+    bool problem = true;
+    KBL_init_part(m_part, &problem);
+    ASSERT_FALSE(problem);
+
+    const tag_t templatePart = PART_create_part("hole_templates", PART_millimetres);
+    Part::Context::SetWorkPart(m_part);
+    m_template = FBM_geom::Create(templatePart);
+    m_template->SetName(UString("HOLE_GROUP"));
+    FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(m_template);
+    NCFEAT_mfgftr* rep =
+        NCFEAT_mfgftrFactory::object(templatePart, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+    rep->AddAttributeDoubleValue(UString("DIAMETER_1"), false, 1.0);
+    ASSERT_TRUE(data->InsertFeature(rep));
+    data->SetClassificationAttributes(rep->Tag(), {UString("DIAMETER_1")});
+    data->SetName(UString("STEP1HOLE"));
+    const char*   names[]   = {"SMALL_HOLES", "LARGE_HOLES"};
+    const UString queries[] = {UString("GROUP_ONLYtwo_holes(self:);"),
+                               UString("GROUP_ONLYone_hole(self:);")};
+    data->set_ago_names(names, 2);
+    data->set_ago_queries(queries, 2);
+    OPR* spot  = operation("SPOT_DRILLING", {0, 1});
+    OPR* small = operation("DRILLING_SMALL", {0});
+    OPR* large = operation("DRILLING_LARGE", {1});
+    (void)spot, (void)small, (void)large;
+  }
+  void TearDown() override
+  {
+    KBL_reset_session();
+    ::unsetenv(KBE_function_file_setting);
+    FeatureProcessGroupTemplates::TearDown();
+  }
+  OPR* operation(const char* name, std::vector<int> agos)
+  {
+    auto*  o = dynamic_cast<OPR*>(PARAM_create(Cam::HoleDrilling::ThisClassId, UString(name)));
+    PARAM* last =
+        m_template->ask_member_list().empty() ? nullptr : m_template->ask_member_list().back();
+    EXPECT_TRUE(m_template->append(last, o));
+    o->set_propagate_with_template(true);
+    for (const int i : agos)
+    {
+      o->SetAlternateGroupMember(i, true);
+      o->SetAlternateGroupPosition(i, static_cast<int>(i));
+    }
+    return o;
+  }
+  // The group the host makes from the template under the workpiece, with the selection given.
+  FBM_geom* instantiateGroup(const std::vector<tag_t>& selection)
+  {
+    MFM_clean_selected_fea_list();
+    MFM_set_selected_fea_list(selection.data(), static_cast<int>(selection.size()));
+    auto* group = dynamic_cast<FBM_geom*>(m_template->create_dup("HOLE_GROUP"));
+    EXPECT_NE(group, nullptr);
+    group->set_eid_value(5200, NULL_TAG);
+    EXPECT_TRUE(m_workpiece->insert(nullptr, group));
+    group->init_template_data(m_template);
+    return group;
+  }
+  static std::vector<std::string> operationNames(const PARAM* group)
+  {
+    std::vector<std::string> names;
+    if (const auto* g = dynamic_cast<const NCGRP*>(group))
+      for (OPR* o = g->ask_next_opr(nullptr); o; o = g->ask_next_opr(o))
+        names.push_back(o->GetUserObjectName().str());
+    return names;
+  }
+
+  FBM_geom* m_template = nullptr;
+};
+
+// Holes of 6, 6 and 8: two classes, the group keeps the pair and the first alternate group's
+// operations, a new group named from the template's name takes the 8 and the second alternate
+// group's; every step is in the listing.
+TEST_F(GroupTemplateInitialisation, OneGroupPerClassEachWithTheOperationsOfItsAlternateGroup)
+{
+  NCFEAT_mfgftr* a     = hole("A", 6.0);
+  NCFEAT_mfgftr* b     = hole("B", 6.0);
+  NCFEAT_mfgftr* c     = hole("C", 8.0);
+  FBM_geom*      group = instantiateGroup({a->Tag(), b->Tag(), c->Tag()});
+
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 2);
+  EXPECT_EQ(operationNames(group), (std::vector<std::string>{"SPOT_DRILLING", "DRILLING_SMALL"}));
+  FBM_geom* second = nullptr;
+  int       groups = 0;
+  for (PARAM* member : m_workpiece->ask_member_list())
+    if (auto* g = dynamic_cast<FBM_geom*>(member); g && ++groups && g != group)
+      second = g;
+  ASSERT_EQ(groups, 2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetUserObjectName().str(), "HOLE_GROUP_1");
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(second), 1);
+  EXPECT_EQ(operationNames(second), (std::vector<std::string>{"SPOT_DRILLING", "DRILLING_LARGE"}));
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(m_template), 1) << "the template keeps its own";
+
+  const std::string text = System::ListingWindow::Text();
+  for (const char* line :
+       {"\nFeature Type : STEP1HOLE\n", "\tTotal Number of Features : 3\n",
+        "\tClassification Criteria\n\t\t DIAMETER_1\n",
+        "\n\tNumber of Feature Groups after Classification : 2\n",
+        "\n\tCreating Group: HOLE_GROUP\n\t\tTotal Number of Features : 2\n",
+        "\t\tClassification Criteria Values\n\t\t\tDIAMETER_1 = 6.000000\n  \n",
+        "\t\tAlternate Group of Operations: SMALL_HOLES\n",
+        "\t\t\tRule : GROUP_ONLYtwo_holes(self:);\n\n",
+        "\n\t\tCreating Operation: DRILLING_SMALL\n", "\n\tCreating Group: HOLE_GROUP_1\n",
+        "\t\tAlternate Group of Operations: LARGE_HOLES\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+}
+
+// No NC feature of the template's type: one group without features, its operations as copied;
+// a template in the group's own part only reparents and copies parameters.
+TEST_F(GroupTemplateInitialisation, NoFeatureOrTheSamePartGivesOneGroupAsCopied)
+{
+  FBM_geom* group = instantiateGroup({});
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 0);
+  EXPECT_EQ(operationNames(group).size(), 3u);
+  EXPECT_NE(System::ListingWindow::Text().find("\tTotal Number of Features : 0\n"),
+            std::string::npos);
+  EXPECT_EQ(m_workpiece->ask_member_list().size(), 1u);
+
+  NCFEAT_mfgftr* a    = hole("A", 6.0);
+  auto*          own  = FBM_geom::Create(m_part);
+  FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(own);
+  ASSERT_TRUE(data->InsertFeature(a));
+  MFM_set_selected_fea_list(std::vector<tag_t>{a->Tag()}.data(), 1);
+  auto* copy = FBM_geom::Create(m_part);
+  ASSERT_TRUE(m_workpiece->insert(nullptr, copy));
+  copy->init_template_data(own);
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(copy), 0) << "a same-part template only copies";
 }
 } // namespace
