@@ -6,6 +6,7 @@
 #include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/fbm_geom_process.h"
+#include "feature_groups/fbm_geom_template.h"
 #include "feature_groups/mfm.h"
 
 #include "cam/Ncgrp.h"
@@ -75,13 +76,6 @@ UString stringParameter(const PARAM* group, int index)
   return text;
 }
 
-std::string userDefinedName(const NCFEAT* feature)
-{
-  char name[400] = "";
-  if (feature)
-    feature->ask_user_defined_name(name, sizeof name);
-  return name;
-}
 } // namespace
 
 void FBM_geom_set_generation_maker(FeatureProcessGenerationMaker maker)
@@ -362,32 +356,8 @@ bool FeatureProcessGeometry::CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* pa
     base_ListWin_OutputPrintf("%s\n", nat110(noneLeft));
     return false;
   }
-  const std::string parentName = parent->GetUserObjectName().str();
-  bool              inserted   = false;
-  for (const tag_t tag : features)
-  {
-    auto* record  = dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag));
-    auto* feature = dynamic_cast<Cam::IFeature*>(record);
-    if (!feature)
-      continue;
-    const std::string name = userDefinedName(record);
-    if (!CheckClassificationCriteria(feature, 3000))
-      base_ListWin_OutputPrintf(
-          nat110("Feature %s filtered out: part geometry of the selected geometry group (%s) "
-                 "does not contain the feature\n"),
-          name.c_str(), parentName.c_str());
-    else if (!CheckClassificationCriteria(feature, 1202))
-      base_ListWin_OutputPrintf(
-          nat110("Feature %s filtered out: access direction does not match with the selected "
-                 "geometry group (%s)\n"),
-          name.c_str(), parentName.c_str());
-    else if (CheckClassificationCriteria(feature, 5200))
-      inserted = DoInsertFeature(feature) || inserted;
-    else
-      base_ListWin_OutputPrintf(
-          nat110("Feature %s filtered out: feature type does not match classification criteria\n"),
-          name.c_str());
-  }
+  const bool inserted = FBM_geom_insert_checked_features(
+      this, features, [this](Cam::IFeature* feature) { return DoInsertFeature(feature); });
   if (!inserted)
   {
     base_ListWin_OutputPrintf("%s\n", nat110(noneLeft));

@@ -60,7 +60,9 @@ UString featureTypeName(const PARAM* group)
   return data ? data->GetUserObjectName() : UString();
 }
 
-std::vector<Cam::IAttribute*> criteriaOf(const PARAM* group)
+} // namespace
+
+std::vector<Cam::IAttribute*> FBM_geom_ask_criteria_of(const PARAM* group)
 {
   std::vector<Cam::IAttribute*> out;
   if (FBM_geom_data* data = dataOf(group))
@@ -68,6 +70,9 @@ std::vector<Cam::IAttribute*> criteriaOf(const PARAM* group)
       out.push_back(data->GetAttribute(i));
   return out;
 }
+
+namespace
+{
 
 // The rule's answer counts as true when it is "1" or "true" in any case.
 bool isTrue(const char* answer)
@@ -226,7 +231,7 @@ void FBM_geom_apply_alternate_group(PARAM* group, PARAM* tmpl, bool show, bool c
     base_ListWin_AddLine(UString::Format("\t\tTotal Number of Features : %d",
                                          FBM_geom_ask_count_of_nc_features(group))
                              .utf8());
-    const std::vector<Cam::IAttribute*> criteria = criteriaOf(group);
+    const std::vector<Cam::IAttribute*> criteria = FBM_geom_ask_criteria_of(group);
     FBM_geom_data*                      data     = dataOf(group);
     std::vector<tag_t>                  reps;
     if (data)
@@ -289,7 +294,7 @@ void FBM_geom_apply_alternate_group(PARAM* group, PARAM* tmpl, bool show, bool c
 void FBM_geom_ask_matching_criteria(PARAM* group, PARAM* tmpl, std::vector<Cam::IAttribute*>& out)
 {
   out.clear();
-  const std::vector<Cam::IAttribute*> criteria = criteriaOf(tmpl);
+  const std::vector<Cam::IAttribute*> criteria = FBM_geom_ask_criteria_of(tmpl);
   const UString                       mine     = featureTypeName(group);
   const UString                       theirs   = featureTypeName(tmpl);
   if (criteria.empty() || mine.str() == theirs.str())
@@ -337,10 +342,8 @@ void FBM_geom_ask_matching_criteria(PARAM* group, PARAM* tmpl, std::vector<Cam::
 
 // ---- the older path: a group's process from a template for a list of features ----------------
 
-namespace
-{
-bool insertFeatures(FBM_geom* group, const std::vector<tag_t>& tags,
-                    const std::function<bool(Cam::IFeature*)>& insert)
+bool FBM_geom_insert_checked_features(FBM_geom* group, const std::vector<tag_t>& tags,
+                                      const std::function<bool(Cam::IFeature*)>& insert)
 {
   const std::string parentName =
       group->ask_parent() ? group->ask_parent()->GetUserObjectName().str() : std::string();
@@ -373,7 +376,7 @@ bool insertFeatures(FBM_geom* group, const std::vector<tag_t>& tags,
   return inserted;
 }
 
-void setCriteria(PARAM* group, const std::vector<Cam::IAttribute*>& criteria)
+void FBM_geom_copy_criteria(PARAM* group, const std::vector<Cam::IAttribute*>& criteria)
 {
   FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(group);
   if (!data)
@@ -386,11 +389,13 @@ void setCriteria(PARAM* group, const std::vector<Cam::IAttribute*>& criteria)
         data->InsertAttribute(copy);
 }
 
+namespace
+{
 bool createFeatureProcess(FBM_geom* group, FBM_geom* tmpl)
 {
   if (FBM_geom_ask_count_of_nc_features(group) == 0)
     return false;
-  setCriteria(group, criteriaOf(tmpl));
+  FBM_geom_copy_criteria(group, FBM_geom_ask_criteria_of(tmpl));
   FBM_geom_classify_by_accessibility(group);
   if (FBM_geom_ask_count_of_nc_features(group) == 0)
     return false;
@@ -422,8 +427,8 @@ bool FBM_geom::CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* parent,
     return false;
   FBM_geom_adopt_template_rules(this, tmpl);
   into->append(nullptr, this);
-  const std::vector<Cam::IAttribute*> criteria = criteriaOf(tmpl);
-  setCriteria(this, criteria);
+  const std::vector<Cam::IAttribute*> criteria = FBM_geom_ask_criteria_of(tmpl);
+  FBM_geom_copy_criteria(this, criteria);
   std::vector<tag_t> accepted;
   for (const tag_t tag : features)
   {
@@ -444,7 +449,8 @@ bool FBM_geom::CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* parent,
   }
   const char* noneLeft = "All features have been filtered out, no feature process created";
   if (accepted.empty() ||
-      !insertFeatures(this, accepted, [this](Cam::IFeature* f) { return DoInsertFeature(f); }))
+      !FBM_geom_insert_checked_features(this, accepted,
+                                        [this](Cam::IFeature* f) { return DoInsertFeature(f); }))
   {
     base_ListWin_OutputPrintf("%s\n", nat110(noneLeft));
     return false;

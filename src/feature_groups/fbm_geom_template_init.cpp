@@ -75,29 +75,6 @@ bool isManualHole(const PARAM* group)
          group->ask_logical_value(kManualHoleIndex);
 }
 
-std::vector<Cam::IAttribute*> criteriaOf(const PARAM* group)
-{
-  std::vector<Cam::IAttribute*> out;
-  if (FBM_geom_data* data = dataOf(group))
-    for (int i = 0; i < data->GetAttributeCount(); ++i)
-      out.push_back(data->GetAttribute(i));
-  return out;
-}
-
-// The group's criteria become copies of the given ones, owned by its data.
-void setCriteria(PARAM* group, const std::vector<Cam::IAttribute*>& criteria)
-{
-  FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(group);
-  if (!data)
-    return;
-  while (data->GetAttributeCount() > 0)
-    data->RemoveAttribute(data->GetAttributeCount() - 1);
-  for (Cam::IAttribute* criterion : criteria)
-    if (auto* attribute = dynamic_cast<Cam::Attribute*>(criterion))
-      if (Cam::Attribute* copy = attribute->CreateCopy(data))
-        data->InsertAttribute(copy);
-}
-
 int countOf(RING_header_s* cls)
 {
   int n = 0;
@@ -332,7 +309,7 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
   prepareBodies(tmpl);
   std::vector<Cam::IAttribute*> criteria;
   FBM_geom_ask_matching_criteria(group, tmpl, criteria);
-  setCriteria(group, criteria);
+  FBM_geom_copy_criteria(group, criteria);
   if (show)
     showCriteria(criteria);
   const std::vector<RING_header_s*> kept =
@@ -351,7 +328,7 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
       g->adopt_object_into_kbe();
     setTypeName(g, type);
     setFeaturesFromClass(g, kept[i]);
-    setCriteria(g, criteria);
+    FBM_geom_copy_criteria(g, criteria);
     baseTemplateInit(g, tmpl);
     placeUnder(g, parent);
     FBM_geom_reparent_by_name(g, parent, textOf(g, kWantedParentIndex));
@@ -460,8 +437,8 @@ void FBM_geom::init_template_data(const PARAM* constTemplate)
     return;
   }
   prepareBodies(tmpl);
-  const std::vector<Cam::IAttribute*> criteria = criteriaOf(tmpl);
-  setCriteria(this, criteria);
+  const std::vector<Cam::IAttribute*> criteria = FBM_geom_ask_criteria_of(tmpl);
+  FBM_geom_copy_criteria(this, criteria);
   if (show)
     showCriteria(criteria);
   const std::vector<RING_header_s*> kept =
@@ -480,7 +457,7 @@ void FBM_geom::init_template_data(const PARAM* constTemplate)
       continue;
     FBM_geom_adopt_template_rules(g, tmpl);
     setTypeName(g, type);
-    setCriteria(g, criteria);
+    FBM_geom_copy_criteria(g, criteria);
     setFeaturesFromClass(g, kept[i]);
     placeUnder(g, parent);
     FBM_geom_reparent_by_name(g, parent, textOf(g, kWantedParentIndex));

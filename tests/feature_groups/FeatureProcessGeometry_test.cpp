@@ -351,18 +351,11 @@ protected:
   void SetUp() override
   {
     FeatureProcessGroupTemplates::SetUp();
-    const std::string path = ::testing::TempDir() + "template_functions.tcl";
-    std::filesystem::remove(path);
-    std::ofstream(path)
-        << R"(proc two_holes {self} { return [expr {[llength [fbm_group_features $self]] == 2}] }
+    functions(R"(proc two_holes {self} { return [expr {[llength [fbm_group_features $self]] == 2}] }
 proc one_hole {self} { return [expr {[llength [fbm_group_features $self]] == 1}] }
-)";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
-    ::setenv(KBE_function_file_setting, path.c_str(), 1);
-    bool problem = true;
-    KBL_init_part(m_part, &problem);
-    ASSERT_FALSE(problem);
+proc kt_fbm_askMatchingAttribute {self from name to} { fbm_log "asked $name"; return $name }
+proc evil {args} { fbm_log "injected" }
+)");
 
     const tag_t templatePart = PART_create_part("hole_templates", PART_millimetres);
     Part::Context::SetWorkPart(m_part);
@@ -390,6 +383,19 @@ proc one_hole {self} { return [expr {[llength [fbm_group_features $self]] == 1}]
     KBL_reset_session();
     ::unsetenv(KBE_function_file_setting);
     FeatureProcessGroupTemplates::TearDown();
+  }
+  // The customer's function file, owned by the user and read by nobody else.
+  void functions(const std::string& text)
+  {
+    const std::string path = ::testing::TempDir() + "template_functions.tcl";
+    std::filesystem::remove(path);
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    ::setenv(KBE_function_file_setting, path.c_str(), 1);
+    bool problem = true;
+    KBL_init_part(m_part, &problem);
+    ASSERT_FALSE(problem);
   }
   OPR* operation(const char* name, std::vector<int> agos)
   {
@@ -487,5 +493,33 @@ TEST_F(GroupTemplateInitialisation, NoFeatureOrTheSamePartGivesOneGroupAsCopied)
   ASSERT_TRUE(m_workpiece->insert(nullptr, copy));
   copy->init_template_data(own);
   EXPECT_EQ(FBM_geom_ask_count_of_nc_features(copy), 0) << "a same-part template only copies";
+}
+
+// The customer's matching exit gets the type and criterion names as values of the call: a name
+// holding a quote stays one argument and runs nothing else, and a call too long to make whole is
+// not made rather than cut. The exit answers the criterion name it was given.
+TEST_F(GroupTemplateInitialisation, MatchingExitTakesTheNamesAsValues)
+{
+  FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(m_template);
+  NCFEAT_mfgftr* rep  = hole("REP", 1.0);
+  rep->AddAttributeDoubleValue(UString("DIA\"); evil(\""), false, 1.0);
+  rep->AddAttributeDoubleValue(UString(std::string(420, 'L').c_str()), false, 1.0);
+  ASSERT_TRUE(data->InsertFeature(rep));
+  data->SetClassificationAttributes(rep->Tag(), {UString("DIAMETER_1"), UString("DIA\"); evil(\""),
+                                                 UString(std::string(420, 'L').c_str())});
+  ASSERT_EQ(data->GetAttributeCount(), 3);
+
+  auto*          simple = FBM_geom::Create(m_part);
+  FBM_geom_data* own    = FBM_geom_ask_fbm_geom_data(simple);
+  own->SetAllowMultipleTypes(true);
+  own->SetName(UString("SIMPLE_HOLE"));
+  ASSERT_TRUE(own->InsertFeature(hole("S", 5.0)));
+  System::ListingWindow::Clear();
+  std::vector<Cam::IAttribute*> out;
+  FBM_geom_ask_matching_criteria(simple, m_template, out);
+  ASSERT_EQ(out.size(), 1u) << System::ListingWindow::Text();
+  EXPECT_EQ(out.front()->GetName().str(), "DIAMETER_1");
+  EXPECT_EQ(System::ListingWindow::Text(), "asked DIAMETER_1\nasked DIA\"); evil(\"\n")
+      << "one call per criterion that fits, each name one argument";
 }
 } // namespace
