@@ -355,6 +355,8 @@ protected:
 proc one_hole {self} { return [expr {[llength [fbm_group_features $self]] == 1}] }
 proc kt_fbm_askMatchingAttribute {self from name to} { fbm_log "asked $name"; return $name }
 proc evil {args} { fbm_log "injected" }
+proc kt_fbm_postProcess {self} { fbm_log "post process of [fbm_name $self]" }
+proc kt_fbm_postCreate {self} { fbm_log "post create of [fbm_name $self]" }
 )");
 
     const tag_t templatePart = PART_create_part("hole_templates", PART_millimetres);
@@ -521,5 +523,32 @@ TEST_F(GroupTemplateInitialisation, MatchingExitTakesTheNamesAsValues)
   EXPECT_EQ(out.front()->GetName().str(), "DIAMETER_1");
   EXPECT_EQ(System::ListingWindow::Text(), "asked DIAMETER_1\nasked DIA\"); evil(\"\n")
       << "one call per criterion that fits, each name one argument";
+}
+
+// A process from an adopted feature process template: the post-create exit runs once, and the
+// post-process exit once after the generation succeeded (not a second time on the way out).
+TEST_F(GroupTemplateInitialisation, ProcessFromAnAdoptedTemplateRunsEachExitOnce)
+{
+  NCFEAT_mfgftr* ten  = hole("TEN", 10.0);
+  auto*          tmpl = FeatureProcessGeometry::Create(m_part);
+  tmpl->adopt_object_into_kbe();
+  FBM_geom_ask_fbm_geom_data(tmpl)->SetName(UString("STEP1HOLE"));
+  MFM_set_selected_fea_list(std::vector<tag_t>{ten->Tag()}.data(), 1);
+  auto* group = FeatureProcessGeometry::Create(m_part);
+  group->SetName(UString("PROCESS_GROUP"));
+  std::vector<OM::Object*> created;
+  std::vector<tag_t>       rejected;
+  System::ListingWindow::Clear();
+  EXPECT_TRUE(group->CreateProcessFromTemplate(tmpl, m_workpiece, {ten->Tag()}, created, rejected));
+  EXPECT_EQ(created.size(), 1u) << "the operation the generation made";
+  EXPECT_TRUE(rejected.empty());
+  const std::string text = System::ListingWindow::Text();
+  const auto        once = [&](const std::string& line)
+  {
+    const auto first = text.find(line);
+    return first != std::string::npos && text.find(line, first + 1) == std::string::npos;
+  };
+  EXPECT_TRUE(once("post create of PROCESS_GROUP\n")) << text;
+  EXPECT_TRUE(once("post process of PROCESS_GROUP\n")) << text;
 }
 } // namespace
