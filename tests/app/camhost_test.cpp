@@ -2,10 +2,10 @@
 #include "cam/CamSchema.h"
 #include "cam/Opr.h"
 #include "kernel/KernelBench.h"
-#include "modl/BlockParms.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/HoleParms.h"
+#include "modl/BlockParms.h"
 #include "modl/SlotParms.h"
 #include "om/ObjectStore.h"
 #include "part/Expression.h"
@@ -31,9 +31,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -1779,8 +1779,7 @@ TEST(CamhostGenerate, TheResultTellsWhatWasNotMade)
   EXPECT_EQ(run.out.find("Not made:"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Result 1, saved in"), std::string::npos) << run.out;
 
-  const ProcessRun boss =
-      runCamhost({"generate", dir + "boss.prt", "--type", "BOSS_ROUND_STRAIGHT"});
+  const ProcessRun boss = runCamhost({"generate", dir + "boss.prt", "--type", "BOSS_ROUND_STRAIGHT"});
   EXPECT_NE(boss.out.find("Not made: no feature group was made"), std::string::npos) << boss.out;
   EXPECT_NE(boss.out.find("Result 2, saved in"), std::string::npos) << boss.out;
   std::filesystem::remove_all(dir);
@@ -2020,8 +2019,8 @@ TEST(CamhostSweeps, ThePlatesOperationsGetTheirSweepRecordsAndBadInputWritesNoth
 // nothing.
 TEST(Camhost, FeatureManagerKeepsTheMcsFilterAndListsWhatItReaches)
 {
-  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
-                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." /
+                                      ".." / "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
   if (!std::filesystem::exists(plate))
     GTEST_SKIP() << "shared parts folder absent: " << plate;
   const std::string part = ::testing::TempDir() + "camhost_feature_manager.prt";
@@ -2040,10 +2039,11 @@ TEST(Camhost, FeatureManagerKeepsTheMcsFilterAndListsWhatItReaches)
       runCamhost({"feature-manager", part, "--select", "STEP1HOLE_2", "--select", "STEP1HOLE_2"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find("MCS filter: MCS_MILL (0, 0, 1)\n"), std::string::npos) << again.out;
-  EXPECT_NE(again.out.find("Selection: STEP1HOLE_2 STEP1HOLE_2\n"), std::string::npos) << again.out;
-  for (const std::vector<std::string>& unknown : {std::vector<std::string>{"--mcs", "MCS_NONE"},
-                                                  {"--select", "NO_SUCH_HOLE"},
-                                                  {"--create", "NO_SUCH_TYPE"}})
+  EXPECT_NE(again.out.find("Selection: STEP1HOLE_2 STEP1HOLE_2\n"), std::string::npos)
+      << again.out;
+  for (const std::vector<std::string>& unknown :
+       {std::vector<std::string>{"--mcs", "MCS_NONE"}, {"--select", "NO_SUCH_HOLE"},
+        {"--create", "NO_SUCH_TYPE"}})
   {
     std::vector<std::string> words{"feature-manager", part};
     words.insert(words.end(), unknown.begin(), unknown.end());
@@ -2077,9 +2077,10 @@ TEST(Camhost, FeatureManagerCreatesFeaturesWithTheCustomersExits)
   const ProcessRun run =
       runCamhost({"feature-manager", part, "--create", "SIMPLE_HOLE", "--exits", exits});
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-  for (const char* line : {"Feature Recognition Update: 1 features\n", "Created 1: SIMPLE_HOLE_1\n",
-                           "post-create on SETUP: 1 features\n",
-                           "+++The DQ exit function kt_fbm_postCreateFeatures returned FALSE.\n"})
+  for (const char* line :
+       {"Feature Recognition Update: 1 features\n", "Created 1: SIMPLE_HOLE_1\n",
+        "post-create on SETUP: 1 features\n",
+        "+++The DQ exit function kt_fbm_postCreateFeatures returned FALSE.\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
   EXPECT_EQ(run.out.find("post-create", run.out.find("post-create") + 1), std::string::npos)
       << "the exit runs once";
@@ -2106,12 +2107,12 @@ TEST(Camhost, FeatureManagerGroupsCollinearHolesByTheirGaps)
     const tag_t made = PART_create_part("camhost_fm_lugs", PART_millimetres);
     const tag_t base =
         MODL_create_feature(made, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 60, 20, 30});
-    MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId, {-30, 0, 15, 1, 0, 0, 8, 0, 0, 1},
-                        base);
+    MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId,
+                        {-30, 0, 15, 1, 0, 0, 8, 0, 0, 1}, base);
     // Lugs from x -30 to -15, -10 to 5 and 20 to 30; a 5 mm web below the slots holds them.
     for (const auto& [x, width] : std::vector<std::pair<double, double>>{{-12.5, 5}, {12.5, 15}})
-      MODL_create_feature(made, SLOT_PARMS::ThisClassId,
-                          {x, 0, 30, 0, 0, -1, 0, 1, 0, 40, width, 25}, base);
+      MODL_create_feature(made, SLOT_PARMS::ThisClassId, {x, 0, 30, 0, 0, -1, 0, 1, 0, 40, width, 25},
+                          base);
     MODL_create_feature(made, SIMPLE_HOLE_PARMS::ThisClassId, {-22, 7, 30, 0, 0, -1, 3, 0, 0, 1},
                         base);
     Vorn::Test::UpdateOrThrow(made);
@@ -2297,8 +2298,9 @@ namespace
 // parts are absent.
 std::string recognisedLBracket(const std::string& dir)
 {
-  const std::filesystem::path step = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
-                                     "shared" / "parts" / "bug3883_xr2-ct-214_l-bracket.stp";
+  const std::filesystem::path step = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." /
+                                     ".." / "shared" / "parts" /
+                                     "bug3883_xr2-ct-214_l-bracket.stp";
   if (!std::filesystem::exists(step))
     return std::string();
   std::filesystem::remove_all(dir);
@@ -2336,7 +2338,8 @@ TEST(CamhostProcess, TheLBracketsStepGetsItsContextButNoSolution)
                            "Inserted machine tool (3-axis vertical machining centre)\n",
                            "Inserted material (ALUMINUM 6061-T6)\n",
                            "Ignored operation types from setup, no machining knowledge defined.\n",
-                           "No solution has been found for the selected features.\n", "Status 2\n"})
+                           "No solution has been found for the selected features.\n",
+                           "Status 2\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
   // One line per leaf class of the tool library with its millimetre records.
   pugi::xml_document doc;
@@ -2350,14 +2353,14 @@ TEST(CamhostProcess, TheLBracketsStepGetsItsContextButNoSolution)
   ASSERT_FALSE(labels.empty());
   for (const auto& [cls, label] : labels)
   {
-    const std::string line =
-        "Inserted tools (" + cls + " (" + label + ") #" + std::to_string(metric[cls]) + ")\n";
+    const std::string line = "Inserted tools (" + cls + " (" + label + ") #" +
+                             std::to_string(metric[cls]) + ")\n";
     EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
   }
   const std::string dashes((78 - 20) / 2, '-');
-  const auto        start = run.out.find("\n" + dashes + " Starting Rule Engine " + dashes + "\n");
-  const auto        end   = run.out.find("\n" + dashes + " Rule Engine Finished " + dashes + "\n");
-  const auto        none  = run.out.find("No solution has been found");
+  const auto start = run.out.find("\n" + dashes + " Starting Rule Engine " + dashes + "\n");
+  const auto end   = run.out.find("\n" + dashes + " Rule Engine Finished " + dashes + "\n");
+  const auto none  = run.out.find("No solution has been found");
   EXPECT_TRUE(start != std::string::npos && start < end && end < none) << run.out;
   EXPECT_EQ(run.out.find("Feature Process Generation failed"), std::string::npos) << run.out;
   // Each step of the run is measured from the first mark on.
@@ -2376,8 +2379,7 @@ TEST(CamhostProcess, AnUnknownRuleLibraryFailsTheRunAndLeavesThePart)
   const std::string before = fileBytes(part);
   const ProcessRun  run    = runCamhost({"process", part, "--rules", "nosuch"});
   EXPECT_EQ(run.exitCode, 2);
-  const auto failed =
-      run.out.find("Feature Process Generation failed : Rule engine component error\n");
+  const auto failed = run.out.find("Feature Process Generation failed : Rule engine component error\n");
   EXPECT_NE(failed, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("No solution has been found", failed), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("3935011"), std::string::npos) << run.err;
@@ -2597,10 +2599,10 @@ TEST(Camhost, ClassifyGroupsTheFlangeHolesByDiameter)
 
   const std::string bracket = ::testing::TempDir() + "camhost_classify_bracket.prt";
   std::filesystem::remove(bracket);
-  ASSERT_EQ(
-      runCamhost({"recognise", bracket, (parts / "bug3883_xr2-ct-214_l-bracket.stp").string()})
-          .exitCode,
-      0);
+  ASSERT_EQ(runCamhost({"recognise", bracket,
+                        (parts / "bug3883_xr2-ct-214_l-bracket.stp").string()})
+                .exitCode,
+            0);
   const ProcessRun holes =
       runCamhost({"classify", bracket, "--type", "STEP1HOLE", "--criterion", "DIAMETER_1"});
   ASSERT_EQ(holes.exitCode, 0) << holes.err;
