@@ -374,3 +374,11 @@ bool FeatureProcessGeometry::CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* pa
   return false;
 }
 } // namespace Vorn
+
+bool FBM_geom_adopt_template_rules(PARAM* group, PARAM* tmpl)
+{
+  if (!group || !tmpl || !tmpl->is_object_kbe_adopted())
+    return false;
+  group->adopt_object_into_kbe();
+  return true;
+}

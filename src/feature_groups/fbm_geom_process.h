@@ -2,6 +2,7 @@
 // The module functions the feature groups share for their processes and template copies: the
 // customer exits of a group, the move under a parent by name and the adoption of a template's
 // rules, and how a feature process group reaches process generation.
+#include "feature_groups/FBM_geom.h"
 #include "process/Cam_FeatureProcessGeneration.h"
 #include "sys/UString.h"
 
@@ -9,23 +10,27 @@
 
 class PARAM;
 
-// The customer's exits of a group; each runs only for a group adopted into the rule language.
+// The group takes its template's adoption into the rule language (the host keeps no rules of its
+// own on a template to copy); false when the template is not adopted.
 bool FBM_geom_adopt_template_rules(PARAM* group, PARAM* tmpl);
-void FBM_geom_run_boot_exit(PARAM* group);
-// False when the exit changed the group's members.
-bool FBM_geom_run_post_create_exit(PARAM* group);
-// Under the geometry group of that name below the setup's geometry root, or under parent for an
-// empty name; false when there is no such group or the group lies below it already.
-bool FBM_geom_reparent_by_name(PARAM* group, PARAM* parent, const Vorn::UString& name);
-// Whether object lies anywhere below root.
-bool FBM_geom_is_in_subtree(const PARAM* object, const PARAM* root);
+// The move under a parent by name (FBM_geom.h) for a name held as a parameter text.
+inline bool FBM_geom_reparent_by_name(Vorn::FBM_geom* group, PARAM* parent, const Vorn::UString& name)
+{
+  return Vorn::FBM_geom_reparent_by_name(group, parent, name.empty() ? nullptr : name.utf8());
+}
 
 namespace Vorn
 {
 // The update-notification switch of the group classes (on while the library is loaded, off while
 // a process or a template copy is made); the scope restores the earlier value on every way out.
-bool FBM_geom_ask_notify_on_update();
-void FBM_geom_set_notify_on_update(bool on);
+inline bool FBM_geom_ask_notify_on_update()
+{
+  return FBM_geom_ask_update_notification();
+}
+inline void FBM_geom_set_notify_on_update(bool on)
+{
+  FBM_geom_set_update_notification(on);
+}
 class FBM_geom_NotifyOff
 {
 public:

@@ -472,3 +472,8 @@ bool FBM_geom::CreateProcessFromTemplate(FBM_geom* tmpl, PARAM* parent,
   }
   return !created.empty();
 }
+
+bool FBM_geom_opr_is_ago_member(const OPR* operation, int index)
+{
+  return operation && operation->AskAlternateGroupMember(index);
+}
