@@ -35,3 +35,29 @@ int APP_get_id(const char* name)
       return row.id;
   return -1;
 }
+
+namespace
+{
+bool g_oldStyleDialogs = false;
+bool g_interopPath     = false;
+} // namespace
+
+bool CAM_ask_ui_comp_run_old_style_dialogs()
+{
+  return g_oldStyleDialogs;
+}
+
+void CAM_set_ui_comp_run_old_style_dialogs(bool on)
+{
+  g_oldStyleDialogs = on;
+}
+
+bool CAM_env_interop_path()
+{
+  return g_interopPath;
+}
+
+void CAM_set_env_interop_path(bool on)
+{
+  g_interopPath = on;
+}

@@ -10,6 +10,7 @@
 #include "cam/LatheWedmClasses.h"
 #include "cam/MachineModel.h"
 #include "cam/Ncgrp.h"
+#include "cam/MergePath.h"
 #include "cam/Ncm.h"
 #include "cam/Opr.h"
 #include "cam/Param.h"
@@ -105,6 +106,19 @@ void defineParameterTables()
       noDefault(7455, "Attribute Set", kParamTag)};
   PARAM_define_class_params(NCGEOM::ThisClassId, geometry);
   PARAM_define_class_params(MILL_geom::ThisClassId, {noDefault(4000, "Material", kParamTag)});
+  // Program groups of older parts carry their variant (merge-path kinds) and, once converted,
+  // their delegate; neither is the user's or the rules' to set.
+  {
+    ParamDescriptor variant  = withInt(Vorn::Cam::kParamVariantType, "Variant Type", kParamInteger, 0);
+    ParamDescriptor delegate = noDefault(Vorn::Cam::kParamDelegate, "Delegate", kParamTag);
+    for (ParamDescriptor* row : {&variant, &delegate})
+    {
+      row->visible        = false;
+      row->kbeExposed     = false;
+      row->templateStatus = false;
+    }
+    PARAM_define_class_params(NCTASK::ThisClassId, {variant, delegate});
+  }
   PARAM_define_class_params(NCMCT::ThisClassId,
                             {noDefault(2027, "Machine Description", kParamText),
                              withInt(2028, "Postprocessor Given", kParamInteger, 0)});
@@ -357,6 +371,21 @@ void registerAll()
   reg("Vorn::Cam::RadialGrooveMilling", &Vorn::Cam::RadialGrooveMilling::ThisClassId, 24, 0, {},
       "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::RadialGrooveMilling>,
       &OM::SizeCallbackFor<Vorn::Cam::RadialGrooveMilling>);
+  reg("Vorn::Cam::ChamferMilling", &Vorn::Cam::ChamferMilling::ThisClassId, 900, 0, {},
+      "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::ChamferMilling>,
+      &OM::SizeCallbackFor<Vorn::Cam::ChamferMilling>);
+  reg("Vorn::Cam::MergePathAdditive", &Vorn::Cam::MergePathAdditive::ThisClassId, 901, 0, {},
+      "NCTASK", &OM::CreateCallbackFor<Vorn::Cam::MergePathAdditive>,
+      &OM::SizeCallbackFor<Vorn::Cam::MergePathAdditive>);
+  reg("Vorn::Cam::MergePathSubtractive", &Vorn::Cam::MergePathSubtractive::ThisClassId, 902, 0, {},
+      "NCTASK", &OM::CreateCallbackFor<Vorn::Cam::MergePathSubtractive>,
+      &OM::SizeCallbackFor<Vorn::Cam::MergePathSubtractive>);
+  reg("Vorn::Cam::DelegateObject", &Vorn::Cam::DelegateObject::ThisClassId, 903, 0,
+      {{&Vorn::Cam::DelegateObject::ThisClassId, &Vorn::Cam::DelegateObject::m_ownerAttId,
+        "m_owner", nullptr, nullptr, 6501, Member<&Vorn::Cam::DelegateObject::m_owner>(), 0,
+        TypeWord(OM::kTypeTag), 0}},
+      "Vorn::CSO", &OM::CreateCallbackFor<Vorn::Cam::DelegateObject>,
+      &OM::SizeCallbackFor<Vorn::Cam::DelegateObject>);
   reg("MMCOP", &::MMCOP::ThisClassId, 46, 0, {}, "OPR", &OM::CreateCallbackFor<MMCOP>,
       &OM::SizeCallbackFor<MMCOP>);
   reg("PMOP", &::PMOP::ThisClassId, 25, 0, {}, "OPR", &OM::CreateCallbackFor<PMOP>,

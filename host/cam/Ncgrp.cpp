@@ -1,6 +1,7 @@
 #include "cam/Ncgrp.h"
 
 #include "cam/Opr.h"
+#include "cam/ToolPath.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
@@ -302,6 +303,20 @@ bool NCGRP::append(PARAM* after, PARAM* object, UString* reason)
 bool NCGRP::cut(PARAM* member, PARAM* /*other*/)
 {
   return remove_from_member_list(member);
+}
+
+int NCGRP::generate()
+{
+  std::vector<OPR*> operations;
+  GetAllOperations(operations);
+  for (OPR* operation : operations)
+    OPR_generate_tool_path(operation);
+  return 1;
+}
+
+bool NCGRP::notify_on_obj_updated(PARAM* /*member*/, int /*kind*/)
+{
+  return false;
 }
 
 int NCGRP::display(int /*mode*/)

@@ -76,6 +76,14 @@ public:
   // The navigator's cut of a member (before it is pasted elsewhere): the member leaves this
   // group. other is the object the cut is made for (null for none); it changes nothing here.
   virtual bool cut(PARAM* member, PARAM* other);
+  // The navigator's removal of a member from the group's list: remove_from_member_list here.
+  virtual bool remove_from_list(PARAM* object) { return remove_from_member_list(object); }
+  // The host's generate command on the group: each member operation at any depth whose class the
+  // host generates (hole drilling) gets its path; 1.
+  virtual int generate();
+  // A member tells its program group that its update status changed (kind: the new status). The
+  // answer is whether the group took the change over; a plain group does not.
+  virtual bool notify_on_obj_updated(PARAM* member, int kind);
 
   // What the navigator asks of a group. display: 1 when the group's geometry was shown (this
   // host shows nothing), 0 when it could not be. has_suppressed_geom: 1 when some of the group's

@@ -5,6 +5,7 @@
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
 #include "om/Update.h"
+#include "part/Csystem.h"
 #include "part/Part.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ Vorn::OM::AttributeId Vorn::Cam::FeatureOperation::m_featureRoleFixedAttId;
 int                   MMCOP::ThisClassId                              = 0;
 int                   Vorn::Cam::GenericFeatureOperation::ThisClassId = 0;
 int                   Vorn::Cam::RadialGrooveMilling::ThisClassId     = 0;
+int                   Vorn::Cam::ChamferMilling::ThisClassId          = 0;
 int                   PMOP::ThisClassId                               = 0;
 int                   PMOP_fb::ThisClassId                            = 0;
 int                   PMOP_fc::ThisClassId                            = 0;
@@ -361,6 +363,26 @@ std::vector<int> PMOP_ask_geom_change_kinds(const PMOP* operation)
 bool OPR_has_suspect_diagnostics(const OPR* operation)
 {
   return operation && !operation->m_suspectCodes.empty();
+}
+
+tag_t OPR_ask_mcs(const OPR* operation)
+{
+  const PARAM* holder = operation ? operation->find_parameter(59) : nullptr;
+  tag_t        mcs    = NULL_TAG;
+  if (!holder || !holder->ask_eid_value(59, &mcs))
+    return NULL_TAG;
+  return mcs;
+}
+
+bool OPR_ask_msys(const OPR* operation, double origin[3], double matrix[9])
+{
+  const tag_t mcs = OPR_ask_mcs(operation);
+  double      m[9], o[3];
+  if (mcs == NULL_TAG || CSYS_ask_matrix_and_origin(mcs, m, o) != 0)
+    return false;
+  std::copy(m, m + 9, matrix);
+  std::copy(o, o + 3, origin);
+  return true;
 }
 
 void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features)

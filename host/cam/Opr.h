@@ -226,6 +226,9 @@ public:
 
 CAM_DECLARE_OPERATION_CLASS(GenericFeatureOperation, FeatureOperation, 21)
 CAM_DECLARE_OPERATION_CLASS(RadialGrooveMilling, FeatureOperation, 22)
+// A feature operation that mills the chamfers of holes (cylinder and thread milling:
+// cam/StepOverParams.h).
+CAM_DECLARE_OPERATION_CLASS(ChamferMilling, FeatureOperation, 25)
 } // namespace Vorn::Cam
 CAM_DECLARE_OPERATION_CLASS(PMOP, OPR, 30)
 CAM_DECLARE_OPERATION_CLASS(PMOP_fb, PMOP, 31)
@@ -255,6 +258,11 @@ bool OPR_IsBlankIndex(int index);
 // shares an entity; without part geometry on both, whether they have the same geometry parent.
 bool Opr_MachineCommonPart(const OPR* first, const OPR* second);
 bool OPR_has_suspect_diagnostics(const OPR* operation);
+// The operation's machine coordinate system: the coordinate system of its parameter 59, its own
+// or the nearest geometry parent's (the MCS group's); NULL_TAG when none.
+tag_t OPR_ask_mcs(const OPR* operation);
+// Origin and orientation (rows X, Y, Z) of that coordinate system; false, nothing written, without.
+bool OPR_ask_msys(const OPR* operation, double origin[3], double matrix[9]);
 // The machining features of the operation, in order.
 void OPR_ask_list_of_features(const OPR* operation, std::vector<tag_t>& features);
 // The operation's in-process features are out of date (logged for update); its path too.

@@ -3,6 +3,7 @@
 
 #include "cam/CamEntity.h"
 #include "cam/CamNames.h"
+#include "cam/Ncgrp.h"
 #include "om/Callback.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
@@ -1129,6 +1130,10 @@ void PARAM::set_update_record(PARAM_gen_index_t status)
   UPDATE_log_object_changed(this, kUpdateStatusChangedFlag);
   const int reason = CALLBACK_register_reason(CALLBACK_reason_cam_object_update);
   CALLBACK_call_list(reason, this);
+  // Operations have a program parent (slot 1); groups do not pass their changes up this way.
+  if (parentSlotCount() > SETUP_program_view + 1)
+    if (auto* program = dynamic_cast<NCGRP*>(ask_nth_parent(1)))
+      program->notify_on_obj_updated(this, status);
 }
 
 void PARAM::on_reference_deleted(Vorn::OM::MethodicObject*    object,
@@ -1140,4 +1145,9 @@ void PARAM::on_reference_deleted(Vorn::OM::MethodicObject*    object,
   if (attribute == m_parObjectsAttId || attribute == m_parEntitiesAttId ||
       attribute == m_parentsAttId)
     *action = OM_deleted_ref_null;
+}
+
+int PARAM_ask_num_of_inst(const PARAM* param)
+{
+  return param ? 1 : 0;
 }

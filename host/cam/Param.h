@@ -110,6 +110,9 @@ struct ParamDescriptor
   bool readOnly       = false;
   // The type the rule language sees the value as when the host computes it for rules (0: none).
   int kbeCallbackType = 0;
+  // What a change of the parameter asks of the object's output: 2 regenerate, 1 accept again,
+  // 0 nothing.
+  int updateKind = 2;
 };
 
 // The parameter change flag reported to the update log (a minor change: it does not pass through
@@ -354,11 +357,14 @@ public:
   std::vector<std::pair<int, int>> ask_update_list() const; // (generation, index) in order
   void                             reset_update_list();
   // Sets the update status; when it changes, logs for undo, reports kUpdateStatusChangedFlag and
-  // runs the "cam object update" callbacks with this object as call data.
+  // runs the "cam object update" callbacks with this object as call data; an operation then tells
+  // its program group (NCGRP::notify_on_obj_updated with the new status).
   virtual void              set_update_record(PARAM_gen_index_t status);
   virtual PARAM_gen_index_t ask_update_status() const { return PARAM_gen_index_t(m_updateStatus); }
 
   int ask_entity_type() const override { return 100; }
+  // The class of the dialog that edits the object; none for the classes without their own.
+  virtual const char* ask_ui_class_name() const { return nullptr; }
 
   // Called after each change of a parameter while parameter updates are on.
   virtual void OnParamIndexChange(int index);
@@ -437,6 +443,9 @@ bool PARAM_is_read_only_index(const PARAM* param, int index);
 // The label of the kind of CAM object: "Operation", "Program Group", "Method Group", "Geometry
 // Group", "Machine Group" (by the view a group lives in), "Tool", else "CAM Object".
 Vorn::UString PARAM_ask_name_of_type(const PARAM* param);
+
+// How many places of the setup show the object (the stand-in has no instanced objects: 1).
+int PARAM_ask_num_of_inst(const PARAM* param);
 
 // Parameter updates (OnParamIndexChange, propagated updates) are on unless suspended. A suspended
 // session still logs changes for undo and reports them to the update log.

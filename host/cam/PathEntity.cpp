@@ -216,6 +216,21 @@ PATH_entity* PATH_ud_entityFactory::object(tag_t part, int kind, bool transient)
   return entity;
 }
 
+PATH_entity* PATH_entityFactory::object(int /*axisType*/, const double* /*axis*/, tag_t owner,
+                                        int /*option*/)
+{
+  const tag_t part = owner != NULL_TAG ? PART_ask_part_of_object(owner) : NULL_TAG;
+  return PATH_ud_entityFactory::object(part, 2, false);
+}
+
+void PATH_init_path_entity(PATH_entity* path, int /*axisType*/, const double* /*axis*/)
+{
+  if (!path)
+    return;
+  for (PATH_event* event : path->ask_events())
+    path->remove_event(event);
+}
+
 PATH_marker* PATH_markerFactory::object(tag_t part, const UString& name)
 {
   PATH_marker* marker = create<PATH_marker>(PATH_marker::ThisClassId, part);

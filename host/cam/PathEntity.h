@@ -120,6 +120,17 @@ public:
   static PATH_entity* object(tag_t part, int kind, bool transient);
 };
 
+// The combined path of a group: an empty container in the part of the owner (a group), holding
+// the events its members output for it (kind 2, as an operation's path). The tool axis it is made
+// for is the group's; the stand-in's paths keep their motions' axes only.
+class PATH_entityFactory
+{
+public:
+  static PATH_entity* object(int axisType, const double axis[3], tag_t owner, int option);
+};
+// Empties a path for a new generation (its events are deleted).
+void PATH_init_path_entity(PATH_entity* path, int axisType, const double axis[3]);
+
 class PATH_markerFactory
 {
 public:

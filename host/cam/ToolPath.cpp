@@ -271,6 +271,39 @@ bool OPR_set_tool_path(OPR* operation, PATH_entity* path)
   return operation->set_string_value(kParamStamp, Vorn::UString(stampOf(operation)));
 }
 
+bool PATH_write_hole_cycle(PATH_entity* path, const OPR* operation, const double top[3],
+                           const double axis[3], double depth, double above[3])
+{
+  if (!path || !operation)
+    return false;
+  const tag_t                         part      = PART_ask_part_of_object_p(path);
+  const double                        clearance = operation->ask_double_value(kParamClearance);
+  const Vorn::Cam::CycleAttributeSet* cycle = Vorn::Cam::HoleDrillingGetCycleAttributes(operation);
+  double                              step  = 0.0;
+  if (const auto* a = cycle ? cycle->GetAttributeByName("step") : nullptr)
+    if (const auto* v = dynamic_cast<const Vorn::Cam::IValueDouble*>(a->GetValue()))
+      step = v->GetValue();
+  for (int i = 0; i < 3; ++i)
+    above[i] = top[i] + clearance * axis[i];
+  auto* start        = create<CycleCannedStartEvent>(CycleCannedStartEvent::ThisClassId, part);
+  start->m_eventName = cycle ? cycle->AskCycleName() : Vorn::UString("Drill");
+  start->m_clearance = clearance;
+  start->m_depth     = depth;
+  start->m_step      = step;
+  path->add_event(start);
+  path->add_event(motion(part, 1, straight(above, axis)));
+  path->add_event(motion(part, 14, straight(top, axis)));
+  auto* end        = create<CycleEndEvent>(CycleEndEvent::ThisClassId, part);
+  end->m_eventName = "Cycle End";
+  path->add_event(end);
+  return true;
+}
+
+bool PATH_write_rapid(PATH_entity* path, const double position[3], const double axis[3])
+{
+  return path && path->add_event(motion(PART_ask_part_of_object_p(path), 1, straight(position, axis)));
+}
+
 bool OPR_generate_tool_path(OPR* operation)
 {
   if (!operation || !operation->IsOfClass(Vorn::Cam::HoleDrilling::ThisClassId))
@@ -290,35 +323,15 @@ bool OPR_generate_tool_path(OPR* operation)
   }
   if (holes.empty())
     return false;
-  const tag_t                         part      = PART_ask_part_of_object_p(operation);
-  const double                        clearance = operation->ask_double_value(kParamClearance);
-  const Vorn::Cam::CycleAttributeSet* cycle = Vorn::Cam::HoleDrillingGetCycleAttributes(operation);
-  double                              step  = 0.0;
-  if (const auto* a = cycle ? cycle->GetAttributeByName("step") : nullptr)
-    if (const auto* v = dynamic_cast<const Vorn::Cam::IValueDouble*>(a->GetValue()))
-      step = v->GetValue();
+  const tag_t  part     = PART_ask_part_of_object_p(operation);
   PATH_entity* path     = PATH_ud_entityFactory::object(part, 2, false);
   double       above[3] = {};
   // Each hole is a cycle of its own depth: the rapid to its clearance point, then the cycle motion
   // at its top, which the cycle expands into the drilling moves.
   for (const Hole& hole : holes)
-  {
-    for (int i = 0; i < 3; ++i)
-      above[i] = hole.top[i] + clearance * hole.axis[i];
-    auto* start        = create<CycleCannedStartEvent>(CycleCannedStartEvent::ThisClassId, part);
-    start->m_eventName = cycle ? cycle->AskCycleName() : Vorn::UString("Drill");
-    start->m_clearance = clearance;
-    start->m_depth     = hole.depth;
-    start->m_step      = step;
-    path->add_event(start);
-    path->add_event(motion(part, 1, straight(above, hole.axis)));
-    path->add_event(motion(part, 14, straight(hole.top, hole.axis)));
-    auto* end        = create<CycleEndEvent>(CycleEndEvent::ThisClassId, part);
-    end->m_eventName = "Cycle End";
-    path->add_event(end);
-  }
+    PATH_write_hole_cycle(path, operation, hole.top, hole.axis, hole.depth, above);
   // The tool leaves the last hole at its clearance point.
-  path->add_event(motion(part, 1, straight(above, holes.back().axis)));
+  PATH_write_rapid(path, above, holes.back().axis);
   return OPR_set_tool_path(operation, path);
 }
 

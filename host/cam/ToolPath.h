@@ -142,6 +142,13 @@ bool OPR_set_tool_path(OPR* operation, PATH_entity* path);
 // Generates a hole-drilling operation's path (false, path unchanged, for another class or when no
 // in-process feature gives a hole).
 bool OPR_generate_tool_path(OPR* operation);
+// Appends one hole's cycle as the operation drills it (its cycle, clearance 7611 and peck step):
+// the cycle start, the rapid to the clearance point above the top (written to above), the cycle
+// motion at the top and the cycle end. False, nothing written, for a null path or operation.
+bool PATH_write_hole_cycle(PATH_entity* path, const OPR* operation, const double top[3],
+                           const double axis[3], double depth, double above[3]);
+// Appends a rapid motion to the position along the axis.
+bool PATH_write_rapid(PATH_entity* path, const double position[3], const double axis[3]);
 // The operation's available path as motions, cycles expanded; null when it has none available.
 std::unique_ptr<IMotionPath> OPR_expand_path(const OPR* operation);
 // Where an expanded path starts (its first motion's end point and tool axis) and where it ends

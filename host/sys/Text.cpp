@@ -103,3 +103,37 @@ bool STR_exceeds_limits(const char* text, int maxBytes, int maxChars)
   }
   return bytes > maxBytes || chars > maxChars;
 }
+
+std::vector<std::string> TEXT_lines_wrap_text(int width, const std::string& text)
+{
+  std::vector<std::string> lines;
+  if (width < 1)
+    width = 1;
+  const std::size_t limit = static_cast<std::size_t>(width);
+  std::size_t       start = 0;
+  while (start < text.size())
+  {
+    const std::size_t end = text.find('\n', start);
+    std::string       rest =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (rest.size() > limit)
+    {
+      std::size_t cut = rest.rfind(' ', limit);
+      if (cut == std::string::npos || cut == 0)
+      {
+        lines.push_back(rest.substr(0, limit));
+        rest.erase(0, limit);
+      }
+      else
+      {
+        lines.push_back(rest.substr(0, cut));
+        rest.erase(0, cut + 1);
+      }
+    }
+    lines.push_back(rest);
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
+}

@@ -20,3 +20,7 @@ bool TEXT_isalnum(char c);
 
 // Whether the text is longer than maxBytes bytes or, read as UTF-8, than maxChars characters.
 bool STR_exceeds_limits(const char* text, int maxBytes, int maxChars);
+
+// The text cut into lines of at most width bytes: at the last blank before the limit when there
+// is one (the blank is dropped), else at the limit; line ends in the text end a line too.
+std::vector<std::string> TEXT_lines_wrap_text(int width, const std::string& text);
