@@ -253,12 +253,18 @@ const std::vector<Command>& Commands()
        &RunFeatureGroups},
       {"operations", "PART.prt [--details]",
        "list a part's feature groups with their operations (tool, query; with --details their "
-       "parameters, parents, in-process features, cycle, move sets and cut levels) and features",
+       "parameters, parents, in-process features, cycle, move sets and cut levels) and features, then its "
+       "optimize-traverse groups",
        &RunOperations},
       {"reorder", "PART.prt OPERATION...",
        "re-file the named operations in that program order (each in a group of its program "
        "group's name, a copy where needed), save and print the program view",
        &RunReorder},
+      {"optimize", "PART.prt [--operation NAME]... [--name GROUP]",
+       "group hole-making operations into an optimize-traverse group (the named ones, else each "
+       "run with one tool), generate its combined path, list its features in order with the "
+       "travel between them and save",
+       &RunOptimize},
       {"customization", "[--level N]",
        "list the classes, fields, types and defaults the session's events, cycles, non-cutting "
        "moves and templates offer to knowledge rules",

@@ -127,5 +127,7 @@ int RunGenerate(Session& session, const std::vector<std::string>& args);
 int RunOperations(Session& session, const std::vector<std::string>& args);
 // Operations re-filed in a given program order (cmd_reorder.cpp).
 int RunReorder(Session& session, const std::vector<std::string>& args);
+// Optimize-traverse groups of hole-making operations (cmd_optimize.cpp).
+int RunOptimize(Session& session, const std::vector<std::string>& args);
 int RunCustomization(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -171,6 +171,23 @@ void defineParameterTables()
            noDefault(8100, "Machining Area", kParamTextList),
   };
   operation.insert(operation.end(), more.begin(), more.end());
+  // How the operation's path is displayed: 5 the path (arrows, feed, type, speed, silhouette
+  // percentage, normal x, y, z, normal flag), 6 the tool (type, frequency), 8 the output
+  // settings, 10 the display feed, 599 and 50 to 52 further display switches. The dialogs' own.
+  for (ParamDescriptor display : {noDefault(5, "Path Display", kParamDoubleList),
+                                  noDefault(6, "Tool Display", kParamIntegerList),
+                                  noDefault(8, "Output Settings", kParamIntegerList),
+                                  noDefault(10, "Display Feed", kParamDouble),
+                                  noDefault(599, "Display Option 599", kParamInteger),
+                                  noDefault(50, "Display Option 50", kParamInteger),
+                                  noDefault(51, "Display Option 51", kParamInteger),
+                                  noDefault(52, "Display Option 52", kParamInteger)})
+  {
+    display.visible        = false;
+    display.kbeExposed     = false;
+    display.templateStatus = false;
+    operation.push_back(display);
+  }
   PARAM_define_class_params(OPR::ThisClassId, operation);
 
   std::vector<ParamDescriptor>      tool;

@@ -10,6 +10,7 @@ namespace
 constexpr std::size_t kMatrixLimit        = 2000; // 32 MB of distances
 constexpr std::size_t kMultiStartLimit    = 256;
 constexpr std::size_t kImprovedCandidates = 8;
+constexpr std::size_t kExactLimit         = 12;
 constexpr int         kMaxRounds          = 1000;
 constexpr int         kNone               = -1;
 
@@ -261,6 +262,58 @@ void improve(Path& path, Fixed fixed, const Distances& d)
   }
 }
 
+// The shortest open path over all nodes by dynamic programming over subsets (Held-Karp): exact,
+// and affordable up to kExactLimit nodes (2^n * n states, n^2 steps each).
+Path exactPath(int first, int last, std::size_t n, const Distances& d)
+{
+  const std::size_t   states = std::size_t{1} << n;
+  const double        inf    = std::numeric_limits<double>::infinity();
+  std::vector<double> cost(states * n, inf);
+  std::vector<int>    from(states * n, kNone);
+  for (std::size_t s = 0; s < n; ++s)
+    if (first == kNone ? static_cast<int>(s) != last || n == 1 : static_cast<int>(s) == first)
+      cost[(std::size_t{1} << s) * n + s] = 0.0;
+  for (std::size_t mask = 1; mask < states; ++mask)
+    for (std::size_t at = 0; at < n; ++at)
+    {
+      const double here = cost[mask * n + at];
+      if (!(mask & (std::size_t{1} << at)) || here == inf)
+        continue;
+      for (std::size_t next = 0; next < n; ++next)
+      {
+        if (mask & (std::size_t{1} << next))
+          continue;
+        const std::size_t grown = mask | (std::size_t{1} << next);
+        // The fixed end is entered last only.
+        if (static_cast<int>(next) == last && grown != states - 1)
+          continue;
+        const double via = here + d(static_cast<int>(at), static_cast<int>(next));
+        if (via < cost[grown * n + next])
+        {
+          cost[grown * n + next] = via;
+          from[grown * n + next] = static_cast<int>(at);
+        }
+      }
+    }
+  const std::size_t full = states - 1;
+  int               end  = kNone;
+  for (std::size_t at = 0; at < n; ++at)
+    if ((last == kNone || static_cast<int>(at) == last) &&
+        (end == kNone || cost[full * n + at] < cost[full * n + static_cast<std::size_t>(end)]))
+      end = static_cast<int>(at);
+  Path        path;
+  std::size_t mask = full;
+  for (int at = end; at != kNone;)
+  {
+    path.push_back(at);
+    const int previous = from[mask * n + static_cast<std::size_t>(at)];
+    mask &= ~(std::size_t{1} << at);
+    at = previous;
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
 int indexOf(const std::vector<RING_node_s*>& nodes, const RING_node_s* node)
 {
   for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -291,58 +344,66 @@ int PtpOptim(RING_header_s* ring, int option, RING_node_s* start, RING_node_s* e
   if (!d.Prepare())
     return 0;
 
-  // Candidate starts: the fixed one, or every node that may start when the start is free.
-  std::vector<int> starts;
-  if (first != kNone)
-    starts.push_back(first);
-  else if (n <= kMultiStartLimit)
-  {
-    for (std::size_t i = 0; i < n; ++i)
-      if (static_cast<int>(i) != last)
-        starts.push_back(static_cast<int>(i));
-  }
-  else
-    starts.push_back(last == 0 ? 1 : 0);
-
-  // Nearest-neighbour paths from every candidate start; the shortest few are improved, and so is
-  // the ring's own order when it meets the fixed ends.
-  const Fixed                          fixed{first != kNone, last != kNone};
-  std::vector<std::pair<double, Path>> candidates;
-  for (int s : starts)
-  {
-    Path path = nearestNeighbour(s, last, n, d);
-    candidates.emplace_back(pathLength(path, d), std::move(path));
-  }
-  if (d.Failed())
-    return 0;
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (candidates.size() > kImprovedCandidates)
-    candidates.resize(kImprovedCandidates);
   Path own(n);
   for (std::size_t i = 0; i < n; ++i)
     own[i] = static_cast<int>(i);
   const bool ownAdmissible =
       (first == kNone || own.front() == first) && (last == kNone || own.back() == last);
-  // Above the table limit every distance is a call; improvement would cost too many of them.
-  const bool improving = option && n <= kMatrixLimit;
-  if (ownAdmissible && improving)
-    candidates.emplace_back(0.0, own);
-
   Path   best;
   double bestLength = std::numeric_limits<double>::infinity();
-  for (auto& candidate : candidates)
+  if (n <= kExactLimit)
   {
-    Path& path = candidate.second;
-    if (improving)
-      improve(path, fixed, d);
-    const double length = pathLength(path, d);
+    best       = exactPath(first, last, n, d);
+    bestLength = pathLength(best, d);
+  }
+  else
+  {
+    // Candidate starts: the fixed one, or every node that may start when the start is free.
+    std::vector<int> starts;
+    if (first != kNone)
+      starts.push_back(first);
+    else if (n <= kMultiStartLimit)
+    {
+      for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<int>(i) != last)
+          starts.push_back(static_cast<int>(i));
+    }
+    else
+      starts.push_back(last == 0 ? 1 : 0);
+
+    // Nearest-neighbour paths from every candidate start; the shortest few are improved, and so is
+    // the ring's own order when it meets the fixed ends.
+    const Fixed                          fixed{first != kNone, last != kNone};
+    std::vector<std::pair<double, Path>> candidates;
+    for (int s : starts)
+    {
+      Path path = nearestNeighbour(s, last, n, d);
+      candidates.emplace_back(pathLength(path, d), std::move(path));
+    }
     if (d.Failed())
       return 0;
-    if (length < bestLength)
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (candidates.size() > kImprovedCandidates)
+      candidates.resize(kImprovedCandidates);
+    // Above the table limit every distance is a call; improvement would cost too many of them.
+    const bool improving = option && n <= kMatrixLimit;
+    if (ownAdmissible && improving)
+      candidates.emplace_back(0.0, own);
+
+    for (auto& candidate : candidates)
     {
-      bestLength = length;
-      best       = path;
+      Path& path = candidate.second;
+      if (improving)
+        improve(path, fixed, d);
+      const double length = pathLength(path, d);
+      if (d.Failed())
+        return 0;
+      if (length < bestLength)
+      {
+        bestLength = length;
+        best       = path;
+      }
     }
   }
 

@@ -6,7 +6,8 @@
 // caller's distance function between two nodes. The path starts at `start` when one is given,
 // else anywhere; it ends at `end` when one is given, else anywhere.
 //
-// Method: nearest neighbour from the start (from every admissible start, up to 256 nodes, when the
+// Method: up to 12 nodes the shortest path is found exactly (dynamic programming over the subsets of
+// nodes, start and end kept), whatever `option` says. Above that: nearest neighbour from the start (from every admissible start, up to 256 nodes, when the
 // start is free); with `option` non-zero, the eight shortest of those paths and the ring's own
 // order are then improved by 2-opt (reversing a stretch of the path) and Or-opt (moving a run of
 // one to three nodes elsewhere, either way round) until neither shortens them, and the shortest

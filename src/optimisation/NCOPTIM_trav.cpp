@@ -198,15 +198,15 @@ NCOPTIM_trav::OptimizeGroupType NCOPTIM_trav::GetType() const
     return kNone;
   if (isLegacyHoleMaking(first))
     return kLegacyHoleMaking;
-  if (first->IsOfClass(Cam::HoleDrilling::ThisClassId))
+  if (first->IsKindOf(Cam::HoleDrilling::ThisClassId))
     return kHoleDrilling;
-  if (first->IsOfClass(Cam::CylinderMilling::ThisClassId))
+  if (first->IsKindOf(Cam::CylinderMilling::ThisClassId))
     return kCylinderMilling;
-  if (first->IsOfClass(Cam::ThreadMilling::ThisClassId))
+  if (first->IsKindOf(Cam::ThreadMilling::ThisClassId))
     return kThreadMilling;
-  if (first->IsOfClass(Cam::ChamferMilling::ThisClassId))
+  if (first->IsKindOf(Cam::ChamferMilling::ThisClassId))
     return kChamferMilling;
-  if (first->IsOfClass(Cam::RadialGrooveMilling::ThisClassId))
+  if (first->IsKindOf(Cam::RadialGrooveMilling::ThisClassId))
     return kRadialGroove;
   return kNone;
 }
@@ -215,7 +215,7 @@ NCOPTIM_trav::OptimizeGroupType NCOPTIM_trav::GetType() const
 
 bool NCOPTIM_trav::IsNewOprType(const OPR* operation)
 {
-  return operation && operation->IsOfClass(Cam::FeatureOperation::ThisClassId);
+  return operation && operation->IsKindOf(Cam::FeatureOperation::ThisClassId);
 }
 
 bool NCOPTIM_trav::IsSimilarOpr(const OPR* a, const OPR* b, char* message)

@@ -1,0 +1,75 @@
+// camhost optimize PART.prt [--operation NAME]... [--name GROUP]: what a user does who wants the
+// holes of a run of hole-making operations machined in one pass with the shortest travel. The
+// operations named (else each run of consecutive hole-making operations with one tool) go into a
+// new optimize-traverse group under their program group (operations already in one have it
+// generated again); the group generates its combined path and lists, per feature in its order,
+// where it is, then the rapid travel between them. The part is saved in place. An operation the
+// group refuses, or a name the part does not have, is told on stderr with exit code 2 and the part
+// file is left as it was.
+#include "Commands.h"
+
+#include "part/PartFile.h"
+#include "sys/Error.h"
+
+namespace Vorn::App
+{
+int RunOptimize(Session& session, const std::vector<std::string>& args)
+{
+  std::string              part, name;
+  std::vector<std::string> operations;
+  bool                     usage = args.empty();
+  for (std::size_t i = 0; i < args.size() && !usage; ++i)
+  {
+    if (args[i] == "--operation" && i + 1 < args.size())
+      operations.push_back(args[++i]);
+    else if (args[i] == "--name" && i + 1 < args.size() && name.empty())
+      name = args[++i];
+    else if (args[i].rfind("--", 0) != 0 && part.empty())
+      part = args[i];
+    else
+      usage = true;
+  }
+  if (usage || part.empty())
+  {
+    std::fprintf(session.err, "camhost: optimize takes the part file, --operation NAME for each "
+                              "operation and --name GROUP\n");
+    return 2;
+  }
+  using InitFn = void (*)();
+  using JobFn  = int (*)(unsigned, const char* const*, int, const char*, char*, int);
+  auto job     = reinterpret_cast<JobFn>(session.library.Symbol("MF_optimize_operations"));
+  if (!job)
+  {
+    std::fprintf(session.err, "camhost: the library has no optimize-traverse groups\n");
+    return 2;
+  }
+  if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
+    init();
+  try
+  {
+    const tag_t              loaded = PartFile::Load(part);
+    std::vector<const char*> names;
+    for (const std::string& operation : operations)
+      names.push_back(operation.c_str());
+    char message[512] = {};
+    ReportJobErrorsTo(session.err);
+    const int groups = job(loaded, names.data(), static_cast<int>(names.size()),
+                           name.empty() ? nullptr : name.c_str(), message, sizeof message);
+    ReportJobErrorsTo(nullptr);
+    if (groups < 0)
+    {
+      std::fprintf(session.err, "camhost: %s, %s not written\n", message, part.c_str());
+      return groups == -2 ? 2 : 1;
+    }
+    PartFile::Save(loaded, part);
+    std::fprintf(session.out, "%d optimize-traverse groups, saved in %s\n", groups, part.c_str());
+    return 0;
+  }
+  catch (const Error::Exception& e)
+  {
+    ReportJobErrorsTo(nullptr);
+    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
+    return 1;
+  }
+}
+} // namespace Vorn::App
