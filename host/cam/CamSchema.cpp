@@ -388,16 +388,16 @@ void registerAll()
   reg("Vorn::Cam::RadialGrooveMilling", &Vorn::Cam::RadialGrooveMilling::ThisClassId, 24, 0, {},
       "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::RadialGrooveMilling>,
       &OM::SizeCallbackFor<Vorn::Cam::RadialGrooveMilling>);
-  reg("Vorn::Cam::ChamferMilling", &Vorn::Cam::ChamferMilling::ThisClassId, 900, 0, {},
+  reg("Vorn::Cam::ChamferMilling", &Vorn::Cam::ChamferMilling::ThisClassId, 7901, 0, {},
       "Vorn::Cam::FeatureOperation", &OM::CreateCallbackFor<Vorn::Cam::ChamferMilling>,
       &OM::SizeCallbackFor<Vorn::Cam::ChamferMilling>);
-  reg("Vorn::Cam::MergePathAdditive", &Vorn::Cam::MergePathAdditive::ThisClassId, 901, 0, {},
+  reg("Vorn::Cam::MergePathAdditive", &Vorn::Cam::MergePathAdditive::ThisClassId, 7902, 0, {},
       "NCTASK", &OM::CreateCallbackFor<Vorn::Cam::MergePathAdditive>,
       &OM::SizeCallbackFor<Vorn::Cam::MergePathAdditive>);
-  reg("Vorn::Cam::MergePathSubtractive", &Vorn::Cam::MergePathSubtractive::ThisClassId, 902, 0, {},
+  reg("Vorn::Cam::MergePathSubtractive", &Vorn::Cam::MergePathSubtractive::ThisClassId, 7903, 0, {},
       "NCTASK", &OM::CreateCallbackFor<Vorn::Cam::MergePathSubtractive>,
       &OM::SizeCallbackFor<Vorn::Cam::MergePathSubtractive>);
-  reg("Vorn::Cam::DelegateObject", &Vorn::Cam::DelegateObject::ThisClassId, 903, 0,
+  reg("Vorn::Cam::DelegateObject", &Vorn::Cam::DelegateObject::ThisClassId, 7904, 0,
       {{&Vorn::Cam::DelegateObject::ThisClassId, &Vorn::Cam::DelegateObject::m_ownerAttId,
         "m_owner", nullptr, nullptr, 6501, Member<&Vorn::Cam::DelegateObject::m_owner>(), 0,
         TypeWord(OM::kTypeTag), 0}},

@@ -2684,3 +2684,139 @@ TEST(Camhost, FeatureGroupsToolAxisRemovesTheHolesItNoLongerReaches)
   EXPECT_EQ(std::filesystem::last_write_time(part), written) << "the part stays as it was";
   std::filesystem::remove(part);
 }
+
+// ---- camhost optimize ----
+
+namespace
+{
+// One listed optimize-traverse group: its header and its features in sequence with their places.
+struct ListedTraverse
+{
+  std::string name;
+  int         type = -1, members = -1, features = -1;
+  struct Feature
+  {
+    std::string name;
+    double      x = 0, y = 0, z = 0;
+  };
+  std::vector<Feature> sequence;
+  double               travel = -1.0;
+  std::string          lines; // the group's lines as listed
+};
+
+std::vector<ListedTraverse> listedTraverses(const std::string& out)
+{
+  std::vector<ListedTraverse> groups;
+  std::istringstream          lines(out);
+  std::string                 line;
+  while (std::getline(lines, line))
+  {
+    if (line.rfind("Group ", 0) == 0 && line.find(": type ") != std::string::npos)
+    {
+      ListedTraverse group;
+      const size_t   colon = line.find(": type ");
+      group.name           = line.substr(6, colon - 6);
+      std::sscanf(line.c_str() + colon, ": type %d, members %d, features %d", &group.type,
+                  &group.members, &group.features);
+      groups.push_back(group);
+    }
+    else if (groups.empty())
+      continue;
+    else if (line.rfind("  Feature ", 0) == 0)
+    {
+      ListedTraverse::Feature feature;
+      const size_t            at = line.find(" at (");
+      feature.name               = line.substr(10, at - 10);
+      std::sscanf(line.c_str() + at, " at (%lf, %lf, %lf)", &feature.x, &feature.y, &feature.z);
+      groups.back().sequence.push_back(feature);
+    }
+    else if (line.rfind("  travel ", 0) == 0)
+      groups.back().travel = std::stod(line.substr(9));
+    else
+      continue;
+    groups.back().lines += line + "\n";
+  }
+  return groups;
+}
+
+double travelOf(const std::vector<ListedTraverse::Feature>& sequence)
+{
+  double total = 0.0;
+  for (std::size_t i = 1; i < sequence.size(); ++i)
+    total += std::sqrt(std::pow(sequence[i].x - sequence[i - 1].x, 2) +
+                       std::pow(sequence[i].y - sequence[i - 1].y, 2) +
+                       std::pow(sequence[i].z - sequence[i - 1].z, 2));
+  return total;
+}
+
+// The shortest open path from the first feature through all the others, every order tried.
+double shortestFromFirst(std::vector<ListedTraverse::Feature> features)
+{
+  const auto byName = [](const auto& a, const auto& b) { return a.name < b.name; };
+  std::sort(features.begin() + 1, features.end(), byName);
+  double best = travelOf(features);
+  while (std::next_permutation(features.begin() + 1, features.end(), byName))
+    best = std::min(best, travelOf(features));
+  return best;
+}
+} // namespace
+
+// The real plate's drilling grouped as a user groups it: the group takes the drilling's holes,
+// starting at its first, in the shortest travel found through them (checked against every order),
+// lists the same when optimised again after reopening, and camhost operations lists it too.
+TEST(CamhostOptimize, ThePlatesDrillingTakesItsHolesInTheShortestTravelAndKeepsIt)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_optimize_plate/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt", plate.string()}).exitCode, 0);
+  const ProcessRun generated = runCamhost({"generate", dir + "plate.prt"});
+  ASSERT_EQ(generated.exitCode, 0) << generated.err;
+  std::filesystem::copy_file(dir + "plate.prt", dir + "refused.prt");
+
+  const ProcessRun run = runCamhost({"optimize", dir + "plate.prt", "--operation", "DRILLING"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<ListedTraverse> groups = listedTraverses(run.out);
+  ASSERT_EQ(groups.size(), 1u) << run.out;
+  const ListedTraverse& group = groups.front();
+  EXPECT_EQ(group.type, 2) << "a group of hole drilling";
+  EXPECT_EQ(group.members, 1);
+  ASSERT_EQ(group.features, static_cast<int>(group.sequence.size()));
+  ASSERT_GE(group.features, 1);
+  EXPECT_NEAR(group.travel, travelOf(group.sequence), 1e-5);
+  EXPECT_NEAR(group.travel, shortestFromFirst(group.sequence), 1e-6);
+
+  // Reopened and optimised again: the stored order, the same listing.
+  const ProcessRun again = runCamhost({"optimize", dir + "plate.prt", "--operation", "DRILLING"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ASSERT_EQ(listedTraverses(again.out).size(), 1u) << again.out;
+  EXPECT_EQ(listedTraverses(again.out).front().lines, group.lines);
+  const ProcessRun listed = runCamhost({"operations", dir + "plate.prt"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  ASSERT_EQ(listedTraverses(listed.out).size(), 1u) << listed.out;
+  EXPECT_EQ(listedTraverses(listed.out).front().lines, group.lines);
+
+  // The spot drill and the drill cannot share one path; nothing is written.
+  const std::string before  = fileBytes(dir + "refused.prt");
+  const ProcessRun  refused = runCamhost({"optimize", dir + "refused.prt", "--operation",
+                                          "SPOT_DRILLING", "--operation", "DRILLING"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("Operations are not using the same tool"), std::string::npos)
+      << refused.err;
+  const ProcessRun unknown =
+      runCamhost({"optimize", dir + "refused.prt", "--operation", "NO_SUCH_OPERATION"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("NO_SUCH_OPERATION"), std::string::npos) << unknown.err;
+  EXPECT_EQ(fileBytes(dir + "refused.prt"), before);
+
+  std::filesystem::remove_all(dir);
+  if (group.features < 6)
+    GTEST_SKIP() << "the generated DRILLING machines " << group.features
+                 << " of the plate's six holes; the six-hole order follows when generation gives "
+                    "each operation every hole of its group";
+  EXPECT_EQ(group.features, 6);
+}

@@ -343,15 +343,15 @@ TEST_F(TraverseGroup, GeneratesOneCombinedPathInItsOrderAndKeepsItThroughSaveAnd
 // A test double of the item manager that legacy hole making generates with: it can fail.
 struct RecordingOdm : ODM
 {
-  static inline int  made = 0, deleted = 0;
+  static inline int  made = 0, deleted = 0, optimized = 0, shown = 0;
   static inline bool fail = false;
   void               generate_path() override
   {
     if (fail)
       ERROR_raise(__FILE__, __LINE__, 3935001, "item manager failed");
   }
-  void optimize() override {}
-  void display_items() override {}
+  void optimize() override { ++optimized; }
+  void display_items() override { ++shown; }
   void delete_object() override
   {
     ++deleted;
@@ -390,6 +390,38 @@ TEST_F(TraverseGroup, AnErrorWhileGeneratingStillRestoresTheMembersAndReachesThe
   // Without a manager a legacy group makes an empty path and nothing else.
   EXPECT_EQ(g->generate(), 1);
   EXPECT_TRUE(g->has_path());
+}
+
+// The preview of a legacy group's optimised order: refused without a tool when transits are
+// checked for collisions by the tool's distance; otherwise the item manager optimises and shows
+// its items, and nothing of the new order is kept.
+TEST_F(TraverseGroup, PreviewsALegacyOrderOnlyWithAToolWhenTransitsAreCollisionChecked)
+{
+  ODMFactory::Register([](NCOPTIM_trav*, RING_header_s*) -> ODM* { return new RecordingOdm; });
+  static std::vector<std::string> told;
+  const auto callback = [](int, const std::vector<UString>& messages)
+  {
+    for (const UString& message : messages)
+      told.push_back(message.str());
+  };
+  NCOPTIM_trav* bare = group({operation(HMOP::ThisClassId, "BARE", nullptr)});
+  for (NCOPTIM_trav* g : {bare})
+  {
+    ASSERT_TRUE(g->set_logical_value(NCOPTIM_trav::kCollisionCheck, true));
+    ASSERT_TRUE(g->set_int_value(NCOPTIM_trav::kDistanceMethod, 1));
+  }
+  EXPECT_EQ(bare->optimize(callback), 0);
+  EXPECT_EQ(told, std::vector<std::string>{"No tool is specified."});
+  EXPECT_EQ(RecordingOdm::optimized, 0);
+
+  NCOPTIM_trav* tooled = group({operation(HMOP::ThisClassId, "TOOLED", "DRILL_10")});
+  ASSERT_TRUE(tooled->set_logical_value(NCOPTIM_trav::kCollisionCheck, true));
+  ASSERT_TRUE(tooled->set_int_value(NCOPTIM_trav::kDistanceMethod, 1));
+  EXPECT_EQ(tooled->optimize(callback), 1);
+  EXPECT_EQ(RecordingOdm::optimized, 1);
+  EXPECT_EQ(RecordingOdm::shown, 1);
+  EXPECT_EQ(tooled->ask_odm(), nullptr) << "the manager lives for the preview only";
+  ODMFactory::Register(nullptr);
 }
 
 // ---- update status ----
