@@ -246,3 +246,26 @@ TEST(PtpOptim, LargeRingsKeepEveryNode)
   expectPermutation(order, sites);
   EXPECT_LT(RingOfSites::Length(order), input);
 }
+
+// Up to twelve nodes the path is the shortest one, with or without improvement asked, from a
+// fixed start or to a fixed end (distances are symmetric, so the shortest path ending at a site
+// is the shortest one starting there).
+TEST(PtpOptim, UpToTwelveNodesThePathIsTheShortestOneWhateverTheOption)
+{
+  for (std::uint32_t seed = 1; seed <= 4; ++seed)
+    for (const int option : {0, 1})
+      for (const bool fixedEnd : {false, true})
+      {
+        SCOPED_TRACE(::testing::Message() << "instance " << seed << " option " << option
+                                          << (fixedEnd ? " fixed end" : " fixed start"));
+        std::vector<Site> sites = makeInstance(seed + 20, 11);
+        RingOfSites       r(sites);
+        ASSERT_EQ(PtpOptim(r.ring, option, fixedEnd ? nullptr : r.nodes.front(),
+                           fixedEnd ? r.nodes.front() : nullptr, siteDistance),
+                  1);
+        const std::vector<const Site*> order = r.Order();
+        expectPermutation(order, sites);
+        EXPECT_EQ(fixedEnd ? order.back() : order.front(), &sites.front());
+        EXPECT_NEAR(RingOfSites::Length(order), exactOpenPath(sites), 1e-9);
+      }
+}
