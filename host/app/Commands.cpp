@@ -265,6 +265,10 @@ const std::vector<Command>& Commands()
        "run with one tool), generate its combined path, list its features in order with the "
        "travel between them and save",
        &RunOptimize},
+      {"nc", "PART.prt [OUT.nc] [--group NAME] [--handler FILE.tcl]",
+       "write the NC program of a part's setup (or of one program-order group) through the "
+       "postprocessor, listing each event it raised",
+       &RunNc},
       {"customization", "[--level N]",
        "list the classes, fields, types and defaults the session's events, cycles, non-cutting "
        "moves and templates offer to knowledge rules",

@@ -130,4 +130,6 @@ int RunReorder(Session& session, const std::vector<std::string>& args);
 // Optimize-traverse groups of hole-making operations (cmd_optimize.cpp).
 int RunOptimize(Session& session, const std::vector<std::string>& args);
 int RunCustomization(Session& session, const std::vector<std::string>& args);
+// The NC program of a part's setup through the postprocessor (cmd_nc.cpp).
+int RunNc(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

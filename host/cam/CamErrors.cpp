@@ -27,6 +27,8 @@ const ERROR_table_entry_s kMessages[] = {
     {kErrorCycleTable, "The cycle table is missing or damaged."},
     {kErrorNoSession, "The job needs a manufacturing session."},
     {kErrorNoEvent, "The postprocessor defines no event or cycle of that name."},
+    {kErrorPostRun, "The postprocessor could not run its event handler or write its output."},
+    {3650041, "The output was aborted by the user."},
     {0, nullptr},
 };
 

@@ -30,7 +30,9 @@ inline constexpr int kErrorEventParm =
 inline constexpr int kErrorCycleTable = 3650030; // a cycle table is missing or damaged
 inline constexpr int kErrorNoSession  = 3650031; // the job needs a CAM session
 inline constexpr int kErrorNoEvent    = 3650032; // the post defines no event or cycle of that name
-inline constexpr int kErrorLast       = 3650099;
+// A running postprocessor: its event handler refused or failed, its output not written.
+inline constexpr int kErrorPostRun = 3650040;
+inline constexpr int kErrorLast    = 3650099;
 
 inline constexpr int kErrorFtrModule     = 3935001; // "FTR module not found"
 inline constexpr int kErrorFtrModuleFail = 3935002; // "FTR module error"

@@ -1,4 +1,5 @@
 #include "cam/CamSchema.h"
+#include "cam/PostFilter.h"
 
 #include "cam/Boundary.h"
 #include "cam/CamModuleRoot.h"
@@ -536,6 +537,7 @@ void RegisterCamClasses()
     Vorn::Cam::DefineSubopParameters();
     DefineStepOverParameters();
     DefineToolPathParameters();
+    DefinePostOutputParameters();
     // Geometry groups fed by feature geometry groups, and the boundaries they keep.
     RegisterGeometryGroupClasses();
     RegisterBoundaryClasses();

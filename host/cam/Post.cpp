@@ -23,8 +23,14 @@ class Reader
 public:
   Reader(const std::string& text, const std::string& source) : m_text(text), m_source(source) {}
 
+  struct Output
+  {
+    std::string units;
+    int         clsf = 0, lookAhead = 0;
+    double      toolChangeTime = 0.0;
+  };
   void Run(std::vector<MOM_POST::Definition>& events, std::vector<MOM_POST::Definition>& cycles,
-           UString& name) const
+           UString& name, Output* output = nullptr) const
   {
     pugi::xml_document     doc;
     pugi::xml_parse_result parsed = doc.load_buffer(m_text.data(), m_text.size());
@@ -36,6 +42,13 @@ public:
     if (std::string_view(root.attribute("version").as_string("1")) != "1")
       fail(root, "post definition version not 1");
     name = UString(text(root, "name"));
+    if (output)
+    {
+      output->units          = root.attribute("units").as_string();
+      output->clsf           = root.attribute("clsf").as_int(0) != 0;
+      output->lookAhead      = root.attribute("lookAhead").as_int(0) != 0;
+      output->toolChangeTime = root.attribute("toolChangeTime").as_double(0.0);
+    }
     // Names seen, per list, as views of the document's own text: a definition of many events is
     // read in time linear in their count.
     std::size_t children = 0;
@@ -200,8 +213,13 @@ std::unique_ptr<MOM_POST> MOM_POST::Load(const std::string& path)
   text << in.rdbuf();
   const std::string content = text.str();
   auto              post    = std::unique_ptr<MOM_POST>(new MOM_POST);
-  Reader(content, path).Run(post->m_events, post->m_cycles, post->m_name);
-  post->m_file = path;
+  Reader::Output output;
+  Reader(content, path).Run(post->m_events, post->m_cycles, post->m_name, &output);
+  post->m_file           = path;
+  post->m_units          = output.units;
+  post->m_clsf           = output.clsf;
+  post->m_lookAhead      = output.lookAhead;
+  post->m_toolChangeTime = output.toolChangeTime;
   return post;
 }
 

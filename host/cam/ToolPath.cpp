@@ -16,6 +16,8 @@
 int                   PATH_motion::ThisClassId           = 0;
 int                   CycleCannedStartEvent::ThisClassId = 0;
 int                   CycleEndEvent::ThisClassId         = 0;
+int                   PATH_opr_start::ThisClassId        = 0;
+Vorn::OM::AttributeId PATH_opr_start::m_operationAttId;
 Vorn::OM::AttributeId PATH_motion::m_motionTypeAttId, PATH_motion::m_valuesAttId,
     PATH_motion::m_kindAttId, CycleCannedStartEvent::m_depthAttId,
     CycleCannedStartEvent::m_clearanceAttId, CycleCannedStartEvent::m_stepAttId;
@@ -191,6 +193,17 @@ CycleEndEvent* PATH_create_cycle_end(tag_t part)
   if (end)
     end->m_eventName = "Cycle End";
   return end;
+}
+
+PATH_opr_start* PATH_create_opr_start(tag_t part, const OPR* operation)
+{
+  auto* start = create<PATH_opr_start>(PATH_opr_start::ThisClassId, part);
+  if (start)
+  {
+    start->m_eventName = "Start of Operation";
+    start->m_operation = operation ? operation->Tag() : NULL_TAG;
+  }
+  return start;
 }
 
 void PATH_visit_events(PATH_entity* path, IEventVisitor& visitor)
@@ -397,6 +410,11 @@ void RegisterToolPathClasses()
       &OM::CreateCallbackFor<C>, &OM::SizeCallbackFor<C>);
   reg(CycleEndEvent::kClassName, &CycleEndEvent::ThisClassId, 242, {},
       &OM::CreateCallbackFor<CycleEndEvent>, &OM::SizeCallbackFor<CycleEndEvent>);
+  using S = PATH_opr_start;
+  reg(S::kClassName, &S::ThisClassId, 246,
+      {{&S::ThisClassId, &S::m_operationAttId, "m_operation", nullptr, nullptr, 2461,
+        Member<&S::m_operation>(), 0, TypeWord(OM::kTypeTag), 0}},
+      &OM::CreateCallbackFor<S>, &OM::SizeCallbackFor<S>);
 }
 
 void DefineToolPathParameters()

@@ -91,6 +91,18 @@ public:
   int                          ask_event_type() const override { return 628; }
 };
 
+// The start of one member operation's part of a combined path (type 630): the events after it, up
+// to the next such event, are that operation's and take its feeds.
+class PATH_opr_start : public PATH_event
+{
+public:
+  static constexpr const char* kClassName = "PATH_opr_start";
+  static int                   ThisClassId;
+  static Vorn::OM::AttributeId m_operationAttId;
+  int                          ask_event_type() const override { return 630; }
+  tag_t                        m_operation = NULL_TAG;
+};
+
 class IEventVisitor
 {
 public:
@@ -107,6 +119,7 @@ PATH_motion* PATH_create_motion(tag_t part, int motionType, const PATH_motion_re
 CycleCannedStartEvent* PATH_create_cycle_start(tag_t part, const Vorn::UString& name, double depth,
                                                double clearance, double step);
 CycleEndEvent*         PATH_create_cycle_end(tag_t part);
+PATH_opr_start*        PATH_create_opr_start(tag_t part, const OPR* operation);
 
 // The motion record of a motion event; false for any other event.
 bool PATH_entity_event_to_cevent(const PATH_event* event, PATH_motion_record_s* motion);

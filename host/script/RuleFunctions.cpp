@@ -195,3 +195,57 @@ void SCRIPT_rule_file_add_command(SCRIPT_rule_file_s* file, const char* name,
     return;
   Tcl_CreateObjCommand(file->interp, name, &runBinding, new Binding{fn, clientData}, &dropBinding);
 }
+
+bool SCRIPT_rule_file_set_variable(SCRIPT_rule_file_s* file, const char* name,
+                                   const std::string& value)
+{
+  if (!file || !name || !*name)
+    return false;
+  Tcl_Obj* obj = Tcl_NewStringObj(value.data(), static_cast<int>(value.size()));
+  Tcl_IncrRefCount(obj);
+  const bool set = Tcl_SetVar2Ex(file->interp, name, nullptr, obj, TCL_GLOBAL_ONLY) != nullptr;
+  Tcl_DecrRefCount(obj);
+  Tcl_ResetResult(file->interp);
+  return set;
+}
+
+bool SCRIPT_rule_file_ask_variable(SCRIPT_rule_file_s* file, const char* name, std::string* value)
+{
+  if (!file || !name || !*name)
+    return false;
+  Tcl_Obj* obj = Tcl_GetVar2Ex(file->interp, name, nullptr, TCL_GLOBAL_ONLY);
+  if (!obj)
+    return false;
+  int         length = 0;
+  const char* text   = Tcl_GetStringFromObj(obj, &length);
+  value->assign(text, static_cast<std::size_t>(length));
+  return true;
+}
+
+void SCRIPT_rule_file_unset_variable(SCRIPT_rule_file_s* file, const char* name)
+{
+  if (file && name && *name)
+    Tcl_UnsetVar2(file->interp, name, nullptr, TCL_GLOBAL_ONLY);
+}
+
+bool SCRIPT_rule_file_source(SCRIPT_rule_file_s* file, const char* path, Vorn::UString* reason)
+{
+  if (!file)
+    return false;
+  std::string text, why;
+  if (ReadDefinitionFile(path, &text, &why) != 0 || text.size() > kMaxFileBytes)
+  {
+    if (reason)
+      *reason = why.empty() ? "the file is larger than 1 MiB" : why.c_str();
+    return false;
+  }
+  Words script;
+  script.Add(text);
+  startLimits(file->interp);
+  const int status = Tcl_EvalObjEx(file->interp, script.objs[0], TCL_EVAL_GLOBAL);
+  endLimits(file->interp);
+  if (status != TCL_OK && reason)
+    *reason = Vorn::UString::FromUtf8(Tcl_GetStringResult(file->interp));
+  Tcl_ResetResult(file->interp);
+  return status == TCL_OK;
+}

@@ -44,3 +44,15 @@ int SCRIPT_rule_file_call(SCRIPT_rule_file_s* file, const char* name,
 // Adds a host command under exactly that name (replacing one of the name).
 void SCRIPT_rule_file_add_command(SCRIPT_rule_file_s* file, const char* name,
                                   SCRIPT_rule_command_fn_t fn, void* clientData);
+
+// Global variables of the file's interpreter, as values (never parsed as Tcl). A name "a(b)"
+// addresses element b of the array a. set answers false when Tcl refuses (a scalar named as an
+// array); ask answers false, value untouched, when the variable does not exist.
+bool SCRIPT_rule_file_set_variable(SCRIPT_rule_file_s* file, const char* name,
+                                   const std::string& value);
+bool SCRIPT_rule_file_ask_variable(SCRIPT_rule_file_s* file, const char* name, std::string* value);
+void SCRIPT_rule_file_unset_variable(SCRIPT_rule_file_s* file, const char* name);
+// Evaluates a further file of definitions in the file's interpreter, read under the same
+// conditions and bounds as the function file. False and the reason when it is refused or does
+// not evaluate (what it defined before the error stays).
+bool SCRIPT_rule_file_source(SCRIPT_rule_file_s* file, const char* path, Vorn::UString* reason);

@@ -2820,3 +2820,42 @@ TEST(CamhostOptimize, ThePlatesDrillingTakesItsHolesInTheShortestTravelAndKeepsI
                     "each operation every hole of its group";
   EXPECT_EQ(group.features, 6);
 }
+
+
+// What nc refuses: a part without setup, a program-order group the part does not have, a handler
+// whose event fails; each with exit code 2 and no NC file (an older one stays as it was).
+TEST(CamhostNc, BadInputWritesNoProgram)
+{
+  const std::string dir = ::testing::TempDir() + "camhost_nc_bad/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"new", dir + "empty.prt"}).exitCode, 0);
+  std::ofstream(dir + "old.nc") << "older program\n";
+  const ProcessRun noSetup = runCamhost({"nc", dir + "empty.prt", dir + "old.nc"});
+  EXPECT_EQ(noSetup.exitCode, 2);
+  EXPECT_NE(noSetup.err.find("has no setup"), std::string::npos) << noSetup.err;
+  EXPECT_EQ(fileBytes(dir + "old.nc"), "older program\n");
+
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt"}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", dir + "plate.prt"}).exitCode, 0);
+  const ProcessRun noGroup =
+      runCamhost({"nc", dir + "plate.prt", dir + "old.nc", "--group", "NO_SUCH_GROUP"});
+  EXPECT_EQ(noGroup.exitCode, 2);
+  EXPECT_NE(noGroup.err.find("no program-order group NO_SUCH_GROUP"), std::string::npos)
+      << noGroup.err;
+  const std::string failing = dir + "failing.tcl";
+  std::ofstream(failing) << "proc MOM_end_of_program {} { error \"tape full\" }\n";
+  std::filesystem::permissions(failing, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_write);
+  const ProcessRun failed =
+      runCamhost({"nc", dir + "plate.prt", dir + "old.nc", "--handler", failing});
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_NE(failed.err.find("tape full"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.out.find("event end_of_program"), std::string::npos) << failed.out;
+  EXPECT_EQ(fileBytes(dir + "old.nc"), "older program\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "old.nc.part"));
+  EXPECT_EQ(runCamhost({"nc", dir + "missing.prt"}).exitCode, 1);
+  EXPECT_EQ(runCamhost({"nc"}).exitCode, 2);
+  EXPECT_EQ(runCamhost({"nc", dir + "empty.prt", "a.nc", "b.nc"}).exitCode, 2);
+  std::filesystem::remove_all(dir);
+}
