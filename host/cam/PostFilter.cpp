@@ -679,6 +679,7 @@ void Vorn::CamHost::DefinePostOutputParameters()
                          row(7125, "Return Feed", kParamFeed), row(7126, "Cycle Feed", kParamFeed),
                          row(109, "Intol Outtol", kParamTwoDoubles),
                          row(2401, "Contact Output", kParamInteger, true, 0),
+                         row(8205, "Machine Type", kParamInteger),
                          row(8332, "Pattern Instance Output", kParamLogical, true, 0)});
   PARAM_define_class_params(NCGEOM_orient::ThisClassId,
                             {row(62, "Fixture Offset", kParamInteger, true, 0),

@@ -170,7 +170,8 @@ namespace Vorn::CamHost
 // the MCS; 1204 point), the go-home point (34 mode: 1 point and axis 1206/1216, 2 none (the
 // default), 3 the from point and axis, 4 the machine zero; 36 axis given), 121 and 122 the
 // user-defined start and end events; on operations the feed table (7121, 7123, 7125, 7126), the
-// in and out tolerance 109, contact output 2401 and patterned output 8332; on MCS groups the
+// in and out tolerance 109, contact output 2401, patterned output 8332 and the machine type 8205;
+// on MCS groups the
 // fixture offset 62, the special output 2410 and their start and end events 121, 122; on tools
 // the turret 1045.
 void DefinePostOutputParameters();

@@ -2859,3 +2859,74 @@ TEST(CamhostNc, BadInputWritesNoProgram)
   EXPECT_EQ(runCamhost({"nc", dir + "empty.prt", "a.nc", "b.nc"}).exitCode, 2);
   std::filesystem::remove_all(dir);
 }
+
+// The user's road on the real plate: recognise, generate, optimize the drilling, then nc. The NC
+// program holds the group as one unit: one tool change for the drill, one drilling cycle per
+// feature of the group at the feature's centre in the group's order, in millimetres, between the
+// program's start and end; the listing of the group alone holds the same cycles.
+TEST(CamhostNc, ThePlatesDrillingGroupIsOneCycleBlockPerHoleAfterOneToolChange)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_nc_plate/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string part = dir + "as1.prt";
+  ASSERT_EQ(runCamhost({"recognise", part, plate.string()}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", part}).exitCode, 0);
+  const ProcessRun optimized = runCamhost({"optimize", part, "--operation", "DRILLING"});
+  ASSERT_EQ(optimized.exitCode, 0) << optimized.err;
+  std::vector<std::pair<double, double>> centres;
+  std::istringstream                     listed(optimized.out);
+  for (std::string line; std::getline(listed, line);)
+    if (const auto at = line.find(" at ("); line.rfind("  Feature ", 0) == 0 && at != std::string::npos)
+    {
+      double x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(line.c_str() + at, " at (%lf, %lf", &x, &y), 2) << line;
+      centres.emplace_back(x, y);
+    }
+  ASSERT_FALSE(centres.empty()) << optimized.out;
+
+  const ProcessRun nc = runCamhost({"nc", part, dir + "as1.nc"});
+  ASSERT_EQ(nc.exitCode, 0) << nc.err;
+  EXPECT_NE(nc.out.find("event start_of_program\n"), std::string::npos) << nc.out;
+  EXPECT_NE(nc.out.find("event end_of_program\n"), std::string::npos) << nc.out;
+  EXPECT_NE(nc.out.find("1 program-order groups"), std::string::npos) << nc.out;
+  const std::string program = fileBytes(dir + "as1.nc");
+  EXPECT_NE(nc.out.find(std::to_string(lineCount(program)) + " lines in " + dir + "as1.nc"),
+            std::string::npos)
+      << nc.out;
+  std::vector<std::string> toolChanges, cycles;
+  std::istringstream       lines(program);
+  for (std::string line; std::getline(lines, line);)
+  {
+    if (line.find("M06") != std::string::npos)
+      toolChanges.push_back(line);
+    if (line.rfind("G81 ", 0) == 0 || line.rfind("G83 ", 0) == 0)
+      cycles.push_back(line);
+  }
+  EXPECT_EQ(toolChanges, std::vector<std::string>{"T1 M06 (DR_HSS_10.0)"}) << program;
+  ASSERT_EQ(cycles.size(), centres.size()) << program;
+  for (std::size_t i = 0; i < cycles.size(); ++i)
+  {
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(cycles[i].c_str() + 4, "X%lf Y%lf", &x, &y), 2) << cycles[i];
+    EXPECT_NEAR(x, centres[i].first, 1e-3) << cycles[i];
+    EXPECT_NEAR(y, centres[i].second, 1e-3) << cycles[i];
+  }
+  EXPECT_NE(program.find("\nG21\n"), std::string::npos) << program;
+  EXPECT_EQ(program.rfind("%\n", 0), 0u);
+  EXPECT_EQ(program.substr(program.size() - 6), "M30\n%\n");
+
+  const ProcessRun printed = runCamhost({"nc", part});
+  ASSERT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_NE(printed.out.find(program), std::string::npos) << "printed when no file is named";
+  const ProcessRun alone =
+      runCamhost({"nc", part, dir + "group.nc", "--group", "OPTIMIZE_TRAVERSE"});
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  for (const std::string& cycle : cycles)
+    EXPECT_NE(fileBytes(dir + "group.nc").find(cycle), std::string::npos) << cycle;
+  std::filesystem::remove_all(dir);
+}
