@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 struct SCRIPT_rule_file_s
 {
   Tcl_Interp* interp = nullptr;
@@ -45,7 +47,15 @@ void startLimits(Tcl_Interp* interp)
   deadline.sec += kCallSeconds;
   Tcl_LimitSetTime(interp, &deadline);
   Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
-  Tcl_LimitSetCommands(interp, Tcl_LimitGetCommands(interp) + kCallCommands);
+  // The bound counts from the commands run so far: the limit of the call before is no base, as
+  // it would grow with every call until it overflows.
+  Tcl_LimitTypeReset(interp, TCL_LIMIT_COMMANDS);
+  long ran = 0;
+  if (Tcl_Eval(interp, "info cmdcount") == TCL_OK)
+    Tcl_GetLongFromObj(nullptr, Tcl_GetObjResult(interp), &ran);
+  Tcl_ResetResult(interp);
+  Tcl_LimitSetCommands(
+      interp, ran > INT_MAX - kCallCommands ? INT_MAX : static_cast<int>(ran + kCallCommands));
   Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS);
 }
 

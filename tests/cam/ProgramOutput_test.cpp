@@ -6,9 +6,9 @@
 #include "CamTestSession.h"
 #include "cam/CamErrors.h"
 #include "cam/Cutter.h"
-#include "cam/PostFilter.h"
 #include "cam/Post.h"
 #include "cam/PostData.h"
+#include "cam/PostFilter.h"
 #include "cam/ProgramOutput.h"
 #include "cam/ToolPath.h"
 #include "part/Csystem.h"
@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -119,6 +120,11 @@ protected:
   std::string            m_dir;
   Vorn::Test::CamContext m_cam;
 };
+
+std::size_t lineCount(const std::string& text)
+{
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 bool hasLine(const std::string& text, const std::string& line)
 {
@@ -227,4 +233,29 @@ TEST_F(ProgramOutputTest, AFurtherHandlerComesOnlyFromThePostprocessorsFolder)
   EXPECT_TRUE(mom->raise_event("second"));
   MOM_POST_close(mom, true);
   EXPECT_EQ(readFile(m_dir + "x.nc"), "SECOND\n");
+}
+
+// A program raises an event per motion, thousands in one run: every event gets the handler's
+// whole bound of commands, and a procedure without end still stops at it.
+TEST_F(ProgramOutputTest, EveryEventOfALongRunIsBoundedAlike)
+{
+  const std::string handler =
+      writeFile(m_dir + "moves.tcl", "proc MOM_linear_move {} { MOM_output_literal X }\n"
+                                     "proc nop {} {}\n"
+                                     "proc MOM_spin {} { while {1} { nop } }\n");
+  MOM_POST* mom = MOM_POST_create(handler, MOM_POST_bundled_file(), m_dir + "moves.nc");
+  for (int i = 0; i < 2500; ++i)
+    ASSERT_TRUE(mom->raise_event("linear_move")) << "event " << i;
+  try
+  {
+    mom->raise_event("spin");
+    ADD_FAILURE() << "the loop ran without bound";
+  }
+  catch (const Error::Exception& e)
+  {
+    EXPECT_EQ(e.code(), CamHost::kErrorPostRun);
+    EXPECT_NE(e.message().find("command count limit exceeded"), std::string::npos) << e.message();
+  }
+  MOM_POST_close(mom, true);
+  EXPECT_EQ(lineCount(readFile(m_dir + "moves.nc")), 2500u);
 }
