@@ -14,6 +14,7 @@
 #include "part/Csystem.h"
 #include "part/Curves.h"
 #include "part/Xform.h"
+#include "support/TextFiles.h"
 #include "sys/Error.h"
 
 #include <sys/stat.h>
@@ -28,27 +29,15 @@ using namespace Vorn;
 
 namespace
 {
-std::string readFile(const std::string& path)
-{
-  std::ifstream     in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string writeFile(const std::string& path, const std::string& text)
-{
-  std::ofstream(path) << text;
-  ::chmod(path.c_str(), 0600);
-  return path;
-}
+using Vorn::Test::ReadTextFile;
+using Vorn::Test::WriteOwnerOnlyFile;
 
 // The bundled definition with output settings of its own on the <Post> element.
 std::string definitionWith(const std::string& dir, const std::string& attributes)
 {
-  std::string text = readFile(MOM_POST_bundled_file());
+  std::string text = ReadTextFile(MOM_POST_bundled_file());
   text.replace(text.find("<Post "), 6, "<Post " + attributes + " ");
-  return writeFile(dir + "post.xml", text);
+  return WriteOwnerOnlyFile(dir + "post.xml", text);
 }
 
 class ProgramOutputTest : public Vorn::Test::CamSession
@@ -114,7 +103,7 @@ protected:
       throw;
     }
     MOM_POST_close(mom, true);
-    return readFile(file);
+    return ReadTextFile(file);
   }
 
   std::string            m_dir;
@@ -195,9 +184,9 @@ TEST_F(ProgramOutputTest, ADefinitionForClsfWritesToolPositions)
 TEST_F(ProgramOutputTest, AFailingHandlerLeavesNoOutput)
 {
   buildDrilling(m_part);
-  writeFile(m_dir + "out.nc", "older program\n");
-  const std::string handler =
-      writeFile(m_dir + "failing.tcl", "proc MOM_cycle_move {} { error \"no such cycle\" }\n");
+  WriteOwnerOnlyFile(m_dir + "out.nc", "older program\n");
+  const std::string handler = WriteOwnerOnlyFile(
+      m_dir + "failing.tcl", "proc MOM_cycle_move {} { error \"no such cycle\" }\n");
   try
   {
     output(m_part, MOM_POST_bundled_file(), handler);
@@ -208,7 +197,7 @@ TEST_F(ProgramOutputTest, AFailingHandlerLeavesNoOutput)
     EXPECT_EQ(e.code(), CamHost::kErrorPostRun);
     EXPECT_NE(e.message().find("no such cycle"), std::string::npos) << e.message();
   }
-  EXPECT_EQ(readFile(m_dir + "out.nc"), "older program\n");
+  EXPECT_EQ(ReadTextFile(m_dir + "out.nc"), "older program\n");
   EXPECT_FALSE(std::filesystem::exists(m_dir + "out.nc.part"));
 }
 
@@ -216,10 +205,10 @@ TEST_F(ProgramOutputTest, AFailingHandlerLeavesNoOutput)
 // a name that would run commands or reach another folder is refused and nothing runs.
 TEST_F(ProgramOutputTest, AFurtherHandlerComesOnlyFromThePostprocessorsFolder)
 {
-  writeFile(m_dir + "second.tcl", "proc MOM_second {} { MOM_output_literal SECOND }\n");
+  WriteOwnerOnlyFile(m_dir + "second.tcl", "proc MOM_second {} { MOM_output_literal SECOND }\n");
   std::filesystem::create_directories(m_dir + "other");
-  writeFile(m_dir + "other/third.tcl", "proc MOM_third {} { MOM_output_literal THIRD }\n");
-  const std::string handler = writeFile(m_dir + "first.tcl", "# nothing yet\n");
+  WriteOwnerOnlyFile(m_dir + "other/third.tcl", "proc MOM_third {} { MOM_output_literal THIRD }\n");
+  const std::string handler = WriteOwnerOnlyFile(m_dir + "first.tcl", "# nothing yet\n");
   MOM_POST*         mom     = MOM_POST_create(handler, MOM_POST_bundled_file(), m_dir + "x.nc");
   for (const std::string& refused :
        {std::string("second.tcl; MOM_output_literal INJECTED"), std::string("[MOM_third]"),
@@ -232,7 +221,7 @@ TEST_F(ProgramOutputTest, AFurtherHandlerComesOnlyFromThePostprocessorsFolder)
   mom->source_event_handler("second.tcl");
   EXPECT_TRUE(mom->raise_event("second"));
   MOM_POST_close(mom, true);
-  EXPECT_EQ(readFile(m_dir + "x.nc"), "SECOND\n");
+  EXPECT_EQ(ReadTextFile(m_dir + "x.nc"), "SECOND\n");
 }
 
 // A program raises an event per motion, thousands in one run: every event gets the handler's
@@ -240,9 +229,9 @@ TEST_F(ProgramOutputTest, AFurtherHandlerComesOnlyFromThePostprocessorsFolder)
 TEST_F(ProgramOutputTest, EveryEventOfALongRunIsBoundedAlike)
 {
   const std::string handler =
-      writeFile(m_dir + "moves.tcl", "proc MOM_linear_move {} { MOM_output_literal X }\n"
-                                     "proc nop {} {}\n"
-                                     "proc MOM_spin {} { while {1} { nop } }\n");
+      WriteOwnerOnlyFile(m_dir + "moves.tcl", "proc MOM_linear_move {} { MOM_output_literal X }\n"
+                                              "proc nop {} {}\n"
+                                              "proc MOM_spin {} { while {1} { nop } }\n");
   MOM_POST* mom = MOM_POST_create(handler, MOM_POST_bundled_file(), m_dir + "moves.nc");
   for (int i = 0; i < 2500; ++i)
     ASSERT_TRUE(mom->raise_event("linear_move")) << "event " << i;
@@ -257,5 +246,5 @@ TEST_F(ProgramOutputTest, EveryEventOfALongRunIsBoundedAlike)
     EXPECT_NE(e.message().find("command count limit exceeded"), std::string::npos) << e.message();
   }
   MOM_POST_close(mom, true);
-  EXPECT_EQ(lineCount(readFile(m_dir + "moves.nc")), 2500u);
+  EXPECT_EQ(lineCount(ReadTextFile(m_dir + "moves.nc")), 2500u);
 }

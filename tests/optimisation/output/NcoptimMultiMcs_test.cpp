@@ -10,10 +10,9 @@
 #include "cam/PostFilter.h"
 #include "part/Csystem.h"
 #include "part/Xform.h"
+#include "support/TextFiles.h"
 #include "sys/Memory.h"
 #include "sys/Ring.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -49,14 +48,6 @@ int collect(CEVENT_t* base, RING_node_s*)
   return 1;
 }
 
-std::string writeHandler(const std::string& name, const std::string& text)
-{
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path) << text;
-  ::chmod(path.c_str(), 0600);
-  return path;
-}
-
 class MultiMcsFilter : public Vorn::Test::CamSession
 {
 protected:
@@ -83,9 +74,10 @@ protected:
       userPath(group, 122, std::string("end ") + group);
     }
 
-    m_file          = ::testing::TempDir() + "multimcs.nc";
-    m_mom           = MOM_POST_create(writeHandler("multimcs.tcl", "# records nothing\n"),
-                                      MOM_POST_bundled_file(), m_file);
+    m_file = ::testing::TempDir() + "multimcs.nc";
+    m_mom  = MOM_POST_create(Vorn::Test::WriteOwnerOnlyFile(::testing::TempDir() + "multimcs.tcl",
+                                                            "# records nothing\n"),
+                             MOM_POST_bundled_file(), m_file);
     MCE_data_s* mce = m_mom->ask_mce();
     MOM_copy_text(mce->partUnits, "MM");
     MOM_copy_text(mce->outputUnits, "MM");

@@ -14,6 +14,7 @@
 #include "part/Csystem.h"
 #include "part/Curves.h"
 #include "part/Xform.h"
+#include "support/TextFiles.h"
 #include "sys/Error.h"
 #include "sys/Ring.h"
 
@@ -27,20 +28,8 @@ using namespace Vorn;
 
 namespace
 {
-std::string readFile(const std::string& path)
-{
-  std::ifstream     in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string writeFile(const std::string& path, const std::string& text)
-{
-  std::ofstream(path) << text;
-  ::chmod(path.c_str(), 0600);
-  return path;
-}
+using Vorn::Test::ReadTextFile;
+using Vorn::Test::WriteOwnerOnlyFile;
 
 // Writes "event NAME" for the events of interest, and at the end of the program "NAME=VALUE" for
 // each variable named in mom_dump.
@@ -83,7 +72,7 @@ protected:
                                              XFORM_create_doubles(m_part, 0, Math::Point3{},
                                                                   Math::Vector3(1, 0, 0),
                                                                   Math::Vector3(0, 1, 0), 1.0)));
-    m_handler = writeFile(m_dir + "recorder.tcl", kRecorder);
+    m_handler = WriteOwnerOnlyFile(m_dir + "recorder.tcl", kRecorder);
   }
   void TearDown() override
   {
@@ -147,7 +136,7 @@ protected:
     mom->set_string("dump", dump);
     mom->raise_event("end_of_program");
     MOM_POST_close(mom, true);
-    return readFile(m_dir + "out.nc");
+    return ReadTextFile(m_dir + "out.nc");
   }
 
   std::string            m_dir, m_handler;
@@ -304,9 +293,9 @@ TEST_F(GroupOutput, FromReturnAndGoHomeEventsFollowTheGroupsParameters)
 TEST_F(GroupOutput, AClsfDefinitionBuildsTheChainForTheClsf)
 {
   NCOPTIM_trav*     made = group("CHAIN", {drilling("DRILL", 100.0)});
-  std::string       text = readFile(MOM_POST_bundled_file());
-  const std::string clsf =
-      writeFile(m_dir + "clsf.xml", text.replace(text.find("<Post "), 6, "<Post clsf=\"1\" "));
+  std::string       text = ReadTextFile(MOM_POST_bundled_file());
+  const std::string clsf = WriteOwnerOnlyFile(
+      m_dir + "clsf.xml", text.replace(text.find("<Post "), 6, "<Post clsf=\"1\" "));
   for (const bool withClsf : {false, true})
   {
     SCOPED_TRACE(withClsf ? "CLSF" : "NC");
@@ -340,9 +329,9 @@ TEST_F(GroupOutput, AClsfDefinitionBuildsTheChainForTheClsf)
 TEST_F(GroupOutput, AnErrorWhileTheChainIsBuiltLeavesNoRingAndNoListing)
 {
   NCOPTIM_trav* made  = group("FAILS", {drilling("DRILL", 100.0)});
-  m_handler           = writeFile(m_dir + "recorder.tcl",
-                                  std::string(kRecorder) +
-                                      "proc MOM_machine_mode {} { error \"no such machine\" }\n");
+  m_handler           = WriteOwnerOnlyFile(m_dir + "recorder.tcl",
+                                           std::string(kRecorder) +
+                                               "proc MOM_machine_mode {} { error \"no such machine\" }\n");
   MOM_POST*      mom  = post();
   RING_header_s* ring = nullptr;
   MCE_tool_use_s use{};
@@ -359,7 +348,7 @@ TEST_F(GroupOutput, AnErrorWhileTheChainIsBuiltLeavesNoRingAndNoListing)
   MOM_POST_close(mom, false);
 
   MOM_POST_set_event_handler(m_handler);
-  writeFile(m_dir + "listing.nc", "older listing\n");
+  WriteOwnerOnlyFile(m_dir + "listing.nc", "older listing\n");
   EXPECT_THROW(NCOPTIM_list_path(made, 0, (m_dir + "listing.nc").c_str()), Error::Exception);
   EXPECT_FALSE(std::filesystem::exists(m_dir + "listing.nc")) << "instruction 0 removed it";
   EXPECT_FALSE(std::filesystem::exists(m_dir + "listing.nc.part"));
@@ -370,7 +359,7 @@ TEST_F(GroupOutput, AnErrorWhileTheChainIsBuiltLeavesNoRingAndNoListing)
 // only, and unsets the variable; a name that is a command is refused and runs nothing.
 TEST_F(GroupOutput, AHandlerNamedForTheNewModeComesFromThePostprocessorsFolder)
 {
-  writeFile(m_dir + "lathe.tcl", "proc MOM_lathe_ready {} { MOM_output_literal READY }\n");
+  WriteOwnerOnlyFile(m_dir + "lathe.tcl", "proc MOM_lathe_ready {} { MOM_output_literal READY }\n");
   for (const std::string& named :
        {std::string("lathe.tcl"), std::string("lathe.tcl; MOM_output_literal INJECTED")})
   {
@@ -394,7 +383,7 @@ TEST_F(GroupOutput, AHandlerNamedForTheNewModeComesFromThePostprocessorsFolder)
           NCOPTIM_init_generate_program(made, mom, 1, &use, false, false, nullptr, &ring, nullptr),
           Error::Exception);
     MOM_POST_close(mom, true);
-    const std::string nc = readFile(m_dir + "out.nc");
+    const std::string nc = ReadTextFile(m_dir + "out.nc");
     EXPECT_EQ(nc.find("INJECTED"), std::string::npos) << nc;
     EXPECT_EQ(hasLine(nc, "READY"), safe) << nc;
   }
