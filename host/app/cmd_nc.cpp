@@ -7,7 +7,8 @@
 // postprocessor raised, then the NC text, or `N lines in OUT.nc` when OUT.nc is given. A part
 // without a setup or without the group named, a handler that is refused or fails, or an output
 // that cannot be written end with the reason on stderr and exit code 2, and no OUT.nc is written
-// (an older one stays as it was); an unreadable part ends with 1.
+// (an older one stays as it was, except with --group: a group's listing starts by removing it);
+// an unreadable part ends with 1.
 #include "Commands.h"
 
 #include "cam/CamSession.h"
