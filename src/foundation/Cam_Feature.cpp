@@ -689,6 +689,21 @@ void Feature::GetInstances(std::vector<IFeature*>& out) const
 // ---------------------------------------------------------------------------------------------
 // Object-model hooks and host operations
 
+void Feature::cascade_disconnect()
+{
+  const std::vector<tag_t> roles = OM_ask_links(this, m_rolesAttId);
+  if (!roles.empty())
+    OM_remove_all_links(this, m_rolesAttId);
+  const tag_t csys  = m_coordinateSystem;
+  const tag_t xform = xformTag();
+  if (csys != NULL_TAG)
+    OM::SetReferencedObject(this, m_coordinateSystemAttId, NULL_TAG);
+  DeleteUnheldObjects(roles);
+  DeleteUnheldObjects({csys});
+  DeleteUnheldObjects({xform}); // held by the coordinate system's parameters until it went
+  GeometrySet::cascade_disconnect();
+}
+
 void Feature::implement_destroy()
 {
   if (m_vectorDisplayHandle != 0)

@@ -229,6 +229,9 @@ protected:
   void CreateIdentityCsys(OM::TaggedObject* owner);
 
   void ImplementCopyFrom(RM_entity* source);
+  // A feature being deleted also takes its roles and its coordinate system (with the transform the
+  // coordinate system follows) when nothing else holds them.
+  void cascade_disconnect() override;
   void implement_destroy();
   void implement_post_load();
   void implement_notify_on_update(OM::MethodicObject* object, const OM::AttributeId& attribute,

@@ -392,6 +392,25 @@ void TypedObject::ImplementCopyFrom(RM_entity* source)
   MoveArrayFrom(pSource, m_attributesAttId);
 }
 
+void TypedObject::cascade_disconnect()
+{
+  // The list is emptied first, so that no attribute reports its deletion back to this object, and
+  // the destroy hook finds it empty.
+  const std::vector<tag_t> attributes(m_attributes.begin(), m_attributes.end());
+  if (!attributes.empty())
+    OM_vset_array_length(this, m_attributesAttId, 0);
+  DeleteUnheldObjects(attributes);
+  CSO::cascade_disconnect();
+}
+
+void TypedObject::DeleteUnheldObjects(const std::vector<tag_t>& objects)
+{
+  for (const tag_t tag : objects)
+    if (OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr)
+      if (OM_ask_referencing_objects(object).empty())
+        OM_delete_object(object);
+}
+
 void TypedObject::implement_destroy()
 {
   DBC_REQUIRE(GetAttributeCount() == 0,

@@ -79,6 +79,13 @@ protected:
   void MoveArrayFrom(OM::Object* source, const OM::AttributeId& attribute);
   void MoveLinkSetFrom(OM::Object* source, const OM::AttributeId& attribute);
 
+  // A typed object being deleted takes its attribute objects with it (see DeleteUnheldObjects).
+  void cascade_disconnect() override;
+  // Deletes at once each of the objects that is still there and that no object refers to any more:
+  // what a deleted record kept for itself, once the record has let go of it; an object another
+  // object still holds stays.
+  static void DeleteUnheldObjects(const std::vector<tag_t>& objects);
+
   void ImplementCopyFrom(RM_entity* source);
   void implement_destroy();
   void implement_notify_on_update(OM::MethodicObject* object, const OM::AttributeId& attribute,

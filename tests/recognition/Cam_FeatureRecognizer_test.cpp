@@ -37,6 +37,9 @@
 #include "modl/LinkedBody.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "part/Attribute.h"
+#include "part/Csystem.h"
+#include "part/Xform.h"
+#include "om/Update.h"
 #include "part/Display.h"
 #include "part/FeatureRole.h"
 #include "part/Part.h"
@@ -1094,6 +1097,83 @@ TEST_F(RecognitionTest, ABodyWhoseSearchFailsLeavesNoRecordInThePart)
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), 0u)
       << "a face subset that fails records nothing";
+}
+} // namespace
+} // namespace Vorn
+
+namespace Vorn
+{
+namespace
+{
+// The objects a record keeps beside itself (its attribute values and overrides, its feature roles,
+// its coordinate system with the transform and matrix under it) have no meaning without it: the
+// saved part holds none of them that nothing refers to. Counted per class after save and reload.
+std::map<std::string, int> unreferencedOwnedObjects(tag_t part)
+{
+  std::map<std::string, int> out;
+  for (const int classId : {Cam::Attribute::ThisClassId, Cam::FeatureRole::ThisClassId,
+                            CSYSTEM::ThisClassId, XFORM::ThisClassId, MATRIX::ThisClassId})
+    for (tag_t t : PART_cycle_objects(part, classId))
+    {
+      const OM::Object* o = OM_ask_object_of_tag(t);
+      if (OM_ask_referencing_objects(o).empty())
+        ++out[o->ClassName()];
+    }
+  return out;
+}
+
+std::map<std::string, int> savedAndReloaded(tag_t part, const std::string& name, tag_t& reloaded)
+{
+  const std::string path = ::testing::TempDir() + name;
+  PartFile::Save(part, path);
+  CAM_session_end();
+  OM::ResetSessionForTesting();
+  reloaded = PartFile::Load(path);
+  std::filesystem::remove(path);
+  return unreferencedOwnedObjects(reloaded);
+}
+
+// A record the user deletes (through the update log, as the host deletes a selected object) takes
+// its own objects with it, and the record left beside it keeps its own.
+TEST_F(RecognitionTest, ADeletedRecordLeavesNothingItOwnedInThePart)
+{
+  Vorn::Test::CamContext cam =
+      Vorn::Test::BuildCamContext(Vorn::Test::ThreeOperationSetup(), m_part);
+  const tag_t body = throughHolePlate(m_part, 0, 0, 1);
+  std::vector<tag_t> found = recognise({body}, false);
+  ASSERT_EQ(found.size(), 2u);
+  NCFEAT* kept = record(found[1]);
+  ASSERT_NE(kept, nullptr);
+  const int   keptAttributes = kept->GetAttributeCount();
+  const UString keptName     = kept->GetFeatureName();
+  ASSERT_GT(keptAttributes, 0);
+  ASSERT_NE(kept->GetCsystem(), NULL_TAG);
+
+  UPDATE_log_entity_to_delete(found[0]);
+  UPDATE_do_update();
+  ASSERT_EQ(PART_cycle_objects(m_part, NCFEAT::ThisClassId).size(), 1u);
+  tag_t reloaded = NULL_TAG;
+  EXPECT_EQ(savedAndReloaded(m_part, "deleted_record.prt", reloaded),
+            (std::map<std::string, int>{}));
+  const std::vector<tag_t> records = PART_cycle_objects(reloaded, NCFEAT::ThisClassId);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(record(records[0])->GetFeatureName().str(), keptName.str());
+  EXPECT_EQ(record(records[0])->GetAttributeCount(), keptAttributes);
+  EXPECT_NE(record(records[0])->GetCsystem(), NULL_TAG);
+}
+
+// Readings the recogniser made and dropped (no allowed direction reaches them) leave nothing.
+TEST_F(RecognitionTest, ADroppedReadingLeavesNothingItOwnedInThePart)
+{
+  const tag_t body = throughHolePlate(m_part, 0, 0, 1);
+  auto*       r    = started();
+  r->SetDirectionVector({Math::Vector3(1, 0, 0)}, 1.0);
+  std::vector<tag_t> found;
+  r->RecognizeFeatures(1, &body, allTypes(), {}, false, false, false, UString(), found);
+  ASSERT_TRUE(found.empty());
+  tag_t reloaded = NULL_TAG;
+  EXPECT_EQ(savedAndReloaded(m_part, "dropped_readings.prt", reloaded),
+            (std::map<std::string, int>{}));
 }
 } // namespace
 } // namespace Vorn
