@@ -355,10 +355,25 @@ ErrorTable::ErrorTable(LocalizeFn localize)
 }
 } // namespace Vorn::Cam::ErrorCodes
 
+namespace
+{
+// The host's error system keeps the decoder's address: the decoder goes when the library is
+// unloaded, before its code does.
+struct DecoderUnregistration
+{
+  DecoderUnregistration()                                        = default;
+  DecoderUnregistration(const DecoderUnregistration&)            = delete;
+  DecoderUnregistration& operator=(const DecoderUnregistration&) = delete;
+  ~DecoderUnregistration() { ERROR_unregister_decoder_fn(OBRIX_ERROR_FIRST_CODE); }
+};
+} // namespace
+
 extern "C" void OBRIX_init_error_table()
 {
   ERROR_register_decoder_fn(OBRIX_ERROR_FIRST_CODE, OBRIX_ERROR_CODE_COUNT, OBRIX_decode_error,
                             nullptr);
+  // Made after the host's registry of decoders, so it is gone before that registry is.
+  static const DecoderUnregistration unregistration;
 }
 
 const char* OBRIX_decode_error(int code, void* /*clientData*/)

@@ -7,7 +7,8 @@
 // error system turns a code of the range into text.
 //
 // The decoder is registered only when the host calls OBRIX_init_error_table; loading the library
-// does not register it, so until that call the host has no text for the range. The table is
+// does not register it, so until that call the host has no text for the range; unloading the
+// library unregisters it, so the host never calls into code that is gone. The table is
 // filled on the first decode, not at load time: the localised texts are those of the language
 // that is active then, and a later change of language does not refill it. The table and the texts
 // it points to are never freed; localised texts belong to the host's localisation service.
