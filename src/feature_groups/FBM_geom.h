@@ -138,6 +138,7 @@ public:
   void insert_to_update_list(PARAM_gen_index_t generation, int index) override;
   void OnParamIndexChange(int index) override;
   // The host's "cam object update" callbacks, then every feature is logged changed.
+  using NCGRP::notify_on_obj_updated;
   virtual bool notify_on_obj_updated(PARAM* object, PARAM_gen_index_t generation);
   virtual void UserExitPostProcess();
 

@@ -114,6 +114,7 @@ public:
   bool remove_from_list(PARAM* object) override;
   int  display(int mode) override;
   // Update kinds: 2 regenerate, 1 at least accepted, 3 the kind the parameter's row carries.
+  using NCTASK::insert_to_update_list;
   void insert_to_update_list(int kind, int index);
   // Kind 2 lowers status 2 to 1; kind 1 makes the status 0.
   void reset_update_list(int kind);
