@@ -1616,10 +1616,15 @@ void expectSixInheritedMoveSetsEach(const std::string& part, const std::string& 
     SCOPED_TRACE(lines[i]);
     const char* kinds[] = {"NcmDefault", "NcmInitial", "NcmFinal",
                            "NcmCheck",   "NcmLocal",   "NcmReposition"};
+    // The move sets follow the operation's own values, parents, in-process features and cycle.
+    std::size_t first = i + 1;
+    while (first < lines.size() && lines[first].rfind("    ", 0) == 0 &&
+           lines[first].rfind("    ncm ", 0) != 0)
+      ++first;
     for (std::size_t k = 0; k < 6; ++k)
     {
-      ASSERT_LT(i + 1 + k, lines.size());
-      EXPECT_EQ(lines[i + 1 + k],
+      ASSERT_LT(first + k, lines.size());
+      EXPECT_EQ(lines[first + k],
                 std::string("    ncm ") + kinds[k] +
                     ": clearance inherit, Engage inherit, EngageClosed inherit, Retract inherit, "
                     "Approach inherit, DepData inherit, Traverse inherit");
@@ -2824,6 +2829,54 @@ TEST(CamhostOptimize, ThePlatesDrillingTakesItsHolesInTheShortestTravelAndKeepsI
 
 // What nc refuses: a part without setup, a program-order group the part does not have, a handler
 // whose event fails; each with exit code 2 and no NC file (an older one stays as it was).
+// The whole road on the real plate: its six holes recognised, the rule-based process making one
+// group whose spot drilling and drilling each take all six, each operation's run of holes in one
+// optimize-traverse group, and the NC program drilling every hole once per tool after its tool
+// change.
+TEST(CamhostNc, ThePlatesProcessFromRecognitionToTheProgramDrillsEveryHoleWithEachTool)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_nc_process/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string part = dir + "as1.prt";
+  ASSERT_EQ(runCamhost({"recognise", part, plate.string()}).exitCode, 0);
+  const ProcessRun processed = runCamhost({"process", part});
+  ASSERT_EQ(processed.exitCode, 0) << processed.err;
+  EXPECT_NE(processed.out.find("Group STEP1HOLE: 6 features, 2 operations\n"), std::string::npos)
+      << processed.out;
+  EXPECT_NE(processed.out.find("Status 0\n"), std::string::npos) << processed.out;
+  const ProcessRun optimized = runCamhost({"optimize", part});
+  ASSERT_EQ(optimized.exitCode, 0) << optimized.err;
+  EXPECT_NE(optimized.out.find("members 1, features 6\n"), std::string::npos) << optimized.out;
+
+  const ProcessRun nc = runCamhost({"nc", part, dir + "as1.nc"});
+  ASSERT_EQ(nc.exitCode, 0) << nc.err;
+  const std::string        program = fileBytes(dir + "as1.nc");
+  std::vector<std::string> toolChanges;
+  std::vector<std::set<std::string>> holesPerTool;
+  std::istringstream                 lines(program);
+  for (std::string line; std::getline(lines, line);)
+  {
+    if (line.find("M06") != std::string::npos)
+    {
+      toolChanges.push_back(line);
+      holesPerTool.emplace_back();
+    }
+    if (line.rfind("G81 ", 0) == 0 && !holesPerTool.empty())
+      holesPerTool.back().insert(line.substr(4, line.find(" Z") - 4));
+  }
+  EXPECT_EQ(toolChanges,
+            (std::vector<std::string>{"T1 M06 (SD_CARB_06)", "T2 M06 (DR_HSS_10.0)"}))
+      << program;
+  ASSERT_EQ(holesPerTool.size(), 2u) << program;
+  EXPECT_EQ(holesPerTool[0].size(), 6u) << program;
+  EXPECT_EQ(holesPerTool[0], holesPerTool[1]) << program;
+}
+
 TEST(CamhostNc, BadInputWritesNoProgram)
 {
   const std::string dir = ::testing::TempDir() + "camhost_nc_bad/";

@@ -272,7 +272,8 @@ TEST_F(FeatureProcessGroupTemplates, ProcessFromTemplateFiltersAndReportsRejecte
                                                                  {UString("DIAMETER_1")});
   std::vector<OM::Object*> created;
   std::vector<tag_t>       rejected;
-  EXPECT_FALSE(group->CreateProcessFromTemplate(tmpl, m_workpiece, {eight->Tag(), ten->Tag()},
+  // The first feature a group takes gives it its type and criterion values; the 8 then fails them.
+  EXPECT_FALSE(group->CreateProcessFromTemplate(tmpl, m_workpiece, {ten->Tag(), eight->Tag()},
                                                 created, rejected));
   EXPECT_NE(System::ListingWindow::Text().find(
                 "filtered out: feature type does not match classification criteria"),
@@ -420,6 +421,9 @@ proc kt_fbm_postCreate {self} { fbm_log "post create of [fbm_name $self]" }
     MFM_set_selected_fea_list(selection.data(), static_cast<int>(selection.size()));
     auto* group = dynamic_cast<FBM_geom*>(m_template->create_dup("HOLE_GROUP"));
     EXPECT_NE(group, nullptr);
+    // As the host makes an object from a template: the copy, then the template's members that
+    // propagate with it.
+    group->init_from_template("", "", m_template);
     group->set_eid_value(5200, NULL_TAG);
     EXPECT_TRUE(m_workpiece->insert(nullptr, group));
     group->init_template_data(m_template);

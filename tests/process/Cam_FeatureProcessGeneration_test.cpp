@@ -748,9 +748,15 @@ TEST_F(ProcessOperationParents, LibraryToolsAreMountedOnceAndQueriesJoinClassAnd
       EXPECT_EQ(operation->ask_view_parent(SETUP_geometry_view), group);
       EXPECT_EQ(operation->ask_view_parent(SETUP_method_view), SETUP_ask_mthd_root());
       const bool spot = NameOf(operation).rfind("SPOT_DRILL", 0) == 0;
-      EXPECT_EQ(operation->ask_view_parent(SETUP_program_view),
-                spot ? static_cast<PARAM*>(spotProgram) : SETUP_ask_task_null())
-          << NameOf(operation) << ": the named program group, else where it was filed";
+      // The spot drilling goes into the program group its rule names; the drilling's group does
+      // not exist, so the program sequencing makes one of its name from the program template.
+      PARAM* program = operation->ask_view_parent(SETUP_program_view);
+      if (spot)
+        EXPECT_EQ(program, static_cast<PARAM*>(spotProgram)) << NameOf(operation);
+      else
+        EXPECT_TRUE(dynamic_cast<NCTASK*>(program) && program != SETUP_ask_task_null() &&
+                    NameOf(program).rfind("DRILL", 0) == 0)
+            << NameOf(operation) << " in " << (program ? NameOf(program) : std::string("-"));
       if (!spot)
       {
         EXPECT_TRUE(operation->IsIndexSwitchedOff(5600))
