@@ -284,6 +284,21 @@ bool OPR_set_tool_path(OPR* operation, PATH_entity* path)
   return operation->set_string_value(kParamStamp, Vorn::UString(stampOf(operation)));
 }
 
+namespace
+{
+// How deep the operation drills a hole: its own Cut Depth (1001) when it holds one above zero (a
+// spot drilling's few millimetres, a drilling to its drill point as its rule computed it),
+// otherwise the depth of the hole itself.
+double drilledDepth(const OPR* operation, double holeDepth)
+{
+  double cut = 0.0;
+  if (operation->ask_param_status(kParamCutDepth) == 1 &&
+      operation->ask_double_value(kParamCutDepth, &cut) && cut > 0.0)
+    return cut;
+  return holeDepth;
+}
+} // namespace
+
 bool PATH_write_hole_cycle(PATH_entity* path, const OPR* operation, const double top[3],
                            const double axis[3], double depth, double above[3])
 {
@@ -301,7 +316,7 @@ bool PATH_write_hole_cycle(PATH_entity* path, const OPR* operation, const double
   auto* start        = create<CycleCannedStartEvent>(CycleCannedStartEvent::ThisClassId, part);
   start->m_eventName = cycle ? cycle->AskCycleName() : Vorn::UString("Drill");
   start->m_clearance = clearance;
-  start->m_depth     = depth;
+  start->m_depth     = drilledDepth(operation, depth);
   start->m_step      = step;
   path->add_event(start);
   path->add_event(motion(part, 1, straight(above, axis)));

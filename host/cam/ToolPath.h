@@ -131,6 +131,8 @@ namespace Vorn::CamHost
 {
 inline constexpr int kParamToolPath  = 7610;
 inline constexpr int kParamClearance = 7611;
+// The depth a hole-making operation of its own drills every hole to (part units).
+inline constexpr int kParamCutDepth = 1001;
 
 // What a hole-drilling operation's in-process feature tells about its hole: the top point, the
 // axis out of the material and the depth, in part units. False when it has no hole now.
@@ -155,7 +157,8 @@ bool OPR_set_tool_path(OPR* operation, PATH_entity* path);
 // Generates a hole-drilling operation's path (false, path unchanged, for another class or when no
 // in-process feature gives a hole).
 bool OPR_generate_tool_path(OPR* operation);
-// Appends one hole's cycle as the operation drills it (its cycle, clearance 7611 and peck step):
+// Appends one hole's cycle as the operation drills it (its cycle, clearance 7611, peck step and
+// depth: its own Cut Depth 1001 when it holds one above zero, else the hole's depth given):
 // the cycle start, the rapid to the clearance point above the top (written to above), the cycle
 // motion at the top and the cycle end. False, nothing written, for a null path or operation.
 bool PATH_write_hole_cycle(PATH_entity* path, const OPR* operation, const double top[3],

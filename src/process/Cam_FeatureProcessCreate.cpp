@@ -27,6 +27,8 @@
 #include "feature_sets/Cam_FeatureGroupClassify.h"
 #include "feature_sets/Cam_FeatureProcessGeometryFactory.h"
 #include "foundation/Cam_IFeature.h"
+#include "foundation/Cam_IInProcessFeature.h"
+#include "foundation/Cam_IMachiningFeature.h"
 #include "part/FeatureRole.h"
 #include "foundation/Cam_McsDirection.h"
 #include "foundation/schema/Schema.h"
@@ -459,28 +461,27 @@ void FeatureProcessGeneration::TransferMergedFeatureGeometry(FeatureGeometry*   
                   list->end());
   ERROR_ASSERT_MSG(created.size() == merging.size(),
                    "vecCreatedOperationSet.size() == vecMergingOperationSet.size()");
-  std::vector<tag_t> operations;
-  group->GetOperations(operations);
-  for (const tag_t tag : operations)
+  // Each of the merged feature's own in-process features takes the description the rule engine
+  // computed for its operation in the merged set: the operation carries it, as it does for the
+  // group's first feature, so the merged hole is through or blind as its own rule says.
+  std::vector<IInProcessFeature*> inProcess;
+  if (const auto* machined = Schema::GetInterface<IMachiningFeature>(merged->GetBaseOMObject()))
+    machined->GetInProcessFeatures(inProcess);
+  for (IInProcessFeature* one : inProcess)
   {
-    auto*      operation = dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(tag));
-    const auto record    = m_createdOperations.find(tag);
-    if (!operation || record == m_createdOperations.end())
+    auto* asFeature = dynamic_cast<IFeature*>(one);
+    auto* operation = one ? dynamic_cast<OPR*>(one->GetOperation()) : nullptr;
+    if (!asFeature || !operation || asFeature->IsLocked())
       continue;
-    // The merged feature's in-process feature of this operation, unless the user locked it.
-    bool open = false;
-    for (OM::Object* inProcess : operation->GetInProcessFeatures())
-      if (IFeature* one = Schema::GetInterface<IFeature>(inProcess))
-        if (!one->IsLocked())
-          open = true;
-    if (!open)
+    const auto record = m_createdOperations.find(operation->Tag());
+    if (record == m_createdOperations.end())
       continue;
     const auto at = std::find(created.begin(), created.end(), record->second);
     if (at == created.end())
       continue;
     const std::size_t index = static_cast<std::size_t>(at - created.begin());
     if (index < merging.size() && !merging[index].empty())
-      SetGeometryFeature(operation, group, merging[index], merged);
+      SetGeometryFeature(operation, operation, merging[index], merged);
   }
 }
 

@@ -2497,6 +2497,16 @@ TEST(CamhostProcess, ThePlatesSixHolesShareOneGroupWhoseOperationsMachineAllOfTh
       ++inProcess[line.substr(0, line.find(' '))];
   EXPECT_EQ(inProcess["SPOT_DRILL"], 6) << volumes.out;
   EXPECT_EQ(inProcess["DRILL"], 6) << volumes.out;
+  // Every hole's in-process feature of each operation is through, as the rule describes each
+  // hole, the merged ones as the first.
+  const ProcessRun details = runCamhost({"operations", part, "--details"});
+  int through = 0, other = 0;
+  std::istringstream detailLines(details.out);
+  for (std::string line; std::getline(detailLines, line);)
+    if (line.rfind("    in-process ", 0) == 0)
+      ++(line.find(": through 1, locked 0, sense 1") != std::string::npos ? through : other);
+  EXPECT_EQ(through, 12) << details.out;
+  EXPECT_EQ(other, 0) << details.out;
   std::filesystem::remove_all(dir);
 }
 
@@ -2857,7 +2867,7 @@ TEST(CamhostNc, ThePlatesProcessFromRecognitionToTheProgramDrillsEveryHoleWithEa
   ASSERT_EQ(nc.exitCode, 0) << nc.err;
   const std::string        program = fileBytes(dir + "as1.nc");
   std::vector<std::string> toolChanges;
-  std::vector<std::set<std::string>> holesPerTool;
+  std::vector<std::set<std::string>> holesPerTool, depthsPerTool;
   std::istringstream                 lines(program);
   for (std::string line; std::getline(lines, line);)
   {
@@ -2867,7 +2877,11 @@ TEST(CamhostNc, ThePlatesProcessFromRecognitionToTheProgramDrillsEveryHoleWithEa
       holesPerTool.emplace_back();
     }
     if (line.rfind("G81 ", 0) == 0 && !holesPerTool.empty())
+    {
       holesPerTool.back().insert(line.substr(4, line.find(" Z") - 4));
+      depthsPerTool.resize(holesPerTool.size());
+      depthsPerTool.back().insert(line.substr(line.find(" Z") + 1, line.find(" R") - line.find(" Z") - 1));
+    }
   }
   EXPECT_EQ(toolChanges,
             (std::vector<std::string>{"T1 M06 (SD_CARB_06)", "T2 M06 (DR_HSS_10.0)"}))
@@ -2875,6 +2889,11 @@ TEST(CamhostNc, ThePlatesProcessFromRecognitionToTheProgramDrillsEveryHoleWithEa
   ASSERT_EQ(holesPerTool.size(), 2u) << program;
   EXPECT_EQ(holesPerTool[0].size(), 6u) << program;
   EXPECT_EQ(holesPerTool[0], holesPerTool[1]) << program;
+  // Each tool goes to its operation's own Cut Depth below the plate's top at Z20: the spot drill
+  // 1.5 deep, the drill through the 20 mm plate to its point (20 + 5 / tan 59 = 23.0043).
+  ASSERT_EQ(depthsPerTool.size(), 2u) << program;
+  EXPECT_EQ(depthsPerTool[0], (std::set<std::string>{"Z18.500"})) << program;
+  EXPECT_EQ(depthsPerTool[1], (std::set<std::string>{"Z-3.004"})) << program;
 }
 
 TEST(CamhostNc, BadInputWritesNoProgram)

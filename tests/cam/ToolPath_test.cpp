@@ -70,6 +70,8 @@ protected:
 
 TEST_F(ToolPathTest, ADrillingPathStartsAboveTheFirstHoleAndEndsAboveTheLast)
 {
+  // Without a Cut Depth of its own the operation drills each hole to the hole's depth.
+  drill->set_param_status(CamHost::kParamCutDepth, 2);
   EXPECT_FALSE(OPR_ask_tool_path_available(drill));
   ASSERT_TRUE(OPR_generate_tool_path(drill));
   ASSERT_TRUE(OPR_ask_tool_path_available(drill));
@@ -106,6 +108,29 @@ TEST_F(ToolPathTest, ADrillingPathStartsAboveTheFirstHoleAndEndsAboveTheLast)
   {
     SCOPED_TRACE(i);
     expectPoint(moves->AskMotion(i).end.data(), want[i]);
+  }
+}
+
+// An operation's own Cut Depth is how deep it drills every hole, whatever the hole's depth; a
+// Cut Depth switched off or not above zero leaves each hole's own depth.
+TEST_F(ToolPathTest, EachHolesCycleGoesToTheOperationsOwnCutDepth)
+{
+  struct Case
+  {
+    int    status;
+    double cutDepth, bottom;
+  };
+  for (const Case& c : {Case{1, 1.5, 18.5}, Case{1, 23.0043, -3.0043}, Case{2, 1.5, 5.0},
+                        Case{1, 0.0, 5.0}})
+  {
+    SCOPED_TRACE(c.cutDepth);
+    ASSERT_TRUE(drill->set_double_value(CamHost::kParamCutDepth, c.cutDepth));
+    drill->set_param_status(CamHost::kParamCutDepth, c.status);
+    ASSERT_TRUE(OPR_generate_tool_path(drill));
+    const std::unique_ptr<IMotionPath> moves = OPR_expand_path(drill);
+    ASSERT_NE(moves, nullptr);
+    ASSERT_GE(moves->AskCount(), 3);
+    EXPECT_NEAR(moves->AskMotion(2).end[2], c.bottom, 1e-12);
   }
 }
 
