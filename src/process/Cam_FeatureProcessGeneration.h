@@ -405,6 +405,16 @@ private:
   std::map<tag_t, GeometryFeatureFrame> m_geometryFeatureFrames;
   // The rule object whose user-defined events went out last (one export per object).
   std::string m_lastTransferredId;
+
+  // ---- feature-role geometry of a feature group's members -----------------------------------
+  // An operation (entity type 100) or geometry group (105, its own members first) takes the
+  // geometry of the roles its rule object names; false for any other member.
+  bool SetMemberGeometry(const std::vector<IFeature*>& features, PARAM* member);
+  // Each list parameter of the rule object that names an object-tag parameter of the object gets
+  // the entities of those roles of the features; a geometry group's rule "name" names it. True
+  // when a geometry parameter was set.
+  bool SetGeometryFromRoles(const std::vector<IFeature*>& features, PARAM* object, int kind,
+                            const std::string& ruleId);
 };
 
 // The factory interface of a new generator; null when it cannot be allocated.
