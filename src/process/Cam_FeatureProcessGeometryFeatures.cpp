@@ -12,6 +12,8 @@
 #include "feature_sets/Cam_FeatureGeometry.h"
 #include "feature_sets/Cam_IFeatureSet.h"
 #include "feature_sets/Cam_IFeatureSetMutator.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "foundation/Cam_Feature.h"
 #include "foundation/Cam_IFeature.h"
 #include "foundation/Cam_IFeatureLink.h"
@@ -97,6 +99,56 @@ Vector3 toVector(const Point3& p)
 std::string nameOf(const PARAM* object)
 {
   return object ? object->GetName().to_locale() : std::string();
+}
+
+// Every attribute of the object with its value, between two rules of dashes, at debug level 3.
+void printAttributes(FeatureProcessDebug* debug, const ITypedObject* object)
+{
+  if (!object)
+    return;
+  const std::string rule(80, '-');
+  FeatureProcessDebug::Print(debug, 3, "%s", rule.c_str());
+  std::vector<IAttribute*> attributes;
+  object->GetAttributes(attributes);
+  for (const IAttribute* attribute : attributes)
+  {
+    if (!attribute)
+      continue;
+    const std::string name = attribute->GetName().to_locale();
+    int               integer = 0;
+    bool              logical = false;
+    double            number  = 0.0;
+    UString           text;
+    Point3            point;
+    Vector3           vector;
+    if (GetIntegerAttributeValue(attribute, integer))
+      FeatureProcessDebug::Print(debug, 3, "%s: %d", name.c_str(), integer);
+    else if (GetBoolAttributeValue(attribute, logical))
+      FeatureProcessDebug::Print(debug, 3, "%s: %d", name.c_str(), logical ? 1 : 0);
+    else if (GetAttributeValue(attribute, number))
+      FeatureProcessDebug::Print(debug, 3, "%s: %f", name.c_str(), number);
+    else if (GetUStringAttributeValue(attribute, text))
+      FeatureProcessDebug::Print(debug, 3, "%s: %s", name.c_str(), text.to_locale().c_str());
+    else if (GetPoint3AttributeValue(attribute, point))
+      FeatureProcessDebug::Print(debug, 3, "%s: ( %f, %f, %f )", name.c_str(), point.X(), point.Y(),
+                                 point.Z());
+    else if (GetVector3AttributeValue(attribute, vector))
+      FeatureProcessDebug::Print(debug, 3, "%s: ( %f, %f, %f )", name.c_str(), vector.X(),
+                                 vector.Y(), vector.Z());
+    else
+      FeatureProcessDebug::Print(debug, 3, "%s: N/A", name.c_str());
+  }
+  FeatureProcessDebug::Print(debug, 3, "%s", rule.c_str());
+}
+
+// What the user who debugs the process sees of a geometry feature once it is set.
+void printGeometryFeature(FeatureProcessDebug* debug, const PARAM* target, const IFeature* feature)
+{
+  if (RDEBUG_ask_flag("Cam_FeatureProcess", 0) < 1)
+    return;
+  FeatureProcessDebug::Print(debug, 3, "Feature geometry attributes of %s",
+                             target ? target->GetName().to_locale().c_str() : "");
+  printAttributes(debug, dynamic_cast<const ITypedObject*>(feature));
 }
 
 // The link types a candidate of the feature is compared by.
@@ -269,6 +321,7 @@ bool FeatureProcessGeneration::SetGeometryFeature(OPR* operation, PARAM* target,
     m_geometryFeatureFrames[target->Tag()] = relative;
   if (auto* omObject = dynamic_cast<OM::Object*>(inProcess))
     UPDATE_log_object_to_update(omObject);
+  printGeometryFeature(&m_debug, target, inProcess);
   return true;
 }
 
@@ -358,6 +411,7 @@ bool FeatureProcessGeneration::CopyGeometryFeature(PARAM* target, IFeature* feat
   setFeatureCoordinateSystem(geometryFeature, placed);
   linkFeatureGeometry(geometryFeature, feature, geometryFeature);
   mutator->InsertFeature(geometryFeature);
+  printGeometryFeature(&m_debug, target, geometryFeature);
   return true;
 }
 } // namespace Vorn::Cam

@@ -25,10 +25,14 @@
 #include "om/ObjectStore.h"
 #include "part/Attribute.h"
 #include "support/CamFixture.h"
+#include "sys/Debug.h"
+#include "sys/Environment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -228,6 +232,47 @@ TEST_F(ProcessGeometryFeatures, APlacementFromTheRuleWarnsAndLocksAndALockedOneK
   EXPECT_FALSE(m_generator->SetGeometryFeature(operation, operation, id, feature));
   ASSERT_TRUE(inProcess->GetAxisX(x));
   EXPECT_NEAR(std::abs(x.Y()), 1.0, 1e-9);
+}
+
+// With the process's debug flag set, the user debugging the process sees each geometry feature's
+// attributes once it is set, between two rules of dashes; without it, none of them.
+class ProcessGeometryFeatureListing : public ProcessGeometryFeatures
+{
+protected:
+  void SetUp() override
+  {
+    ::setenv("TELV_CAM_FEATURE_PROCESS", "3", 1);
+    System::EnvironmentVariable::ResetForTests();
+    ProcessGeometryFeatures::SetUp();
+  }
+  void TearDown() override
+  {
+    ProcessGeometryFeatures::TearDown();
+    System::Debug::ResetForTests();
+    ::unsetenv("TELV_CAM_FEATURE_PROCESS");
+    System::EnvironmentVariable::ResetForTests();
+  }
+};
+
+TEST_F(ProcessGeometryFeatureListing, TheDebugFlagListsTheAttributesOfTheGeometryFeature)
+{
+  const tag_t       hole = m_holes.front();
+  const std::string id   = DrillingOf(hole);
+  ASSERT_FALSE(id.empty());
+  auto* feature = dynamic_cast<Cam::IFeature*>(TAG_ask_pointer_of_tag(hole));
+  for (const int flag : {0, 1})
+  {
+    SCOPED_TRACE(flag);
+    System::Debug::SetFlag("Cam_FeatureProcess", flag);
+    Cam::IFeature* inProcess = nullptr;
+    OPR*           operation = Drilling(hole, inProcess);
+    ASSERT_NE(inProcess, nullptr);
+    Lines().clear();
+    ASSERT_TRUE(m_generator->SetGeometryFeature(operation, operation, id, feature));
+    EXPECT_EQ(hasLine("Feature geometry attributes of DRILLING"), flag == 1);
+    EXPECT_EQ(hasLine("IS_THROUGH: 1"), flag == 1);
+    EXPECT_EQ(std::count(Lines().begin(), Lines().end(), std::string(80, '-')), flag == 1 ? 2 : 0);
+  }
 }
 } // namespace
 } // namespace Vorn::ProcessTest
