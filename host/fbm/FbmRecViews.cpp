@@ -113,7 +113,14 @@ public:
   {
     const QivClass*       cls    = find(kind, className);
     const QivClassMember* member = cls ? m_model.getClassMemberByFlatName(cls, parameter) : nullptr;
-    if (!member || attribute != "Unit")
+    if (!member)
+      return false;
+    if (attribute == "Role" || attribute == "UnitField")
+    {
+      value = attribute == "Role" ? member->getRole() : member->getUnitField();
+      return !value.empty();
+    }
+    if (attribute != "Unit")
       return false;
     for (const QivClass* unit : {static_cast<const QivClass*>(QivLengthClass::getInstance()),
                                  static_cast<const QivClass*>(QivAngleClass::getInstance()),

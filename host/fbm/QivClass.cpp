@@ -21,6 +21,39 @@ QivClassMember::~QivClassMember()
     m_default->purge();
 }
 
+namespace
+{
+const std::string& noField()
+{
+  static const std::string empty;
+  return empty;
+}
+} // namespace
+
+const std::string& QivClassMember::getRole() const
+{
+  return m_fields ? m_fields->first : noField();
+}
+
+void QivClassMember::setRole(std::string role)
+{
+  if (!m_fields)
+    m_fields = std::make_unique<std::pair<std::string, std::string>>();
+  m_fields->first = std::move(role);
+}
+
+const std::string& QivClassMember::getUnitField() const
+{
+  return m_fields ? m_fields->second : noField();
+}
+
+void QivClassMember::setUnitField(std::string unitField)
+{
+  if (!m_fields)
+    m_fields = std::make_unique<std::pair<std::string, std::string>>();
+  m_fields->second = std::move(unitField);
+}
+
 void QivClassMember::setNiceName(std::string niceName)
 {
   if (niceName.empty())

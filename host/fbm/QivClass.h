@@ -44,6 +44,14 @@ public:
   const QivObject* getDefaultValue() const { return m_default; }
   void             setDefaultValue(QivObject* value);
 
+  // What the member's parameter is for beyond its type: its role ("Position", "Direction",
+  // "Plane", "TurningAngle": how a value becomes CAM geometry) and the parameter whose unit its
+  // integer value gives ("UnitField"). Empty texts when not given.
+  const std::string& getRole() const;
+  void               setRole(std::string role);
+  const std::string& getUnitField() const;
+  void               setUnitField(std::string unitField);
+
   // Selects members whose class is `type`, or derives from it when `derived` is true.
   static std::function<bool(const QivClassMember*)> byType(const QivClass* type, bool derived);
 
@@ -52,6 +60,8 @@ private:
   // Few members have a nice name of their own: kept apart, so the member made in its class's
   // room stays small.
   std::unique_ptr<std::string> m_niceName;
+  // Role and unit field, kept apart for the same reason.
+  std::unique_ptr<std::pair<std::string, std::string>> m_fields;
   const QivClass*              m_type;
   const QivClass*              m_owner;
   QivObject*                   m_default = nullptr;

@@ -1112,7 +1112,8 @@ private:
       const std::string_view kind = child.nameView();
       if (QivSameText(kind, "Member"))
       {
-        const auto  attributes = m_reader.attributes<4>(child, {"name", "type", "nice", "default"});
+        const auto  attributes =
+            m_reader.attributes<6>(child, {"name", "type", "nice", "default", "role", "unitField"});
         std::string name(m_reader.need(child, attributes[0], "name"));
         const QivClass* type   = resolve(child, m_reader.need(child, attributes[1], "type"));
         QivClassMember* member = nullptr;
@@ -1128,6 +1129,10 @@ private:
           member->setNiceName(std::string(attributes[2]));
         if (Reader::present(attributes[3]))
           member->setDefaultValue(sharedValue(child, type, attributes[3]));
+        if (Reader::present(attributes[4]))
+          member->setRole(std::string(attributes[4]));
+        if (Reader::present(attributes[5]))
+          member->setUnitField(std::string(attributes[5]));
       }
       else if (QivSameText(kind, "ClassValue"))
       {
@@ -1624,6 +1629,10 @@ void writeClass(pugi::xml_node& package, const QivClass& cls, const SessionPart&
       child.append_attribute("nice") = member->getNiceName().c_str();
     if (member->getDefaultValue())
       child.append_attribute("default") = printValue(*member->getDefaultValue()).c_str();
+    if (!member->getRole().empty())
+      child.append_attribute("role") = member->getRole().c_str();
+    if (!member->getUnitField().empty())
+      child.append_attribute("unitField") = member->getUnitField().c_str();
   }
 }
 

@@ -207,6 +207,14 @@ bool FeatureProcessGeneration::SetParameterValue(int kind, PARAM* object,
     }
     std::string role;
     m_processGeneration.GetParameterAttribute(kind, id, parameter, "Role", role);
+    // A role parameter the rule object gives no value for leaves the template's, without remark.
+    std::vector<double> values;
+    double              distance = 0.0;
+    if ((role == "Position" || role == "Direction") &&
+        !m_processGeneration.GetDoubleArray(kind, id, parameter, -1, values))
+      return false;
+    if (role == "Plane" && !m_processGeneration.GetDoubleParameter(kind, id, parameter, distance))
+      return false;
     if (role == "Position" || role == "Direction")
       set = CreateParametricValue(kind, object, ruleId, name, role, index);
     else if (role == "Plane")

@@ -8,6 +8,7 @@
 
 #include "cam/CamSession.h"
 #include "cam/CycleTable.h"
+#include "cam/GeometryGroups.h"
 #include "cam/Kbe.h"
 #include "cam/MachiningKnowledge.h"
 #include "cam/Opr.h"
@@ -19,6 +20,7 @@
 #include "part/Attribute.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "part/ScalarPoint.h"
 #include "support/CamFixture.h"
 #include "sys/Debug.h"
 
@@ -226,6 +228,60 @@ TEST_F(ProcessParameterValues, EachKindIsWrittenAsTheRuleGivesItAndLastsASaveAnd
   std::vector<UString> areas;
   ASSERT_TRUE(reloaded->ask_string_vla(8100, &areas));
   EXPECT_EQ(areas, (std::vector<UString>{UString("TOP"), UString("SIDE")}));
+}
+
+// The rule's parameters say by their role what CAM geometry their values make: three values of a
+// "Position" a point as written, a "Direction" a direction; a "Plane" on a double is not supported and the operation gets the remark; a role
+// parameter the rule gives no value leaves the parameter without remark. A "UnitField" parameter
+// gives the unit of the one it names.
+TEST_F(ProcessParameterValues, RolesMakeGeometryAndUnitFieldsGiveUnits)
+{
+  Cam::ProcessGeneration& engine = m_generator->Engine();
+  ASSERT_TRUE(engine.CreateObject(2, "ROLE_HOLE", UString("feature.ROLE_TEST_HOLE")));
+  ASSERT_TRUE(engine.LinkObjects("ROLE_HOLE", "ROLE_HOLE"));
+  ASSERT_TRUE(engine.SetDoubleParameter(2, "ROLE_HOLE", "DEPTH", 20));
+  ASSERT_TRUE(engine.RegisterOperationTemplate("hole_making/3", "ROLE_DRILLING"));
+  ASSERT_TRUE(engine.ComputeOperations()) << (Lines().empty() ? "" : Lines().back());
+  Cam::ProcessGeneration::StringList sets, operations;
+  ASSERT_TRUE(engine.GetOperationSets(sets));
+  ASSERT_FALSE(sets.empty());
+  ASSERT_TRUE(engine.GetOperationSetOperations(sets[0], operations));
+  ASSERT_FALSE(operations.empty());
+  const std::string id = operations[0];
+  Lines().clear();
+  // Lists come from the caller's writes on the computed object, as the rule language has no list
+  // values; the plane's distance is left out.
+  ASSERT_TRUE(engine.SetIntegerListParameter(4, id.c_str(), "Blank", {10, 20, 30}));
+  ASSERT_TRUE(engine.SetIntegerListParameter(4, id.c_str(), "Tool_Axis_Direction", {0, 0, 1}));
+  OPR* operation = Operation();
+  ASSERT_NE(operation, nullptr);
+  ASSERT_TRUE(operation->set_double_value(1014, 0.25));
+  const int planeStatus = operation->ask_param_status(CamHost::kParamPlane);
+  ASSERT_TRUE(m_generator->SetParamParameters(4, operation, id));
+
+  tag_t point = NULL_TAG, direction = NULL_TAG;
+  ASSERT_TRUE(operation->ask_eid_value(380, &point));
+  ASSERT_NE(point, NULL_TAG);
+  const Math::Point3 at = POINT_ask_coordinates(point);
+  EXPECT_NEAR(at.X(), 10, 1e-9);
+  EXPECT_NEAR(at.Y(), 20, 1e-9);
+  EXPECT_NEAR(at.Z(), 30, 1e-9);
+  EXPECT_TRUE(operation->ask_eid_value(CamHost::kParamToolAxisObject, &direction));
+  EXPECT_NE(direction, NULL_TAG);
+  EXPECT_NE(direction, point);
+  EXPECT_EQ(operation->ask_param_status(CamHost::kParamPlane), planeStatus);
+  EXPECT_DOUBLE_EQ(operation->ask_double_value(1014), 0.25) << "a plane is no double";
+  EXPECT_TRUE(hasLine("Role Plane is not supported"));
+  EXPECT_EQ(Remarks(operation), 1) << "Failed to set Final_Floor_Stock. only";
+
+  ASSERT_TRUE(m_generator->SetParamUnits(4, operation, id));
+  double feed = 0.0;
+  int    unit = 0;
+  ASSERT_TRUE(operation->ask_feed_value(7485, &feed, &unit));
+  EXPECT_EQ(unit, CamHost::kUnitPerRevolution);
+  EXPECT_DOUBLE_EQ(feed, 250.0);
+  ASSERT_TRUE(operation->ask_unit(1001, &unit));
+  EXPECT_EQ(unit, CamHost::kUnitPercentTool);
 }
 
 TEST_F(ProcessParameterValues, TheTemplateKeepsItsValuesWhenTheOperationsChange)
