@@ -2510,6 +2510,77 @@ TEST(CamhostProcess, ThePlatesSixHolesShareOneGroupWhoseOperationsMachineAllOfTh
   std::filesystem::remove_all(dir);
 }
 
+// The modes on the plate: three holes processed by name make one group; the other three then
+// join that group (mode 2: no rule run, each operation machines all six), make one new group of
+// three (mode 0) or a group each (mode 1).
+TEST(CamhostProcess, TheOtherThreeHolesJoinTheGroupOrMakeNewOnesByMode)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_process_modes/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string first = dir + "first.prt";
+  ASSERT_EQ(runCamhost({"recognise", first, plate.string()}).exitCode, 0);
+  const ProcessRun three = runCamhost({"process", first, "--feature", "STEP1HOLE_1", "--feature",
+                                       "STEP1HOLE_2", "--feature", "STEP1HOLE_3"});
+  ASSERT_EQ(three.exitCode, 0) << three.err << three.out;
+  ASSERT_NE(three.out.find("Group STEP1HOLE: 3 features, 2 operations\n"), std::string::npos)
+      << three.out;
+
+  struct Case
+  {
+    const char*              mode;
+    std::vector<std::string> groups; // the groups' lines after the run, in order
+    bool                     rulesRun;
+  };
+  const std::vector<Case> cases = {
+      {"2", {"Group STEP1HOLE: 6 features, 2 operations"}, false},
+      {"0", {"Group STEP1HOLE: 3 features, 2 operations",
+             "Group STEP1HOLE_1: 3 features, 2 operations"}, true},
+      {"1", {"Group STEP1HOLE: 3 features, 2 operations",
+             "Group STEP1HOLE_1: 1 features, 2 operations",
+             "Group STEP1HOLE_2: 1 features, 2 operations",
+             "Group STEP1HOLE_3: 1 features, 2 operations"}, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string("mode ") + c.mode);
+    const std::string part = dir + "mode" + c.mode + ".prt";
+    std::filesystem::copy_file(first, part);
+    const ProcessRun run = runCamhost({"process", part, "--feature", "STEP1HOLE_4", "--feature",
+                                       "STEP1HOLE_5", "--feature", "STEP1HOLE_6", "--mode", c.mode});
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Status 0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Starting Process Creation") != std::string::npos, c.rulesRun)
+        << run.out;
+    const ProcessRun         listed = runCamhost({"operations", part, "--details"});
+    std::vector<std::string> groups;
+    std::map<std::string, int> inProcess;
+    std::istringstream       lines(listed.out);
+    std::string              operation;
+    for (std::string line; std::getline(lines, line);)
+    {
+      if (line.rfind("Group ", 0) == 0)
+        groups.push_back(line);
+      if (line.rfind("  Operation ", 0) == 0)
+        operation = line.substr(12, line.find(':') - 12);
+      if (line.rfind("    in-process ", 0) == 0)
+        ++inProcess[operation];
+    }
+    EXPECT_EQ(groups, c.groups) << listed.out;
+    // Every hole is machined once by each tool, whichever groups hold them.
+    int spot = 0, drill = 0;
+    for (const auto& [name, count] : inProcess)
+      (name.rfind("SPOT_DRILL", 0) == 0 ? spot : drill) += count;
+    EXPECT_EQ(spot, 6) << listed.out;
+    EXPECT_EQ(drill, 6) << listed.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // camhost ipw on the AS1 plate after recognise and generate: the IPW part is made of the plate's
 // box with its "Input Blank", each operation gets its group behind the one before, and the stock
 // falls at each operation; an IPW part without its input feature and an unreadable part are
