@@ -245,6 +245,10 @@ public:
   // rule-language link with an instance, for the session.
   bool is_object_kbe_adopted() const;
   void adopt_object_into_kbe();
+  // The rules of an adopted object are evaluated again after a change made outside its dialog (a
+  // new tool, a new parent): the object is logged to be updated by the next host update, which
+  // brings what the rules derive from it up to date. Nothing for an object not adopted.
+  void evaluate_kbe_rules();
   int  ask_param_status(int index) const;
   // The index holds a value switched off (status 2 stored, by the user or a template), as
   // opposed to an index without default that was never given one (also answered 2 above).

@@ -4,6 +4,7 @@
 #include "cam/Kbe.h"
 #include "cam/Param.h"
 #include "om/ObjectStore.h"
+#include "om/Update.h"
 #include "script/RuleFunctions.h"
 #include "sys/Environment.h"
 #include "sys/ListingWindow.h"
@@ -279,6 +280,12 @@ char* CAM_KBE_eval_rule_on_object(Vorn::OM::MethodicObject* object, const char* 
 bool PARAM::is_object_kbe_adopted() const
 {
   return session().linkOfObject.count(Tag()) != 0;
+}
+
+void PARAM::evaluate_kbe_rules()
+{
+  if (is_object_kbe_adopted())
+    UPDATE_log_object_to_update(this);
 }
 
 void PARAM::adopt_object_into_kbe()

@@ -547,6 +547,58 @@ UString CAM_options::AskTemplateSetName(const UString& type) const
   return s ? s->name : UString();
 }
 
+// ---- template parts and their template objects ----
+
+std::vector<tag_t> CAM_options::AskTemplateParts() const
+{
+  std::vector<tag_t> parts;
+  for (const auto& s : m_sets)
+    parts.push_back(s->part);
+  return parts;
+}
+
+tag_t CAM_options::AskCurrentTemplatePart() const
+{
+  if (m_sets.empty())
+    return NULL_TAG;
+  const tag_t work  = CONTEXT_ask_work_part();
+  const int   units = work != NULL_TAG ? PART_ask_units(work) : PART_millimetres;
+  for (const auto& s : m_sets)
+    if (s->units == units)
+      return s->part;
+  return m_sets.front()->part;
+}
+
+UString CAM_options::AskTemplatePartName(tag_t part) const
+{
+  for (const auto& s : m_sets)
+    if (s->part == part)
+      return s->name;
+  return UString();
+}
+
+std::vector<UString> CAM_options::AskTemplateObjectNames(tag_t part, int classId) const
+{
+  std::vector<UString> out;
+  for (const auto& s : m_sets)
+    if (s->part == part)
+      for (tag_t t : s->templates)
+        if (auto* p = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(t)))
+          if (Vorn::OM::IsSubClass(p->ClassId(), classId))
+            out.push_back(p->GetName());
+  return out;
+}
+
+PARAM* CAM_options::AskTemplateObject(tag_t part, const UString& name) const
+{
+  for (const auto& s : m_sets)
+    if (s->part == part)
+      for (tag_t t : s->templates)
+        if (auto* p = dynamic_cast<PARAM*>(TAG_ask_pointer_of_tag(t)); p && p->GetName() == name)
+          return p;
+  return nullptr;
+}
+
 Vorn::UString PARAM_ask_name_of_type(const PARAM* param)
 {
   if (dynamic_cast<const OPR*>(param))

@@ -44,6 +44,19 @@ public:
   // first set's type when none does): ".../templates/hole_making". False without sets.
   bool AskTemplateManagerName(Vorn::UString* name) const;
 
+  // ---- template parts and their template objects ----
+  // Each set's template part, in load order (sets of every unit). The current template part is
+  // the first set's for the work part's units (the first set's when none is); NULL_TAG without
+  // sets.
+  std::vector<tag_t> AskTemplateParts() const;
+  tag_t              AskCurrentTemplatePart() const;
+  // The set name of a template part ("hole_making_metric/1"); empty for another part.
+  Vorn::UString AskTemplatePartName(tag_t part) const;
+  // The names of the part's template objects of the class or a subclass, in file order.
+  std::vector<Vorn::UString> AskTemplateObjectNames(tag_t part, int classId) const;
+  // The part's template object of that name; null when none.
+  PARAM* AskTemplateObject(tag_t part, const Vorn::UString& name) const;
+
 private:
   struct Set;
   const Set*                        setFor(const Vorn::UString& type) const;

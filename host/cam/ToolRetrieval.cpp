@@ -1,5 +1,7 @@
 #include "cam/ToolRetrieval.h"
 
+#include "cam/Setup.h"
+
 #include "cam/CamNames.h"
 #include "cam/CamSchema.h"
 #include "cam/CamSession.h"
@@ -218,9 +220,10 @@ void NCMCT_free_post(NCMCT_post_t* post)
   delete post;
 }
 
-CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vorn::DBC* library,
-                                      const NCMCT_post_t* /*post*/, int /*flag1*/, int /*flag2*/,
-                                      int /*flag3*/, double /*distance*/)
+namespace
+{
+// The tool of a library record in the part (its lengths in the part's units), in no group yet.
+CUTTER* toolOfRecord(const UString& libref, tag_t part, Vorn::DBC* library)
 {
   if (!library)
     ERROR_RAISE(Vorn::CamHost::kErrorNoLibrary, "no tool library to retrieve %s from",
@@ -228,8 +231,6 @@ CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vor
   if (library->AskKind().str() != "tool")
     ERROR_RAISE(Vorn::CamHost::kErrorNoLibrary, "%s is a %s library, not a tool library",
                 library->AskSourcePath().utf8(), library->AskKind().utf8());
-  if (!machine)
-    ERROR_RAISE(Vorn::CamHost::kErrorRefused, "no machine group to mount %s in", libref.utf8());
   std::unique_ptr<Vorn::RSET> record = libref.empty() ? nullptr : recordOf(*library, libref);
   if (!record)
     ERROR_RAISE(Vorn::CamHost::kErrorNoRecord, "the tool library has no tool %s", libref.utf8());
@@ -244,7 +245,6 @@ CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vor
   UString recordUnits;
   record->AskString(0, record->AskColumnIndex("Units"), &recordUnits);
   const bool   recordInch  = recordUnits.str() == "Inch";
-  const tag_t  part        = PART_ask_part_of_object(machine->Tag());
   const bool   partInch    = part != NULL_TAG && PART_ask_units(part) == PART_inches;
   const double lengthScale = recordInch == partInch ? 1.0 : (recordInch ? 25.4 : 1.0 / 25.4);
 
@@ -267,6 +267,17 @@ CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vor
   if (Vorn::Cam::ToolAttributeSet* thread = threadOfRecord(*record, tool, lengthScale))
     tool->set_eid_value(7455, thread->Tag());
   LIB_set_libref_of_object(tool, libref);
+  return tool;
+}
+} // namespace
+
+CUTTER* NCMCT_retrieve_tool_and_mount(const UString& libref, NCMCT* machine, Vorn::DBC* library,
+                                      const NCMCT_post_t* /*post*/, int /*flag1*/, int /*flag2*/,
+                                      int /*flag3*/, double /*distance*/)
+{
+  if (!machine)
+    ERROR_RAISE(Vorn::CamHost::kErrorRefused, "no machine group to mount %s in", libref.utf8());
+  CUTTER* tool = toolOfRecord(libref, PART_ask_part_of_object(machine->Tag()), library);
   UString reason;
   if (!machine->insert(nullptr, tool, &reason))
   {
@@ -352,4 +363,39 @@ void CUTTER_clear_vars()
 {
   if (Vorn::DBC* library = activeLibrary())
     library->ClearVariables();
+}
+
+// ---- retrieval and mounting apart, the library objects of an object ----
+
+CUTTER* NCMCT_retrieve_tool(Vorn::DBC* library, const UString& libref)
+{
+  return toolOfRecord(libref, CONTEXT_ask_work_part(), library);
+}
+
+bool NCMCT_mount_tool_to_generic(CUTTER* tool, double /*distance*/, UString* reason)
+{
+  auto* machine = dynamic_cast<NCMCT*>(SETUP_ask_mct_root());
+  if (!tool || !machine)
+  {
+    if (reason)
+      *reason = UString(machine ? "no tool given" : "there is no setup with a machine to mount on");
+    return false;
+  }
+  return machine->insert(nullptr, tool, reason);
+}
+
+std::vector<LIB_libobj_t> LIB_ask_libobjs_of_ktobject(const PARAM* object)
+{
+  std::vector<LIB_libobj_t> objects;
+  UString                   libref;
+  if (LIB_ask_libref_of_object(object, &libref))
+    objects.push_back(LIB_libobj_t{libref});
+  return objects;
+}
+
+bool LIB_libobj_ask_libref(const LIB_libobj_t& object, UString* libref)
+{
+  if (libref)
+    *libref = object.libref;
+  return !object.libref.empty();
 }

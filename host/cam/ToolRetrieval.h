@@ -27,6 +27,8 @@
 #include "om/Entity.h"
 #include "om/Member.h"
 
+#include <vector>
+
 namespace Vorn
 {
 class DBC;
@@ -111,3 +113,25 @@ CAMMAT* CAMMAT_retrieve_and_assign(const Vorn::UString& libref, Vorn::DBC* libra
 void       CUTTER_assm_lib_set_dbc(Vorn::DBC* library);
 Vorn::DBC* CUTTER_assm_lib_ask_dbc();
 void       CUTTER_clear_vars();
+
+// ---- retrieval and mounting apart, the library objects of an object ----
+// A tool of the library's record made in the work part as NCMCT_retrieve_tool_and_mount makes it
+// (lengths in the work part's units), in no machine group yet: the caller mounts it. Raises as
+// that call does, and then nothing is made.
+CUTTER* NCMCT_retrieve_tool(Vorn::DBC* library, const Vorn::UString& libref);
+// Mounts the tool on the generic machine of the current setup (its machine root, at the end).
+// The distance is a mounting option with no effect here (pass 0.0). False with the reason when
+// there is no current setup or the machine refuses the tool (nothing changes).
+bool NCMCT_mount_tool_to_generic(CUTTER* tool, double distance, Vorn::UString* reason = nullptr);
+
+// One library object behind an object retrieved from a library: what the library-object
+// interface answers of it is its library reference.
+struct LIB_libobj_t
+{
+  Vorn::UString libref;
+};
+// The library objects a tool (or other object) was retrieved from, in order: one for a retrieved
+// object, none for one made by hand.
+std::vector<LIB_libobj_t> LIB_ask_libobjs_of_ktobject(const PARAM* object);
+// False (libref empty) for an object without a reference.
+bool LIB_libobj_ask_libref(const LIB_libobj_t& object, Vorn::UString* libref);

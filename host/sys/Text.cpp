@@ -137,3 +137,10 @@ std::vector<std::string> TEXT_lines_wrap_text(int width, const std::string& text
   }
   return lines;
 }
+
+void STR_make_uc(char* text)
+{
+  for (; text && *text; ++text)
+    if (*text >= 'a' && *text <= 'z')
+      *text = static_cast<char>(*text - 'a' + 'A');
+}

@@ -24,3 +24,7 @@ bool STR_exceeds_limits(const char* text, int maxBytes, int maxChars);
 // The text cut into lines of at most width bytes: at the last blank before the limit when there
 // is one (the blank is dropped), else at the limit; line ends in the text end a line too.
 std::vector<std::string> TEXT_lines_wrap_text(int width, const std::string& text);
+
+// The text changed to upper case in place: ASCII letters only (bytes of multi-byte UTF-8
+// characters are left as they are, so the text stays well formed). Nothing for null.
+void STR_make_uc(char* text);
