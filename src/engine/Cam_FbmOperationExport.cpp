@@ -145,6 +145,18 @@ void FbmObjectExchanger::exportOperationParents(const QivFbmOperation* fbmOperat
           break;
         }
     }
+    // A new operation the engine files nowhere in a view still belongs in it: in the program
+    // view under the setup's first program group (the one its feature groups order their
+    // operations by), else under the view's root. Left out, it would be in no program and never
+    // output.
+    if (!newParent && !current)
+    {
+      const QivFbmProgramGroup* first =
+          pass.slot == 1 && _currentSetup ? _currentSetup->getProgramGroups().getFirst() : nullptr;
+      newParent = first ? objectOfTag<NCGRP>(TAG(first)) : nullptr;
+      if (!newParent)
+        newParent = setup->ask_root(pass.root);
+    }
     if (newParent && newParent != current)
       _paramExchanger.reparentParam(setup, operation, pass.view, current, newParent);
   }

@@ -119,8 +119,10 @@ CUTTER* FbmObjectExchanger::exportLibTool(const QivFbmTool* fbmTool) const
     tool = exportMacTool(macTool);
     macTool->purge();
   }
+  // The engine tool itself is known once it was mounted for an earlier operation: every further
+  // operation of it takes that tool rather than a copy of its own.
   else if (const QivFbmTool* known = selectMacTool(UString(fbmTool->getName()));
-           known && known != fbmTool)
+           known && (known != fbmTool || TAG(known) != NULL_TAG))
   {
     DBC_ASSERT(TAG(known) != NULL_TAG, "TAG(fbmMacTool) != NULL_TAG");
     tool = objectOfTag<CUTTER>(TAG(known));
