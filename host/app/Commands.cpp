@@ -265,6 +265,16 @@ const std::vector<Command>& Commands()
        "run with one tool), generate its combined path, list its features in order with the "
        "travel between them and save",
        &RunOptimize},
+      {"consolidate", "PART.prt [--operation NAME]...",
+       "serve a setup's operations (the named ones, else all) with the fewest library tools: "
+       "reuse a mounted tool or retrieve and mount it, move each operation under its tool, list "
+       "the tools and moves and save",
+       &RunConsolidate},
+      {"sort", "PART.prt [--operation NAME]... [--criteria A,B,C] [--group] [--keep-order]",
+       "sort each run of a setup's operations by tool (1), coordinate system (2) and method "
+       "group (3) keeping feature groups' order, wrap hole-making runs of one tool into "
+       "optimize-traverse groups with --group, list the program order before and after and save",
+       &RunSort},
       {"nc", "PART.prt [OUT.nc] [--group NAME] [--handler FILE.tcl]",
        "write the NC program of a part's setup (or of one program-order group) through the "
        "postprocessor, listing each event it raised",

@@ -132,4 +132,7 @@ int RunOptimize(Session& session, const std::vector<std::string>& args);
 int RunCustomization(Session& session, const std::vector<std::string>& args);
 // The NC program of a part's setup through the postprocessor (cmd_nc.cpp).
 int RunNc(Session& session, const std::vector<std::string>& args);
+// Setup commands: tool consolidation and reordering (cmd_consolidate.cpp, cmd_sort.cpp).
+int RunConsolidate(Session& session, const std::vector<std::string>& args);
+int RunSort(Session& session, const std::vector<std::string>& args);
 } // namespace Vorn::App

@@ -3073,3 +3073,147 @@ TEST(CamhostNc, ThePlatesDrillingGroupIsOneCycleBlockPerHoleAfterOneToolChange)
     EXPECT_NE(fileBytes(dir + "group.nc").find(cycle), std::string::npos) << cycle;
   std::filesystem::remove_all(dir);
 }
+
+// ---- setup commands: consolidate and sort ----
+
+namespace
+{
+// The "  Operation NAME tool TOOL mcs MCS group GROUP" lines sort printed after the heading.
+std::vector<std::string> sortedOrder(const std::string& out, const std::string& heading)
+{
+  std::vector<std::string> lines;
+  std::istringstream       text(out);
+  std::string              line;
+  bool                     in = false;
+  while (std::getline(text, line))
+  {
+    if (line == heading)
+      in = true;
+    else if (in && line.rfind("  Operation ", 0) == 0)
+      lines.push_back(line.substr(12));
+    else if (in)
+      break;
+  }
+  return lines;
+}
+
+std::string operationName(const std::string& line)
+{
+  return line.substr(0, line.find(' '));
+}
+
+// A generated plate with holes of 6 and 10 mm (spot drilling and drilling per group) in dir.
+std::string generatedSixAndTenPlate(const std::string& dir, std::string* generated = nullptr)
+{
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const Vorn::Test::ModelFixture m = Vorn::Test::MakePlateWithSixAndTenHoles("plate_6_10");
+  Vorn::PartFile::Save(m.part, dir + "model.prt");
+  const std::string part = dir + "plate.prt";
+  const ProcessRun  rec  = runCamhost({"recognise", part, dir + "model.prt"});
+  EXPECT_EQ(rec.exitCode, 0) << rec.err;
+  const ProcessRun gen = runCamhost({"generate", part});
+  EXPECT_EQ(gen.exitCode, 0) << gen.err << gen.out;
+  if (generated)
+    *generated = gen.out;
+  return part;
+}
+} // namespace
+
+// The plate's spot drillings come together by tool, each still before its group's drilling; with
+// --group the run of the two spot drillings (one tool) becomes a new optimize-traverse group; a
+// sort that takes one of them out leaves the group one operation, and the group goes, its
+// operation in its place. Every sort is saved.
+TEST(CamhostSort, ThePlatesSpotDrillingsComeTogetherAndGroup)
+{
+  const std::string dir  = ::testing::TempDir() + "camhost_sort/";
+  const std::string part = generatedSixAndTenPlate(dir);
+  const auto        names = [](const std::vector<std::string>& lines)
+  {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+      out.push_back(operationName(line));
+    return out;
+  };
+
+  const ProcessRun sorted = runCamhost({"sort", part, "--criteria", "1,0,0"});
+  ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
+  EXPECT_EQ(names(sortedOrder(sorted.out, "Before:")),
+            (std::vector<std::string>{"SPOT_DRILLING", "DRILLING", "SPOT_DRILLING_1", "DRILLING_1"}))
+      << sorted.out;
+  EXPECT_EQ(names(sortedOrder(sorted.out, "After:")),
+            (std::vector<std::string>{"SPOT_DRILLING", "SPOT_DRILLING_1", "DRILLING_1", "DRILLING"}))
+      << sorted.out;
+  EXPECT_NE(sorted.out.find("  Operation SPOT_DRILLING_1 tool SD_CARB_06 mcs MCS_MILL group PROGRAM\n"),
+            std::string::npos)
+      << sorted.out;
+
+  const ProcessRun grouped = runCamhost({"sort", part, "--criteria", "1,0,0", "--group"});
+  ASSERT_EQ(grouped.exitCode, 0) << grouped.err;
+  EXPECT_EQ(sortedOrder(grouped.out, "Before:"), sortedOrder(sorted.out, "After:"))
+      << "the sorted order was saved";
+  EXPECT_NE(grouped.out.find("New group Optimized_NC: SPOT_DRILLING SPOT_DRILLING_1\n"),
+            std::string::npos)
+      << grouped.out;
+  const std::vector<std::string> after = sortedOrder(grouped.out, "After:");
+  ASSERT_EQ(after.size(), 4u) << grouped.out;
+  EXPECT_EQ(after[0], "SPOT_DRILLING tool SD_CARB_06 mcs MCS_MILL group Optimized_NC");
+  EXPECT_EQ(after[1], "SPOT_DRILLING_1 tool SD_CARB_06 mcs MCS_MILL group Optimized_NC");
+  EXPECT_EQ(after[2], "DRILLING_1 tool DR_HSS_10.0 mcs MCS_MILL group PROGRAM");
+
+  const ProcessRun dissolved = runCamhost({"sort", part, "--operation", "SPOT_DRILLING_1",
+                                           "--operation", "DRILLING_1", "--operation", "DRILLING"});
+  ASSERT_EQ(dissolved.exitCode, 0) << dissolved.err;
+  EXPECT_EQ(names(sortedOrder(dissolved.out, "After:")),
+            (std::vector<std::string>{"SPOT_DRILLING_1", "SPOT_DRILLING", "DRILLING_1", "DRILLING"}))
+      << dissolved.out;
+  EXPECT_EQ(dissolved.out.find("group Optimized_NC", dissolved.out.find("After:")),
+            std::string::npos)
+      << dissolved.out;
+
+  const std::string saved = fileBytes(part);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"sort", part, "--operation", "NO_SUCH"},
+        std::vector<std::string>{"sort", part, "--criteria", "4,0,0"},
+        std::vector<std::string>{"sort", part, "--criteria", "1,0"}})
+  {
+    const ProcessRun refused = runCamhost(bad);
+    EXPECT_EQ(refused.exitCode, 2) << bad.back() << refused.out;
+    EXPECT_FALSE(refused.err.empty()) << bad.back();
+  }
+  EXPECT_EQ(fileBytes(part), saved) << "a refused sort leaves the part as it was";
+  std::filesystem::remove_all(dir);
+}
+
+// Consolidation of the plate: each chosen tool with its weight and the operations it takes, each
+// operation under the tool listed for it, nothing retrieved twice; an unknown operation changes
+// nothing.
+TEST(CamhostConsolidate, ThePlatesOperationsShareTheFewestLibraryTools)
+{
+  const std::string dir  = ::testing::TempDir() + "camhost_consolidate/";
+  const std::string part = generatedSixAndTenPlate(dir);
+  const ProcessRun  run  = runCamhost({"consolidate", part});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The spot drills' lists share SD_CARB_06 at their head; each drill serves its own diameter.
+  for (const char* line : {"Tool SD_CARB_06 weight 0 operations 2\n"
+                           "  Operation SPOT_DRILLING -> SD_CARB_06\n"
+                           "  Operation SPOT_DRILLING_1 -> SD_CARB_06\n",
+                           "Tool DR_HSS_06.0 weight 0 operations 1\n"
+                           "  Operation DRILLING -> DR_HSS_06.0\n",
+                           "Tool DR_HSS_10.0 weight 0 operations 1\n"
+                           "  Operation DRILLING_1 -> DR_HSS_10.0\n",
+                           "3 tools, saved in "})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  const ProcessRun listed = runCamhost({"operations", part});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("  Operation SPOT_DRILLING_1: tool SD_CARB_06,"), std::string::npos)
+      << listed.out;
+  EXPECT_EQ(listed.out.find("SD_CARB_06_1"), std::string::npos) << "mounted once" << listed.out;
+
+  const std::string saved   = fileBytes(part);
+  const ProcessRun  refused = runCamhost({"consolidate", part, "--operation", "NO_SUCH"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("no operation NO_SUCH"), std::string::npos) << refused.err;
+  EXPECT_EQ(fileBytes(part), saved);
+  std::filesystem::remove_all(dir);
+}

@@ -264,4 +264,20 @@ ModelFixture MakeGroovedBar(const char* partName)
   m.faces  = 2 + 2 + 3; // ends, the split mantle, the groove's floor and sides
   return m;
 }
+// ---- setup command plates ----
+
+ModelFixture MakePlateWithSixAndTenHoles(const char* partName)
+{
+  ModelFixture m;
+  m.part = PART_create_part(partName, PART_millimetres);
+  m.base = block(m.part, 120, 80, 20);
+  const double holes[][3] = {{-45, -20, 6}, {-15, 20, 6}, {15, -20, 10}, {45, 20, 10}};
+  for (const auto& h : holes)
+    m.features.push_back(MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                             hole(h[0], h[1], 20, h[2], 0, 0, true), m.base));
+  UpdateOrThrow(m.part);
+  m.volume = 120 * 80 * 20 - 2 * kPi * 9 * 20 - 2 * kPi * 25 * 20;
+  m.faces  = 6 + 4;
+  return m;
+}
 } // namespace Vorn::Test

@@ -69,4 +69,9 @@ double BodyVolumeMm3(tag_t body);
 int    BodyFaceCount(tag_t body);
 // Throws std::runtime_error with the failures when the update fails.
 void UpdateOrThrow(tag_t part);
+
+// ---- setup command plates ----
+// Plate 120 x 80 x 20 with simple through holes along -z: diameter 6 at (-45, -20) and (-15, 20),
+// diameter 10 at (15, -20) and (45, 20); features in that order.
+ModelFixture MakePlateWithSixAndTenHoles(const char* partName = "plate_6_10");
 } // namespace Vorn::Test
