@@ -1,6 +1,7 @@
 #include "cam/LatheWedmClasses.h"
 
 #include "cam/CamSchema.h"
+#include "cam/Opr.h"
 #include "om/ClassRegistrant.h"
 
 int TURN_bnd::ThisClassId     = 0;
@@ -15,6 +16,10 @@ namespace
 constexpr int kTypeTurning = 5;
 constexpr int kTypeWireEdm = 700;
 constexpr int kTypeOther   = 100;
+// Drilling: the point-to-point hole making of older parts and the feature-based hole drilling,
+// whose cycles the postprocessor takes as canned cycles.
+constexpr int kTypePointToPoint = 600;
+constexpr int kTypeHoleDrilling = 3000;
 } // namespace
 
 int OPR_ask_type(const OPR* operation)
@@ -27,6 +32,10 @@ int OPR_ask_type(const OPR* operation)
     return kTypeWireEdm;
   if (const auto* contouring = dynamic_cast<const SCOPR*>(operation))
     return SCOPR_ask_kind(contouring);
+  if (operation->ClassId() == HMOP::ThisClassId || operation->ClassId() == PMOP_fb::ThisClassId)
+    return kTypePointToPoint;
+  if (operation->IsKindOf(Vorn::Cam::HoleDrilling::ThisClassId))
+    return kTypeHoleDrilling;
   return kTypeOther;
 }
 

@@ -12,6 +12,8 @@
 //     5    a turning operation (TROPR and its kinds)
 //   700    a wire-EDM operation (WEOP)
 //   210, 211  a surface-contouring operation (SCOPR): its contouring kind, parameter 8610
+//   600    point-to-point hole making (HMOP and PMOP_fb exactly)
+//  3000    hole drilling (Cam::HoleDrilling and its kinds)
 //   100    every other operation
 //     0    no operation
 //

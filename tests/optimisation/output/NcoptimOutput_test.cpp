@@ -9,6 +9,8 @@
 #include "cam/CamTestSession.h"
 #include "cam/Post.h"
 #include "cam/PostFilter.h"
+#include "cam/ProgramOutput.h"
+#include "part/Part.h"
 #include "cam/ToolPath.h"
 #include "optimisation/NCOPTIM_trav.h"
 #include "part/Csystem.h"
@@ -166,8 +168,8 @@ TEST_F(GroupOutput, TheGroupsVariablesNameItsMembersTypeToolAndMode)
   EXPECT_TRUE(hasLine(nc, "group_name=HOLES"));
   EXPECT_TRUE(hasLine(nc, "optimized_group_operation_name_list=DRILL_A DRILL_C"))
       << "the suppressed member is left out";
-  EXPECT_TRUE(hasLine(nc, "operation_type=100"));
-  EXPECT_TRUE(hasLine(nc, "operation_type_enum=100"));
+  EXPECT_TRUE(hasLine(nc, "operation_type=3000")) << "hole drilling";
+  EXPECT_TRUE(hasLine(nc, "operation_type_enum=3000"));
   EXPECT_TRUE(hasLine(nc, "tool_change=1"));
   EXPECT_TRUE(hasLine(nc, "tool_name=DRILL_10"));
   EXPECT_EQ(nc.find("tool_type=\n"), std::string::npos) << "the tool's type is named";
@@ -316,6 +318,7 @@ TEST_F(GroupOutput, AClsfDefinitionBuildsTheChainForTheClsf)
     EXPECT_EQ(has("CLSF writer"), withClsf);
     EXPECT_EQ(names.back(), withClsf ? "CLSF writer" : "event generator");
     EXPECT_TRUE(has("multiple MCS"));
+    EXPECT_TRUE(has("canned cycles")) << "a drilling group's cycles are prepared as canned cycles";
     NCOPTIM_output_path(made, ring);
     MF_delete_mf_list(ring);
     EXPECT_EQ(progress.events > 0, !withClsf);
@@ -387,4 +390,29 @@ TEST_F(GroupOutput, AHandlerNamedForTheNewModeComesFromThePostprocessorsFolder)
     EXPECT_EQ(nc.find("INJECTED"), std::string::npos) << nc;
     EXPECT_EQ(hasLine(nc, "READY"), safe) << nc;
   }
+}
+
+// An inch part's group listed through a metric definition: the postprocessor gets millimetres,
+// positions and feeds alike scaled by 25.4.
+TEST_F(GroupOutput, AnInchPartsGroupThroughAMetricDefinitionIsScaledTo25_4)
+{
+  const tag_t              inch = PART_create_part("inch_group", PART_inches);
+  Vorn::Test::CamSetupSpec spec;
+  spec.groups = {{"PROGRAM", "NCTASK", "", {}}, {"MCS_MAIN", "NCGEOM_orient", "", {}}};
+  spec.tools  = {{"DRILL_10", 2, 0, "", {{}, {{1000, 0.4}, {1001, 2.0}}, {}}}};
+  m_cam       = Vorn::Test::BuildCamContext(spec, inch);
+  ASSERT_TRUE(m_cam.Group("MCS_MAIN")->set_eid_value(
+      59, CSYSTEM_xform_create(inch, 2,
+                               XFORM_create_doubles(inch, 0, Math::Point3{}, Math::Vector3(1, 0, 0),
+                                                    Math::Vector3(0, 1, 0), 1.0))));
+  NCOPTIM_trav*     made = group("INCH", {drilling("SLOW", 100.0), drilling("FAST", 250.0)});
+  std::string       text = ReadTextFile(MOM_POST_bundled_file());
+  const std::string metric = WriteOwnerOnlyFile(
+      m_dir + "metric.xml", text.replace(text.find("<Post "), 6, "<Post units=\"MM\" "));
+  MOM_POST* mom = MOM_POST_create(m_handler, metric, m_dir + "out.nc");
+  CAM_set_output_units(mom, inch);
+  output(made, mom);
+  const std::string nc = close(mom, "");
+  EXPECT_TRUE(hasLine(nc, "linear_move F2540 X254")) << nc;
+  EXPECT_TRUE(hasLine(nc, "linear_move F6350 X508")) << nc;
 }
