@@ -3,6 +3,7 @@
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/ToolPath.h"
+#include "part/Part.h"
 
 namespace Vorn::Cam
 {
@@ -46,8 +47,10 @@ int OptimizeOutputFactory::Output(const OptimizePathTopol* topology)
   if (!topology || !topology->path)
     return 0;
   PATH_init_path_entity(topology->path, 3, nullptr);
-  double above[3] = {}, axis[3] = {0.0, 0.0, 1.0};
-  int    written = 0;
+  double      above[3] = {}, axis[3] = {0.0, 0.0, 1.0};
+  int         written  = 0;
+  const OPR*  marked   = nullptr;
+  const tag_t part     = PART_ask_part_of_object_p(topology->path);
   for (const OptimizePathTopol::Item& item : topology->items)
   {
     auto* source = static_cast<CamHost::IHoleGeometrySource*>(
@@ -55,6 +58,13 @@ int OptimizeOutputFactory::Output(const OptimizePathTopol* topology)
     double top[3], depth = 0.0;
     if (!source || !source->GenerateHoleGeometry(top, axis, &depth))
       continue;
+    // Where the path passes to another member, a start marker names it: its holes are output
+    // with its own feeds and coordinate system.
+    if (item.operation != marked)
+    {
+      topology->path->add_event(PATH_create_opr_start(part, item.operation));
+      marked = item.operation;
+    }
     PATH_write_hole_cycle(topology->path, item.operation, top, axis, depth, above);
     ++written;
   }

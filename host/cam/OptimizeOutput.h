@@ -9,7 +9,8 @@
 // writes, per in-process feature that gives its hole, the cycle its operation drills it with (as
 // the operation's own path would: rapid to the clearance point, the cycle motion at the top), so
 // the tool moves between holes by rapids at the clearance; last the rapid at the last clearance
-// point. In-process features without a hole, or held by no member, are passed over. The order is
+// point. Before the first hole of each run of one member a start marker of that member (630)
+// tells the output whose feeds and coordinate system follow. In-process features without a hole, or held by no member, are passed over. The order is
 // the group's decision; this output never changes it.
 #include "om/Object.h"
 

@@ -3217,3 +3217,38 @@ TEST(CamhostConsolidate, ThePlatesOperationsShareTheFewestLibraryTools)
   EXPECT_EQ(fileBytes(part), saved);
   std::filesystem::remove_all(dir);
 }
+
+// The whole road on the plate with holes of 6 and 10 mm: the operations generation makes are in
+// the setup's program, so the program written right after generation holds each of them with its
+// tool; the spot drillings sorted into one group and generated are output as one unit whose
+// members each announce themselves before their holes, after a single tool change.
+TEST(CamhostNc, TheGeneratedPlatesProgramHoldsEveryOperationAndEachGroupMember)
+{
+  const std::string dir  = ::testing::TempDir() + "camhost_nc_generated/";
+  const std::string part = generatedSixAndTenPlate(dir);
+  const ProcessRun  first = runCamhost({"nc", part, dir + "generated.nc"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string generated = fileBytes(dir + "generated.nc");
+  for (const char* line : {"(OPERATION SPOT_DRILLING)", "(OPERATION DRILLING)",
+                           "(OPERATION SPOT_DRILLING_1)", "(OPERATION DRILLING_1)",
+                           "(DR_HSS_06.0)", "(DR_HSS_10.0)", "(SD_CARB_06)"})
+    EXPECT_NE(generated.find(line), std::string::npos) << line << "\n" << generated;
+
+  ASSERT_EQ(runCamhost({"sort", part, "--group"}).exitCode, 0);
+  const ProcessRun optimized = runCamhost({"optimize", part});
+  ASSERT_EQ(optimized.exitCode, 0) << optimized.err;
+  const ProcessRun nc = runCamhost({"nc", part, dir + "grouped.nc", "--group", "Optimized_NC"});
+  ASSERT_EQ(nc.exitCode, 0) << nc.err << nc.out;
+  const std::string program = fileBytes(dir + "grouped.nc");
+  std::vector<std::string> kept;
+  std::istringstream       lines(program);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("M06") != std::string::npos || line.rfind("(OPERATION", 0) == 0 ||
+        line.rfind("G81 ", 0) == 0)
+      kept.push_back(line.rfind("G81 ", 0) == 0 ? "G81" : line);
+  EXPECT_EQ(kept, (std::vector<std::string>{"T1 M06 (SD_CARB_06)", "(OPERATION SPOT_DRILLING)",
+                                            "G81", "G81", "(OPERATION SPOT_DRILLING_1)", "G81",
+                                            "G81"}))
+      << program;
+  std::filesystem::remove_all(dir);
+}
