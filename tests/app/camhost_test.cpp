@@ -3050,7 +3050,11 @@ TEST(CamhostNc, ThePlatesDrillingGroupIsOneCycleBlockPerHoleAfterOneToolChange)
     if (line.rfind("G81 ", 0) == 0 || line.rfind("G83 ", 0) == 0)
       cycles.push_back(line);
   }
-  EXPECT_EQ(toolChanges, std::vector<std::string>{"T1 M06 (DR_HSS_10.0)"}) << program;
+  // The spot drilling generation made is in the program too (it has no path of its own yet, so
+  // only its tool change); the drilling group follows with one tool change.
+  EXPECT_EQ(toolChanges,
+            (std::vector<std::string>{"T1 M06 (SD_CARB_06)", "T2 M06 (DR_HSS_10.0)"}))
+      << program;
   ASSERT_EQ(cycles.size(), centres.size()) << program;
   for (std::size_t i = 0; i < cycles.size(); ++i)
   {

@@ -10,6 +10,7 @@
 #include "cam/Opr.h"
 #include "cam/Setup.h"
 #include "cam/LibraryDatabase.h"
+#include "cam/Templates.h"
 #include "cam/ToolQuery.h"
 #include "cam/ToolRetrieval.h"
 #include "feature_groups/FBM_geom.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -424,6 +426,39 @@ TEST_F(SetupReorder, GroupingWrapsARunOfOneToolIntoANewTraverseGroup)
   ASSERT_NE(program, nullptr);
   EXPECT_EQ(order(program), "FIRST Optimized_NC[A B C]");
   std::filesystem::remove(file);
+}
+
+// A session whose template parts hold an optimize-traverse group template makes the new group a
+// copy of it: the template's values and where it came from, under the new group's name.
+TEST_F(SetupReorder, ANewTraverseGroupIsACopyOfTheSessionsTemplate)
+{
+  const std::string folder = ::testing::TempDir() + "setup_reorder_templates/";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream set(folder + "optimize_metric.xml");
+    set << "<TemplateSet type=\"optimize\" units=\"mm\" version=\"1\">\n"
+           "  <Template name=\"PLAIN\" class=\"NCTASK\"/>\n"
+           "  <Template name=\"TRAVERSE\" class=\"Vorn::NCOPTIM_trav\">\n"
+           "    <Param index=\"5500\" value=\"2\"/>\n"
+           "  </Template>\n"
+           "</TemplateSet>\n";
+  }
+  CAM_session_ask_current()->AskOptions()->LoadTemplateSets(folder);
+  CUTTER* t1 = tool("T1");
+  OPR*    a  = operation("A", featureGroup("GA"), t1);
+  OPR*    b  = operation("B", featureGroup("GB"), t1);
+  const auto made =
+      Optimisation::ReorderOperations(ring({a, b}), priorities(1, 0, 0, false, true));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->GetName(), UString("Optimized_NC"));
+  EXPECT_EQ(made[0]->ClassId(), NCOPTIM_trav::ThisClassId);
+  EXPECT_EQ(made[0]->ask_int_value(NCOPTIM_trav::kResequenceMethod), 2) << "the template's value";
+  UString subtype;
+  EXPECT_TRUE(made[0]->ask_string_value(106, &subtype));
+  EXPECT_EQ(subtype, UString("TRAVERSE"));
+  EXPECT_EQ(order(m_program), "Optimized_NC[A B]");
+  std::filesystem::remove_all(folder);
 }
 
 // An optimisation group left with one operation after the reordering goes, its operation in its
