@@ -24,6 +24,10 @@
 #include <vector>
 
 class CUTTER;
+namespace Vorn
+{
+class FEATURE_RECORD;
+}
 struct CMEM_pool_s;
 struct RING_header_s;
 
@@ -121,6 +125,11 @@ public:
 
   int ask_entity_type() const override { return 100; }
   int ask_entity_subtype() const override { return 0; }
+
+  // The record of the modelling history that keeps the operation's tool sweep: the first feature
+  // record referring to the operation whose parameters are of the kind "TOOL_PATH_VOLUME"; null
+  // when there is none.
+  Vorn::FEATURE_RECORD* GetToolPathVolume() const;
 
   Vorn::OM::Vla<tag_t>  m_inProcessFeatures;
   Vorn::OM::Vla<tag_t>  m_machiningFeatures;
