@@ -52,23 +52,23 @@ bool IPW::OperationGridHoldsFacetBody(const OPR* operation)
   return operation && entries().gridHoldsFacetBody && entries().gridHoldsFacetBody(operation);
 }
 
-FEATURE_RECORD* InProcessFeatureParms::Create(const IFeature* feature, PARAM* operation)
+FEATURE_RECORD* CutVolumeRecords::Create(const IFeature* feature, PARAM* operation)
 {
   return entries().createCutRecord ? entries().createCutRecord(feature, operation) : nullptr;
 }
 
-void MachiningFeature::GetFaces(const OM::Object* parms, std::vector<tag_t>& faces)
+void CutVolumeRecords::GetFaces(const OM::Object* parms, std::vector<tag_t>& faces)
 {
   if (parms && entries().faces)
     entries().faces(parms, faces);
 }
 
-tag_t MachiningFeature::GetIPW(const OM::Object* parms)
+tag_t CutVolumeRecords::GetIPW(const OM::Object* parms)
 {
   return parms && entries().ipw ? entries().ipw(parms) : NULL_TAG;
 }
 
-bool MachiningFeature::GetIsBlanked(const OM::Object* parms)
+bool CutVolumeRecords::GetIsBlanked(const OM::Object* parms)
 {
   return parms && entries().isBlanked && entries().isBlanked(parms);
 }

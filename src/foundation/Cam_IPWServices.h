@@ -64,19 +64,16 @@ void CreateOrUpdateToolPathVolume(OPR* operation, IFeature* feature);
 bool OperationGridHoldsFacetBody(const OPR* operation);
 } // namespace IPW
 
-struct InProcessFeatureParms
+// What the cut-volume record classes of the workpiece subsystem answer, reached through the
+// registry (the classes themselves live in that subsystem).
+namespace CutVolumeRecords
 {
-  // The "Cutting Volume" modelling record of the feature for the operation, with its body and
-  // faces; null when it cannot be made.
-  static FEATURE_RECORD* Create(const IFeature* feature, PARAM* operation);
-};
-
-// The accessors of a cutting-volume record's parameters object (InProcessFeatureParms has the same
-// members).
-struct MachiningFeature
-{
-  static void  GetFaces(const OM::Object* parms, std::vector<tag_t>& faces); // appended
-  static tag_t GetIPW(const OM::Object* parms);                              // NULL_TAG for none
-  static bool  GetIsBlanked(const OM::Object* parms);
-};
+// The "Cutting Volume" modelling record of the feature for the operation, with its body and
+// faces; null when it cannot be made.
+FEATURE_RECORD* Create(const IFeature* feature, PARAM* operation);
+// The accessors of a cut-volume record's parameters object.
+void  GetFaces(const OM::Object* parms, std::vector<tag_t>& faces); // appended
+tag_t GetIPW(const OM::Object* parms);                              // NULL_TAG for none
+bool  GetIsBlanked(const OM::Object* parms);
+} // namespace CutVolumeRecords
 } // namespace Vorn::Cam

@@ -580,7 +580,7 @@ void InProcessFeature::GetCutVolumeFaces(std::vector<tag_t>& faces) const
     return;
   // The workpiece subsystem's accessor lists the faces of its own parameters objects only.
   if (FEATURE_PARMS* parms = record->Parms())
-    MachiningFeature::GetFaces(parms, faces);
+    CutVolumeRecords::GetFaces(parms, faces);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -821,7 +821,7 @@ void InProcessFeature::CalculateVolume(IVolumeCalculator* calculator)
   ClearCutVolumeDiagnostics();
   if (previewEnabled())
   {
-    FEATURE_RECORD* record = InProcessFeatureParms::Create(this, op);
+    FEATURE_RECORD* record = CutVolumeRecords::Create(this, op);
     if (!record)
       return;
     SetVolume(record->Tag());

@@ -112,7 +112,7 @@ std::vector<tag_t> VolumeCalculatorBase::getCutVolumeBodies(IFeature* feature)
     std::vector<tag_t> faces;
     if (const FEATURE_RECORD* record = inProcess->GetCutVolume())
       if (const FEATURE_PARMS* parms = record->Parms())
-        MachiningFeature::GetFaces(parms, faces);
+        CutVolumeRecords::GetFaces(parms, faces);
     for (const tag_t face : faces)
       addUnique(bodies, GetKernelBodyOfSolid(face));
     return bodies;
