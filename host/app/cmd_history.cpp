@@ -1,8 +1,10 @@
 // camhost history FILE.prt: the part's modelling history, one record a line in history order with
 // its kind, status, parameters (part units; a parameter bound to an expression shows its name)
 // and the number of faces it has in the part's bodies now, then the diagnostics the machining
-// library put on it (a tool sweep without body, say).
+// library put on it (a tool sweep without body, say), then the library's volume records and the
+// operations' groups (CutVolumeListing.h).
 #include "Commands.h"
+#include "CutVolumeListing.h"
 
 #include "modl/CamRecords.h"
 #include "modl/FaceLabels.h"
@@ -74,6 +76,7 @@ int RunHistory(Session& session, const std::vector<std::string>& args)
       for (const FREC_diagnostic_t& d : FREC_ask_diagnostics(r))
         std::fprintf(session.out, "   diagnostic %d: %s\n", d.code, d.text.str().c_str());
     }
+    ListVolumeRecords(session.out, part);
   }
   catch (const Error::Exception& e)
   {

@@ -9,7 +9,14 @@
 // library; their in-process workpiece is the 3D grid of the plate's blank, so each cut volume is
 // what the tool really removes (for the tap, the thread between its diameters), and a threaded
 // in-process feature's line is followed by the thread it was made of.
+//
+// With TELV_CAM_CUT_VOLUME_PREVIEW enabled, each in-process feature's cut volume becomes a
+// "Machining Feature" record of the part's history and each operation with a tool path a "Tool
+// Path Volume" record, filed in groups named after the operation with the subtraction from its
+// blank (the example's blank is then a block record of the history); the record and group lines
+// (CutVolumeListing.h) follow the items.
 #include "Commands.h"
+#include "CutVolumeListing.h"
 
 #include "cam/CamSession.h"
 #include "cam/Cutter.h"
@@ -33,6 +40,8 @@
 #include "part/Part.h"
 #include "part/PartFile.h"
 #include "part/UserAttribute.h"
+#include "modl/FeatureRecord.h"
+#include "sys/Environment.h"
 #include "sys/Error.h"
 
 #include <cmath>
@@ -192,10 +201,29 @@ tag_t buildExample(tag_t& drilledFace, tag_t& tappedFace)
   addSlotMilling(part);
   return part;
 }
+bool cutVolumePreview()
+{
+  static const System::EnvironmentVariable variable("TELV_CAM_CUT_VOLUME_PREVIEW");
+  return variable.IsEnabled();
+}
+
 // The plate's undrilled block as blank, faceted as the 3D-grid in-process workpiece of the
-// example's hole-making operations.
+// example's hole-making operations. With cut-volume preview on, the operations' subtractions
+// work on the blank, so it is a body of the modelling history (a block record, blanked).
 tag_t exampleBlank(tag_t part)
 {
+  if (cutVolumePreview())
+  {
+    const tag_t record =
+        MODL_create_feature(part, BLOCK_feature_parms::ThisClassId, {0, 0, 0, 100, 80, 20});
+    if (MODL_update_part(part) != 0)
+      return NULL_TAG;
+    FREC_set_custom_name(record, UString("BLANK"));
+    const tag_t body = FREC_ask_body_of_frec(record);
+    if (body != NULL_TAG)
+      ES_set_blank_status(body, true);
+    return body;
+  }
   const double  factor = PART_ask_part_to_kernel_scale(part);
   QB_AXIS2_sf_t basis{};
   basis.axis.coord[2]          = 1.0;
@@ -314,14 +342,26 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
         return 1;
       }
     }
+    // What a failing job reports says why it failed.
+    ReportJobErrorsTo(session.err);
     const int listed = volumes(part);
+    using RecordsFn  = int (*)(unsigned);
+    auto records =
+        reinterpret_cast<RecordsFn>(session.library.Symbol("MF_update_operation_records"));
     if (listed < 0)
     {
       std::fprintf(session.err, "camhost: computing cut volumes failed\n");
       status = 1;
     }
+    else if (cutVolumePreview() && (!records || records(part) < 0))
+    {
+      std::fprintf(session.err, "camhost: updating the operations' volume records failed\n");
+      status = 1;
+    }
     else
     {
+      if (cutVolumePreview())
+        ListVolumeRecords(session.out, part);
       PartFile::Save(part, args[0]);
       std::fprintf(session.out, "%d items, saved in %s\n", listed, args[0].c_str());
     }
@@ -331,6 +371,7 @@ int RunVolumes(Session& session, const std::vector<std::string>& args)
     std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
     status = 1;
   }
+  ReportJobErrorsTo(nullptr);
   // The host's session objects of the job (the volume factory) go with it.
   OM_delete_transient_objects();
   return status;

@@ -10,6 +10,8 @@
 #include "foundation/Cam_HoleThroughThread.h"
 #include "foundation/Cam_IFeatureThread.h"
 #include "foundation/Cam_IGeometry.h"
+#include "foundation/Cam_IMachiningFeature.h"
+#include "foundation/Cam_IPWServices.h"
 #include "foundation/Cam_InProcessFeature.h"
 #include "foundation/schema/Schema.h"
 #include "kernel/KernelBodies.h"
@@ -19,6 +21,7 @@
 #include "om/ObjectStore.h"
 #include "part/Display.h"
 #include "part/Part.h"
+#include "sys/Environment.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
 #include "volumes/Cam_BodyVolume.h"
@@ -103,6 +106,22 @@ void listItem(const UString& name, const UString& type, const std::string& by,
   base_ListWin_OutputLine(line);
 }
 
+// The kernel bodies made for a feature as the feature's preview bodies, measured in the part's
+// units, appended to kept.
+void keepAsPreviewBodies(const std::vector<int>& made, tag_t part, std::vector<tag_t>& kept)
+{
+  for (const int kernelBody : made)
+  {
+    const tag_t body = Cam::FeatureUtils::CreateZqBody(
+        static_cast<tag_t>(kernelBody), COLOR_ask_closest_color_in_displayed_part(kVolumeColour),
+        kVolumeTranslucency, true);
+    if (body == NULL_TAG)
+      continue;
+    Kernel::SetBodyPart(body, part);
+    kept.push_back(body);
+  }
+}
+
 // The extruded floor volume the host makes for a record the factory gives nothing; the record
 // keeps its bodies as those of its shape.
 bool floorVolume(NCFEAT& record, tag_t part, std::vector<tag_t>& bodies)
@@ -116,16 +135,7 @@ bool floorVolume(NCFEAT& record, tag_t part, std::vector<tag_t>& bodies)
   const std::vector<int>   made    = creator->CreateVolume();
   OM_delete_object(creator);
   std::vector<tag_t> kept = record.GetSolidBodiesRange();
-  for (const int kernelBody : made)
-  {
-    const tag_t body = Cam::FeatureUtils::CreateZqBody(
-        static_cast<tag_t>(kernelBody), COLOR_ask_closest_color_in_displayed_part(kVolumeColour),
-        kVolumeTranslucency, true);
-    if (body == NULL_TAG)
-      continue;
-    Kernel::SetBodyPart(body, part);
-    kept.push_back(body);
-  }
+  keepAsPreviewBodies(made, part, kept);
   record.SetSolidBodies(kept);
   record.GetCutVolumes(bodies);
   return true;
@@ -169,16 +179,48 @@ void listThread(Cam::InProcessFeature& feature)
   base_ListWin_OutputLine(line);
 }
 
-void listInProcessFeature(Cam::InProcessFeature& feature)
+bool cutVolumePreview()
 {
-  const bool stored = feature.GetNumberSolidBodies() > 0;
-  if (!stored)
+  static const System::EnvironmentVariable variable("TELV_CAM_CUT_VOLUME_PREVIEW");
+  return variable.IsEnabled();
+}
+
+// With cut-volume preview on, the feature's cut volume is the volume factory's volume of the
+// machining feature it stands for, kept on the feature and shown as the feature's "Machining
+// Feature" record in its operation's groups. The name of the line.
+std::string previewCutVolume(Cam::InProcessFeature& feature, tag_t part)
+{
+  Cam::VolumeFactory*     factory   = Cam::VolumeFactory::GetInstance();
+  Cam::IMachiningFeature* machining = feature.GetFeature();
+  const auto*             nominal =
+      machining ? Cam::Schema::GetInterface<Cam::IFeature>(machining->GetBaseOMObject()) : nullptr;
+  if (!factory || !nominal)
+    return "-";
+  const std::vector<int>           made    = factory->CreateVolume(nominal);
+  const Cam::FeatureVolumeCreator* creator = factory->FindCreator(nominal);
+  // The record made below drops the factory with its creators.
+  const std::string name = creator ? shortName(creator->ClassName()) : "-";
+  std::vector<tag_t> kept;
+  keepAsPreviewBodies(made, part, kept);
+  feature.SetSolidBodies(kept);
+  if (!feature.GetCutVolume())
+    Cam::IPW::CreateOrUpdateToolPathVolume(feature.GetOperation(), &feature);
+  return name;
+}
+
+void listInProcessFeature(Cam::InProcessFeature& feature, tag_t part)
+{
+  const bool  stored  = feature.GetNumberSolidBodies() > 0;
+  const bool  preview = !stored && cutVolumePreview();
+  std::string by      = stored ? "stored" : "-";
+  if (preview)
+    by = previewCutVolume(feature, part);
+  else if (!stored)
     feature.CreateCutVolume();
   std::vector<tag_t> bodies;
   feature.GetCutVolumes(bodies);
   // The calculator the host's request went to names the line.
-  std::string by = stored ? "stored" : "-";
-  if (!stored && !bodies.empty())
+  if (!stored && !preview && !bodies.empty())
   {
     const Cam::VolumeCalculatorFactory::Calculator calculator =
         Cam::VolumeCalculatorFactory::CreateAdjustToIPWCalculator(&feature);
@@ -219,7 +261,7 @@ extern "C" int MF_compute_cut_volumes(unsigned part)
     for (const tag_t tag : PART_cycle_objects(part, Cam::InProcessFeature::ThisClassId))
       if (auto* feature = OM::TagToTypedPointer<Cam::InProcessFeature>(tag))
       {
-        listInProcessFeature(*feature);
+        listInProcessFeature(*feature, part);
         ++listed;
       }
     for (const tag_t tag : PART_cycle_objects(part, OPR::ThisClassId))
