@@ -148,6 +148,13 @@ int FEATURE_PARMS::PostUpdate(FEATURE_RECORD*)
   return 0;
 }
 
+int FEATURE_PARMS::AllowLaterFeature(FEATURE_RECORD*, FEATURE_RECORD*, bool* allow)
+{
+  if (allow)
+    *allow = true;
+  return 0;
+}
+
 namespace Vorn::Modl
 {
 void RegisterParmsClass(const char* className, const char* parentName, int* classId,

@@ -96,6 +96,11 @@ public:
   virtual int  PostUpdate(FEATURE_RECORD* record);
   virtual bool IsWithoutBody() const { return MakesNoGeometry(); }
   virtual bool IsMultiBodied() const { return false; }
+  // A record is made after this one in the same part (MODL_create_feature asks every earlier
+  // record): allow says whether this record lets it be; a record refused by one is not made. The
+  // base allows every later record. Answers 0 or an error code (the later record is then not
+  // made either).
+  virtual int AllowLaterFeature(FEATURE_RECORD* record, FEATURE_RECORD* later, bool* allow);
 
 protected:
   FEATURE_PARMS() = default;

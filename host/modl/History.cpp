@@ -341,6 +341,22 @@ tag_t MODL_create_feature(tag_t part, int parmsClassId, const std::vector<double
   OM::SetReferencedObject(r, FEATURE_RECORD::m_parmsAttId, parms);
   OM::SetReferencedObject(r, FEATURE_RECORD::m_parentAttId, parent);
   OM::SetReferencedObject(r, FEATURE_RECORD::m_profileAttId, profile);
+  // Every earlier record has its say on the new one (a group may take it in).
+  for (const tag_t earlier : FREC_ask_frecs_of_part(part))
+  {
+    FEATURE_RECORD* e = earlier != r->Tag() ? FREC_ask_frec(earlier) : nullptr;
+    if (!e || !e->Parms())
+      continue;
+    bool      allow = true;
+    const int code  = e->Parms()->AllowLaterFeature(e, r, &allow);
+    if (code != 0 || !allow)
+    {
+      const std::string who = nameOf(earlier);
+      OM_delete_object(r);
+      ERROR_RAISE(code != 0 ? code : Modl::kErrorBadParameter, "%s does not allow a later %s",
+                  who.c_str(), info->name.c_str());
+    }
+  }
   return r->Tag();
 }
 

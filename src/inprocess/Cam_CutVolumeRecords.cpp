@@ -18,6 +18,7 @@
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
+#include "modl/ReferenceParms.h"
 #include "om/ObjectStore.h"
 #include "om/Update.h"
 #include "part/Display.h"
@@ -30,6 +31,7 @@
 #include "volumes/Cam_VolumeCalculatorFactory.h"
 #include "volumes/Cam_VolumeFactory.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace Vorn::Cam
@@ -427,6 +429,29 @@ int CutVolumeRecord::PostUpdate(FEATURE_RECORD* record)
   if (!record || FREC_ask_suppress_flag(record->Tag()) != 0)
     return 0;
   return ColorFeatureBodies(record, GetFeature());
+}
+
+int CutVolumeRecord::AllowLaterFeature(FEATURE_RECORD* record, FEATURE_RECORD* later, bool* allow)
+{
+  if (allow)
+    *allow = true;
+  if (!record || !later || !FSET_frec_is_a_member(record->Tag()) ||
+      !dynamic_cast<ModlDirectDB::BaseParms*>(later->Parms()))
+    return 0;
+  const tag_t body = BREF_ask_kteid_of_bref(BREF_ask_bref_of_frec(record->Tag()));
+  if (body == NULL_TAG || body != BREF_ask_kteid_of_bref(BREF_ask_bref_of_frec(later->Tag())))
+    return 0;
+  const tag_t        group   = FSET_frec_ask_group_of_member(record->Tag());
+  std::vector<tag_t> members = FSET_GetMembersOfFeatureSet(group);
+  if (members.size() > 1)
+    std::sort(members.begin(), members.end(),
+              [](tag_t a, tag_t b) { return FREC_sort_frecs(a, b) < 0; });
+  FSET_set_hidden_flag(group, 0);
+  reorder_feature(members.back(), {later->Tag()});
+  members.push_back(later->Tag());
+  FSET_replace_members(group, members);
+  FSET_set_hidden_flag(group, 1);
+  return 0;
 }
 
 void CutVolumeRecord::GetFaces(std::vector<tag_t>& faces) const

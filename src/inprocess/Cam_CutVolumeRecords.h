@@ -97,8 +97,11 @@ public:
   const char* KindName() const override { return "MACHINING_FEATURE"; }
   int         ApplyFeature(FEATURE_RECORD* record) override;
   int         PostUpdate(FEATURE_RECORD* record) override;
-  bool        IsWithoutBody() const override { return false; }
-  bool        IsMultiBodied() const override { return true; }
+  // Always allowed; a later direct edit of the body of a record in a group joins the group, right
+  // behind its last member.
+  int  AllowLaterFeature(FEATURE_RECORD* record, FEATURE_RECORD* later, bool* allow) override;
+  bool IsWithoutBody() const override { return false; }
+  bool IsMultiBodied() const override { return true; }
 
   const char*     ask_icon() const { return "qj_tools_trim_region"; }
   UString         ask_name_prefix() const { return UString("Machining Feature"); }

@@ -26,13 +26,11 @@
 
 namespace Vorn::Cam
 {
-int MachiningOperation::ThisClassId = 0, OperationGroupParms::ThisClassId = 0,
-    OperationVolumeParms::ThisClassId       = 0;
+int             OperationVolumeParms::ThisClassId = 0;
 int&            MachiningOperationClassId   = MachiningOperation::ThisClassId;
 int&            OperationGroupParmsClassId  = OperationGroupParms::ThisClassId;
 int&            OperationVolumeParmsClassId = OperationVolumeParms::ThisClassId;
-OM::AttributeId MachiningOperation::m_operationAttId, OperationGroupParms::m_operationAttId,
-    OperationVolumeParms::m_operationAttId, OperationVolumeParms::m_solidBodiesAttId;
+OM::AttributeId OperationVolumeParms::m_operationAttId, OperationVolumeParms::m_solidBodiesAttId;
 
 namespace
 {
@@ -118,35 +116,23 @@ tag_t FindSubtractOfGroup(tag_t group)
 // ---------------------------------------------------------------------------------------------
 // The operation's feature sets
 
-UString MachiningOperation::ask_name_prefix() const
+template <class Self> UString OperationSetParms<Self>::ask_name_prefix() const
 {
   return nameOf(GetOperation());
 }
 
-OPR* MachiningOperation::GetOperation() const
+template <class Self> OPR* OperationSetParms<Self>::GetOperation() const
 {
   return dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(m_operation));
 }
 
-void MachiningOperation::SetOperation(OPR* operation)
+template <class Self> void OperationSetParms<Self>::SetOperation(OPR* operation)
 {
   OM::SetReferencedObject(this, m_operationAttId, operation);
 }
 
-UString OperationGroupParms::ask_name_prefix() const
-{
-  return nameOf(GetOperation());
-}
-
-OPR* OperationGroupParms::GetOperation() const
-{
-  return dynamic_cast<OPR*>(TAG_ask_pointer_of_tag(m_operation));
-}
-
-void OperationGroupParms::SetOperation(OPR* operation)
-{
-  OM::SetReferencedObject(this, m_operationAttId, operation);
-}
+template class OperationSetParms<MachiningOperation>;
+template class OperationSetParms<OperationGroupParms>;
 
 tag_t MachiningOperation::Create(OPR* operation, FEATURE_RECORD* toolRecord)
 {
@@ -357,8 +343,9 @@ tag_t OperationVolumeParms::GetSolidBody(int index) const
 
 void OperationVolumeParms::SetSolidBodies(const std::vector<unsigned>& bodies)
 {
+  // The old bodies go at the next update; one given again stays.
   for (const tag_t old : m_solidBodies)
-    if (old != NULL_TAG)
+    if (old != NULL_TAG && std::find(bodies.begin(), bodies.end(), old) == bodies.end())
       if (OM::Object* object = TAG_ask_pointer_of_tag(old))
         UPDATE_log_object_to_delete(object);
   OM::Value value;

@@ -23,20 +23,13 @@ class OPR;
 
 namespace Vorn::Cam
 {
-class MachiningOperation : public Schema::Generated<MachiningOperation, FSET_parms>
+// What both feature-set classes of an operation hold and answer: the operation, whose name the
+// set carries.
+template <class Self> class OperationSetParms : public Schema::Generated<Self, FSET_parms>
 {
-  MF_SCHEMA_CLASS(MachiningOperation);
-
 public:
-  static constexpr const char* kClassName     = "Vorn::Cam::MachiningOperation";
-  static constexpr const char* kSchemaName    = "Vorn::Cam::MachiningOperation";
-  static constexpr int         kSchemaVersion = 1;
-  static int                   ThisClassId;
-  static OM::AttributeId       m_operationAttId;
-
-  // A feature set named after the operation holding the tool record and, with cut-volume preview
-  // on and a blank body, the Boolean that subtracts the tool record's bodies from the blank.
-  static tag_t Create(OPR* operation, FEATURE_RECORD* toolRecord);
+  inline static int             ThisClassId = 0;
+  inline static OM::AttributeId m_operationAttId;
 
   const char* ask_icon() const { return "toolpath_generate"; }
   UString     ask_name_prefix() const;
@@ -47,10 +40,27 @@ public:
   tag_t m_operation = NULL_TAG;
 
 protected:
+  OperationSetParms() = default;
+};
+
+class MachiningOperation : public OperationSetParms<MachiningOperation>
+{
+  MF_SCHEMA_CLASS(MachiningOperation);
+
+public:
+  static constexpr const char* kClassName     = "Vorn::Cam::MachiningOperation";
+  static constexpr const char* kSchemaName    = "Vorn::Cam::MachiningOperation";
+  static constexpr int         kSchemaVersion = 1;
+
+  // A feature set named after the operation holding the tool record and, with cut-volume preview
+  // on and a blank body, the Boolean that subtracts the tool record's bodies from the blank.
+  static tag_t Create(OPR* operation, FEATURE_RECORD* toolRecord);
+
+protected:
   MachiningOperation() = default;
 };
 
-class OperationGroupParms : public Schema::Generated<OperationGroupParms, FSET_parms>
+class OperationGroupParms : public OperationSetParms<OperationGroupParms>
 {
   MF_SCHEMA_CLASS(OperationGroupParms);
 
@@ -58,20 +68,10 @@ public:
   static constexpr const char* kClassName     = "Vorn::Cam::OperationGroupParms";
   static constexpr const char* kSchemaName    = "Vorn::Cam::OperationGroupParms";
   static constexpr int         kSchemaVersion = 1;
-  static int                   ThisClassId;
-  static OM::AttributeId       m_operationAttId;
 
   // Files the member (may be null: only the operation group is found or made) into the
   // operation's groups; the operation group, or null when neither preview is on.
   static FEATURE_RECORD* Create(OPR* operation, FEATURE_RECORD* member);
-
-  const char* ask_icon() const { return "toolpath_generate"; }
-  UString     ask_name_prefix() const;
-  bool        IsBrowseable() const { return true; }
-  OPR*        GetOperation() const;
-  void        SetOperation(OPR* operation);
-
-  tag_t m_operation = NULL_TAG;
 
 protected:
   OperationGroupParms() = default;

@@ -18,13 +18,16 @@
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
 #include "modl/History.h"
+#include "modl/ReferenceParms.h"
 #include "om/Update.h"
 #include "part/Display.h"
 #include "part/Expression.h"
 #include "part/PartFile.h"
 #include "sys/Environment.h"
+#include "sys/Error.h"
 #include "volumes/Cam_VolumeFactory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +166,16 @@ TEST_F(CutVolumeRecords, ARecordCopiesTheFeaturesCutVolumeLabelsItsFacesAndTheGr
       if (label.frec == record->Tag())
         labels.insert(label.label);
   EXPECT_EQ(labels, (std::set<int>{1, 2, 3, 4, 5, 6}));
+  // A rebuild numbers the faces from 1 again.
+  MODL_update_part(m_part, nullptr, true);
+  faces.clear();
+  parms->GetFaces(faces);
+  labels.clear();
+  for (const tag_t face : faces)
+    if (FREF_face_label_s_t label; FREF_ask_face_label_of_face(face, &label))
+      if (label.frec == record->Tag())
+        labels.insert(label.label);
+  EXPECT_EQ(labels, (std::set<int>{1, 2, 3, 4, 5, 6}));
 
   const tag_t operationGroup = group("DRILLING");
   const tag_t features       = group("DRILLING_Features");
@@ -283,6 +296,26 @@ TEST_F(CutVolumeRecords, DeletingTheOperationTakesTheRecordsGroupAtTheNextUpdate
   EXPECT_EQ(FREC_ask_frec(features), nullptr);
 }
 
+TEST_F(CutVolumeRecords, ALaterDirectEditOfTheSameBodyJoinsTheGroupAndOneOfAnotherBodyDoesNot)
+{
+  HoleThrough* hole = feature(drilling(), -20, 0);
+  IPW::CreateCutVolumeRecord(drilling(), hole);
+  const tag_t record   = hole->GetCutVolume()->Tag();
+  const tag_t features = group("DRILLING_Features");
+
+  MODL_create_feature(m_part, ModlDirectDB::BaseParms::ThisClassId, {1.0}, blankRecord());
+  EXPECT_EQ(FSET_GetMembersOfFeatureSet(features), std::vector<tag_t>{record});
+
+  const tag_t edit =
+      MODL_create_feature(m_part, ModlDirectDB::BaseParms::ThisClassId, {1.0}, record);
+  EXPECT_EQ(FSET_GetMembersOfFeatureSet(features), (std::vector<tag_t>{record, edit}));
+  const std::vector<tag_t> order = FREC_ask_frecs_of_part(m_part);
+  const auto               at    = std::find(order.begin(), order.end(), record);
+  ASSERT_NE(at + 1, order.end());
+  EXPECT_EQ(*(at + 1), edit);
+  EXPECT_TRUE(FSET_ask_hidden_flag(features));
+}
+
 TEST_F(CutVolumeRecords, ACloneThatDoesNotBuildIsNoCutVolume)
 {
   HoleThrough* hole = feature(drilling(), -20, 0);
@@ -387,6 +420,18 @@ TEST_F(CutVolumeRecords, ACylinderMillingCopiesItsInProcessCutVolumesAsItsToolPa
   EXPECT_NEAR(total, 1500.0, 1e-6);
   EXPECT_EQ(FSET_GetMembersOfFeatureSet(group("CYLINDER_Features")),
             std::vector<tag_t>{record->Tag()});
+
+  // New bodies replace the old ones; a null entry is kept and skipped.
+  OperationVolumeParms* parms = OperationVolumeParms::GetThis(record);
+  const tag_t           kept  = parms->GetSolidBody(0);
+  parms->SetSolidBodies({0u, static_cast<unsigned>(kept)});
+  EXPECT_EQ(parms->GetNumberSolidBodies(), 2);
+  EXPECT_EQ(parms->GetSolidBody(0), NULL_TAG);
+  UPDATE_do_update();
+  EXPECT_EQ(parms->GetSolidBody(1), kept);
+  MODL_update_part(m_part, nullptr, true);
+  EXPECT_EQ(FREC_ask_body_eids(record->Tag()).size(), 1u);
+  EXPECT_THROW(parms->GetSolidBody(2), Error::Exception);
 }
 } // namespace
 } // namespace Vorn

@@ -12,7 +12,7 @@ using namespace OM;
 template <class T> const Schema::SchemaRegistration& registerGroup()
 {
   static const AttributeDescription kRows[] = {
-      Schema::Row<&T::m_operation>(T::m_operationAttId, "m_operation", 110, 0xc04000,
+      Schema::Row<&T::m_operation, T>(T::m_operationAttId, "m_operation", 110, 0xc04000,
                                    TypeWord(kTypeReference), kRefWordReference, "Vorn::OPR"),
   };
   static const Schema::SchemaRegistration registration(
