@@ -247,6 +247,11 @@ const std::vector<Command>& Commands()
        "put a part's NC features of the types into a feature geometry group, classify them by "
        "the criteria, remove those the tool axis does not reach, list the classes and save",
        &RunClassify},
+      {"template", "PART.prt [--set TYPE] [--group NAME]",
+       "make a feature geometry group in a part's setup from a group template (the older hole "
+       "making's unless given): classify the part's NC features of its types, a group per "
+       "class with the operations of the alternate group whose rule holds; list and save",
+       &RunTemplate},
       {"feature-groups", "PART.prt [--group NAME] [--axis X,Y,Z]",
        "list a part's feature geometry groups (information listing, operations); with --axis fix "
        "their tool axis, re-check their features, list what the update removed and save",

@@ -95,6 +95,7 @@ int RunHistory(Session& session, const std::vector<std::string>& args);
 int RunTag(Session& session, const std::vector<std::string>& args);
 int RunFeatureManager(Session& session, const std::vector<std::string>& args);
 int RunClassify(Session& session, const std::vector<std::string>& args);
+int RunTemplate(Session& session, const std::vector<std::string>& args);
 int RunFeatureGroups(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
 int RunTools(Session& session, const std::vector<std::string>& args);

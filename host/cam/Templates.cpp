@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 #include <variant>
@@ -256,6 +258,80 @@ int classIdOfName(const char* name)
   return info ? info->classId : 0;
 }
 
+// Deeper data than this is refused: no class keeps trees of more levels.
+constexpr int kMaxDataDepth = 16;
+// Alternate-group indices and positions a set may give.
+constexpr int kMaxAlternateGroup = 1000;
+
+std::map<std::string, CAM_template_data_reader_t>& dataReaders()
+{
+  static std::map<std::string, CAM_template_data_reader_t> readers;
+  return readers;
+}
+
+// The reader of the class or of its nearest base class that has one.
+CAM_template_data_reader_t dataReaderOf(int classId)
+{
+  CAM_template_data_reader_t found      = nullptr;
+  int                        foundClass = 0;
+  for (const auto& [name, reader] : dataReaders())
+  {
+    const int id = classIdOfName(name.c_str());
+    if (id > 0 && Vorn::OM::IsSubClass(classId, id) &&
+        (!found || Vorn::OM::IsSubClass(id, foundClass)))
+    {
+      found      = reader;
+      foundClass = id;
+    }
+  }
+  return found;
+}
+
+bool copyData(pugi::xml_node node, CAM_template_data& out, int depth)
+{
+  if (depth > kMaxDataDepth)
+    return false;
+  out.element = node.name();
+  for (pugi::xml_attribute a : node.attributes())
+    out.attributes.emplace_back(a.name(), a.value());
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_element)
+    {
+      out.children.emplace_back();
+      if (!copyData(child, out.children.back(), depth + 1))
+        return false;
+    }
+  return true;
+}
+
+// "I:P I:P ...": alternate-group index and position pairs; false for anything else.
+bool alternateGroups(const std::string& text, std::vector<std::pair<int, int>>& out)
+{
+  std::istringstream words(text);
+  std::string        word;
+  while (words >> word)
+  {
+    int index = -1, position = -1, used = 0;
+    if (std::sscanf(word.c_str(), "%d:%d%n", &index, &position, &used) != 2 ||
+        used != static_cast<int>(word.size()) || index < 0 || index >= kMaxAlternateGroup ||
+        position < 0 || position >= kMaxAlternateGroup)
+      return false;
+    out.emplace_back(index, position);
+  }
+  return true;
+}
+
+// Whether every class the set requires is registered in the session.
+bool requirementsMet(pugi::xml_node root)
+{
+  std::istringstream words(root.attribute("requires").as_string());
+  std::string        name;
+  while (words >> name)
+    if (classIdOfName(name.c_str()) <= 0)
+      return false;
+  return true;
+}
+
 class SetReader
 {
 public:
@@ -291,6 +367,7 @@ public:
     // The names of the templates before, looked up at once: a set of many templates reads in
     // time linear in their count.
     std::unordered_set<std::string> names;
+    std::map<std::string, int>      operationClass;
     for (pugi::xml_node t : root.children())
     {
       if (t.type() != pugi::node_element)
@@ -314,6 +391,23 @@ public:
           const std::string member = row.attribute("name").as_string();
           if (names.count(member) == 0)
             fail(row, "member \"" + member + "\" is no earlier template of the set");
+          std::vector<std::pair<int, int>> groups;
+          if (!alternateGroups(row.attribute("alternateGroups").as_string(), groups))
+            fail(row, "alternateGroups is not a list of INDEX:POSITION below " +
+                          std::to_string(kMaxAlternateGroup));
+          if (!groups.empty() && !Vorn::OM::IsSubClass(operationClass.at(member), OPR::ThisClassId))
+            fail(row, "only operation templates belong to alternate groups");
+        }
+        else if (kind == "Data")
+        {
+          if (!dataReaderOf(classId))
+            fail(row,
+                 std::string("class \"") + t.attribute("class").as_string() + "\" keeps no <Data>");
+          if (row.previous_sibling("Data"))
+            fail(row, "a template holds one <Data>");
+          CAM_template_data probe;
+          if (!copyData(row, probe, 0))
+            fail(row, "<Data> is nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
         }
         else if (kind == "NonCuttingMoves" || kind == "ManualMove")
         {
@@ -324,6 +418,7 @@ public:
           fail(row, "unknown element <" + std::string(kind) + "> in <Template>");
       }
       names.insert(name);
+      operationClass[name] = classId;
     }
     return root;
   }
@@ -387,6 +482,24 @@ public:
 };
 } // namespace
 
+const char* CAM_template_data::Attribute(const char* name) const
+{
+  for (const auto& [key, value] : attributes)
+    if (key == name)
+      return value.c_str();
+  return nullptr;
+}
+
+void CAM_register_template_data_reader(const char* className, CAM_template_data_reader_t reader)
+{
+  if (!className)
+    return;
+  if (reader)
+    dataReaders()[className] = reader;
+  else
+    dataReaders().erase(className);
+}
+
 CAM_options::CAM_options()  = default;
 CAM_options::~CAM_options() = default;
 
@@ -416,7 +529,9 @@ void CAM_options::LoadTemplateSets(const std::string& folder)
       const std::string  text = buffer.str();
       SetReader          reader(text, file.string());
       pugi::xml_document doc;
-      pugi::xml_node     root = reader.Parse(doc);
+      if (doc.load_buffer(text.data(), text.size()) && !requirementsMet(doc.document_element()))
+        continue;
+      pugi::xml_node root = reader.Parse(doc);
 
       auto set   = std::make_unique<Set>();
       set->type  = UString(root.attribute("type").as_string());
@@ -465,6 +580,27 @@ void CAM_options::LoadTemplateSets(const std::string& folder)
             reader.fail(row, "template " + std::string(t.attribute("name").as_string()) +
                                  " cannot hold " + member->GetName().str() + " " + reason.str());
           member->set_propagate_with_template(row.attribute("propagate").as_bool(true));
+          std::vector<std::pair<int, int>> groups;
+          alternateGroups(row.attribute("alternateGroups").as_string(), groups);
+          if (auto* operation = dynamic_cast<OPR*>(member))
+            for (const auto& [index, position] : groups)
+            {
+              operation->SetAlternateGroupMember(index, true);
+              operation->SetAlternateGroupPosition(index, position);
+            }
+        }
+        if (pugi::xml_node row = t.child("Data"))
+        {
+          CAM_template_data data;
+          copyData(row, data, 0);
+          try
+          {
+            dataReaderOf(classId)(object, data);
+          }
+          catch (const Vorn::Error::Exception& e)
+          {
+            reader.fail(row, e.message());
+          }
         }
         made[t.attribute("name").as_string()] = object;
         s.templates.push_back(object->Tag());

@@ -12,7 +12,11 @@
 // manual move each, parameter 7000); a copy never shares them (it makes its own when asked). The
 // set's name is the file's name and its version: "hole_making_metric/1". Each set is read into a
 // template part of its own, which is never saved; a damaged set raises kErrorTemplateFile with
-// file, line and reason and no set of it is kept.
+// file, line and reason and no set of it is kept. A template may hold one <Data> element: what
+// its class keeps besides parameters (a feature group's features, criteria and alternate groups),
+// an element tree handed whole to the reader its library registered for the class (below). A set
+// whose requires="CLASS ..." names a class the session has not registered (its library is not
+// loaded) is left out, not refused.
 //
 // The options object (CAM_options) answers, for the work part's units, which template types offer
 // templates of a class (the class or a subclass), the subtypes (template names) of a type, and the
@@ -23,6 +27,24 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The <Data> element of a template and its elements, as the set holds them.
+struct CAM_template_data
+{
+  std::string                                      element;
+  std::vector<std::pair<std::string, std::string>> attributes; // in file order
+  std::vector<CAM_template_data>                   children;
+  // The attribute's text; null when the element has none.
+  const char* Attribute(const char* name) const;
+};
+// Builds what the data describes on the new template object (in the set's template part, the
+// work part while it runs); raises to refuse the data, and the set is refused with the file, the
+// line of <Data> and the reason.
+using CAM_template_data_reader_t = void (*)(PARAM* object, const CAM_template_data& data);
+// One reader per class name; a later registration replaces it, null removes it. A template's
+// <Data> goes to the reader of its class or of its nearest base class that has one; a class
+// without reader keeps no <Data>.
+void CAM_register_template_data_reader(const char* className, CAM_template_data_reader_t reader);
 
 class CAM_options
 {

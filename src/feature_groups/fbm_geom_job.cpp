@@ -17,6 +17,7 @@
 #include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/fbm_geom.h"
+#include "feature_groups/fbm_geom_job.h"
 #include "feature_groups/mfm.h"
 #include "foundation/Cam_IFeature.h"
 #include "ncfeat/NCFEAT.h"
@@ -69,8 +70,11 @@ NCGRP* fromTemplate(CAM_session& session, const char* name, int classId)
   return group;
 }
 
+} // namespace
+
 // The workpiece of the part's setup, the setup made from the bundled template when there is none.
-NCGRP* workpieceOf(CAM_session& session, tag_t part)
+
+NCGRP* FBM_geom_ask_job_workpiece(CAM_session& session, tag_t part)
 {
   SETUP* setup = SETUP_ask_setup_in_part(part);
   if (!setup)
@@ -93,6 +97,8 @@ NCGRP* workpieceOf(CAM_session& session, tag_t part)
   ERROR_RAISE(kErrorSetupTemplate, "the setup has no workpiece");
 }
 
+namespace
+{
 FBM_geom* groupNamed(tag_t part, const std::string& name)
 {
   for (const tag_t tag : PART_cycle_objects(part, FBM_geom::ThisClassId))
@@ -186,7 +192,7 @@ int MF_run_classify(unsigned part, const char* const* types, int typeCount,
     FBM_geom*         group = groupNamed(part, name);
     if (!group)
     {
-      NCGRP* workpiece = workpieceOf(*session, part);
+      NCGRP* workpiece = FBM_geom_ask_job_workpiece(*session, part);
       group            = FBM_geom::Create(part);
       group->SetName(UString(name.c_str()));
       UString why;

@@ -43,3 +43,7 @@ bool FBM_geom_insert_checked_features(Vorn::FBM_geom* group, const std::vector<t
 
 // An operation's place in the alternate groups of its template group.
 bool FBM_geom_opr_is_ago_member(const OPR* operation, int index);
+
+// The reader of feature geometry group templates' data in template sets, registered with the
+// host while the library is loaded (off: removed).
+void FBM_geom_register_template_data(bool on);

@@ -8,6 +8,7 @@
 #include "feature_groups/FBM_geom_names.h"
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/fbm_geom.h"
+#include "feature_groups/fbm_geom_module.h"
 #include "feature_groups/fbm_geom_process.h"
 #include "feature_groups/fbm_geom_template.h"
 #include "feature_groups/mfm.h"
@@ -38,7 +39,6 @@ namespace
 {
 constexpr int kDataIndex              = 5200;
 constexpr int kWantedParentIndex      = 5225;
-constexpr int kMultipleTypesIndex     = 5226;
 constexpr int kManualHoleIndex        = 5229;
 constexpr int kNoToolMountingJunction = 1991003;
 
@@ -338,10 +338,10 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
   CMEM_private_delete_pool(pool);
 }
 
-std::vector<UString> multipleTypesOf(const PARAM* tmpl)
+std::vector<UString> multipleTypesOf(PARAM* tmpl)
 {
   std::vector<UString> types;
-  tmpl->ask_string_vla(kMultipleTypesIndex, &types);
+  FBM_geom_ask_multiple_types(tmpl, types);
   return types;
 }
 

@@ -10,7 +10,10 @@
 #include "feature_groups/FBM_geom_tool_axis.h"
 #include "feature_groups/MFM_config.h"
 #include "feature_groups/fbm_geom.h"
+#include "feature_groups/fbm_geom_template.h"
 #include "feature_groups/mfm.h"
+#include "foundation/Cam_AttributeValues.h"
+#include "foundation/Cam_CSYSUtils.h"
 #include "ncfeat/NCFEAT.h"
 #include "ncfeat/ncfeat_feature_group_services.h"
 #include "ncfeat/ncfeat_post_create.h"
@@ -19,6 +22,7 @@
 #include "process/Cam_FeatureGroupServices.h"
 #include "sys/Memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -145,6 +149,56 @@ void Vorn::Mfm::RegisterServices()
   MFM_set_post_create_hook(&postCreate);
   KBL_add_rule_command("fbm_group_features", &groupFeatures, nullptr);
 }
+
+// Feature group templates: the reader of their data in the host's template sets, and the
+// rule-language command that reads a feature's attribute for the alternate groups' rules.
+namespace
+{
+// The host keeps the reader's address: it goes when the library is unloaded.
+struct TemplateDataRegistration
+{
+  TemplateDataRegistration() { FBM_geom_register_template_data(true); }
+  TemplateDataRegistration(const TemplateDataRegistration&)            = delete;
+  TemplateDataRegistration& operator=(const TemplateDataRegistration&) = delete;
+  ~TemplateDataRegistration() { FBM_geom_register_template_data(false); }
+};
+const TemplateDataRegistration templateData;
+
+// fbm_feature_attribute TAG NAME: the NC feature's attribute of the name as text (an error for
+// none), as the listings print values.
+int featureAttribute(void*, const std::vector<std::string>& args, std::string* result)
+{
+  char*       end = nullptr;
+  const tag_t tag =
+      args.size() == 2 ? static_cast<tag_t>(std::strtoul(args[0].c_str(), &end, 10)) : NULL_TAG;
+  auto* record =
+      end && *end == '\0' ? dynamic_cast<Vorn::NCFEAT*>(TAG_ask_pointer_of_tag(tag)) : nullptr;
+  const Vorn::Cam::IAttribute* attribute =
+      record ? record->GetAttributeByName(Vorn::UString(args[1].c_str())) : nullptr;
+  if (!attribute)
+    return *result = "fbm_feature_attribute takes the tag of an NC feature and one of its "
+                     "attribute names",
+           1;
+  int           i = 0;
+  double        d = 0.0;
+  bool          b = false;
+  Vorn::UString s;
+  char          text[64];
+  if (Vorn::Cam::GetIntegerAttributeValue(attribute, i))
+    std::snprintf(text, sizeof text, "%d", i), *result = text;
+  else if (Vorn::Cam::GetAttributeValue(attribute, d))
+    std::snprintf(text, sizeof text, "%.17g", d), *result = text;
+  else if (Vorn::Cam::GetBoolAttributeValue(attribute, b))
+    *result = b ? "true" : "false";
+  else if (Vorn::Cam::GetUStringAttributeValue(attribute, s))
+    *result = s.utf8();
+  else
+    return *result = "the attribute " + args[1] + " has no value", 1;
+  return 0;
+}
+const bool kRuleCommand =
+    (KBL_add_rule_command("fbm_feature_attribute", &featureAttribute, nullptr), true);
+} // namespace
 
 namespace
 {

@@ -94,6 +94,28 @@ ModelFixture MakePlateWithHoles(const char* partName)
   return m;
 }
 
+ModelFixture MakePlateWithThroughHoles(const std::vector<double>& diameters, const char* partName)
+{
+  if (diameters.size() > 4)
+    throw std::runtime_error("the plate takes at most four holes");
+  ModelFixture m;
+  m.part   = PART_create_part(partName, PART_millimetres);
+  m.base   = block(m.part, 120, 40, 10);
+  m.volume = 120 * 40 * 10;
+  m.faces  = 6;
+  double x = -45;
+  for (const double d : diameters)
+  {
+    m.features.push_back(MODL_create_feature(m.part, SIMPLE_HOLE_PARMS::ThisClassId,
+                                             hole(x, 0, 10, d, 0, 0, true), m.base));
+    m.volume -= kPi * d * d / 4 * 10;
+    m.faces += 1;
+    x += 30;
+  }
+  UpdateOrThrow(m.part);
+  return m;
+}
+
 ModelFixture MakeHoleMakingBlock(const char* partName)
 {
   ModelFixture m;

@@ -23,6 +23,10 @@ struct ModelFixture
 // Plate 100 x 80 x 20 with three through holes of diameter 10 along -z: simple at x = -30,
 // counterbored (18, depth 6) at x = 0, countersunk (20, 90 degrees) at x = 30.
 ModelFixture MakePlateWithHoles(const char* partName = "plate_holes");
+// Plate 120 x 40 x 10 with simple through holes along -z of the diameters given, 30 apart along x
+// from x = -45 (at most four).
+ModelFixture MakePlateWithThroughHoles(const std::vector<double>& diameters,
+                                       const char*                partName = "through_holes");
 // Block 200 x 60 x 30 with the holes a hole-making process machines: from the top along -z a
 // through hole of diameter 10 counterbored to 16, depth 6, at x = -75; a through hole of diameter
 // 10 countersunk to 20 at 90 degrees at x = -40; a blind hole of diameter 10, depth 15, 118 degree
