@@ -172,6 +172,8 @@ void defineParameterTables()
            noDefault(8100, "Machining Area", kParamTextList),
   };
   operation.insert(operation.end(), more.begin(), more.end());
+  // The tool-library class an operation's tool query searches (the feature groups' listings).
+  operation.push_back(noDefault(5209, "Tool Class", kParamText));
   // How the operation's path is displayed: 5 the path (arrows, feed, type, speed, silhouette
   // percentage, normal x, y, z, normal flag), 6 the tool (type, frequency), 8 the output
   // settings, 10 the display feed, 599 and 50 to 52 further display switches. The dialogs' own.

@@ -1,5 +1,8 @@
 #include "cam/ToolQuery.h"
 
+#include "cam/CamSession.h"
+#include "cam/Opr.h"
+#include "cam/RecordSet.h"
 #include "om/ObjectStore.h"
 #include "part/Part.h"
 
@@ -28,3 +31,26 @@ QRY_query* QRYFactory::query(const UString& text, const Vorn::OM::Object* owner)
   return q;
 }
 } // namespace Vorn
+
+tag_t OPR_ask_tool_query_results(const OPR* operation)
+{
+  tag_t       queryTag = NULL_TAG;
+  const auto* query    = operation && operation->ask_eid_value(5600, &queryTag)
+                             ? dynamic_cast<QRY_query*>(OM_ask_object_of_tag(queryTag))
+                             : nullptr;
+  CAM_session* session = CAM_session_ask_current();
+  Vorn::DBC*   library = session ? session->AskToolLibrary() : nullptr;
+  if (!query || !library)
+    return NULL_TAG;
+  Vorn::UString toolClass;
+  operation->ask_string_value(5209, &toolClass);
+  const Vorn::DBC::Class* cls = library->AskClassOfName(toolClass.str());
+  if (!cls)
+  {
+    const std::vector<const Vorn::DBC::Class*> roots = library->AskRootClasses();
+    cls                                              = roots.empty() ? nullptr : roots.front();
+  }
+  if (!cls)
+    return NULL_TAG;
+  return QRY_execute(library, *query->AskTransientQuery(), cls);
+}

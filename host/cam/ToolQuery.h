@@ -33,3 +33,10 @@ struct QRYFactory
   static QRY_query* query(const UString& text, const Vorn::OM::Object* owner);
 };
 } // namespace Vorn
+
+class OPR;
+// The tools an operation's tool query (5600) selects in the session's tool library, among the
+// library class its tool class (text 5209) names, or the library's first root class when it names
+// none the library has: a record set (cam/RecordSet.h) the caller deletes with RSET_delete;
+// NULL_TAG without query, session or tool library.
+tag_t OPR_ask_tool_query_results(const OPR* operation);

@@ -13,3 +13,18 @@ class PARAM;
 // The feature types of a template that spans several: the texts of parameter 5226, or for a
 // group the rule language adopted, its rule-language list "feature_types".
 void FBM_geom_ask_multiple_types(PARAM* group, std::vector<Vorn::UString>& types);
+
+// The access vectors of the source group's representative feature of each kind, mapped onto the
+// target group's representative of the kind (0 where a direction has no counterpart there).
+void FBM_geom_copy_access_vectors(PARAM* source, PARAM* target);
+// Every representative feature of the group drops the access vectors it keeps for param.
+void FBM_geom_remove_access_vectors(PARAM* group, PARAM* param);
+// The group keeps no feature of the kinds it has that are not among the given ones.
+void FBM_geom_clear_other_types(PARAM* group, int count, const int* kinds);
+// The group's features of each kind of the class become the class's (per kind in ring order,
+// the source's per-object data copied onto them, the criteria values taken from the first); a
+// null or empty class empties the group.
+void FBM_geom_set_nc_features_from_group(PARAM* group, RING_header_s* cls, tag_t source);
+// Fills an empty group: the feature manager's selection (its first feature gives the group its
+// type), else the features of the group's type made on its bodies and cut areas.
+void FBM_geom_create_nc_features(PARAM* group);

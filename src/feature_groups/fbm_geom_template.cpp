@@ -11,6 +11,7 @@
 
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
+#include "cam/RecordSet.h"
 #include "cam/RuleLanguage.h"
 #include "cam/ToolQuery.h"
 #include "foundation/Cam_AttributeValues.h"
@@ -36,6 +37,9 @@ using namespace Vorn;
 namespace
 {
 constexpr std::size_t kMaxRuleCall = 400;
+// The tool table of the operation listing: cells of 23 characters, lines of cells up to 133.
+constexpr std::size_t kToolCellWidth = 23;
+constexpr std::size_t kToolLineWidth = 133;
 
 FBM_geom_data* dataOf(const PARAM* group)
 {
@@ -132,6 +136,58 @@ void writeCriterionValue(const Cam::IFeature* feature, const Cam::IAttribute* cr
   base_ListWin_AddLine(line.c_str());
 }
 
+// A cell of the tool table: the text padded with blanks or cut to the cell's width.
+std::string cell(const std::string& text)
+{
+  std::string out = text.substr(0, kToolCellWidth);
+  out.resize(kToolCellWidth, ' ');
+  return out;
+}
+
+// One row of cells, wrapped into lines of at most kToolLineWidth characters of cells: the first
+// line after its lead, the further ones after the continuation's.
+void writeCells(const std::vector<std::string>& cells, const std::string& lead)
+{
+  std::string line;
+  bool        first = true;
+  for (const std::string& text : cells)
+  {
+    if (!line.empty() && line.size() + kToolCellWidth > kToolLineWidth)
+    {
+      base_ListWin_AddLine(((first ? lead : std::string("\t\t\t\t\t")) + line).c_str());
+      first = false;
+      line.clear();
+    }
+    line += cell(text);
+  }
+  base_ListWin_AddLine(((first ? lead : std::string("\t\t\t\t\t")) + line).c_str());
+}
+
+// The tools of an operation's tool query: their number, then the columns and one row per tool.
+void writeToolTable(const RSET& records)
+{
+  const int tools = records.AskNumRecords();
+  base_ListWin_AddLine(
+      UString::Format("\t\t\tTotal Number of Tools from Query : %i", tools).utf8());
+  if (tools < 1)
+    return;
+  std::vector<std::string> names;
+  for (int c = 0; c < records.AskNumColumns(); ++c)
+    names.push_back(records.AskColumnName(c).str());
+  writeCells(names, "\t\t\t\tTools\t");
+  for (int r = 0; r < tools; ++r)
+  {
+    std::vector<std::string> values;
+    for (int c = 0; c < records.AskNumColumns(); ++c)
+    {
+      UString value;
+      records.AskString(r, c, &value);
+      values.push_back(value.str());
+    }
+    writeCells(values, "\t\t\t\t" + std::to_string(r + 1) + "\t");
+  }
+}
+
 // The template's operations that go with its copies, each paired with the group's operation at
 // the same place (the group's copies are made in the template's order).
 std::vector<std::pair<OPR*, OPR*>> pairedOperations(const PARAM* group, const PARAM* tmpl)
@@ -219,6 +275,12 @@ void FBM_geom_write_operation_listing(OPR* operation)
                              : nullptr;
   base_ListWin_AddLine(
       UString::Format("\t\t\tTool Query : %s", query ? query->AskText().utf8() : "").utf8());
+  const tag_t results = OPR_ask_tool_query_results(operation);
+  if (results == NULL_TAG)
+    return;
+  if (const RSET_object* set = RSET_ask_object(results); set && set->AskRecords())
+    writeToolTable(*set->AskRecords());
+  RSET_delete(results);
 }
 
 void FBM_geom_apply_alternate_group(PARAM* group, PARAM* tmpl, bool show, bool choose)

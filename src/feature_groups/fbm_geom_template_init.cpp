@@ -90,80 +90,10 @@ Cam::IFeature* featureOf(tag_t tag)
   return dynamic_cast<Cam::IFeature*>(dynamic_cast<NCFEAT*>(OM_ask_object_of_tag(tag)));
 }
 
-// The features of one kind become exactly the tags given; source's per-operation data is not
-// carried (the classes come from the group itself).
-void setFeaturesOfKind(PARAM* group, int kind, const std::vector<tag_t>& tags)
+int templateKinds(const PARAM* tmpl)
 {
-  FBM_geom_data*     data = FBM_geom_ask_fbm_geom_data(group);
-  std::vector<tag_t> current;
-  FBM_geom_ask_nc_features(group, kind, current);
-  for (const tag_t tag : current)
-    if (std::find(tags.begin(), tags.end(), tag) == tags.end())
-      if (Cam::IFeature* feature = featureOf(tag))
-        data->RemoveFeature(feature);
-  for (const tag_t tag : tags)
-    if (Cam::IFeature* feature = featureOf(tag); feature && !data->GetNcfeatListOfNcfeat(tag))
-      data->InsertFeature(feature);
-}
-
-void setFeaturesFromClass(PARAM* group, RING_header_s* cls)
-{
-  if (!cls || !cls->first)
-  {
-    for (int kind = FBM_geom_user_defined; kind <= FBM_geom_mfgftr; ++kind)
-      setFeaturesOfKind(group, kind, {});
-    return;
-  }
-  for (RING_node_s* t = cls->first; t; t = t->next)
-  {
-    RING_header_s*     ring = RING_ask_node_subring(t);
-    std::vector<tag_t> tags;
-    for (RING_node_s* f = ring ? ring->first : nullptr; f; f = f->next)
-      tags.push_back(FBM_geom_ask_tag_of_node(f));
-    if (tags.empty())
-      continue;
-    setFeaturesOfKind(group, FBM_geom_ask_type_of_ring(ring), tags);
-    FBM_geom_ask_fbm_geom_data(group)->update_classification_data(tags.front());
-  }
-}
-
-// Fills an empty group: the feature manager's selection (the first feature's type names the
-// group), else the features of the group's type recognised on its bodies.
-void createNcFeatures(PARAM* group)
-{
-  FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(group);
-  if (!data || !data->GetFeatures().empty())
-    return;
-  tag_t* selected = nullptr;
-  int    count    = 0;
-  MFM_ask_selected_fea_list(&selected, &count);
-  const std::vector<tag_t> tags(selected, selected + count);
-  SM_free(selected);
-  bool first = true;
-  for (const tag_t tag : tags)
-    if (Cam::IFeature* feature = featureOf(tag))
-    {
-      if (first)
-        data->SetName(feature->GetType());
-      first = false;
-      if (!data->GetNcfeatListOfNcfeat(tag))
-        data->InsertFeature(feature);
-    }
-  if (!data->GetFeatures().empty())
-    return;
-  const std::vector<tag_t> bodies = group->GetGeometry(3000, 70, 0);
-  const std::vector<tag_t> areas  = group->GetGeometry(3008, 70, 2);
-  if (bodies.empty())
-    return;
-  tag_t* made = nullptr;
-  int    n    = 0;
-  MFM_create_nc_features_from_ktfs(
-      data->GetUserObjectName().utf8(), bodies.data(), static_cast<int>(bodies.size()),
-      areas.empty() ? nullptr : areas.data(), static_cast<int>(areas.size()), &made, &n);
-  for (int i = 0; i < n; ++i)
-    if (Cam::IFeature* feature = featureOf(made[i]))
-      data->InsertFeature(feature);
-  SM_free(made);
+  const auto* t = dynamic_cast<const FBM_geom*>(tmpl);
+  return t ? t->ask_num_of_types() : 0;
 }
 
 // The body of the template's first representative feature is read through its prototype, whose
@@ -291,9 +221,13 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
 {
   placeUnder(group, parent);
   setTypeName(group, type);
-  createNcFeatures(group);
+  FBM_geom_create_nc_features(group);
   FBM_geom_reparent_by_name(group, parent, textOf(group, kWantedParentIndex));
   CMEM_pool_s* pool  = CMEM_private_create_pool(4096, "init_template_data_with_name");
+  std::vector<int> kinds(static_cast<std::size_t>(templateKinds(tmpl)), 0);
+  if (auto* t = dynamic_cast<FBM_geom*>(tmpl); t && !kinds.empty())
+    t->ask_list_of_types(kinds.data());
+  FBM_geom_clear_other_types(group, static_cast<int>(kinds.size()), kinds.data());
   const int    count = FBM_geom_ask_count_of_nc_features(group);
   if (show)
   {
@@ -307,6 +241,7 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
     return;
   }
   prepareBodies(tmpl);
+  FBM_geom_copy_access_vectors(tmpl, group);
   std::vector<Cam::IAttribute*> criteria;
   FBM_geom_ask_matching_criteria(group, tmpl, criteria);
   FBM_geom_copy_criteria(group, criteria);
@@ -314,7 +249,7 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
     showCriteria(criteria);
   const std::vector<RING_header_s*> kept =
       classesOf(group, pool, show, "\tNumber of Feature Groups after Accessibility : %d");
-  setFeaturesFromClass(group, kept.empty() ? nullptr : kept.front());
+  FBM_geom_set_nc_features_from_group(group, kept.empty() ? nullptr : kept.front(), NULL_TAG);
   baseTemplateInit(group, tmpl);
   bool choose = !adopted || FBM_geom_run_post_create_exit(group);
   FBM_geom_apply_alternate_group(group, tmpl, show, choose);
@@ -327,8 +262,10 @@ void initTemplateDataWithName(FBM_geom* group, PARAM* tmpl, PARAM* parent, const
     if (adopted)
       g->adopt_object_into_kbe();
     setTypeName(g, type);
-    setFeaturesFromClass(g, kept[i]);
+    FBM_geom_set_nc_features_from_group(g, kept[i], NULL_TAG);
     FBM_geom_copy_criteria(g, criteria);
+    FBM_geom_remove_access_vectors(g, group);
+    FBM_geom_copy_access_vectors(tmpl, g);
     baseTemplateInit(g, tmpl);
     placeUnder(g, parent);
     FBM_geom_reparent_by_name(g, parent, textOf(g, kWantedParentIndex));
@@ -421,7 +358,7 @@ void FBM_geom::init_template_data(const PARAM* constTemplate)
   const UString type = templateData->GetUserObjectName();
   setTypeName(this, type);
   FBM_geom_run_boot_exit(this);
-  createNcFeatures(this);
+  FBM_geom_create_nc_features(this);
   CMEM_pool_s* pool  = CMEM_private_create_pool(4096, "Temporary pool ");
   const int    count = FBM_geom_ask_count_of_nc_features(this);
   if (show)
@@ -437,13 +374,14 @@ void FBM_geom::init_template_data(const PARAM* constTemplate)
     return;
   }
   prepareBodies(tmpl);
+  FBM_geom_copy_access_vectors(tmpl, this);
   const std::vector<Cam::IAttribute*> criteria = FBM_geom_ask_criteria_of(tmpl);
   FBM_geom_copy_criteria(this, criteria);
   if (show)
     showCriteria(criteria);
   const std::vector<RING_header_s*> kept =
       classesOf(this, pool, show, "\tNumber of Feature Groups after Accessibility check: %d");
-  setFeaturesFromClass(this, kept.empty() ? nullptr : kept.front());
+  FBM_geom_set_nc_features_from_group(this, kept.empty() ? nullptr : kept.front(), NULL_TAG);
   FBM_geom_reparent_by_name(this, parent, textOf(this, kWantedParentIndex));
   bool choose = !adopted || FBM_geom_run_post_create_exit(this);
   baseTemplateInit(this, tmpl);
@@ -458,8 +396,10 @@ void FBM_geom::init_template_data(const PARAM* constTemplate)
     FBM_geom_adopt_template_rules(g, tmpl);
     setTypeName(g, type);
     FBM_geom_copy_criteria(g, criteria);
-    setFeaturesFromClass(g, kept[i]);
+    FBM_geom_set_nc_features_from_group(g, kept[i], NULL_TAG);
     placeUnder(g, parent);
+    FBM_geom_remove_access_vectors(g, this);
+    FBM_geom_copy_access_vectors(tmpl, g);
     FBM_geom_reparent_by_name(g, parent, textOf(g, kWantedParentIndex));
     if (adopted)
       choose = FBM_geom_run_post_create_exit(g);

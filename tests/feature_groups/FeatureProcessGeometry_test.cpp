@@ -15,9 +15,11 @@
 #include "cam/Opr.h"
 #include "cam/Preferences.h"
 #include "cam/RuleLanguage.h"
+#include "cam/ToolQuery.h"
 #include "ncfeat/NCFEAT_mfgftr.h"
 #include "ncfeat/NcfeatTestSupport.h"
 #include "om/ObjectStore.h"
+#include "part/Dirr.h"
 #include "part/Part.h"
 #include "sys/ListingWindow.h"
 
@@ -554,5 +556,87 @@ TEST_F(GroupTemplateInitialisation, ProcessFromAnAdoptedTemplateRunsEachExitOnce
   };
   EXPECT_TRUE(once("post create of PROCESS_GROUP\n")) << text;
   EXPECT_TRUE(once("post process of PROCESS_GROUP\n")) << text;
+}
+
+// The template's access directions go to each group made from it as directions of the group's own
+// part, on the group's representative feature; the further group keeps none that its features
+// had for the first group.
+TEST_F(GroupTemplateInitialisation, EachGroupTakesTheTemplatesAccessVectors)
+{
+  const tag_t templatePart = PART_ask_part_of_object(m_template->Tag());
+  tag_t       up = DIRR_create_doubles(templatePart, 0, Math::Point3(0, 0, 0), Math::Vector3(0, 0, 1));
+  m_template->set_access_vecs(FBM_geom_mfgftr, 1, &up);
+  ASSERT_EQ(m_template->ask_num_of_access_vecs(FBM_geom_mfgftr), 1);
+
+  NCFEAT_mfgftr* a     = hole("A", 6.0);
+  NCFEAT_mfgftr* b     = hole("B", 6.0);
+  NCFEAT_mfgftr* c     = hole("C", 8.0);
+  FBM_geom*      group = instantiateGroup({a->Tag(), b->Tag(), c->Tag()});
+  FBM_geom*      second = nullptr;
+  for (PARAM* member : m_workpiece->ask_member_list())
+    if (auto* g = dynamic_cast<FBM_geom*>(member); g && g != group)
+      second = g;
+  ASSERT_NE(second, nullptr);
+  for (FBM_geom* g : {group, second})
+  {
+    ASSERT_EQ(g->ask_num_of_access_vecs(FBM_geom_mfgftr), 1) << g->GetUserObjectName().str();
+    tag_t copy = NULL_TAG;
+    g->ask_access_vecs(FBM_geom_mfgftr, &copy);
+    EXPECT_NE(copy, up) << "a direction of the group's part, not the template's";
+    EXPECT_EQ(PART_ask_part_of_object(copy), m_part);
+    const Math::Vector3 direction = DIRR_ask_direction(copy);
+    EXPECT_NEAR(direction.Z(), 1.0, 1e-12);
+  }
+  EXPECT_EQ(c->ask_num_map_tags(group, FBM_geom::kAccessVectorMapIndex), 0);
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 2) << "every hole reachable along Z stays";
+}
+
+// The operation listing of an adopted operation counts the tools its query selects and tables
+// them: the column names, then one row per tool, cells of 23 characters, lines of cells wrapped
+// before they pass 133; an operation the rule language did not adopt lists no tools.
+TEST_F(FeatureProcessGroupTemplates, OperationListingTablesTheToolsOfItsQuery)
+{
+  CAM_session_ask_current()->LoadLibraries(std::string(MF_TEST_DATA_DIR) + "/../../data/cam");
+  auto* drilling =
+      dynamic_cast<OPR*>(PARAM_create(Cam::HoleDrilling::ThisClassId, UString("DRILLING")));
+  drilling->set_string_value(5209, UString("STD_DRILL"));
+  drilling->set_eid_value(5600, QRYFactory::query(UString("[DB(Dia)] == [10]"), drilling)->Tag());
+
+  System::ListingWindow::Clear();
+  FBM_geom_write_operation_listing(drilling);
+  EXPECT_EQ(System::ListingWindow::Text().find("Tool"), std::string::npos)
+      << "not adopted: " << System::ListingWindow::Text();
+
+  drilling->adopt_object_into_kbe();
+  System::ListingWindow::Clear();
+  FBM_geom_write_operation_listing(drilling);
+  const std::vector<std::string> lines = System::ListingWindow::Lines();
+  const std::string              text  = System::ListingWindow::Text();
+  EXPECT_NE(text.find("\t\t\tTool Class : STD_DRILL\n\t\t\tTool Query : [DB(Dia)] == [10]\n"
+                      "\t\t\tTotal Number of Tools from Query : 2\n\t\t\t\tTools\t"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\t\t\t\t1\tDR_HSS_10.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\t\t\t\t2\tDR_CARB_10.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("DR_HSS_10.0            Jobber drill 10 mm HSS Metric"), std::string::npos)
+      << "a short value padded to its cell: " << text;
+  EXPECT_NE(text.find("Carbide drill 10 mm, 14Metric"), std::string::npos)
+      << "a long one cut: " << text;
+  int continuations = 0;
+  for (const std::string& line : lines)
+  {
+    std::string cells;
+    if (line.rfind("\t\t\t\tTools\t", 0) == 0)
+      cells = line.substr(10);
+    else if (line.rfind("\t\t\t\t\t", 0) == 0)
+      cells = line.substr(5), ++continuations;
+    else if (line.rfind("\t\t\t\t", 0) == 0)
+      cells = line.substr(line.find('\t', 4) + 1);
+    else
+      continue;
+    EXPECT_EQ(cells.size() % 23, 0u) << line;
+    EXPECT_LE(cells.size(), 133u) << line;
+  }
+  EXPECT_GE(continuations, 3) << "the header and both rows wrap: " << text;
 }
 } // namespace
