@@ -89,7 +89,7 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
   using JobFn   = int (*)(unsigned, const char*, const char* const*, int, const char* const*, int,
                         const char* const*, int, int, const char*, int);
   using ListFn  = int (*)(unsigned);
-  using GroupFn = int (*)(unsigned, const char*, const char* const*, int);
+  using GroupFn = int (*)(unsigned, const char*, const char* const*, int, const char* const*, int);
   auto process  = reinterpret_cast<JobFn>(session.library.Symbol("MF_process_features"));
   auto processGroup = reinterpret_cast<GroupFn>(session.library.Symbol("MF_process_feature_group"));
   auto list         = reinterpret_cast<ListFn>(session.library.Symbol("MF_list_operation_groups"));
@@ -130,7 +130,9 @@ int RunProcess(Session& session, const std::vector<std::string>& args)
     const auto featureNames = names(features), typeNames = names(types), ruleNames = names(rules);
     ReportJobErrorsTo(session.err);
     const int status = featureGroup ? processGroup(loaded, file.c_str(), featureNames.data(),
-                                                   static_cast<int>(featureNames.size()))
+                                                   static_cast<int>(featureNames.size()),
+                                                   ruleNames.data(),
+                                                   static_cast<int>(ruleNames.size()))
                                     : process(loaded, file.c_str(), featureNames.data(),
                                               static_cast<int>(featureNames.size()),
                                               typeNames.data(), static_cast<int>(typeNames.size()),

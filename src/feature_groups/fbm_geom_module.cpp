@@ -8,10 +8,16 @@
 
 #include "cam/Kbe.h"
 #include "cam/Param.h"
+#include "foundation/Cam_FeatureUtils.h"
 #include "foundation/Cam_IFeature.h"
+#include "kernel/vk.h"
 #include "ncfeat/NCFEAT.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
 #include "om/ObjectStore.h"
+#include "part/Curves.h"
+#include "part/Part.h"
 #include "sys/Memory.h"
+#include "sys/Vector3.h"
 
 #include <algorithm>
 
@@ -152,4 +158,187 @@ void FBM_geom_create_nc_features(PARAM* group)
     if (Cam::IFeature* feature = featureOf(made[i]))
       data->InsertFeature(feature);
   SM_free(made);
+}
+
+// ---- manual holes ----------------------------------------------------------------------------
+
+namespace
+{
+constexpr int    kCircularEdge    = 3002;
+constexpr int    kCylindricalFace = 4002;
+constexpr double kSameTop         = 1e-10;
+
+bool isSolidEdge(tag_t entity)
+{
+  return VK_edge_ask_body_sm(entity) != NULL_TAG;
+}
+
+tag_t cylindricalFaceOf(tag_t edge)
+{
+  std::vector<tag_t> faces;
+  VK_edge_ask_faces_sm(edge, faces);
+  for (const tag_t face : faces)
+    if (VK_face_ask_type(face) == kCylindricalFace)
+      return face;
+  return NULL_TAG;
+}
+
+Math::Vector3 toVector(const double v[3])
+{
+  return Math::Vector3(v[0], v[1], v[2]);
+}
+
+// The point of the entity furthest along the direction (kernel units).
+Math::Vector3 extreme(tag_t entity, const Math::Vector3& along)
+{
+  const double directions[9] = {along.X(), along.Y(), along.Z(), 1, 0, 0, 0, 1, 0};
+  double       point[3]      = {0, 0, 0};
+  VK_ask_extreme_point(entity, directions, point);
+  return toVector(point);
+}
+
+// The centre of a circular edge: the middle of its extent along each axis (kernel units).
+Math::Vector3 circleCentre(tag_t edge)
+{
+  double c[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i)
+  {
+    double axis[3]  = {0, 0, 0};
+    axis[i]         = 1;
+    const double hi = extreme(edge, toVector(axis))[i];
+    axis[i]         = -1;
+    const double lo = extreme(edge, toVector(axis))[i];
+    c[i]            = (hi + lo) / 2;
+  }
+  return toVector(c);
+}
+
+Math::Vector3 onAxis(const Math::Vector3& point, const Math::Vector3& origin,
+                     const Math::Vector3& axis)
+{
+  return origin + axis * Math::Dot(point - origin, axis);
+}
+
+// The end of the edge's cylindrical face on the edge's side, on the face's axis (kernel units).
+Math::Vector3 cylinderTop(tag_t edge, tag_t face)
+{
+  double origin[3] = {0, 0, 0}, dir[3] = {0, 0, 1};
+  VK_face_ask_data(face, nullptr, origin, dir, nullptr, nullptr, nullptr, nullptr);
+  const Math::Vector3 o        = toVector(origin);
+  Math::Vector3       a        = toVector(dir);
+  a                            = a.Length() > 0 ? a / a.Length() : Math::Vector3(0, 0, 1);
+  const Math::Vector3 faceUp   = onAxis(extreme(face, a), o, a);
+  const Math::Vector3 faceDown = onAxis(extreme(face, a * -1.0), o, a);
+  const Math::Vector3 edgeUp   = onAxis(extreme(edge, a), o, a);
+  const Math::Vector3 edgeDown = onAxis(extreme(edge, a * -1.0), o, a);
+  // The edge lies at the face's end it is nearer to.
+  return (edgeDown - faceDown).Length() > (edgeUp - faceUp).Length() ? faceUp : faceDown;
+}
+
+std::vector<tag_t> featuresOf(PARAM* group)
+{
+  std::vector<tag_t> tags;
+  if (auto* geometry = dynamic_cast<Cam::FeatureGeometry*>(group))
+    geometry->GetFeatures(tags);
+  return tags;
+}
+} // namespace
+
+bool FBM_geom_is_manual_hole_valid(PARAM* group, tag_t entity)
+{
+  if (!group || entity == NULL_TAG)
+    return false;
+  const int type = ES_ask_entity_type(entity);
+  if (type == ES_point_type || type == ES_arc_type)
+    return true;
+  if (!isSolidEdge(entity))
+    return false;
+  return VK_edge_ask_type(entity) == kCircularEdge || cylindricalFaceOf(entity) != NULL_TAG;
+}
+
+Math::Point3 FBM_geom_ask_manual_hole_point(tag_t entity)
+{
+  if (entity == NULL_TAG)
+    return Math::Point3(0, 0, 0);
+  const int type = ES_ask_entity_type(entity);
+  if (type == ES_point_type)
+    return PT_ask_position(entity);
+  if (type == ES_arc_type)
+  {
+    double own[3] = {0, 0, 0}, matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, back[9], centre[3];
+    ES_ask_centre_of_arc(entity, own);
+    ES_ask_matrix_values_of_entity(entity, matrix);
+    h110(matrix, back);
+    h100(own, back, centre);
+    return Math::Point3(centre[0], centre[1], centre[2]);
+  }
+  if (!isSolidEdge(entity))
+    return Math::Point3(0, 0, 0);
+  double toPart = 1.0, toKernel = 1.0;
+  PART_ask_ov_scale_factors(entity, &toPart, &toKernel);
+  Math::Vector3 point;
+  if (VK_edge_ask_type(entity) == kCircularEdge)
+    point = circleCentre(entity);
+  else if (const tag_t face = cylindricalFaceOf(entity))
+    point = cylinderTop(entity, face);
+  else
+    return Math::Point3(0, 0, 0);
+  return Math::Point3(point.X() * toPart, point.Y() * toPart, point.Z() * toPart);
+}
+
+Math::Point3 FBM_geom_ask_manual_hole_top(PARAM*, NCFEAT* feature)
+{
+  int    count = 0;
+  tag_t* faces = nullptr;
+  if (feature)
+    feature->ask_list_of_faces(&count, &faces);
+  const tag_t entity = count == 1 && faces ? faces[0] : NULL_TAG;
+  SM_free(faces);
+  return entity ? FBM_geom_ask_manual_hole_point(entity) : Math::Point3(0, 0, 0);
+}
+
+bool FBM_geom_has_manual_hole_top(PARAM* group, tag_t entity)
+{
+  const std::vector<tag_t> features = featuresOf(group);
+  if (entity == NULL_TAG || features.empty())
+    return false;
+  for (const tag_t tag : features)
+    if (NCFEAT* feature = ncfeatOf(tag); feature && feature->is_entity_member(entity))
+      return true;
+  const Math::Point3 point = FBM_geom_ask_manual_hole_point(entity);
+  for (const tag_t tag : features)
+    if (NCFEAT* feature = ncfeatOf(tag))
+      if ((FBM_geom_ask_manual_hole_top(group, feature) - point).Length() <= kSameTop)
+        return true;
+  return false;
+}
+
+NCFEAT* FBM_geom_add_manual_hole(PARAM* group, tag_t entity)
+{
+  if (!FBM_geom_is_manual_hole_valid(group, entity) || FBM_geom_has_manual_hole_top(group, entity))
+    return nullptr;
+  NCFEAT* hole = NCFEAT_mfgftrFactory::object(CONTEXT_ask_work_part(), UString("MANUAL_HOLE"),
+                                              {entity}, NULL_TAG, 4);
+  Cam::IFeature* feature = hole ? Cam::Schema::GetInterface<Cam::IFeature>(hole) : nullptr;
+  FBM_geom_data* data    = FBM_geom_ask_fbm_geom_data(group);
+  if (!feature || !data)
+    return nullptr;
+  Cam::FeatureUtils::SetDefaultFeatureName(feature);
+  data->InsertFeature(feature);
+  return hole;
+}
+
+NCFEAT* FBM_geom_ask_manual_hole(PARAM* group, tag_t entity)
+{
+  if (entity == NULL_TAG)
+    return nullptr;
+  for (const tag_t tag : featuresOf(group))
+    if (NCFEAT* feature = ncfeatOf(tag); feature && feature->is_entity_member(entity))
+      return feature;
+  return nullptr;
+}
+
+bool FBM_geom_is_manual_hole(PARAM* group, tag_t entity)
+{
+  return FBM_geom_ask_manual_hole(group, entity) != nullptr;
 }

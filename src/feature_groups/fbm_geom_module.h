@@ -2,6 +2,7 @@
 // Module functions of the feature geometry groups beside the classification (fbm_geom.h): the
 // feature types of a template spanning several, the access vectors copied between groups, the
 // kinds of feature a group keeps, and a group filled from a class or from the work part.
+#include "sys/Point3.h"
 #include "sys/Ring.h"
 #include "sys/Types.h"
 #include "sys/UString.h"
@@ -9,6 +10,10 @@
 #include <vector>
 
 class PARAM;
+namespace Vorn
+{
+class NCFEAT;
+}
 
 // The feature types of a template that spans several: the texts of parameter 5226, or for a
 // group the rule language adopted, its rule-language list "feature_types".
@@ -28,3 +33,19 @@ void FBM_geom_set_nc_features_from_group(PARAM* group, RING_header_s* cls, tag_t
 // Fills an empty group: the feature manager's selection (its first feature gives the group its
 // type), else the features of the group's type made on its bodies and cut areas.
 void FBM_geom_create_nc_features(PARAM* group);
+
+// Manual holes: NC features "MANUAL_HOLE" made on one entity, a point, an arc, or an edge that is
+// circular or bounds a cylindrical face. Their hole point (its top) is in part units: a point's
+// position, an arc's or circular edge's centre, else the end of the edge's cylindrical face on
+// the edge's side.
+bool               FBM_geom_is_manual_hole_valid(PARAM* group, tag_t entity);
+Vorn::Math::Point3 FBM_geom_ask_manual_hole_point(tag_t entity);
+// Whether a feature of the group holds the entity or has its top within 1e-10 of the entity's.
+bool FBM_geom_has_manual_hole_top(PARAM* group, tag_t entity);
+// The new manual hole of the group on the entity; null when the entity is none for a manual hole
+// or the group has a hole at its top already.
+Vorn::NCFEAT* FBM_geom_add_manual_hole(PARAM* group, tag_t entity);
+Vorn::NCFEAT* FBM_geom_ask_manual_hole(PARAM* group, tag_t entity);
+bool          FBM_geom_is_manual_hole(PARAM* group, tag_t entity);
+// The hole point of the feature's one entity; the origin unless it has exactly one.
+Vorn::Math::Point3 FBM_geom_ask_manual_hole_top(PARAM* group, Vorn::NCFEAT* feature);

@@ -24,11 +24,44 @@
 using namespace Vorn;
 
 extern "C" int MF_process_feature_group(unsigned part, const char* knowledgeFile,
-                                        const char* const* names, int nameCount);
+                                        const char* const* names, int nameCount,
+                                        const char* const* rules, int ruleCount);
 
 namespace
 {
 constexpr int kErrorProcessGeneration = 3935010;
+
+// The rule libraries the job's feature process runs ("feature_process" unless the user names
+// others), given to the process generation the group makes.
+std::vector<UString> g_ruleLibraries;
+
+Cam::IFeatureProcessGeneration* makeWithRules(const PARAM*                                group,
+                                              Cam::FeatureProcessGeneration::LineCallback out,
+                                              Cam::FeatureProcessGeneration::LineCallback add)
+{
+  Cam::IFeatureProcessGeneration* generation = Cam::CreateFeatureProcessGeneration(group, out, add);
+  if (auto* factory = dynamic_cast<Cam::IFeatureProcessFactory*>(generation))
+    factory->SetRuleLibraries(g_ruleLibraries);
+  return generation;
+}
+
+// The job's maker while the job runs; process generation's own again on every way out.
+class RuleLibrariesScope
+{
+public:
+  explicit RuleLibrariesScope(std::vector<UString> libraries)
+  {
+    g_ruleLibraries = std::move(libraries);
+    FBM_geom_set_generation_maker(&makeWithRules);
+  }
+  ~RuleLibrariesScope()
+  {
+    FBM_geom_set_generation_maker(nullptr);
+    g_ruleLibraries.clear();
+  }
+  RuleLibrariesScope(const RuleLibrariesScope&)            = delete;
+  RuleLibrariesScope& operator=(const RuleLibrariesScope&) = delete;
+};
 
 NCGRP* workpieceOf(tag_t part)
 {
@@ -40,7 +73,7 @@ NCGRP* workpieceOf(tag_t part)
 } // namespace
 
 int MF_process_feature_group(unsigned part, const char* knowledgeFile, const char* const* names,
-                             int nameCount)
+                             int nameCount, const char* const* rules, int ruleCount)
 {
   try
   {
@@ -51,6 +84,13 @@ int MF_process_feature_group(unsigned part, const char* knowledgeFile, const cha
     const std::vector<tag_t> features = Cam::FeatureProcessJobFeatures(part, wanted, {});
     MFM_clean_selected_fea_list();
     MFM_set_selected_fea_list(features.data(), static_cast<int>(features.size()));
+    std::vector<UString> libraries;
+    for (int i = 0; rules && i < ruleCount; ++i)
+      if (rules[i] && *rules[i])
+        libraries.emplace_back(rules[i]);
+    if (libraries.empty())
+      libraries.emplace_back("feature_process");
+    const RuleLibrariesScope withRules(std::move(libraries));
 
     const std::size_t before = PART_cycle_objects(part, OPR::ThisClassId).size();
     auto*             group  = FeatureProcessGeometry::Create(part);

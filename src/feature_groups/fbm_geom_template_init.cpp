@@ -297,7 +297,11 @@ bool initMultipleTypes(FBM_geom* group, PARAM* tmpl, bool show)
   std::set<std::string> names;
   for (int i = 0; i < count; ++i)
     if (Cam::IFeature* feature = featureOf(selected[i]))
+    {
+      // A selected feature carries a type by its type; its name may also be the type's.
       names.insert(feature->GetFeatureName().str());
+      names.insert(feature->GetType().str());
+    }
   SM_free(selected);
   std::vector<UString> kept;
   for (const UString& type : types)

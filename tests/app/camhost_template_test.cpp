@@ -10,6 +10,8 @@
 #include "camhost_run.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -100,5 +102,40 @@ TEST(CamhostTemplate, TwoDiametersMakeTwoGroupsEachWithItsAlternateGroup)
         "Group HOLE_GROUP_1: 1 features, operations SPOT_DRILLING DRILLING_LARGE\n"})
     EXPECT_NE(made.out.find(line), std::string::npos) << line << "\n---\n" << made.out;
   std::filesystem::remove(modelled);
+  std::filesystem::remove(part);
+}
+
+// A feature process group on the plate's six holes runs the bundled rules: the holes get their
+// spot drilling and drilling in one feature group, the run's lines are in the listing file it
+// names, and the part is saved with them.
+TEST(CamhostTemplate, AFeatureProcessGroupMakesThePlatesOperations)
+{
+  const std::filesystem::path plate = sharedParts() / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << sharedParts();
+  const std::string part = ::testing::TempDir() + "camhost_feature_group_plate.prt";
+  std::filesystem::remove(part);
+  ASSERT_EQ(runCamhost({"recognise", part, plate.string()}).exitCode, 0);
+  const ProcessRun run = runCamhost({"process", part, "--feature-group"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Group STEP1HOLE: 6 features, 2 operations\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Status 0\n"), std::string::npos) << run.out;
+  const auto named = run.out.find("Listing file: ");
+  ASSERT_NE(named, std::string::npos) << run.out;
+  const std::string file = run.out.substr(named + 14, run.out.find('\n', named) - named - 14);
+  std::ifstream     in(file);
+  const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(listing.find("----- Set SET_6: 1 features, 2 operations\n"), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("\tCreating feature group STEP1HOLE using parent WORKPIECE\n"),
+            std::string::npos)
+      << listing;
+  std::filesystem::remove(file);
+
+  const ProcessRun saved = runCamhost({"operations", part});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_NE(saved.out.find("Group STEP1HOLE: 6 features, 2 operations\n"), std::string::npos)
+      << saved.out;
   std::filesystem::remove(part);
 }

@@ -11,6 +11,7 @@
 
 #include "cam/CamSchema.h"
 #include "cam/CamSession.h"
+#include "cam/Kbe.h"
 #include "cam/Ncgrp.h"
 #include "cam/Opr.h"
 #include "cam/Preferences.h"
@@ -638,5 +639,42 @@ TEST_F(FeatureProcessGroupTemplates, OperationListingTablesTheToolsOfItsQuery)
     EXPECT_LE(cells.size(), 133u) << line;
   }
   EXPECT_GE(continuations, 3) << "the header and both rows wrap: " << text;
+}
+
+// A template naming further feature types makes its groups per type the selection holds, named
+// by the host's default name from the type: the types are its texts 5226, or for a template the
+// rule language adopted its rule-language list "feature_types".
+TEST_F(GroupTemplateInitialisation, AMultipleTypeTemplateMakesTheGroupsOfTheSelectedTypes)
+{
+  const std::vector<UString> types = {UString("SIMPLE_HOLE"), UString("STEP1HOLE")};
+  for (const bool adopted : {false, true})
+  {
+    SCOPED_TRACE(adopted ? "rule-language list" : "texts 5226");
+    if (adopted)
+    {
+      m_template->set_string_vla(FBM_geom::kTemplateTypesIndex, 0, nullptr);
+      m_template->adopt_object_into_kbe();
+      Cam::Kbe::SetAttribute(m_template->Tag(), "feature_types",
+                             Cam::Kbe::Value::StringList(types));
+    }
+    else
+      m_template->set_string_vla(FBM_geom::kTemplateTypesIndex, 2, types.data());
+    NCFEAT_mfgftr* a = hole("A", 6.0);
+    NCFEAT_mfgftr* b = hole("B", 6.0);
+    NCFEAT_mfgftr* c = hole("C", 8.0);
+    System::ListingWindow::Clear();
+    FBM_geom*         group = instantiateGroup({a->Tag(), b->Tag(), c->Tag()});
+    const std::string text  = System::ListingWindow::Text();
+    EXPECT_NE(text.find("\nFeature Type: STEP1HOLE\n\tNumber of Features : 3\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\nFeature Type : "), std::string::npos) << "not the one-type path";
+    EXPECT_EQ(text.find("SIMPLE_HOLE"), std::string::npos) << "no feature of it is selected";
+    EXPECT_EQ(group->GetUserObjectName().str().rfind("STEP1HOLE", 0), 0u)
+        << group->GetUserObjectName().str();
+    EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 2);
+    for (PARAM* member : m_workpiece->ask_member_list())
+      if (auto* g = dynamic_cast<FBM_geom*>(member))
+        m_workpiece->remove_from_member_list(g);
+  }
 }
 } // namespace
