@@ -76,6 +76,13 @@ void ReportJobErrorsTo(std::FILE* err);
 int RunPartListing(Session& session, const std::vector<std::string>& args, const char* command,
                    const char* jobSymbol, const char* items);
 
+// A job of the library that changes one saved part (camhost classify, camhost template): the part
+// file loaded, the job run on it while the errors the library reports are printed, and the part
+// saved over its file when the job answers 0. The job's answer, or 1 when the part cannot be read
+// or saved (the reason on err).
+int RunSavingPartJob(Session& session, const std::string& file,
+                     const std::function<int(unsigned part)>& job);
+
 // "X,Y,Z" as three finite numbers that are not all zero; false otherwise.
 bool ParseAxis(const std::string& text, double axis[3]);
 

@@ -7,9 +7,6 @@
 // part has (nothing saved).
 #include "Commands.h"
 
-#include "part/PartFile.h"
-#include "sys/Error.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,26 +76,15 @@ int RunClassify(Session& session, const std::vector<std::string>& args)
     std::fprintf(session.err, "camhost: the library has no feature group classification\n");
     return 2;
   }
-  try
-  {
-    const tag_t part     = PartFile::Load(request.part);
-    const auto  types    = pointers(request.types);
-    const auto  criteria = pointers(request.criteria);
-    ReportJobErrorsTo(session.err);
-    const int status =
-        run(part, types.data(), static_cast<int>(types.size()), criteria.data(),
-            static_cast<int>(criteria.size()), request.hasAxis ? request.axis : nullptr,
-            request.group.empty() ? nullptr : request.group.c_str());
-    ReportJobErrorsTo(nullptr);
-    if (status == 0)
-      PartFile::Save(part, request.part);
-    return status;
-  }
-  catch (const Error::Exception& e)
-  {
-    ReportJobErrorsTo(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
+  const auto types    = pointers(request.types);
+  const auto criteria = pointers(request.criteria);
+  return RunSavingPartJob(session, request.part,
+                          [&](unsigned part)
+                          {
+                            return run(part, types.data(), static_cast<int>(types.size()),
+                                       criteria.data(), static_cast<int>(criteria.size()),
+                                       request.hasAxis ? request.axis : nullptr,
+                                       request.group.empty() ? nullptr : request.group.c_str());
+                          });
 }
 } // namespace Vorn::App

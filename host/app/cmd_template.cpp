@@ -11,8 +11,6 @@
 
 #include "cam/CamSession.h"
 #include "cam/RuleLanguage.h"
-#include "part/PartFile.h"
-#include "sys/Error.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,22 +63,11 @@ int RunTemplate(Session& session, const std::vector<std::string>& args)
   const char* customer = std::getenv(KBE_function_file_setting);
   if (!customer || !*customer)
     ::setenv(KBE_function_file_setting, (CAM_ask_library_directory() + kBundledRules).c_str(), 1);
-  try
-  {
-    const tag_t part = PartFile::Load(request.part);
-    ReportJobErrorsTo(session.err);
-    const int status = run(part, request.set.empty() ? nullptr : request.set.c_str(),
-                           request.group.empty() ? nullptr : request.group.c_str());
-    ReportJobErrorsTo(nullptr);
-    if (status == 0)
-      PartFile::Save(part, request.part);
-    return status;
-  }
-  catch (const Error::Exception& e)
-  {
-    ReportJobErrorsTo(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
+  return RunSavingPartJob(session, request.part,
+                          [&](unsigned part)
+                          {
+                            return run(part, request.set.empty() ? nullptr : request.set.c_str(),
+                                       request.group.empty() ? nullptr : request.group.c_str());
+                          });
 }
 } // namespace Vorn::App

@@ -16,6 +16,7 @@
 #include "om/ObjectStore.h"
 #include "part/Curves.h"
 #include "part/Part.h"
+#include "part/SleepState.h"
 #include "sys/Memory.h"
 #include "sys/Vector3.h"
 
@@ -341,4 +342,160 @@ NCFEAT* FBM_geom_ask_manual_hole(PARAM* group, tag_t entity)
 bool FBM_geom_is_manual_hole(PARAM* group, tag_t entity)
 {
   return FBM_geom_ask_manual_hole(group, entity) != nullptr;
+}
+
+// ---- the group's bodies and the legacy search of its features --------------------------------
+
+namespace
+{
+std::vector<tag_t> liveOf(const std::vector<tag_t>& entities)
+{
+  std::vector<tag_t> out;
+  for (const tag_t entity : entities)
+    if (entity != NULL_TAG && OM_ask_object_of_tag(entity) && RM_ask_sleep_state(entity) == 0)
+      out.push_back(entity);
+  return out;
+}
+
+// Cut areas are sheet bodies.
+constexpr int kSheetBody = 2;
+
+using Search = void (*)(const char*, const tag_t*, int, const tag_t*, int, tag_t**, int*);
+using Filter = void (*)(const tag_t*, int, const char*, const tag_t*, int, const tag_t*, int,
+                        tag_t**, int*);
+
+// The NC features of one kind the older workflow finds for the group: of the selection when there
+// is one, else of the work part; none without a feature type name.
+std::vector<tag_t> legacySearch(FBM_geom* group, int kind, const std::vector<tag_t>& selection)
+{
+  char name[134] = "";
+  if (!group->ask_feature_name(name))
+    return {};
+  tag_t* found = nullptr;
+  int    count = 0;
+  if (kind == FBM_geom_point || kind == FBM_geom_arc)
+  {
+    if (selection.empty())
+      (kind == FBM_geom_point ? MFM_ask_tagged_point_ncfeats
+                              : MFM_ask_tagged_arc_ncfeats)(name, &found, &count);
+    else
+      (kind == FBM_geom_point ? MFM_ask_selected_tagged_point_ncfeats
+                              : MFM_ask_selected_tagged_arc_ncfeats)(
+          selection.data(), static_cast<int>(selection.size()), name, &found, &count);
+  }
+  else
+  {
+    static const Search      searches[] = {nullptr,
+                                           MFM_ask_udf_ncfeats,
+                                           MFM_ask_ktf_ncfeats,
+                                           MFM_ask_tagged_edge_ncfeats,
+                                           MFM_ask_tagged_face_ncfeats,
+                                           nullptr,
+                                           nullptr,
+                                           MFM_ask_mfgftr_ncfeats};
+    static const Filter      filters[]  = {nullptr,
+                                           MFM_ask_selected_udf_ncfeats,
+                                           MFM_ask_selected_ktf_ncfeats,
+                                           MFM_ask_selected_tagged_edge_ncfeats,
+                                           MFM_ask_selected_tagged_face_ncfeats,
+                                           nullptr,
+                                           nullptr,
+                                           MFM_ask_selected_mfgftr_ncfeats};
+    const std::vector<tag_t> bodies     = FBM_geom_get_list_of_bodies(group);
+    const std::vector<tag_t> areas      = FBM_geom_get_list_of_cut_areas(group);
+    if (selection.empty())
+      searches[kind](name, bodies.data(), static_cast<int>(bodies.size()), areas.data(),
+                     static_cast<int>(areas.size()), &found, &count);
+    else
+      filters[kind](selection.data(), static_cast<int>(selection.size()), name, bodies.data(),
+                    static_cast<int>(bodies.size()), areas.data(), static_cast<int>(areas.size()),
+                    &found, &count);
+  }
+  std::vector<tag_t> out(found, found + (found ? count : 0));
+  SM_free(found);
+  return out;
+}
+} // namespace
+
+std::vector<tag_t> FBM_geom_get_list_of_bodies(PARAM* group)
+{
+  return group ? liveOf(group->GetGeometry(3000, VK_solid_entity_type, VK_solid_body_subtype))
+               : std::vector<tag_t>();
+}
+
+std::vector<tag_t> FBM_geom_get_list_of_cut_areas(PARAM* group)
+{
+  return group ? liveOf(group->GetGeometry(3008, VK_solid_entity_type, kSheetBody))
+               : std::vector<tag_t>();
+}
+
+void FBM_geom_reclassify(PARAM* group, RING_header_s* supergroup)
+{
+  auto* geometry = dynamic_cast<FBM_geom*>(group);
+  if (!geometry || !supergroup)
+    return;
+  tag_t* selected = nullptr;
+  int    count    = 0;
+  MFM_ask_selected_fea_list(&selected, &count);
+  const std::vector<tag_t> selection(selected, selected + (selected ? count : 0));
+  SM_free(selected);
+  FBM_geom_data* data  = FBM_geom_ask_fbm_geom_data(geometry);
+  bool           found = false;
+  for (const int kind : kKinds)
+  {
+    const std::vector<tag_t> tags = legacySearch(geometry, kind, selection);
+    if (tags.empty())
+      continue;
+    found = true;
+    std::vector<tag_t> current;
+    geometry->ask_nc_features(kind, current);
+    NCFEAT* first = current.empty() ? nullptr : ncfeatOf(current.front());
+    for (const tag_t tag : tags)
+      if (NCFEAT* record = ncfeatOf(tag))
+      {
+        if (first && first != record)
+          first->copy_map_data(record);
+        if (!data->GetNcfeatListOfNcfeat(tag))
+          data->InsertFeature(Cam::Schema::GetInterface<Cam::IFeature>(record));
+      }
+  }
+  if (found)
+    FBM_geom_classify_by_accessibility(geometry);
+  FBM_geom_classify(geometry, supergroup);
+}
+
+bool FBM_geom_classify_feature_list(PARAM* group, const std::vector<tag_t>& tags,
+                                    std::vector<std::vector<tag_t>>& classes)
+{
+  auto* geometry = dynamic_cast<FBM_geom*>(group);
+  if (!geometry)
+    return false;
+  FBM_geom_data*     data       = FBM_geom_ask_fbm_geom_data(geometry);
+  CMEM_pool_s*       pool       = CMEM_private_create_pool(4096, "Temporary pool ");
+  RING_header_s*     supergroup = FBM_geom_create_a_supergroup(geometry, pool);
+  std::vector<tag_t> inserted;
+  for (const tag_t tag : tags)
+    if (NCFEAT* record = ncfeatOf(tag);
+        record && !data->GetNcfeatListOfNcfeat(tag) && geometry->can_accept_ncfeat(record) &&
+        data->InsertFeature(Cam::Schema::GetInterface<Cam::IFeature>(record)))
+      inserted.push_back(tag);
+  FBM_geom_classify(geometry, supergroup);
+  // Only what joined for the classification leaves again: the group's own features stay.
+  for (const tag_t tag : inserted)
+    if (Cam::IFeature* feature = featureOf(tag))
+      data->RemoveFeature(feature);
+  for (RING_node_s* g = supergroup->first; g; g = g->next)
+  {
+    std::vector<tag_t> members;
+    for (RING_node_s* t = RING_ask_node_subring(g) ? RING_ask_node_subring(g)->first : nullptr; t;
+         t              = t->next)
+      for (RING_node_s* f = RING_ask_node_subring(t) ? RING_ask_node_subring(t)->first : nullptr; f;
+           f              = f->next)
+        if (const tag_t tag = FBM_geom_ask_tag_of_node(f))
+          members.push_back(tag);
+    classes.push_back(std::move(members));
+  }
+  FBM_geom_delete_supergroup(geometry, supergroup);
+  CMEM_private_delete_pool(pool);
+  return !classes.empty();
 }

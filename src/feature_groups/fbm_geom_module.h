@@ -49,3 +49,17 @@ Vorn::NCFEAT* FBM_geom_ask_manual_hole(PARAM* group, tag_t entity);
 bool          FBM_geom_is_manual_hole(PARAM* group, tag_t entity);
 // The hole point of the feature's one entity; the origin unless it has exactly one.
 Vorn::Math::Point3 FBM_geom_ask_manual_hole_top(PARAM* group, Vorn::NCFEAT* feature);
+
+// The group's live solid bodies of its part geometry (3000) and sheet bodies of its cut areas
+// (3008), in list order.
+std::vector<tag_t> FBM_geom_get_list_of_bodies(PARAM* group);
+std::vector<tag_t> FBM_geom_get_list_of_cut_areas(PARAM* group);
+// The group takes the work part's NC features of its type that no other group holds (of the
+// feature manager's selection when there is one), each with the per-object data of the group's
+// first feature of its kind, drops those its tool axis cannot reach and classifies into the
+// supergroup (nothing for a null supergroup).
+void FBM_geom_reclassify(PARAM* group, RING_header_s* supergroup);
+// The classes the group's criteria make of the features (each accepted feature joins the group
+// for the classification only): per class its feature tags; whether there is a class.
+bool FBM_geom_classify_feature_list(PARAM* group, const std::vector<tag_t>& tags,
+                                    std::vector<std::vector<tag_t>>& classes);

@@ -5,6 +5,7 @@
 #include "feature_groups/FBM_geom.h"
 #include "feature_groups/FBM_geom_data.h"
 #include "feature_groups/fbm_geom.h"
+#include "feature_groups/fbm_geom_module.h"
 #include "feature_groups/fbm_geom_process.h"
 #include "feature_groups/fbm_geom_template.h"
 #include "feature_groups/mfm.h"
@@ -676,5 +677,46 @@ TEST_F(GroupTemplateInitialisation, AMultipleTypeTemplateMakesTheGroupsOfTheSele
       if (auto* g = dynamic_cast<FBM_geom*>(member))
         m_workpiece->remove_from_member_list(g);
   }
+}
+
+// The older workflow's reclassification: a group of STEP1HOLE takes the work part's holes of its
+// type that no group holds and classifies them by its criteria; a temporary classification of a
+// list takes the features the group accepts and leaves the group with the features it had.
+TEST_F(FeatureProcessGroupTemplates, ReclassifyTakesThePartsHolesAndAListIsClassifiedOnTheSide)
+{
+  // Holes named as their type, as the older workflow finds them.
+  const auto typed = [&](double diameter)
+  {
+    NCFEAT_mfgftr* f = NCFEAT_mfgftrFactory::object(m_part, UString("STEP1HOLE"), {}, NULL_TAG, 1);
+    f->AddAttributeDoubleValue(UString("DIAMETER_1"), false, diameter);
+    return f;
+  };
+  NCFEAT_mfgftr* own   = typed(6.0);
+  auto*          group = FBM_geom::Create(m_part);
+  ASSERT_TRUE(m_workpiece->insert(nullptr, group));
+  FBM_geom_data* data = FBM_geom_ask_fbm_geom_data(group);
+  ASSERT_TRUE(data->InsertFeature(own));
+  data->SetClassificationAttributes(own->Tag(), {UString("DIAMETER_1")});
+  data->SetName(UString("STEP1HOLE"));
+  NCFEAT_mfgftr* a = typed(6.0);
+  NCFEAT_mfgftr* b = typed(8.0);
+
+  ASSERT_TRUE(group->can_accept_ncfeat(a)) << a->GetName().str();
+  std::vector<std::vector<tag_t>> classes;
+  ASSERT_TRUE(FBM_geom_classify_feature_list(group, {a->Tag(), b->Tag(), own->Tag()}, classes));
+  ASSERT_EQ(classes.size(), 1u) << "the 8 does not pass the group's criteria";
+  EXPECT_EQ(classes[0], (std::vector<tag_t>{own->Tag(), a->Tag()}));
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 1) << "the group keeps only its own";
+
+  CMEM_pool_s*   pool       = CMEM_private_create_pool(4096, "reclassify");
+  RING_header_s* supergroup = FBM_geom_create_a_supergroup(group, pool);
+  FBM_geom_reclassify(group, supergroup);
+  EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 3);
+  int count = 0;
+  for (RING_node_s* g = supergroup->first; g; g = g->next)
+    ++count;
+  EXPECT_EQ(count, 2) << "6 and 8";
+  FBM_geom_delete_supergroup(group, supergroup);
+  CMEM_private_delete_pool(pool);
 }
 } // namespace

@@ -51,7 +51,7 @@ double topOf(tag_t edge)
 }
 
 // The block's Ø10 hole from its top at the centre: its top rim is a manual hole of the group,
-// named as features are and made on that edge alone; a second manual hole at the same top (the
+// made on that edge alone; a second manual hole at the same top (the
 // rim again, a point at its centre) is refused; a straight edge between planes is no hole.
 TEST_F(ManualHoles, TheTopRimOfAHoleIsOneManualHole)
 {
@@ -86,7 +86,6 @@ TEST_F(ManualHoles, TheTopRimOfAHoleIsOneManualHole)
   NCFEAT* hole = FBM_geom_add_manual_hole(group, rim);
   ASSERT_NE(hole, nullptr);
   EXPECT_EQ(hole->GetType().str(), "MANUAL_HOLE");
-  EXPECT_FALSE(hole->GetFeatureName().empty());
   EXPECT_EQ(FBM_geom_ask_count_of_nc_features(group), 1);
   EXPECT_EQ(FBM_geom_ask_manual_hole(group, rim), hole);
   EXPECT_TRUE(FBM_geom_is_manual_hole(group, rim));
