@@ -6,6 +6,8 @@
 #include "cam/CamPlanes.h"
 #include "cam/CutLevels.h"
 #include "cam/Cutter.h"
+#include "cam/CutterHolder.h"
+#include "cam/Hmop.h"
 #include "cam/CycleTable.h"
 #include "cam/GeometryGroups.h"
 #include "cam/LatheWedmClasses.h"
@@ -549,6 +551,9 @@ void RegisterCamClasses()
     RegisterLatheWedmClasses();
     DefineLatheWedmParameters();
     DefinePlaneParameters();
+    // Older hole making and the tool holders its checks read.
+    Vorn::CamHost::DefineHmopParameters();
+    Vorn::CamHost::DefineCutterHolderParameters();
     return true;
   }();
   (void)done;

@@ -1,5 +1,6 @@
 #include "cam/CamSession.h"
 
+#include "cam/Hmop.h"
 #include "cam/LibraryDatabase.h"
 #include "cam/Templates.h"
 #include "cam/ToolRetrieval.h"
@@ -112,6 +113,8 @@ CAM_session* CAM_session_start()
 
 void CAM_session_end()
 {
+  // What operations cached for their path generation goes with the session.
+  OPR_release_geom_caches();
   current().reset();
 }
 

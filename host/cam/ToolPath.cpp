@@ -2,6 +2,7 @@
 
 #include "cam/CamSchema.h"
 #include "cam/CycleTable.h"
+#include "cam/Hmop.h"
 #include "cam/Opr.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
@@ -334,6 +335,9 @@ bool PATH_write_rapid(PATH_entity* path, const double position[3], const double 
 
 bool OPR_generate_tool_path(OPR* operation)
 {
+  // Older hole making generates through the path services the library gives it.
+  if (operation && operation->IsOfClass(HMOP::ThisClassId))
+    return HMOP_generate_tool_path(operation);
   if (!operation || !operation->IsOfClass(Vorn::Cam::HoleDrilling::ThisClassId))
     return false;
   struct Hole
