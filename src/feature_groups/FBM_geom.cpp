@@ -126,8 +126,12 @@ bool FBM_geom::is_manual_hole() const
 
 bool HMOP_is_manual_hole(const PARAM* group)
 {
-  const auto* geometry = dynamic_cast<const FBM_geom*>(group);
-  return geometry && geometry->is_manual_hole();
+  if (const auto* geometry = dynamic_cast<const FBM_geom*>(group))
+    return geometry->is_manual_hole();
+  // A hole-making operation is a manual hole operation by the same parameter of its own.
+  return group && group->HasIndex(FBM_geom::kManualHoleIndex) &&
+         group->ask_param_status(FBM_geom::kManualHoleIndex) != kUnset &&
+         group->ask_logical_value(FBM_geom::kManualHoleIndex);
 }
 
 void FBM_geom::ask_required_parameters(int* count, int* indices) const

@@ -11,6 +11,8 @@
 #include "feature_groups/MFM_config.h"
 #include "feature_groups/fbm_geom.h"
 #include "feature_groups/fbm_geom_template.h"
+#include "feature_groups/hmop.h"
+#include "feature_groups/hmop_internal.h"
 #include "feature_groups/mfm.h"
 #include "foundation/Cam_AttributeValues.h"
 #include "foundation/Cam_CSYSUtils.h"
@@ -148,6 +150,10 @@ void Vorn::Mfm::RegisterServices()
   FBM_geom_register_manager_services(manager);
   MFM_set_post_create_hook(&postCreate);
   KBL_add_rule_command("fbm_group_features", &groupFeatures, nullptr);
+
+  // Older hole making: its error table and the path services its operation generates from.
+  LIBINIT_HMOP_init_module();
+  HmopDetail::RegisterPathServices();
 }
 
 // Feature group templates: the reader of their data in the host's template sets, and the
