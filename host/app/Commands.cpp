@@ -256,6 +256,10 @@ const std::vector<Command>& Commands()
        "list a part's feature geometry groups (information listing, operations); with --axis fix "
        "their tool axis, re-check their features, list what the update removed and save",
        &RunFeatureGroups},
+      {"holes", "PART.prt [--operation NAME]",
+       "list each older hole-making operation's holes (axis, top, clearance, retract, cut depth, "
+       "workpiece top), the checks of its tool and the drilling moves of its generated path",
+       &RunHoles},
       {"operations", "PART.prt [--details]",
        "list a part's feature groups with their operations (tool, query; with --details their "
        "parameters, parents, in-process features, cycle, move sets and cut levels) and features, then its "

@@ -104,6 +104,7 @@ int RunFeatureManager(Session& session, const std::vector<std::string>& args);
 int RunClassify(Session& session, const std::vector<std::string>& args);
 int RunTemplate(Session& session, const std::vector<std::string>& args);
 int RunFeatureGroups(Session& session, const std::vector<std::string>& args);
+int RunHoles(Session& session, const std::vector<std::string>& args);
 int RunFeatures(Session& session, const std::vector<std::string>& args);
 int RunTools(Session& session, const std::vector<std::string>& args);
 int RunKnowledge(Session& session, const std::vector<std::string>& args);
