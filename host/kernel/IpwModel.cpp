@@ -234,10 +234,16 @@ int IPW_MODEL_set_motion_info(IPW_MODEL_s* model, const IPW_MODEL_motion_s& moti
   return 0;
 }
 
-int IPW_MODEL_gouge_check(IPW_MODEL_s* model, const double from[3], const double to[3],
-                          const double axis[3], bool* gouges)
+namespace
 {
-  if (!model || !gouges)
+// Runs a check of a straight motion along the tool axis: the swept pieces it makes are tested
+// for overlap with the solids of the motion's kind.
+int checkMotion(IPW_MODEL_s* model, const double from[3], const double to[3], const double axis[3],
+                bool* answer,
+                std::vector<TopoDS_Shape> (*pieces)(const IPW_MODEL_s*, const gp_Pnt& lower,
+                                                    const gp_Pnt& upper, const gp_Dir& direction))
+{
+  if (!model || !answer)
     return kIpwModelNull;
   if (!model->cutter.present)
     return kIpwModelNoTool;
@@ -247,12 +253,8 @@ int IPW_MODEL_gouge_check(IPW_MODEL_s* model, const double from[3], const double
     return kIpwModelMotionOffAxis;
   try
   {
-    std::vector<TopoDS_Shape> pieces = {placedCutter(model, lower, direction)};
-    const double              travel = lower.Distance(upper);
-    if (travel > 1e-12)
-      pieces.push_back(cylinderAlong(lower.Translated(gp_Vec(direction) * model->cutter.high),
-                                     direction, model->cutter.radius, travel));
-    *gouges = overlaps(model, pieces);
+    const std::vector<TopoDS_Shape> swept = pieces(model, lower, upper, direction);
+    *answer                               = !swept.empty() && overlaps(model, swept);
   }
   catch (const Standard_Failure&)
   {
@@ -261,36 +263,39 @@ int IPW_MODEL_gouge_check(IPW_MODEL_s* model, const double from[3], const double
   return 0;
 }
 
+std::vector<TopoDS_Shape> sweptCutter(const IPW_MODEL_s* model, const gp_Pnt& lower,
+                                      const gp_Pnt& upper, const gp_Dir& direction)
+{
+  std::vector<TopoDS_Shape> pieces = {placedCutter(model, lower, direction)};
+  const double              travel = lower.Distance(upper);
+  if (travel > 1e-12)
+    pieces.push_back(cylinderAlong(lower.Translated(gp_Vec(direction) * model->cutter.high),
+                                   direction, model->cutter.radius, travel));
+  return pieces;
+}
+
+std::vector<TopoDS_Shape> sweptHolder(const IPW_MODEL_s* model, const gp_Pnt& lower,
+                                      const gp_Pnt& upper, const gp_Dir& direction)
+{
+  const double radius = model->holder.radius + model->motion.settings[1] * model->scale;
+  if (!model->holder.present || !(radius > 0.0))
+    return {};
+  const double height = model->holder.high - model->holder.low + lower.Distance(upper);
+  return {cylinderAlong(lower.Translated(gp_Vec(direction) * model->holder.low), direction, radius,
+                        height)};
+}
+} // namespace
+
+int IPW_MODEL_gouge_check(IPW_MODEL_s* model, const double from[3], const double to[3],
+                          const double axis[3], bool* gouges)
+{
+  return checkMotion(model, from, to, axis, gouges, &sweptCutter);
+}
+
 int IPW_MODEL_holder_collision(IPW_MODEL_s* model, const double from[3], const double to[3],
                                const double axis[3], bool* collides)
 {
-  if (!model || !collides)
-    return kIpwModelNull;
-  if (!model->cutter.present)
-    return kIpwModelNoTool;
-  gp_Pnt lower, upper;
-  gp_Dir direction;
-  if (!axialEnds(model, from, to, axis, lower, upper, direction))
-    return kIpwModelMotionOffAxis;
-  if (!model->holder.present)
-  {
-    *collides = false;
-    return 0;
-  }
-  try
-  {
-    const double radius = model->holder.radius + model->motion.settings[1] * model->scale;
-    const double height = model->holder.high - model->holder.low + lower.Distance(upper);
-    *collides =
-        radius > 0.0 &&
-        overlaps(model, {cylinderAlong(lower.Translated(gp_Vec(direction) * model->holder.low),
-                                       direction, radius, height)});
-  }
-  catch (const Standard_Failure&)
-  {
-    return kIpwModelBadEntity;
-  }
-  return 0;
+  return checkMotion(model, from, to, axis, collides, &sweptHolder);
 }
 
 int IPW_MODEL_ray_fire(IPW_MODEL_s* model, const double start[3], const double direction[3],

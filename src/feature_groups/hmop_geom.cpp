@@ -218,17 +218,23 @@ std::vector<tag_t> facesOf(NCFEAT* feature)
   return out;
 }
 
+// The representative feature of the feature's list in the operation's group data.
+NCFEAT* representativeOf(HMOP* operation, NCFEAT* feature)
+{
+  FBM_geom_data* data = HMOP_ask_fbm_geom_data(operation);
+  return data ? dynamic_cast<NCFEAT*>(
+                    TAG_ask_pointer_of_tag(data->ask_rep_feature_of_ncfeat(feature->Tag())))
+              : nullptr;
+}
+
 // The face of the representative that its hole-axis map is built on, taken to this feature: the
 // first cylindrical or conical face whose axis runs along the mapped direction through the mapped
 // point (or off it along the direction).
 bool matchingFaceOfRepresentative(HMOP* operation, NCFEAT* feature, tag_t* face)
 {
-  FBM_geom_data* data = HMOP_ask_fbm_geom_data(operation);
-  auto*          rep  = data ? dynamic_cast<NCFEAT*>(
-                         TAG_ask_pointer_of_tag(data->ask_rep_feature_of_ncfeat(feature->Tag())))
-                             : nullptr;
-  Point3         mappedPoint;
-  Vector3        mappedAxis;
+  NCFEAT* rep = representativeOf(operation, feature);
+  Point3  mappedPoint;
+  Vector3 mappedAxis;
   if (!rep || !mappedDirection(rep, operation, &mappedPoint, &mappedAxis))
     return false;
   const double tol = numberTolerance();
@@ -259,9 +265,7 @@ bool axisFromMappedFace(HMOP* operation, NCFEAT* feature, Vector3* axis)
   tag_t face = NULL_TAG;
   if (!matchingFaceOfRepresentative(operation, feature, &face))
     return false;
-  FBM_geom_data* data = HMOP_ask_fbm_geom_data(operation);
-  auto*          rep  = dynamic_cast<NCFEAT*>(
-      TAG_ask_pointer_of_tag(data->ask_rep_feature_of_ncfeat(feature->Tag())));
+  NCFEAT* rep = representativeOf(operation, feature);
   Vector3 mapped;
   mappedDirection(rep, operation, nullptr, &mapped);
   Point3  p;
@@ -316,10 +320,7 @@ bool pointOfHole(HMOP* operation, NCFEAT* feature, Point3* point)
       return true;
     return pointOfEntity(axisMap.front(), point);
   }
-  FBM_geom_data* data = HMOP_ask_fbm_geom_data(operation);
-  auto*          rep  = data ? dynamic_cast<NCFEAT*>(
-                         TAG_ask_pointer_of_tag(data->ask_rep_feature_of_ncfeat(feature->Tag())))
-                             : nullptr;
+  NCFEAT* rep = representativeOf(operation, feature);
   if (rep && mappedDirection(rep, operation, nullptr, nullptr))
   {
     tag_t   face = NULL_TAG;
