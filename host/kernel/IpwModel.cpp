@@ -43,13 +43,34 @@ struct ToolExtent
 };
 } // namespace
 
+// A line parallel to the tool axis at a sample point of the cutter's cross-section: its offset
+// from the axis in the tool frame and how far above the tip the cutter's surface is there.
+struct Sample
+{
+  double y = 0.0, z = 0.0, lift = 0.0;
+};
+
+// Where the solids of a motion kind are along the sample lines of one tool-axis line: per sample
+// the stretches (levels along the axis) that lie inside material.
+struct LineCache
+{
+  bool                                                valid = false;
+  gp_Pnt                                              foot;
+  gp_Dir                                              axis;
+  int                                                 kind = 0;
+  std::vector<std::vector<std::pair<double, double>>> inside;
+};
+
 struct IPW_MODEL_s
 {
-  double             scale = 0.001;
-  std::vector<Solid> geometry; // part and check
-  std::vector<Solid> prior;
-  IPW_MODEL_motion_s motion;
-  ToolExtent         cutter, holder;
+  double              scale = 0.001;
+  std::vector<Solid>  geometry; // part and check
+  std::vector<Solid>  prior;
+  IPW_MODEL_motion_s  motion;
+  ToolExtent          cutter, holder;
+  std::vector<Sample> samples;
+  tag_t               samplesOf = NULL_TAG; // the cutter the samples are of
+  LineCache           line;
 };
 
 namespace
@@ -103,16 +124,6 @@ gp_Pnt kernelPoint(const IPW_MODEL_s* model, const double p[3])
   return gp_Pnt(p[0] * model->scale, p[1] * model->scale, p[2] * model->scale);
 }
 
-// The tool shape of the motion at the tip position with the axis.
-TopoDS_Shape placedCutter(const IPW_MODEL_s* model, const gp_Pnt& tip, const gp_Dir& axis)
-{
-  const TopoDS_Shape& shape = Registry::Get().Find(model->motion.tool.cutter)->shape;
-  gp_Trsf             place;
-  place.SetDisplacement(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 1, 0)),
-                        gp_Ax3(tip, axis));
-  return BRepBuilderAPI_Transform(shape, place, true).Shape();
-}
-
 // The solids a motion of the model's kind is checked against.
 std::vector<const Solid*> solidsOfKind(const IPW_MODEL_s* model)
 {
@@ -123,6 +134,88 @@ std::vector<const Solid*> solidsOfKind(const IPW_MODEL_s* model)
     for (const Solid& s : model->prior)
       solids.push_back(&s);
   return solids;
+}
+
+// The cutter's sample lines: its axis and six lines each at half and at nearly its full radius
+// (the rim itself would graze a hole of the cutter's own size), each with the height of the
+// cutter's surface above its tip there.
+std::vector<Sample> samplesOf(tag_t tool, const ToolExtent& extent)
+{
+  std::vector<Sample>     samples;
+  const TopoDS_Shape&     shape = Registry::Get().Find(tool)->shape;
+  Vorn::Kernel::RayTarget target(shape, 1e-9);
+  const double            span = extent.high - extent.low + 1.0;
+  auto                    add  = [&](double y, double z)
+  {
+    const gp_Lin ray(gp_Pnt(extent.low - 1.0, y, z), gp_Dir(1, 0, 0));
+    double       first = std::numeric_limits<double>::infinity();
+    for (const Vorn::Kernel::RayTarget::Hit& hit : target.Cast(ray, 0.0, span + 1.0))
+      first = std::min(first, hit.distance);
+    if (std::isfinite(first))
+      samples.push_back({y, z, extent.low - 1.0 + first});
+  };
+  add(0.0, 0.0);
+  for (const double r : {0.5 * extent.radius, 0.999 * extent.radius})
+    for (int k = 0; k < 6; ++k)
+      add(r * std::cos(k * M_PI / 3.0), r * std::sin(k * M_PI / 3.0));
+  return samples;
+}
+
+// The stretches inside material along the sample lines of the tool-axis line through the point,
+// made once per line (a bisection along one hole asks the same line again and again).
+const LineCache& lineThrough(IPW_MODEL_s* model, const gp_Pnt& point, const gp_Dir& axis)
+{
+  const gp_Vec a(axis);
+  const gp_Pnt foot = point.Translated(-a * gp_Vec(point.XYZ()).Dot(a));
+  LineCache&   line = model->line;
+  if (line.valid && line.kind == model->motion.kind && line.axis.IsEqual(axis, 1e-12) &&
+      line.foot.Distance(foot) < 1e-12)
+    return line;
+  line      = LineCache{};
+  line.foot = foot;
+  line.axis = axis;
+  line.kind = model->motion.kind;
+  Bnd_Box all;
+  for (const Solid* solid : solidsOfKind(model))
+    all.Add(solid->box);
+  line.inside.resize(model->samples.size());
+  if (!all.IsVoid())
+  {
+    double x0, y0, z0, x1, y1, z1;
+    all.Get(x0, y0, z0, x1, y1, z1);
+    double high = -std::numeric_limits<double>::infinity();
+    for (const double x : {x0, x1})
+      for (const double y : {y0, y1})
+        for (const double z : {z0, z1})
+          high = std::max(high, gp_Vec(x, y, z).Dot(a));
+    high += 1.0;
+    gp_Dir u       = axis.IsParallel(gp_Dir(1, 0, 0), 1e-6) ? gp_Dir(0, 1, 0) : gp_Dir(1, 0, 0);
+    u              = gp_Dir(a.Crossed(gp_Vec(u)));
+    const gp_Vec w = a.Crossed(gp_Vec(u));
+    for (std::size_t i = 0; i < model->samples.size(); ++i)
+    {
+      const Sample& sample = model->samples[i];
+      const gp_Pnt  start  = foot.Translated(a * high + gp_Vec(u) * sample.y + w * sample.z);
+      const gp_Lin  ray(start, axis.Reversed());
+      for (const Solid* solid : solidsOfKind(model))
+      {
+        if (!solid->rays)
+          solid->rays = std::make_unique<Vorn::Kernel::RayTarget>(solid->shape, 1e-7);
+        std::vector<double> at;
+        for (const Vorn::Kernel::RayTarget::Hit& hit : solid->rays->Cast(ray, 0.0, 1e30))
+          at.push_back(hit.distance);
+        std::sort(at.begin(), at.end());
+        // Two faces meeting where the ray crosses give one crossing.
+        at.erase(std::unique(at.begin(), at.end(),
+                             [](double p, double q) { return std::abs(p - q) < 1e-9; }),
+                 at.end());
+        for (std::size_t k = 0; k + 1 < at.size(); k += 2)
+          line.inside[i].emplace_back(high - at[k + 1], high - at[k]);
+      }
+    }
+  }
+  line.valid = true;
+  return line;
 }
 
 bool overlaps(const IPW_MODEL_s* model, const std::vector<TopoDS_Shape>& pieces)
@@ -196,7 +289,8 @@ int IPW_MODEL_load_geom(IPW_MODEL_s* model, const std::vector<tag_t>& part,
   all.insert(all.end(), check.begin(), check.end());
   if (!loadBodies(all, loaded))
     return kIpwModelBadEntity;
-  model->geometry = std::move(loaded);
+  model->geometry   = std::move(loaded);
+  model->line.valid = false;
   return 0;
 }
 
@@ -207,7 +301,8 @@ int IPW_MODEL_load_prior_ipw(IPW_MODEL_s* model, const std::vector<tag_t>& bodie
   std::vector<Solid> loaded;
   if (!loadBodies(bodies, loaded))
     return kIpwModelBadEntity;
-  model->prior = std::move(loaded);
+  model->prior      = std::move(loaded);
+  model->line.valid = false;
   return 0;
 }
 
@@ -215,6 +310,7 @@ void IPW_MODEL_unload(IPW_MODEL_s* model, int mode)
 {
   if (!model)
     return;
+  model->line.valid = false;
   if (mode != 2)
     model->geometry.clear();
   if (mode != 1)
@@ -228,10 +324,23 @@ int IPW_MODEL_set_motion_info(IPW_MODEL_s* model, const IPW_MODEL_motion_s& moti
   const ToolExtent cutter = extentOf(motion.tool.cutter);
   if (!cutter.present)
     return kIpwModelNoTool;
-  model->motion = motion;
-  model->cutter = cutter;
-  model->holder = extentOf(motion.tool.holder);
-  return 0;
+  model->motion     = motion;
+  model->cutter     = cutter;
+  model->holder     = extentOf(motion.tool.holder);
+  // The same cutter keeps its sample lines and what they found.
+  if (motion.tool.cutter == model->samplesOf && !model->samples.empty())
+    return 0;
+  model->line.valid = false;
+  model->samplesOf  = motion.tool.cutter;
+  try
+  {
+    model->samples = samplesOf(motion.tool.cutter, cutter);
+  }
+  catch (const Standard_Failure&)
+  {
+    return kIpwModelBadEntity;
+  }
+  return model->samples.empty() ? kIpwModelNoTool : 0;
 }
 
 namespace
@@ -263,17 +372,6 @@ int checkMotion(IPW_MODEL_s* model, const double from[3], const double to[3], co
   return 0;
 }
 
-std::vector<TopoDS_Shape> sweptCutter(const IPW_MODEL_s* model, const gp_Pnt& lower,
-                                      const gp_Pnt& upper, const gp_Dir& direction)
-{
-  std::vector<TopoDS_Shape> pieces = {placedCutter(model, lower, direction)};
-  const double              travel = lower.Distance(upper);
-  if (travel > 1e-12)
-    pieces.push_back(cylinderAlong(lower.Translated(gp_Vec(direction) * model->cutter.high),
-                                   direction, model->cutter.radius, travel));
-  return pieces;
-}
-
 std::vector<TopoDS_Shape> sweptHolder(const IPW_MODEL_s* model, const gp_Pnt& lower,
                                       const gp_Pnt& upper, const gp_Dir& direction)
 {
@@ -289,7 +387,34 @@ std::vector<TopoDS_Shape> sweptHolder(const IPW_MODEL_s* model, const gp_Pnt& lo
 int IPW_MODEL_gouge_check(IPW_MODEL_s* model, const double from[3], const double to[3],
                           const double axis[3], bool* gouges)
 {
-  return checkMotion(model, from, to, axis, gouges, &sweptCutter);
+  if (!model || !gouges)
+    return kIpwModelNull;
+  if (!model->cutter.present || model->samples.empty())
+    return kIpwModelNoTool;
+  gp_Pnt lower, upper;
+  gp_Dir direction;
+  if (!axialEnds(model, from, to, axis, lower, upper, direction))
+    return kIpwModelMotionOffAxis;
+  try
+  {
+    const LineCache& line = lineThrough(model, lower, direction);
+    const gp_Vec     a(direction);
+    const double     bottom = gp_Vec(lower.XYZ()).Dot(a);
+    const double     top    = gp_Vec(upper.XYZ()).Dot(a) + model->cutter.high;
+    *gouges                 = false;
+    for (std::size_t i = 0; i < line.inside.size() && !*gouges; ++i)
+      for (const auto& [low, high] : line.inside[i])
+        if (std::min(high, top) - std::max(low, bottom + model->samples[i].lift) > 1e-9)
+        {
+          *gouges = true;
+          break;
+        }
+  }
+  catch (const Standard_Failure&)
+  {
+    return kIpwModelBadEntity;
+  }
+  return 0;
 }
 
 int IPW_MODEL_holder_collision(IPW_MODEL_s* model, const double from[3], const double to[3],

@@ -10,18 +10,22 @@
 //
 // The motion tool is a pair of kernel solids in the tool model's frame (tip on the origin, axis
 // along +X, kernel units, as the tool-path checker's resized tools are): the cutter and, for the
-// holder test, its holder (NULL_TAG for none). What the model keeps of them is their extent along
-// the axis and their widest radius: a motion along the tool axis sweeps the cutter at the motion's
-// lower end, with the cylinder of its widest radius above it up to where the cutter's top is at
-// the upper end; the holder sweeps the cylinder of its widest radius (grown by the holder
-// clearance) over its extent at both ends and in between. So a tool whose radius grows from its
-// tip upwards (drills, mills, taps) is checked exactly; a holder is checked by its envelope.
-//
+// holder test, its holder (NULL_TAG for none). The cutter is checked along thirteen lines parallel
+// to its axis: the axis and six lines each at half and at nearly its full radius, each starting
+// where the cutter's surface is above its tip there (found on the cutter's solid). A motion along
+// the axis gouges when material lies on one of those lines within the stretch the cutter sweeps
+// there (from the lower position's surface point to the upper position's top of the cutter); the
+// material along the lines of one axis line is found once by rays (inside stretches by the
+// crossings' parity) and kept for further motions on that line, so a search down one hole costs
+// thirteen rays. Material narrower than the gaps between the lines can pass unseen. The holder
+// sweeps the cylinder of its widest radius (grown by the holder clearance) over its extent at
+// both ends and in between, checked against the solids by Boolean common (an overlap of more
+// than the tolerance's volume collides).
 // Motion kinds: 1 every solid loaded; 2 the part and check geometry only; 3 the part and check
 // geometry and the prior workpiece (the same solids as 1). settings[1] is the holder clearance
 // (part units); the flags, the code and the other settings are kept as given and change nothing
-// here. The tolerance is the smallest volume of overlap (part units cubed) that counts as a gouge
-// when it is positive; a touching tool does not gouge.
+// here. The tolerance is the smallest volume of overlap of the holder (part units cubed) that
+// counts when it is positive; a touching tool does not gouge or collide.
 //
 // A gouge check takes motions along the tool axis only (within 1e-9 of parallel, either sense):
 // another motion answers kIpwModelMotionOffAxis and checks nothing. Positions are in part units

@@ -396,6 +396,11 @@ TEST_F(HoleMaking, DeltaAndStepOfTheTolerances)
 // to the cut depth point, a rapid to the retract point.
 TEST_F(HoleMaking, PathPerFeatureFromTheServices)
 {
+  // A feature without faces or origin has no top: it is left out of the path.
+  NCFEAT_mfgftr* bare = NCFEAT_mfgftrFactory::object(m_part, UString("STEP1HOLE"), {}, m_body, 1);
+  ASSERT_TRUE(m_group->InsertFeature(Cam::Schema::GetInterface<Cam::IFeature>(bare)));
+  Point3 top;
+  EXPECT_FALSE(HMOP_ask_hole_top(m_op, bare, &top));
   set(5202, 5.0);
   set(5204, 5.0);
   ASSERT_TRUE(OPR_generate_tool_path(m_op));
