@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 using Vorn::FBM_geom_data;
@@ -194,18 +195,25 @@ bool pointOfEntity(tag_t entity, Point3* point)
   return true;
 }
 
-bool axisOfFace(tag_t face, Point3* point, Vector3* axis)
+// The position and axis the host's interrogator gives an entity of one of the geometry kinds (1
+// cylinder, 2 plane: its normal, 3 cone).
+bool positionAndAxis(tag_t entity, std::initializer_list<int> kinds, Point3* point, Vector3* axis)
 {
-  const int kind = Vorn::Cam::IEntityInterrogator::GetGeometryTypeOfEntity(face);
-  if (kind != 1 && kind != 3)
+  const int kind = Vorn::Cam::IEntityInterrogator::GetGeometryTypeOfEntity(entity);
+  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
     return false;
-  const auto interrogator = Vorn::Cam::IEntityInterrogatorFactory::Create(face, NULL_TAG, 1);
+  const auto interrogator = Vorn::Cam::IEntityInterrogatorFactory::Create(entity, NULL_TAG, 1);
   double     p[3] = {}, a[3] = {};
   if (!interrogator || !interrogator->GetPosition(p) || !interrogator->GetAxisZ(a))
     return false;
   *point = Point3(p);
   *axis  = Vector3(a);
   return true;
+}
+
+bool axisOfFace(tag_t face, Point3* point, Vector3* axis)
+{
+  return positionAndAxis(face, {1, 3}, point, axis);
 }
 
 std::vector<tag_t> facesOf(NCFEAT* feature)
@@ -367,15 +375,7 @@ bool limitPlane(const PARAM* operation, int index, Point3* point, Vector3* norma
     *normal = Vector3(n);
     return true;
   }
-  if (Vorn::Cam::IEntityInterrogator::GetGeometryTypeOfEntity(tag) != 2)
-    return false;
-  const auto interrogator = Vorn::Cam::IEntityInterrogatorFactory::Create(tag, NULL_TAG, 1);
-  double     p[3] = {}, n[3] = {};
-  if (!interrogator || !interrogator->GetPosition(p) || !interrogator->GetAxisZ(n))
-    return false;
-  *point  = Point3(p);
-  *normal = Vector3(n);
-  return true;
+  return positionAndAxis(tag, {2}, point, normal);
 }
 
 bool intersectLinePlane(const Point3& through, const Vector3& along, const Point3& onPlane,
