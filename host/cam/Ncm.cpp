@@ -242,9 +242,11 @@ void DefineNcmParameters()
                             {row(kParamMoveType, "Move Type", CamHost::kParamInteger)});
   PARAM_define_class_params(Ncm::ThisClassId,
                             {row(kParamClearance, "Clearance", CamHost::kParamTag)});
-  PARAM_define_class_params(OPR::ThisClassId,
-                            {row(kParamNcmSets, "Non Cutting Moves", CamHost::kParamTag)});
-  PARAM_define_class_params(NCMTHD::ThisClassId,
-                            {row(kParamNcmSets, "Non Cutting Moves", CamHost::kParamTag)});
+  // The six move sets are tags under the non-cutting kind, named as the rules name the list
+  // of an operation's move-set references, so that a rule's moves reach them.
+  PARAM_define_class_params(OPR::ThisClassId, {row(kParamNcmSets, "Non Cutting Subop List",
+                                                   CamHost::kParamNonCutting)});
+  PARAM_define_class_params(NCMTHD::ThisClassId, {row(kParamNcmSets, "Non Cutting Subop List",
+                                                      CamHost::kParamNonCutting)});
 }
 } // namespace Vorn::Cam

@@ -88,7 +88,7 @@ bool fits(Kind kind, int type)
   case Kind::Text:
     return type == kParamText || type == kParamTextList || type == kParamComposite;
   case Kind::Tag:
-    return type == kParamTag || type == kParamComposite;
+    return type == kParamTag || type == kParamNonCutting || type == kParamComposite;
   case Kind::TwoD:
     return type == kParamTwoDoubles || type == kParamTwoDoublesU;
   case Kind::ThreeD:

@@ -55,7 +55,7 @@ enum ParamType : int
   kParamThreeDoubles  = 12,
   kParamDoubleList    = 13,
   kParamIntegerList   = 14,
-  kParamNonCutting    = 15, // integers and doubles of a non-cutting move set
+  kParamNonCutting    = 15, // non-cutting moves: an operation's move sets (tags), a set's numbers
   kParamDoubleUnit    = 16, // double with a unit (see ParamUnit)
   kParamTwoDoublesU   = 17,
   kParamThreeDoublesU = 18,

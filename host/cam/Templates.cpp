@@ -187,6 +187,10 @@ void PARAM::init_template_data(const PARAM* tmpl)
   {
     if (index == 105 || index == 106 || !HasIndex(index))
       continue;
+    // The template's move sets and manual moves are the template's own objects: an object made
+    // from it that pointed at them would change the template with its moves and save none.
+    if (index == Vorn::Cam::kParamNcmSets || index == Vorn::Cam::kParamSubops)
+      continue;
     const int status = tmpl->ask_param_status(index);
     if (status == 0)
     {

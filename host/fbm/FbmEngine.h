@@ -110,6 +110,9 @@ public:
   // The rule engine opened at start-up; null when its library is absent or refused to start.
   IRecAPI* getRecEngine() const { return _recEngine; }
   void     setRecObjectExchanger(FbmRecObjectExchanger* exchanger);
+  // The installed rule-engine object exchanger handed to the caller (none is installed after),
+  // so that one installed for a while can give the engine its own back with its id maps.
+  FbmRecObjectExchanger* releaseRecObjectExchanger() { return _recObjectExchanger.release(); }
 
   // The customisation base: the classes every knowledge library builds on. Setting the path
   // reads the file into the object model; a file that cannot be read or is damaged throws the

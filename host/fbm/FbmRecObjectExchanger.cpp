@@ -158,7 +158,7 @@ QivObject* FbmRecObjectExchanger::exportObject(const std::string& id, int kind) 
   }
   QivObject* object = createObject(cls);
   if (object)
-    fillObject(id, kind, object);
+    fillObject(id, kind, object, 0);
   return object;
 }
 
@@ -173,11 +173,12 @@ bool FbmRecObjectExchanger::exportObject(const std::string& id, int kind, QivObj
       getEngine()->logError("The rule engine knows no object %s", id.c_str());
     return false;
   }
-  fillObject(id, kind, object);
+  fillObject(id, kind, object, 0);
   return true;
 }
 
-void FbmRecObjectExchanger::fillObject(const std::string& id, int kind, QivObject* object) const
+void FbmRecObjectExchanger::fillObject(const std::string& id, int kind, QivObject* object,
+                                       int depth) const
 {
   const QivClass* cls   = object->getClass();
   int             count = 0;
@@ -189,6 +190,11 @@ void FbmRecObjectExchanger::fillObject(const std::string& id, int kind, QivObjec
     int         access = 0, valueType = 0;
     if (_recEngine->recGetParameterInfo(id.c_str(), kind, i, parameter, access, valueType) != 0)
       continue;
+    if (valueType == ReferenceValueType)
+    {
+      fillReferences(id, kind, parameter, object, depth);
+      continue;
+    }
     int                   index  = 0;
     const QivClassMember* member = _mapAttributeName2Index(cls, parameter, index);
     if (!member || index != 0)
@@ -219,6 +225,53 @@ void FbmRecObjectExchanger::fillObject(const std::string& id, int kind, QivObjec
     if (value)
       setObjectMemberValue(object, member->getName(), value);
   }
+}
+
+void FbmRecObjectExchanger::fillReferences(const std::string& id, int kind,
+                                           const std::string& parameter, QivObject* object,
+                                           int depth) const
+{
+  const QivClassMember* member = object->getClass()->getMember(parameter);
+  if (!member || depth >= MaxAddOnDepth || !getModel())
+    return;
+  // A member holds a list of objects of its item class or one object of its class; the rule
+  // engine's references of another kind (the features an operation machines, a cycle the host
+  // carries otherwise) do not fit it and stay out.
+  const auto*     listType = dynamic_cast<const QivObjListClass*>(member->getType());
+  const QivClass* itemType = listType ? listType->getItemClass() : member->getType();
+  if (!listType && !dynamic_cast<const QivFbmClass*>(itemType))
+    return;
+  int references = 0;
+  if (_recEngine->recGetReferenceCount(id.c_str(), kind, parameter.c_str(), references) != 0)
+    return;
+  std::vector<QivObject*> made;
+  for (int k = 0; k < references && (listType || made.empty()); ++k)
+  {
+    std::string referenced, className;
+    if (_recEngine->recGetReference(id.c_str(), kind, parameter.c_str(), k, referenced,
+                                    className) != 0)
+      continue;
+    const QivClass* referencedClass = getModel()->getClass(className);
+    if (!referencedClass || !referencedClass->inherits(itemType))
+      continue;
+    QivObject* addOn = createObject(referencedClass);
+    if (!addOn)
+      continue;
+    fillObject(referenced, GeometryKind, addOn, depth + 1);
+    made.push_back(addOn);
+  }
+  if (made.empty())
+    return;
+  QivObject* value = made.front();
+  if (listType)
+  {
+    auto* list = new QivObjListValue(listType);
+    for (QivObject* addOn : made)
+      list->items().append(addOn);
+    value = list;
+  }
+  if (!setObjectMemberValue(object, member->getName(), value))
+    value->purge();
 }
 
 std::vector<QivFbmFeature*>

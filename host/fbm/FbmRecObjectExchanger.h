@@ -45,8 +45,8 @@ public:
   // knows no such object or the model no such class. The caller owns the result.
   QivObject* exportObject(const std::string& id, int kind) const;
   // Fills an existing engine object with the parameters that the rule engine holds for the id,
-  // on members of the same name; false (logged, object unchanged) when the rule engine knows no
-  // such object.
+  // on members of the same name, the objects its parameters refer to included (made anew); false
+  // (logged, object unchanged) when the rule engine knows no such object.
   bool exportObject(const std::string& id, int kind, QivObject* object) const;
   // The engine object handed over under the id; null when none.
   QivObject* selectObject(const std::string& id) const { return _getFbmObjectByRecObjectId(id); }
@@ -72,8 +72,18 @@ protected:
   std::vector<QivFbmFeature*> _getIdenticalFeatures(const QivFbmFeature* feature) const;
 
 private:
+  // The rule engine's value type of a parameter that refers to other objects.
+  static constexpr int ReferenceValueType = 6;
+  // How deep add-ons of add-ons are followed (a move set's moves are one level below it).
+  static constexpr int MaxAddOnDepth = 4;
+
   std::string addObject(QivObject* object, int kind);
-  void        fillObject(const std::string& id, int kind, QivObject* object) const;
+  void        fillObject(const std::string& id, int kind, QivObject* object, int depth) const;
+  // The objects a parameter of the rule-engine object refers to (its non-cutting moves, cut
+  // levels, step-overs), made as engine objects of their classes with their own parameters and
+  // set on the member of the same name: the list, or the first one for a member of one object.
+  void fillReferences(const std::string& id, int kind, const std::string& parameter,
+                      QivObject* object, int depth) const;
 
   IRecAPI*                                _recEngine;
   std::map<std::string, QivObject*>       _byId;

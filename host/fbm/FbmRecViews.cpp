@@ -31,6 +31,10 @@ const char* baseOfKind(int kind)
   }
 }
 
+constexpr const char* kPlacement[] = {"X_POSITION",      "Y_POSITION",      "Z_POSITION",
+                                      "X_ORIENTATION_D", "Y_ORIENTATION_D", "Z_ORIENTATION_D",
+                                      "X_ORIENTATION_L", "Y_ORIENTATION_L", "Z_ORIENTATION_L"};
+
 // A number to the rules: a double or one of its quantities, tolerances on them included (a length
 // tolerance is a length whose value is the nominal size).
 bool isNumber(const QivClass* type)
@@ -75,7 +79,8 @@ public:
   }
 
   // The members a rule can read and set: numbers, texts, integer and text lists, and object lists
-  // as references named after the member; members of other values are not the rules' business.
+  // as references to objects of the list's class; members of other values are not the rules'
+  // business.
   std::vector<Parameter> getParameters(int kind, const std::string& className) const override
   {
     std::vector<Parameter> parameters;
@@ -96,15 +101,29 @@ public:
         parameter.valueType = 3;
       else if (const auto* list = dynamic_cast<const QivListClass*>(type))
         parameter.valueType = list->getItemClass()->getName() == "Qiv.String" ? 5 : 4;
-      else if (dynamic_cast<const QivObjListClass*>(type))
+      else if (const auto* objects = dynamic_cast<const QivObjListClass*>(type))
       {
+        // What the references stand for is the class of the objects the member holds, by its
+        // simple name: a move set ("Ncm") or a move ("EngRetData") is known by it.
         parameter.valueType     = 6;
-        parameter.referenceType = name;
+        parameter.referenceType = objects->getItemClass()->getSimpleName();
       }
       else
         continue;
       parameters.push_back(parameter);
     }
+    // A feature's placement (its position frame) reaches the rules as the origin and the two
+    // directions, as numbers: where the tool comes from and how the feature lies.
+    if (cls->inherits(QivFbmObjectModel::getBaseClass(QivFbmObjectModel::FeatureTypeName)))
+      for (const char* name : kPlacement)
+        if (std::none_of(parameters.begin(), parameters.end(),
+                         [&](const Parameter& p) { return p.name == name; }))
+        {
+          Parameter placement;
+          placement.name      = name;
+          placement.valueType = 2;
+          parameters.push_back(placement);
+        }
     return parameters;
   }
 

@@ -53,6 +53,15 @@ std::optional<int> intOf(const QivObject* value)
   return std::nullopt;
 }
 
+// A set or a move as the operation's member holds it: the object itself or, where the knowledge
+// declares the member as a list (so that rules can refer to it), the list's first object.
+const QivObject* memberObject(const QivObject* value)
+{
+  if (const auto* list = dynamic_cast<const QivObjListValue*>(value))
+    return list->items().empty() ? nullptr : list->items().getFirst();
+  return value;
+}
+
 bool isMotionOfItsOwn(int moveType)
 {
   return moveType != PARAM_move_type_inherit && moveType != PARAM_move_type_none &&
@@ -204,7 +213,8 @@ void FbmNcmExchanger::exportNcms(const QivFbmOperation* fbmOperation, Ncm* const
       continue;
     }
     if (fbmOperation->getClass()->getMember(kSetMembers[i]))
-      if (const QivObject* fbmNcm = getObjectMemberValue(fbmOperation, kSetMembers[i]))
+      if (const QivObject* fbmNcm =
+              memberObject(getObjectMemberValue(fbmOperation, kSetMembers[i])))
       {
         exportParam(const_cast<QivObject*>(fbmNcm), set);
         _exportClearanceOption(fbmNcm, set);
@@ -227,7 +237,7 @@ void FbmNcmExchanger::exportNcm(const QivFbmOperation* fbmOperation, Ncm* zqNcm,
     const std::string member = memberName(setIndex, k);
     if (!fbmOperation->getClass()->getMember(member))
       continue;
-    const QivObject* fbmData = getObjectMemberValue(fbmOperation, member);
+    const QivObject* fbmData = memberObject(getObjectMemberValue(fbmOperation, member));
     if (!fbmData)
       continue;
     if (dynamic_cast<EngRetData*>(data))

@@ -5,6 +5,7 @@
 
 #include "process/Cam_AddOnReferences.h"
 #include "process/Cam_FeatureGroupServices.h"
+#include "process/Cam_RunRecObjectExchanger.h"
 
 #include "cam/CutLevels.h"
 #include "cam/Opr.h"
@@ -162,25 +163,11 @@ bool FeatureProcessGeneration::SetCutLevels(OPR* operation, const std::string& i
     FbmEngine* engine = m_processGeneration.GetFbmEngine();
     if (!engine)
       return true;
-    // The exchanger reads the rule objects of this generation's rule engine. The engine's own
-    // exchanger (over its own rule engine) is given back afterwards, so that the engine's later
-    // generations still find one.
-    const bool hadOwn = engine->getRecObjectExchanger() != nullptr;
-    engine->setRecObjectExchanger(
-        new FbmRecObjectExchanger(engine, m_processGeneration.GetRuleEngine()));
-    try
-    {
-      if (engine->getRecObjectExchanger())
-        ExportOperationAddOns(operation, id, kSelectCutLevels);
-    }
-    catch (...)
-    {
-      engine->setRecObjectExchanger(
-          hadOwn ? new FbmRecObjectExchanger(engine, engine->getRecEngine()) : nullptr);
-      throw;
-    }
-    engine->setRecObjectExchanger(hadOwn ? new FbmRecObjectExchanger(engine, engine->getRecEngine())
-                                         : nullptr);
+    // The exchanger reads the rule objects of this generation's rule engine; the engine keeps
+    // its own exchanger for its later generations.
+    const RunRecObjectExchanger exchanger(engine, m_processGeneration.GetRuleEngine());
+    if (engine->getRecObjectExchanger())
+      ExportOperationAddOns(operation, id, kSelectCutLevels);
     return true;
   }
 

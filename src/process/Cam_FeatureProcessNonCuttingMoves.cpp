@@ -5,6 +5,7 @@
 
 #include "process/Cam_AddOnReferences.h"
 #include "process/Cam_CaseCmp.h"
+#include "process/Cam_RunRecObjectExchanger.h"
 
 #include "cam/Ncm.h"
 #include "cam/Opr.h"
@@ -217,17 +218,21 @@ bool FeatureProcessGeneration::SetNonCuttingMoves(OPR* operation, const std::str
 {
   if (!operation)
     return false;
-  if (RDEBUG_ask_flag("Cam_RefactorCreateFeatureProcess", 1) == 1)
-    if (FbmEngine* engine = m_processGeneration.GetFbmEngine();
-        engine && engine->getRecObjectExchanger())
-      return ExportOperationAddOns(operation, id, kSelectNcms);
-
-  const std::string              name = operation->GetName().str();
   std::array<Ncm*, kNcmSetCount> ncms = AskNcms(operation);
-  // A copy of a template makes its own move sets when it is first given moves.
+  // A copy of a template makes its own move sets when it is first given moves, whichever way
+  // they come.
   if (!ncms[kNcmDefault] && operation->HasIndex(kParamNcmSets) &&
       refersToMoves(m_processGeneration, id))
     ncms = CreateNcms(operation);
+  if (RDEBUG_ask_flag("Cam_RefactorCreateFeatureProcess", 1) == 1)
+    if (FbmEngine* engine = m_processGeneration.GetFbmEngine();
+        engine && engine->getRecObjectExchanger())
+    {
+      const RunRecObjectExchanger exchanger(engine, m_processGeneration.GetRuleEngine());
+      return ExportOperationAddOns(operation, id, kSelectNcms);
+    }
+
+  const std::string name = operation->GetName().str();
   bool changed = false;
   for (int k = 0; k < kNcmSetCount; ++k)
   {

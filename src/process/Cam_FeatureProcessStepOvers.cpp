@@ -7,6 +7,7 @@
 
 #include "process/Cam_AddOnReferences.h"
 #include "process/Cam_ProcessValueFunctions.h"
+#include "process/Cam_RunRecObjectExchanger.h"
 
 #include "cam/CycleTable.h"
 #include "cam/Opr.h"
@@ -248,7 +249,10 @@ void FeatureProcessGeneration::SetStepOvers(OPR* operation, const std::string& i
   {
     if (FbmEngine* engine = m_processGeneration.GetFbmEngine();
         engine && engine->getRecObjectExchanger())
+    {
+      const RunRecObjectExchanger exchanger(engine, m_processGeneration.GetRuleEngine());
       ExportOperationAddOns(operation, id, kSelectStepOvers);
+    }
     return;
   }
 
