@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace Vorn::Cam
@@ -99,6 +100,10 @@ bool FeatureProcessGeneration::InsertContext()
 bool FeatureProcessGeneration::InsertFeatures()
 {
   std::set<std::string> failedKeys;
+  // The parameters the knowledge gives each feature class: an attribute a feature carries that
+  // its class does not know (a colour, a value another application wrote) is no business of the
+  // rules, so it is not offered to them.
+  std::map<std::string, ProcessGeneration::ParameterMap> classParameters;
   for (const tag_t tag : m_features)
   {
     OM::Object* object  = TAG_ask_pointer_of_tag(tag);
@@ -131,6 +136,12 @@ bool FeatureProcessGeneration::InsertFeatures()
     }
     monitor(2, "recAddFeature");
     m_mapFeaturesToTag[name] = tag;
+    auto known = classParameters.find(className);
+    if (known == classParameters.end())
+    {
+      known = classParameters.emplace(className, ProcessGeneration::ParameterMap()).first;
+      m_processGeneration.ListParameters(kFeature, name.c_str(), known->second);
+    }
 
     std::vector<IAttribute*> attributes;
     if (const auto* typed = Schema::GetInterface<ITypedObject>(object))
@@ -143,6 +154,11 @@ bool FeatureProcessGeneration::InsertFeatures()
       const std::string key    = className + "," + member;
       if (failedKeys.count(key))
         continue;
+      if (!known->second.count(ProcessGeneration::MakeIdentifier(member.c_str())))
+      {
+        failedKeys.insert(key);
+        continue;
+      }
       bool   set = true, written = false;
       int    integer = 0;
       double number  = 0.0;

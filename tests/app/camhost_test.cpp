@@ -2528,6 +2528,59 @@ TEST(CamhostProcess, TheOtherThreeHolesJoinTheGroupOrMakeNewOnesByMode)
   std::filesystem::remove_all(dir);
 }
 
+// The plate processed both ways of transfer (the engine's exchangers at the host's refactoring
+// flags' default 1, the generator's own walk at 0) gives its operations the same move sets, each
+// with the rules' clearance plane 10 above the part, and the same values; the features go to the
+// rule engine without engine errors (their placement is the rules' to read, an attribute their
+// class does not know is not offered).
+TEST(CamhostProcess, BothWaysOfTransferGiveThePlatesOperationsTheSameMovesAndValues)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_process_both_ways/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // What an operation holds, without the tags of its objects, which differ from part to part.
+  auto details = [](const std::string& text)
+  {
+    std::string        kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("    ", 0) == 0 && line.find('#') == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  };
+  std::map<std::string, std::string> held;
+  for (const auto& [way, flags] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"exchangers", {}},
+           {"direct",
+            {"--debug", "Cam_RefactorCreateFeatureProcess=0", "--debug",
+             "Cam_RefactorCreateFeatureProcessStepCL=0"}}})
+  {
+    SCOPED_TRACE(way);
+    const std::string part = dir + way + ".prt";
+    ASSERT_EQ(runCamhost({"recognise", part, plate.string()}).exitCode, 0);
+    std::vector<std::string> args = {"process", part};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const ProcessRun run = runCamhost(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_EQ(run.out.find("class \"feature.STEP1HOLE\" has no parameter"), std::string::npos)
+        << run.out;
+    const ProcessRun listed = runCamhost({"operations", part, "--details"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    held[way] = details(listed.out);
+    std::size_t planes = 0;
+    for (std::size_t at = held[way].find("ncm NcmDefault: clearance plane 10,");
+         at != std::string::npos; at = held[way].find("ncm NcmDefault: clearance plane 10,", at + 1))
+      ++planes;
+    EXPECT_EQ(planes, 2u) << "the spot drilling's and the drilling's default moves\n" << held[way];
+  }
+  EXPECT_EQ(held["exchangers"], held["direct"]);
+  std::filesystem::remove_all(dir);
+}
+
 // camhost ipw on the AS1 plate after recognise and generate: the IPW part is made of the plate's
 // box with its "Input Blank", each operation gets its group behind the one before, and the stock
 // falls at each operation; an IPW part without its input feature and an unreadable part are
