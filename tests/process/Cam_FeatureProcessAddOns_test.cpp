@@ -642,4 +642,96 @@ TEST_F(ProcessAddOnPaths, TheEnginesExchangerIsGivenBackAndTheDirectWayIsTheFall
   EXPECT_EQ(ncms[Cam::kNcmFinal]->ask_move_data(Cam::kNcmRetract)->ask_move_type(), 0);
   EXPECT_EQ(AllLines().find("Error"), std::string::npos) << AllLines();
 }
+
+namespace
+{
+// What the add-ons wrote on an operation, as one text: its move sets and cut levels as the
+// details listing gives them, then the step-over types and values of every index the rules set.
+std::string AddOnsOf(OPR* operation)
+{
+  std::string text;
+  for (const std::string& line : Cam::OperationAddOnDetails(*operation))
+    text += line + "\n";
+  for (const int index : {270, 272, 273, 275, 1690, 1760, 2810, 2811, 2931, 2932, 7236, 7245, 7462,
+                          7463, 7464, 7465})
+  {
+    if (!operation->HasIndex(index))
+      continue;
+    text += std::to_string(index) + ":";
+    int                 count = 0;
+    std::vector<int>    integers;
+    std::vector<double> values;
+    if (operation->ask_int_vla(index, &integers))
+      for (const int n : integers)
+        text += " " + std::to_string(n);
+    else if (operation->ask_length_composite(index, &count, nullptr, &values, nullptr))
+      for (int i = 0; i < count; ++i)
+        text += " " + std::to_string(values[static_cast<std::size_t>(i)]);
+    else
+      text += " " + std::to_string(operation->ask_int_value(index)) + " " +
+              std::to_string(operation->ask_double_value(index));
+    text += "\n";
+  }
+  return text;
+}
+} // namespace
+
+// Each case's operation made twice from the same rule object: once given its add-ons by the
+// generator's own walk (the refactoring flags at 0), once through the engine's exchangers (their
+// default 1), which then read this generation's rule objects. Both write the same step-over types
+// and values (the plate's moves and clearances are compared through camhost process).
+TEST_F(ProcessAddOnPaths, BothWaysWriteTheSameStepOvers)
+{
+  struct Case
+  {
+    const char* label;
+    const char* cycle; // a drilling's cycle, canned, or none
+  };
+  // Not here, where the two ways follow different rules: a negative constant step-over (the walk
+  // refuses it, the engine's step-over exchanger writes it), a drilling cycle without increments
+  // (the walk reads the operation's cycle, the exchanger the engine operation's), move types
+  // (the exchanger names them through the knowledge's move-type enumeration), and the range type
+  // of cut levels (the walk takes the operation's, the exchanger the rule's base object's).
+  const Case cases[] = {{"plain", nullptr},
+                        {"cavity constant", nullptr},
+                        {"face planar constant", nullptr},
+                        {"cavity scallop", nullptr},
+                        {"drill constant", "Drill Deep"}};
+  std::vector<std::string> labels;
+  for (const Case& c : cases)
+    labels.push_back(c.label);
+  Compute(labels);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    std::map<bool, std::string> written;
+    for (const bool direct : {true, false})
+    {
+      System::Debug::SetFlag("Cam_RefactorCreateFeatureProcess", direct ? 0 : 1);
+      System::Debug::SetFlag("Cam_RefactorCreateFeatureProcessStepCL", direct ? 0 : 1);
+      std::string id;
+      OPR*        operation = Operation(c.label, id);
+      ASSERT_NE(operation, nullptr);
+      // The second operation of the rule object is made under the same name.
+      operation->SetName(UString(id + (direct ? "_direct" : "_engine")));
+      if (c.cycle)
+      {
+        Cam::CycleAttributeSet* set = Cam::CycleAttributeSetFactory::CreateCycleAttributeSet(
+            Cam::CycleTableFactory::GetCycleTable(Cam::HoleDrilling::ThisClassId, 0), operation,
+            UString(c.cycle));
+        ASSERT_NE(set, nullptr);
+        operation->set_eid_value(7460, set->Tag());
+      }
+      if (auto* planar = dynamic_cast<PMOP*>(operation))
+      {
+        levelsOf30(planar);
+        m_generator->SetCutLevels(planar, id);
+      }
+      m_generator->SetNonCuttingMoves(operation, id);
+      m_generator->SetStepOvers(operation, id);
+      written[direct] = AddOnsOf(operation);
+    }
+    EXPECT_EQ(written[false], written[true]) << AllLines();
+  }
+}
 } // namespace Vorn::ProcessTest
