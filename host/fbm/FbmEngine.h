@@ -180,6 +180,10 @@ public:
   // of a length, angle or area class by more than the tolerance defaults of the unit system give
   // for it (other numbers exactly). Names and comments do not count.
   bool differ(const QivObject& a, const QivObject& b, QivUnits units = QivUnits::Metric) const;
+  // A key of what differ compares exactly: the class, which members hold a value, and the values
+  // other than numbers (which compare within a tolerance). Objects that do not differ have the
+  // same key, so only objects of one key need comparing; the key is cheap and made once.
+  static std::size_t identityKey(const QivObject& object);
   // Appends to the library the inference rule that the operations teach for the feature: the
   // feature's type machined by the operations' types with their tools' types, in list order. The
   // new rule is also appended to rules. False, with nothing added, when there is no feature, no

@@ -207,6 +207,75 @@ bool FbmEngine::differ(const QivObject& a, const QivObject& b, QivUnits units) c
   return false;
 }
 
+namespace
+{
+void mix(std::size_t& key, std::size_t value)
+{
+  key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+}
+// Equal coordinates (0 and -0 among them) mix alike.
+void mixNumber(std::size_t& key, double value)
+{
+  mix(key, std::hash<double>{}(value == 0.0 ? 0.0 : value));
+}
+void mixPoint(std::size_t& key, const QivXYZ& p)
+{
+  mixNumber(key, p.x);
+  mixNumber(key, p.y);
+  mixNumber(key, p.z);
+}
+
+// What equals compares of a value, for the value kinds it compares exactly; a value of another
+// kind adds only its class, and objects within it are left to the comparison.
+void mixValue(std::size_t& key, const QivObject& value)
+{
+  mix(key, std::hash<const void*>{}(value.getClass()));
+  if (const auto* i = dynamic_cast<const QivInteger*>(&value))
+    mix(key, std::hash<long>{}(i->getValue()));
+  else if (const auto* b = dynamic_cast<const QivBoolean*>(&value))
+    mix(key, b->getValue() ? 1u : 2u);
+  else if (const auto* t = dynamic_cast<const QivString*>(&value))
+    mix(key, std::hash<std::string>{}(t->getValue().utf8()));
+  else if (const auto* e = dynamic_cast<const QivEnumObject*>(&value))
+    mix(key, std::hash<int>{}(e->getValue()));
+  else if (const auto* v = dynamic_cast<const QivVector3*>(&value))
+    mixPoint(key, v->getValue());
+  else if (const auto* c = dynamic_cast<const QivCSys*>(&value))
+  {
+    mixPoint(key, c->getOrigin());
+    mixPoint(key, c->getXDirection());
+    mixPoint(key, c->getZDirection());
+  }
+  else if (const auto* l = dynamic_cast<const QivListValue*>(&value))
+  {
+    for (const long n : l->integers())
+      mix(key, std::hash<long>{}(n));
+    for (const double d : l->doubles())
+      mixNumber(key, d);
+    for (const QivUcString& text : l->strings())
+      mix(key, std::hash<std::string>{}(text.utf8()));
+  }
+}
+} // namespace
+
+std::size_t FbmEngine::identityKey(const QivObject& object)
+{
+  std::size_t key    = std::hash<const void*>{}(object.getClass());
+  const auto& values = object.getMemberValues();
+  for (const auto& [name, member] : object.getClass()->getMembers())
+  {
+    if (name == QivFbmObject::M_Name || name == QivFbmObject::M_Comment)
+      continue;
+    const auto       it    = values.find(name);
+    const QivObject* value = it == values.end() ? nullptr : it->second;
+    mix(key, value ? 1u : 0u);
+    // Numbers compare within a tolerance: only that one is there counts.
+    if (value && !dynamic_cast<const QivDouble*>(value))
+      mixValue(key, *value);
+  }
+  return key;
+}
+
 bool FbmEngine::teachOperations(const QivFbmFeature*                feature,
                                 const QivObjList<QivFbmOperation*>& operations,
                                 QivFbmInferRuleLibrary*             library,

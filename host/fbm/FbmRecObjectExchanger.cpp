@@ -43,6 +43,7 @@ void FbmRecObjectExchanger::clear()
     object->purge();
   _byId.clear();
   _byObject.clear();
+  _featuresByKey.clear();
 }
 
 std::string FbmRecObjectExchanger::getRecObjectId(const QivObject* object) const
@@ -97,6 +98,7 @@ std::string FbmRecObjectExchanger::addObject(QivObject* object, int kind)
   object->link();
   _byId[id]         = object;
   _byObject[object] = id;
+  _featuresByKey.clear();
   ++_nextId;
   return id;
 }
@@ -280,12 +282,18 @@ FbmRecObjectExchanger::_getIdenticalFeatures(const QivFbmFeature* feature) const
   std::vector<QivFbmFeature*> result;
   if (!feature)
     return result;
-  for (const auto& [id, object] : _byId)
-  {
-    auto* other = dynamic_cast<QivFbmFeature*>(object);
-    if (other && other != feature && !getEngine()->differ(*other, *feature))
+  // Features are keyed once, in id order, so that a bucket lists its features as the whole map
+  // would; only a feature of the same key can be the same feature.
+  if (_featuresByKey.empty())
+    for (const auto& [id, object] : _byId)
+      if (auto* candidate = dynamic_cast<QivFbmFeature*>(object))
+        _featuresByKey[FbmEngine::identityKey(*candidate)].push_back(candidate);
+  const auto bucket = _featuresByKey.find(FbmEngine::identityKey(*feature));
+  if (bucket == _featuresByKey.end())
+    return result;
+  for (QivFbmFeature* other : bucket->second)
+    if (other != feature && !getEngine()->differ(*other, *feature))
       result.push_back(other);
-  }
   return result;
 }
 } // namespace Vorn::Mfg::Core

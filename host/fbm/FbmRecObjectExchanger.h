@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class IRecAPI;
@@ -68,7 +69,9 @@ protected:
                                                   int seqNo) const;
   QivObject*          _getFbmObjectByRecObjectId(const std::string& id) const;
   // The features handed over that are the same feature as the one given: same class, values
-  // within the tolerance defaults (FbmEngine::differ); names do not count. Itself excluded.
+  // within the tolerance defaults (FbmEngine::differ); names do not count. Itself excluded; in id
+  // order. Only features of the same identity key are compared, so a search costs what its key
+  // holds, not what was handed over.
   std::vector<QivFbmFeature*> _getIdenticalFeatures(const QivFbmFeature* feature) const;
 
 private:
@@ -88,6 +91,9 @@ private:
   IRecAPI*                                _recEngine;
   std::map<std::string, QivObject*>       _byId;
   std::map<const QivObject*, std::string> _byObject;
-  int                                     _nextId = 1;
+  // The features handed over by their identity key (FbmEngine::identityKey), each list in id
+  // order; made on the first search after a hand-over.
+  mutable std::unordered_map<std::size_t, std::vector<QivFbmFeature*>> _featuresByKey;
+  int                                                                  _nextId = 1;
 };
 } // namespace Vorn::Mfg::Core

@@ -67,6 +67,66 @@ TEST_F(ExchangerTest, MemberValuesByPathNeverThrow)
   EXPECT_EQ(FbmExchanger::TAG(static_cast<QivFbmObject*>(made.get())), 77u);
 }
 
+// Identical features are searched among those of one key only, and the answers are those of
+// comparing every feature handed over, in id order: numbers within the length tolerance count as
+// equal across the key, a name does not count, another class, a missing member, another position
+// or other faces make another feature, and a position at -0 is the one at 0.
+TEST_F(ExchangerTest, IdenticalFeaturesByKeyAreThoseOfTheWholeComparison)
+{
+  RecExchanger               exchanger(engine.get(), &rec);
+  QivObjList<QivFbmFeature*> features;
+  struct Spec
+  {
+    const char*                   type;
+    std::map<std::string, double> values;
+    double                        x;
+    const char*                   name;
+  };
+  const Spec specs[] = {
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"DEPTH", 20.0}}, 0.0, "a"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0004}, {"DEPTH", 20.0}}, 0.0, "b"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0009}, {"DEPTH", 20.0}}, -0.0, "c"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.5}, {"DEPTH", 20.0}}, 0.0, "d"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}, 0.0, "e"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"DEPTH", 20.0}}, 30.0, "f"},
+      {"BOSS_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}, 0.0, "g"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"DEPTH", 20.0}}, 0.0, "h"},
+      {"BOSS_ROUND_STRAIGHT", {{"DIAMETER", 8.0}}, 0.0, "i"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"DEPTH", 20.0}}, 30.0, "j"},
+      {"HOLE_ROUND_STRAIGHT", {{"DIAMETER", 8.0}, {"DEPTH", 20.0}}, 0.0, "k"},
+  };
+  for (const Spec& spec : specs)
+  {
+    QivFbmFeature* made = feature(spec.type, spec.values);
+    made->setName(spec.name);
+    made->setPosition(QivCSys({spec.x, 0.0, 0.0}));
+    features.append(made);
+  }
+  // The last lies on a face of its own.
+  auto* faces = new QivListValue(QivListClass::getInstance(QivIntegerClass::getInstance()));
+  faces->integers().append(7);
+  features.get(11)->setMemberValue(QivFbmFeature::M_Geometry, faces);
+  const std::vector<std::string> ids = exchanger.importFeatures(features);
+  ASSERT_EQ(ids.size(), features.size());
+  std::map<std::string, QivFbmFeature*> byId;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    byId[ids[i]] = features.get(i + 1);
+  for (QivFbmFeature* one : features)
+  {
+    SCOPED_TRACE(one->getName());
+    std::vector<QivFbmFeature*> expected;
+    for (const auto& [id, other] : byId)
+      if (other != one && !engine->differ(*other, *one))
+        expected.push_back(other);
+    EXPECT_EQ(exchanger._getIdenticalFeatures(one), expected);
+  }
+  std::vector<std::string> sameAsFirst;
+  for (const QivFbmFeature* same : exchanger._getIdenticalFeatures(features.get(1)))
+    sameAsFirst.push_back(same->getName());
+  EXPECT_EQ(sameAsFirst, (std::vector<std::string>{"b", "c", "h"}))
+      << "within the tolerance of 8 (not of each other's 8.0009), at 0 and -0, named otherwise";
+}
+
 TEST_F(ExchangerTest, HostEntitiesAreClassifiedAndListedInHostOrder)
 {
   const tag_t         part = PART_create_part("exchanger", PART_millimetres);
