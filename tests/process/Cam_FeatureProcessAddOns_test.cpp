@@ -11,11 +11,16 @@
 #include "engine/Cam_FbmEngine.h"
 #include "engine/Cam_FbmRecObjectExchanger.h"
 #include "engine/Cam_OperationAddOnDetails.h"
+#include "feature_sets/Cam_FeatureGeometry.h"
+#include "foundation/schema/Schema.h"
 #include "modl/BlockParms.h"
 #include "modl/BooleanParms.h"
 #include "modl/FeatureParms.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
+#include "ncfeat/NCFEAT_mfgftr.h"
+#include "part/Csystem.h"
+#include "part/Xform.h"
 #include "sys/Assert.h"
 
 #include <cmath>
@@ -544,6 +549,38 @@ TEST_F(ProcessStepOvers, AnUnsupportedMethodIsReportedAndKeepsTheTemplateStepOve
   EXPECT_DOUBLE_EQ(cavity->ask_double_value(272), 5);
 }
 
+// A cavity milling of a feature group takes its top from the group's highest feature: with
+// "TopZc" 5 the single range's top is 5 above the hole whose origin is highest along the levels'
+// axis (40, not the 25 of the other, nor the 30 the levels had), and its bottom 15 below that top.
+TEST_F(ProcessCutLevels, TheTopRisesAboveTheHighestFeatureOfTheGroup)
+{
+  Direct();
+  Compute({"single range"});
+  auto hole = [&](const char* name, double z)
+  {
+    NCFEAT_mfgftr* record = NCFEAT_mfgftrFactory::object(m_part, UString("STEP1HOLE"), {}, NULL_TAG,
+                                                         NCFEAT::SearchMethod(1));
+    record->SetUserObjectName(UString(name));
+    const tag_t xform = XFORM_create_doubles(m_part, 0, Math::Point3(10, 10, z),
+                                             Math::Vector3(1, 0, 0), Math::Vector3(0, 1, 0), 1.0);
+    record->SetCsystem(CSYSTEM_xform_create(m_part, 2, xform));
+    return Cam::Schema::GetInterface<Cam::IFeature>(record);
+  };
+  auto* pockets = dynamic_cast<Cam::FeatureGeometry*>(m_cam.Group("POCKETS"));
+  ASSERT_NE(pockets, nullptr);
+  ASSERT_TRUE(pockets->InsertFeature(hole("LOW", 25)));
+  ASSERT_TRUE(pockets->InsertFeature(hole("HIGH", 40)));
+  std::string id;
+  auto*       cavity = dynamic_cast<PMOP*>(Operation("single range", id, "POCKETS"));
+  ASSERT_NE(cavity, nullptr);
+  levelsOf30(cavity);
+  EXPECT_TRUE(m_generator->SetCutLevels(cavity, id));
+  const auto levels = heights(cavity);
+  ASSERT_EQ(levels.size(), 2u) << AllLines();
+  EXPECT_NEAR(levels[0].first, 45, 1e-9);
+  EXPECT_NEAR(levels[1].first, 30, 1e-9);
+}
+
 // Depth increments follow the drilling cycle: none for a cycle without increments, a constant
 // for the canned deep drilling (1 increment), a per-pass list clamped at the 4 increments of the
 // expanded one.
@@ -652,8 +689,8 @@ std::string AddOnsOf(OPR* operation)
   std::string text;
   for (const std::string& line : Cam::OperationAddOnDetails(*operation))
     text += line + "\n";
-  for (const int index : {270, 272, 273, 275, 1690, 1760, 2810, 2811, 2931, 2932, 7236, 7245, 7462,
-                          7463, 7464, 7465})
+  for (const int index :
+       {270, 272, 273, 275, 1690, 1760, 2810, 2811, 2931, 2932, 7236, 7245, 7462, 7463, 7464, 7465})
   {
     if (!operation->HasIndex(index))
       continue;
@@ -692,11 +729,11 @@ TEST_F(ProcessAddOnPaths, BothWaysWriteTheSameStepOvers)
   // (the walk reads the operation's cycle, the exchanger the engine operation's), move types
   // (the exchanger names them through the knowledge's move-type enumeration), and the range type
   // of cut levels (the walk takes the operation's, the exchanger the rule's base object's).
-  const Case cases[] = {{"plain", nullptr},
-                        {"cavity constant", nullptr},
-                        {"face planar constant", nullptr},
-                        {"cavity scallop", nullptr},
-                        {"drill constant", "Drill Deep"}};
+  const Case               cases[] = {{"plain", nullptr},
+                                      {"cavity constant", nullptr},
+                                      {"face planar constant", nullptr},
+                                      {"cavity scallop", nullptr},
+                                      {"drill constant", "Drill Deep"}};
   std::vector<std::string> labels;
   for (const Case& c : cases)
     labels.push_back(c.label);
