@@ -5,7 +5,7 @@
 // Generate/100 (10 x 10 holes), Generate/1000 (40 x 25). Each iteration starts from the recognised
 // part as it was (what the one before made is deleted). The counters give the time per feature,
 // which must not grow with the plate, and the groups and operations made; both sizes must make the
-// same groups and the same operations per feature, or the run reports an error.
+// same groups with the same operations (a group per kind of hole), or the run reports an error.
 #include "support/FeatureBodies.h"
 
 #include "cam/CamSchema.h"
@@ -17,6 +17,7 @@
 #include "cam/Templates.h"
 #include "cam/ToolRetrieval.h"
 #include "engine/Cam_FbmGenerationJob.h"
+#include "feature_groups/FBM_geom.h"
 #include "feature_sets/Cam_FeatureGeometry.h"
 #include "foundation/Cam_FeatureRecognizerAccess.h"
 #include "foundation/Cam_SubFeature.h"
@@ -79,6 +80,8 @@ void registerClasses()
     Part::RegisterPartClasses();
     CamHost::RegisterCamClasses();
     Cam::RegisterFeatureRecognizerFactory();
+    // The feature groups generation files the operations in, as the library registers them.
+    RegisterFeatureGroupSchema();
     return true;
   }();
   (void)done;
@@ -215,15 +218,13 @@ void Generate(benchmark::State& state)
   Vorn::System::ListingWindow::Clear();
   if (made.operations == 0)
     state.SkipWithError(("no operations were made: " + notMade).c_str());
-  // Both sizes make the same groups and the same operations per feature.
-  static std::map<int, std::pair<std::size_t, double>> seen;
-  const double                                         perFeature =
-      plate.features ? static_cast<double>(made.operations) / static_cast<double>(plate.features)
-                                                             : 0.0;
-  seen[holes] = {made.groups, perFeature};
+  // Both sizes make the same groups with the same operations: a group per kind of hole, its
+  // operations machining every hole of that kind.
+  static std::map<int, std::pair<std::size_t, std::size_t>> seen;
+  seen[holes] = {made.groups, made.operations};
   for (const auto& [other, what] : seen)
-    if (what.first != made.groups || std::abs(what.second - perFeature) > 1e-9)
-      state.SkipWithError("the plates make other groups or operations per feature");
+    if (what != seen[holes])
+      state.SkipWithError("the plates make other groups or operations");
   state.counters["features"]    = static_cast<double>(plate.features);
   state.counters["groups"]      = static_cast<double>(made.groups);
   state.counters["operations"]  = static_cast<double>(made.operations);
