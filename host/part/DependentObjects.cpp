@@ -4,6 +4,8 @@
 #include "part/Occurrence.h"
 #include "part/Part.h"
 
+#include <iterator>
+
 namespace
 {
 std::vector<PEM_dependent_objects_cb_t>& callbacks()
@@ -17,6 +19,18 @@ void PEM_RegisterCallbackToReportDependentObjects(PEM_dependent_objects_cb_t cal
 {
   if (callback)
     callbacks().push_back(callback);
+}
+
+bool PEM_UnregisterCallbackToReportDependentObjects(PEM_dependent_objects_cb_t callback)
+{
+  auto& list = callbacks();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (*it == callback)
+    {
+      list.erase(std::next(it).base());
+      return true;
+    }
+  return false;
 }
 
 int PEM_ask_dependent_object_callback_count()

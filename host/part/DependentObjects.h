@@ -17,6 +17,8 @@ using PEM_dependent_objects_cb_t = bool (*)(tag_t entity, std::vector<tag_t>& ob
                                             std::vector<Vorn::UString>& names);
 
 void PEM_RegisterCallbackToReportDependentObjects(PEM_dependent_objects_cb_t callback);
+// Takes back one registration of the reporter (the latest); false when it was not registered.
+bool PEM_UnregisterCallbackToReportDependentObjects(PEM_dependent_objects_cb_t callback);
 int  PEM_ask_dependent_object_callback_count();
 // What the replacement assistant gathers: every reporter is asked; true when any added.
 bool PEM_ReportDependentObjects(tag_t entity, std::vector<tag_t>& objects,
