@@ -1,6 +1,8 @@
 #include "modl/BooleanParms.h"
 
 #include "kernel/qb.h"
+#include "kernel/vk.h"
+#include "modl/FaceLabels.h"
 #include "modl/FeatureRecord.h"
 #include "modl/History.h"
 #include "modl/ToolBodies.h"
@@ -11,7 +13,10 @@
 #include "sys/Error.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 
 using namespace Vorn;
 using namespace Vorn::OM;
@@ -19,6 +24,10 @@ using ModlFeature::BooleanParameters;
 
 int         BooleanParameters::ThisClassId = 0;
 AttributeId BooleanParameters::m_toolsAttId;
+AttributeId BooleanParameters::m_faceMapBuiltAttId;
+AttributeId BooleanParameters::m_faceMapKeysAttId;
+AttributeId BooleanParameters::m_faceMapCountsAttId;
+AttributeId BooleanParameters::m_faceMapValuesAttId;
 
 namespace
 {
@@ -29,9 +38,20 @@ void registerBoolean()
       {&B::ThisClassId, &B::m_toolsAttId, "m_tools", nullptr, FEATURE_RECORD::kClassName, 3041,
        Member<&B::m_tools>(), 0x200, TypeWord(kTypeReference, kDimensionVariable),
        kRefWordReference},
+      {&B::ThisClassId, &B::m_faceMapBuiltAttId, "m_faceMapBuilt", nullptr, nullptr, 3042,
+       Member<&B::m_faceMapBuilt>(), 0x0, TypeWord(kTypeLogical), 0},
+      {&B::ThisClassId, &B::m_faceMapKeysAttId, "m_faceMapKeys", nullptr,
+       FACE_REFERENCE::kClassName, 3043, Member<&B::m_faceMapKeys>(), 0x200,
+       TypeWord(kTypeReference, kDimensionVariable), kRefWordReference},
+      {&B::ThisClassId, &B::m_faceMapCountsAttId, "m_faceMapCounts", nullptr, nullptr, 3044,
+       Member<&B::m_faceMapCounts>(), 0x200, TypeWord(kTypeInteger, kDimensionVariable), 0},
+      {&B::ThisClassId, &B::m_faceMapValuesAttId, "m_faceMapValues", nullptr,
+       FACE_REFERENCE::kClassName, 3045, Member<&B::m_faceMapValues>(), 0x200,
+       TypeWord(kTypeReference, kDimensionVariable), kRefWordReference},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(
-      B::kClassName, 0, nullptr, &B::ThisClassId, 330, 0, nullptr, 1, kRows,
+      B::kClassName, 0, nullptr, &B::ThisClassId, 330, 0, nullptr,
+      static_cast<int>(std::size(kRows)), kRows,
       FEATURE_PARMS::kClassName, "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<B>,
       &SizeCallbackFor<B>, nullptr, 0);
 }
@@ -150,7 +170,82 @@ int BooleanParameters::Build(MODL_build_context_t& context)
     tools.push_back(body);
   }
   context.resultBody = context.targetBody;
-  return Modl::Combine(context.targetBody, tools, kernelFunction(operation), context.message);
+  const int code = Modl::Combine(context.targetBody, tools, kernelFunction(operation),
+                                 context.message);
+  if (code == 0)
+    RecordResultToToolFaceMap(context.targetBody);
+  return code;
+}
+
+// The faces of the result that carry a label of a tool's body: they came from that tool.
+void BooleanParameters::RecordResultToToolFaceMap(tag_t result)
+{
+  std::set<tag_t> toolRecords;
+  for (tag_t b : m_tools)
+    for (tag_t r : BREF_ask_all_frecs_of_bref(b))
+      toolRecords.insert(r);
+  std::vector<tag_t> faces, keys, values;
+  std::vector<int>   counts;
+  VK_body_ask_faces_sm(result, faces);
+  for (tag_t face : faces)
+  {
+    FREF_face_label_s_t label;
+    if (!FREF_ask_face_label_of_face(face, &label) || toolRecords.count(label.frec) == 0)
+      continue;
+    const tag_t fref = FREF_find_fref_of_face_label(label);
+    if (fref == NULL_TAG || std::find(keys.begin(), keys.end(), fref) != keys.end())
+      continue; // a tool face split by the operation is one entry
+    keys.push_back(fref);
+    counts.push_back(1);
+    values.push_back(fref);
+  }
+  OM__log(this);
+  for (std::size_t i = m_faceMapKeys.size(); i-- > 0;)
+    TagVla::SetTwoWayTagValue(this, m_faceMapKeysAttId, static_cast<int>(i), NULL_TAG);
+  for (std::size_t i = m_faceMapValues.size(); i-- > 0;)
+    TagVla::SetTwoWayTagValue(this, m_faceMapValuesAttId, static_cast<int>(i), NULL_TAG);
+  m_faceMapKeys.clear();
+  m_faceMapValues.clear();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    TagVla::SetTwoWayTagValue(this, m_faceMapKeysAttId, static_cast<int>(i), keys[i]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    TagVla::SetTwoWayTagValue(this, m_faceMapValuesAttId, static_cast<int>(i), values[i]);
+  m_faceMapCounts = counts;
+  m_faceMapBuilt  = true;
+}
+
+std::vector<std::pair<tag_t, std::vector<tag_t>>> BooleanParameters::GetResultToToolFaceMap() const
+{
+  std::vector<std::pair<tag_t, std::vector<tag_t>>> map;
+  std::size_t                                       next = 0;
+  for (std::size_t i = 0; i < m_faceMapKeys.size() && i < m_faceMapCounts.size(); ++i)
+  {
+    std::vector<tag_t> value;
+    for (int k = 0; k < m_faceMapCounts[i] && next < m_faceMapValues.size(); ++k)
+      value.push_back(m_faceMapValues[next++]);
+    map.emplace_back(m_faceMapKeys[i], value);
+  }
+  return map;
+}
+
+std::vector<tag_t> BooleanParameters::GetTargets() const
+{
+  const tag_t record = OM_ask_subobject_owner(this);
+  const tag_t parent = FREC_ask_parent(record);
+  const tag_t bref   = parent != NULL_TAG ? BREF_ask_bref_of_frec(parent) : NULL_TAG;
+  return bref != NULL_TAG ? std::vector<tag_t>{bref} : std::vector<tag_t>();
+}
+
+void BooleanParameters::SetTargets(const std::vector<tag_t>& brefs)
+{
+  const tag_t record = OM_ask_subobject_owner(this);
+  if (brefs.size() != 1 || BREF_ask_bref_of_frec(brefs.front()) != brefs.front() ||
+      PART_ask_part_of_object(brefs.front()) != PART_ask_part_of_object_p(this) ||
+      std::find(m_tools.begin(), m_tools.end(), brefs.front()) != m_tools.end())
+    ERROR_RAISE(Modl::kErrorBadParameter, "a Boolean works on one body reference of its part");
+  FEATURE_RECORD* r = FREC_ask_frec_checked(record);
+  OM__log(r);
+  OM::SetReferencedObject(r, FEATURE_RECORD::m_parentAttId, brefs.front());
 }
 
 namespace ModlFeature

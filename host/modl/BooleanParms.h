@@ -10,9 +10,16 @@
 // consumed (their faces go on in the target with their labels, and the tool bodies are gone);
 // with it the operation works on copies and the tools stay. Updating a tool's record rebuilds the
 // tool and the Boolean after it.
+//
+// Result-to-tool face map: each build records which faces of its result came from its tools. A
+// tool face keeps its label through the operation, so the key (the face reference of a result
+// face) and its value (the face references of the tool faces it came from) name the same label;
+// the value resolves to the tool's own face while the kept tool stands, to the result face
+// otherwise. A Boolean built before the map was kept, or not built yet, has none.
 
 #include "modl/FeatureParms.h"
 
+#include <utility>
 #include <vector>
 
 namespace ModlFeature
@@ -23,6 +30,8 @@ public:
   static constexpr const char* kClassName = "ModlFeature::BooleanParameters";
   static int                   ThisClassId;
   static Vorn::OM::AttributeId m_toolsAttId;
+  static Vorn::OM::AttributeId m_faceMapBuiltAttId, m_faceMapKeysAttId, m_faceMapCountsAttId,
+      m_faceMapValuesAttId;
   enum : int
   {
     kOperation, // 1 unite, 2 subtract, 3 intersect
@@ -36,6 +45,11 @@ public:
   static constexpr int kIntersect = 3;
 
   std::vector<tag_t> m_tools; // body references of the tools
+  // The result-to-tool face map of the last build: keys, the number of values of each, values.
+  bool               m_faceMapBuilt = false;
+  std::vector<tag_t> m_faceMapKeys;
+  std::vector<int>   m_faceMapCounts;
+  std::vector<tag_t> m_faceMapValues;
 
   int         ParameterCount() const override { return kCount; }
   const char* ParameterName(int index) const override;
@@ -56,6 +70,23 @@ public:
   std::vector<tag_t> GetIndividualToolsEID() const;
   // Tools here are individual bodies, never a collector.
   bool HasToolBodyCollector() const { return false; }
+  // Every tool (the individual ones; there is no collector) and the targets: the body reference
+  // of the body the Boolean works on.
+  std::vector<tag_t> GetAllTools() const { return m_tools; }
+  std::vector<tag_t> GetTargets() const;
+  // The Boolean works on one target, its parent's body: raises Modl::kErrorBadParameter for
+  // anything but one body reference of the part that is none of the tools.
+  void SetTargets(const std::vector<tag_t>& brefs);
+
+  // The result-to-tool face map (FACE_REFERENCE keys, each with its set of values), in the order
+  // the result's faces were found; HasResultToToolFaceMap is false for a Boolean that has none.
+  bool HasResultToToolFaceMap() const { return m_faceMapBuilt; }
+  std::vector<std::pair<tag_t, std::vector<tag_t>>> GetResultToToolFaceMap() const;
+  std::vector<tag_t> GetResultToToolFaceMapKeys() const { return m_faceMapKeys; }
+  std::vector<tag_t> GetResultToToolFaceMapValues() const { return m_faceMapValues; }
+
+private:
+  void RecordResultToToolFaceMap(tag_t result);
 };
 
 // A Boolean of the target body reference with the tools, out of date until the next update.

@@ -16,7 +16,9 @@
 #include "sys/Error.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <set>
 
 using namespace Vorn;
 using namespace Vorn::OM;
@@ -26,6 +28,7 @@ int         MODL_mirror_body_parms::ThisClassId  = 0;
 int         EXTRBDY_feature_parms::ThisClassId   = 0;
 AttributeId COPY_BODY_feature_parms::m_sourcesAttId;
 AttributeId EXTRBDY_feature_parms::m_facesAttId;
+AttributeId EXTRBDY_feature_parms::m_keptLabelsAttId;
 
 namespace
 {
@@ -49,9 +52,12 @@ void registerCopies()
       {&E::ThisClassId, &E::m_facesAttId, "m_faces", nullptr, FACE_REFERENCE::kClassName, 3221,
        Member<&E::m_faces>(), 0x200, TypeWord(kTypeReference, kDimensionVariable),
        kRefWordReference},
+      {&E::ThisClassId, &E::m_keptLabelsAttId, "m_keptLabels", nullptr, nullptr, 3222,
+       Member<&E::m_keptLabels>(), 0x200, TypeWord(kTypeInteger, kDimensionVariable), 0},
   };
   static const auto extract = std::make_unique<ClassRegistrant>(
-      E::kClassName, 0, nullptr, &E::ThisClassId, 322, 0, nullptr, 1, kExtractRows, C::kClassName,
+      E::kClassName, 0, nullptr, &E::ThisClassId, 322, 0, nullptr,
+      static_cast<int>(std::size(kExtractRows)), kExtractRows, C::kClassName,
       "Vorn::Modl", 0, nullptr, 1, &CreateCallbackFor<E>, &SizeCallbackFor<E>, nullptr, 0);
 }
 
@@ -181,6 +187,78 @@ int COPY_BODY_feature_parms::PlaceCopy(tag_t, std::string&) const
   return 0;
 }
 
+void COPY_BODY_feature_parms::LabelCopies(FEATURE_RECORD*, const std::vector<tag_t>&) const {}
+
+void EXTRBDY_feature_parms::LabelCopies(FEATURE_RECORD* record,
+                                        const std::vector<tag_t>& copies) const
+{
+  if (m_keptLabels.size() < 3)
+    return;
+  const tag_t def = sourceAttdef(kFaceSourceAttdef, QB_CLASS_face);
+  std::map<std::pair<int, int>, int> kept;
+  int                                highest = static_cast<int>(record->m_faceRefs.size());
+  for (std::size_t i = 0; i + 2 < m_keptLabels.size(); i += 3)
+  {
+    kept[{m_keptLabels[i], m_keptLabels[i + 1]}] = m_keptLabels[i + 2];
+    highest = std::max(highest, m_keptLabels[i + 2]);
+  }
+  std::set<int>      used;
+  std::vector<tag_t> fresh;
+  for (tag_t copy : copies)
+  {
+    std::vector<tag_t> faces;
+    VK_body_ask_faces_sm(copy, faces);
+    for (tag_t f : faces)
+    {
+      int        ts = 0, label = 0;
+      const auto it = askSource(f, def, ts, label) ? kept.find({ts, label}) : kept.end();
+      if (it != kept.end() && used.insert(it->second).second)
+        FREF_set_face_label_of_face(f, {record->Tag(), it->second});
+      else
+        fresh.push_back(f);
+    }
+  }
+  // Faces the map does not know are new to the extract: numbers no earlier face had.
+  for (tag_t f : fresh)
+  {
+    while (used.count(highest + 1))
+      ++highest;
+    FREF_set_face_label_of_face(f, {record->Tag(), ++highest});
+    used.insert(highest);
+  }
+}
+
+void EXTRBDY_feature_parms::ReplaceBodyCollectorRules(int ruleType, const std::vector<tag_t>& features)
+{
+  const tag_t part = PART_ask_part_of_object_p(this);
+  if (ruleType != SC_rule_type_feature_bodies || features.empty())
+    ERROR_RAISE(Modl::kErrorBadParameter, "an extract's bodies are collected by rule %d of records",
+                SC_rule_type_feature_bodies);
+  for (tag_t f : features)
+  {
+    const FEATURE_PARMS* p = FREC_ask_parms_of_frec(f);
+    if (!p || PART_ask_part_of_object(f) != part || !p->MakesBody() || p->MakesNoGeometry())
+      ERROR_RAISE(Modl::kErrorBadParameter, "tag %u is no record of the part that makes a body",
+                  static_cast<unsigned>(f));
+  }
+  OM__log(this);
+  for (int i = static_cast<int>(m_sources.size()); i-- > 0;)
+    TagVla::SetTwoWayTagValue(this, m_sourcesAttId, i, NULL_TAG);
+  m_sources.clear();
+  for (std::size_t i = 0; i < features.size(); ++i)
+    TagVla::SetTwoWayTagValue(this, m_sourcesAttId, static_cast<int>(i), features[i]);
+  if (FEATURE_RECORD* r = FREC_ask_frec(OM_ask_subobject_owner(this)))
+    MODL_mark_out_of_date(r->Tag());
+}
+
+void EXTRBDY_feature_parms::KeepLabels(const std::vector<int>& triples)
+{
+  OM__log(this);
+  m_keptLabels = triples;
+  if (FEATURE_RECORD* r = FREC_ask_frec(OM_ask_subobject_owner(this)))
+    MODL_mark_out_of_date(r->Tag());
+}
+
 int COPY_BODY_feature_parms::Build(MODL_build_context_t& context)
 {
   m_buildMessage.clear();
@@ -256,6 +334,7 @@ int COPY_BODY_feature_parms::CreateBody(FEATURE_RECORD* record, int, tag_t* body
       return code;
     }
   }
+  LabelCopies(record, copies);
   if (copies.size() == 1)
     *body = copies.front();
   else

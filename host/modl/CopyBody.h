@@ -59,6 +59,9 @@ protected:
   int copySourceBodies(std::vector<tag_t>& copies);
   // Moves a fresh copy into place; the base leaves it where it is. 0 or a kernel code.
   virtual int PlaceCopy(tag_t copy, std::string& message) const;
+  // Labels the fresh copies before the history numbers what is left; the base leaves it to the
+  // history.
+  virtual void LabelCopies(FEATURE_RECORD* record, const std::vector<tag_t>& copies) const;
 };
 
 // Parameters: X, Y, Z (a point of the mirror plane), NORMAL_X, NORMAL_Y, NORMAL_Z.
@@ -86,7 +89,22 @@ public:
 
   std::vector<tag_t> m_faces; // face references of the collected faces
 
+  static Vorn::OM::AttributeId m_keptLabelsAttId;
+  // Labels kept across a change of source (the edit builder's map): per face of the copy, the
+  // label it was copied from (its record's time stamp and number) and the extract's own label
+  // number it takes, three numbers each. Empty: faces are numbered in kernel order.
+  std::vector<int> m_keptLabels;
+
   const char* KindName() const override { return "EXTRACT_BODY"; }
+  // The body collector: the extract collects whole bodies (of its source records); an extract of
+  // faces alone has none.
+  bool HasBodyCollector() const { return !m_sources.empty(); }
+  // Replaces the collector's rules with one rule: 41, the bodies of the given records (each a
+  // record of the part that makes a body). Raises Modl::kErrorBadParameter for another rule, no
+  // record or a record that is none of the part's; the extract is out of date afterwards.
+  void ReplaceBodyCollectorRules(int ruleType, const std::vector<tag_t>& features);
+  // Takes the label map (see m_keptLabels); the extract is out of date afterwards.
+  void KeepLabels(const std::vector<int>& triples);
   // Takes the body as the extract's source.
   int initialize_extract_body(tag_t body);
   // Takes the faces (labelled faces of bodies of the part's history, each once) as the extract's
@@ -97,6 +115,7 @@ public:
 
 protected:
   int MakeCopies(std::vector<tag_t>& copies) override;
+  void LabelCopies(FEATURE_RECORD* record, const std::vector<tag_t>& copies) const override;
 };
 } // namespace Vorn
 using Vorn::COPY_BODY_feature_parms;
@@ -121,6 +140,9 @@ bool MIRROR_is_mirror_frec(tag_t frec);
 // A mirror record's matrix (a mirrored body, or a design instance of a mirror pattern); 0 or
 // Modl::kErrorNotARecord.
 int MIRROR_ask_mirror_matrix(tag_t frec, double matrix[16]);
+// Rule type of a body collector: the bodies of the given records.
+inline constexpr int SC_rule_type_feature_bodies = 41;
+
 // The copy record that made a body, or the body of a face or edge; NULL_TAG when no copy did.
 tag_t COPY_BODY_ask_frec_of_object(tag_t object);
 // The body the copy copies (its first source record's body now), NULL_TAG when it has none.

@@ -11,6 +11,7 @@
 #include "sys/Error.h"
 #include "sys/Memory.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace Vorn;
@@ -148,10 +149,15 @@ template <class Label> bool labelOf(tag_t entity, const char* defName, int owner
   return true;
 }
 
-// The first entity of the part's bodies (faces or edges) carrying the label.
+// The first entity of the part's bodies (faces or edges) carrying the label, looked for first in
+// the bodies the label's record made: a body copied with its labels (a tool a Boolean keeps) then
+// still answers for its own faces, and the copy elsewhere only when the record's body is gone.
 tag_t findLabelled(tag_t part, bool faces, int timestamp, int number)
 {
-  for (tag_t body : Kernel::AskPartBodies(part))
+  std::vector<tag_t> bodies = Kernel::AskPartBodies(part);
+  std::stable_partition(bodies.begin(), bodies.end(), [timestamp](tag_t body)
+                        { return Modl::AskBodyTimestamp(body) == timestamp; });
+  for (tag_t body : bodies)
   {
     std::vector<tag_t> entities;
     if (faces)

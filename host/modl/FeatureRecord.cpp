@@ -1,9 +1,12 @@
 #include "modl/FeatureRecord.h"
 
+#include "kernel/KernelBodies.h"
 #include "modl/DatumCsysParms.h"
+#include "modl/FaceLabels.h"
 #include "modl/MetaParms.h"
 #include "modl/ReferenceParms.h"
 #include "modl/SweepParms.h"
+#include "modl/ToolBodies.h"
 #include "om/ClassRegistrant.h"
 #include "om/ObjectStore.h"
 #include "om/Undo.h"
@@ -24,7 +27,8 @@ AttributeId FEATURE_RECORD::m_parmsAttId, FEATURE_RECORD::m_timestampAttId,
     FEATURE_RECORD::m_profileAttId, FEATURE_RECORD::m_statusAttId, FEATURE_RECORD::m_messageAttId,
     FEATURE_RECORD::m_faceRefsAttId, FEATURE_RECORD::m_edgeRefsAttId, FEATURE_RECORD::sew_tolAttId,
     FEATURE_RECORD::m_parentSelectsAttId, FEATURE_RECORD::m_parentSelectNamesAttId,
-    FEATURE_RECORD::m_diagnosticValuesAttId, FEATURE_RECORD::m_diagnosticTextsAttId;
+    FEATURE_RECORD::m_diagnosticValuesAttId, FEATURE_RECORD::m_diagnosticTextsAttId,
+    FEATURE_RECORD::m_orderAttId;
 
 namespace
 {
@@ -67,6 +71,8 @@ void registerRecord()
       {&R::ThisClassId, &R::m_diagnosticTextsAttId, "m_diagnosticTexts", nullptr, nullptr, 115,
        Member<&R::m_diagnosticTexts>(), 0x200 | kAttUString,
        TypeWord(kTypeUString, kDimensionVariable), 0},
+      {&R::ThisClassId, &R::m_orderAttId, "m_order", nullptr, nullptr, 116, Member<&R::m_order>(),
+       0x0, TypeWord(kTypeDouble), 0},
   };
   static const auto registrant = std::make_unique<ClassRegistrant>(
       R::kClassName, 0, nullptr, &R::ThisClassId, 100, 0, nullptr,
@@ -96,6 +102,19 @@ void FEATURE_RECORD::cascade_post_load()
     m_builtValues = p->Values();
   m_builtSuppressed = m_suppressed;
   m_built           = true;
+}
+
+void FEATURE_RECORD::cascade_disconnect()
+{
+  RM_entity::cascade_disconnect();
+  if (m_timestamp == 0 || !Parms() || !Parms()->MakesBody() || Parms()->MakesNoGeometry())
+    return;
+  const tag_t        part = PART_ask_part_of_object(Tag());
+  std::vector<tag_t> made;
+  for (tag_t body : Kernel::AskPartBodies(part))
+    if (Modl::AskBodyTimestamp(body) == m_timestamp)
+      made.push_back(body);
+  Modl::DeleteBodies(made);
 }
 
 FEATURE_RECORD* FREC_ask_frec(tag_t frec)
@@ -195,9 +214,13 @@ void SUP_set_suppress_frec(tag_t frec, bool suppressed)
 
 int FREC_sort_frecs(tag_t a, tag_t b)
 {
-  const int ta = FREC_ask_frec_checked(a)->m_timestamp;
-  const int tb = FREC_ask_frec_checked(b)->m_timestamp;
-  return ta < tb ? -1 : (ta > tb ? 1 : 0);
+  const FEATURE_RECORD* ra = FREC_ask_frec_checked(a);
+  const FEATURE_RECORD* rb = FREC_ask_frec_checked(b);
+  const double ta = ra->m_order != 0.0 ? ra->m_order : ra->m_timestamp;
+  const double tb = rb->m_order != 0.0 ? rb->m_order : rb->m_timestamp;
+  if (ta != tb)
+    return ta < tb ? -1 : 1;
+  return ra->m_timestamp < rb->m_timestamp ? -1 : (ra->m_timestamp > rb->m_timestamp ? 1 : 0);
 }
 
 std::vector<tag_t> FREC_ask_frecs_of_part(tag_t part)

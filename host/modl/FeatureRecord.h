@@ -33,7 +33,7 @@ public:
   static Vorn::OM::AttributeId m_parmsAttId, m_timestampAttId, m_suppressedAttId, m_parentAttId,
       m_ownerAttId, m_profileAttId, m_statusAttId, m_messageAttId, m_faceRefsAttId, m_edgeRefsAttId,
       sew_tolAttId, m_parentSelectsAttId, m_parentSelectNamesAttId, m_diagnosticValuesAttId,
-      m_diagnosticTextsAttId;
+      m_diagnosticTextsAttId, m_orderAttId;
 
   tag_t              m_parms      = NULL_TAG;
   int                m_timestamp  = 0;
@@ -56,6 +56,8 @@ public:
   // and their texts.
   std::vector<int>           m_diagnosticValues;
   std::vector<Vorn::UString> m_diagnosticTexts;
+  // Place in the history when the record was moved (MODL_reorder_feature); 0: its time stamp.
+  double m_order = 0.0;
 
   // Session only: what the record was last built from.
   bool                m_built = false;
@@ -67,6 +69,9 @@ public:
 
   FEATURE_PARMS* Parms() const;
   void           cascade_post_load() override;
+  // A deleted record takes the bodies it made with it (what the history built on them is built
+  // again at the next update).
+  void cascade_disconnect() override;
 };
 } // namespace Vorn
 

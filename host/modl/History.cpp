@@ -217,7 +217,9 @@ int buildRecord(tag_t part, FEATURE_RECORD* r, std::string& message)
 
 // What names an entity of the history: a face or edge its label, a body its maker and its place
 // among the bodies that maker made.
-using HistoryName = std::tuple<int, tag_t, int>; // kernel class, record, label number or place
+// A face or edge is also named by the maker of the body it lies on, so that where a label is on two
+// bodies (a tool a Boolean kept, and the result), each keeps to its own body.
+using HistoryName = std::tuple<int, tag_t, int, int>; // class, record, label or place, body stamp
 
 // Reported for an entity the replay built anew: its geometry and topology changed.
 constexpr std::uint32_t kRebuiltFlags = 0x3;
@@ -244,16 +246,16 @@ template <class Wanted, class Visit> void forEachNamed(tag_t part, Wanted wanted
     const int stamp = Modl::AskBodyTimestamp(body);
     const int place = places[stamp]++;
     if (wanted(body))
-      visit(body, HistoryName{QB_CLASS_body, FREC_ask_frec_of_timestamp(part, stamp), place});
+      visit(body, HistoryName{QB_CLASS_body, FREC_ask_frec_of_timestamp(part, stamp), place, 0});
     std::vector<tag_t> faces, edges;
     VK_body_ask_faces_sm(body, faces);
     for (const tag_t face : faces)
       if (FREF_face_label_s_t label; wanted(face) && FREF_ask_face_label_of_face(face, &label))
-        visit(face, HistoryName{QB_CLASS_face, label.frec, label.label});
+        visit(face, HistoryName{QB_CLASS_face, label.frec, label.label, stamp});
     VK_body_ask_edges_sm(body, edges);
     for (const tag_t edge : edges)
       if (EREF_edge_label_s_t label; wanted(edge) && EREF_ask_edge_label_of_edge(edge, &label))
-        visit(edge, HistoryName{QB_CLASS_edge, label.frec, label.label});
+        visit(edge, HistoryName{QB_CLASS_edge, label.frec, label.label, stamp});
   }
 }
 
@@ -281,14 +283,27 @@ void handOnReferences(tag_t part, const std::vector<Referenced>& referenced)
       gone.push_back(&r);
   if (gone.empty())
     return;
-  std::map<HistoryName, tag_t> successors;
-  forEachNamed(
-      part, [](tag_t) { return true; },
-      [&successors](tag_t entity, const HistoryName& name) { successors.emplace(name, entity); });
+  std::map<HistoryName, tag_t> successors, anyBody; // anyBody: by label alone, the first
+  forEachNamed(part, [](tag_t) { return true; },
+               [&](tag_t entity, const HistoryName& name)
+               {
+                 successors.emplace(name, entity);
+                 HistoryName label = name;
+                 std::get<3>(label) = 0;
+                 anyBody.emplace(label, entity);
+               });
   for (const Referenced* r : gone)
   {
-    const auto it = successors.find(r->name);
-    if (it == successors.end() || it->second == r->entity || !Solid::ObjectOf(it->second))
+    auto it = successors.find(r->name);
+    if (it == successors.end())
+    {
+      HistoryName label = r->name;
+      std::get<3>(label) = 0;
+      it = anyBody.find(label);
+      if (it == anyBody.end())
+        continue;
+    }
+    if (it->second == r->entity || !Solid::ObjectOf(it->second))
       continue;
     // The holders that followed hear that what they hold was built again.
     if (PART_transfer_references(r->entity, it->second) > 0)
@@ -437,6 +452,41 @@ int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures, b
       r->Parms()->PostUpdate(r);
   handOnReferences(part, referenced);
   return failed;
+}
+
+void MODL_reorder_feature(tag_t frec, tag_t target, int placement)
+{
+  FEATURE_RECORD* moved = FREC_ask_frec_checked(frec);
+  FREC_ask_frec_checked(target);
+  const tag_t part = PART_ask_part_of_object(frec);
+  if (PART_ask_part_of_object(target) != part)
+    ERROR_RAISE(Modl::kErrorWrongPart, "records of two parts cannot be put in one order");
+  if ((placement != 1 && placement != 2) || frec == target)
+    ERROR_RAISE(Modl::kErrorBadParameter, "a record goes before (1) or after (2) another one");
+  std::vector<tag_t> records = FREC_ask_frecs_of_part(part);
+  records.erase(std::find(records.begin(), records.end(), frec));
+  const auto key = [](tag_t t)
+  {
+    const FEATURE_RECORD* r = FREC_ask_frec(t);
+    return r->m_order != 0.0 ? r->m_order : static_cast<double>(r->m_timestamp);
+  };
+  const auto   at    = std::find(records.begin(), records.end(), target);
+  const double low   = placement == 2 ? key(*at) : (at == records.begin() ? key(*at) - 1.0 : key(*(at - 1)));
+  const double high  = placement == 2 ? (at + 1 == records.end() ? key(*at) + 1.0 : key(*(at + 1)))
+                                      : key(*at);
+  OM__log(moved);
+  moved->m_order = (low + high) / 2.0;
+  moved->m_built = false;
+  // The kernel's marks belong to the old order: the next update builds the part from the start.
+  auto& partSteps = steps()[part];
+  for (auto& [record, step] : partSteps)
+    QB_MARK_delete(step.mark);
+  partSteps.clear();
+}
+
+void MODL_mark_out_of_date(tag_t frec)
+{
+  FREC_ask_frec_checked(frec)->m_built = false;
 }
 
 tag_t FREC_ask_body_of_frec(tag_t frec)

@@ -55,6 +55,14 @@ tag_t MODL_create_feature(tag_t part, int parmsClassId, const std::vector<double
 int MODL_update_part(tag_t part, std::vector<MODL_update_failure_t>* failures = nullptr,
                      bool rebuildAll = false);
 
+// The record is built again at the next update, with the records after it (its parameters changed
+// in a way its values do not show: a new source, say). Raises kErrorNotARecord.
+void MODL_mark_out_of_date(tag_t frec);
+// Moves the record in its part's history: placement 2 directly after target, 1 directly before.
+// Its time stamp (and so its labels) stays; the part is built again from the start at the next
+// update. Raises kErrorNotARecord, kErrorWrongPart for records of two parts and
+// kErrorBadParameter for another placement or a record moved next to itself.
+void MODL_reorder_feature(tag_t frec, tag_t target, int placement);
 // The body a record's faces are in: the body made by the root of its parent chain (a sketch: its
 // wire body; NULL_TAG for records without geometry or whose body does not exist now).
 int   FREC_ask_body_eid(tag_t frec, tag_t* body);
