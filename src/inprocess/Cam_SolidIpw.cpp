@@ -45,14 +45,6 @@ void LogMessage(const std::string& text)
   base_ListWin_OutputLine(text.c_str());
 }
 
-void LogResult(bool success, const std::string& text, const std::string& detail)
-{
-  std::string line = success ? "Success: " : "Failure: ";
-  line += text;
-  base_ListWin_OutputLine(line.c_str());
-  if (!detail.empty())
-    base_ListWin_OutputLine(detail.c_str());
-}
 
 std::string nameOf(const OPR* operation)
 {
@@ -83,6 +75,20 @@ std::vector<tag_t> tagsOf(const std::vector<FEATURE_RECORD*>& records)
 } // namespace
 
 SolidIpw::~SolidIpw() = default;
+
+// A result on the display console and in the system log.
+void SolidIpw::LogResult(bool success, const std::string& text, const std::string& detail)
+{
+  std::string line = success ? "Success: " : "Failure: ";
+  line += text;
+  base_ListWin_OutputLine(line.c_str());
+  ERROR_lprintf("%s\n", line.c_str());
+  if (!detail.empty())
+  {
+    base_ListWin_OutputLine(detail.c_str());
+    ERROR_lprintf("%s\n", detail.c_str());
+  }
+}
 
 bool SolidIpw::Calculate(PART_part* pCamInputPart, PART_part* pIpwOutputPart)
 {
@@ -160,6 +166,8 @@ void SolidIpw::ApplyToolPath(OPR* pOperation)
     pCadFeatureGroup = MakeGroupCadFeature(pOperation, Part::GetPartOfObject(pCadFeature->Tag()));
     PopulateNewGroupCadFeature(pCadFeatureGroup, pCadFeature);
   }
+  else
+    PopulateExistingGroupCadFeature(pCadFeatureGroup, pCadFeature);
   LogMessage("Finish exporting operation " + name + " to Solid IPW");
   DBC_ENSURE(pCadFeatureGroup != nullptr);
 }

@@ -71,8 +71,8 @@ std::vector<Group> groupsOf(tag_t part)
     for (tag_t member : FSET_GetMembersOfFeatureSet(frec))
     {
       FEATURE_PARMS* parms = FREC_ask_parms_of_frec(member);
-      if (dynamic_cast<Cam::ToolPathVolume*>(parms) && g.sweep == NULL_TAG)
-        g.sweep = member;
+      if (dynamic_cast<Cam::ToolPathVolume*>(parms))
+        g.sweep = member; // the newest: the one a refresh put in, kept or not
       else if (dynamic_cast<ModlFeature::BooleanParameters*>(parms) && g.subtract == NULL_TAG)
         g.subtract = member;
     }
@@ -82,18 +82,21 @@ std::vector<Group> groupsOf(tag_t part)
   return groups;
 }
 
-// Each group's line, the workpiece measured with the subtractions after it suppressed.
-void listGroups(tag_t part, tag_t input)
+// Each group's line, the workpiece measured with the subtractions after it suppressed; answers
+// the stock's volume before any of them.
+double listGroups(tag_t part, tag_t input)
 {
   const std::vector<Group> groups = groupsOf(part);
   std::vector<double>      volumes(groups.size());
-  for (std::size_t k = groups.size(); k-- > 0;)
+  double                   blank = 0.0;
+  for (std::size_t k = groups.size() + 1; k-- > 0;)
   {
+    // k counts the groups whose cut is in: none at the last round, which gives the blank.
     for (std::size_t j = 0; j < groups.size(); ++j)
       if (groups[j].subtract != NULL_TAG)
-        SUP_set_suppress_frec(groups[j].subtract, j > k);
+        SUP_set_suppress_frec(groups[j].subtract, j + 1 > k);
     MODL_update_part(part);
-    volumes[k] = stockVolume(input);
+    (k > 0 ? volumes[k - 1] : blank) = stockVolume(input);
   }
   for (const Group& g : groups)
     if (g.subtract != NULL_TAG)
@@ -118,6 +121,7 @@ void listGroups(tag_t part, tag_t input)
                   boolean && FREC_ask_parent(g.subtract) != NULL_TAG ? 1 : 0, volumes[k]);
     base_ListWin_OutputLine(line);
   }
+  return blank;
 }
 } // namespace
 } // namespace Vorn
@@ -137,9 +141,6 @@ extern "C" int MF_calculate_solid_ipw(unsigned camPart, unsigned ipwPart, double
       Cam::SolidIpw().Calculate(cam, ipw); // raises the library's own error for it
       return -2;
     }
-    // The stock as it stands before any cut: the subtractions already there held back.
-    if (inputVolume)
-      *inputVolume = stockVolume(input);
     std::vector<OPR*> operations;
     if (SETUP* setup = SETUP_ask_setup_in_part(camPart))
       setup->GetAllOperations(operations);
@@ -147,7 +148,10 @@ extern "C" int MF_calculate_solid_ipw(unsigned camPart, unsigned ipwPart, double
       if (!OPR_ask_tool_path_available(operation))
         OPR_generate_tool_path(operation);
     Cam::SolidIpw().Calculate(cam, ipw);
-    listGroups(ipwPart, input);
+    // The stock as it stands before any cut: every subtraction held back.
+    const double blank = listGroups(ipwPart, input);
+    if (inputVolume)
+      *inputVolume = blank;
     return static_cast<int>(operations.size());
   }
   catch (const Error::Exception& error)
