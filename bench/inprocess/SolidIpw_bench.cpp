@@ -3,6 +3,10 @@
 // input blank: per operation its sweep record labelled against the plate, the group, the extract
 // and the subtraction. BM_SolidIpwReference/N cuts the same swept bodies from a copy of the block
 // one after the other with the kernel's Boolean, the least a workpiece of the cuts can cost.
+// BM_SolidIpwFirst/M calculates the IPW part of one operation plunging M holes, whose subtraction
+// therefore has M relevant tool faces (the hole walls); BM_SolidIpwRefresh/M calculates it again
+// over the part the first calculation made: the new sweep, the extract re-pointed with every hole
+// wall matched, the part built again.
 #include "inprocess/Cam_SolidIpw.h"
 
 #include "cam/PathEntity.h"
@@ -84,6 +88,45 @@ Plate makePlate(int n)
   return p;
 }
 
+// One operation plunging n holes on the 15 mm grid.
+Plate makeGridPlate(int n)
+{
+  static int made = 0;
+  Plate      p;
+  const int  columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  p.length           = 15.0 * columns + 10.0;
+  p.width            = p.length;
+  p.cam = PART_create_part(("solid_ipw_grid_" + std::to_string(++made)).c_str(), PART_millimetres);
+  Part::Context::SetWorkPart(p.cam);
+  const tag_t        plate = blockRecord(p.cam, p.length, p.width);
+  Test::CamSetupSpec spec;
+  spec.groups = {{"PROGRAM", "NCTASK", "", {}}, {"WORKPIECE", "MILL_geom", "", {}}};
+  Test::CamToolSpec mill{"MILL_10", 1, 0, "", {}};
+  mill.values.doubles = {{1000, 10.0}, {1001, 50.0}};
+  spec.tools          = {mill};
+  spec.operations.push_back({"DRILL", "PMOP", "PROGRAM", "", "WORKPIECE", "MILL_10", {}});
+  p.context = Test::BuildCamContext(spec, p.cam);
+  p.context.Group("WORKPIECE")->set_tag_vla(3000, {FREC_ask_body_of_frec(plate)});
+  OPR*         operation = p.context.Operation("DRILL");
+  PATH_entity* path      = PATH_ud_entityFactory::object(p.cam, 2, false);
+  for (int i = 0; i < n; ++i)
+  {
+    const double x = -p.length / 2 + 12.5 + 15.0 * (i % columns);
+    const double y = -p.width / 2 + 12.5 + 15.0 * (i / columns);
+    PATH_motion_record_s above, below;
+    above.end = {x, y, 30.0};
+    below.end = {x, y, -5.0};
+    path->add_event(PATH_create_motion(p.cam, 1, above));
+    path->add_event(PATH_create_motion(p.cam, 2, below));
+    path->add_event(PATH_create_motion(p.cam, 1, above));
+  }
+  if (!OPR_set_tool_path(operation, path))
+    throw std::runtime_error("no path");
+  p.operations.push_back(operation);
+  Part::GetPartOfObject(p.cam)->m_fileName = "solid_ipw_grid.prt";
+  return p;
+}
+
 tag_t ipwPart(const Plate& p)
 {
   static int  made  = 0;
@@ -106,6 +149,33 @@ void BM_SolidIpw(benchmark::State& state)
   {
     state.PauseTiming();
     const tag_t ipw = ipwPart(p);
+    state.ResumeTiming();
+    Cam::SolidIpw().Calculate(Part::GetPartOfObject(p.cam), Part::GetPartOfObject(ipw));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SolidIpwFirst(benchmark::State& state)
+{
+  const Plate p = makeGridPlate(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    const tag_t ipw = ipwPart(p);
+    state.ResumeTiming();
+    Cam::SolidIpw().Calculate(Part::GetPartOfObject(p.cam), Part::GetPartOfObject(ipw));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SolidIpwRefresh(benchmark::State& state)
+{
+  const Plate p = makeGridPlate(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    const tag_t ipw = ipwPart(p);
+    Cam::SolidIpw().Calculate(Part::GetPartOfObject(p.cam), Part::GetPartOfObject(ipw));
     state.ResumeTiming();
     Cam::SolidIpw().Calculate(Part::GetPartOfObject(p.cam), Part::GetPartOfObject(ipw));
   }
@@ -142,3 +212,5 @@ void BM_SolidIpwReference(benchmark::State& state)
 
 BENCHMARK(BM_SolidIpw)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidIpwReference)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolidIpwFirst)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolidIpwRefresh)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <GC_MakeCircle.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Surface.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 using namespace Vorn::Kernel;
 
@@ -30,10 +32,27 @@ Registry& reg()
   return Registry::Get();
 }
 
+// A face's surface may come trimmed (or in another form the modeller classes as the same kind):
+// the surface of the class is then made from what the modeller reads it as.
 template <typename T> Handle(T) surfaceOf(QB_SURF_t surf, int cls)
 {
-  const Entity& e = reg().Require(surf, cls);
-  return Handle(T)::DownCast(e.surface);
+  const Entity& e     = reg().Require(surf, cls);
+  Handle(T)     typed = Handle(T)::DownCast(e.surface);
+  if (!typed.IsNull() || e.surface.IsNull())
+    return typed;
+  const GeomAdaptor_Surface adaptor(e.surface);
+  if constexpr (std::is_same_v<T, Geom_Plane>)
+    if (adaptor.GetType() == GeomAbs_Plane)
+      typed = new Geom_Plane(adaptor.Plane());
+  if constexpr (std::is_same_v<T, Geom_CylindricalSurface>)
+    if (adaptor.GetType() == GeomAbs_Cylinder)
+      typed = new Geom_CylindricalSurface(adaptor.Cylinder());
+  if constexpr (std::is_same_v<T, Geom_ConicalSurface>)
+    if (adaptor.GetType() == GeomAbs_Cone)
+      typed = new Geom_ConicalSurface(adaptor.Cone());
+  if (typed.IsNull())
+    Fail(QB_ERROR_wrong_class, "the surface is not of its class", surf);
+  return typed;
 }
 } // namespace
 

@@ -35,26 +35,50 @@ tag_t nextBuilderTag()
 
 struct FaceShape
 {
-  int      surfaceClass = 0;
-  QB_BOX_t box{};
+  int       surfaceClass = 0;
+  QB_SURF_t surf         = QB_ENTITY_null;
+  QB_BOX_t  box{};
 };
 
 FaceShape shapeOf(tag_t face)
 {
   FaceShape shape;
-  QB_SURF_t surf = QB_ENTITY_null;
-  if (QB_FACE_ask_surf(face, &surf) == 0 && surf != QB_ENTITY_null)
-    QB_ENTITY_ask_class(surf, &shape.surfaceClass);
+  if (QB_FACE_ask_surf(face, &shape.surf) == 0 && shape.surf != QB_ENTITY_null)
+    QB_ENTITY_ask_class(shape.surf, &shape.surfaceClass);
   QB_TOPOL_find_box(face, &shape.box);
   return shape;
 }
 
-bool boxesAlike(const QB_BOX_t& a, const QB_BOX_t& b, double tolerance)
+double centre(const QB_BOX_t& box, int axis)
 {
-  for (int i = 0; i < 6; ++i)
-    if (std::abs(a.coord[i] - b.coord[i]) > tolerance)
+  return (box.coord[axis] + box.coord[axis + 3]) / 2;
+}
+
+// The boxes meet, allowing for the tolerance.
+bool boxesMeet(const QB_BOX_t& a, const QB_BOX_t& b, double tolerance)
+{
+  for (int i = 0; i < 3; ++i)
+    if (a.coord[i] > b.coord[i + 3] + tolerance || b.coord[i] > a.coord[i + 3] + tolerance)
       return false;
   return true;
+}
+
+using Vec = std::array<double, 3>;
+Vec  vec(const QB_VECTOR_t& v) { return {v.coord[0], v.coord[1], v.coord[2]}; }
+Vec  minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec  cross(const Vec& a, const Vec& b)
+{
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double length(const Vec& a) { return std::sqrt(dot(a, a)); }
+
+constexpr double kParallel = 1e-9; // directions that differ by less count as one
+
+// How far a point is from the line through location along the unit axis.
+double offAxis(const Vec& point, const Vec& location, const Vec& axis)
+{
+  return length(cross(minus(point, location), axis));
 }
 
 // Points of the face on a 3 x 3 grid of its parameter box, those that lie on the face.
@@ -92,7 +116,41 @@ bool liesOn(const std::vector<QB_VECTOR_t>& points, tag_t face, double tolerance
     if (QB_TOPOL_range_vector(face, &p, &range) != 0 || range.distance > tolerance)
       return false;
   }
-  return true;
+  return !points.empty();
+}
+
+// The two faces lie on the same surface within the tolerance: planes, cylinders and cones by
+// their parameters (the faces may end differently where nothing depends on them), other
+// surfaces by points of the old face on the new one.
+bool alike(tag_t oldFace, const FaceShape& a, tag_t newFace, const FaceShape& b, double tolerance)
+{
+  if (a.surfaceClass != b.surfaceClass || !boxesMeet(a.box, b.box, tolerance))
+    return false;
+  switch (a.surfaceClass)
+  {
+  case QB_CLASS_plane:
+  {
+    QB_PLANE_sf_t p{}, q{};
+    if (QB_PLANE_ask(a.surf, &p) != 0 || QB_PLANE_ask(b.surf, &q) != 0)
+      return false;
+    const Vec n = vec(p.basis_set.axis);
+    return dot(n, vec(q.basis_set.axis)) >= 1.0 - kParallel &&
+           std::abs(dot(minus(vec(q.basis_set.location), vec(p.basis_set.location)), n)) <=
+               tolerance;
+  }
+  case QB_CLASS_cyl:
+  {
+    QB_CYL_sf_t p{}, q{};
+    if (QB_CYL_ask(a.surf, &p) != 0 || QB_CYL_ask(b.surf, &q) != 0)
+      return false;
+    const Vec axis = vec(p.basis_set.axis);
+    return length(cross(axis, vec(q.basis_set.axis))) <= std::sqrt(kParallel) &&
+           std::abs(p.radius - q.radius) <= tolerance &&
+           offAxis(vec(q.basis_set.location), vec(p.basis_set.location), axis) <= tolerance;
+  }
+  default:
+    return liesOn(samplesOf(oldFace), newFace, tolerance);
+  }
 }
 
 std::vector<tag_t> facesOfBodies(const std::vector<tag_t>& bodies)
@@ -160,47 +218,54 @@ std::vector<PemMapNode*> ReplAsstBuilder::MatchGeometryBased()
   double       precision = 0.0;
   QB_SESSION_ask_precision(&precision);
   const double tolerance = std::max(m_tolerance, 0.0) * scale + precision;
-  // The index: new faces by the low x of their boxes.
+  // The index: new faces by the x of their boxes' centres, with the widest half-width, so the
+  // faces whose boxes can meet an old face's are a range of it.
   std::vector<FaceShape> shapes;
   shapes.reserve(m_newFaces.size());
+  double widest = 0.0;
   for (tag_t face : m_newFaces)
+  {
     shapes.push_back(shapeOf(face));
-  std::vector<std::size_t> byLowX(m_newFaces.size());
-  for (std::size_t i = 0; i < byLowX.size(); ++i)
-    byLowX[i] = i;
-  std::sort(byLowX.begin(), byLowX.end(), [&](std::size_t a, std::size_t b)
-            { return shapes[a].box.coord[0] < shapes[b].box.coord[0]; });
+    widest = std::max(widest, (shapes.back().box.coord[3] - shapes.back().box.coord[0]) / 2);
+  }
+  std::vector<std::size_t> byX(m_newFaces.size());
+  for (std::size_t i = 0; i < byX.size(); ++i)
+    byX[i] = i;
+  std::sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b)
+            { return centre(shapes[a].box, 0) < centre(shapes[b].box, 0); });
   for (std::size_t k = 0; k < m_oldFaces.size(); ++k)
   {
     PemMapNode* node = m_nodes[k].get();
     if (!Considered(k) || node->m_matched)
       continue;
     answered.push_back(node);
-    const FaceShape old = shapeOf(m_oldFaces[k]);
-    auto            it  = std::lower_bound(byLowX.begin(), byLowX.end(),
-                                           old.box.coord[0] - tolerance,
-                                           [&](std::size_t i, double x)
-                                           { return shapes[i].box.coord[0] < x; });
-    std::vector<QB_VECTOR_t> samples;
-    bool                     sampled = false;
-    for (; it != byLowX.end() && shapes[*it].box.coord[0] <= old.box.coord[0] + tolerance; ++it)
+    const FaceShape old   = shapeOf(m_oldFaces[k]);
+    const double    reach = (old.box.coord[3] - old.box.coord[0]) / 2 + widest + tolerance;
+    const double    x     = centre(old.box, 0);
+    auto it = std::lower_bound(byX.begin(), byX.end(), x - reach, [&](std::size_t i, double value)
+                               { return centre(shapes[i].box, 0) < value; });
+    // Of the faces on the same surface, the one whose box lies nearest.
+    std::size_t best = m_newFaces.size();
+    double      nearest = 0.0;
+    for (; it != byX.end() && centre(shapes[*it].box, 0) <= x + reach; ++it)
     {
       const std::size_t i = *it;
-      if (m_newTaken[i] || shapes[i].surfaceClass != old.surfaceClass ||
-          !boxesAlike(shapes[i].box, old.box, tolerance))
+      if (m_newTaken[i] || !alike(m_oldFaces[k], old, m_newFaces[i], shapes[i], tolerance))
         continue;
-      if (!sampled)
+      double distance = 0.0;
+      for (int axis = 0; axis < 3; ++axis)
+        distance += std::pow(centre(shapes[i].box, axis) - centre(old.box, axis), 2);
+      if (best == m_newFaces.size() || distance < nearest)
       {
-        samples = samplesOf(m_oldFaces[k]);
-        sampled = true;
+        best    = i;
+        nearest = distance;
       }
-      if (samples.empty() || !liesOn(samples, m_newFaces[i], tolerance))
-        continue;
-      m_newTaken[i]    = true;
-      node->m_matched  = true;
-      node->m_targets  = {static_cast<int>(m_newFaces[i])};
-      break;
     }
+    if (best == m_newFaces.size())
+      continue;
+    m_newTaken[best] = true;
+    node->m_matched  = true;
+    node->m_targets  = {static_cast<int>(m_newFaces[best])};
   }
   return answered;
 }

@@ -7,9 +7,10 @@
 // (EXTRBDY_feature_parms::ReplaceBodyCollectorRules) and gives the assistant the replacement bodies
 // (the new source's bodies, whose faces are the new entities). PrepareMap starts an empty map: one
 // node per old face, none matched. The matchers then pair old faces with new ones:
-//   - geometric matching: same surface class, boxes within the distance tolerance on every side
-//     (looked up through an index of the new faces' boxes) and points of the old face within the
-//     tolerance of the new face;
+//   - geometric matching: the same surface within the distance tolerance (planes and cylinders by
+//     their parameters, so a face may end elsewhere where nothing depends on it; other surfaces by
+//     points of the old face on the new face) and boxes that meet, looked up through an index of
+//     the new faces' boxes; of several such new faces the one whose box lies nearest;
 //   - name matching: equal, non-empty face names (the user name of a face, or for a face of a
 //     copy without one, the name of the face it was copied from).
 // Each answers one node per old face it looked at, matched or not; a new face is paired once.

@@ -7,7 +7,6 @@
 #include "modl/BooleanParms.h"
 #include "modl/FeatureRecord.h"
 #include "modl/FeatureSet.h"
-#include "om/Update.h"
 #include "part/DependentObjects.h"
 #include "part/Part.h"
 
@@ -17,33 +16,29 @@ namespace Vorn::Cam
 {
 namespace
 {
-// What the general reporter answers from: the records of the IPW part it was last asked about, by
-// tag, in the solid IPW's order. The list is built again when a question concerns another part or
-// an update has run since (records may have been deleted or made), so no record that is gone is
-// ever reached.
-struct Relevance
+// What the general reporter answers from: the solid IPW's order of the records of the part it is
+// asked about, made again on every question, so a record deleted since is never reached and one
+// made since is not missed.
+SolidIpw& ordering()
 {
-  SolidIpw           ipw;
-  tag_t              part = NULL_TAG;
-  std::vector<tag_t> ordered;
-  bool               stale = true;
-};
-
-Relevance& relevance()
-{
-  static Relevance state;
-  return state;
-}
-
-void forgetOrdering(void*)
-{
-  relevance().stale = true;
+  static SolidIpw ipw;
+  return ipw;
 }
 
 // The faces of the restricted scope, ordered by tag; empty outside a scope.
 std::set<tag_t> g_restrictedFaces;
 
-[[maybe_unused]] const bool g_registered = RegisterSolidIpwCallback();
+// The reporters are registered while the library is loaded and taken back when it is unloaded,
+// so the modelling service never calls into code that is gone.
+struct Registration
+{
+  Registration() { RegisterSolidIpwCallback(); }
+  ~Registration()
+  {
+    PEM_UnregisterCallbackToReportDependentObjects(&IsInRestrictedFaceSet);
+    PEM_UnregisterCallbackToReportDependentObjects(&SolidIpw::IsRelevantForSolidIpw);
+  }
+} g_registration;
 
 tag_t partOfEntity(tag_t entity)
 {
@@ -57,7 +52,6 @@ tag_t partOfEntity(tag_t entity)
 bool RegisterSolidIpwCallback()
 {
   PEM_RegisterCallbackToReportDependentObjects(&SolidIpw::IsRelevantForSolidIpw);
-  UPDATE_add_update_end_cb(&forgetOrdering, nullptr);
   return true;
 }
 
@@ -68,23 +62,18 @@ bool SolidIpw::IsRelevantForSolidIpw(tag_t entity, std::vector<tag_t>& dependent
   PART_part*  pPart = part != NULL_TAG ? Part::GetPartOfObject(part) : nullptr;
   if (!pPart)
     return false;
-  Relevance& state = relevance();
-  if (part != state.part || state.stale)
-  {
-    state.part = part;
-    state.ipw.InitializeOrdering(pPart);
-    state.ordered.clear();
-    for (const FEATURE_RECORD* record : state.ipw.m_vecOrderedFrecs)
-      state.ordered.push_back(record->Tag());
-    state.stale = false;
-  }
+  SolidIpw& ipw = ordering();
+  ipw.InitializeOrdering(pPart);
+  std::vector<tag_t> ordered;
+  for (const FEATURE_RECORD* record : ipw.m_vecOrderedFrecs)
+    ordered.push_back(record->Tag());
   bool result = false;
-  for (tag_t tag : state.ordered)
+  for (tag_t tag : ordered)
   {
     FEATURE_RECORD* pGroup = FREC_ask_frec(tag);
-    if (!pGroup || !FSET_FrecIsFeatureGroup(tag) || !state.ipw.GetToolSweepFeature(pGroup))
+    if (!pGroup || !FSET_FrecIsFeatureGroup(tag) || !ipw.GetToolSweepFeature(pGroup))
       continue;
-    FEATURE_RECORD* pSubtract = state.ipw.GetSubtractFeature(pGroup);
+    FEATURE_RECORD* pSubtract = ipw.GetSubtractFeature(pGroup);
     if (!pSubtract)
       continue;
     const auto* pBoolean = dynamic_cast<const ModlFeature::BooleanParameters*>(pSubtract->Parms());

@@ -262,6 +262,19 @@ void ToolPathVolume::SetSolidBodies(const std::vector<unsigned>& bodies)
         UPDATE_log_object_to_delete(object);
 }
 
+void ToolPathVolume::cascade_disconnect()
+{
+  FEATURE_PARMS::cascade_disconnect();
+  std::vector<tag_t> kernelBodies;
+  for (tag_t solid : m_solidBodies)
+    if (const tag_t entity = solid != NULL_TAG ? ES_solid_ask_body(solid) : NULL_TAG;
+        entity != NULL_TAG)
+      if (const tag_t kernel = ES_solid_ask_brevik_tag(entity); kernel != NULL_TAG)
+        kernelBodies.push_back(kernel);
+  if (!kernelBodies.empty())
+    QB_ENTITY_delete(static_cast<int>(kernelBodies.size()), kernelBodies.data());
+}
+
 FEATURE_RECORD* ToolPathVolume::GetFeatureRecord() const
 {
   return FREC_ask_frec(OM_ask_subobject_owner(this));

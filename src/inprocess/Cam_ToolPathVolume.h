@@ -70,6 +70,8 @@ public:
   const std::vector<tag_t>& GetSolidBodiesRange() const { return m_solidBodies; }
   // Replaces the bodies (a tag 0 is kept as null); the old entries are logged for deletion.
   void SetSolidBodies(const std::vector<unsigned>& bodies);
+  // A deleted sweep takes the swept bodies it was made from with it.
+  void cascade_disconnect() override;
 
   tag_t              m_operation = NULL_TAG;
   std::vector<tag_t> m_solidBodies;

@@ -2650,6 +2650,60 @@ TEST(CamhostIpw, ThePlatesOperationsCutTheStockInSetupOrderAndAPartWithoutInputI
   std::filesystem::remove_all(dir);
 }
 
+// camhost ipw run again on the AS1 plate's IPW part: each group is refreshed in place with its
+// operation's new sweep, every hole wall the operations cut matched, the same records, the same
+// blank and workpiece; after the operations were re-filed in another program order they are
+// refreshed in that order, still every face matched.
+TEST(CamhostIpw, RunAgainTheGroupsAreRefreshedInPlaceWithEveryCutFaceMatched)
+{
+  const std::filesystem::path plate = std::filesystem::path(MF_TEST_DATA_DIR) / ".." / ".." / ".." /
+                                      "shared" / "parts" / "bug3883_xr2-ct-214_plate.stp";
+  if (!std::filesystem::exists(plate))
+    GTEST_SKIP() << "shared parts folder absent: " << plate;
+  const std::string dir = ::testing::TempDir() + "camhost_ipw_again/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(runCamhost({"recognise", dir + "plate.prt", plate.string()}).exitCode, 0);
+  ASSERT_EQ(runCamhost({"generate", dir + "plate.prt"}).exitCode, 0);
+  const ProcessRun first = runCamhost({"ipw", dir + "plate.prt", dir + "ipw.prt", "--offset", "0"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string before = runCamhost({"history", dir + "ipw.prt"}).out;
+
+  auto groupLines = [](const std::string& out)
+  {
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Operation ", 0) == 0 || line.rfind("Input Blank volume=", 0) == 0)
+        lines += line.substr(0, line.find(", saved in")) + "\n";
+    return lines;
+  };
+  const ProcessRun again = runCamhost({"ipw", dir + "plate.prt", dir + "ipw.prt"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("Success: 100% match of SPOT_DRILLING\n6 out of 6 entities matched"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("Success: 100% match of DRILLING\n6 out of 6 entities matched"),
+            std::string::npos);
+  EXPECT_EQ(again.out.find("Operation -:"), std::string::npos);
+  EXPECT_EQ(groupLines(again.out), groupLines(first.out));
+  EXPECT_NE(again.out.find("Input Blank volume=540000.000000"), std::string::npos);
+  // The same records: every sweep replaced, nothing added.
+  const std::string after = runCamhost({"history", dir + "ipw.prt"}).out;
+  EXPECT_EQ(after.substr(after.find(':')), before.substr(before.find(':')));
+
+  // The drilling re-filed before the spot drilling.
+  ASSERT_EQ(runCamhost({"reorder", dir + "plate.prt", "DRILLING", "SPOT_DRILLING"}).exitCode, 0);
+  const ProcessRun reordered = runCamhost({"ipw", dir + "plate.prt", dir + "ipw.prt"});
+  ASSERT_EQ(reordered.exitCode, 0) << reordered.err;
+  EXPECT_LT(reordered.out.find("Success: 100% match of DRILLING"),
+            reordered.out.find("Success: 100% match of SPOT_DRILLING"))
+      << reordered.out;
+  EXPECT_EQ(groupLines(reordered.out), groupLines(first.out));
+
+  std::filesystem::remove_all(dir);
+}
+
 // camhost classify on the flange recognised from its STEP file: the bore and the six bolt holes
 // fall into two classes of their diameter, in the order of their first member; the saved part
 // lists the same again; a type no feature has changes nothing; the l-bracket's four holes of one

@@ -19,6 +19,7 @@
 #include "modl/ToolBodies.h"
 #include "part/Part.h"
 #include "part/PartFile.h"
+#include "SolidIpwPlate.h"
 #include "support/CamFixture.h"
 #include "sys/Error.h"
 #include "sys/ListingWindow.h"
@@ -35,89 +36,7 @@ namespace Vorn
 namespace
 {
 using Cam::SolidIpw;
-
-constexpr double kPi      = std::numbers::pi;
-constexpr double kRadius  = 5.0;  // the drill's radius
-constexpr double kPlate   = 20.0; // the plate's thickness
-constexpr double kLength  = 100.0;
-constexpr double kWidth   = 80.0;
-constexpr double kAccuracy = 1e-3; // swept bodies against their exact volume
-
-double volumeOf(tag_t body)
-{
-  QB_MASS_PROPS_r_t            props{};
-  QB_TOPOL_eval_mass_props_o_t options{};
-  EXPECT_EQ(QB_TOPOL_eval_mass_props(1, &body, 0.99, &options, &props), 0);
-  const double p2k = PART_ask_part_to_kernel_scale(PART_ask_part_of_object(body));
-  return props.amount / (p2k * p2k * p2k);
-}
-
-// A block record standing on z 0, centred on the origin, built.
-tag_t blockRecord(tag_t part)
-{
-  const tag_t block = MODL_create_feature(part, BLOCK_feature_parms::ThisClassId,
-                                          {0.0, 0.0, 0.0, kLength, kWidth, kPlate});
-  MODL_update_part(part);
-  return block;
-}
-
-struct Hole
-{
-  const char* operation;
-  double      x, y;
-  const char* tool = "MILL_10";
-};
-
-// The CAM part: a plate whose operations each plunge a mill of Ø10 through it at their point
-// (an operation at x 500 misses the plate; one named NO_PATH has no path).
-struct Plate
-{
-  tag_t            cam = NULL_TAG, ipw = NULL_TAG, input = NULL_TAG;
-  Test::CamContext context;
-};
-
-Plate drilledPlate(const std::string& name, const std::vector<Hole>& holes, bool withInput = true)
-{
-  Plate p;
-  p.cam = PART_create_part(name.c_str(), PART_millimetres);
-  Part::Context::SetWorkPart(p.cam);
-  const tag_t plate = blockRecord(p.cam);
-  Test::CamSetupSpec spec;
-  spec.groups = {{"PROGRAM", "NCTASK", "", {}}, {"WORKPIECE", "MILL_geom", "", {}}};
-  Test::CamToolSpec mill{"MILL_10", 1, 0, "", {}};
-  mill.values.doubles = {{1000, 2 * kRadius}, {1001, 50.0}};
-  spec.tools          = {mill};
-  for (const Hole& hole : holes)
-    spec.operations.push_back({hole.operation, "PMOP", "PROGRAM", "", "WORKPIECE", hole.tool, {}});
-  p.context = Test::BuildCamContext(spec, p.cam);
-  EXPECT_TRUE(p.context.Group("WORKPIECE")->set_tag_vla(3000, {FREC_ask_body_of_frec(plate)}));
-  for (const Hole& hole : holes)
-  {
-    if (std::string(hole.operation) == "NO_PATH")
-      continue;
-    PATH_entity* path = PATH_ud_entityFactory::object(p.cam, 2, false);
-    PATH_motion_record_s above, below;
-    above.end = {hole.x, hole.y, kPlate + 10};
-    below.end = {hole.x, hole.y, -5.0};
-    path->add_event(PATH_create_motion(p.cam, 1, above));
-    path->add_event(PATH_create_motion(p.cam, 2, below));
-    EXPECT_TRUE(OPR_set_tool_path(p.context.Operation(hole.operation), path));
-  }
-  PART_part* cam = Part::GetPartOfObject(p.cam);
-  cam->m_fileName = "/parts/" + name + ".prt";
-
-  // The IPW part: its stock the plate's block, extracted as the input blank.
-  p.ipw = PART_create_part((name + "_ipw").c_str(), PART_millimetres);
-  if (withInput)
-  {
-    const tag_t block = blockRecord(p.ipw);
-    EXPECT_EQ(EXTRBDY_create_frec(p.ipw, {FREC_ask_body_of_frec(block)}, &p.input), 0);
-    FREC_set_custom_name(p.input, UString("Input Blank"));
-    MODL_update_part(p.ipw);
-  }
-  Part::Context::SetWorkPart(p.cam);
-  return p;
-}
+using namespace IpwTest;
 
 bool calculate(const Plate& p)
 {
