@@ -49,7 +49,8 @@ tag_t blockRecord(tag_t part, double length, double width)
   return block;
 }
 
-Plate makePlate(int n)
+// n holes on the 15 mm grid: one operation each, or all of them plunged by one operation.
+Plate makePlate(int n, bool oneOperation = false)
 {
   static int made = 0;
   Plate      p;
@@ -64,66 +65,35 @@ Plate makePlate(int n)
   Test::CamToolSpec mill{"MILL_10", 1, 0, "", {}};
   mill.values.doubles = {{1000, 10.0}, {1001, 50.0}};
   spec.tools          = {mill};
-  for (int i = 0; i < n; ++i)
+  const int operations = oneOperation ? 1 : n;
+  for (int i = 0; i < operations; ++i)
     spec.operations.push_back(
         {"DRILL_" + std::to_string(i), "PMOP", "PROGRAM", "", "WORKPIECE", "MILL_10", {}});
   p.context = Test::BuildCamContext(spec, p.cam);
   p.context.Group("WORKPIECE")->set_tag_vla(3000, {FREC_ask_body_of_frec(plate)});
+  std::vector<PATH_entity*> paths;
+  for (int i = 0; i < operations; ++i)
+  {
+    p.operations.push_back(p.context.Operation("DRILL_" + std::to_string(i)));
+    paths.push_back(PATH_ud_entityFactory::object(p.cam, 2, false));
+  }
   for (int i = 0; i < n; ++i)
   {
-    OPR*         operation = p.context.Operation("DRILL_" + std::to_string(i));
-    const double x         = -p.length / 2 + 12.5 + 15.0 * (i % columns);
-    const double y         = -p.width / 2 + 12.5 + 15.0 * (i / columns);
-    PATH_entity* path      = PATH_ud_entityFactory::object(p.cam, 2, false);
+    PATH_entity* path = paths[oneOperation ? 0 : i];
+    const double x    = -p.length / 2 + 12.5 + 15.0 * (i % columns);
+    const double y    = -p.width / 2 + 12.5 + 15.0 * (i / columns);
     PATH_motion_record_s above, below;
     above.end = {x, y, 30.0};
     below.end = {x, y, -5.0};
     path->add_event(PATH_create_motion(p.cam, 1, above));
     path->add_event(PATH_create_motion(p.cam, 2, below));
-    if (!OPR_set_tool_path(operation, path))
+    if (oneOperation)
+      path->add_event(PATH_create_motion(p.cam, 1, above));
+  }
+  for (int i = 0; i < operations; ++i)
+    if (!OPR_set_tool_path(p.operations[i], paths[i]))
       throw std::runtime_error("no path");
-    p.operations.push_back(operation);
-  }
   Part::GetPartOfObject(p.cam)->m_fileName = "solid_ipw.prt";
-  return p;
-}
-
-// One operation plunging n holes on the 15 mm grid.
-Plate makeGridPlate(int n)
-{
-  static int made = 0;
-  Plate      p;
-  const int  columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-  p.length           = 15.0 * columns + 10.0;
-  p.width            = p.length;
-  p.cam = PART_create_part(("solid_ipw_grid_" + std::to_string(++made)).c_str(), PART_millimetres);
-  Part::Context::SetWorkPart(p.cam);
-  const tag_t        plate = blockRecord(p.cam, p.length, p.width);
-  Test::CamSetupSpec spec;
-  spec.groups = {{"PROGRAM", "NCTASK", "", {}}, {"WORKPIECE", "MILL_geom", "", {}}};
-  Test::CamToolSpec mill{"MILL_10", 1, 0, "", {}};
-  mill.values.doubles = {{1000, 10.0}, {1001, 50.0}};
-  spec.tools          = {mill};
-  spec.operations.push_back({"DRILL", "PMOP", "PROGRAM", "", "WORKPIECE", "MILL_10", {}});
-  p.context = Test::BuildCamContext(spec, p.cam);
-  p.context.Group("WORKPIECE")->set_tag_vla(3000, {FREC_ask_body_of_frec(plate)});
-  OPR*         operation = p.context.Operation("DRILL");
-  PATH_entity* path      = PATH_ud_entityFactory::object(p.cam, 2, false);
-  for (int i = 0; i < n; ++i)
-  {
-    const double x = -p.length / 2 + 12.5 + 15.0 * (i % columns);
-    const double y = -p.width / 2 + 12.5 + 15.0 * (i / columns);
-    PATH_motion_record_s above, below;
-    above.end = {x, y, 30.0};
-    below.end = {x, y, -5.0};
-    path->add_event(PATH_create_motion(p.cam, 1, above));
-    path->add_event(PATH_create_motion(p.cam, 2, below));
-    path->add_event(PATH_create_motion(p.cam, 1, above));
-  }
-  if (!OPR_set_tool_path(operation, path))
-    throw std::runtime_error("no path");
-  p.operations.push_back(operation);
-  Part::GetPartOfObject(p.cam)->m_fileName = "solid_ipw_grid.prt";
   return p;
 }
 
@@ -142,9 +112,9 @@ tag_t ipwPart(const Plate& p)
   return ipw;
 }
 
-void BM_SolidIpw(benchmark::State& state)
+// First calculations of the plate's IPW part, each into a fresh one.
+void firstCalculations(benchmark::State& state, const Plate& p)
 {
-  const Plate p = makePlate(static_cast<int>(state.range(0)));
   for (auto _ : state)
   {
     state.PauseTiming();
@@ -153,24 +123,21 @@ void BM_SolidIpw(benchmark::State& state)
     Cam::SolidIpw().Calculate(Part::GetPartOfObject(p.cam), Part::GetPartOfObject(ipw));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SolidIpw(benchmark::State& state)
+{
+  firstCalculations(state, makePlate(static_cast<int>(state.range(0))));
 }
 
 void BM_SolidIpwFirst(benchmark::State& state)
 {
-  const Plate p = makeGridPlate(static_cast<int>(state.range(0)));
-  for (auto _ : state)
-  {
-    state.PauseTiming();
-    const tag_t ipw = ipwPart(p);
-    state.ResumeTiming();
-    Cam::SolidIpw().Calculate(Part::GetPartOfObject(p.cam), Part::GetPartOfObject(ipw));
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  firstCalculations(state, makePlate(static_cast<int>(state.range(0)), true));
 }
 
 void BM_SolidIpwRefresh(benchmark::State& state)
 {
-  const Plate p = makeGridPlate(static_cast<int>(state.range(0)));
+  const Plate p = makePlate(static_cast<int>(state.range(0)), true);
   for (auto _ : state)
   {
     state.PauseTiming();

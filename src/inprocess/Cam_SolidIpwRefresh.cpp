@@ -64,22 +64,24 @@ bool toInt(const UString& text, int& value)
 }
 
 // The matching settings: a value that parses replaces the default for the rest of the run.
-double allowance()
+template <class T> T sticky(const char* name, T& value, bool (*parse)(const UString&, T&))
 {
-  static double                            value = 0.01;
-  static const System::EnvironmentVariable variable("TELV_ZQVQX_SOLIDIPW_ALLOWANCE");
-  if (double parsed = 0.0; toDouble(variable.GetValue(), parsed))
+  const System::EnvironmentVariable variable(name);
+  if (T parsed{}; parse(variable.GetValue(), parsed))
     value = parsed;
   return value;
 }
 
+double allowance()
+{
+  static double value = 0.01;
+  return sticky("TELV_ZQVQX_SOLIDIPW_ALLOWANCE", value, &toDouble);
+}
+
 int minimumMatchPercentage()
 {
-  static int                               value = 100;
-  static const System::EnvironmentVariable variable("TELV_ZQVQX_SOLIDIPW_MIN_MATCH_PCT");
-  if (int parsed = 0; toInt(variable.GetValue(), parsed))
-    value = parsed;
-  return value;
+  static int value = 100;
+  return sticky("TELV_ZQVQX_SOLIDIPW_MIN_MATCH_PCT", value, &toInt);
 }
 
 std::string groupNameOf(tag_t member)
