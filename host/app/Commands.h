@@ -83,6 +83,17 @@ int RunPartListing(Session& session, const std::vector<std::string>& args, const
 int RunSavingPartJob(Session& session, const std::string& file,
                      const std::function<int(unsigned part)>& job);
 
+// A job of the library over a setup's operations (camhost consolidate, sort, optimize): the part
+// loaded, the job given the names (none: every operation) and a buffer for its reason, the part
+// saved and "N MADE, saved in FILE" printed when the job answers a count. A negative answer is
+// told on err with the reason and the part left as it was: -2 (an unknown name) gives exit 2,
+// anything else 1.
+using OperationsJob =
+    std::function<int(unsigned part, const char* const* names, int count, char* message, int size)>;
+int RunOperationsJob(Session& session, const std::string& file,
+                     const std::vector<std::string>& operations, const char* made,
+                     const OperationsJob& job);
+
 // "X,Y,Z" as three finite numbers that are not all zero; false otherwise.
 bool ParseAxis(const std::string& text, double axis[3]);
 

@@ -7,9 +7,6 @@
 // operation is told on stderr with exit code 2 and the part file is left as it was.
 #include "Commands.h"
 
-#include "part/PartFile.h"
-#include "sys/Error.h"
-
 namespace Vorn::App
 {
 int RunConsolidate(Session& session, const std::vector<std::string>& args)
@@ -43,31 +40,8 @@ int RunConsolidate(Session& session, const std::vector<std::string>& args)
   }
   if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
     init();
-  try
-  {
-    const tag_t              loaded = PartFile::Load(part);
-    std::vector<const char*> names;
-    for (const std::string& operation : operations)
-      names.push_back(operation.c_str());
-    char message[512] = {};
-    ReportJobErrorsTo(session.err);
-    const int tools =
-        job(loaded, names.data(), static_cast<int>(names.size()), message, sizeof message);
-    ReportJobErrorsTo(nullptr);
-    if (tools < 0)
-    {
-      std::fprintf(session.err, "camhost: %s, %s not written\n", message, part.c_str());
-      return tools == -2 ? 2 : 1;
-    }
-    PartFile::Save(loaded, part);
-    std::fprintf(session.out, "%d tools, saved in %s\n", tools, part.c_str());
-    return 0;
-  }
-  catch (const Error::Exception& e)
-  {
-    ReportJobErrorsTo(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
+  return RunOperationsJob(session, part, operations, "tools",
+                          [&](unsigned loaded, const char* const* names, int count, char* message,
+                              int size) { return job(loaded, names, count, message, size); });
 }
 } // namespace Vorn::App

@@ -8,9 +8,6 @@
 // file is left as it was.
 #include "Commands.h"
 
-#include "part/PartFile.h"
-#include "sys/Error.h"
-
 namespace Vorn::App
 {
 int RunOptimize(Session& session, const std::vector<std::string>& args)
@@ -45,31 +42,9 @@ int RunOptimize(Session& session, const std::vector<std::string>& args)
   }
   if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
     init();
-  try
-  {
-    const tag_t              loaded = PartFile::Load(part);
-    std::vector<const char*> names;
-    for (const std::string& operation : operations)
-      names.push_back(operation.c_str());
-    char message[512] = {};
-    ReportJobErrorsTo(session.err);
-    const int groups = job(loaded, names.data(), static_cast<int>(names.size()),
-                           name.empty() ? nullptr : name.c_str(), message, sizeof message);
-    ReportJobErrorsTo(nullptr);
-    if (groups < 0)
-    {
-      std::fprintf(session.err, "camhost: %s, %s not written\n", message, part.c_str());
-      return groups == -2 ? 2 : 1;
-    }
-    PartFile::Save(loaded, part);
-    std::fprintf(session.out, "%d optimize-traverse groups, saved in %s\n", groups, part.c_str());
-    return 0;
-  }
-  catch (const Error::Exception& e)
-  {
-    ReportJobErrorsTo(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
+  return RunOperationsJob(
+      session, part, operations, "optimize-traverse groups",
+      [&](unsigned loaded, const char* const* names, int count, char* message, int size)
+      { return job(loaded, names, count, name.empty() ? nullptr : name.c_str(), message, size); });
 }
 } // namespace Vorn::App

@@ -11,9 +11,6 @@
 // stderr with exit code 2 and the part file is left as it was.
 #include "Commands.h"
 
-#include "part/PartFile.h"
-#include "sys/Error.h"
-
 #include <cstdlib>
 
 namespace Vorn::App
@@ -78,31 +75,10 @@ int RunSort(Session& session, const std::vector<std::string>& args)
   }
   if (auto init = reinterpret_cast<InitFn>(session.library.Symbol("OBRIX_init_error_table")))
     init();
-  try
-  {
-    const tag_t              loaded = PartFile::Load(part);
-    std::vector<const char*> names;
-    for (const std::string& operation : operations)
-      names.push_back(operation.c_str());
-    char message[512] = {};
-    ReportJobErrorsTo(session.err);
-    const int made = job(loaded, names.data(), static_cast<int>(names.size()), criteria,
-                         keepOrder ? 0 : 1, group ? 1 : 0, message, sizeof message);
-    ReportJobErrorsTo(nullptr);
-    if (made < 0)
-    {
-      std::fprintf(session.err, "camhost: %s, %s not written\n", message, part.c_str());
-      return made == -2 ? 2 : 1;
-    }
-    PartFile::Save(loaded, part);
-    std::fprintf(session.out, "%d new groups, saved in %s\n", made, part.c_str());
-    return 0;
-  }
-  catch (const Error::Exception& e)
-  {
-    ReportJobErrorsTo(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
+  return RunOperationsJob(
+      session, part, operations, "new groups",
+      [&](unsigned loaded, const char* const* names, int count, char* message, int size) {
+        return job(loaded, names, count, criteria, keepOrder ? 0 : 1, group ? 1 : 0, message, size);
+      });
 }
 } // namespace Vorn::App
