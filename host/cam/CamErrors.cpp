@@ -1,5 +1,6 @@
 #include "cam/CamErrors.h"
 
+#include "sys/Cfi.h"
 #include "sys/Error.h"
 
 namespace Vorn::CamHost
@@ -40,4 +41,15 @@ const char* decode(int code, void*)
 const bool kDecoderRegistered =
     (ERROR_register_decoder_fn(kErrorFirst, kErrorLast - kErrorFirst + 1, &decode, nullptr), true);
 } // namespace
+
+std::string ReadDataFile(const std::string& path, std::uintmax_t maxBytes, const char* what,
+                         int code, const char* cannotOpen)
+{
+  std::string text, reason;
+  const int   status = CFI_read_whole_file(path.c_str(), maxBytes, what, text, reason);
+  if (status != 0)
+    ERROR_RAISE(code, "%s: %s", path.c_str(),
+                status == CFI_ERR_NOT_FOUND ? cannotOpen : reason.c_str());
+  return text;
+}
 } // namespace Vorn::CamHost

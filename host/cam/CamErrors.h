@@ -4,6 +4,9 @@
 // language) and the templates raise these; the two codes of the feature-recognition module keep
 // the numbers the library's messages use.
 
+#include <cstdint>
+#include <string>
+
 namespace Vorn::CamHost
 {
 inline constexpr int kErrorFirst     = 3650001;
@@ -36,4 +39,11 @@ inline constexpr int kErrorLast    = 3650099;
 
 inline constexpr int kErrorFtrModule     = 3935001; // "FTR module not found"
 inline constexpr int kErrorFtrModuleFail = 3935002; // "FTR module error"
+
+// The whole of a CAM data file from outside (a library, a post definition, a template set, a
+// table) of at most maxBytes. Raises code naming the file: "<path>: <cannotOpen>" when it cannot
+// be opened, else with what CFI_read_whole_file says of a file that is no regular file, larger
+// than maxBytes (as much as "what" may hold) or cannot be read.
+std::string ReadDataFile(const std::string& path, std::uintmax_t maxBytes, const char* what,
+                         int code, const char* cannotOpen);
 } // namespace Vorn::CamHost

@@ -291,13 +291,12 @@ std::unique_ptr<DBC> DBC::LoadFromText(std::string_view xml, const std::string& 
 
 std::unique_ptr<DBC> DBC::Load(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    ERROR_RAISE(Vorn::CamHost::kErrorLibraryFile, "%s: the library file cannot be read",
-                path.c_str());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadFromText(text.str(), path);
+  // Far more than any tool library holds: ten thousand records are a few megabytes.
+  constexpr std::uintmax_t kMaxBytes = std::uintmax_t(256) << 20;
+  return LoadFromText(CamHost::ReadDataFile(path, kMaxBytes, "a tool library",
+                                            CamHost::kErrorLibraryFile,
+                                            "the library file cannot be read"),
+                      path);
 }
 
 // ---- classes and attributes ----

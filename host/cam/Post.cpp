@@ -206,13 +206,11 @@ const MOM_POST_ude_parm_s* parmOf(const MOM_POST::Definition* d, const UString& 
 
 std::unique_ptr<MOM_POST> MOM_POST::Load(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    ERROR_RAISE(Vorn::CamHost::kErrorPostFile, "%s: cannot be read", path.c_str());
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string content = text.str();
-  auto              post    = std::unique_ptr<MOM_POST>(new MOM_POST);
+  // Far more than any definition holds: a hundred thousand events are a few megabytes.
+  constexpr std::uintmax_t kMaxBytes = std::uintmax_t(256) << 20;
+  const std::string        content   = Vorn::CamHost::ReadDataFile(
+               path, kMaxBytes, "a post definition", Vorn::CamHost::kErrorPostFile, "cannot be read");
+  auto           post = std::unique_ptr<MOM_POST>(new MOM_POST);
   Reader::Output output;
   Reader(content, path).Run(post->m_events, post->m_cycles, post->m_name, &output);
   post->m_file           = path;

@@ -527,12 +527,12 @@ void CAM_options::LoadTemplateSets(const std::string& folder)
   {
     for (const std::filesystem::path& file : files)
     {
-      std::ifstream      in(file, std::ios::binary);
-      std::ostringstream buffer;
-      buffer << in.rdbuf();
-      const std::string  text = buffer.str();
-      SetReader          reader(text, file.string());
-      pugi::xml_document doc;
+      // Far more than any set holds: a thousand templates are a few megabytes.
+      constexpr std::uintmax_t kMaxBytes = std::uintmax_t(256) << 20;
+      const std::string        text      = ReadDataFile(file.string(), kMaxBytes, "a template set",
+                                                        kErrorTemplateFile, "cannot be opened");
+      SetReader                reader(text, file.string());
+      pugi::xml_document       doc;
       if (doc.load_buffer(text.data(), text.size()) && !requirementsMet(doc.document_element()))
         continue;
       pugi::xml_node root = reader.Parse(doc);

@@ -201,14 +201,13 @@ ThreadTable::~ThreadTable() = default;
 
 std::unique_ptr<ThreadTable> ThreadTable::Load(const std::string& path, int type)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    ERROR_RAISE(Vorn::CamHost::kErrorThreadTable, "%s: the thread table cannot be read",
-                path.c_str());
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  auto data = std::make_shared<Data>();
-  Reader(buffer.str(), path).Run(*data);
+  // Far more than any table holds: every standard's call-outs are well under a megabyte.
+  constexpr std::uintmax_t kMaxBytes = std::uintmax_t(256) << 20;
+  const std::string        text = Vorn::CamHost::ReadDataFile(path, kMaxBytes, "a thread table",
+                                                              Vorn::CamHost::kErrorThreadTable,
+                                                              "the thread table cannot be read");
+  auto                     data = std::make_shared<Data>();
+  Reader(text, path).Run(*data);
   std::unique_ptr<ThreadTable> table(new ThreadTable());
   table->m_data = std::move(data);
   table->m_type = type;

@@ -4,6 +4,7 @@
 #include "fbm/QivFbm.h"
 #include "fbm/QivSameText.h"
 #include "fbm/QivXmlTree.h"
+#include "sys/Cfi.h"
 
 #include <pugixml.hpp>
 
@@ -1944,21 +1945,10 @@ std::string QivKnowledgeFile::readFile(const std::string& path)
   // The size is known before a byte is read: a file of more than a knowledge file ever holds (a
   // damaged or foreign file, or a sparse one claiming a gigabyte) is refused from it.
   constexpr std::uintmax_t kMaxBytes = std::uintmax_t(256) << 20;
-  std::error_code          error;
-  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
-    throw QivException(path + ": not a regular file");
-  if (const std::uintmax_t size = std::filesystem::file_size(path, error);
-      !error && size > kMaxBytes)
-    throw QivException(path + ": " + std::to_string(size) +
-                       " bytes, more than a knowledge file may hold (256 MB)");
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw QivException(path + ": cannot be opened");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad())
-    throw QivException(path + ": cannot be read");
-  return text.str();
+  std::string              text, reason;
+  if (CFI_read_whole_file(path.c_str(), kMaxBytes, "a knowledge file", text, reason) != 0)
+    throw QivException(path + ": " + reason);
+  return text;
 }
 
 void QivKnowledgeFile::writeFileAtomically(const std::string& path, const std::string& text)

@@ -3,6 +3,7 @@
 #include "kernel/BrepTextCheck.h"
 #include "kernel/Registry.h"
 #include "kernel/qb.h"
+#include "sys/Cfi.h"
 #include "sys/Log.h"
 
 #include <BRepTools.hxx>
@@ -114,15 +115,23 @@ std::string because(const HostLogPrinter& printer, const char* fallback)
   return " (" + (reason.empty() ? std::string(fallback) : reason) + ")";
 }
 
-// The whole file, for a check before Open CASCADE reads it.
+// The whole file, for a check before Open CASCADE reads it. The check reads the file first, so
+// what is no regular file or larger than a model the kernel could hold is refused before
+// anything is read of it.
 std::string readFile(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  constexpr std::uintmax_t kMaxBytes = std::uintmax_t(512) << 20;
+  std::string              text, reason;
+  switch (CFI_read_whole_file(path.c_str(), kMaxBytes, "an imported model", text, reason))
+  {
+  case 0:
+    break;
+  case CFI_ERR_NOT_FOUND:
     Fail(QB_ERROR_bad_text, "cannot be opened: " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  default:
+    Fail(QB_ERROR_bad_text, "not a readable model file: " + path + " (" + reason + ")");
+  }
+  return text;
 }
 
 // The references between the entity instances of a STEP file's data section: instance number to
@@ -494,7 +503,7 @@ TopoDS_Shape readShape(const std::string& path, ImportFileUnit& fileUnit,
                        std::vector<std::pair<TopoDS_Shape, std::string>>& faceNames)
 {
   fileUnit = ImportFileUnit::Millimetre;
-  if (!std::filesystem::is_regular_file(path))
+  if (!std::filesystem::exists(path))
     Fail(QB_ERROR_bad_argument, "no such file: " + path);
   const std::string ext = extensionOf(path);
   TopoDS_Shape      shape;

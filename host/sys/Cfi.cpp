@@ -1,5 +1,6 @@
 #include "sys/Cfi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -229,4 +230,75 @@ bool CFI_is_open_file_at(std::FILE* file, const char* path)
 int CFI_flush_file(std::FILE* file)
 {
   return file && std::fflush(file) == 0 ? 0 : CFI_ERR_IO;
+}
+
+int CFI_read_whole_file(const char* path, std::uintmax_t maxBytes, const char* what,
+                        std::string& text, std::string& reason)
+{
+  // Opened without waiting, so a FIFO with no writer answers at once and is refused from fstat.
+  const int fd = path && *path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0)
+  {
+    reason = "cannot be opened";
+    return CFI_ERR_NOT_FOUND;
+  }
+  const auto tooLarge = [&](std::uintmax_t size)
+  {
+    reason = std::to_string(size) + " bytes, more than " + what + " may hold (" +
+             std::to_string(maxBytes >> 20) + " MB)";
+    return CFI_ERR_TOO_LARGE;
+  };
+  struct stat info;
+  int         status = 0;
+  if (::fstat(fd, &info) != 0)
+  {
+    reason = "cannot be read";
+    status = CFI_ERR_IO;
+  }
+  else if (!S_ISREG(info.st_mode))
+  {
+    reason = "not a regular file";
+    status = CFI_ERR_NOT_REGULAR;
+  }
+  else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+  {
+    status = tooLarge(static_cast<std::uintmax_t>(info.st_size));
+  }
+  std::string content;
+  if (status == 0)
+  {
+    content.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    // A file that grows while it is read is read up to the limit and refused beyond it.
+    for (;;)
+    {
+      if (got == content.size())
+      {
+        if (content.size() > maxBytes)
+          break;
+        content.resize(std::min<std::uintmax_t>(maxBytes + 1, content.size() + 65536));
+      }
+      const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+      {
+        if (n < 0)
+          status = CFI_ERR_IO;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    content.resize(got);
+    if (status != 0)
+      reason = "cannot be read";
+    else if (got > maxBytes)
+    {
+      status = tooLarge(got);
+    }
+  }
+  ::close(fd);
+  if (status == 0)
+    text = std::move(content);
+  return status;
 }

@@ -28,7 +28,9 @@
 
 #include "sys/UString.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 inline constexpr int CFI_ERR_INVALID_ARGUMENT = 710331;
 inline constexpr int CFI_ERR_NO_TEMP_DIR      = 710332;
@@ -37,6 +39,8 @@ inline constexpr int CFI_ERR_FILE_TYPE        = 710334;
 inline constexpr int CFI_ERR_EXISTS           = 710335;
 inline constexpr int CFI_ERR_NOT_FOUND        = 710336;
 inline constexpr int CFI_ERR_IO               = 710337;
+inline constexpr int CFI_ERR_NOT_REGULAR      = 710338;
+inline constexpr int CFI_ERR_TOO_LARGE        = 710339;
 
 inline constexpr int CFI_FILE_TYPE_PLAIN = 47;
 
@@ -70,6 +74,16 @@ UString CFI_get_simple_name(const char* path);
 int CFI_delete_file(const char* path, int options);
 
 int CFI_open_file(const char* path, int mode, std::FILE** file);
+
+// Reads the whole of a file that comes from outside (a library, a table, a definition, a model)
+// into text. What is not a regular file (a FIFO, a device, a folder) and a file of more than
+// maxBytes are refused from what the open file says of itself, before a byte is read: a FIFO
+// cannot stall the reader and a file that claims a gigabyte is never allocated. Answers 0,
+// CFI_ERR_NOT_FOUND (it cannot be opened), CFI_ERR_NOT_REGULAR, CFI_ERR_TOO_LARGE or CFI_ERR_IO;
+// on failure reason receives what to say after the file's name: "cannot be opened", "not a
+// regular file", "<n> bytes, more than <what> may hold (<limit> MB)" or "cannot be read".
+int CFI_read_whole_file(const char* path, std::uintmax_t maxBytes, const char* what,
+                        std::string& text, std::string& reason);
 // Writes line and a line break. CFI_ERR_IO when the write fails.
 int CFI_write_line(std::FILE* file, const char* line);
 // True when path names, without following a link, the very file that is open (same device and
