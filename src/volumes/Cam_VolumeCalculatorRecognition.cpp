@@ -263,11 +263,12 @@ bool VolumeCalculatorInfer::ApplyRecognizedPosition(IFeature* feature, const Qiv
     return false;
   }
   const std::string   className = found->getClass()->getName();
-  const double        s         = vksfac();
+  // The engine reads a feature's frame from its coordinate system, so its origin is already in
+  // part units, like every length it answers.
   const QivXYZ&       o         = position->getOrigin();
   const QivXYZ&       ex        = position->getXDirection();
   const QivXYZ&       ez        = position->getZDirection();
-  const Math::Point3  origin(o.x / s, o.y / s, o.z / s);
+  const Math::Point3  origin(o.x, o.y, o.z);
   const Math::Vector3 z     = axisOf(feature, 2);
   CSYS_s              csys  = CSYSUtils::GetFeatureCsys(feature);
   bool                whole = false;

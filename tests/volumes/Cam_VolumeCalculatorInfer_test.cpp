@@ -1329,14 +1329,14 @@ struct HoleClass
     type.appendMember(QivFbmFeature::M_Position, QivCSysClass::getInstance());
     type.setFactory([](const QivClass* cls) { return new QivFbmFeature(cls); });
   }
-  // A found hole of those values placed at the origin (millimetres) with the engine's Z axis.
+  // A found hole of those values placed at the origin with the engine's Z axis; the engine
+  // answers its frame, like its sizes, in the part's millimetres.
   QivFbmFeature* Found(double diameter, double depth, QivXYZ origin, QivXYZ z)
   {
     auto* found = static_cast<QivFbmFeature*>(type.createObject());
     found->setMemberValue("Diameter_1", new QivDouble(diameter));
     found->setMemberValue("Depth", new QivDouble(depth));
-    const double s = vksfac();
-    found->setPosition(QivCSys({origin.x * s, origin.y * s, origin.z * s}, {1, 0, 0}, z));
+    found->setPosition(QivCSys(origin, {1, 0, 0}, z));
     found->link();
     return found;
   }
