@@ -262,9 +262,9 @@ bool VolumeCalculatorInfer::ApplyRecognizedPosition(IFeature* feature, const Qiv
     ERROR_assertion_failed(__FILE__, __LINE__, "%s", "Csys must be set");
     return false;
   }
-  const std::string   className = found->getClass()->getName();
   // The engine reads a feature's frame from its coordinate system, so its origin is already in
   // part units, like every length it answers.
+  const std::string   className = found->getClass()->getName();
   const QivXYZ&       o         = position->getOrigin();
   const QivXYZ&       ex        = position->getXDirection();
   const QivXYZ&       ez        = position->getZDirection();

@@ -1,6 +1,6 @@
 // Interrupted holes: a blind drilled hole that a slot or a cross hole cuts across, so that its wall
 // is two pieces of a real kernel body; the host's request for the cut volume gives one solid per
-// piece.
+// piece. A plain hole drilled away from the origin keeps its place when the engine finds it again.
 #include "volumes/Cam_VolumeCalculatorInferInterruptedHole.h"
 
 #include "VolumeTestSupport.h"
@@ -343,3 +343,79 @@ TEST_P(InterruptedHoleCases, SegmentsFoundByTheEngineCarryTheVolume)
 INSTANTIATE_TEST_SUITE_P(Interruptions, InterruptedHoleCases, testing::ValuesIn(kInterruptions),
                          [](const testing::TestParamInfo<Interruption>& param)
                          { return std::string(param.param.name); });
+
+// A plain Ø10 hole drilled through a 100 x 80 x 20 plate away from the origin, its workpiece the
+// 3D grid of the undrilled plate, with the recogniser of the work part started on the bundled
+// knowledge: the engine finds the inferred cylinder again and the feature keeps its place, so the
+// cut volume lies in the plate and is the whole hole.
+TEST_F(VolumeCalculatorInferInterruptedHoleTest,
+       AHoleOffTheOriginFoundAgainByTheEngineStaysInThePlate)
+{
+  ::setenv("TELV_CAM_FEATURE_DATA_DIR", (kBundled + "/").c_str(), 1);
+  System::EnvironmentVariable::ResetForTests();
+  Cam::RegisterFeatureRecognizerFactory();
+  CAM_session_start()->AskMachiningKnowledge()->SetSourceFilePath(
+      UString(kBundled + "/machining_knowledge.xml"));
+  const std::vector<::Vorn::Test::CamToolSpec> tools = {
+      {"DRILL", 2, 0, "", {{}, {{1000, 10.0}, {1001, 50.0}, {1016, 118 * kDeg}}, {}}}};
+  BuildOperations(tools, {{"DRILLING", "Vorn::Cam::HoleDrilling", "", "", "", "DRILL", {}}});
+  VolumeCalculatorFactory::RegisterAdjustToIPWEntries();
+  Part::Context::SetRootPart(m_part);
+
+  constexpr double    kX = -30.0, kY = -25.0, kThickness = 20.0;
+  const QB_AXIS2_sf_t basis = {{{kX * 0.001, kY * 0.001, -0.001}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  tag_t               drill = NULL_TAG;
+  Vorn::Test::Check(QB_BODY_create_solid_cyl(0.005, 0.022, &basis, &drill), "drill");
+  const tag_t plate = Subtract(Box(0, 0, 0, 100, 80, kThickness), {drill});
+  Kernel::SetBodyPart(plate, m_part);
+  const tag_t blank = Box(0, 0, 0, 100, 80, kThickness);
+  Kernel::SetBodyPart(blank, m_part);
+  auto* recognizer = dynamic_cast<FeatureRecognizer*>(
+      PART_establish_cam_module_root(m_part)->GetFeatureRecognizer(true));
+  ASSERT_NE(recognizer, nullptr);
+  recognizer->Initialize();
+
+  std::vector<tag_t> wall;
+  for (const tag_t face : VolumeCalculatorBase::getBodyFaces(plate))
+  {
+    int    type     = 0;
+    double point[3] = {}, dir[3] = {}, radius = 0.0;
+    VK_face_ask_data(face, &type, point, dir, nullptr, &radius, nullptr, nullptr);
+    if (type == QB_CLASS_cyl && std::fabs(radius - 0.005) < 1e-9)
+      wall.push_back(face);
+  }
+  ASSERT_EQ(wall.size(), 1u);
+  auto* record = VolumeTest::Record::CreateOnFaces(m_part, "ZQHOLE", wall, plate);
+  EXPECT_TRUE(record->AddAttributeDoubleValue("Diameter_1", false, 10.0));
+  EXPECT_TRUE(record->AddAttributeDoubleValue("Depth", false, kThickness));
+  EXPECT_TRUE(record->AddAttributeBoolValue("IS_THROUGH", false, true));
+  Math::Point3  top(kX, kY, kThickness);
+  Math::Vector3 x(1, 0, 0), y(0, 1, 0);
+  record->SetCoordinateSystem(top, x, y);
+  OPR* drilling = m_cam.Operation("DRILLING");
+  ASSERT_TRUE(drilling->set_int_value(351, 1));
+  ASSERT_TRUE(drilling->set_tag_vla(3001, {blank}));
+  HoleThrough* hole = Place(HoleThroughFactory::CreateFeature(record, drilling),
+                            {{"Diameter_1", 0.0}, {"Depth", 0.0}, {"TIP_ANGLE", 0.0}});
+  hole->SetCoordinateSystem(top, x, y);
+  EXPECT_TRUE(hole->AddAttributeBoolValue("IS_THROUGH", false, true));
+  drilling->AddMachiningFeature(record->Tag());
+  drilling->AddInProcessFeature(hole);
+  ASSERT_TRUE(hole->CreateCutVolume());
+
+  std::vector<tag_t> volume;
+  hole->GetCutVolumes(volume);
+  ASSERT_EQ(volume.size(), 1u);
+  QB_BOX_t inside{}, around{};
+  ASSERT_EQ(QB_TOPOL_find_box(volume[0], &inside), 0);
+  ASSERT_EQ(QB_TOPOL_find_box(blank, &around), 0);
+  for (int i = 0; i < 3; ++i)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_GE(inside.coord[i], around.coord[i] - 1e-9);
+    EXPECT_LE(inside.coord[i + 3], around.coord[i + 3] + 1e-9);
+  }
+  EXPECT_NEAR(Cam::GetBodyVolume(volume[0]), std::numbers::pi * 25.0 * kThickness, 1e-6);
+  ::unsetenv("TELV_CAM_FEATURE_DATA_DIR");
+  System::EnvironmentVariable::ResetForTests();
+}
