@@ -52,24 +52,9 @@ void reg(const char* name, int* classId, std::uint32_t number, std::uint32_t fla
 }
 
 // ---- parameter table helpers ----
-ParamDescriptor noDefault(int index, const char* name, int type)
-{
-  ParamDescriptor d;
-  d.index = index;
-  d.name  = name;
-  d.type  = type;
-  return d;
-}
-ParamDescriptor withInt(int index, const char* name, int type, int value)
-{
-  ParamDescriptor d   = noDefault(index, name, type);
-  d.hasDefault        = true;
-  d.defaultValue.ints = {value};
-  return d;
-}
 ParamDescriptor withText(int index, const char* name, const char* value)
 {
-  ParamDescriptor d      = noDefault(index, name, kParamText);
+  ParamDescriptor d      = ParamRow(index, name, kParamText);
   d.hasDefault           = true;
   d.defaultValue.strings = {UString(value)};
   return d;
@@ -77,7 +62,7 @@ ParamDescriptor withText(int index, const char* name, const char* value)
 // Part geometry belongs to the part, never to a template.
 ParamDescriptor kernelList(int index, const char* name)
 {
-  ParamDescriptor d = noDefault(index, name, kParamTag);
+  ParamDescriptor d = ParamRow(index, name, kParamTag);
   d.kernelEntities  = true;
   d.templateStatus  = false;
   return d;
@@ -85,7 +70,7 @@ ParamDescriptor kernelList(int index, const char* name)
 // Written by the system only (the template a copy came from).
 ParamDescriptor systemText(int index, const char* name)
 {
-  ParamDescriptor d = noDefault(index, name, kParamText);
+  ParamDescriptor d = ParamRow(index, name, kParamText);
   d.readOnly        = true;
   return d;
 }
@@ -94,26 +79,27 @@ void defineParameterTables()
 {
   PARAM_define_class_params(PARAM::ThisClassId,
                             {systemText(105, "Template Type"), systemText(106, "Template Subtype"),
-                             withInt(116, "Suppressed", kParamLogical, 0),
-                             withInt(120, "Geometry Linked", kParamLogical, 0)});
+                             ParamRowWithInt(116, "Suppressed", kParamLogical, 0),
+                             ParamRowWithInt(120, "Geometry Linked", kParamLogical, 0)});
   const std::vector<ParamDescriptor> geometry = {
       kernelList(3000, "Part Geometry"),
       kernelList(3001, "Blank Geometry"),
       kernelList(3002, "Check Geometry"),
-      noDefault(3003, "Part Boundaries", kParamTag),
+      ParamRow(3003, "Part Boundaries", kParamTag),
       kernelList(3004, "Floor Geometry"),
       kernelList(3005, "Wall Geometry"),
       kernelList(3006, "Cut Area Geometry"),
-      noDefault(5200, "Feature Geometry Data", kParamTag),
-      noDefault(7239, "Feature Set", kParamTag),
-      noDefault(7455, "Attribute Set", kParamTag)};
+      ParamRow(5200, "Feature Geometry Data", kParamTag),
+      ParamRow(7239, "Feature Set", kParamTag),
+      ParamRow(7455, "Attribute Set", kParamTag)};
   PARAM_define_class_params(NCGEOM::ThisClassId, geometry);
-  PARAM_define_class_params(MILL_geom::ThisClassId, {noDefault(4000, "Material", kParamTag)});
+  PARAM_define_class_params(MILL_geom::ThisClassId, {ParamRow(4000, "Material", kParamTag)});
   // Program groups of older parts carry their variant (merge-path kinds) and, once converted,
   // their delegate; neither is the user's or the rules' to set.
   {
-    ParamDescriptor variant  = withInt(Vorn::Cam::kParamVariantType, "Variant Type", kParamInteger, 0);
-    ParamDescriptor delegate = noDefault(Vorn::Cam::kParamDelegate, "Delegate", kParamTag);
+    ParamDescriptor variant =
+        ParamRowWithInt(Vorn::Cam::kParamVariantType, "Variant Type", kParamInteger, 0);
+    ParamDescriptor delegate = ParamRow(Vorn::Cam::kParamDelegate, "Delegate", kParamTag);
     for (ParamDescriptor* row : {&variant, &delegate})
     {
       row->visible        = false;
@@ -123,70 +109,71 @@ void defineParameterTables()
     PARAM_define_class_params(NCTASK::ThisClassId, {variant, delegate});
   }
   PARAM_define_class_params(NCMCT::ThisClassId,
-                            {noDefault(2027, "Machine Description", kParamText),
-                             withInt(2028, "Postprocessor Given", kParamInteger, 0)});
+                            {ParamRow(2027, "Machine Description", kParamText),
+                             ParamRowWithInt(2028, "Postprocessor Given", kParamInteger, 0)});
   PARAM_define_class_params(
       NCGEOM_orient::ThisClassId,
-      {noDefault(59, "MCS", kParamTag), withInt(280, "Tool Axis Type", kParamInteger, 0),
-       noDefault(1202, "Fixed Tool Axis", kParamTag),
-       withInt(7490, "Rotary Axes", kParamInteger, 0),
-       noDefault(7491, "Tilt Minimum", kParamDouble), noDefault(7492, "Tilt Maximum", kParamDouble),
-       noDefault(7493, "Rotation Minimum", kParamDouble),
-       noDefault(7494, "Rotation Maximum", kParamDouble)});
+      {ParamRow(59, "MCS", kParamTag), ParamRowWithInt(280, "Tool Axis Type", kParamInteger, 0),
+       ParamRow(1202, "Fixed Tool Axis", kParamTag),
+       ParamRowWithInt(7490, "Rotary Axes", kParamInteger, 0),
+       ParamRow(7491, "Tilt Minimum", kParamDouble), ParamRow(7492, "Tilt Maximum", kParamDouble),
+       ParamRow(7493, "Rotation Minimum", kParamDouble),
+       ParamRow(7494, "Rotation Maximum", kParamDouble)});
   // How the workpiece's blank is given: 1 by the blank geometry 3001 (the default), 5 by the
   // in-process body 7430 of a previous setup, other kinds by rule (a box or offset of the part).
-  PARAM_define_class_params(MILL_geom::ThisClassId, {withInt(380, "Blank Type", kParamInteger, 1),
-                                                     kernelList(7430, "In-Process Blank")});
+  PARAM_define_class_params(MILL_geom::ThisClassId,
+                            {ParamRowWithInt(380, "Blank Type", kParamInteger, 1),
+                             kernelList(7430, "In-Process Blank")});
 
   std::vector<ParamDescriptor>       operation = geometry;
   const std::vector<ParamDescriptor> more      = {
-           noDefault(59, "MCS", kParamTag),
-           noDefault(121, "Start Event", kParamTag),
-           noDefault(122, "End Event", kParamTag),
-           noDefault(264, "Hole Depth Mode", kParamInteger),
-           noDefault(265, "Feature Wall Stock", kParamDouble),
-           withInt(351, "IPW Type", kParamInteger, 0),
-           noDefault(380, "Blank", kParamTag),
-           noDefault(1001, "Cut Depth", kParamDoubleUnit),
-           noDefault(1002, "Step Over", kParamDoubleUnit),
-           noDefault(1003, "Floor Stock", kParamDoubleUnit),
-           noDefault(1004, "Wall Stock", kParamDoubleUnit),
-           noDefault(1005, "Intol", kParamDouble),
-           noDefault(1013, "Outtol", kParamDouble),
-           noDefault(1014, "Final Floor Stock", kParamDouble),
-           noDefault(1130, "Cut Pattern", kParamInteger),
-           noDefault(1177, "Depth Offset", kParamDouble),
-           noDefault(1185, "Top Offset", kParamDouble),
-           noDefault(1187, "Bottom Offset", kParamDouble),
-           noDefault(1190, "Extend Distance", kParamDouble),
-           noDefault(1192, "Cut Region Offset", kParamDouble),
-           withInt(5212, "Use Model Geometry", kParamLogical, 0),
-           noDefault(5600, "Tool Query", kParamTag),
-           noDefault(7357, "Tip Length", kParamDouble),
-           noDefault(7477, "Control Point", kParamInteger),
-           withInt(7478, "Interference Mode", kParamInteger, 0),
+           ParamRow(59, "MCS", kParamTag),
+           ParamRow(121, "Start Event", kParamTag),
+           ParamRow(122, "End Event", kParamTag),
+           ParamRow(264, "Hole Depth Mode", kParamInteger),
+           ParamRow(265, "Feature Wall Stock", kParamDouble),
+           ParamRowWithInt(351, "IPW Type", kParamInteger, 0),
+           ParamRow(380, "Blank", kParamTag),
+           ParamRow(1001, "Cut Depth", kParamDoubleUnit),
+           ParamRow(1002, "Step Over", kParamDoubleUnit),
+           ParamRow(1003, "Floor Stock", kParamDoubleUnit),
+           ParamRow(1004, "Wall Stock", kParamDoubleUnit),
+           ParamRow(1005, "Intol", kParamDouble),
+           ParamRow(1013, "Outtol", kParamDouble),
+           ParamRow(1014, "Final Floor Stock", kParamDouble),
+           ParamRow(1130, "Cut Pattern", kParamInteger),
+           ParamRow(1177, "Depth Offset", kParamDouble),
+           ParamRow(1185, "Top Offset", kParamDouble),
+           ParamRow(1187, "Bottom Offset", kParamDouble),
+           ParamRow(1190, "Extend Distance", kParamDouble),
+           ParamRow(1192, "Cut Region Offset", kParamDouble),
+           ParamRowWithInt(5212, "Use Model Geometry", kParamLogical, 0),
+           ParamRow(5600, "Tool Query", kParamTag),
+           ParamRow(7357, "Tip Length", kParamDouble),
+           ParamRow(7477, "Control Point", kParamInteger),
+           ParamRowWithInt(7478, "Interference Mode", kParamInteger, 0),
            withText(7479, "Tracking Point", "SYS_CL_TIP"),
-           noDefault(7485, "Feed Rate Per Feature", kParamFeed),
-           noDefault(7486, "Cut Levels", kParamDoubleList),
-           noDefault(7487, "Cut Level Mode", kParamInteger),
-           noDefault(7495, "Approach Distance", kParamDouble),
-           noDefault(7496, "Geometry Role", kParamText),
-           noDefault(8100, "Machining Area", kParamTextList),
+           ParamRow(7485, "Feed Rate Per Feature", kParamFeed),
+           ParamRow(7486, "Cut Levels", kParamDoubleList),
+           ParamRow(7487, "Cut Level Mode", kParamInteger),
+           ParamRow(7495, "Approach Distance", kParamDouble),
+           ParamRow(7496, "Geometry Role", kParamText),
+           ParamRow(8100, "Machining Area", kParamTextList),
   };
   operation.insert(operation.end(), more.begin(), more.end());
   // The tool-library class an operation's tool query searches (the feature groups' listings).
-  operation.push_back(noDefault(5209, "Tool Class", kParamText));
+  operation.push_back(ParamRow(5209, "Tool Class", kParamText));
   // How the operation's path is displayed: 5 the path (arrows, feed, type, speed, silhouette
   // percentage, normal x, y, z, normal flag), 6 the tool (type, frequency), 8 the output
   // settings, 10 the display feed, 599 and 50 to 52 further display switches. The dialogs' own.
-  for (ParamDescriptor display : {noDefault(5, "Path Display", kParamDoubleList),
-                                  noDefault(6, "Tool Display", kParamIntegerList),
-                                  noDefault(8, "Output Settings", kParamIntegerList),
-                                  noDefault(10, "Display Feed", kParamDouble),
-                                  noDefault(599, "Display Option 599", kParamInteger),
-                                  noDefault(50, "Display Option 50", kParamInteger),
-                                  noDefault(51, "Display Option 51", kParamInteger),
-                                  noDefault(52, "Display Option 52", kParamInteger)})
+  for (ParamDescriptor display : {ParamRow(5, "Path Display", kParamDoubleList),
+                                  ParamRow(6, "Tool Display", kParamIntegerList),
+                                  ParamRow(8, "Output Settings", kParamIntegerList),
+                                  ParamRow(10, "Display Feed", kParamDouble),
+                                  ParamRow(599, "Display Option 599", kParamInteger),
+                                  ParamRow(50, "Display Option 50", kParamInteger),
+                                  ParamRow(51, "Display Option 51", kParamInteger),
+                                  ParamRow(52, "Display Option 52", kParamInteger)})
   {
     display.visible        = false;
     display.kbeExposed     = false;
@@ -203,7 +190,7 @@ void defineParameterTables()
       {1053, "Tip Length"},       {1176, "Drill Diameter"}, {1177, "Point Length"},
       {7357, "Flute Tip Length"}, {1002, "Flute Length"},   {1185, "Pitch"}};
   for (const auto& [index, name] : dimensions)
-    tool.push_back(noDefault(index, name, kParamDouble));
+    tool.push_back(ParamRow(index, name, kParamDouble));
   // Boring bars: the smallest hole the tool enters, its pilot length, the distance from the tip to
   // the shoulder and the upper cutting distance to the shoulder. Step drills: the steps' count,
   // diameters, lengths and angles.
@@ -211,38 +198,38 @@ void defineParameterTables()
                                     {8701, "Pilot Length"},
                                     {8702, "Shoulder Distance"},
                                     {8703, "Upper Cutting Distance"}})
-    tool.push_back(noDefault(index, name, kParamDouble));
-  tool.push_back(noDefault(1190, "Number of Steps", kParamInteger));
-  tool.push_back(noDefault(1191, "Step Diameters", kParamDoubleList));
-  tool.push_back(noDefault(1192, "Step Lengths", kParamDoubleList));
-  tool.push_back(noDefault(1193, "Step Angles", kParamDoubleList));
-  tool.push_back(noDefault(1017, "Number of Flutes", kParamInteger));
+    tool.push_back(ParamRow(index, name, kParamDouble));
+  tool.push_back(ParamRow(1190, "Number of Steps", kParamInteger));
+  tool.push_back(ParamRow(1191, "Step Diameters", kParamDoubleList));
+  tool.push_back(ParamRow(1192, "Step Lengths", kParamDoubleList));
+  tool.push_back(ParamRow(1193, "Step Angles", kParamDoubleList));
+  tool.push_back(ParamRow(1017, "Number of Flutes", kParamInteger));
   // The thread a tap cuts, as its library record states it (ToolRetrieval.h).
-  tool.push_back(noDefault(7455, "Attribute Set", kParamTag));
+  tool.push_back(ParamRow(7455, "Attribute Set", kParamTag));
   PARAM_define_class_params(CUTTER::ThisClassId, tool);
 
   // Groove milling: the floor stock taken off the groove's floor and top, and the stock left on
   // its walls; groove cutters' lower and upper corner radii.
   PARAM_define_class_params(::GrooveMilling::ThisClassId,
-                            {noDefault(264, "Floor Stock", kParamDouble),
-                             noDefault(3018, "Wall and Wall Stock", kParamDouble)});
-  PARAM_define_class_params(CUTTER::ThisClassId, {noDefault(1013, "Lower Radius", kParamDouble),
-                                                  noDefault(1014, "Upper Radius", kParamDouble)});
+                            {ParamRow(264, "Floor Stock", kParamDouble),
+                             ParamRow(3018, "Wall and Wall Stock", kParamDouble)});
+  PARAM_define_class_params(CUTTER::ThisClassId, {ParamRow(1013, "Lower Radius", kParamDouble),
+                                                  ParamRow(1014, "Upper Radius", kParamDouble)});
   // The library reference a tool was given as a parameter (typed in, or kept by an older file)
   // where the tool holds none of its own.
   PARAM_define_class_params(CUTTER::ThisClassId,
-                            {noDefault(1085, "Library Reference", kParamText)});
+                            {ParamRow(1085, "Library Reference", kParamText)});
   // Threading by drilling (tapping) and by thread milling: the pitch and thread form of the tool
   // (a user-defined form, 20, by its name) and the type of the in-process features it makes.
   for (const int threading :
        {Vorn::Cam::HoleDrilling::ThisClassId, Vorn::Cam::ThreadMilling::ThisClassId})
-    PARAM_define_class_params(threading, {noDefault(1185, "Tool Pitch", kParamDouble),
-                                          noDefault(1187, "Tool Thread Form", kParamInteger),
-                                          noDefault(1126, "Tool User Thread Form", kParamText),
-                                          noDefault(8101, "In-Process Feature Type", kParamText)});
+    PARAM_define_class_params(threading, {ParamRow(1185, "Tool Pitch", kParamDouble),
+                                          ParamRow(1187, "Tool Thread Form", kParamInteger),
+                                          ParamRow(1126, "Tool User Thread Form", kParamText),
+                                          ParamRow(8101, "In-Process Feature Type", kParamText)});
   // Drilling to the model depth: the two allowances a searched depth is reduced by.
   PARAM_define_class_params(Vorn::Cam::HoleDrilling::ThisClassId,
-                            {noDefault(109, "Model Depth Allowances", kParamTwoDoubles)});
+                            {ParamRow(109, "Model Depth Allowances", kParamTwoDoubles)});
 }
 
 void registerAll()

@@ -26,24 +26,16 @@ constexpr int kDriveMethodType = kParamDriveMethodType;
 constexpr int kPlaneOrigin     = 8620;
 constexpr int kPlaneNormal     = 8621;
 
-ParamDescriptor row(int index, const char* name, int type)
-{
-  ParamDescriptor d;
-  d.index = index;
-  d.name  = name;
-  d.type  = type;
-  return d;
-}
 ParamDescriptor intRow(int index, const char* name, int value)
 {
-  ParamDescriptor d   = row(index, name, kParamInteger);
+  ParamDescriptor d   = ParamRow(index, name, kParamInteger);
   d.hasDefault        = true;
   d.defaultValue.ints = {value};
   return d;
 }
 ParamDescriptor faces(int index, const char* name)
 {
-  ParamDescriptor d = row(index, name, kParamTag);
+  ParamDescriptor d = ParamRow(index, name, kParamTag);
   d.kernelEntities  = true;
   return d;
 }
@@ -203,25 +195,25 @@ void RegisterGeometryGroupClasses()
 
 void DefineGeometryGroupParameters()
 {
-  const std::vector<ParamDescriptor> shared = {row(kParamPlane, "Plane", kParamTag),
+  const std::vector<ParamDescriptor> shared = {ParamRow(kParamPlane, "Plane", kParamTag),
                                                faces(kParamCutArea, "Cut Area Faces"),
                                                faces(kParamWalls, "Wall Faces")};
   PARAM_define_class_params(NCGEOM::ThisClassId, shared);
   PARAM_define_class_params(OPR::ThisClassId, shared);
   PARAM_define_class_params(OPR::ThisClassId,
-                            {row(kParamToolAxisType, "Tool Axis Type", kParamInteger),
-                             row(kParamToolAxisObject, "Tool Axis Direction", kParamTag),
-                             row(kParamBoundaryType, "Boundary Type", kParamInteger),
+                            {ParamRow(kParamToolAxisType, "Tool Axis Type", kParamInteger),
+                             ParamRow(kParamToolAxisObject, "Tool Axis Direction", kParamTag),
+                             ParamRow(kParamBoundaryType, "Boundary Type", kParamInteger),
                              intRow(kParamAxisKind, "Axis Kind", 3)});
   PARAM_define_class_params(MILL_bnd::ThisClassId,
-                            {row(kParamBoundaryType, "Boundary Type", kParamInteger)});
+                            {ParamRow(kParamBoundaryType, "Boundary Type", kParamInteger)});
   PARAM_define_class_params(WEDM_geom::ThisClassId,
-                            {row(kParamToolAxisType, "Tool Axis Type", kParamInteger)});
+                            {ParamRow(kParamToolAxisType, "Tool Axis Type", kParamInteger)});
   PARAM_define_class_params(SCOPR::ThisClassId, {intRow(kScoprKind, "Contouring Kind", 210)});
   PARAM_define_class_params(SCOPR_drive_method::ThisClassId,
                             {intRow(kDriveMethodType, "Drive Method Type", DPM_type_none)});
-  ParamDescriptor origin = row(kPlaneOrigin, "Origin", kParamThreeDoubles);
-  ParamDescriptor normal = row(kPlaneNormal, "Normal", kParamThreeDoubles);
+  ParamDescriptor origin = ParamRow(kPlaneOrigin, "Origin", kParamThreeDoubles);
+  ParamDescriptor normal = ParamRow(kPlaneNormal, "Normal", kParamThreeDoubles);
   PARAM_define_class_params(CAM_plane::ThisClassId, {origin, normal});
 }
 } // namespace Vorn::CamHost

@@ -42,24 +42,9 @@ void appendMove(PATH_entity* path, tag_t part, int type, const double point[3],
   path->add_event(PATH_create_motion(part, type, record));
 }
 
-ParamDescriptor row(int index, const char* name, int type)
-{
-  ParamDescriptor d;
-  d.index = index;
-  d.name  = name;
-  d.type  = type;
-  return d;
-}
-ParamDescriptor withInt(int index, const char* name, int type, int value)
-{
-  ParamDescriptor d   = row(index, name, type);
-  d.hasDefault        = true;
-  d.defaultValue.ints = {value};
-  return d;
-}
 ParamDescriptor withDoubles(int index, const char* name, int type, std::vector<double> values)
 {
-  ParamDescriptor d      = row(index, name, type);
+  ParamDescriptor d      = ParamRow(index, name, type);
   d.hasDefault           = true;
   d.defaultValue.doubles = std::move(values);
   d.defaultValue.unit =
@@ -172,29 +157,29 @@ void Vorn::CamHost::DefineHmopParameters()
   PARAM_define_class_params(
       HMOP::ThisClassId,
       {withDoubles(109, "Tolerances", kParamTwoDoubles, {0.03, 0.03}),
-       withInt(280, "Tool Axis Type", kParamInteger, 0),
-       row(1202, "Fixed Tool Axis", kParamTag),
+       ParamRowWithInt(280, "Tool Axis Type", kParamInteger, 0),
+       ParamRow(1202, "Fixed Tool Axis", kParamTag),
        withDoubles(851, "Depth Offset Through", kParamDoubleUnit, {0.0}),
        withDoubles(852, "Depth Offset Blind", kParamDoubleUnit, {0.0}),
-       row(856, "Top Limit", kParamTag),
-       row(857, "Bottom Limit", kParamTag),
-       withInt(1822, "Oversize Tool", kParamLogical, 0),
-       row(1823, "Oversize Resize", kParamDouble),
+       ParamRow(856, "Top Limit", kParamTag),
+       ParamRow(857, "Bottom Limit", kParamTag),
+       ParamRowWithInt(1822, "Oversize Tool", kParamLogical, 0),
+       ParamRow(1823, "Oversize Resize", kParamDouble),
        withDoubles(5202, "Clearance Distance", kParamDoubleUnit, {3.0}),
        withDoubles(5204, "Retract Distance", kParamDoubleUnit, {3.0}),
        withDoubles(5206, "Hole Axis Vector", kParamThreeDoubles, {0.0, 0.0, 1.0}),
-       row(5211, "Depth Distance", kParamDoubleUnit),
-       row(5213, "Retract Distance On Axis Change", kParamDoubleUnit),
-       withInt(5216, "Depth Reference", kParamInteger, 0),
-       withInt(5217, "Hole Axis Mode", kParamInteger, 2),
-       withInt(5218, "Depth Mode", kParamInteger, 0),
-       withInt(5219, "Depth By Distance", kParamInteger, 0),
-       withInt(5220, "Check Flute Length", kParamLogical, 0),
-       withInt(5221, "Check Tool Length", kParamLogical, 0),
-       withInt(5222, "Output IPW Top", kParamInteger, 0),
-       withInt(5223, "Alternative Clearance", kParamInteger, 0),
-       row(5224, "Alternative Clearance Distance", kParamDoubleUnit),
-       withInt(5229, "Manual Hole", kParamLogical, 0),
+       ParamRow(5211, "Depth Distance", kParamDoubleUnit),
+       ParamRow(5213, "Retract Distance On Axis Change", kParamDoubleUnit),
+       ParamRowWithInt(5216, "Depth Reference", kParamInteger, 0),
+       ParamRowWithInt(5217, "Hole Axis Mode", kParamInteger, 2),
+       ParamRowWithInt(5218, "Depth Mode", kParamInteger, 0),
+       ParamRowWithInt(5219, "Depth By Distance", kParamInteger, 0),
+       ParamRowWithInt(5220, "Check Flute Length", kParamLogical, 0),
+       ParamRowWithInt(5221, "Check Tool Length", kParamLogical, 0),
+       ParamRowWithInt(5222, "Output IPW Top", kParamInteger, 0),
+       ParamRowWithInt(5223, "Alternative Clearance", kParamInteger, 0),
+       ParamRow(5224, "Alternative Clearance Distance", kParamDoubleUnit),
+       ParamRowWithInt(5229, "Manual Hole", kParamLogical, 0),
        withDoubles(5233, "Holder Clearance", kParamDoubleUnit, {0.0}),
-       withInt(5550, "Holder Collision Check", kParamLogical, 0)});
+       ParamRowWithInt(5550, "Holder Collision Check", kParamLogical, 0)});
 }

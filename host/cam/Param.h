@@ -115,6 +115,23 @@ struct ParamDescriptor
   int updateKind = 2;
 };
 
+// A row of a class's parameter table, unset until written, and one whose default is one integer.
+inline ParamDescriptor ParamRow(int index, const char* name, int type)
+{
+  ParamDescriptor d;
+  d.index = index;
+  d.name  = name;
+  d.type  = type;
+  return d;
+}
+inline ParamDescriptor ParamRowWithInt(int index, const char* name, int type, int value)
+{
+  ParamDescriptor d   = ParamRow(index, name, type);
+  d.hasDefault        = true;
+  d.defaultValue.ints = {value};
+  return d;
+}
+
 // The parameter change flag reported to the update log (a minor change: it does not pass through
 // referrers as a change of geometry would).
 inline constexpr std::uint32_t kParamChangedFlag = 0x00100000;

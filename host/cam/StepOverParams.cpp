@@ -42,14 +42,6 @@ void reg(const char* name, int* classId, std::uint32_t number, const char* paren
   RegisterCamClass(name, classId, number, 0, rows, parent, create, size);
 }
 
-ParamDescriptor row(int index, const char* name, int type)
-{
-  ParamDescriptor d;
-  d.index = index;
-  d.name  = name;
-  d.type  = type;
-  return d;
-}
 } // namespace
 
 void RegisterStepOverClasses()
@@ -78,68 +70,69 @@ void RegisterStepOverClasses()
 void DefineStepOverParameters()
 {
   const std::vector<ParamDescriptor> radial = {
-      row(270, "Stepover Type", kParamInteger),
-      row(271, "Scallop Height", kParamDouble),
-      row(272, "Stepover Distance", kParamDoubleUnit),
-      row(273, "Stepover Percent", kParamDouble),
-      row(275, "Stepover Passes", kParamIntegerList),
-      row(323, "Stepover Variable Range", kParamTwoDoubles),
-      row(1690, "Stepover Variable Values", kParamComposite),
-      row(1760, "Step Points", kParamIntegerList),
+      ParamRow(270, "Stepover Type", kParamInteger),
+      ParamRow(271, "Scallop Height", kParamDouble),
+      ParamRow(272, "Stepover Distance", kParamDoubleUnit),
+      ParamRow(273, "Stepover Percent", kParamDouble),
+      ParamRow(275, "Stepover Passes", kParamIntegerList),
+      ParamRow(323, "Stepover Variable Range", kParamTwoDoubles),
+      ParamRow(1690, "Stepover Variable Values", kParamComposite),
+      ParamRow(1760, "Step Points", kParamIntegerList),
   };
   const std::vector<ParamDescriptor> axial = {
-      row(7235, "Axial Stepover Count", kParamInteger),
-      row(7236, "Axial Stepover Type", kParamInteger),
-      row(7237, "Axial Stepover Teeth", kParamDouble),
-      row(7238, "Axial Stepover Percent", kParamDouble),
-      row(7245, "Axial Stepover Distance", kParamDoubleUnit),
-      row(7246, "Axial Stepover Passes", kParamIntegerList),
-      row(7247, "Axial Stepover Variable Values", kParamComposite),
+      ParamRow(7235, "Axial Stepover Count", kParamInteger),
+      ParamRow(7236, "Axial Stepover Type", kParamInteger),
+      ParamRow(7237, "Axial Stepover Teeth", kParamDouble),
+      ParamRow(7238, "Axial Stepover Percent", kParamDouble),
+      ParamRow(7245, "Axial Stepover Distance", kParamDoubleUnit),
+      ParamRow(7246, "Axial Stepover Passes", kParamIntegerList),
+      ParamRow(7247, "Axial Stepover Variable Values", kParamComposite),
   };
   std::vector<ParamDescriptor> feature = radial;
   feature.insert(feature.end(), axial.begin(), axial.end());
   PARAM_define_class_params(Vorn::Cam::FeatureOperation::ThisClassId, feature);
   PARAM_define_class_params(Vorn::Cam::HoleDrilling::ThisClassId,
-                            {row(7462, "Depth Increment Type", kParamInteger),
-                             row(7463, "Depth Increment", kParamDoubleUnit),
-                             row(7464, "Depth Increment Passes", kParamIntegerList),
-                             row(7465, "Depth Increment Variable Values", kParamComposite),
-                             row(7466, "Depth Increment Percent", kParamDouble),
-                             row(7467, "Minimum Depth Increment", kParamDoubleUnit)});
+                            {ParamRow(7462, "Depth Increment Type", kParamInteger),
+                             ParamRow(7463, "Depth Increment", kParamDoubleUnit),
+                             ParamRow(7464, "Depth Increment Passes", kParamIntegerList),
+                             ParamRow(7465, "Depth Increment Variable Values", kParamComposite),
+                             ParamRow(7466, "Depth Increment Percent", kParamDouble),
+                             ParamRow(7467, "Minimum Depth Increment", kParamDoubleUnit)});
   std::vector<ParamDescriptor> faceCavity = radial;
-  faceCavity.push_back(row(7236, "Axial Stepover Type", kParamInteger));
-  faceCavity.push_back(row(7238, "Axial Stepover Percent", kParamDouble));
+  faceCavity.push_back(ParamRow(7236, "Axial Stepover Type", kParamInteger));
+  faceCavity.push_back(ParamRow(7238, "Axial Stepover Percent", kParamDouble));
   PARAM_define_class_params(PMOP_fc::ThisClassId, faceCavity);
   PARAM_define_class_params(PMOP_cv::ThisClassId, faceCavity);
-  PARAM_define_class_params(
-      WEOP::ThisClassId,
-      {row(270, "Stepover Type", kParamInteger), row(272, "Stepover Distance", kParamDoubleUnit),
-       row(273, "Stepover Percent", kParamDouble), row(275, "Stepover Passes", kParamIntegerList),
-       row(1690, "Stepover Variable Values", kParamComposite)});
+  PARAM_define_class_params(WEOP::ThisClassId,
+                            {ParamRow(270, "Stepover Type", kParamInteger),
+                             ParamRow(272, "Stepover Distance", kParamDoubleUnit),
+                             ParamRow(273, "Stepover Percent", kParamDouble),
+                             ParamRow(275, "Stepover Passes", kParamIntegerList),
+                             ParamRow(1690, "Stepover Variable Values", kParamComposite)});
   PARAM_define_class_params(TROPR::ThisClassId,
-                            {row(2810, "Rough Cut Depth Type", kParamInteger),
-                             row(2811, "Rough Cut Depth", kParamDoubleUnit),
-                             row(2812, "Rough Cut Depth Minimum", kParamDoubleUnit),
-                             row(2813, "Rough Cut Depth Maximum", kParamDoubleUnit),
-                             row(2814, "Rough Cut Levels", kParamInteger),
-                             row(2816, "Rough Cut Depth Passes", kParamIntegerList),
-                             row(1691, "Rough Cut Depth Variable Values", kParamComposite),
-                             row(2931, "Finish Cut Depth Type", kParamInteger),
-                             row(2932, "Finish Cut Depth", kParamDoubleUnit),
-                             row(2933, "Finish Passes", kParamInteger),
-                             row(2935, "Finish Cut Depth Passes", kParamIntegerList),
-                             row(1692, "Finish Cut Depth Variable Values", kParamComposite),
-                             row(3334, "Thread Cut Depth Type", kParamInteger),
-                             row(3340, "Thread Cut Depth", kParamDoubleUnit),
-                             row(3345, "Thread Cut Depth Passes", kParamIntegerList),
-                             row(1693, "Thread Cut Depth Variable Values", kParamComposite),
-                             row(3350, "Thread Remaining First", kParamDouble),
-                             row(3351, "Thread Remaining Minimum", kParamDouble),
-                             row(3352, "Thread Remaining Last", kParamDouble)});
+                            {ParamRow(2810, "Rough Cut Depth Type", kParamInteger),
+                             ParamRow(2811, "Rough Cut Depth", kParamDoubleUnit),
+                             ParamRow(2812, "Rough Cut Depth Minimum", kParamDoubleUnit),
+                             ParamRow(2813, "Rough Cut Depth Maximum", kParamDoubleUnit),
+                             ParamRow(2814, "Rough Cut Levels", kParamInteger),
+                             ParamRow(2816, "Rough Cut Depth Passes", kParamIntegerList),
+                             ParamRow(1691, "Rough Cut Depth Variable Values", kParamComposite),
+                             ParamRow(2931, "Finish Cut Depth Type", kParamInteger),
+                             ParamRow(2932, "Finish Cut Depth", kParamDoubleUnit),
+                             ParamRow(2933, "Finish Passes", kParamInteger),
+                             ParamRow(2935, "Finish Cut Depth Passes", kParamIntegerList),
+                             ParamRow(1692, "Finish Cut Depth Variable Values", kParamComposite),
+                             ParamRow(3334, "Thread Cut Depth Type", kParamInteger),
+                             ParamRow(3340, "Thread Cut Depth", kParamDoubleUnit),
+                             ParamRow(3345, "Thread Cut Depth Passes", kParamIntegerList),
+                             ParamRow(1693, "Thread Cut Depth Variable Values", kParamComposite),
+                             ParamRow(3350, "Thread Remaining First", kParamDouble),
+                             ParamRow(3351, "Thread Remaining Minimum", kParamDouble),
+                             ParamRow(3352, "Thread Remaining Last", kParamDouble)});
   std::vector<ParamDescriptor> contour = radial;
-  contour.push_back(row(1706, "Stepover Variable Minimum", kParamDoubleUnit));
-  contour.push_back(row(1707, "Stepover Variable Maximum", kParamDoubleUnit));
-  contour.push_back(row(1712, "Stepover Number", kParamInteger));
+  contour.push_back(ParamRow(1706, "Stepover Variable Minimum", kParamDoubleUnit));
+  contour.push_back(ParamRow(1707, "Stepover Variable Maximum", kParamDoubleUnit));
+  contour.push_back(ParamRow(1712, "Stepover Number", kParamInteger));
   PARAM_define_class_params(SCOPR::ThisClassId, contour);
   PARAM_define_class_params(SCOPR_drive_method::ThisClassId, contour);
 }
