@@ -33,31 +33,24 @@ int RunOperationsJob(Session& session, const std::string& file,
                      const std::vector<std::string>& operations, const char* made,
                      const OperationsJob& job)
 {
-  try
-  {
-    const tag_t              part = PartFile::Load(file);
-    std::vector<const char*> names;
-    for (const std::string& operation : operations)
-      names.push_back(operation.c_str());
-    char message[512] = {};
-    ReportJobErrorsTo(session.err);
-    const int count = job(part, names.data(), static_cast<int>(names.size()), message,
-                          static_cast<int>(sizeof message));
-    ReportJobErrorsTo(nullptr);
-    if (count < 0)
-    {
-      std::fprintf(session.err, "camhost: %s, %s not written\n", message, file.c_str());
-      return count == -2 ? 2 : 1;
-    }
-    PartFile::Save(part, file);
+  int       count  = 0;
+  const int status = RunSavingPartJob(
+      session, file,
+      [&](unsigned part)
+      {
+        std::vector<const char*> names;
+        for (const std::string& operation : operations)
+          names.push_back(operation.c_str());
+        char message[512] = {};
+        count             = job(part, names.data(), static_cast<int>(names.size()), message,
+                                static_cast<int>(sizeof message));
+        if (count >= 0)
+          return 0;
+        std::fprintf(session.err, "camhost: %s, %s not written\n", message, file.c_str());
+        return count == -2 ? 2 : 1;
+      });
+  if (status == 0)
     std::fprintf(session.out, "%d %s, saved in %s\n", count, made, file.c_str());
-    return 0;
-  }
-  catch (const Error::Exception& e)
-  {
-    ReportJobErrorsTo(nullptr);
-    std::fprintf(session.err, "camhost: %s\n", e.message().c_str());
-    return 1;
-  }
+  return status;
 }
 } // namespace Vorn::App
